@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs them all. The last lines are CTest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/deps.sh
+jobs=$(nproc)
+
+# Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
+if [ -n "$(find fuzz -name '*.cpp' -print -quit 2>/dev/null)" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DJEK_FUZZ=ON -DJEK_TESTS=OFF >/dev/null
+  cmake --build build/fuzz --parallel "$jobs"
+  bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}"
+fi
+
+# Threaded code under ThreadSanitizer: the tests named in tests/tsan-filter.txt.
+if [ -s tests/tsan-filter.txt ]; then
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread >/dev/null
+  cmake --build build/tsan --parallel "$jobs"
+  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+     ctest --output-on-failure -j "$jobs" -R "$(paste -sd'|' "$root/tests/tsan-filter.txt")")
+fi
+
+cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined >/dev/null
+cmake --build build/debug --parallel "$jobs"
+cd build/debug
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --output-on-failure -j "$jobs" --timeout 600
