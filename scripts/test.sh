@@ -9,7 +9,7 @@ bash scripts/deps.sh
 jobs=$(nproc)
 
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
-if [ -n "$(find fuzz -name '*.cpp' -print -quit 2>/dev/null)" ]; then
+if [ -n "$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DJEK_FUZZ=ON -DJEK_TESTS=OFF >/dev/null
   cmake --build build/fuzz --parallel "$jobs"
