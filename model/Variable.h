@@ -1,0 +1,139 @@
+#pragma once
+// One Modbus datum of a module (TVariable) and its constant description (TVariableDescriptor):
+// register data formats, decoding of register blocks and bits, encoding of writes, text forms.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+class TModule;
+
+// Value types of a descriptor.
+constexpr int32_t kValueFiller = 0;
+constexpr int32_t kValueUnsigned = 1;
+constexpr int32_t kValueSigned = 2;
+constexpr int32_t kValueReal = 3;
+constexpr int32_t kValueBool = 4;
+
+// Register data formats; 8 to 17 are fillers of (format - 7) registers.
+constexpr int32_t kFormatBit = 0;
+constexpr int32_t kFormatU16 = 1;
+constexpr int32_t kFormatS16 = 2;
+constexpr int32_t kFormatSm16 = 3;  // sign and magnitude
+constexpr int32_t kFormatU32 = 4;   // high word first
+constexpr int32_t kFormatS32 = 5;
+constexpr int32_t kFormatSm32 = 6;
+constexpr int32_t kFormatComputed = 7;  // no register: set by the pages
+constexpr int32_t kFormatFillerBase = 7;
+constexpr int32_t kFormatFillerMax = 17;
+
+constexpr uint8_t kReadOptional = 0x80;  // bit 7 of the read function: a register a module may lack
+constexpr uint32_t kFlagPersistent = 0x01;
+
+// The "not available" marker of formats 1 to 3, and the high word of formats 4 to 6 (low word 0).
+constexpr uint16_t kNotAvailable = 0x8000;
+
+struct TVariableDescriptor {
+    const char* Name = "-";
+    int32_t ValueType = kValueFiller;
+    int32_t Decimals = 0;
+    double Scale = 1.0;
+    uint8_t ReadFunction = 0;
+    uint16_t Register = 0;
+    int32_t DataFormat = kFormatComputed;
+    int32_t BlockLength = 0;
+    int32_t SlowPeriod = 0;
+    uint32_t PollGroups = 0;
+    int32_t FastPeriod = 0;
+    int32_t DelayAfterWrite = 0;
+    uint32_t Flags = 0;
+    const char* Dependency = nullptr;
+};
+
+// Registers an entry of this format takes in a register block (bits and computed values take none).
+constexpr int RegisterCount(int32_t format)
+{
+    if (format >= kFormatU16 && format <= kFormatSm16)
+        return 1;
+    if (format >= kFormatU32 && format <= kFormatSm32)
+        return 2;
+    if (format > kFormatFillerBase && format <= kFormatFillerMax)
+        return format - kFormatFillerBase;
+    return 0;
+}
+
+// While set (offline editing) values count as known without a field read.
+extern bool OfflineEditing;
+
+// The value of a variable; which member holds it follows the descriptor's value type.
+union TVariableValue {
+    uint32_t UInt;
+    int32_t Int;
+    double Real;
+    uint8_t Bool;
+};
+
+class TVariable {
+public:
+    TVariable(const TVariableDescriptor* descriptor, TModule* owner);
+
+    const TVariableDescriptor* Descriptor;
+    uint8_t ReadFunction;   // without the optional bit
+    uint8_t WriteFunction;  // 5, 16 or 0 (cannot be written)
+    bool Optional;
+    TVariable* Dependency = nullptr;  // the scale-factor variable, set by the module
+    TModule* Owner;
+    bool Valid = false;
+    TVariableValue Value{};
+    bool ReadSinceLoopStart = false;
+    int32_t ReadStatus = 0;  // 0 never read, 1 succeeded, 2 failed
+    int32_t ReadResult = 0;
+    uint32_t LastReadTick = 0;
+    TVariableValue ValueToWrite{};
+    int32_t WriteStatus = 0;  // 0 never written, 1 succeeded, 2 failed
+    int32_t WriteResult = 0;
+
+    const std::string_view Name() const { return Descriptor->Name; }
+    int32_t ValueType() const { return Descriptor->ValueType; }
+
+    int32_t AsInt(int32_t mask = -1) const;
+    uint32_t AsUInt(uint32_t mask = 0xFFFFFFFFu) const;
+    double AsFloat() const;
+    bool AsBool() const;
+
+    // Store a value by this variable's own value type (and make it valid).
+    void SetInt(int32_t value);
+    void SetUInt(uint32_t value);
+    void SetFloat(double value);
+    void SetBool(bool value);
+    // The same into the value to write.
+    void SetWriteInt(int32_t value);
+    void SetWriteUInt(uint32_t value);
+    void SetWriteFloat(double value);
+    void SetWriteBool(bool value);
+
+    // The value as text with its unit, or defaultText while it is not valid.
+    std::string Format(std::string_view unit, std::string_view defaultText) const;
+    // Reads the whole text as a value of the variable's type; returns the number of fields
+    // converted (1, or 0 when the text is not such a number; the value then stays).
+    int Parse(std::string_view text);
+    void CopyFrom(const TVariable& other);
+
+    int ByteSize() const;
+    // words: the block's registers from this variable on; available: bytes left in the block.
+    bool DecodeRegisters(std::span<const uint16_t> words, int available);
+    void DecodeBit(bool bit);
+    // The value to write laid out in registers; returns the number of words (0 when the value
+    // does not fit the format or the variable has no registers).
+    int EncodeRegisters(std::span<uint16_t> words) const;
+    bool CoilValue() const;
+
+    void SetReadResult(int32_t code);
+    void SetWriteResult(int32_t code);
+
+private:
+    // The scale-factor divisor: the dependency's value when it is known and not 0, else 1.
+    int64_t FactorDivisor() const;
+    static void Store(TVariableValue& target, int32_t valueType, double number);
+};
