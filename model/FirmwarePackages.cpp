@@ -1,0 +1,215 @@
+#include "FirmwarePackages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include <minizip/unzip.h>
+#include <pugixml.hpp>
+
+#include "ModuleModels.h"
+
+namespace {
+
+struct TZipCloser {
+    void operator()(void* zip) const { unzClose(static_cast<unzFile>(zip)); }
+};
+using TZip = std::unique_ptr<void, TZipCloser>;
+
+// Closes the open entry on every way out; Close() reports the CRC check of a completed read.
+class TOpenEntry {
+public:
+    explicit TOpenEntry(unzFile zip) : zip_(zip) {}
+    ~TOpenEntry()
+    {
+        if (zip_)
+            unzCloseCurrentFile(zip_);
+    }
+    int Close()
+    {
+        const int rc = unzCloseCurrentFile(zip_);
+        zip_ = nullptr;
+        return rc;
+    }
+
+private:
+    unzFile zip_;
+};
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    throw std::runtime_error(message);
+}
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The object code of HW's ID: decimal, or hexadecimal after "0x" or "$".
+bool ReadObjectCode(std::string_view text, uint32_t& code)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    } else if (text.size() > 1 && text[0] == '$') {
+        text.remove_prefix(1);
+        base = 16;
+    }
+    if (text.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The firmware kind: FW's ID read as hexadecimal, low 8 bits; 0 when it does not convert.
+uint8_t ReadKind(const char* text)
+{
+    std::string_view s(text);
+    if (s.empty() || !std::all_of(s.begin(), s.end(), IsHexDigit))
+        return 0;
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return 0;
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
+std::string ReadDescription(unzFile zip)
+{
+    if (unzLocateFile(zip, "fwz.xml", 2 /* without regard to case */) != UNZ_OK)
+        Fail("Unable to locate file FWZ.XML");
+    unz_file_info64 info{};
+    const bool haveInfo = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+    const bool encrypted = haveInfo && (info.flag & 1) != 0;
+    const int rc = encrypted ? unzOpenCurrentFilePassword(zip, kFirmwarePackagePassword) : unzOpenCurrentFile(zip);
+    if (rc != UNZ_OK)
+        Fail("Unable to open file FWZ.XML");
+    TOpenEntry entry(zip);
+
+    std::string buffer;
+    char piece[4096];
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, piece, sizeof piece);
+        if (n < 0)
+            Fail("Error reading XML file");
+        if (n == 0)
+            break;
+        if (buffer.size() + static_cast<size_t>(n) > kMaxFirmwareDescriptionSize)
+            Fail("Error reading XML file");
+        buffer.append(piece, static_cast<size_t>(n));
+    }
+    // A wrong password or damaged data shows only in the check at the end.
+    if (entry.Close() != UNZ_OK)
+        Fail("Error reading XML file");
+    return buffer;
+}
+
+}  // namespace
+
+std::vector<std::string> ListFirmwarePackages(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return {};
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        if (name.size() < 5 || name[0] == '.')
+            continue;
+        std::string ext = name.substr(name.size() - 4);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::error_code typeError;
+        if (ext != ".fwz" || !it->is_regular_file(typeError))
+            continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names)
+        paths.push_back((fs::path(folder) / name).string());
+    return paths;
+}
+
+uint32_t ParseFirmwareVersionText(const char* text)
+{
+    if (!text || std::strlen(text) != 6 || !std::all_of(text, text + 6, [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    auto pair = [&](int i) { return static_cast<uint32_t>((text[i] - '0') * 10 + (text[i + 1] - '0')); };
+    return pair(0) << 16 | pair(2) << 8 | pair(4);
+}
+
+void TModuleModels::ReadFirmwarePackage(const std::string& path)
+{
+    TZip zip(unzOpen64(path.c_str()));
+    if (!zip)
+        Fail("Unable to open .FWZ file");
+    const unzFile uf = static_cast<unzFile>(zip.get());
+
+    const std::string xml = ReadDescription(uf);
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed)
+        Fail(std::string("fwz.xml is not well-formed XML: ") + parsed.description());
+    const pugi::xml_node fwz = doc.child("FWZ");
+    if (!fwz)
+        Fail("<fwz> node not found");
+    const pugi::xml_node hw = fwz.child("HW");
+    if (!hw)
+        Fail("<hw> node not found");
+
+    uint32_t number = 0;
+    if (!ReadObjectCode(hw.attribute("ID").value(), number))
+        Fail("Object code \"" + std::string(hw.attribute("ID").value()) + "\" is not a number");
+    const uint16_t code = static_cast<uint16_t>(number);
+    TModuleModel* model = FindByObjectCode(code);
+    if (!model) {
+        char message[64];
+        std::snprintf(message, sizeof message, "Object code %04X is unsupported", code);
+        Fail(message);
+    }
+
+    for (pugi::xml_node fw = hw.child("FW"); fw; fw = fw.next_sibling("FW")) {
+        const uint8_t kind = ReadKind(fw.attribute("ID").value());
+        const uint32_t version = ParseFirmwareVersionText(fw.attribute("FW_VER").value());
+        const std::string name = fw.attribute("NAME").value();
+        if (kind == 0 || version == 0 || name.empty())
+            continue;
+        if (unzLocateFile(uf, name.c_str(), 2) != UNZ_OK)
+            continue;
+        unz_file_info64 info{};
+        int32_t size = 200000;  // when the entry's information cannot be read
+        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+            size = static_cast<int32_t>(std::min<uint64_t>(info.uncompressed_size, INT32_MAX));
+        model->AddFirmwareFile(kind, version, path, name, size);
+    }
+}
+
+std::vector<std::string> TModuleModels::ScanFirmwarePackages(const std::string& folder)
+{
+    std::vector<std::string> problems;
+    for (const std::string& path : ListFirmwarePackages(folder)) {
+        try {
+            ReadFirmwarePackage(path);
+        } catch (const std::exception& e) {
+            problems.push_back(path + ": " + e.what() + "; package skipped");
+            if (Log)
+                Log(problems.back());
+        }
+    }
+    return problems;
+}
