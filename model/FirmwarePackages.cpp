@@ -10,6 +10,7 @@
 
 #include <minizip/unzip.h>
 #include <pugixml.hpp>
+#include <zlib.h>
 
 #include "ModuleModels.h"
 
@@ -84,6 +85,108 @@ uint8_t ReadKind(const char* text)
     return static_cast<uint8_t>(value & 0xFF);
 }
 
+// The zip format's traditional encryption. Debian's minizip is built without it, so encrypted
+// entries are read raw and deciphered here.
+class TZipCipher {
+public:
+    explicit TZipCipher(const char* password)
+    {
+        for (const char* p = password; *p; ++p)
+            Update(static_cast<uint8_t>(*p));
+    }
+    uint8_t Decrypt(uint8_t c)
+    {
+        const uint32_t t = (keys_[2] & 0xFFFF) | 2;
+        const uint8_t plain = c ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+        Update(plain);
+        return plain;
+    }
+
+private:
+    static uint32_t Crc(uint32_t crc, uint8_t b) { return table_[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+    void Update(uint8_t c)
+    {
+        keys_[0] = Crc(keys_[0], c);
+        keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813u + 1;
+        keys_[2] = Crc(keys_[2], static_cast<uint8_t>(keys_[1] >> 24));
+    }
+    static inline const z_crc_t* table_ = get_crc_table();
+    uint32_t keys_[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+};
+
+constexpr size_t kCipherHeaderSize = 12;
+
+// Reads the current entry as it lies in the archive; false on a read error.
+bool ReadRaw(unzFile zip, std::string& out, size_t limit)
+{
+    char piece[4096];
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, piece, sizeof piece);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.size() + static_cast<size_t>(n) > limit)
+            return false;
+        out.append(piece, static_cast<size_t>(n));
+    }
+}
+
+// Deciphers and, for deflate, inflates an encrypted entry read raw; checks its CRC.
+std::string DecodeEncrypted(std::string raw, const unz_file_info64& info)
+{
+    if (raw.size() < kCipherHeaderSize)
+        Fail("Error reading XML file");
+    TZipCipher cipher(kFirmwarePackagePassword);
+    uint8_t last = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        raw[i] = static_cast<char>(cipher.Decrypt(static_cast<uint8_t>(raw[i])));
+        if (i == kCipherHeaderSize - 1)
+            last = static_cast<uint8_t>(raw[i]);
+    }
+    // The header's last byte repeats the CRC's high byte, or the time's when a data descriptor
+    // follows the entry: a mismatch means another password.
+    const uint8_t check = (info.flag & 8) ? static_cast<uint8_t>(info.dosDate >> 8) : static_cast<uint8_t>(info.crc >> 24);
+    if (last != check)
+        Fail("Unable to open file FWZ.XML");
+    const std::string_view body(raw.data() + kCipherHeaderSize, raw.size() - kCipherHeaderSize);
+
+    std::string text;
+    if (info.compression_method == 0) {
+        text.assign(body);
+    } else if (info.compression_method == Z_DEFLATED) {
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            Fail("Error reading XML file");
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+        z.avail_in = static_cast<uInt>(body.size());
+        char piece[4096];
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(piece);
+            z.avail_out = sizeof piece;
+            rc = inflate(&z, Z_NO_FLUSH);
+            const size_t produced = sizeof piece - z.avail_out;
+            if (text.size() + produced > kMaxFirmwareDescriptionSize) {
+                rc = Z_MEM_ERROR;
+                break;
+            }
+            text.append(piece, produced);
+            if (rc == Z_OK && produced == 0 && z.avail_in == 0)
+                rc = Z_DATA_ERROR;  // input ended before the stream did
+        }
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END)
+            Fail("Error reading XML file");
+    } else {
+        Fail("Unable to open file FWZ.XML");
+    }
+    if (text.size() > kMaxFirmwareDescriptionSize ||
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())) != info.crc)
+        Fail("Error reading XML file");
+    return text;
+}
+
 std::string ReadDescription(unzFile zip)
 {
     if (unzLocateFile(zip, "fwz.xml", 2 /* without regard to case */) != UNZ_OK)
@@ -91,24 +194,22 @@ std::string ReadDescription(unzFile zip)
     unz_file_info64 info{};
     const bool haveInfo = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
     const bool encrypted = haveInfo && (info.flag & 1) != 0;
-    const int rc = encrypted ? unzOpenCurrentFilePassword(zip, kFirmwarePackagePassword) : unzOpenCurrentFile(zip);
+    int method = 0, level = 0;
+    const int rc = encrypted ? unzOpenCurrentFile3(zip, &method, &level, 1 /* raw */, nullptr) : unzOpenCurrentFile(zip);
     if (rc != UNZ_OK)
         Fail("Unable to open file FWZ.XML");
     TOpenEntry entry(zip);
 
     std::string buffer;
-    char piece[4096];
-    for (;;) {
-        const int n = unzReadCurrentFile(zip, piece, sizeof piece);
-        if (n < 0)
-            Fail("Error reading XML file");
-        if (n == 0)
-            break;
-        if (buffer.size() + static_cast<size_t>(n) > kMaxFirmwareDescriptionSize)
-            Fail("Error reading XML file");
-        buffer.append(piece, static_cast<size_t>(n));
+    if (!ReadRaw(zip, buffer, kMaxFirmwareDescriptionSize + kCipherHeaderSize + 64))
+        Fail("Error reading XML file");
+    if (encrypted) {
+        entry.Close();
+        return DecodeEncrypted(std::move(buffer), info);
     }
-    // A wrong password or damaged data shows only in the check at the end.
+    if (buffer.size() > kMaxFirmwareDescriptionSize)
+        Fail("Error reading XML file");
+    // Damaged data shows only in the CRC check at the end.
     if (entry.Close() != UNZ_OK)
         Fail("Error reading XML file");
     return buffer;

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FirmwarePackages.h"
+#include "ModuleModels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string Description(const std::string& hwId, const std::string& fws)
+{
+    return "<?xml version=\"1.0\"?>\n<FWZ><HW ID=\"" + hwId + "\">" + fws + "</HW></FWZ>\n";
+}
+
+std::string Fw(const std::string& id, const std::string& version, const std::string& name)
+{
+    return "<FW ID=\"" + id + "\" FW_VER=\"" + version + "\" NAME=\"" + name + "\"/>";
+}
+
+// Builds packages with Info-ZIP's zip in a folder of its own under the build tree.
+class FirmwarePackagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("JEK_TEST_TMP");
+        root_ = fs::path(tmp ? tmp : JEK_BINARY_DIR "/test-tmp") / "firmware" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "stage");
+        fs::create_directories(root_ / "packages");
+        models_.Log = [this](const std::string& text) { logged_.push_back(text); };
+        models_.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+                     "35;3501;Meter;3501;1;11:1.0.0\n"
+                     "1000;10001;Breaker;6000;2;11:1.0.0\n");
+        meter_ = models_.FindByObjectCode(0x3501);
+        breaker_ = models_.FindByObjectCode(0x6000);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // files: name and content pairs put into the package, in order.
+    std::string Package(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::string& password = "", const std::string& options = "")
+    {
+        fs::remove_all(root_ / "stage");
+        fs::create_directories(root_ / "stage");
+        std::string list;
+        for (const auto& [file, content] : files) {
+            WriteFile(root_ / "stage" / file, content);
+            list += " '" + file + "'";
+        }
+        const fs::path package = root_ / "packages" / name;
+        const std::string command = "cd '" + (root_ / "stage").string() + "' && zip -q -X " + options + " " +
+                                    (password.empty() ? "" : "-P " + password + " ") + "'" + package.string() + "'" +
+                                    list;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return package.string();
+    }
+
+    std::string Folder() const { return (root_ / "packages").string(); }
+
+    fs::path root_;
+    TModuleModels models_;
+    std::vector<std::string> logged_;
+    TModuleModel* meter_ = nullptr;
+    TModuleModel* breaker_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FirmwarePackagesTest, PlainPackageRegistersItsFiles)
+{
+    const std::string path = Package("meter.fwz", {{"fwz.xml", Description("13569", Fw("11", "010203", "app.bin") +
+                                                                                        Fw("1A", "000109", "boot.bin"))},
+                                                   {"app.bin", std::string(1234, 'a')},
+                                                   {"boot.bin", "bb"}});
+    EXPECT_TRUE(models_.ScanFirmwarePackages(Folder()).empty());
+    const TModuleModel::TFirmware* app = meter_->FindFirmware(0x11);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->Version, 0x010203u);
+    EXPECT_EQ(app->Package, path);
+    EXPECT_EQ(app->Entry, "app.bin");
+    EXPECT_EQ(app->Size, 1234);
+    ASSERT_NE(meter_->FindFirmware(0x1A), nullptr);
+    EXPECT_EQ(meter_->FindFirmware(0x1A)->Version, 0x000109u);
+    EXPECT_EQ(meter_->IsUpToDate(0x11, 0x010203), 1);
+    EXPECT_TRUE(breaker_->AvailableFirmware.empty());
+}
+
+TEST_F(FirmwarePackagesTest, EncryptedDescriptionIsReadWithThePackagePassword)
+{
+    // Stored and deflated, with the description's name in capitals.
+    Package("stored.fwz", {{"FWZ.XML", Description("0x6000", Fw("11", "020000", "fw.bin"))}, {"fw.bin", "xyz"}},
+            kFirmwarePackagePassword, "-0");
+    Package("deflated.fwz",
+            {{"fwz.xml", Description("13569", Fw("11", "010203", "app.bin") + std::string(20000, ' '))},
+             {"app.bin", std::string(500, 'a')}},
+            kFirmwarePackagePassword, "-9");
+    const auto problems = models_.ScanFirmwarePackages(Folder());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    ASSERT_NE(breaker_->FindFirmware(0x11), nullptr);
+    EXPECT_EQ(breaker_->FindFirmware(0x11)->Version, 0x020000u);
+    EXPECT_EQ(breaker_->FindFirmware(0x11)->Size, 3);
+    ASSERT_NE(meter_->FindFirmware(0x11), nullptr);
+    EXPECT_EQ(meter_->FindFirmware(0x11)->Size, 500);
+}
+
+TEST_F(FirmwarePackagesTest, BrokenPackagesAreSkippedWithTheirMessage)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* password;
+        const char* message;
+    } cases[] = {
+        {"nodesc.fwz", {{"app.bin", "a"}}, "", "Unable to locate file FWZ.XML"},
+        {"nofwz.fwz", {{"fwz.xml", "<X><HW ID=\"13569\"/></X>"}}, "", "<fwz> node not found"},
+        {"nohw.fwz", {{"fwz.xml", "<FWZ><FW ID=\"11\"/></FWZ>"}}, "", "<hw> node not found"},
+        {"unknown.fwz", {{"fwz.xml", Description("4660", Fw("11", "010203", "a.bin"))}, {"a.bin", "a"}}, "",
+         "Object code 1234 is unsupported"},
+        {"notnumber.fwz", {{"fwz.xml", Description("meter", "")}}, "", "is not a number"},
+        {"badxml.fwz", {{"fwz.xml", "<FWZ><HW ID=\"13569\">"}}, "", "not well-formed"},
+        {"otherpw.fwz", {{"fwz.xml", Description("13569", Fw("11", "010203", "a.bin"))}, {"a.bin", "a"}}, "other",
+         "FWZ.XML"},
+        {"huge.fwz", {{"fwz.xml", Description("13569", std::string(2u << 20, ' '))}}, "", "Error reading XML file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        logged_.clear();
+        Package(c.name, c.files, c.password);
+        const auto problems = models_.ScanFirmwarePackages(Folder());
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(c.name), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find(c.message), std::string::npos) << problems[0];
+        EXPECT_EQ(logged_, problems);
+        EXPECT_TRUE(meter_->AvailableFirmware.empty());
+    }
+}
+
+TEST_F(FirmwarePackagesTest, CorruptArchiveCannotBeOpened)
+{
+    WriteFile(root_ / "packages" / "corrupt.fwz", "PK\x03\x04 this is not a zip archive");
+    WriteFile(root_ / "packages" / "empty.fwz", "");
+    const auto problems = models_.ScanFirmwarePackages(Folder());
+    ASSERT_EQ(problems.size(), 2u);
+    for (const std::string& p : problems)
+        EXPECT_NE(p.find("Unable to open .FWZ file"), std::string::npos) << p;
+    EXPECT_THROW(models_.ReadFirmwarePackage(Folder() + "/missing.fwz"), std::runtime_error);
+}
+
+TEST_F(FirmwarePackagesTest, BadEntriesAreSkippedAndTheOthersKept)
+{
+    Package("mixed.fwz",
+            {{"fwz.xml", Description("13569", Fw("11", "0102", "a.bin") +       // four digits: no version
+                                                  Fw("12", "01020x", "a.bin") +  // not digits
+                                                  Fw("13", "000000", "a.bin") +  // version 0
+                                                  Fw("0", "010203", "a.bin") +   // kind 0
+                                                  Fw("zz", "010203", "a.bin") +  // kind not hexadecimal
+                                                  Fw("14", "010203", "gone.bin") +  // file missing
+                                                  "<OTHER ID=\"15\" FW_VER=\"010203\" NAME=\"a.bin\"/>" +
+                                                  Fw("116", "030405", "A.BIN"))},  // kind cut to 16; name in any case
+             {"a.bin", "aaaa"}});
+    EXPECT_TRUE(models_.ScanFirmwarePackages(Folder()).empty());
+    ASSERT_EQ(meter_->AvailableFirmware.size(), 1u);
+    EXPECT_EQ(meter_->AvailableFirmware[0].Kind, 0x16);
+    EXPECT_EQ(meter_->AvailableFirmware[0].Version, 0x030405u);
+    EXPECT_EQ(meter_->AvailableFirmware[0].Size, 4);
+}
+
+TEST_F(FirmwarePackagesTest, ScanReadsOnlyPackagesInSortedOrderAndTheLaterEqualWins)
+{
+    const std::string desc = Description("13569", Fw("11", "010203", "app.bin"));
+    Package("b.fwz", {{"fwz.xml", desc}, {"app.bin", "bb"}});
+    Package("a.fwz", {{"fwz.xml", desc}, {"app.bin", "a"}});
+    Package("C.FWZ", {{"fwz.xml", Description("13569", Fw("11", "010202", "app.bin"))}, {"app.bin", "ccc"}});
+    Package(".hidden.fwz", {{"fwz.xml", Description("13569", Fw("11", "090000", "app.bin"))}, {"app.bin", "h"}});
+    Package("other.zip", {{"fwz.xml", Description("13569", Fw("11", "090000", "app.bin"))}, {"app.bin", "o"}});
+    fs::create_directories(root_ / "packages" / "dir.fwz");
+
+    EXPECT_EQ(ListFirmwarePackages(Folder()),
+              (std::vector<std::string>{Folder() + "/C.FWZ", Folder() + "/a.fwz", Folder() + "/b.fwz"}));
+    EXPECT_TRUE(models_.ScanFirmwarePackages(Folder()).empty());
+    const TModuleModel::TFirmware* f = meter_->FindFirmware(0x11);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Version, 0x010203u);
+    EXPECT_EQ(f->Package, Folder() + "/b.fwz");
+    EXPECT_EQ(f->Size, 2);
+}
+
+TEST_F(FirmwarePackagesTest, FolderWithoutPackagesLeavesModelsWithoutFirmware)
+{
+    EXPECT_TRUE(models_.ScanFirmwarePackages(Folder()).empty());
+    EXPECT_TRUE(models_.ScanFirmwarePackages(Folder() + "/does-not-exist").empty());
+    EXPECT_EQ(meter_->IsUpToDate(0x11, 0x010000), -1);
+    EXPECT_EQ(breaker_->IsUpToDate(0x11, 0x010000), -1);
+}
+
+TEST_F(FirmwarePackagesTest, VersionTextIsExactlySixDigits)
+{
+    struct Case {
+        const char* text;
+        uint32_t version;
+    } cases[] = {
+        {"010203", 0x010203}, {"991000", 0x630A00}, {"000001", 1},  {"0102", 0}, {"0102030", 0},
+        {"01 203", 0},        {"", 0},              {"-10203", 0},  {"01020a", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseFirmwareVersionText(c.text), c.version) << c.text;
+    EXPECT_EQ(ParseFirmwareVersionText(nullptr), 0u);
+}
