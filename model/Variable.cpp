@@ -365,20 +365,18 @@ int TVariable::EncodeRegisters(std::span<uint16_t> words) const
     default: return 0;
     }
 
-    // Refuse what the format cannot carry, and the "not available" marker itself: the module
-    // would store it and report the value as unknown from then on.
+    // Refuse what the format cannot carry instead of cutting it to the register's width. The
+    // marker 0x8000 itself stays writable: pages store it on purpose ("no mapping", "off").
     int64_t lo = 0, hi = 0;
     switch (format) {
     case kFormatU16: lo = 0; hi = 0xFFFF; break;
-    case kFormatS16: lo = -0x7FFF; hi = 0x7FFF; break;
+    case kFormatS16: lo = -0x8000; hi = 0x7FFF; break;
     case kFormatSm16: lo = -0x7FFF; hi = 0x7FFF; break;
     case kFormatU32: lo = 0; hi = 0xFFFFFFFFll; break;
-    case kFormatS32: lo = -0x7FFFFFFFll; hi = 0x7FFFFFFF; break;
+    case kFormatS32: lo = INT32_MIN; hi = INT32_MAX; break;
     case kFormatSm32: lo = -0x7FFFFFFFll; hi = 0x7FFFFFFF; break;
     }
     if (raw < lo || raw > hi)
-        return 0;
-    if ((format == kFormatU16 && raw == kNotAvailable) || (format == kFormatU32 && raw == 0x80000000ll))
         return 0;
 
     const uint32_t bits = static_cast<uint32_t>(raw);
