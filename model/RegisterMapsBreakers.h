@@ -113,8 +113,7 @@ inline constexpr std::array kFactorCurrentsItems{
         Sm16("I factor", kS),
 };
 
-// Type 1011: voltages by their factor; the factor block holds I factor's register again, as a
-// signed value named "-".
+// Type 1011: voltages by their factor.
 inline constexpr std::array kFactorVoltagesItems{
     Block(4 | kOpt, 0x500E, 0x2),
         U16("V1", kR).Dec(1).Per("V factor"), U16("V2", kR).Dec(1).Per("V factor"),
@@ -124,6 +123,7 @@ inline constexpr std::array kFactorVoltagesItems{
         U16("U23", kR).Dec(1).Per("V factor"),
 };
 
+// Type 1011's scale factors: the block also covers I factor's register, as a signed value named "-".
 inline constexpr std::array kBreakerFactorsItems{
     Block(3, 0x5007, 0xFFFF),
         Sm16("V factor", kS), Sm16("-", kS), Sm16("3P factor", kS), Sm16("P factor", kS), Sm16("3E factor", kS),

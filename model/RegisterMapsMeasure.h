@@ -5,6 +5,7 @@
 
 namespace regmap {
 
+// Instantaneous values, each divided by its scale factor.
 inline constexpr std::array kCurrentsItems{
     Block(4, 0x5000, 0x2),
         U16("I1", kR).Dec(3).Per("I factor"), U16("I2", kR).Dec(3).Per("I factor"),
@@ -18,6 +19,7 @@ inline constexpr std::array kVoltagesItems{
         U16("U31", kR).Dec(1).Per("V factor"), U16("U23", kR).Dec(1).Per("V factor"),
 };
 
+// Total harmonic distortion; the breakers with measures read the same block.
 inline constexpr std::array kThdItems{
     Block(4, 0x5020, 0x8),
         U16("THD I1", kR).Dec(1), U16("THD I2", kR).Dec(1), U16("THD I3", kR).Dec(1), U16("THD IN", kR).Dec(1),
@@ -32,6 +34,7 @@ inline constexpr std::array kPowerTotalsItems{
         Sm16("f", kR).X(0.01).Dec(2),
 };
 
+// Energy counters: unsigned 32-bit, divided by their factor as integers.
 inline constexpr std::array kEnergyTotalsItems{
     Block(4, 0x5034, 0x4),
         U32("Ea+", kU).Per("3E factor"), U32("Ea-", kU).Per("3E factor"), Skip(2),
@@ -55,12 +58,14 @@ inline constexpr std::array kEnergyPhasesItems{
         U32("Er1-", kU).Per("E factor"), U32("Er2-", kU).Per("E factor"), U32("Er3-", kU).Per("E factor"),
 };
 
+// The scale factors, read with every poll group so that the values above can be decoded.
 inline constexpr std::array kFactorsItems{
     Block(3 | kOpt, 0x5007, 0xFFFF),
         Sm16("V factor", kS), Sm16("I factor", kS), Sm16("3P factor", kS), Sm16("P factor", kS),
         Sm16("3E factor", kS), Sm16("E factor", kS),
 };
 
+// Harmonics of rank 3 to 15; the last ranks are optional registers.
 inline constexpr std::array kHarmonicsItems{
     Block(4, 0x507B, 0x10),
         U16("H I1 r3", kR).Dec(1), U16("H I2 r3", kR).Dec(1), U16("H I3 r3", kR).Dec(1),
@@ -88,6 +93,7 @@ inline constexpr std::array kHarmonicsItems{
         U16("H V2 r15", kR).Dec(1), U16("H V3 r15", kR).Dec(1),
 };
 
+// Alarm events, and the configuration of event 1 (also load shedding).
 inline constexpr std::array kEventBitsItems{
     Block(2 | kOpt, 0x5000, 0x1),
         Bit("Event 1"), Bit("Event 2"), Bit("Event 3"), Bit("Event 4"), Bit("Event 5"), Bit("Event 6"),
