@@ -146,7 +146,8 @@ std::string DecodeEncrypted(std::string raw, const unz_file_info64& info)
     }
     // The header's last byte repeats the CRC's high byte, or the time's when a data descriptor
     // follows the entry: a mismatch means another password.
-    const uint8_t check = (info.flag & 8) ? static_cast<uint8_t>(info.dosDate >> 8) : static_cast<uint8_t>(info.crc >> 24);
+    const uint8_t check =
+        (info.flag & 8) ? static_cast<uint8_t>(info.dosDate >> 8) : static_cast<uint8_t>(info.crc >> 24);
     if (last != check)
         Fail("Unable to open file FWZ.XML");
     const std::string_view body(raw.data() + kCipherHeaderSize, raw.size() - kCipherHeaderSize);
@@ -195,7 +196,8 @@ std::string ReadDescription(unzFile zip)
     const bool haveInfo = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
     const bool encrypted = haveInfo && (info.flag & 1) != 0;
     int method = 0, level = 0;
-    const int rc = encrypted ? unzOpenCurrentFile3(zip, &method, &level, 1 /* raw */, nullptr) : unzOpenCurrentFile(zip);
+    const int rc =
+        encrypted ? unzOpenCurrentFile3(zip, &method, &level, 1 /* raw */, nullptr) : unzOpenCurrentFile(zip);
     if (rc != UNZ_OK)
         Fail("Unable to open file FWZ.XML");
     TOpenEntry entry(zip);

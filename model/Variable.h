@@ -104,7 +104,7 @@ public:
     int32_t WriteStatus = 0;  // 0 never written, 1 succeeded, 2 failed
     int32_t WriteResult = 0;
 
-    const std::string_view Name() const { return Descriptor->Name; }
+    std::string_view Name() const { return Descriptor->Name; }
     int32_t ValueType() const { return Descriptor->ValueType; }
 
     int32_t AsInt(int32_t mask = -1) const;
@@ -125,8 +125,8 @@ public:
 
     // The value as text with its unit, or defaultText while it is not valid.
     std::string Format(std::string_view unit, std::string_view defaultText) const;
-    // Reads the whole text as a value of the variable's type; returns the number of fields
-    // converted (1, or 0 when the text is not such a number; the value then stays).
+    // Reads the whole text (decimal point ".") as a value of the variable's type; returns the
+    // number of fields converted (1, or 0 when the text is not such a number; the value then stays).
     int Parse(std::string_view text);
     void CopyFrom(const TVariable& other);
 

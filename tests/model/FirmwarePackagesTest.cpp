@@ -81,10 +81,9 @@ protected:
 
 TEST_F(FirmwarePackagesTest, PlainPackageRegistersItsFiles)
 {
-    const std::string path = Package("meter.fwz", {{"fwz.xml", Description("13569", Fw("11", "010203", "app.bin") +
-                                                                                        Fw("1A", "000109", "boot.bin"))},
-                                                   {"app.bin", std::string(1234, 'a')},
-                                                   {"boot.bin", "bb"}});
+    const std::string desc = Description("13569", Fw("11", "010203", "app.bin") + Fw("1A", "000109", "boot.bin"));
+    const std::string path =
+        Package("meter.fwz", {{"fwz.xml", desc}, {"app.bin", std::string(1234, 'a')}, {"boot.bin", "bb"}});
     EXPECT_TRUE(models_.ScanFirmwarePackages(Folder()).empty());
     const TModuleModel::TFirmware* app = meter_->FindFirmware(0x11);
     ASSERT_NE(app, nullptr);

@@ -89,7 +89,8 @@ TEST(ModuleModels, MalformedLinesAreLeftOutAndReported)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.line);
         Catalogue c;
-        const std::string table = std::string("header\r\n22;2201;Inputs;2201;1\r\n") + k.line + "\r\n37;3701;C;3701;2\r\n";
+        const std::string table =
+            std::string("header\r\n22;2201;Inputs;2201;1\r\n") + k.line + "\r\n37;3701;C;3701;2\r\n";
         const auto problems = c.models.Load(table);
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_NE(problems[0].find("line 3"), std::string::npos) << problems[0];

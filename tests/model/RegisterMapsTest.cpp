@@ -254,9 +254,9 @@ TEST(RegisterMaps, MeasureModuleBlocksByPollGroup)
                 names.push_back(d.Name);
         return names;
     };
-    EXPECT_EQ(heads(35, 0x2), (std::vector<std::string>{"I1", "V1", "P", "P1", "V factor"}));
-    EXPECT_EQ(heads(35, 0x100), (std::vector<std::string>{"V factor", "Measure Ev1", "Options"}));
-    EXPECT_EQ(heads(35, 0xFFFF & ~0x1FFu), (std::vector<std::string>{"V factor"}));
+    EXPECT_EQ(heads(35, kPollInstant), (std::vector<std::string>{"I1", "V1", "P", "P1", "V factor"}));
+    EXPECT_EQ(heads(35, kPollConfiguration), (std::vector<std::string>{"V factor", "Measure Ev1", "Options"}));
+    EXPECT_EQ(heads(35, kPollEvery & ~0x1FFu), (std::vector<std::string>{"V factor"}));
     EXPECT_NE(Find(44, "CT Ratio"), nullptr);
     EXPECT_EQ(Find(35, "CT Ratio"), nullptr);
 }
