@@ -105,7 +105,8 @@ TVersionBlock ProgramVersionBlock()
 
 std::optional<TVersionBlock> ReadVersionBlock(const std::string& path)
 {
-    if (SameFile(path, KnownFolder(FolderKind::ProgramFile)))
+    const std::string program = KnownFolder(FolderKind::ProgramFile);
+    if (path == program || SameFile(path, program))
         return ProgramVersionBlock();
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
