@@ -91,7 +91,7 @@ std::string MatchValue(const std::vector<std::string>& args, std::string_view na
 
 std::string SettingsKeyPath()
 {
-    return "Software/" + Config.Vendor + "/" + Config.RegistryKey;
+    return Config.Vendor + "/" + Config.RegistryKey;
 }
 
 bool LoadResourceDll(std::string& startupError)

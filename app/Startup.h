@@ -47,5 +47,5 @@ bool SavePreferences();
 // Fills CmdLineSwitches from the arguments after the program path.
 void ParseCommandLine(const std::vector<std::string>& args);
 
-// The settings key "Software/<vendor>/<registry sub-key>".
+// The settings key "<vendor>/<registry sub-key>": the file <root>/<vendor>/<sub-key>.conf.
 std::string SettingsKeyPath();

@@ -24,7 +24,7 @@ std::string DefaultRoot(SettingsScope scope)
     return dirs && dirs[0] ? dirs[0] : "/etc/xdg";
 }
 
-// "Software\JEK\Configurator" and "Software/JEK/Configurator" name the same key; no part may
+// "JEK\Configurator" and "JEK/Configurator" name the same key; no part may
 // climb out of the root.
 std::optional<std::string> KeyFile(SettingsScope scope, const std::string& path)
 {

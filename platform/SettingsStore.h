@@ -1,5 +1,5 @@
 #pragma once
-// Settings in two scopes, each a key addressed by a path such as "Software/JEK/Configurator".
+// Settings in two scopes, each a key addressed by a path such as "JEK/Configurator".
 // A key is one GLib key file: <root>/<path>.conf with its values in the group [Values].
 // The machine scope (root /etc/xdg) is read-only; the user scope (root $XDG_CONFIG_HOME) is
 // readable and writable. Both roots can be replaced, which tests do.

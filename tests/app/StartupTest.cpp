@@ -215,7 +215,7 @@ TEST_F(StartupTest, MachineSettingsReplaceTheDefaults)
     ASSERT_TRUE(Load());
     std::string scanned;
     StartupHooks.ScanFirmwarePackages = [&](const std::string& folder) { scanned = folder; };
-    const std::string machineFile = dir + "/etc/Software/JEK/Configurator.conf";
+    const std::string machineFile = dir + "/etc/JEK/Configurator.conf";
 
     ASSERT_TRUE(LoadConfig());
     EXPECT_EQ(Config.LanguageDir, dir + "/Documents/JEK Configurator/Language");
@@ -275,7 +275,7 @@ TEST_F(StartupTest, UserSettingsAreReadWithTheirTypes)
     WriteLanguages();
     ASSERT_TRUE(Load());
     ASSERT_TRUE(LoadConfig());
-    const std::string userFile = dir + "/config/Software/JEK/Configurator.conf";
+    const std::string userFile = dir + "/config/JEK/Configurator.conf";
     struct Case {
         const char* values;
         const char* language;
@@ -310,7 +310,7 @@ TEST_F(StartupTest, SavedPreferencesRoundTrip)
     Preferences.ForceFwUpgrade = true;
     ASSERT_TRUE(SavePreferences());
 
-    const auto key = SettingsKey::OpenRead(SettingsScope::User, "Software/JEK/Configurator");
+    const auto key = SettingsKey::OpenRead(SettingsScope::User, "JEK/Configurator");
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->ReadString("ForceFwUpgrade"), std::nullopt) << "never written";
 

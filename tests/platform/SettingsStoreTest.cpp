@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kKey = "Software/JEK/Configurator";
+constexpr const char* kKey = "JEK/Configurator";
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
@@ -28,7 +28,7 @@ protected:
 
 TEST_F(SettingsStoreTest, TypedReadsTreatAnotherTypeAsAbsent)
 {
-    testfiles::WriteFile(dir + "/etc/Software/JEK/Configurator.conf",
+    testfiles::WriteFile(dir + "/etc/JEK/Configurator.conf",
                          "[Values]\nnum=5\nneg=-7\nspaced= 12 \ntext=abc\nbig=99999999999\nyes=true\nzero=0\n"
                          "empty=\nbadutf=\xff\xfe\n");
     const auto key = SettingsKey::OpenRead(SettingsScope::Machine, kKey);
@@ -61,7 +61,7 @@ TEST_F(SettingsStoreTest, TypedReadsTreatAnotherTypeAsAbsent)
 
 TEST_F(SettingsStoreTest, MachineScopeIsNeverWritten)
 {
-    const std::string file = dir + "/etc/Software/JEK/Configurator.conf";
+    const std::string file = dir + "/etc/JEK/Configurator.conf";
     testfiles::WriteFile(file, "[Values]\nLanguageDir=/opt/lang\n");
     const auto key = SettingsKey::OpenRead(SettingsScope::Machine, kKey);
     ASSERT_NE(key, nullptr);
@@ -70,7 +70,7 @@ TEST_F(SettingsStoreTest, MachineScopeIsNeverWritten)
     // Writing always goes to the user scope, whatever the machine scope holds.
     const auto user = SettingsKey::OpenWrite(kKey);
     ASSERT_NE(user, nullptr);
-    EXPECT_EQ(user->FilePath(), dir + "/home/Software/JEK/Configurator.conf");
+    EXPECT_EQ(user->FilePath(), dir + "/home/JEK/Configurator.conf");
 }
 
 TEST_F(SettingsStoreTest, MissingOrCorruptKeyOpensNothing)
@@ -79,17 +79,17 @@ TEST_F(SettingsStoreTest, MissingOrCorruptKeyOpensNothing)
     const std::string corrupt[] = {"no group here\n", "[Values]\nline without a value\n", "[Values\nx=1\n"};
     for (const auto& bytes : corrupt) {
         SCOPED_TRACE(bytes.substr(0, 8));
-        testfiles::WriteFile(dir + "/home/Software/JEK/Configurator.conf", bytes);
+        testfiles::WriteFile(dir + "/home/JEK/Configurator.conf", bytes);
         EXPECT_EQ(SettingsKey::OpenRead(SettingsScope::User, kKey), nullptr);
     }
 }
 
 TEST_F(SettingsStoreTest, WritesRoundTripAndKeepOtherValues)
 {
-    const std::string file = dir + "/home/Software/JEK/Configurator.conf";
+    const std::string file = dir + "/home/JEK/Configurator.conf";
     testfiles::WriteFile(file, "# mine\n[Values]\nOther=kept\n");
     {
-        const auto key = SettingsKey::OpenWrite("Software\\JEK\\Configurator");
+        const auto key = SettingsKey::OpenWrite("JEK\\Configurator");
         ASSERT_NE(key, nullptr);
         EXPECT_TRUE(key->WriteString("ComPort", "/dev/ttyACM0"));
         EXPECT_TRUE(key->WriteString("DataDir", "a=b;c\\d [e]"));
@@ -108,7 +108,7 @@ TEST_F(SettingsStoreTest, WritesRoundTripAndKeepOtherValues)
 
 TEST_F(SettingsStoreTest, UnreadableUserFileIsKeptAsideWhenWriting)
 {
-    const std::string file = dir + "/home/Software/JEK/Configurator.conf";
+    const std::string file = dir + "/home/JEK/Configurator.conf";
     testfiles::WriteFile(file, "garbage without group\n");
     const auto key = SettingsKey::OpenWrite(kKey);
     ASSERT_NE(key, nullptr);
