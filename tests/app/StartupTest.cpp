@@ -2,6 +2,8 @@
 
 #include "Config.h"
 #include "Folders.h"
+#include "MiscRout.h"
+#include "ResourceBundle.h"
 #include "SettingsStore.h"
 #include "UiTextHandler.h"
 #include "VersionInfo.h"
@@ -380,4 +382,20 @@ TEST_F(StartupTest, CommandLineSwitchesInEveryForm)
     ParseCommandLine({"-nobuflog:", "noswupdate"});
     EXPECT_FALSE(CmdLineSwitches.NoBufLog);
     EXPECT_FALSE(CmdLineSwitches.NoSwUpdate);
+}
+
+TEST(StartupBundle, OurBundleCarriesTheIdentityStrings)
+{
+    ResourceBundle bundle;
+    bundle.Open(JEK_BINARY_DIR "/app/jekcfgR.res");
+    auto strings = bundle.ReadStrings();
+    std::string vendor, brandIndex, brandKey, product, productId, productKey;
+    EXPECT_EQ(SplitText(strings[100], ';', {&vendor, &brandIndex, &brandKey, nullptr}), 3);
+    EXPECT_EQ(SplitText(strings[101], ';', {&product, &productId, &productKey, nullptr}), 3);
+    EXPECT_EQ(vendor, "JEK");
+    EXPECT_EQ(brandIndex, "0");
+    EXPECT_FALSE(product.empty());
+    EXPECT_NE(std::atoi(productId.c_str()), 0);
+    EXPECT_FALSE(strings[102].empty());
+    EXPECT_FALSE(strings[103].empty());
 }
