@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+constexpr uint32_t kAllowPreRelease = 1;
+constexpr uint32_t kAllowInternal = 2;
+
 struct TConfig {
     std::string ResourceDllPath;
     std::string Vendor;
@@ -16,7 +19,7 @@ struct TConfig {
     std::string RegistryKey;
     std::string AppDataDir;  // no trailing separator
     std::string SwUpdateDir;
-    uint32_t AllowFlags = 0;
+    uint32_t AllowFlags = 0;  // kAllowPreRelease | kAllowInternal
     std::string ProductDataDir;
     std::string FirmwareDir;
     std::string LanguageDir;

@@ -1,9 +1,29 @@
-// Entry point of the configurator. Until the main window exists it reports what is built.
-#include <cstdio>
+// Entry point of the configurator. Until the main window exists it runs the start-up steps that
+// are built and reports what they found.
+#include "Config.h"
+#include "Startup.h"
+#include "UiTextHandler.h"
 
-int main()
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    std::puts("JEK configurator: the field layer and the GUI library are being built; "
-              "no main window yet. Try tools/fieldsim meanwhile.");
+    std::printf("JEK configurator: the main window is not built yet; this run reads the start-up "
+                "configuration only. Try tools/fieldsim meanwhile.\n");
+    std::string startupError;
+    if (!LoadResourceDll(startupError)) {
+        std::printf("Start-up error: %s\n", startupError.c_str());
+        return 0;
+    }
+    LoadConfig();
+    LoadPreferences();
+    ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    std::printf("%s - %s %s\n", Config.Vendor.c_str(), Config.ProductName.c_str(), Config.VersionText.c_str());
+    std::printf("Application data: %s\nFirmware folder: %s\nTranslations: %s (%zu languages, current %s)\n",
+                Config.AppDataDir.c_str(), Config.FirmwareDir.c_str(), TextHandler.Folder.c_str(),
+                TextHandler.Languages.size(), TextHandler.LanguageCode.c_str());
+    std::printf("COM port: %s\n", Preferences.ComPort.c_str());
     return 0;
 }

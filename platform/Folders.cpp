@@ -1,0 +1,115 @@
+#include "Folders.h"
+
+#include <glib.h>
+
+#include <array>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+constexpr size_t kKinds = static_cast<size_t>(FolderKind::ProgramFile) + 1;
+
+std::mutex g_mutex;
+std::array<std::optional<std::string>, kKinds> g_overrides;
+
+std::string WithoutTrailingSeparator(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string RealFolder(FolderKind kind)
+{
+    switch (kind) {
+    case FolderKind::Documents: {
+        const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+        // Without a configured documents folder GLib gives none; the home folder stands in.
+        return WithoutTrailingSeparator(dir ? dir : g_get_home_dir());
+    }
+    case FolderKind::LocalAppData: {
+        const char* dir = g_get_user_data_dir();
+        return dir ? WithoutTrailingSeparator(dir) : std::string();
+    }
+    case FolderKind::Config:
+        return WithoutTrailingSeparator(g_get_user_config_dir());
+    case FolderKind::Runtime:
+        return WithoutTrailingSeparator(g_get_user_runtime_dir());
+    case FolderKind::Temp:
+        return WithoutTrailingSeparator(g_get_tmp_dir());
+    case FolderKind::ProgramFile: {
+        std::error_code ec;
+        const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string() : path.string();
+    }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string KnownFolder(FolderKind kind)
+{
+    {
+        std::lock_guard lock(g_mutex);
+        const auto& over = g_overrides[static_cast<size_t>(kind)];
+        if (over)
+            return *over;
+    }
+    return RealFolder(kind);
+}
+
+std::string ProgramDir()
+{
+    return std::filesystem::path(KnownFolder(FolderKind::ProgramFile)).parent_path().string();
+}
+
+std::string ProgramStem()
+{
+    return std::filesystem::path(KnownFolder(FolderKind::ProgramFile)).stem().string();
+}
+
+void SetFolderOverride(FolderKind kind, std::optional<std::string> path)
+{
+    std::lock_guard lock(g_mutex);
+    g_overrides[static_cast<size_t>(kind)] = std::move(path);
+}
+
+void ClearFolderOverrides()
+{
+    std::lock_guard lock(g_mutex);
+    for (auto& over : g_overrides)
+        over.reset();
+}
+
+std::string CombinePath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+bool FolderExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool CreateFolders(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return FolderExists(path);
+}
