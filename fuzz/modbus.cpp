@@ -40,7 +40,8 @@ bool IsResultCode(uint16_t code)
 {
     return code == kMbOk || (code >= kMbNotOpen && code <= kMbBadFunction) ||
            (code >= kMbNoAnswer && code <= kMbAnswerTooLong) || (code >= kMbException && code <= 0x03FF) ||
-           code == kMbBadLength || code == kMbBadContent;
+           (code >= kMbBadLength && code <= kMbNameUnterminated) ||
+           (code >= kMbForwardException && code <= 0x05FF);
 }
 
 void Check(uint16_t code)
@@ -81,12 +82,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bits(256, 0);
     std::vector<uint16_t> regs(quantity, 0);
     uint8_t status = 0;
-    switch (op % 8) {
+    switch (op % 14) {
     case 0: Check(client.ReadBits(slave, 1 + (flags >> 2 & 1), 0, static_cast<uint16_t>(param * 8 + 1), bits.data())); break;
     case 1: Check(client.ReadRegisters(slave, 3 + (flags >> 2 & 1), 0, quantity, regs.data())); break;
     case 2: Check(client.ReadExceptionStatus(slave, status)); break;
     case 3: Check(client.WriteCoils(slave, (flags & 4) ? 15 : 5, 0, static_cast<uint16_t>(param + 1), bits.data())); break;
     case 4: Check(client.WriteRegisters(slave, (flags & 4) ? 16 : 6, 0, quantity, regs.data())); break;
+    case 5: {
+        // A table longer than a small buffer must stop at the buffer's end.
+        std::vector<uint8_t> table(param * 4u);
+        uint32_t length = 0;
+        const uint16_t result = client.ReadPagedTable(slave, 0x29, table.data(), length,
+                                                      static_cast<uint32_t>(table.size()));
+        Check(result);
+        if (length > table.size())
+            std::abort();
+        break;
+    }
+    case 6: {
+        std::vector<char16_t> name(param % 20);
+        Check(client.ReadGroupName(slave, flags & 0x04 ? 9 : 0, 0x0ABC, 5, name.data(),
+                                   static_cast<uint32_t>(name.size())));
+        break;
+    }
+    case 7: {
+        std::vector<uint32_t> values(param % 10);
+        uint32_t count = static_cast<uint32_t>(values.size());
+        Check(flags & 0x04 ? client.ReadModuleVersions(slave, 3, 0x1234, values.data(), count)
+                           : client.ReadInterfaceVersions(slave, values.data(), count));
+        if (count > values.size())
+            std::abort();
+        break;
+    }
+    case 8: {
+        const uint8_t inner[] = {0x68, 0x15, 0x01};
+        std::vector<uint8_t> answer(param % 16);
+        uint32_t length = (flags & 0x04) ? 3 : 0;
+        const uint8_t group = (flags & 0x08) ? 0 : 3;
+        const uint16_t result = client.ModuleRequest(slave, group, group ? 0x1234 : 0, inner, sizeof inner,
+                                                     answer.data(), static_cast<uint32_t>(answer.size()), length);
+        Check(result);
+        if (length > answer.size())
+            std::abort();
+        break;
+    }
+    case 9: {
+        uint8_t state = 0, second = 0;
+        Check(client.ReadDipSwitchState(slave, 3, 0x1234, 0x0102030405060708, state, second));
+        break;
+    }
+    case 10: {
+        uint16_t code = 0;
+        Check(client.ReadInterfaceObjectCode(slave, code));
+        break;
+    }
     default: {
         // The raw transaction with a length field anywhere, any multiplier and a small buffer.
         const uint8_t request[] = {static_cast<uint8_t>(op), 0x01, 0x02};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Result codes. Field jobs carry them in the low half of their results; pages show them in hex.
@@ -33,6 +34,16 @@ constexpr uint16_t kMbNameTooLong = 0x0406;       // a group name is longer than
 constexpr uint16_t kMbNameUnterminated = 0x0407;  // a group name lacks its terminating zero
 constexpr uint16_t kMbForwardWrongFunction = 0x0500;  // forwarded: inner function neither request's nor exception
 constexpr uint16_t kMbForwardException = 0x0500;      // + exception code of a forwarded-to module
+
+// The buffer the callers of the paged tables hold, in bytes.
+constexpr uint32_t kMbTableCapacity = 8192;
+
+// One end of a push & link link: the module's group address, object code and identification code.
+struct TLinkModule {
+    uint8_t Group = 0;
+    uint16_t ObjectCode = 0;
+    uint64_t Id = 0;
+};
 
 // Largest RTU frame (address, 253-byte PDU, CRC) and PDU.
 constexpr uint32_t kMbMaxFrame = 256;
@@ -77,12 +88,69 @@ public:
     uint16_t WriteRegisters(uint8_t slave, uint8_t function, uint16_t address, uint16_t quantity,
                             const uint16_t* values);
 
+    // Vendor functions of the Interface, sent directly. Sessions take the function code (0x64 service,
+    // 0x67 configuration, 0x68 diagnostic, 0x69 private) and, when entering, an optional 4-byte code.
+    uint16_t InterfaceSession(uint8_t slave, uint8_t function, bool enter, const char* code = nullptr);
+    uint16_t ServiceSession(uint8_t slave, bool enter);
+    uint16_t ConfigurationSession(uint8_t slave, bool enter);
+    uint16_t DiagnosticSession(uint8_t slave, bool enter);
+    uint16_t PrivateSession(uint8_t slave, bool enter);
+    // Reads a table page by page into buffer (capacity bytes); length receives its size.
+    uint16_t ReadPagedTable(uint8_t slave, uint8_t subFunction, uint8_t* buffer, uint32_t& length,
+                            uint32_t capacity = kMbTableCapacity);
+    uint16_t ReadConfiguration(uint8_t slave, uint8_t* buffer, uint32_t& length, uint32_t capacity = kMbTableCapacity);
+    uint16_t ReadLinks(uint8_t slave, uint8_t* buffer, uint32_t& length, uint32_t capacity = kMbTableCapacity);
+    uint16_t ReadInterfaceObjectCode(uint8_t slave, uint16_t& objectCode);
+    // Stores at most count 32-bit values and sets count to the number stored.
+    uint16_t ReadInterfaceVersions(uint8_t slave, uint32_t* values, uint32_t& count);
+    uint16_t AssignInterfaceAddress(uint8_t slave, uint8_t address);
+    // Group names: capacity counts 16-bit units with the terminating zero (callers pass 17).
+    uint16_t ReadInterfaceGroupName(uint8_t slave, uint8_t group, char16_t* name, uint32_t capacity);
+    uint16_t WriteInterfaceGroupName(uint8_t slave, uint8_t group, std::u16string_view name);
+    uint16_t ReadDisplayGroupName(uint8_t slave, uint8_t displayGroup, uint16_t displayObjectCode, uint8_t group,
+                                  char16_t* name, uint32_t capacity);
+    uint16_t WriteDisplayGroupName(uint8_t slave, uint8_t displayGroup, uint16_t displayObjectCode, uint8_t group,
+                                   std::u16string_view name);
+    // Display group 0 sends directly to the slave, any other forwards to that display.
+    uint16_t ReadGroupName(uint8_t slave, uint8_t displayGroup, uint16_t displayObjectCode, uint8_t group,
+                           char16_t* name, uint32_t capacity);
+    uint16_t WriteGroupName(uint8_t slave, uint8_t displayGroup, uint16_t displayObjectCode, uint8_t group,
+                            std::u16string_view name);
+
+    // Forwarding (function 0x42) of an inner request to one module, or to all of them with group 0
+    // and object code 0. innerAnswerLength is the expected inner answer length on entry (0 when
+    // unknown) and the received one on return; innerCapacity bounds what is copied.
+    uint16_t ModuleRequest(uint8_t slave, uint8_t group, uint16_t objectCode, const uint8_t* innerRequest,
+                           uint32_t innerRequestLength, uint8_t* innerAnswer, uint32_t innerCapacity,
+                           uint32_t& innerAnswerLength);
+    // Module sessions: 0x64 service, 0x66 factory, 0x67 configuration, 0x68 diagnostic, 0x6B powerbus.
+    uint16_t ModuleSession(uint8_t slave, uint8_t group, uint16_t objectCode, uint8_t function, bool enter,
+                           const char* code = nullptr);
+    uint16_t ModuleServiceSession(uint8_t slave, uint8_t group, uint16_t objectCode, bool enter);
+    uint16_t ModuleFactorySession(uint8_t slave, uint8_t group, uint16_t objectCode, bool enter);
+    uint16_t ModuleConfigurationSession(uint8_t slave, uint8_t group, uint16_t objectCode, bool enter);
+    uint16_t ModuleDiagnosticSession(uint8_t slave, uint8_t group, uint16_t objectCode, bool enter);
+    uint16_t ModulePowerbusSession(uint8_t slave, uint8_t group, uint16_t objectCode, bool enter);
+    uint16_t ReadModuleVersions(uint8_t slave, uint8_t group, uint16_t objectCode, uint32_t* values, uint32_t& count);
+    uint16_t SetModuleDiagnosticLed(uint8_t slave, uint8_t group, uint16_t objectCode, bool on);
+    uint16_t AssignModuleAddress(uint8_t slave, uint64_t id, uint8_t address);
+    uint16_t AssignModuleDipSwitchConfig(uint8_t slave, uint64_t id, uint8_t configuration);
+    // state receives the answer's s2 byte (0: dip switches not configured), second its s1 byte.
+    uint16_t ReadDipSwitchState(uint8_t slave, uint8_t group, uint16_t objectCode, uint64_t id, uint8_t& state,
+                                uint8_t& second);
+    // Trigger address 0 prepares the module for a link test; any other tests the link.
+    uint16_t TestLink(uint8_t slave, uint8_t group, uint16_t objectCode, uint16_t triggerAddress);
+    uint16_t StartLinkProgramming(uint8_t slave);
+    uint16_t LinkModules(uint8_t slave, const TLinkModule& module1, const TLinkModule& module2, bool link);
+
     // The pause kept between the start of the previous request and the next one.
     uint32_t Delay() const { return delay_; }
 
 private:
     uint16_t Finish(uint16_t result);
     uint16_t FinishWrite(uint8_t slave, const std::vector<uint8_t>& request);
+    uint16_t FinishForwarded(uint16_t result);
+    uint16_t Broadcast(uint8_t slave, const std::vector<uint8_t>& inner);
 
     std::unique_ptr<ISerialPort> handle_;
     std::string portName_;
