@@ -122,6 +122,9 @@ TEST_F(ModbusClientOnPty, SecondClientCannotOpenAHeldPort)
     first.SetPort(line.Path());
     second.SetPort(line.Path());
     ASSERT_TRUE(first.Open());
+    // Opening again fails the same way and leaves the held port open and usable.
+    EXPECT_FALSE(first.Open());
+    EXPECT_TRUE(first.IsOpen());
     EXPECT_FALSE(second.Open());
     EXPECT_FALSE(second.IsOpen());
     uint8_t status;
