@@ -98,15 +98,16 @@ TEST_F(ModbusClientOnPty, PausesAfterAFailureAsSeenByThePeer)
         ASSERT_TRUE(client.Open());
         uint16_t value = 0;
         const int64_t before = clock.Elapsed();
+        const auto firstSent = std::chrono::steady_clock::now();  // no later than the first request went
         EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, &value), 0x0302);
         EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, &value), kMbOk);
         ASSERT_TRUE(line.WaitRequests(2));
-        const auto requests = line.Requests();
-        const auto gap =
-            std::chrono::duration_cast<std::chrono::milliseconds>(requests[1].At - requests[0].At).count();
         if (realClock) {
-            // The peer stamps arrivals, so its gap can fall short of the client's by the line's latency.
-            EXPECT_GE(gap, 590) << "the second request came too soon";
+            // The peer stamps the second request when it has arrived, so a busy machine can only
+            // make the measured gap longer, never shorter.
+            const auto gap =
+                std::chrono::duration_cast<std::chrono::milliseconds>(line.Requests()[1].At - firstSent).count();
+            EXPECT_GE(gap, 599) << "the second request came too soon";
             SetDefaultClock(&clock);
         } else {
             EXPECT_EQ(clock.Elapsed() - before, 600);

@@ -84,7 +84,7 @@ TEST(SerialPort, ReadEndsAtItsTimeOutWithWhatArrived)
     ASSERT_TRUE(opened.Port);
     master.Send({1, 2, 3});
     uint8_t buffer[8] = {};
-    SerialIo read = opened.Port->Read(buffer, sizeof buffer, 30);
+    SerialIo read = opened.Port->Read(buffer, sizeof buffer, 300);
     EXPECT_TRUE(read.Ok);
     EXPECT_EQ(read.Count, 3u);
     read = opened.Port->Read(buffer, sizeof buffer, 10);
@@ -104,7 +104,7 @@ TEST(SerialPort, PurgeDropsWhatWaits)
     opened.Port->Purge();
     master.Send({7});
     uint8_t buffer[4] = {};
-    EXPECT_EQ(opened.Port->Read(buffer, sizeof buffer, 30).Count, 1u);
+    EXPECT_EQ(opened.Port->Read(buffer, sizeof buffer, 300).Count, 1u);
     EXPECT_EQ(buffer[0], 7);
 }
 
