@@ -1,0 +1,63 @@
+#pragma once
+// An in-memory port: every frame the client writes is recorded and releases the next scripted
+// answer, which reads then return without waiting. For tests that need no line timing.
+#include "SerialPort.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace peer {
+
+struct FakeLine {
+    std::vector<std::vector<uint8_t>> Written;
+    std::deque<std::vector<uint8_t>> Answers;  // one per request; an empty one is silence
+    std::vector<uint8_t> Pending;
+    std::vector<size_t> ReadSizes;  // bytes asked for by each read call
+    std::vector<std::string> Opened;
+};
+
+class FakePort final : public ISerialPort {
+public:
+    explicit FakePort(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
+    void Purge() override { line_->Pending.clear(); }
+    SerialIo Write(const uint8_t* data, size_t count, int) override
+    {
+        line_->Written.emplace_back(data, data + count);
+        if (!line_->Answers.empty()) {
+            line_->Pending = line_->Answers.front();
+            line_->Answers.pop_front();
+        }
+        return {count, true};
+    }
+    SerialIo Read(uint8_t* buffer, size_t count, int) override
+    {
+        line_->ReadSizes.push_back(count);
+        const size_t n = std::min(count, line_->Pending.size());
+        if (n > 0)
+            std::memcpy(buffer, line_->Pending.data(), n);
+        line_->Pending.erase(line_->Pending.begin(), line_->Pending.begin() + static_cast<std::ptrdiff_t>(n));
+        return {n, true};
+    }
+
+private:
+    std::shared_ptr<FakeLine> line_;
+};
+
+// An opener that hands out fake ports on the given line.
+inline auto FakeOpener(std::shared_ptr<FakeLine> line)
+{
+    return [line](const std::string& name) {
+        line->Opened.push_back(name);
+        SerialOpenResult result;
+        result.Port = std::make_unique<FakePort>(line);
+        result.Step = SerialOpenStep::Done;
+        return result;
+    };
+}
+
+}  // namespace peer
