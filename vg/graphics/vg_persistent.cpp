@@ -320,3 +320,99 @@ void TCollection::Update(TCollectionItem*) {}
 void TCollection::Changed(TCollectionItem* item) {
     if (updateCount_ == 0) Update(item);
 }
+
+// ---- streams
+
+int64_t TStream::Size() {
+    int64_t pos = Position();
+    int64_t size = Seek(0, TSeekOrigin::End);
+    SetPosition(pos);
+    return size;
+}
+
+void TStream::ReadBuffer(void* buffer, size_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, size_t count) {
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+TBytes TStream::ReadRest() {
+    int64_t left = Size() - Position();
+    TBytes out(size_t(left > 0 ? left : 0));
+    ReadBuffer(out.data(), out.size());
+    return out;
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    uint8_t buf[8192];
+    int64_t done = 0;
+    while (done < count) {
+        size_t n = size_t(std::min<int64_t>(count - done, int64_t(sizeof buf)));
+        source.ReadBuffer(buf, n);
+        WriteBuffer(buf, n);
+        done += int64_t(n);
+    }
+    return done;
+}
+
+size_t TMemoryStream::Read(void* buffer, size_t count) {
+    if (pos_ >= int64_t(data_.size())) return 0;
+    size_t n = std::min(count, size_t(int64_t(data_.size()) - pos_));
+    std::copy_n(data_.data() + pos_, n, static_cast<uint8_t*>(buffer));
+    pos_ += int64_t(n);
+    return n;
+}
+
+size_t TMemoryStream::Write(const void* buffer, size_t count) {
+    if (count == 0) return 0;
+    size_t end = size_t(pos_) + count;
+    if (end > data_.size()) data_.resize(end);
+    std::copy_n(static_cast<const uint8_t*>(buffer), count, data_.data() + pos_);
+    pos_ = int64_t(end);
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? pos_ : int64_t(data_.size());
+    int64_t p = base + offset;
+    pos_ = p < 0 ? 0 : p;
+    return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    data_.resize(size_t(size < 0 ? 0 : size));
+    if (pos_ > int64_t(data_.size())) pos_ = int64_t(data_.size());
+}
+
+void TMemoryStream::Clear() {
+    data_.clear();
+    pos_ = 0;
+}
+
+TFileStream::TFileStream(const std::string& fileName, TMode mode) {
+    const char* m = mode == fmOpenRead ? "rb" : mode == fmCreate ? "w+b" : "r+b";
+    file_ = std::fopen(fileName.c_str(), m);
+    if (!file_)
+        throw EFOpenError(std::string(mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") +
+                          fileName + "\"");
+}
+
+TFileStream::~TFileStream() {
+    if (file_) std::fclose(file_);
+}
+
+size_t TFileStream::Read(void* buffer, size_t count) { return std::fread(buffer, 1, count, file_); }
+
+size_t TFileStream::Write(const void* buffer, size_t count) { return std::fwrite(buffer, 1, count, file_); }
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int whence = origin == TSeekOrigin::Beginning ? SEEK_SET : origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    if (std::fseek(file_, long(offset), whence) != 0) return std::ftell(file_);
+    return std::ftell(file_);
+}

@@ -17,6 +17,7 @@
 //       return info;
 //   }
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -263,6 +264,76 @@ template <class T>
 TClassInfo::TFactory TClassInfo::ItemFactory() {
     return [](TPersistent* owner) -> TPersistent* { return new T(static_cast<TCollection*>(owner)); };
 }
+
+// ---- byte streams, on which persistent objects, images and lists are loaded and saved
+
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EReadError : public EStreamError {  // the stream ended inside a value, or bad data
+public:
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {  // a file that cannot be opened or created
+public:
+    using EStreamError::EStreamError;
+};
+
+enum class TSeekOrigin : uint8_t { Beginning, Current, End };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    virtual size_t Read(void* buffer, size_t count) = 0;  // bytes actually read
+    virtual size_t Write(const void* buffer, size_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;  // the new position
+
+    int64_t Position() { return Seek(0, TSeekOrigin::Current); }
+    void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::Beginning); }
+    int64_t Size();
+    // All or nothing: EReadError "Stream read error" / EWriteError "Stream write error".
+    void ReadBuffer(void* buffer, size_t count);
+    void WriteBuffer(const void* buffer, size_t count);
+    TBytes ReadRest();  // from the position to the end
+    int64_t CopyFrom(TStream& source, int64_t count);  // count 0: the whole source from its start
+};
+
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(TBytes data) : data_(std::move(data)) {}
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size);
+    void Clear();
+    const TBytes& Bytes() const { return data_; }
+    const uint8_t* Memory() const { return data_.data(); }
+
+private:
+    TBytes data_;
+    int64_t pos_ = 0;
+};
+
+class TFileStream : public TStream {
+public:
+    enum TMode : uint8_t { fmOpenRead, fmCreate, fmOpenReadWrite };
+    TFileStream(const std::string& fileName, TMode mode);  // EFOpenError
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+private:
+    std::FILE* file_ = nullptr;
+};
 
 // Text helpers shared by the reflection and the stream engine.
 bool vgSameText(std::string_view a, std::string_view b);  // ASCII case-insensitive

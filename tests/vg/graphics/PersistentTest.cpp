@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "vg_persistent.h"
@@ -220,4 +221,40 @@ TEST(Collection, OwnsItemsKeepsTheirOrderAndReportsChangesOutsideBrackets) {
     EXPECT_EQ(static_cast<Stop*>(copy.Item(0))->Offset, 1.0f);
     Shape s;
     EXPECT_THROW(copy.Assign(s), EConvertError);
+}
+
+TEST(Stream, MemoryStreamReadsWhatItHasAndRefusesShortReads) {
+    TMemoryStream m;
+    m.WriteBuffer("abcdef", 6);
+    EXPECT_EQ(m.Size(), 6);
+    m.SetPosition(4);
+    char buf[4] = {};
+    EXPECT_EQ(m.Read(buf, 4), 2u);
+    m.SetPosition(4);
+    EXPECT_THROW(m.ReadBuffer(buf, 3), EReadError);
+    m.SetPosition(2);
+    EXPECT_EQ(m.ReadRest(), (TBytes{'c', 'd', 'e', 'f'}));
+    m.SetPosition(8);  // writing past the end fills the gap
+    m.WriteBuffer("z", 1);
+    EXPECT_EQ(m.Size(), 9);
+    EXPECT_EQ(m.Bytes()[6], 0);
+}
+
+TEST(Stream, FileStreamWritesAndReadsBackAndNamesAMissingFile) {
+    std::string dir = std::string(JEK_BINARY_DIR) + "/test-tmp";
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/persistent-stream.bin";
+    {
+        TFileStream f(path, TFileStream::fmCreate);
+        f.WriteBuffer("hello", 5);
+    }
+    TFileStream f(path, TFileStream::fmOpenRead);
+    EXPECT_EQ(f.Size(), 5);
+    EXPECT_EQ(f.ReadRest(), (TBytes{'h', 'e', 'l', 'l', 'o'}));
+    try {
+        TFileStream missing(dir + "/no-such-file", TFileStream::fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-file"), std::string::npos);
+    }
 }
