@@ -2,6 +2,8 @@
 // text parser; converters; component writer; component reader.
 #include "vg_streams.h"
 
+#include "vg_strings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -61,39 +63,6 @@ static bool IsValidUtf8(std::string_view s) {
         i += n;
     }
     return true;
-}
-
-std::u16string vgUtf8ToUtf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        uint32_t cp;
-        i += DecodeUtf8(s, i, cp);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-    }
-    return out;
-}
-
-std::string vgUtf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t u = s[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            u = 0xFFFD;
-        }
-        AppendUtf8(out, u);
-    }
-    return out;
 }
 
 size_t vgUtf8Length(std::string_view s) {

@@ -27,6 +27,7 @@
 
 #include "vg_component.h"
 #include "vg_persistent.h"
+#include "vg_strings.h"
 
 enum TValueType : uint8_t {
     vaNull = 0,
@@ -226,7 +227,5 @@ private:
     std::vector<Fixup> fixups_;
 };
 
-// UTF-8 and UTF-16 at the boundary of the binary form. Invalid sequences become U+FFFD.
-std::u16string vgUtf8ToUtf16(std::string_view s);
-std::string vgUtf16ToUtf8(std::u16string_view s);
-size_t vgUtf8Length(std::string_view s);  // characters
+// Characters of a UTF-8 text (vgUtf8ToUtf16 and back are in vg_strings.h).
+size_t vgUtf8Length(std::string_view s);
