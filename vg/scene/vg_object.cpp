@@ -274,6 +274,9 @@ bool TvgObject::IsVisual() const {
 
 void TvgObject::AddObject(TvgObject* AObject) {
     if (!AObject || AObject == this) return;
+    // An ancestor cannot become a child: the tree would turn into a loop (a stream can ask this).
+    for (TvgObject* p = parent_; p; p = p->parent_)
+        if (p == AObject) return;
     if (AObject->parent_) AObject->SetParent(nullptr);
     if (!children_) {
         children_ = std::make_unique<std::vector<TvgObject*>>();
