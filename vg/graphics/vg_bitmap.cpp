@@ -434,8 +434,10 @@ void TvgBitmap::Assign(const TPersistent& Source)
 
 void TvgBitmap::FreeNotification(TPersistent* AObject)
 {
-    if (FResource && FResource->LinkObject() == AObject)
+    if (FResource && FResourceObject == AObject) {
         FResource = nullptr;
+        FResourceObject = nullptr;
+    }
 }
 
 void TvgBitmap::SetResource(IvgBitmapSource* Value)
@@ -445,6 +447,7 @@ void TvgBitmap::SetResource(IvgBitmapSource* Value)
     if (FResource)
         FResource->RemoveFreeNotify(this);
     FResource = Value;
+    FResourceObject = Value ? Value->LinkObject() : nullptr;
     if (FResource)
         FResource->AddFreeNotify(this);
     FResourceName = FResource ? FResource->GetResourceName() : std::string();

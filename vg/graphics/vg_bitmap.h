@@ -125,6 +125,7 @@ private:
     int FHeight = 0;
     int FWidth = 0;
     IvgBitmapSource* FResource = nullptr;
+    TPersistent* FResourceObject = nullptr;  // FResource as the object that tells when it dies
     std::string FResourceName;
     std::shared_ptr<TvgCanvas> FCanvas;
 };
