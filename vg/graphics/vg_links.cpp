@@ -16,3 +16,11 @@ IvgLinkTarget* vgFindObjectByResourceName(const std::string& Name)
 }
 
 IvgLinkTarget* vgAsLinkTarget(TPersistent* AObject) { return dynamic_cast<IvgLinkTarget*>(AObject); }
+
+int vgEnumOrdinal(const TVariant& Value, const TEnumInfo& Info)
+{
+    const int64_t ordinal = Value.IsString() ? Info.IndexOf(Value.ToString()) : Value.ToInt();
+    if (ordinal < 0 || ordinal >= int64_t(Info.Names.size()))
+        throw EConvertError("'" + Value.ToString() + "' is not a valid " + Info.TypeName + " value");
+    return int(ordinal);
+}

@@ -17,7 +17,8 @@ class TvgBitmap;
 using TNotifyEvent = std::function<void(TPersistent* Sender)>;
 
 // A value object that refers to a scene object and forgets it, without an event, when that object
-// is destroyed.
+// is destroyed. It only compares AObject with what it holds: the dying object's interfaces may
+// already be gone, so nothing is called on it.
 class IvgFreeNotify {
 public:
     virtual void FreeNotification(TPersistent* AObject) = 0;
@@ -84,3 +85,6 @@ private:
     TNotifyEvent& event_;
     TNotifyEvent saved_;
 };
+
+// The ordinal of an enumeration value read by name or number; EConvertError when it names none.
+int vgEnumOrdinal(const TVariant& Value, const TEnumInfo& Info);

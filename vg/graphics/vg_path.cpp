@@ -127,8 +127,10 @@ void TvgPathData::DefineProperties(TFiler& filer)
 
 void TvgPathData::FreeNotification(TPersistent* AObject)
 {
-    if (FResource && FResource->LinkObject() == AObject)
+    if (FResource && FResourceObject == AObject) {
         FResource = nullptr;
+        FResourceObject = nullptr;
+    }
 }
 
 void TvgPathData::SetResource(IvgPathSource* Value)
@@ -138,6 +140,7 @@ void TvgPathData::SetResource(IvgPathSource* Value)
     if (FResource)
         FResource->RemoveFreeNotify(this);
     FResource = Value;
+    FResourceObject = Value ? Value->LinkObject() : nullptr;
     if (FResource) {
         FResource->AddFreeNotify(this);
         FResourceName = FResource->GetResourceName();

@@ -92,6 +92,7 @@ private:
     void AddArcSvg(TvgPoint P1, TvgPoint P2, TvgPoint radius, float angle, bool largeArc, bool sweep);
 
     IvgPathSource* FResource = nullptr;
+    TPersistent* FResourceObject = nullptr;  // FResource as the object that tells when it dies
     std::string FResourceName;
     TvgPoint FStartPoint;
 };
