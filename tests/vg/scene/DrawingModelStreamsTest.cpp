@@ -2,7 +2,6 @@
 // own stream properties ("Rect", "Point", "Path", "strings") survive every form.
 #include <gtest/gtest.h>
 
-
 #include "vg_bounds.h"
 #include "vg_brush.h"
 #include "vg_font.h"
