@@ -632,11 +632,18 @@ void TvgObject::AnimateFloatDelay(const std::string& APropertyName, float NewVal
 }
 
 // Pumps messages while the animation runs. The pump may free the animation or this object, so
-// both are held weakly. Gives whether this object still exists.
+// both are held weakly. The wait ends at the latest 10 s after the run should have ended, so a
+// looping animation cannot hold the caller for ever. Gives whether this object still exists.
 bool TvgObject::WaitWhileRunning(TvgObject* animation) {
     TWeakRef<TComponent> self(this), ani(animation);
+    auto seconds = [&](const char* prop) {
+        return HasProperty(*animation, prop) ? GetPropValue(*animation, prop).ToFloat() : 0.0;
+    };
+    double runMs = (std::max(0.0, seconds("Duration")) + std::max(0.0, seconds("Delay"))) * 1000.0;
+    int64_t deadline = DefaultClock().MonotonicMs() + int64_t(std::min(runMs, 3.6e6)) + 10000;
     while (TComponent* a = ani.Get()) {
         if (!dynamic_cast<IvgAnimation*>(a)->GetRunning()) break;
+        if (DefaultClock().MonotonicMs() > deadline) break;
         vgProcessMessages();
         std::this_thread::yield();
     }

@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "vg_bitmap.h"
+#include "vg_bounds.h"
+#include "vg_brush.h"
+#include "vg_font.h"
 #include "vg_object.h"
+#include "vg_path.h"
 #include "vg_streams.h"
 
 // ---------------------------------------------------------------- classes
@@ -39,7 +44,15 @@ void vgRegisterSceneClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterObjectClasses("", {&TvgObject::StaticClassInfo(), &TvgLang::StaticClassInfo()});
+    // With the object classes, the drawing model's persistent classes that streams may name.
+    RegisterObjectClasses("", {&TvgObject::StaticClassInfo(), &TvgLang::StaticClassInfo(),
+                               &TvgBounds::StaticClassInfo(), &TvgPosition::StaticClassInfo(),
+                               &TvgTransform::StaticClassInfo(), &TvgGradient::StaticClassInfo(),
+                               &TvgGradientPoint::StaticClassInfo(), &TvgBrush::StaticClassInfo(),
+                               &TvgBrushBitmap::StaticClassInfo(), &TvgBrushResource::StaticClassInfo(),
+                               &TvgVisual::StaticClassInfo(), &TvgFont::StaticClassInfo(),
+                               &TvgBitmap::StaticClassInfo(), &TvgPathData::StaticClassInfo(),
+                               &TvgWideStringList::StaticClassInfo()});
 }
 
 // ---------------------------------------------------------------- objects from streams

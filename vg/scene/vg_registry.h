@@ -18,7 +18,8 @@ class IvgScene;
 // (category, class) pairs, sorted by category ignoring case.
 const std::vector<std::pair<std::string, const TClassInfo*>>& ObjectClassCategories();
 void RegisterObjectClasses(const std::string& Category, const std::vector<const TClassInfo*>& Classes);
-// The classes of this library that streams may name (TvgObject, TvgLang); run once, any time.
+// The classes of this library that streams may name (TvgObject, TvgLang and the drawing model's
+// persistent classes); run once, any time.
 void vgRegisterSceneClasses();
 
 // ---- objects from streams; every error gives nullptr

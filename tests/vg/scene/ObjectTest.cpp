@@ -621,3 +621,21 @@ TEST(Object, AnimateFloatMakesAChildAnimationThatFreesItselfLater) {
     EXPECT_THROW(host.AnimateFloat("Opacity", 1.0f), EConvertError);
     SetDefaultClock(nullptr);
 }
+
+TEST(Object, AWaitForAnAnimationThatNeverEndsIsBounded) {
+    FakeClock clock;
+    SetDefaultClock(&clock);
+    RegisterClass(FakeAnimation::StaticClassInfo());
+    Node host(nullptr);
+    int pumps = 0;
+    vgSetProcessMessages([&] {
+        ++pumps;
+        clock.Advance(100);  // time passes, the animation keeps running (a loop)
+    });
+    host.AnimateFloatWait("Opacity", 1.0f, 0.5f);
+    vgSetProcessMessages(nullptr);
+    EXPECT_EQ(pumps, 106);  // 0.5 s of run and 10 s of grace, in 100 ms steps
+    EXPECT_EQ(host.ChildrenCount(), 0);
+    UnRegisterClass(FakeAnimation::StaticClassInfo());
+    SetDefaultClock(nullptr);
+}
