@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -22,9 +23,8 @@ public:
 
     TVariant() = default;  // Empty
     TVariant(bool v) : value_(v) {}
-    TVariant(int v) : value_(int64_t(v)) {}
-    TVariant(int64_t v) : value_(v) {}
-    TVariant(uint32_t v) : value_(int64_t(v)) {}
+    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    TVariant(T v) : value_(int64_t(v)) {}
     TVariant(float v) : value_(double(v)) {}
     TVariant(double v) : value_(v) {}
     TVariant(const char* v) : value_(std::string(v)) {}

@@ -246,7 +246,6 @@ TvgObject::TvgObject(TComponent* AOwner) : TComponent(AOwner) {
 
 TvgObject::~TvgObject() {
     Destroying();
-    isVisual_ = 0;  // the visual part is already gone
     if (scene_) scene_->Notification(this, TOperation::opRemove);
     while (!notifyList_.empty()) {
         TPersistent* p = notifyList_.back();
@@ -265,10 +264,9 @@ TvgObject::~TvgObject() {
     DeleteChildren();
 }
 
-bool TvgObject::IsVisual() const {
-    if (isVisual_ < 0) isVisual_ = ClassInfo().InheritsFrom("TvgVisualObject") ? 1 : 0;
-    return isVisual_ == 1;
-}
+// Asked of the class each time: while a visual object is built or taken apart, the class it answers
+// for is still (or again) the plain object's.
+bool TvgObject::IsVisual() const { return ClassInfo().InheritsFrom("TvgVisualObject"); }
 
 // ---------------------------------------------------------------- children
 

@@ -202,7 +202,6 @@ private:
     std::vector<TPersistent*> notifyList_;
     std::string bindingName_;
     int index_ = -1;
-    mutable int isVisual_ = -1;
     std::unique_ptr<std::vector<TvgObject*>> children_;
     TvgObject* parent_ = nullptr;
     IvgScene* scene_ = nullptr;

@@ -45,3 +45,10 @@ TEST(Variant, FloatTextsReadBackExactlyAndIgnoreTheLocale) {
     EXPECT_FALSE(vgTextToFloat("1,5", v));
     EXPECT_FALSE(vgTextToFloat("1.5x", v));
 }
+
+TEST(Variant, TakesEveryIntegerWidth) {
+    EXPECT_EQ(TVariant(size_t(7)).ToInt(), 7);
+    EXPECT_EQ(TVariant(uint8_t(200)).ToInt(), 200);
+    EXPECT_EQ(TVariant(-5LL).ToInt(), -5);
+    EXPECT_EQ(TVariant(true).Type(), TVarType::Boolean);
+}
