@@ -61,7 +61,7 @@ public:
 };
 
 // Nesting of objects, lists and collections a stream may have; deeper is refused.
-inline constexpr int kMaxStreamDepth = 64;
+inline constexpr int kMaxStreamDepth = 200;
 
 // ---- the low-level writer and reader of values
 

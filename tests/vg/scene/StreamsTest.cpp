@@ -324,8 +324,14 @@ TEST(Streams, MalformedTextIsRefusedWithItsLine) {
         }
     }
     std::string deep;
-    for (int i = 0; i < 100; ++i) deep += "object A: TB\n";
-    EXPECT_THROW(TextToStreamObject(deep), EReadError);
+    for (int i = 0; i < 300; ++i) deep += "object A: TB\n";
+    for (int i = 0; i < 300; ++i) deep += "end\n";
+    try {
+        TextToStreamObject(deep);
+        ADD_FAILURE();
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "Stream nesting too deep");
+    }
 }
 
 TEST(Streams, EveryTruncationOfABinaryStreamIsAReadError) {
@@ -360,9 +366,16 @@ TEST(Streams, HostileBinaryIsRefusedBeforeAnythingIsAllocated) {
         }
     }
     TBytes deep = {'T', 'P', 'F', '0', 1, 'A', 0, 1, 'P'};
-    for (int i = 0; i < 200; ++i) deep.push_back(vaList);
+    for (int i = 0; i < 300; ++i) deep.push_back(vaList);
+    for (int i = 0; i < 300; ++i) deep.push_back(vaNull);
+    deep.insert(deep.end(), {0, 0});
     TMemoryStream m(deep);
-    EXPECT_THROW(ReadBinaryStream(m), EReadError);
+    try {
+        ReadBinaryStream(m);
+        ADD_FAILURE();
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "Stream nesting too deep");
+    }
 }
 
 TEST(Streams, AComponentTreeReadsBackEqualToWhatWasWritten) {
