@@ -54,6 +54,12 @@ enum TValueType : uint8_t {
     vaDouble = 21,
 };
 
+inline bool vgIsIntType(TValueType t) { return t == vaInt8 || t == vaInt16 || t == vaInt32 || t == vaInt64; }
+inline bool vgIsStringType(TValueType t) {
+    return t == vaString || t == vaLString || t == vaWString || t == vaUTF8String;
+}
+inline bool vgIsFloatType(TValueType t) { return t == vaExtended || t == vaSingle || t == vaDouble || t == vaDate; }
+
 // A text form that cannot be parsed; the message names the line.
 class EParserError : public EReadError {
 public:
