@@ -427,7 +427,9 @@ std::string TvgWideStrings::GetCommaText() const
     std::string out;
     for (int i = 0; i < GetCount(); ++i) {
         const std::string s = Get(i);
-        if (NeedsQuotes(s)) {
+        // A last empty item is quoted: a final "," alone adds nothing when read.
+        const bool lastEmpty = s.empty() && i == GetCount() - 1;
+        if (NeedsQuotes(s) || lastEmpty) {
             out += '"';
             for (char c : s) {
                 if (c == '"')
