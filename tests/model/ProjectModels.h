@@ -49,6 +49,14 @@ inline TModuleSet* AddSetOf(TModuleSets& project, uint8_t address, const std::st
     return added;
 }
 
+inline TModulesLink* Link(TModuleSets& project, TModule* trigger, TModule* action)
+{
+    auto link = std::make_unique<TModulesLink>();
+    link->Trigger = trigger;
+    link->Action = action;
+    return project.AddLink(std::move(link));
+}
+
 // Keeps the offline flag and the catalogue as each test expects them.
 class ProjectTest : public ::testing::Test {
 protected:
