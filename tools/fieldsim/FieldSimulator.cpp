@@ -1068,6 +1068,9 @@ struct FieldSimulator::Impl {
     Bytes Group(uint8_t group, const Bytes& pdu)
     {
         const uint8_t fc = pdu[0];
+        const bool known = fc <= 6 || fc == 15 || fc == 16;
+        if (!known || fc == 0)
+            return Exception(fc, 1);
         if (pdu.size() < 5)
             return Exception(fc, 3);
         const uint16_t start = Get16(pdu, 1);
