@@ -93,7 +93,8 @@ TEST_F(PtyServerTest, AnswersOnTheSlaveSideAndSurvivesAClientThatCloses)
     Start(false, link);
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), server->SlavePath());
     const Bytes session = MakeFrame(248, {0x64, 0x00});
-    Line line(link);
+    {
+        Line line(link);
         ASSERT_TRUE(line.Open());
         line.Write(session);
         EXPECT_EQ(line.Read(5), session);
@@ -145,8 +146,7 @@ TEST_F(PtyServerTest, PortDisappearsOnRequest)
     const std::string link = TempPath("fieldsim-pty-gone");
     Start(false, link);
     sim->AddFault(ParseFault(R"({"kind": "disappear", "function": "0x68"})"));
-    {
-        Line line(link);
+    Line line(link);
     ASSERT_TRUE(line.Open());
     line.Write(MakeFrame(248, {0x64, 0x00}));
     EXPECT_EQ(line.Read(5).size(), 5u);
