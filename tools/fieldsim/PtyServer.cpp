@@ -94,14 +94,15 @@ void PtyServer::Stop()
 
 void PtyServer::Vanish()
 {
-    CloseFd(slave_);
-    CloseFd(master_);
-    if (!options_.linkPath.empty()) {
+    // The link goes first, so that a client that sees the line hang up finds no link either.
+    if (!options_.linkPath.empty() && master_ >= 0) {
         char target[256];
         const ssize_t n = ::readlink(options_.linkPath.c_str(), target, sizeof target - 1);
         if (n > 0 && std::string(target, static_cast<size_t>(n)) == slavePath_)
             ::unlink(options_.linkPath.c_str());
     }
+    CloseFd(slave_);
+    CloseFd(master_);
 }
 
 bool PtyServer::Wait(int64_t ms)
