@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 // Index
 //   Text and calendar helpers
@@ -525,6 +526,10 @@ struct FieldSimulator::Impl {
     std::optional<Bytes> Dispatch(uint8_t slave, const Bytes& pdu, Context& ctx)
     {
         const uint8_t fc = pdu[0];
+        // Standard requests of the wrong size are refused before any field of them is read.
+        const bool badSize = (fc >= 1 && fc <= 6 && pdu.size() != 5) || ((fc == 15 || fc == 16) && pdu.size() < 6);
+        if (badSize)
+            return Addressed(slave) ? std::optional<Bytes>(Exception(fc, 3)) : std::nullopt;
         if (slave == kServiceAddress)
             return ServiceAddress(pdu, ctx);
         if (slave == interfaceAddress) {
@@ -767,7 +772,7 @@ struct FieldSimulator::Impl {
                 Put16(answer, regs[start - kClockRegister + k]);
             return answer;
         }
-        if (pdu[5] != quantity * 2)
+        if (pdu[5] != quantity * 2 || pdu.size() != 6u + quantity * 2u)
             return Exception(fc, 3);
         for (uint16_t k = 0; k < quantity; ++k)
             regs[start - kClockRegister + k] = Get16(pdu, 6 + 2 * k);
@@ -846,7 +851,8 @@ struct FieldSimulator::Impl {
     {
         if (!ctx.link)
             return;
-        const auto [mode, id1, id2] = *ctx.link;
+        const uint8_t mode = std::get<0>(*ctx.link);
+        const uint64_t id1 = std::get<1>(*ctx.link), id2 = std::get<2>(*ctx.link);
         ctx.link.reset();
         const auto same = [&](const LinkSpec& l) {
             return (l.id1 == id1 && l.id2 == id2) || (l.id1 == id2 && l.id2 == id1);

@@ -27,8 +27,8 @@ public:
     {
         if (!object.is_object())
             Fail(path, "expected an object");
-        for (const auto& [key, value] : object.items()) {
-            (void)value;
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
             if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
                 Fail(Join(path, key), "unknown member \"" + key + "\"");
         }
@@ -424,7 +424,9 @@ public:
         for (const auto& [k, value] : defaults)
             if (k == f.kind)
                 f.value = value;
-        for (const auto& [k, key] : parameters) {
+        for (const auto& parameter : parameters) {
+            const FaultKind k = parameter.first;
+            const char* const key = parameter.second;
             if (v.contains(key) && k != f.kind &&
                 std::none_of(std::begin(parameters), std::end(parameters),
                              [&](const auto& p) { return p.first == f.kind && std::string(p.second) == key; }))

@@ -4,7 +4,7 @@
 using namespace fieldsim;
 using namespace fieldsim::testing;
 
-using FaultsTest = FieldTest;
+using FieldSimFaults = FieldTest;
 
 namespace {
 
@@ -18,7 +18,7 @@ Bytes Joined(const Reply& reply)
 
 }  // namespace
 
-TEST_F(FaultsTest, EachKindChangesTheAnswerAsNamed)
+TEST_F(FieldSimFaults, EachKindChangesTheAnswerAsNamed)
 {
     const Bytes request = MakeFrame(248, {0x68, 0x03});
     const Bytes good = MakeFrame(248, {0x68, 0x03, 0x01, 0x0A, 0x01});
@@ -65,7 +65,7 @@ TEST_F(FaultsTest, EachKindChangesTheAnswerAsNamed)
     EXPECT_TRUE(gone.chunks.empty());
 }
 
-TEST_F(FaultsTest, MatchesSlaveFunctionSubFunctionAndOccurrence)
+TEST_F(FieldSimFaults, MatchesSlaveFunctionSubFunctionAndOccurrence)
 {
     sim->AddFault(ParseFault(R"({"kind": "silence", "slave": 248, "function": "0x68", "sub": "0x05",
                                  "occurrence": 2, "times": 2})"));
@@ -84,7 +84,7 @@ TEST_F(FaultsTest, MatchesSlaveFunctionSubFunctionAndOccurrence)
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x05}))[8], 0x68);
 }
 
-TEST_F(FaultsTest, PagedTableFaults)
+TEST_F(FieldSimFaults, PagedTableFaults)
 {
     auto scenario = BaseScenario();
     scenario["page_words"] = 20;
@@ -112,7 +112,7 @@ TEST_F(FaultsTest, PagedTableFaults)
     EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01})[4], 1) << "the other table keeps its size";
 }
 
-TEST_F(FaultsTest, GroupNameWithoutTerminator)
+TEST_F(FieldSimFaults, GroupNameWithoutTerminator)
 {
     sim->AddFault(ParseFault(R"({"kind": "no_terminator", "function": "0x67", "sub": "0x08"})"));
     const Bytes a = Ask(248, {0x67, 0x08, 0x00, 0x05});
@@ -120,7 +120,7 @@ TEST_F(FaultsTest, GroupNameWithoutTerminator)
     EXPECT_NE(a[13] << 8 | a[14], 0);
 }
 
-TEST_F(FaultsTest, ModuleThatIgnoresBroadcasts)
+TEST_F(FieldSimFaults, ModuleThatIgnoresBroadcasts)
 {
     sim->AddFault(ParseFault(R"({"kind": "ignore_broadcast", "module": "0x1000000000000102"})"));
     EXPECT_EQ(Ask(248, Forwarded(0, 0, {0x64, 0x00})), (Bytes{0x42, 0x00, 0x01, 0x00}));
@@ -128,7 +128,7 @@ TEST_F(FaultsTest, ModuleThatIgnoresBroadcasts)
     EXPECT_EQ(sim->Module(1).sessions, 0u);
 }
 
-TEST_F(FaultsTest, LogRecordsEachRequestWithItsTimeAndOutcome)
+TEST_F(FieldSimFaults, LogRecordsEachRequestWithItsTimeAndOutcome)
 {
     Ask(248, {0x64, 0x00});
     clock.Advance(40);
@@ -157,7 +157,7 @@ TEST_F(FaultsTest, LogRecordsEachRequestWithItsTimeAndOutcome)
         << line;
 }
 
-TEST_F(FaultsTest, GapCheckFindsRequestsThatCameTooSoon)
+TEST_F(FieldSimFaults, GapCheckFindsRequestsThatCameTooSoon)
 {
     struct Step {
         int64_t atMs;

@@ -4,9 +4,9 @@
 using namespace fieldsim;
 using namespace fieldsim::testing;
 
-using GroupAddressTest = FieldTest;
+using FieldSimGroupAddress = FieldTest;
 
-TEST_F(GroupAddressTest, ReadsTheUnionOfTheGroupsModules)
+TEST_F(FieldSimGroupAddress, ReadsTheUnionOfTheGroupsModules)
 {
     struct Case {
         const char* what;
@@ -31,7 +31,7 @@ TEST_F(GroupAddressTest, ReadsTheUnionOfTheGroupsModules)
         EXPECT_EQ(Ask(c.slave, c.request), c.answer) << c.what;
 }
 
-TEST_F(GroupAddressTest, WritesLandInTheModuleThatHasTheRegister)
+TEST_F(FieldSimGroupAddress, WritesLandInTheModuleThatHasTheRegister)
 {
     EXPECT_EQ(Ask(5, {0x10, 0x10, 0x01, 0x00, 0x02, 0x04, 0x01, 0x02, 0x03, 0x04}), (Bytes{0x10, 0x10, 0x01, 0x00, 0x02}));
     EXPECT_EQ(Ask(5, {0x06, 0x10, 0x08, 0xAB, 0xCD}), (Bytes{0x06, 0x10, 0x08, 0xAB, 0xCD}));
@@ -52,7 +52,7 @@ TEST_F(GroupAddressTest, WritesLandInTheModuleThatHasTheRegister)
     EXPECT_EQ(Ask(5, {0x06, 0x40, 0x00, 0x00, 0x01}), (Bytes{0x86, 0x02})) << "input tables are not written";
 }
 
-TEST_F(GroupAddressTest, LiveValuesMoveWithTime)
+TEST_F(FieldSimGroupAddress, LiveValuesMoveWithTime)
 {
     auto read = [&](uint16_t address, uint16_t count) {
         const Bytes a = Ask(5, {0x04, static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address), 0x00,
@@ -73,7 +73,7 @@ TEST_F(GroupAddressTest, LiveValuesMoveWithTime)
     EXPECT_EQ(read(0x5034, 2), 70075u);
 }
 
-TEST_F(GroupAddressTest, EveryModelTypeAnswersItsOwnBlocks)
+TEST_F(FieldSimGroupAddress, EveryModelTypeAnswersItsOwnBlocks)
 {
     // One module per type at its own address: the first register of each of its blocks answers.
     for (const int type : KnownModelTypes()) {

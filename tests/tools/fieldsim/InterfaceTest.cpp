@@ -4,9 +4,9 @@
 using namespace fieldsim;
 using namespace fieldsim::testing;
 
-using InterfaceTest = FieldTest;
+using FieldSimInterface = FieldTest;
 
-TEST_F(InterfaceTest, SessionsAnswerTheirEchoAndRefuseASecondEntry)
+TEST_F(FieldSimInterface, SessionsAnswerTheirEchoAndRefuseASecondEntry)
 {
     struct Step {
         Bytes request, answer;
@@ -28,7 +28,7 @@ TEST_F(InterfaceTest, SessionsAnswerTheirEchoAndRefuseASecondEntry)
     EXPECT_EQ(sim->InterfaceSessions(), 0u) << "leaving the service session leaves them all";
 }
 
-TEST_F(InterfaceTest, ConfigurationTableComesInPagesOfTheConfiguredSize)
+TEST_F(FieldSimInterface, ConfigurationTableComesInPagesOfTheConfiguredSize)
 {
     auto scenario = BaseScenario();
     scenario["page_words"] = 20;
@@ -58,7 +58,7 @@ TEST_F(InterfaceTest, ConfigurationTableComesInPagesOfTheConfiguredSize)
     EXPECT_EQ(table, sim->ConfigurationTable());
 }
 
-TEST_F(InterfaceTest, LinkTableHoldsSixteenBytesPerLinkAndAnEmptyPageWhenNone)
+TEST_F(FieldSimInterface, LinkTableHoldsSixteenBytesPerLinkAndAnEmptyPageWhenNone)
 {
     EXPECT_EQ(Ask(248, {0x68, 0x30, 0x00, 0x01}), (Bytes{0x68, 0x30, 0x01, 0x01, 0x01, 0x00}));
     auto scenario = BaseScenario();
@@ -72,7 +72,7 @@ TEST_F(InterfaceTest, LinkTableHoldsSixteenBytesPerLinkAndAnEmptyPageWhenNone)
     EXPECT_EQ(Ask(248, {0x68, 0x30, 0x00, 0x01}), (Bytes{0xE8, 0x01})) << "an Interface without a link table";
 }
 
-TEST_F(InterfaceTest, ObjectCodeVersionsAndAddressAssignment)
+TEST_F(FieldSimInterface, ObjectCodeVersionsAndAddressAssignment)
 {
     EXPECT_EQ(Ask(248, {0x68, 0x03}), (Bytes{0x68, 0x03, 0x01, 0x0A, 0x01}));
     // One firmware: kind << 24 | version A, application, boot loader, each 32 bits.
@@ -90,7 +90,7 @@ TEST_F(InterfaceTest, ObjectCodeVersionsAndAddressAssignment)
     EXPECT_EQ(Ask(7, {0x04, 0x25, 0x00, 0x00, 0x03}), (Bytes{0x04, 0x06, 0x00, 0x07, 0x00, 0x08, 0x00, 0x09}));
 }
 
-TEST_F(InterfaceTest, AlarmLogIsOneHundredInputRegisters)
+TEST_F(FieldSimInterface, AlarmLogIsOneHundredInputRegisters)
 {
     const Bytes all = Ask(1, {0x04, 0x25, 0x00, 0x00, 0x64});
     ASSERT_EQ(all.size(), 202u);
@@ -101,7 +101,7 @@ TEST_F(InterfaceTest, AlarmLogIsOneHundredInputRegisters)
     EXPECT_EQ(Ask(1, {0x03, 0x25, 0x00, 0x00, 0x01}), (Bytes{0x83, 0x01}));
 }
 
-TEST_F(InterfaceTest, GroupNamesTravelAsUtf16WithTheirTerminator)
+TEST_F(FieldSimInterface, GroupNamesTravelAsUtf16WithTheirTerminator)
 {
     struct Case {
         uint8_t group;
@@ -133,7 +133,7 @@ TEST_F(InterfaceTest, GroupNamesTravelAsUtf16WithTheirTerminator)
     EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, 0x05}), (Bytes{0xE7, 0x01}));
 }
 
-TEST_F(InterfaceTest, ClockRunsFromTheScenarioAndIsSetByAWrite)
+TEST_F(FieldSimInterface, ClockRunsFromTheScenarioAndIsSetByAWrite)
 {
     EXPECT_EQ(Ask(248, {0x03, 0x00, 0x90, 0x00, 0x03}), (Bytes{0x03, 0x06, 0x1A, 0x01, 0x1F, 0x0C, 0x2D, 0x00}));
     clock.Advance(11 * 3600 * 1000 + 15 * 60 * 1000 + 1500);  // past midnight into February
@@ -153,7 +153,7 @@ TEST_F(InterfaceTest, ClockRunsFromTheScenarioAndIsSetByAWrite)
     EXPECT_EQ(Ask(248, {0x04, 0x00, 0x90, 0x00, 0x03}), (Bytes{0x84, 0x01}));
 }
 
-TEST_F(InterfaceTest, ClockRegistersFromTheScenarioStayAsGiven)
+TEST_F(FieldSimInterface, ClockRegistersFromTheScenarioStayAsGiven)
 {
     auto scenario = BaseScenario();
     scenario["interface"]["clock"] = {"0x1A0D", "0x1F0C", "0x2D00"};
@@ -162,9 +162,29 @@ TEST_F(InterfaceTest, ClockRegistersFromTheScenarioStayAsGiven)
     EXPECT_EQ(Ask(248, {0x03, 0x00, 0x90, 0x00, 0x03}), (Bytes{0x03, 0x06, 0x1A, 0x0D, 0x1F, 0x0C, 0x2D, 0x00}));
 }
 
-TEST_F(InterfaceTest, OtherAddressesStaySilent)
+TEST_F(FieldSimInterface, OtherAddressesStaySilent)
 {
     for (uint8_t slave : {0, 2, 77, 247, 249, 255})
         EXPECT_TRUE(Ask(slave, {0x03, 0x10, 0x00, 0x00, 0x01}).empty()) << int(slave);
     EXPECT_EQ(Ask(248, {0x2B, 0x0E}), (Bytes{0xAB, 0x01})) << "an unknown function at 248";
+}
+
+TEST_F(FieldSimInterface, MalformedRequestsAreRefusedWithoutReadingPastThem)
+{
+    struct Case {
+        uint8_t slave;
+        Bytes request, answer;
+    } cases[] = {
+        {248, {0x03, 0x00}, {0x83, 0x03}},
+        {248, {0x10, 0x00, 0x90, 0x00, 0x03, 0x06, 0x1A, 0x01}, {0x90, 0x03}},  // values missing
+        {1, {0x04, 0x25}, {0x84, 0x03}},
+        {5, {0x04, 0x50}, {0x84, 0x03}},
+        {5, {0x10, 0x10, 0x00}, {0x90, 0x03}},
+        {248, {0x68, 0x29, 0x00}, {0xE8, 0x03}},
+        {248, {0x67, 0x08, 0x00}, {0xE7, 0x03}},
+        {248, {0x42, 0x00, 0x02, 0x00, 0x05}, {0xC2, 0x03}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Ask(c.slave, c.request), c.answer) << ::testing::PrintToString(c.request);
+    EXPECT_TRUE(Ask(77, {0x03, 0x00}).empty()) << "nobody there to refuse it";
 }

@@ -4,7 +4,7 @@
 using namespace fieldsim;
 using namespace fieldsim::testing;
 
-using ModulesTest = FieldTest;
+using FieldSimModules = FieldTest;
 
 namespace {
 constexpr uint64_t kInputs = 0x1000000000000101;
@@ -14,7 +14,7 @@ constexpr uint64_t kBreaker = 0x1000000000000201;
 const Bytes kBroadcastAck = {0x42, 0x00, 0x01, 0x00};
 }  // namespace
 
-TEST_F(ModulesTest, BroadcastIsAcknowledgedByTheInterfaceAndReachesEveryModule)
+TEST_F(FieldSimModules, BroadcastIsAcknowledgedByTheInterfaceAndReachesEveryModule)
 {
     EXPECT_EQ(Ask(248, Forwarded(0, 0, {0x64, 0x00})), kBroadcastAck);
     for (size_t i = 0; i < sim->ModuleCount(); ++i)
@@ -24,7 +24,7 @@ TEST_F(ModulesTest, BroadcastIsAcknowledgedByTheInterfaceAndReachesEveryModule)
     EXPECT_EQ(sim->Module(0).sessions, 0u);
 }
 
-TEST_F(ModulesTest, OneModuleAnswersInsideTheForwardingFrame)
+TEST_F(FieldSimModules, OneModuleAnswersInsideTheForwardingFrame)
 {
     struct Case {
         Bytes inner, innerAnswer;
@@ -53,7 +53,7 @@ TEST_F(ModulesTest, OneModuleAnswersInsideTheForwardingFrame)
     EXPECT_EQ(inputs.sessions, kService | kFactory | kDiagnostic | kPowerbus);
 }
 
-TEST_F(ModulesTest, ForwardedLedAlsoWorksAtTheInterfaceAddress)
+TEST_F(FieldSimModules, ForwardedLedAlsoWorksAtTheInterfaceAddress)
 {
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B20, {0x68, 0x15, 0x01})), ForwardAnswer(5, 0x0B20, {0x68, 0x15, 0x01}));
     EXPECT_TRUE(sim->Module(2).led);
@@ -61,7 +61,7 @@ TEST_F(ModulesTest, ForwardedLedAlsoWorksAtTheInterfaceAddress)
     EXPECT_FALSE(sim->Module(2).led);
 }
 
-TEST_F(ModulesTest, NoModuleAtThatAddressAndCodeIsAGatewayFailure)
+TEST_F(FieldSimModules, NoModuleAtThatAddressAndCodeIsAGatewayFailure)
 {
     EXPECT_EQ(Ask(248, Forwarded(5, 0x0B99, {0x68, 0x05})), (Bytes{0xC2, 0x0B}));
     EXPECT_EQ(Ask(248, Forwarded(9, 0x0B16, {0x68, 0x05})), (Bytes{0xC2, 0x0B}));
@@ -70,7 +70,7 @@ TEST_F(ModulesTest, NoModuleAtThatAddressAndCodeIsAGatewayFailure)
     EXPECT_EQ(Ask(248, wrongLength), (Bytes{0xC2, 0x03}));
 }
 
-TEST_F(ModulesTest, AddressesAndConfigurationsGoByIdentificationCode)
+TEST_F(FieldSimModules, AddressesAndConfigurationsGoByIdentificationCode)
 {
     EXPECT_EQ(Ask(248, Forwarded(0, 0, Cat({0x67, 0x24, 0x05, 0x00, 0x09}, Id(kMeasure)))), kBroadcastAck);
     EXPECT_EQ(sim->Module(1).group, 9);
@@ -89,7 +89,7 @@ TEST_F(ModulesTest, AddressesAndConfigurationsGoByIdentificationCode)
     EXPECT_EQ(Ask(5, {0x02, 0x41, 0x00, 0x00, 0x04}), (Bytes{0x02, 0x01, 0x00})) << "now answers as a contacts module";
 }
 
-TEST_F(ModulesTest, DipSwitchStateNeedsTheModulesOwnIdAndDipSwitches)
+TEST_F(FieldSimModules, DipSwitchStateNeedsTheModulesOwnIdAndDipSwitches)
 {
     EXPECT_EQ(Ask(248, Forwarded(5, 0x0B16, Cat({0x6B, 0x22, 0x04}, Id(kMeasure)))),
               ForwardAnswer(5, 0x0B16, {0xEB, 0x02}));
@@ -97,7 +97,7 @@ TEST_F(ModulesTest, DipSwitchStateNeedsTheModulesOwnIdAndDipSwitches)
               ForwardAnswer(6, 0x4100, {0xEB, 0x01}));
 }
 
-TEST_F(ModulesTest, LinkProgrammingAddsAndRemovesTableEntries)
+TEST_F(FieldSimModules, LinkProgrammingAddsAndRemovesTableEntries)
 {
     const Bytes link = Cat(Cat(Cat({0x67, 0x34, 0x10, 0x05, 0x0B, 0x16}, Id(kInputs)), {0x05, 0x0B, 0x20}), Id(kContactor));
     Bytes unlink = link;
@@ -118,7 +118,7 @@ TEST_F(ModulesTest, LinkProgrammingAddsAndRemovesTableEntries)
     EXPECT_TRUE(sim->Links().empty()) << "no module of the bus is named";
 }
 
-TEST_F(ModulesTest, DisplayModuleHoldsGroupNames)
+TEST_F(FieldSimModules, DisplayModuleHoldsGroupNames)
 {
     auto scenario = BaseScenario();
     scenario["modules"].push_back(nlohmann::json::parse(
@@ -137,7 +137,7 @@ TEST_F(ModulesTest, DisplayModuleHoldsGroupNames)
 
 // In strict mode every request needs the sessions a client enters first; the log marks those that
 // came outside them.
-TEST_F(ModulesTest, StrictModeRefusesRequestsOutsideTheirSession)
+TEST_F(FieldSimModules, StrictModeRefusesRequestsOutsideTheirSession)
 {
     sim->SetStrict(true);
     const Bytes denied = {0xE8, 0x11};

@@ -75,7 +75,7 @@ std::string TempPath(const std::string& name)
 
 }  // namespace
 
-class PtyServerTest : public ::testing::Test {
+class FieldSimPty : public ::testing::Test {
 protected:
     void Start(bool pace = false, const std::string& link = {})
     {
@@ -87,7 +87,7 @@ protected:
     std::unique_ptr<PtyServer> server;
 };
 
-TEST_F(PtyServerTest, AnswersOnTheSlaveSideAndSurvivesAClientThatCloses)
+TEST_F(FieldSimPty, AnswersOnTheSlaveSideAndSurvivesAClientThatCloses)
 {
     const std::string link = TempPath("fieldsim-pty-link");
     Start(false, link);
@@ -111,7 +111,7 @@ TEST_F(PtyServerTest, AnswersOnTheSlaveSideAndSurvivesAClientThatCloses)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
-TEST_F(PtyServerTest, PacedAndChunkedAnswersArriveWhole)
+TEST_F(FieldSimPty, PacedAndChunkedAnswersArriveWhole)
 {
     Start(true);
     sim->AddFault(ParseFault(R"({"kind": "chunked", "chunk": 2, "gap_ms": 1})"));
@@ -124,7 +124,7 @@ TEST_F(PtyServerTest, PacedAndChunkedAnswersArriveWhole)
     EXPECT_EQ(answer[4], 7);
 }
 
-TEST_F(PtyServerTest, CorruptFrameIsLoggedAndTheNextOneAnswered)
+TEST_F(FieldSimPty, CorruptFrameIsLoggedAndTheNextOneAnswered)
 {
     Start();
     Line line(server->SlavePath());
@@ -141,7 +141,7 @@ TEST_F(PtyServerTest, CorruptFrameIsLoggedAndTheNextOneAnswered)
     EXPECT_TRUE(log[0].failed);
 }
 
-TEST_F(PtyServerTest, PortDisappearsOnRequest)
+TEST_F(FieldSimPty, PortDisappearsOnRequest)
 {
     const std::string link = TempPath("fieldsim-pty-gone");
     Start(false, link);
