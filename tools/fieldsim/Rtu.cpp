@@ -1,5 +1,7 @@
 #include "Rtu.h"
 
+#include <algorithm>
+
 namespace fieldsim {
 
 uint16_t Crc16(const uint8_t* data, size_t size)
@@ -57,6 +59,20 @@ std::optional<size_t> RequestPduLength(const uint8_t* pdu, size_t size)
     }
 }
 
+size_t MinimumRequestPduLength(const uint8_t* pdu, size_t size)
+{
+    if (size < 2)
+        return 1;
+    const uint8_t fc = pdu[0], sub = pdu[1];
+    if (fc == 0x68 && (sub == 0x29 || sub == 0x30))
+        return 4;  // 68 sub 00 page
+    if (fc == 0x67 && sub == 0x08)
+        return 4;  // 67 08 00 group
+    if (fc == 0x69 && sub == 0x10)
+        return 9;  // 69 10 00 00 00 01 02 00 address
+    return 2;
+}
+
 std::vector<Bytes> FrameAssembler::Feed(const uint8_t* data, size_t size)
 {
     std::vector<Bytes> frames;
@@ -83,8 +99,10 @@ std::vector<Bytes> FrameAssembler::Feed(const uint8_t* data, size_t size)
                 ++crcErrors_;
             done = true;
         } else {
-            // No length rule: the shortest prefix whose CRC checks ends the frame.
-            for (size_t length = 4; length <= buffer_.size() && length <= 256; ++length) {
+            // No length rule: the shortest prefix whose CRC checks ends the frame, from the shortest
+            // length the request can have, so that a chance CRC match inside it does not cut it.
+            const size_t shortest = MinimumRequestPduLength(buffer_.data() + 1, buffer_.size() - 1) + 3;
+            for (size_t length = std::max<size_t>(4, shortest); length <= buffer_.size() && length <= 256; ++length) {
                 if (Crc16(buffer_.data(), length) == 0) {
                     frames.emplace_back(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length));
                     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length));

@@ -25,6 +25,9 @@ Bytes MakeFrame(uint8_t slave, const Bytes& pdu);
 // more bytes are needed to tell or when only the CRC can end the frame.
 std::optional<size_t> RequestPduLength(const uint8_t* pdu, size_t size);
 
+// The shortest a request PDU can be, judged from its first bytes, for requests without a length rule.
+size_t MinimumRequestPduLength(const uint8_t* pdu, size_t size);
+
 // Collects bytes from the line into request frames. A frame ends when its expected length is reached
 // (checked by CRC) or, for functions without a length rule, at the first length whose CRC is right.
 // A line that stays quiet with an incomplete frame drops it (Reset) so the next request starts clean.

@@ -18,8 +18,11 @@ TEST(FieldSimRtu, AssemblesFramesAcrossReadsAndBackToBack)
     const Bytes session = MakeFrame(248, {0x69, 0x00, 'K', 'Q', '7', '1'});  // ended by its CRC alone
     const Bytes forward = MakeFrame(248, {0x42, 0x00, 0x07, 0x00, 0x05, 0x0B, 0x20, 0x00, 0x68, 0x05});
     const Bytes write = MakeFrame(5, {0x10, 0x10, 0x00, 0x00, 0x02, 0x04, 0x00, 0x01, 0x00, 0x02});
+    const Bytes page = MakeFrame(248, {0x68, 0x29, 0x00, 0x02});
+    const Bytes address = MakeFrame(248, {0x69, 0x10, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x07});
+    const std::vector<const Bytes*> all = {&read, &session, &forward, &write, &page, &address};
     Bytes stream;
-    for (const Bytes* f : {&read, &session, &forward, &write})
+    for (const Bytes* f : all)
         stream.insert(stream.end(), f->begin(), f->end());
 
     for (size_t piece : {size_t{1}, size_t{3}, size_t{7}, stream.size()}) {
@@ -29,11 +32,9 @@ TEST(FieldSimRtu, AssemblesFramesAcrossReadsAndBackToBack)
             const auto got = assembler.Feed(stream.data() + at, std::min(piece, stream.size() - at));
             frames.insert(frames.end(), got.begin(), got.end());
         }
-        ASSERT_EQ(frames.size(), 4u) << "pieces of " << piece;
-        EXPECT_EQ(frames[0], read);
-        EXPECT_EQ(frames[1], session);
-        EXPECT_EQ(frames[2], forward);
-        EXPECT_EQ(frames[3], write);
+        ASSERT_EQ(frames.size(), all.size()) << "pieces of " << piece;
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(frames[i], *all[i]) << "frame " << i << ", pieces of " << piece;
         EXPECT_FALSE(assembler.Pending());
         EXPECT_EQ(assembler.CrcErrors(), 0u);
     }
