@@ -503,12 +503,19 @@ struct FieldSimulator::Impl {
 
     void Finish(RequestRecord& record)
     {
+        // A simulator left running for hours under a polling client keeps the newest records only.
+        if (log.size() >= kLogLimit) {
+            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(kLogLimit / 2));
+            droppedRecords += kLogLimit / 2;
+        }
         log.push_back(std::move(record));
         if (sink) {
             sink(FormatRecord(log.back()));
             GapViolation v;
-            if (CheckLastGap(log, 5, v))
+            if (CheckLastGap(log, 5, v)) {
+                v.index += droppedRecords;
                 sink(FormatViolation(v));
+            }
         }
     }
 
@@ -1162,6 +1169,8 @@ struct FieldSimulator::Impl {
     std::vector<Module> modules;
     std::vector<FaultState> faults;
     std::vector<RequestRecord> log;
+    size_t droppedRecords = 0;
+    static constexpr size_t kLogLimit = 200'000;
     std::function<void(const std::string&)> sink;
     int64_t startMs = 0;
     mutable std::mutex mutex;

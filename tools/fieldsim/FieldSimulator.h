@@ -70,6 +70,7 @@ public:
     void ClearFaults();
     void SetStrict(bool strict);
 
+    // The newest requests (at most 200000; older ones are dropped in halves).
     std::vector<RequestRecord> Log() const;
     void ClearLog();
     // Called with each log line (requests, gap violations) as it happens.
