@@ -815,7 +815,7 @@ struct FieldSimulator::Impl {
         if (group == 0 && objectCode == 0) {
             for (Module& m : modules)
                 if (!IgnoresBroadcast(m))
-                    (void)ModuleRequest(m, inner, true, ctx);
+                    (void)ModuleRequest(m, inner, ctx);
             ApplyLink(ctx);
             return Bytes{0x42, 0x00, 0x01, 0x00};
         }
@@ -838,7 +838,7 @@ struct FieldSimulator::Impl {
         if (ctx.fault && ctx.fault->kind == FaultKind::ModuleException) {
             innerAnswer = Exception(inner[0], static_cast<uint8_t>(ctx.fault->value));
         } else {
-            auto a = ModuleRequest(*target, inner, false, ctx);
+            auto a = ModuleRequest(*target, inner, ctx);
             if (!a)
                 return Exception(0x42, kGatewayTargetFailed);
             innerAnswer = std::move(*a);
@@ -874,9 +874,8 @@ struct FieldSimulator::Impl {
 
     // The answer of one module to an inner request; broadcasts are processed the same way and their
     // answers dropped.
-    std::optional<Bytes> ModuleRequest(Module& m, const Bytes& inner, bool broadcast, Context& ctx)
+    std::optional<Bytes> ModuleRequest(Module& m, const Bytes& inner, Context& ctx)
     {
-        (void)broadcast;
         const uint8_t fc = inner[0];
         ModuleState& s = m.state;
         const uint32_t flags = FindModelType(s.type) ? FindModelType(s.type)->flags : 0;
