@@ -517,6 +517,9 @@ public:
             const auto detail = what.find("syntax error");
             throw ScenarioError(source_ + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
                                 (detail != std::string::npos ? what.substr(detail) : "syntax error"));
+        } catch (const json::exception& e) {
+            // A number too large for any type, for example.
+            throw ScenarioError(source_ + ": " + e.what());
         }
     }
 

@@ -143,3 +143,10 @@ TEST(FieldSimScenario, LargeScenarioAnswersAPagedReadOfItsWholeTable)
     EXPECT_GT(pages, 3);
     EXPECT_LE(bytes, 8192u);
 }
+
+TEST(FieldSimScenario, ANumberBeyondEveryTypeIsAnErrorNotACrash)
+{
+    const std::string error = ErrorOf(R"({"interface": {"type": 21, "object_code": 1, "address": 1e99999}})");
+    EXPECT_EQ(error.rfind("s.json: ", 0), 0u) << error;
+    EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+}
