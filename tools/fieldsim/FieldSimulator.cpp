@@ -512,7 +512,7 @@ struct FieldSimulator::Impl {
         if (sink) {
             sink(FormatRecord(log.back()));
             GapViolation v;
-            if (CheckLastGap(log, 5, v)) {
+            if (CheckLastGap(log, kGapToleranceMs, v)) {
                 v.index += droppedRecords;
                 sink(FormatViolation(v));
             }
