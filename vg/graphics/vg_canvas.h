@@ -22,7 +22,7 @@ class IvgScene;  // the scene that owns a window canvas (scene library)
 
 enum TvgStrokeCap { vgCapFlat, vgCapRound };
 enum TvgStrokeJoin { vgJoinMiter, vgJoinRound, vgJoinBevel };
-enum TvgStrokeDash { vgDashSolid, vgDashDash, vgDashDot, vgDashDashDot, vgDashDashDotDot, vgDashCustom };
+enum TvgStrokeDash : uint8_t { vgDashSolid, vgDashDash, vgDashDot, vgDashDashDot, vgDashDashDotDot, vgDashCustom };
 enum TvgTextAlign { vgTextAlignCenter, vgTextAlignNear, vgTextAlignFar };
 
 const TEnumInfo& vgStrokeCapInfo();
