@@ -96,23 +96,64 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     }
 }
 
+int32_t LittleEndian32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+
+// The loader for the formats this filter reads, told by their signatures; nullptr for anything
+// else. Only these loaders see outside data, and a BMP that announces an absurd size (its loader
+// allocates rows before it checks) is refused outright.
+const char* LoaderFor(const uint8_t* head, size_t size)
+{
+    auto starts = [&](std::initializer_list<uint8_t> magic) {
+        return size >= magic.size() && std::equal(magic.begin(), magic.end(), head);
+    };
+    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return "png";
+    if (starts({0xFF, 0xD8, 0xFF}))
+        return "jpeg";
+    if (starts({'G', 'I', 'F', '8'}))
+        return "gif";
+    if (starts({'I', 'I', 0x2A, 0x00}) || starts({'M', 'M', 0x00, 0x2A}))
+        return "tiff";
+    if (starts({0x00, 0x00, 0x01, 0x00}))
+        return "ico";
+    if (starts({'B', 'M'}) && size >= 26) {
+        const int32_t header = LittleEndian32(head + 14);
+        if (header != 12 && header != 16 && header != 40 && header != 52 && header != 56 && header != 64 &&
+            header != 108 && header != 124)
+            return nullptr;  // the loader would allocate the announced header first
+        if (uint32_t(LittleEndian32(head + 10)) > (1u << 20))
+            return nullptr;  // and everything up to the announced start of the pixels
+        const int64_t w = header == 12 ? (head[18] | head[19] << 8) : std::abs(int64_t(LittleEndian32(head + 18)));
+        const int64_t h = header == 12 ? (head[20] | head[21] << 8) : std::abs(int64_t(LittleEndian32(head + 22)));
+        if (w > 65535 || h > 65535 || w * h > kMaxCells)
+            return nullptr;
+        return "bmp";
+    }
+    return nullptr;
+}
+
 // The image that starts at the stream's position; nullptr when it cannot be decoded.
 TPixbuf Decode(TStream& stream)
 {
     TvgStreamAdapter adapter(&stream, TvgStreamOwnership::Reference);
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    std::vector<uint8_t> chunk(64 * 1024);
+    uint32_t got = 0;
+    if (adapter.Read(chunk.data(), uint32_t(chunk.size()), &got) != TvgStreamResult::Ok || got == 0)
+        return nullptr;
+    const char* type = LoaderFor(chunk.data(), got);
+    GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
+    if (!loader)
+        return nullptr;
     TLoadLimit limit;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &limit);
-    std::vector<uint8_t> chunk(64 * 1024);
     bool ok = true;
-    for (;;) {
-        uint32_t got = 0;
-        if (adapter.Read(chunk.data(), uint32_t(chunk.size()), &got) != TvgStreamResult::Ok || got == 0)
-            break;
+    while (got > 0) {
         if (!gdk_pixbuf_loader_write(loader, chunk.data(), got, nullptr)) {
             ok = false;
             break;
         }
+        if (adapter.Read(chunk.data(), uint32_t(chunk.size()), &got) != TvgStreamResult::Ok)
+            break;
     }
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     TPixbuf result;
