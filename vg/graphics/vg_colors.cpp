@@ -203,11 +203,11 @@ float vgHueToRGB(float m1, float m2, float h)
         h += 1;
     if (h > 1)
         h -= 1;
-    if (6 * h < 1)
+    if (h < 1.0f / 6)
         return m1 + (m2 - m1) * h * 6;
-    if (2 * h < 1)
+    if (h < 0.5f)
         return m2;
-    if (3 * h < 2)
+    if (h < 2.0f / 3)
         return m1 + (m2 - m1) * (2.0f / 3 - h) * 6;
     return m1;
 }

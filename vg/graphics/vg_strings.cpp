@@ -343,8 +343,9 @@ std::string TvgWideStrings::GetValue(const std::string& Name) const
     const int i = IndexOfName(Name);
     if (i < 0)
         return {};
+    // After the item's own "=": a name equal ignoring case may differ in its byte length.
     const std::string s = Get(i);
-    return s.size() > Name.size() ? s.substr(Name.size() + 1) : std::string();
+    return s.substr(s.find('=') + 1);
 }
 
 void TvgWideStrings::SetValue(const std::string& Name, const std::string& Value)
@@ -427,7 +428,9 @@ std::string TvgWideStrings::GetCommaText() const
     std::string out;
     for (int i = 0; i < GetCount(); ++i) {
         const std::string s = Get(i);
-        if (NeedsQuotes(s)) {
+        // A last empty item is quoted: a final "," alone adds nothing when read.
+        const bool lastEmpty = s.empty() && i == GetCount() - 1;
+        if (NeedsQuotes(s) || lastEmpty) {
             out += '"';
             for (char c : s) {
                 if (c == '"')

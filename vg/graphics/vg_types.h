@@ -41,7 +41,7 @@ struct TvgMatrix {
 
 using TvgPolygon = std::vector<TvgPoint>;
 using TvgCubicBezier = std::array<TvgPoint, 4>;
-using TvgPointArray = TvgPoint;  // element of a point block seen through PvgPointArray
+using TvgPointArray = TvgPoint[];  // a block of points without bound checks
 using PvgPointArray = TvgPoint*;
 
 // One colour or pixel: $AARRGGBB, in memory the bytes B, G, R, A.
@@ -54,7 +54,7 @@ struct TvgColorRec {
     uint16_t LoWord() const { return Color & 0xFFFF; }
     uint16_t HiWord() const { return Color >> 16; }
 };
-using TvgColorArray = uint32_t;  // element of a pixel block seen through PvgColorArray
+using TvgColorArray = uint32_t[];  // a pixel block or one of its rows, without bound checks
 using PvgColorArray = uint32_t*;
 
 struct TvgColor24 {

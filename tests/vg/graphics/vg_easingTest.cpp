@@ -36,8 +36,8 @@ TEST(vgEasing, EveryCurveStartsAtBAndEndsAtBPlusC)
 {
     for (const NamedCurve& curve : AllCurves())
         for (TvgAnimationType type : {vgAnimationIn, vgAnimationOut, vgAnimationInOut}) {
-            EXPECT_NEAR(curve.f(type, 0, 3, 5, 2), 3, 1e-2) << curve.name << type;
-            EXPECT_NEAR(curve.f(type, 2, 3, 5, 2), 8, 1e-2) << curve.name << type;
+            EXPECT_NEAR(curve.f(type, 0, 3, 5, 2), 3, 1e-9) << curve.name << type;
+            EXPECT_NEAR(curve.f(type, 2, 3, 5, 2), 8, 1e-9) << curve.name << type;
         }
 }
 

@@ -1,8 +1,11 @@
+#include "vg_bounds.h"
 #include "vg_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "TestFiler.h"
 
 namespace {
 
@@ -323,4 +326,72 @@ TEST(vgPathBinary, RefusesDataThatDoesNotHoldWhatItAnnounces)
         EXPECT_THROW(p.LoadPathBinary(bytes), EReadError) << bytes.size();
         EXPECT_EQ(p.PathData, (Records{{M, {9, 9}}}));  // nothing lost
     }
+}
+
+TEST(vgPathData, StreamsRecordsAsPathAndNeverWritesData)
+{
+    TvgPathData p;
+    EXPECT_FALSE(Define(p).Writes("Path"));
+    p.SetData("M 1,2 L 3,4");
+    RecordingFiler filer = Define(p);
+    ASSERT_TRUE(filer.Writes("Path"));
+    const TBytes bytes = filer.entries["Path"].writeBinary();
+    EXPECT_EQ(bytes.size(), 4u + 2 * 12);
+
+    TvgPathData read;
+    int changes = 0;
+    read.OnChanged = [&](TPersistent*) { ++changes; };
+    Define(read).entries["Path"].readBinary(bytes);
+    EXPECT_EQ(read.PathData, p.PathData);
+    EXPECT_EQ(changes, 0);  // reading fires no event
+
+    const TPropInfo* data = p.ClassInfo().FindProperty("Data");
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->IsStored(p));
+    SetPropValue(read, "Data", TVariant("M 0,0 L 5,5"));
+    EXPECT_EQ(read.PathData.size(), 2u);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(vgPathData, ResourceLinkAndAssign)
+{
+    class PathSource : public IvgPathSource, public TPersistent {
+    public:
+        void AddFreeNotify(TPersistent* o) override { listener = o; }
+        void RemoveFreeNotify(TPersistent*) override { listener = nullptr; }
+        std::string GetResourceName() const override { return "Arrow"; }
+        TPersistent* LinkObject() override { return this; }
+        TvgPathData* GetResourcePath() override { return &path; }
+        TvgPathData path;
+        TPersistent* listener = nullptr;
+    } arrow;
+    arrow.path.SetData("M 0,0 L 1,1");
+    vgSetResourceLookup([&](const std::string& name) -> IvgLinkTarget* {
+        return vgSameText(name, "arrow") ? &arrow : nullptr;
+    });
+
+    TvgPathData linked;
+    linked.SetResourceName("ARROW");
+    EXPECT_EQ(linked.ResourcePath(), &arrow.path);
+    EXPECT_EQ(linked.ResourceName(), "Arrow");
+
+    TvgPathData copy;
+    copy.SetData("M 9,9");
+    copy.Assign(linked);  // the link, not the records
+    EXPECT_EQ(copy.Resource(), &arrow);
+    EXPECT_EQ(copy.PathData.size(), 1u);
+
+    TvgPathData plain;
+    plain.SetData("M 2,2 L 3,3 Z");
+    copy.Assign(plain);  // records copied, own link kept
+    EXPECT_EQ(copy.PathData, plain.PathData);
+    EXPECT_EQ(copy.Resource(), &arrow);
+
+    linked.FreeNotification(&arrow);
+    EXPECT_EQ(linked.Resource(), nullptr);
+    EXPECT_EQ(linked.ResourceName(), "Arrow");
+    vgSetResourceLookup(nullptr);
+    EXPECT_EQ(linked.ResourcePath(), nullptr);
+    EXPECT_THROW(linked.Assign(TvgBounds()), EConvertError);
+    copy.SetResource(nullptr);
 }

@@ -291,7 +291,7 @@ TEST(vgWideStrings, CommaForm)
         EXPECT_EQ(Items(list), c.items) << c.text;
     }
 
-    const Texts roundTrip[] = {{"a", "b c", "", "d,e", "\"", "ü ö"}, {"", "x"}, {}};
+    const Texts roundTrip[] = {{"a", "b c", "", "d,e", "\"", "ü ö"}, {"", "x"}, {"x", ""}, {}};
     for (const Texts& items : roundTrip) {
         TvgWideStringList source, copy;
         for (const std::string& s : items)
