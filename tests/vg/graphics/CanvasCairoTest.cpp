@@ -591,6 +591,37 @@ TEST_F(CanvasCairo, VisualBrushPaintsTheObjectInsideTheShape)
     EXPECT_EQ(c.Fill().Style(), vgBrushVisual);
 }
 
+class BrushSource : public IvgBrushSource, public TPersistent {
+public:
+    BrushSource() : brush(vgBrushSolid, kBlue) {}
+    void AddFreeNotify(TPersistent*) override {}
+    void RemoveFreeNotify(TPersistent*) override {}
+    std::string GetResourceName() const override { return "blue"; }
+    TPersistent* LinkObject() override { return this; }
+    TvgBrush* GetResourceBrush() override { return &brush; }
+    TvgBrush brush;
+};
+
+TEST_F(CanvasCairo, ResourceBrushesAreReplacedByTheBrushTheyName)
+{
+    BrushSource source;
+    TvgBitmap b(4, 4);
+    TvgCanvas& c = CanvasOf(b);
+    c.Fill().SetStyle(vgBrushResource);
+    c.Fill().Resource().SetResource(&source);
+    c.FillRect({0, 0, 4, 4}, 0, 0, AllCorners, 1);
+    EXPECT_EQ(b.GetPixels(1, 1), kBlue);
+    EXPECT_EQ(c.Fill().Style(), vgBrushSolid);  // the canvas keeps the copy
+    EXPECT_EQ(c.Fill().GetSolidColor(), kBlue);
+
+    // A name that finds nothing paints nothing.
+    TvgBitmap n(4, 4);
+    CanvasOf(n).Fill().SetStyle(vgBrushResource);
+    CanvasOf(n).Fill().Resource().SetResourceName("nowhere");
+    CanvasOf(n).FillRect({0, 0, 4, 4}, 0, 0, AllCorners, 1);
+    EXPECT_EQ(n.GetPixels(1, 1), 0u);
+}
+
 TEST_F(CanvasCairo, WindowCanvasCopiesOut)
 {
     auto c = DefaultCanvasClass->Create(3, 2);
@@ -602,6 +633,12 @@ TEST_F(CanvasCairo, WindowCanvasCopiesOut)
     std::vector<uint32_t> bits(6);
     c->SaveToBits(bits.data());
     EXPECT_EQ(bits[5], kRed);
+    TMemoryStream stream;
+    c->SaveToStream(stream);
+    stream.SetPosition(0);
+    TvgBitmap saved;
+    saved.LoadFromStream(stream);
+    EXPECT_EQ(saved.GetPixels(2, 1), kRed);
 }
 
 }  // namespace
