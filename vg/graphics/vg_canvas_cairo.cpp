@@ -279,7 +279,19 @@ void TvgCanvasCairo::MultyMatrix(const TvgMatrix& M)
     cairo_transform(FContext.get(), &m);
 }
 
-bool TvgCanvasCairo::Drawable() const { return FContext && !FSingularNow; }
+bool TvgCanvasCairo::Drawable()
+{
+    if (!FContext)
+        return false;
+    if (cairo_status(FContext.get()) != CAIRO_STATUS_SUCCESS) {
+        // A failed call leaves a Cairo context unusable for good: start a fresh one on the same
+        // surface, as after a new buffer, and carry on with the last matrix.
+        FContext.reset(cairo_create(FSurface.get()));
+        SetupContext();
+        SetMatrix(FMatrix);
+    }
+    return !FSingularNow;
+}
 
 // ---- saved states
 
@@ -585,10 +597,8 @@ bool TvgCanvasCairo::PtInPath(TvgPoint APoint, const TvgRect& ARect, const TvgPa
 void TvgCanvasCairo::DrawBitmap(TvgBitmap& ABitmap, const TvgRect& SrcRect, const TvgRect& DstRect,
                                 float AOpacity, bool HighSpeed)
 {
-    if (!FContext)
-        return;
     FFilter = HighSpeed ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD;  // stays for later calls
-    if (!(AOpacity > 0) || FSingularNow)
+    if (!(AOpacity > 0) || !Drawable())
         return;
     cairo_surface_t* surface = vgBitmapSurface(ABitmap);
     if (!surface)

@@ -105,7 +105,7 @@ private:
     void StrokeCurrentPath(const TvgRect& R, float AOpacity);
     void PaintVisual(const TvgRect& R, float AOpacity);
     void SetupContext();
-    bool Drawable() const;
+    bool Drawable();  // a context that can draw now
     void BeginPixelWrite();
     void EndPixelWrite();
 

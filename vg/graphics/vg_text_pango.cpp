@@ -208,6 +208,8 @@ void TvgCanvasCairo::EnsureTextObjects()
     FLayout = pango_layout_new(FPangoContext);
     if (!FFontDesc)
         FontChanged(FFont.get());
+    else
+        SetTextQuality(FFont->ClearType());
 }
 
 void TvgCanvasCairo::ReleaseTextObjects()

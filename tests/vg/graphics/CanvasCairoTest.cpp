@@ -361,6 +361,14 @@ TEST_F(CanvasCairo, SingularMatrixDrawsNothingAndRecovers)
     c.SetMatrix(IdentityMatrix);
     c.FillRect({0, 0, 10, 10}, 0, 0, AllCorners, 1);
     EXPECT_EQ(b.GetPixels(5, 5), kRed);
+
+    // A Cairo call that failed does not stop the canvas for good.
+    auto& cairoCanvas = dynamic_cast<TvgCanvasCairo&>(c);
+    cairo_restore(cairoCanvas.Context());
+    ASSERT_NE(cairo_status(cairoCanvas.Context()), CAIRO_STATUS_SUCCESS);
+    c.Fill().SetSolidColor(kBlue);
+    c.FillRect({0, 0, 10, 10}, 0, 0, AllCorners, 1);
+    EXPECT_EQ(b.GetPixels(5, 5), kBlue);
 }
 
 TEST_F(CanvasCairo, RoundedCornersAndTheirReduction)
