@@ -148,6 +148,42 @@ TEST_F(CanvasFilter, BadDataLeavesTheBitmapAlone)
     EXPECT_THROW(TvgFilterPixbuf().GetImageSize((TempDir() / "missing.png").string()), EFOpenError);
 }
 
+TEST_F(CanvasFilter, RefusesDataOutsideItsFileTypes)
+{
+    // A BMP header of 54 bytes with one field spoilt at a time: sizes the loader would allocate
+    // before it looks further.
+    auto bmp = [](uint32_t dataOffset, uint32_t headerSize, uint32_t width) {
+        TBytes h(62, 0);
+        h[0] = 'B', h[1] = 'M';
+        auto put = [&h](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h[at + i] = uint8_t(v >> (8 * i));
+        };
+        put(10, dataOffset);
+        put(14, headerSize);
+        put(18, width);
+        put(22, 1);
+        h[26] = 1, h[28] = 24;
+        return h;
+    };
+    struct Case {
+        const char* what;
+        TBytes data;
+        bool decodes;
+    } cases[] = {
+        {"plain 1 x 1", bmp(54, 40, 1), true},
+        {"header of 4 GB", bmp(54, 0xFF006310, 1), false},
+        {"pixels 2 GB on", bmp(0x80000036, 40, 1), false},
+        {"width of 10 million", bmp(54, 40, 10'000'000), false},
+        {"a picture type not offered", TBytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3}, false},
+    };
+    for (const Case& k : cases) {
+        TMemoryStream s(k.data);
+        TvgBitmap b;
+        EXPECT_EQ(TvgFilterPixbuf().LoadFromStream(s, b), k.decodes) << k.what;
+    }
+}
+
 TEST_F(CanvasFilter, ImageSizeWithoutLoading)
 {
     const std::string file = MarkedFile(40, 30, "size.png");
