@@ -1,0 +1,60 @@
+#pragma once
+// Shared by the canvas tests: a fixture that runs the drawing back-end and puts the library's
+// defaults back afterwards, and pixel probes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "vg_backend.h"
+#include "vg_canvas.h"
+
+class CanvasFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFilter_ = DefaultFilterClass;
+        savedCanvas_ = DefaultCanvasClass;
+        savedFactory_ = DefaultBitmapCanvasFactory;
+        vgStartBackend();
+    }
+    void TearDown() override
+    {
+        vgStopBackend();
+        DefaultFilterClass = savedFilter_;
+        DefaultCanvasClass = savedCanvas_;
+        DefaultBitmapCanvasFactory = savedFactory_;
+    }
+
+    // A bitmap of w x h transparent pixels and its canvas.
+    static TvgCanvas& CanvasOf(TvgBitmap& b) { return *b.GetCanvas(); }
+
+    static std::filesystem::path TempDir()
+    {
+        const char* base = std::getenv("JEK_TEST_TMP");
+        std::filesystem::path dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "canvas";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+private:
+    TvgFilterClass savedFilter_ = nullptr;
+    const TvgCanvasClass* savedCanvas_ = nullptr;
+    TvgBitmapCanvasFactory savedFactory_ = nullptr;
+};
+
+inline int Alpha(uint32_t c) { return int(c >> 24); }
+inline int Red(uint32_t c) { return int((c >> 16) & 0xFF); }
+inline int Green(uint32_t c) { return int((c >> 8) & 0xFF); }
+inline int Blue(uint32_t c) { return int(c & 0xFF); }
+
+// Largest difference of one channel between two cells.
+inline int ChannelDistance(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return d;
+}

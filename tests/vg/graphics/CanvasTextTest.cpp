@@ -1,0 +1,256 @@
+// Text of the Cairo canvas: fonts, drawing, measuring, outlines and private fonts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "CanvasSupport.h"
+#include "vg_canvas_cairo.h"
+#include "vg_text_pango.h"
+
+namespace {
+
+class CanvasText : public CanvasFixture {};
+
+// The bounds of every pixel with ink; empty (Left > Right) when there is none.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int maxAlpha = 0;
+};
+Ink InkOf(const TvgBitmap& b)
+{
+    Ink ink;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (const int a = Alpha(b.GetPixels(x, y)); a > 0) {
+                ink.left = std::min(ink.left, x);
+                ink.top = std::min(ink.top, y);
+                ink.right = std::max(ink.right, x);
+                ink.bottom = std::max(ink.bottom, y);
+                ink.maxAlpha = std::max(ink.maxAlpha, a);
+            }
+    return ink;
+}
+
+TvgCanvasCairo& CairoOf(TvgBitmap& b) { return dynamic_cast<TvgCanvasCairo&>(*b.GetCanvas()); }
+
+TEST_F(CanvasText, TahomaIsFoundNotSubstituted)
+{
+    // The pages are laid out for Tahoma: a silent stand-in would change every measure.
+    for (const char* family : vgRequiredFontFamilies) {
+        EXPECT_TRUE(vgInstalledFamilyStyles(family).Found) << family;
+        EXPECT_EQ(vgMatchedFamily(family), family);
+    }
+    TvgBitmap b(4, 4);
+    CairoOf(b).Font().SetSize(12);  // any change resolves the family again
+    EXPECT_EQ(CairoOf(b).ResolvedFamily(), "Tahoma");
+}
+
+TEST_F(CanvasText, UnknownFamilyFallsBackToSans)
+{
+    TvgBitmap b(120, 30);
+    TvgCanvasCairo& c = CairoOf(b);
+    c.Font().SetFamily("No Such Family At All");
+    EXPECT_EQ(c.ResolvedFamily(), "sans-serif");
+    c.Fill().SetSolidColor(0xFF000000);
+    c.FillText({0, 0, 120, 30}, {}, "Hello", false, 1, vgTextAlignNear);
+    EXPECT_GE(InkOf(b).right, 0);
+}
+
+TEST_F(CanvasText, InkStaysInsideTheMeasuredRectangle)
+{
+    struct Case {
+        TvgTextAlign h, v;
+        bool wrap;
+        const char* text;
+    } cases[] = {
+        {vgTextAlignNear, vgTextAlignNear, false, "Module 12 (Ag)"},
+        {vgTextAlignCenter, vgTextAlignCenter, false, "Quality jpg"},
+        {vgTextAlignFar, vgTextAlignFar, false, "Wy"},
+        {vgTextAlignNear, vgTextAlignNear, true, "several words that wrap over lines"},
+    };
+    for (const Case& k : cases) {
+        TvgBitmap b(200, 100);
+        TvgCanvas& c = CanvasOf(b);
+        c.Fill().SetSolidColor(0xFF000000);
+        // Without word wrap a measure has no width limit, so the text is drawn that way too.
+        const TvgRect box{10, 10, k.wrap ? 120.0f : 10.0f, 90};
+        c.FillText(box, box, k.text, k.wrap, 1, k.h, k.v);
+        TvgRect measured = box;
+        c.MeasureText(measured, box, k.text, k.wrap, k.h, k.v);
+        const Ink ink = InkOf(b);
+        ASSERT_GE(ink.right, 0) << k.text;
+        EXPECT_GE(ink.left, measured.Left - 1) << k.text;
+        EXPECT_LE(ink.right, measured.Right + 1) << k.text;
+        EXPECT_GE(ink.top, measured.Top - 1) << k.text;
+        EXPECT_LE(ink.bottom, measured.Bottom + 1) << k.text;
+        if (k.wrap) {
+            EXPECT_GT(measured.Bottom - measured.Top, 2 * c.TextHeight("A") - 1) << "wraps";
+        }
+    }
+}
+
+TEST_F(CanvasText, MeasureKeepsTheAlignment)
+{
+    TvgBitmap b(4, 4);
+    TvgCanvas& c = CanvasOf(b);
+    TvgRect r{10, 10, 200, 30};
+    c.MeasureText(r, r, "Interface", false, vgTextAlignNear, vgTextAlignCenter);
+    EXPECT_NEAR(r.Left, 10, 1);
+    EXPECT_NEAR((r.Top + r.Bottom) / 2, 20, 0.5);
+    EXPECT_NEAR(r.Bottom - r.Top, c.TextHeight("Interface"), 0.01);
+    EXPECT_GT(r.Right - r.Left, 30);
+
+    // Without word wrap the width is unbounded: centring centres on the left edge.
+    TvgRect centred{100, 0, 110, 20};
+    c.MeasureText(centred, centred, "Interface", false, vgTextAlignCenter, vgTextAlignNear);
+    EXPECT_NEAR((centred.Left + centred.Right) / 2, 100, 0.5);
+}
+
+TEST_F(CanvasText, TrailingSpacesWidenTheMeasure)
+{
+    TvgBitmap b(4, 4);
+    TvgCanvas& c = CanvasOf(b);
+    EXPECT_GT(c.TextWidth("Set   "), c.TextWidth("Set") + 5);
+    EXPECT_EQ(c.TextWidth(""), 0);
+    EXPECT_EQ(c.TextHeight(""), 0);
+}
+
+TEST_F(CanvasText, EmHeightIsTheFontSizeInWorldUnits)
+{
+    TvgBitmap b(4, 4);
+    TvgCanvas& c = CanvasOf(b);
+    c.Font().SetSize(11);
+    const float h11 = c.TextHeight("Hg"), w11 = c.TextWidth("Interface module");
+    EXPECT_GT(h11, 11);
+    EXPECT_LT(h11, 11 * 1.5);
+    c.Font().SetSize(22);
+    EXPECT_NEAR(c.TextWidth("Interface module") / w11, 2, 0.15);
+    // A scale in the matrix does not change world measures beyond what grid fitting moves.
+    const float h22 = c.TextHeight("Hg");
+    TvgMatrix m = IdentityMatrix;
+    m.m11 = m.m22 = 1.5f;
+    c.SetMatrix(m);
+    EXPECT_NEAR(c.TextHeight("Hg"), h22, 1.5);
+}
+
+TEST_F(CanvasText, FullOpacityTextIsDrawnAtNinetyNinePercent)
+{
+    struct Case {
+        float opacity;
+        int maxAlpha;
+    } cases[] = {{1, 0xFC}, {0.5f, 0x7F}};
+    for (const Case& k : cases) {
+        TvgBitmap b(80, 30);
+        TvgCanvas& c = CanvasOf(b);
+        c.Fill().SetSolidColor(0xFF000000);
+        c.Font().SetSize(20);
+        c.FillText({0, 0, 80, 30}, {}, "WMW", false, k.opacity, vgTextAlignNear);
+        EXPECT_NEAR(InkOf(b).maxAlpha, k.maxAlpha, 1) << k.opacity;
+    }
+}
+
+TEST_F(CanvasText, EmptyTextOrNoBrushDrawsNothing)
+{
+    TvgBitmap b(40, 20);
+    TvgCanvas& c = CanvasOf(b);
+    c.FillText({0, 0, 40, 20}, {}, "", false, 1, vgTextAlignNear);
+    c.Fill().SetStyle(vgBrushNone);
+    c.FillText({0, 0, 40, 20}, {}, "Text", false, 1, vgTextAlignNear);
+    EXPECT_LT(InkOf(b).right, 0);
+    TvgRect r{5, 5, 40, 20};
+    c.MeasureText(r, r, "", false, vgTextAlignNear, vgTextAlignNear);
+    EXPECT_EQ(r, (TvgRect{5, 5, 5, 20}));  // only the width limit goes
+}
+
+TEST_F(CanvasText, GradientTextFillsTheGlyphs)
+{
+    TvgBitmap b(100, 40);
+    TvgCanvas& c = CanvasOf(b);
+    c.Fill().SetStyle(vgBrushGradient);
+    c.Font().SetSize(30);
+    c.FillText({0, 0, 100, 40}, {}, "MM", false, 1, vgTextAlignNear);
+    EXPECT_GT(InkOf(b).maxAlpha, 200);
+}
+
+TEST_F(CanvasText, WindowCanvasWithoutBufferMeasures)
+{
+    auto c = DefaultCanvasClass->Create(0, 0);
+    EXPECT_GT(c->TextWidth("Interface"), 20);
+    EXPECT_EQ(c->BufferBits(), nullptr);
+}
+
+TEST_F(CanvasText, TextToPathGivesCleanOutlines)
+{
+    TvgBitmap b(4, 4);
+    TvgCanvas& c = CanvasOf(b);
+    c.Font().SetSize(40);
+    TvgPathData path;
+    ASSERT_TRUE(c.TextToPath(path, {0, 0, 100, 60}, "O", false, vgTextAlignNear, vgTextAlignNear));
+    ASSERT_FALSE(path.PathData.empty());
+    EXPECT_EQ(path.PathData.front().Kind, vgPathPointMoveTo);
+    int closes = 0;
+    for (size_t i = 0; i < path.PathData.size(); ++i) {
+        const TvgPathPoint& p = path.PathData[i];
+        closes += p.Kind == vgPathPointClose;
+        if (p.Kind == vgPathPointLineTo && i > 0 && path.PathData[i - 1].Kind != vgPathPointClose) {
+            EXPECT_FALSE(p.Point == path.PathData[i - 1].Point) << "zero-length line at " << i;
+        }
+    }
+    EXPECT_EQ(closes, 2);  // the outer and the inner ring of the letter
+    const TvgRect bounds = path.GetBounds();
+    EXPECT_GT(bounds.Bottom - bounds.Top, 20);
+    EXPECT_LT(bounds.Bottom, 60);
+
+    // Nothing for an empty text, nor for a style the family lacks: the path stays.
+    EXPECT_FALSE(c.TextToPath(path, {0, 0, 100, 60}, "", false, vgTextAlignNear, vgTextAlignNear));
+    c.Font().SetStyle(vgFontItalic);  // Tahoma has no italic face
+    EXPECT_FALSE(c.TextToPath(path, {0, 0, 100, 60}, "O", false, vgTextAlignNear, vgTextAlignNear));
+    EXPECT_EQ(path.PathData.front().Kind, vgPathPointMoveTo);
+}
+
+TEST_F(CanvasText, MissingStyleDrawsWithAStyleTheFamilyHas)
+{
+    TvgBitmap b(80, 30);
+    TvgCanvas& c = CanvasOf(b);
+    c.Fill().SetSolidColor(0xFF000000);
+    c.Font().SetStyle(vgFontBoldItalic);
+    c.FillText({0, 0, 80, 30}, {}, "Text", false, 1, vgTextAlignNear);
+    EXPECT_GE(InkOf(b).right, 0);
+}
+
+TEST_F(CanvasText, PrivateFontIsUsedByItsCanvasOnly)
+{
+    // A font that is on disk but not among the installed ones.
+    const std::filesystem::path file = "/usr/share/wine/fonts/marlett.ttf";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "no font file to load";
+    ASSERT_FALSE(vgInstalledFamilyStyles("Marlett").Found);
+    TvgBitmap b(60, 40);
+    TvgCanvasCairo& c = CairoOf(b);
+    TFileStream stream(file.string(), TFileStream::fmOpenRead);
+    ASSERT_TRUE(c.LoadFontFromStream(stream));
+    EXPECT_EQ(c.ResolvedFamily(), "Tahoma");  // the family in use stays until the font changes
+    c.Font().SetFamily("Marlett");
+    EXPECT_EQ(c.ResolvedFamily(), "Marlett");
+    c.Fill().SetSolidColor(0xFF000000);
+    c.Font().SetSize(30);
+    const float marlett = c.TextWidth("a");
+    c.FillText({0, 0, 60, 40}, {}, "a", false, 1, vgTextAlignNear);
+    EXPECT_GE(InkOf(b).right, 0);
+
+    TvgBitmap other(4, 4);
+    CairoOf(other).Font().SetFamily("Marlett");
+    EXPECT_EQ(CairoOf(other).ResolvedFamily(), "sans-serif");
+    CairoOf(other).Font().SetSize(30);
+    EXPECT_NE(CairoOf(other).TextWidth("a"), marlett);
+
+    // The stream is read from its position for its whole size: not at its start, it fails.
+    TMemoryStream bytes(TBytes{1, 2, 3, 4});
+    bytes.SetPosition(2);
+    EXPECT_THROW(c.LoadFontFromStream(bytes), EReadError);
+    bytes.SetPosition(0);
+    EXPECT_FALSE(c.LoadFontFromStream(bytes));  // not a font
+}
+
+}  // namespace
