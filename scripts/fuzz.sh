@@ -12,6 +12,6 @@ for target in "$build"/fuzz/fuzz_*; do
   mkdir -p "$work"
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
   echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$work" \
+  "$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$build/$name-" -rss_limit_mb=2048 -print_final_stats=0 "$work" \
     >"$build/$name.log" 2>&1 || { tail -50 "$build/$name.log"; echo "$name failed"; exit 1; }
 done

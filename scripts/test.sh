@@ -16,12 +16,14 @@ if [ -n "$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)" ]; then
   bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}"
 fi
 
-# Threaded code under ThreadSanitizer: the tests named in tests/tsan-filter.txt.
-if [ -s tests/tsan-filter.txt ]; then
+# Threaded code under ThreadSanitizer: the tests named in tests/tsan-filter.txt (one regex a line,
+# "#" starts a comment), all of them in the field layer's test program.
+filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
+if [ -n "$filter" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread >/dev/null
-  cmake --build build/tsan --parallel "$jobs"
+  cmake --build build/tsan --parallel "$jobs" --target model_tests
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-     ctest --output-on-failure -j "$jobs" -R "$(paste -sd'|' "$root/tests/tsan-filter.txt")")
+     ctest --output-on-failure -j "$jobs" -R "$filter")
 fi
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined >/dev/null

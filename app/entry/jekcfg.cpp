@@ -1,6 +1,7 @@
 // Entry point of the configurator. Until the main window exists it runs the start-up steps that
 // are built and reports what they found.
 #include "Config.h"
+#include "ModuleModels.h"
 #include "Startup.h"
 #include "UiTextHandler.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
 {
     std::printf("JEK configurator: the main window is not built yet; this run reads the start-up "
                 "configuration only. Try tools/fieldsim meanwhile.\n");
+    StartupHooks.LoadModelTable = [](const std::string& text) { ModuleModels.Load(text); };
+    StartupHooks.ScanFirmwarePackages = [](const std::string& folder) { ModuleModels.ScanFirmwarePackages(folder); };
     std::string startupError;
     if (!LoadResourceDll(startupError)) {
         std::printf("Start-up error: %s\n", startupError.c_str());
@@ -24,6 +27,6 @@ int main(int argc, char** argv)
     std::printf("Application data: %s\nFirmware folder: %s\nTranslations: %s (%zu languages, current %s)\n",
                 Config.AppDataDir.c_str(), Config.FirmwareDir.c_str(), TextHandler.Folder.c_str(),
                 TextHandler.Languages.size(), TextHandler.LanguageCode.c_str());
-    std::printf("COM port: %s\n", Preferences.ComPort.c_str());
+    std::printf("COM port: %s\nModels in the catalogue: %d\n", Preferences.ComPort.c_str(), ModuleModels.Count());
     return 0;
 }

@@ -15,8 +15,10 @@
 
 namespace {
 
-// Pictures beyond this many pixels are not pictures of this program but faults of their input.
-constexpr int64_t kMaxCells = int64_t(1) << 28;
+// Outside pictures larger than this are faults of their input: the program's own pictures are small,
+// and a loader allocates the announced size before it has seen the pixels.
+constexpr int64_t kMaxDecodeCells = int64_t(1) << 25;
+constexpr size_t kMaxEncodedBytes = size_t(256) << 20;
 
 struct TPixbufUnref {
     void operator()(GdkPixbuf* p) const { g_object_unref(p); }
@@ -90,7 +92,7 @@ struct TLoadLimit {
 
 void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
 {
-    if (int64_t(width) * height > kMaxCells) {
+    if (int64_t(width) * height > kMaxDecodeCells) {
         static_cast<TLoadLimit*>(data)->TooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 1, 1);  // decode nothing worth the memory
     }
@@ -98,13 +100,48 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
 
 int32_t LittleEndian32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 
+// Checks a BMP's header against the bytes that are there: the loader allocates the announced header,
+// palette and rows before it reads them.
+bool PlausibleBmp(const uint8_t* data, size_t size)
+{
+    if (size < 26)
+        return false;
+    const int32_t header = LittleEndian32(data + 14);
+    if (header != 12 && header != 16 && header != 40 && header != 52 && header != 56 && header != 64 &&
+        header != 108 && header != 124)
+        return false;
+    const uint32_t pixelStart = uint32_t(LittleEndian32(data + 10));
+    if (pixelStart > size)
+        return false;
+    const bool core = header == 12;
+    const int64_t w = core ? (data[18] | data[19] << 8) : std::abs(int64_t(LittleEndian32(data + 18)));
+    const int64_t h = core ? (data[20] | data[21] << 8) : std::abs(int64_t(LittleEndian32(data + 22)));
+    if (w > 65535 || h > 65535 || w * h > kMaxDecodeCells)
+        return false;
+    if (core)
+        return true;
+    if (size < 50)
+        return false;
+    const int bpp = data[28] | data[29] << 8;
+    const uint32_t compression = uint32_t(LittleEndian32(data + 30));
+    if (uint32_t(LittleEndian32(data + 46)) > 256)
+        return false;  // no real palette is larger
+    if (compression == 0 || compression == 3) {  // uncompressed rows must all be there
+        if (bpp <= 0 || bpp > 32)
+            return false;
+        const int64_t rowBytes = (w * bpp + 31) / 32 * 4;
+        if (int64_t(pixelStart) + rowBytes * h > int64_t(size))
+            return false;
+    }
+    return true;
+}
+
 // The loader for the formats this filter reads, told by their signatures; nullptr for anything
-// else. Only these loaders see outside data, and a BMP that announces an absurd size (its loader
-// allocates rows before it checks) is refused outright.
-const char* LoaderFor(const uint8_t* head, size_t size)
+// else. Only these loaders see outside data.
+const char* LoaderFor(const uint8_t* data, size_t size)
 {
     auto starts = [&](std::initializer_list<uint8_t> magic) {
-        return size >= magic.size() && std::equal(magic.begin(), magic.end(), head);
+        return size >= magic.size() && std::equal(magic.begin(), magic.end(), data);
     };
     if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
         return "png";
@@ -116,45 +153,33 @@ const char* LoaderFor(const uint8_t* head, size_t size)
         return "tiff";
     if (starts({0x00, 0x00, 0x01, 0x00}))
         return "ico";
-    if (starts({'B', 'M'}) && size >= 26) {
-        const int32_t header = LittleEndian32(head + 14);
-        if (header != 12 && header != 16 && header != 40 && header != 52 && header != 56 && header != 64 &&
-            header != 108 && header != 124)
-            return nullptr;  // the loader would allocate the announced header first
-        if (uint32_t(LittleEndian32(head + 10)) > (1u << 20))
-            return nullptr;  // and everything up to the announced start of the pixels
-        const int64_t w = header == 12 ? (head[18] | head[19] << 8) : std::abs(int64_t(LittleEndian32(head + 18)));
-        const int64_t h = header == 12 ? (head[20] | head[21] << 8) : std::abs(int64_t(LittleEndian32(head + 22)));
-        if (w > 65535 || h > 65535 || w * h > kMaxCells)
-            return nullptr;
-        return "bmp";
-    }
+    if (starts({'B', 'M'}))
+        return PlausibleBmp(data, size) ? "bmp" : nullptr;
     return nullptr;
 }
 
 // The image that starts at the stream's position; nullptr when it cannot be decoded.
 TPixbuf Decode(TStream& stream)
 {
+    // Read whole first, so the header can be checked against the data that follows it.
     TvgStreamAdapter adapter(&stream, TvgStreamOwnership::Reference);
+    std::vector<uint8_t> data;
     std::vector<uint8_t> chunk(64 * 1024);
-    uint32_t got = 0;
-    if (adapter.Read(chunk.data(), uint32_t(chunk.size()), &got) != TvgStreamResult::Ok || got == 0)
-        return nullptr;
-    const char* type = LoaderFor(chunk.data(), got);
+    for (;;) {
+        uint32_t got = 0;
+        if (adapter.Read(chunk.data(), uint32_t(chunk.size()), &got) != TvgStreamResult::Ok || got == 0)
+            break;
+        if (data.size() + got > kMaxEncodedBytes)
+            return nullptr;
+        data.insert(data.end(), chunk.begin(), chunk.begin() + got);
+    }
+    const char* type = data.empty() ? nullptr : LoaderFor(data.data(), data.size());
     GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
     if (!loader)
         return nullptr;
     TLoadLimit limit;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &limit);
-    bool ok = true;
-    while (got > 0) {
-        if (!gdk_pixbuf_loader_write(loader, chunk.data(), got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (adapter.Read(chunk.data(), uint32_t(chunk.size()), &got) != TvgStreamResult::Ok)
-            break;
-    }
+    bool ok = gdk_pixbuf_loader_write(loader, data.data(), data.size(), nullptr);
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     TPixbuf result;
     if (ok && !limit.TooLarge) {
