@@ -1,0 +1,70 @@
+#pragma once
+// One field module of the project: identity, place, its variables and labels, the links it takes
+// part in, and its request queue for the live loop.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ModuleSets.h"
+#include "Variable.h"
+
+class TModule {
+public:
+    TModule();
+    // Same model, name, variable values (known ones only, unless offline) and labels; no
+    // identification code, set, statuses, links or requests.
+    TModule(const TModule& other);
+    TModule& operator=(const TModule&) = delete;
+    ~TModule();
+
+    const uint32_t* FunctionMasks = nullptr;  // the model type's five words, or none
+    std::string Name;
+    uint32_t IdLow = 0;
+    uint32_t IdHigh = 0;
+    uint8_t DipSwitches = 255;  // 255: not taken from the field
+    uint8_t RotaryAddress = 0;  // 0: none, the set's group address applies
+    TModuleModel* Model = nullptr;
+    TModuleSet* Set = nullptr;
+    std::atomic<int32_t> CommStatus{0};  // 0 never polled, 1 ok, 2 error
+    std::atomic<uint32_t> FastPollMask{0};
+    std::atomic<bool> LedState{false};
+    std::vector<std::unique_ptr<TVariable>> Variables;
+    std::map<std::string, TVariable*, std::less<>> VariablesByName;
+    std::map<std::string, std::string, std::less<>> Labels;
+    std::vector<TModulesLink*> Links;
+    TRequestQueue Requests;
+
+    // Builds variables, dependencies and labels for the model; defaults on request.
+    void InitFromModel(TModuleModel* model, bool applyDefaults);
+    void SetDefaults();
+
+    int32_t ModelType() const;  // 0 without a model
+    uint32_t TypeFlags() const;
+    std::string DisplayName() const;
+    uint8_t GroupAddress() const;  // 0 outside a set
+    int32_t ObjectCode() const;
+    TVariable* FindVariable(std::string_view name) const;
+    std::string GetLabel(std::string_view key) const;
+    // Whether a configuration variable applies with the module's current options.
+    bool IsVariableUsed(const TVariable* variable) const;
+    bool MeasureRange(std::string_view name, double& min, double& max) const;
+    bool CanTrigger(const TModule* other, bool skipCheck) const;
+    bool CanBeActionOf(const TModule* other, bool skipCheck) const;
+
+    void WriteXml(pugi::xml_node item) const;
+    // Throws std::runtime_error on an unknown or missing model and on a value that does not read.
+    void ReadXml(pugi::xml_node item);
+
+private:
+    // The contacts' mapping is known: offline, or either map position read.
+    bool ContactsKnown() const;
+    uint32_t ValueOf(std::string_view name, uint32_t mask) const;
+};
+
+// "%04hX-%04hX-%04hX-%04hX", the most significant 16 bits first.
+std::string FormatIdCode(uint32_t low, uint32_t high);

@@ -1,0 +1,185 @@
+#pragma once
+// The project: the module sets with their modules, the push & link records between modules, the
+// Interface's address and model, and what the live loop and the field jobs share with the pages.
+// One instance for the whole program, the global ModuleSets.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pugi {
+class xml_document;
+class xml_node;
+}  // namespace pugi
+
+class TCommThread;
+class TModule;
+class TModuleModel;
+class TModuleSets;
+class TVariable;
+
+// Requests that travel through the queues of sets and modules to the live loop.
+enum TExtCommRequest : int32_t {
+    reqLedOn = 0,           // module queue: diagnostic LED on
+    reqLedOff = 1,          // module queue: off
+    reqLedToggle = 2,       // module queue: the opposite of its last state
+    reqWriteGroupName = 3,  // set queue: write the set's name to the group-name holder
+};
+
+// First-in first-out queue filled by the GUI thread and emptied by the loop thread.
+class TRequestQueue {
+public:
+    void Push(TExtCommRequest request);
+    // The front request without removing it; false when the queue is empty.
+    bool Front(TExtCommRequest& request) const;
+    void PopFront();
+    // Removes the last queued request of that value; false when there is none.
+    bool Remove(TExtCommRequest request);
+    bool Empty() const;
+    size_t Size() const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<TExtCommRequest> items_;
+};
+
+// One push & link record. The project owns it; its trigger and action modules list it.
+struct TModulesLink {
+    TModule* Trigger = nullptr;
+    TModule* Action = nullptr;  // none: the link only raises an alarm
+    int32_t TriggerEntity = 0;
+    int32_t ActionEntity = 0;
+    uint16_t TriggerAddress = 0;
+    uint8_t HasAction = 0;
+    uint8_t Alarm = 0;
+};
+
+// A module set ("group"): one Modbus group address with its modules.
+class TModuleSet {
+public:
+    TModuleSet();
+    // A set with an empty name and group address 1 owning copies of the other set's modules.
+    TModuleSet(const TModuleSet& other);
+    TModuleSet& operator=(const TModuleSet&) = delete;
+    ~TModuleSet();
+
+    std::string Name;  // the pages keep it to 16 characters
+    uint8_t Address = 1;
+    TRequestQueue Requests;
+    std::atomic<int32_t> LastRequestResult{0};  // 0 pending, 1 served, 2 failed
+    std::vector<std::unique_ptr<TModule>> Modules;
+    mutable std::shared_mutex Lock;  // guards Modules
+    TModuleSets* Project = nullptr;  // given by TModuleSets::AddSet; none means the global project
+
+    void BeginRead() const { Lock.lock_shared(); }
+    void EndRead() const { Lock.unlock_shared(); }
+
+    // Takes the module, makes this set its owner and marks the project modified.
+    TModule* AddModule(std::unique_ptr<TModule> module);
+    // Destroys the module with the links it takes part in; marks the project modified in any case.
+    void RemoveModule(TModule* module);
+    TModule* FindByModel(const TModuleModel* model) const;
+    TModule* FindByType(int32_t type) const;
+    TModule* FindById(uint32_t low, uint32_t high) const;
+    bool HasFunction(int index, uint32_t mask) const;
+    bool HasLinks() const;
+    TVariable* FindVariable(std::string_view name) const;
+    uint8_t GroupAddress() const { return Address; }
+    uint8_t InterfaceAddress() const;
+    // The highest communication status of the modules; 0 for an empty set.
+    int32_t CommStatus() const;
+    void PushCommand(TExtCommRequest request, bool toModules);
+    // Has the live loop write the set's name to the group-name holder and waits for it. False at
+    // once when no loop runs, and false when the loop has not served it within the bound.
+    bool WriteNameNow();
+
+    void WriteXml(pugi::xml_node item) const;
+    // Throws std::runtime_error on a bad address or module.
+    void ReadXml(pugi::xml_node item);
+
+    TModuleSets& ProjectOf() const;
+};
+
+// Longest wait of TModuleSet::WriteNameNow: a name write through the holder's sessions takes at most
+// a dozen exchanges of under two seconds each, after the current cycle of the loop.
+constexpr int64_t kWriteNameTimeoutMs = 60000;
+
+// The communication thread is destroyed through the function given with it, so the loop's or a job's
+// own code decides how it is stopped.
+using TCommThreadDeleter = void (*)(TCommThread*);
+
+class TModuleSets {
+public:
+    TModuleSets();
+    ~TModuleSets();
+    TModuleSets(const TModuleSets&) = delete;
+    TModuleSets& operator=(const TModuleSets&) = delete;
+
+    bool Modified = false;
+    bool LoadedFromFile = false;
+    uint8_t InterfaceAddress = 0;  // 0 until known
+    TModuleModel* InterfaceModel = nullptr;
+    bool SoftwareAddressing = false;
+    bool LinksRead = false;
+    // The live loop's or the running threaded job's thread, or none.
+    std::unique_ptr<TCommThread, TCommThreadDeleter> CommThread{nullptr, nullptr};
+    bool ReadOnce = false;
+    bool ClearReadFlags = false;
+    std::atomic<bool> FirstCycle{false};
+    std::atomic<TVariable*> PendingWrite{nullptr};
+    uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
+    int32_t HolderObjectCode = 0;
+    std::vector<std::unique_ptr<TModuleSet>> Sets;
+    std::vector<std::unique_ptr<TModulesLink>> Links;
+    mutable std::shared_mutex Lock;  // guards Sets and Links
+
+    void BeginRead() const { Lock.lock_shared(); }
+    void EndRead() const { Lock.unlock_shared(); }
+    bool LoopRunning() const { return CommThread != nullptr; }
+
+    void SetInterfaceModel(int32_t objectCode);
+    TModuleSet* AddSet(std::unique_ptr<TModuleSet> set);
+    // Destroys the set, its modules and the links they take part in; marks modified in any case.
+    void RemoveSet(TModuleSet* set);
+    TModulesLink* AddLink(std::unique_ptr<TModulesLink> link);
+    void RemoveLink(TModulesLink* link);
+    // Destroys every link; leaves the modified flag alone.
+    void ClearLinks();
+
+    TModuleSet* FindSetByName(std::string_view name) const;
+    // Without regard to case, by the user's locale.
+    TModuleSet* FindSetByNameIC(std::string_view name) const;
+    TModuleSet* FindSetByAddress(uint8_t address) const;
+    TModuleSet* LookupSetByAddress(uint8_t address) const;
+    TModule* FindModuleById(uint32_t low, uint32_t high) const;
+
+    std::string NewSetName(uint8_t address) const;
+    // The group address to propose for a new set, always in 1..247; 0 when every address is taken.
+    uint8_t NextFreeAddress() const;
+    void SetPollFocus(const TModuleSet* set, uint32_t mask);
+
+    // Writes the project into an empty document; clears the modified flag.
+    void SaveXml(pugi::xml_document& document);
+    // Replaces the sets with the document's. Throws std::runtime_error and leaves the project as it
+    // was when the document does not read.
+    void LoadXml(const pugi::xml_document& document);
+
+private:
+    friend class TModuleSet;
+    // The two with the write lock held by the caller.
+    void DropLinksOfLocked(const TModule* module);
+    void ClearLinksLocked();
+};
+
+extern TModuleSets ModuleSets;
+
+// Sort orders of the pages: by model type, by group address.
+int CompareModules(const TModule* a, const TModule* b);
+int CompareModuleSets(const TModuleSet* a, const TModuleSet* b);

@@ -1,0 +1,373 @@
+#include "ProjectFile.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <pugixml.hpp>
+
+#include "ModelTypes.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+
+namespace {
+
+// The number that marks a module set in the file.
+constexpr int kSetModel = kModelTypeInterface;
+constexpr int kMaxNameCharacters = 16;
+
+bool IEquals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The whole text (blanks around it allowed) as a decimal integer, or fallback.
+int ReadInt(std::string_view text, int fallback)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return fallback;
+    return value;
+}
+
+// The first count characters of UTF-8 text.
+std::string FirstCharacters(std::string_view text, int count)
+{
+    size_t end = 0;
+    int seen = 0;
+    for (; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && seen++ == count)
+            break;
+    }
+    return std::string(text.substr(0, end));
+}
+
+bool IsXmlName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+        const bool more = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!start && (i == 0 || !more))
+            return false;
+    }
+    return true;
+}
+
+std::string Message(const char* format, std::string_view text)
+{
+    std::string out(format);
+    out.replace(out.find("%s"), 2, text);
+    return out;
+}
+
+pugi::xml_node AppendText(pugi::xml_node parent, const char* name, const std::string& text)
+{
+    pugi::xml_node child = parent.append_child(name);
+    if (!text.empty())
+        child.text().set(text.c_str());
+    return child;
+}
+
+std::string TextOf(pugi::xml_node node)
+{
+    return node.text().get();
+}
+
+}  // namespace
+
+std::string ProjectTag(const std::string& name)
+{
+    std::string tag = name;
+    for (char& c : tag) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c == ' ')
+            c = '_';
+    }
+    return tag;
+}
+
+// ---- Modules ----
+
+void TModule::WriteXml(pugi::xml_node item) const
+{
+    item.append_child("id");
+    AppendText(item, "model", Model ? std::to_string(Model->ModelId) : std::string());
+    for (const auto& variable : Variables) {
+        if (!(variable->Descriptor->Flags & kFlagPersistent))
+            continue;
+        const std::string tag = ProjectTag(std::string(variable->Name()));
+        if (!IsXmlName(tag))
+            continue;  // could not be read back
+        // Written whether or not the field confirmed it: values loaded from a file are not valid
+        // until read, and saving them again must not lose them.
+        TVariable shown = *variable;
+        shown.Valid = true;
+        AppendText(item, tag.c_str(), shown.Format("", ""));
+    }
+    for (const auto& [key, text] : Labels) {
+        const std::string tag = ProjectTag(key);
+        if (IsXmlName(tag))
+            AppendText(item, tag.c_str(), text);
+    }
+}
+
+void TModule::ReadXml(pugi::xml_node item)
+{
+    for (pugi::xml_node child : item.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name = child.name();
+        if (IEquals(name, "id"))
+            continue;
+        if (IEquals(name, "model")) {
+            const std::string text = TextOf(child);
+            TModuleModel* model = ModuleModels.FindByModelId(ReadInt(text, -1));
+            if (!model)
+                throw std::runtime_error(Message("Undefined module model (%s)", text));
+            InitFromModel(model, false);
+            continue;
+        }
+        if (!Model)
+            continue;  // nothing to fill before the model
+
+        TVariable* variable = nullptr;
+        for (const auto& v : Variables)
+            if (v->ValueType() != kValueFiller && IEquals(ProjectTag(std::string(v->Name())), name)) {
+                variable = v.get();
+                break;
+            }
+        if (variable) {
+            std::string text = TextOf(child);
+            if (text.empty())
+                continue;
+            if (variable->ValueType() == kValueReal)
+                for (char& c : text)
+                    if (c == ',')
+                        c = '.';  // a comma-decimal hand edit reads as meant
+            if (variable->Parse(text) != 1)
+                throw std::runtime_error("Invalid value of <" + std::string(name) + "> (" + TextOf(child) + ")");
+            continue;
+        }
+        for (auto& [key, text] : Labels)
+            if (IEquals(ProjectTag(key), name)) {
+                text = TextOf(child);
+                break;
+            }
+    }
+    if (!Model)
+        throw std::runtime_error(Message("Undefined module model (%s)", ""));
+}
+
+// ---- Module sets ----
+
+void TModuleSet::WriteXml(pugi::xml_node item) const
+{
+    // Each asks the set's lock itself: taken before the module walk below, not inside it.
+    const bool stateOrCommand = HasFunction(kMaskState, 0xFFFF) || HasFunction(kMaskCommand, 0xFFFF);
+    const bool energyOrMeasure = HasFunction(kMaskPulseEnergy, 0xFFFF) || HasFunction(kMaskMeasure, 0xFFFF);
+    const TModuleSets& project = ProjectOf();
+
+    item.append_child("d_id");
+    AppendText(item, "model", std::to_string(kSetModel));
+    AppendText(item, "name", Name);
+    AppendText(item, "advanced_addr", project.SoftwareAddressing ? "1" : "0");
+    AppendText(item, "modbus_addr", std::to_string(Address));
+    item.append_child("modbus_pos");
+    // Left empty while unknown, so the file reads again; 0 would be refused.
+    AppendText(item, "interface_addr", project.InterfaceAddress ? std::to_string(project.InterfaceAddress) : "");
+    pugi::xml_node modules = item.append_child("jek_modules");
+    {
+        std::shared_lock lock(Lock);
+        for (const auto& module : Modules)
+            module->WriteXml(modules.append_child("item"));
+    }
+    item.append_child("lnk_gtw");
+    item.append_child("lnk_load");
+    item.append_child("lnk_groups");
+    AppendText(item, "state", "1");
+    item.append_child("lnk_conc");
+    AppendText(item, "d_type", std::to_string(2 * int(stateOrCommand) + int(energyOrMeasure) - 1));
+    item.append_child("supply");
+}
+
+void TModuleSet::ReadXml(pugi::xml_node item)
+{
+    TModuleSets& project = ProjectOf();
+    for (pugi::xml_node child : item.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name = child.name();
+        const std::string text = TextOf(child);
+        if (IEquals(name, "model")) {
+            if (ReadInt(text, -1) != kSetModel)
+                return;  // not a set: keep what was read so far
+        } else if (IEquals(name, "name")) {
+            Name = FirstCharacters(text, kMaxNameCharacters);
+        } else if (IEquals(name, "advanced_addr")) {
+            project.SoftwareAddressing = ReadInt(text, 0) != 0;
+        } else if (IEquals(name, "modbus_addr")) {
+            const int address = ReadInt(text, 0);
+            if (address < 1 || address > 247)
+                throw std::runtime_error(Message("Invalid set Modbus address (%s)", text));
+            Address = static_cast<uint8_t>(address);
+        } else if (IEquals(name, "interface_addr")) {
+            if (text.empty()) {
+                project.InterfaceAddress = 0;  // saved by a project that never had one
+                continue;
+            }
+            const int address = ReadInt(text, 0);
+            if (address < 1 || address > 247)
+                throw std::runtime_error(Message("Invalid interface Modbus address (%s)", text));
+            project.InterfaceAddress = static_cast<uint8_t>(address);
+        } else if (IEquals(name, "jek_modules")) {
+            for (pugi::xml_node node : child.children()) {
+                if (node.type() != pugi::node_element || !IEquals(node.name(), "item"))
+                    continue;
+                auto module = std::make_unique<TModule>();
+                module->ReadXml(node);
+                AddModule(std::move(module));
+            }
+        }
+    }
+}
+
+// ---- The project ----
+
+void TModuleSets::SaveXml(pugi::xml_document& document)
+{
+    document.reset();
+    pugi::xml_node root = document.append_child("devices");
+    {
+        std::shared_lock lock(Lock);
+        for (const auto& set : Sets)
+            set->WriteXml(root.append_child("item"));
+    }
+    Modified = false;
+}
+
+void TModuleSets::LoadXml(const pugi::xml_document& document)
+{
+    pugi::xml_node root;
+    for (pugi::xml_node node : document.children())
+        if (node.type() == pugi::node_element && std::string_view(node.name()) == "devices") {
+            root = node;
+            break;
+        }
+    if (!root)
+        throw std::runtime_error("<devices> node not found");
+
+    // Read into a project of its own, so a file that fails leaves this one as it was.
+    TModuleSets loaded;
+    loaded.InterfaceAddress = InterfaceAddress;
+    loaded.SoftwareAddressing = SoftwareAddressing;
+    for (pugi::xml_node node : root.children()) {
+        if (node.type() != pugi::node_element || !IEquals(node.name(), "item"))
+            continue;
+        loaded.AddSet(std::make_unique<TModuleSet>())->ReadXml(node);
+    }
+
+    std::vector<std::unique_ptr<TModuleSet>> replaced;
+    {
+        std::unique_lock lock(Lock);
+        // Every link names a module of the sets being replaced.
+        ClearLinksLocked();
+        replaced.swap(Sets);
+        Sets = std::move(loaded.Sets);
+        for (const auto& set : Sets)
+            set->Project = this;
+    }
+    InterfaceAddress = loaded.InterfaceAddress;
+    SoftwareAddressing = loaded.SoftwareAddressing;
+    Modified = false;
+    LoadedFromFile = true;
+}
+
+// ---- Files ----
+
+namespace {
+
+void WriteReplacing(const std::filesystem::path& target, const std::string& content)
+{
+    std::random_device random;
+    std::filesystem::path temporary = target;
+    temporary += "." + std::to_string(random()) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw std::runtime_error("Cannot write the project file " + target.string());
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw std::runtime_error("Cannot write the project file " + target.string() + ": " + error.message());
+    }
+}
+
+}  // namespace
+
+void SaveProjectFile(TModuleSets& project, const std::string& path)
+{
+    const bool wasModified = project.Modified;
+    pugi::xml_document document;
+    project.SaveXml(document);
+    pugi::xml_node declaration = document.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    std::ostringstream text;
+    document.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    try {
+        WriteReplacing(path, text.str());
+    } catch (...) {
+        project.Modified = wasModified;  // nothing was saved
+        throw;
+    }
+}
+
+void LoadProjectFile(TModuleSets& project, const std::string& path)
+{
+    pugi::xml_document document;
+    // A whitespace-only text is kept where it is an element's only content (a name of blanks).
+    const pugi::xml_parse_result result =
+        document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!result) {
+        if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
+            result.status == pugi::status_out_of_memory)
+            throw std::runtime_error("Cannot read the project file " + path);
+        throw std::runtime_error("The project file " + path + " is not well-formed XML (offset " +
+                                 std::to_string(result.offset) + "): " + result.description());
+    }
+    project.LoadXml(document);
+}

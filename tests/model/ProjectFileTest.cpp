@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "Module.h"
+#include "ModuleSets.h"
+#include "ProjectFile.h"
+#include "ProjectModels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder of this test's own under the build tree.
+fs::path TempDir()
+{
+    const char* base = std::getenv("JEK_TEST_TMP");
+    std::random_device random;
+    fs::path dir = fs::path(base ? base : JEK_BINARY_DIR "/test-tmp") /
+                   ("project-" + std::to_string(random()) + std::to_string(random()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+void SetValue(TModule& module, const std::string& name, double value)
+{
+    TVariable* variable = module.FindVariable(name);
+    ASSERT_NE(variable, nullptr) << name;
+    if (variable->ValueType() == kValueReal)
+        variable->SetFloat(value);
+    else
+        variable->SetUInt(static_cast<uint32_t>(value));
+}
+
+// A small installation: lights with inputs and outputs, an energy set, contacts and a spare set.
+void BuildInstallation(TModuleSets& project)
+{
+    project.InterfaceAddress = 5;
+    TModuleSet* lights = AddSetOf(project, 3, "Lights", {22, 30}, true);
+    TModule& inputs = *lights->Modules[0];
+    inputs.Name = "Hall inputs";
+    inputs.Labels["Input 1 Tag"] = "Door & <gate>";
+    SetValue(inputs, "Options 1", 2);
+    SetValue(inputs, "Alarm time 1", 12.5);
+    lights->Modules[1]->Labels["Output 2 Tag"] = "Stairs";
+
+    TModuleSet* energy = AddSetOf(project, 11, "Énergie", {35, 34}, true);
+    SetValue(*energy->Modules[0], "Threshold Ev1", 230);
+    SetValue(*energy->Modules[0], "Hysteresis Ev1", 2.5);
+    SetValue(*energy->Modules[1], "Weight 1", 0.25);
+
+    TModuleSet* contacts = AddSetOf(project, 12, "Contacts", {33}, true);
+    SetValue(*contacts->Modules[0], "Contacts", 3);
+
+    AddSetOf(project, 20, "Spare", {});
+}
+
+std::string SaveToText(TModuleSets& project, const fs::path& path)
+{
+    SaveProjectFile(project, path.string());
+    return ReadFile(path);
+}
+
+pugi::xml_document Parse(const std::string& xml)
+{
+    pugi::xml_document document;
+    EXPECT_TRUE(document.load_string(xml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single)) << xml;
+    return document;
+}
+
+std::string LoadFailure(TModuleSets& project, const std::string& xml)
+{
+    try {
+        project.LoadXml(Parse(xml));
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+// The set of one module "<item>...</item>" inside a whole file.
+std::string FileWithModule(const std::string& moduleContent)
+{
+    return "<devices><item><model>21</model><modbus_addr>4</modbus_addr><jek_modules><item>" + moduleContent +
+           "</item></jek_modules></item></devices>";
+}
+
+// Switches the C library to a generated German locale, whose decimal separator is a comma, and
+// back to "C" at the end.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        const fs::path dir = TempDir();
+        const std::string command = "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            why_ = "localedef could not generate de_DE.UTF-8 (locales package or its de_DE source missing)";
+            return;
+        }
+        setenv("LOCPATH", dir.c_str(), 1);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || std::string(std::localeconv()->decimal_point) != ",") {
+            why_ = "the generated de_DE.UTF-8 locale could not be selected";
+            Restore();
+            return;
+        }
+        active_ = true;
+    }
+    ~CommaLocale() { Restore(); }
+    bool Active() const { return active_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    void Restore()
+    {
+        std::setlocale(LC_ALL, "C");
+        unsetenv("LOCPATH");
+    }
+    bool active_ = false;
+    std::string why_;
+};
+
+class ProjectFileTest : public ProjectTest {
+protected:
+    fs::path dir = TempDir();
+    void TearDown() override
+    {
+        ProjectTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectFileTest, SmallInstallationMatchesTheGoldenFile)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const std::string saved = SaveToText(project, dir / "first.xml");
+    EXPECT_FALSE(project.Modified);
+
+    const fs::path golden = JEK_FIXTURES "/project-small.xml";
+    if (std::getenv("JEK_UPDATE_GOLDEN"))
+        WriteFile(golden, saved);
+    EXPECT_EQ(saved, ReadFile(golden));
+}
+
+TEST_F(ProjectFileTest, SaveLoadSaveGivesTheSameBytes)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const std::string first = SaveToText(project, dir / "first.xml");
+
+    TModuleSets loaded;
+    loaded.Modified = true;
+    LoadProjectFile(loaded, (dir / "first.xml").string());
+    EXPECT_FALSE(loaded.Modified);
+    EXPECT_TRUE(loaded.LoadedFromFile);
+    EXPECT_EQ(loaded.InterfaceAddress, 5);
+    EXPECT_FALSE(loaded.SoftwareAddressing);
+    ASSERT_EQ(loaded.Sets.size(), 4u);
+    const TModuleSet& lights = *loaded.Sets[0];
+    EXPECT_EQ(lights.Name, "Lights");
+    EXPECT_EQ(lights.GroupAddress(), 3);
+    EXPECT_EQ(lights.Project, &loaded);
+    ASSERT_EQ(lights.Modules.size(), 2u);
+    const TModule& inputs = *lights.Modules[0];
+    EXPECT_EQ(inputs.ModelType(), 22);
+    EXPECT_EQ(inputs.Name, "");  // the user's name is not stored
+    EXPECT_EQ(inputs.GetLabel("Input 1 Tag"), "Door & <gate>");
+    EXPECT_DOUBLE_EQ(inputs.FindVariable("Alarm time 1")->AsFloat(), 12.5);
+    EXPECT_FALSE(inputs.FindVariable("Alarm time 1")->Valid);  // until read from the field
+    EXPECT_EQ(loaded.Sets[1]->Name, "Énergie");
+    EXPECT_DOUBLE_EQ(loaded.Sets[1]->Modules[1]->FindVariable("Weight 1")->AsFloat(), 0.25);
+    EXPECT_EQ(loaded.Sets[2]->Modules[0]->FindVariable("Contacts")->AsUInt(), 3u);
+    EXPECT_TRUE(loaded.Sets[3]->Modules.empty());
+
+    // Loaded values are not valid, yet saving again keeps them.
+    EXPECT_EQ(SaveToText(loaded, dir / "second.xml"), first);
+}
+
+TEST_F(ProjectFileTest, SaveLoadSaveUnderACommaDecimalLocale)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const std::string inC = SaveToText(project, dir / "c.xml");
+
+    CommaLocale locale;
+    if (!locale.Active())
+        GTEST_SKIP() << locale.Why();
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%.1f", 12.5);
+    ASSERT_STREQ(shown, "12,5");  // the C library really formats with a comma now
+
+    const std::string first = SaveToText(project, dir / "first.xml");
+    TModuleSets loaded;
+    LoadProjectFile(loaded, (dir / "first.xml").string());
+    EXPECT_DOUBLE_EQ(loaded.Sets[0]->Modules[0]->FindVariable("Alarm time 1")->AsFloat(), 12.5);
+    EXPECT_EQ(SaveToText(loaded, dir / "second.xml"), first);
+    EXPECT_EQ(first, inC);
+}
+
+TEST_F(ProjectFileTest, ElementNamesAreReadWithoutRegardToCase)
+{
+    TModuleSets project;
+    project.LoadXml(Parse(
+        "<devices><ITEM><D_ID/><Model>21</Model><NAME>Upper</NAME><Advanced_Addr>1</Advanced_Addr>"
+        "<MODBUS_ADDR>42</MODBUS_ADDR><INTERFACE_ADDR>17</INTERFACE_ADDR><JEK_MODULES><Item><ID/><MODEL>4400</MODEL>"
+        "<CT_RATIO>150</CT_RATIO><Threshold_EV1>12.5</Threshold_EV1><EVENT_1_TAG>Hot</EVENT_1_TAG></Item>"
+        "</JEK_MODULES></ITEM></devices>"));
+    ASSERT_EQ(project.Sets.size(), 1u);
+    const TModuleSet& set = *project.Sets[0];
+    EXPECT_EQ(set.Name, "Upper");
+    EXPECT_EQ(set.GroupAddress(), 42);
+    EXPECT_TRUE(project.SoftwareAddressing);
+    EXPECT_EQ(project.InterfaceAddress, 17);
+    ASSERT_EQ(set.Modules.size(), 1u);
+    EXPECT_EQ(set.Modules[0]->FindVariable("CT Ratio")->AsUInt(), 150u);
+    EXPECT_DOUBLE_EQ(set.Modules[0]->FindVariable("Threshold Ev1")->AsFloat(), 12.5);
+    EXPECT_EQ(set.Modules[0]->GetLabel("Event 1 Tag"), "Hot");
+    EXPECT_EQ(set.Modules[0]->Set, &set);
+}
+
+TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
+{
+    struct Case {
+        std::string xml;
+        const char* message;
+    };
+    const std::string goodSet = "<item><model>21</model><name>Fine</name><modbus_addr>9</modbus_addr></item>";
+    const Case cases[] = {
+        {"<project><item/></project>", "<devices> node not found"},
+        {"<devices><item><model>21</model><modbus_addr>0</modbus_addr></item></devices>",
+         "Invalid set Modbus address (0)"},
+        {"<devices><item><modbus_addr>248</modbus_addr></item></devices>", "Invalid set Modbus address (248)"},
+        {"<devices><item><modbus_addr>three</modbus_addr></item></devices>", "Invalid set Modbus address (three)"},
+        {"<devices><item><modbus_addr/></item></devices>", "Invalid set Modbus address ()"},
+        {"<devices><item><interface_addr>0</interface_addr></item></devices>",
+         "Invalid interface Modbus address (0)"},
+        {"<devices><item><interface_addr>300</interface_addr></item></devices>",
+         "Invalid interface Modbus address (300)"},
+        {"<devices>" + goodSet + "<item><interface_addr>x1</interface_addr></item></devices>",
+         "Invalid interface Modbus address (x1)"},
+        {FileWithModule("<model>999</model>"), "Undefined module model (999)"},
+        {FileWithModule("<model>Meter</model>"), "Undefined module model (Meter)"},
+        {FileWithModule("<id/><options>4352</options>"), "Undefined module model ()"},
+        {FileWithModule("<model>2200</model><options_1>two</options_1>"), "Invalid value of <options_1> (two)"},
+        {FileWithModule("<model>2200</model><OPTIONS_2>-1</OPTIONS_2>"), "Invalid value of <OPTIONS_2> (-1)"},
+        {FileWithModule("<model>2200</model><alarm_time_1>1.2.3</alarm_time_1>"),
+         "Invalid value of <alarm_time_1> (1.2.3)"},
+        {FileWithModule("<model>3400</model><unit_1>99999999999</unit_1>"), "Invalid value of <unit_1> (99999999999)"},
+    };
+    for (const Case& c : cases) {
+        TModuleSets project;
+        BuildInstallation(project);
+        project.SoftwareAddressing = true;
+        Link(project, project.Sets[0]->Modules[0].get(), project.Sets[0]->Modules[1].get());
+        const TModuleSet* firstSet = project.Sets[0].get();
+        const std::string before = SaveToText(project, dir / "before.xml");
+        project.Modified = true;
+        project.LoadedFromFile = false;
+
+        EXPECT_EQ(LoadFailure(project, c.xml), c.message);
+        EXPECT_TRUE(project.Modified) << c.message;
+        EXPECT_FALSE(project.LoadedFromFile) << c.message;
+        EXPECT_EQ(project.Sets[0].get(), firstSet) << c.message;
+        EXPECT_EQ(project.Links.size(), 1u) << c.message;
+        EXPECT_EQ(SaveToText(project, dir / "after.xml"), before) << c.message;
+    }
+}
+
+TEST_F(ProjectFileTest, MalformedOrMissingFilesAreReportedBeforeTheProjectIsTouched)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    project.Modified = true;
+    WriteFile(dir / "cut.xml", "<?xml version=\"1.0\"?>\n<devices><item><model>21</model>");
+
+    struct Case {
+        fs::path path;
+        const char* fragment;
+    };
+    const Case cases[] = {{dir / "cut.xml", "is not well-formed XML"}, {dir / "absent.xml", "Cannot read"}};
+    for (const Case& c : cases) {
+        try {
+            LoadProjectFile(project, c.path.string());
+            ADD_FAILURE() << "loaded " << c.path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path.string()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(project.Sets.size(), 4u);
+        EXPECT_TRUE(project.Modified);
+    }
+}
+
+TEST_F(ProjectFileTest, ASetOfAnotherModelKeepsOnlyWhatCameBefore)
+{
+    TModuleSets project;
+    project.LoadXml(Parse("<devices><item><name>Early</name><model>5</model><modbus_addr>0</modbus_addr>"
+                          "<jek_modules><item><model>2200</model></item></jek_modules></item>"
+                          "<item><modbus_addr>8</modbus_addr><model>21</model><name>Next</name></item></devices>"));
+    ASSERT_EQ(project.Sets.size(), 2u);
+    EXPECT_EQ(project.Sets[0]->Name, "Early");
+    EXPECT_EQ(project.Sets[0]->GroupAddress(), 1);  // the bad address after the model was never read
+    EXPECT_TRUE(project.Sets[0]->Modules.empty());
+    EXPECT_EQ(project.Sets[1]->Name, "Next");
+    EXPECT_EQ(project.Sets[1]->GroupAddress(), 8);
+}
+
+TEST_F(ProjectFileTest, ModuleElementsOutsideItsVariablesAndLabelsAreIgnored)
+{
+    TModuleSets project;
+    project.LoadXml(Parse(FileWithModule("<options_1>5</options_1><model>2200</model><colour>red</colour>"
+                                         "<options_2></options_2><alarm_time_2>12,5</alarm_time_2>"
+                                         "<input_3_tag></input_3_tag><input_2_tag>Gate</input_2_tag>")));
+    const TModule& module = *project.Sets[0]->Modules[0];
+    EXPECT_EQ(module.FindVariable("Options 1")->AsUInt(), 0u);  // before the model
+    EXPECT_EQ(module.FindVariable("Options 2")->AsUInt(), 0u);  // empty: left as it was
+    EXPECT_FALSE(module.FindVariable("Options 2")->Valid);
+    EXPECT_DOUBLE_EQ(module.FindVariable("Alarm time 2")->AsFloat(), 12.5);
+    EXPECT_EQ(module.GetLabel("Input 3 Tag"), "");
+    EXPECT_EQ(module.GetLabel("Input 2 Tag"), "Gate");
+    EXPECT_EQ(module.GetLabel("Input 1 Tag"), "Input 1");
+    EXPECT_EQ(module.Labels.count("colour"), 0u);
+}
+
+TEST_F(ProjectFileTest, NamesAreCutToSixteenCharacters)
+{
+    TModuleSets project;
+    project.LoadXml(Parse("<devices><item><name>Ünterverteilung Süd-Ost</name></item></devices>"));
+    EXPECT_EQ(project.Sets[0]->Name, "Ünterverteilung ");
+}
+
+TEST_F(ProjectFileTest, TheLastSetDecidesTheProjectWideValues)
+{
+    TModuleSets project;
+    project.LoadXml(Parse("<devices><item><advanced_addr>1</advanced_addr><interface_addr>4</interface_addr></item>"
+                          "<item><advanced_addr>0</advanced_addr><interface_addr>6</interface_addr></item>"
+                          "<item><advanced_addr>x</advanced_addr></item></devices>"));
+    EXPECT_FALSE(project.SoftwareAddressing);  // "x" reads as 0
+    EXPECT_EQ(project.InterfaceAddress, 6);
+}
+
+TEST_F(ProjectFileTest, AProjectWithoutAnInterfaceAddressLoadsAgain)
+{
+    TModuleSets project;
+    AddSetOf(project, 2, "Only", {22});
+    const std::string saved = SaveToText(project, dir / "p.xml");
+    EXPECT_NE(saved.find("<interface_addr />"), std::string::npos) << saved;
+
+    TModuleSets loaded;
+    loaded.InterfaceAddress = 9;
+    LoadProjectFile(loaded, (dir / "p.xml").string());
+    EXPECT_EQ(loaded.InterfaceAddress, 0);
+    EXPECT_EQ(SaveToText(loaded, dir / "q.xml"), saved);
+}
+
+TEST_F(ProjectFileTest, LoadingReplacesSetsAndDropsTheirLinks)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    Link(project, project.Sets[0]->Modules[0].get(), project.Sets[0]->Modules[1].get());
+    project.LoadXml(Parse("<devices><item><name>New</name></item></devices>"));
+    ASSERT_EQ(project.Sets.size(), 1u);
+    EXPECT_EQ(project.Sets[0]->Name, "New");
+    EXPECT_TRUE(project.Links.empty());
+    EXPECT_EQ(project.InterfaceAddress, 5);  // the file gave none
+    project.Sets[0]->AddModule(NewModule(22));
+    EXPECT_TRUE(project.Modified);  // the loaded set reports to this project
+
+    project.LoadXml(Parse("<devices/>"));
+    EXPECT_TRUE(project.Sets.empty());
+    EXPECT_FALSE(project.Modified);
+}
+
+TEST_F(ProjectFileTest, SavingReplacesTheFileWholeOrNotAtAll)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const fs::path path = dir / "project.xml";
+    WriteFile(path, "old content that is longer than nothing");
+    SaveProjectFile(project, path.string());
+    EXPECT_EQ(ReadFile(path).substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
+
+    project.Modified = true;
+    EXPECT_THROW(SaveProjectFile(project, (dir / "no such folder" / "p.xml").string()), std::runtime_error);
+    EXPECT_TRUE(project.Modified);  // nothing was saved
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ProjectFileTest, SetTypeFollowsTheModulesFunctions)
+{
+    struct Case {
+        std::initializer_list<int32_t> types;
+        const char* dType;
+    };
+    const Case cases[] = {{{}, "-1"}, {{35}, "0"}, {{34}, "0"}, {{22}, "1"}, {{30}, "1"}, {{33, 35}, "2"}};
+    for (const Case& c : cases) {
+        TModuleSets project;
+        AddSetOf(project, 2, "S", c.types);
+        pugi::xml_document document;
+        project.SaveXml(document);
+        EXPECT_STREQ(document.child("devices").child("item").child("d_type").text().get(), c.dType);
+    }
+}
