@@ -1,0 +1,159 @@
+#include "FieldSimTestSupport.h"
+#include "PtyServer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace fieldsim;
+using namespace fieldsim::testing;
+
+namespace {
+
+// The client's side of the line: the slave opened raw, as a serial port would be.
+class Line {
+public:
+    explicit Line(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        if (fd_ < 0)
+            return;
+        termios tio{};
+        ::tcgetattr(fd_, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+    ~Line()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Open() const { return fd_ >= 0; }
+
+    void Write(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+    // Reads until `count` bytes came, the line hung up or 3 s passed without a byte.
+    Bytes Read(size_t count, bool* hungUp = nullptr)
+    {
+        Bytes got;
+        while (got.size() < count) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 3000) <= 0)
+                break;
+            if (p.revents & (POLLHUP | POLLERR)) {
+                if (hungUp)
+                    *hungUp = true;
+                break;
+            }
+            uint8_t buffer[300];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (hungUp)
+                    *hungUp = n < 0 && errno == EIO;
+                break;
+            }
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string TempPath(const std::string& name)
+{
+    const char* dir = std::getenv("JEK_TEST_TMP");
+    const std::filesystem::path base = dir ? dir : std::string(JEK_BINARY_DIR) + "/test-tmp";
+    std::filesystem::create_directories(base);
+    return (base / name).string();
+}
+
+}  // namespace
+
+class FieldSimPty : public ::testing::Test {
+protected:
+    void Start(bool pace = false, const std::string& link = {})
+    {
+        sim = std::make_unique<FieldSimulator>(ParseScenario(BaseScenario().dump(), "test"));
+        server = std::make_unique<PtyServer>(*sim, PtyServer::Options{pace, link, 50});
+        server->Start();
+    }
+    std::unique_ptr<FieldSimulator> sim;
+    std::unique_ptr<PtyServer> server;
+};
+
+TEST_F(FieldSimPty, AnswersOnTheSlaveSideAndSurvivesAClientThatCloses)
+{
+    const std::string link = TempPath("fieldsim-pty-link");
+    Start(false, link);
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), server->SlavePath());
+    const Bytes session = MakeFrame(248, {0x64, 0x00});
+    {
+        Line line(link);
+        ASSERT_TRUE(line.Open());
+        line.Write(session);
+        EXPECT_EQ(line.Read(5), session);
+    }
+    {
+        Line line(server->SlavePath());  // the same line, opened again
+        ASSERT_TRUE(line.Open());
+        const Bytes request = MakeFrame(248, {0x68, 0x03});
+        line.Write(Bytes(request.begin(), request.begin() + 2));
+        line.Write(Bytes(request.begin() + 2, request.end()));
+        EXPECT_EQ(line.Read(7), MakeFrame(248, {0x68, 0x03, 0x01, 0x0A, 0x01}));
+    }
+    server->Stop();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+TEST_F(FieldSimPty, PacedAndChunkedAnswersArriveWhole)
+{
+    Start(true);
+    sim->AddFault(ParseFault(R"({"kind": "chunked", "chunk": 2, "gap_ms": 1})"));
+    Line line(server->SlavePath());
+    ASSERT_TRUE(line.Open());
+    line.Write(MakeFrame(1, {0x04, 0x25, 0x00, 0x00, 0x32}));
+    const Bytes answer = line.Read(105);
+    ASSERT_EQ(answer.size(), 105u);
+    EXPECT_EQ(Crc16(answer), 0);
+    EXPECT_EQ(answer[4], 7);
+}
+
+TEST_F(FieldSimPty, CorruptFrameIsLoggedAndTheNextOneAnswered)
+{
+    Start();
+    Line line(server->SlavePath());
+    ASSERT_TRUE(line.Open());
+    Bytes bad = MakeFrame(5, {0x03, 0x10, 0x00, 0x00, 0x01});
+    bad[4] ^= 0x40;
+    const Bytes good = MakeFrame(5, {0x03, 0x10, 0x00, 0x00, 0x01});
+    line.Write(bad);
+    line.Write(good);
+    EXPECT_EQ(line.Read(7), MakeFrame(5, {0x03, 0x02, 0x00, 0x0B}));
+    const auto log = sim->Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].outcome, "corrupt request");
+    EXPECT_TRUE(log[0].failed);
+}
+
+TEST_F(FieldSimPty, PortDisappearsOnRequest)
+{
+    const std::string link = TempPath("fieldsim-pty-gone");
+    Start(false, link);
+    sim->AddFault(ParseFault(R"({"kind": "disappear", "function": "0x68"})"));
+    Line line(link);
+    ASSERT_TRUE(line.Open());
+    line.Write(MakeFrame(248, {0x64, 0x00}));
+    EXPECT_EQ(line.Read(5).size(), 5u);
+    line.Write(MakeFrame(248, {0x68, 0x03}));
+    bool hungUp = false;
+    EXPECT_TRUE(line.Read(1, &hungUp).empty());
+    EXPECT_TRUE(hungUp);
+    EXPECT_TRUE(server->Disappeared());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}

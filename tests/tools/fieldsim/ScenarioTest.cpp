@@ -1,0 +1,145 @@
+#include "FieldSimTestSupport.h"
+
+#include <fstream>
+#include <set>
+
+using namespace fieldsim;
+using namespace fieldsim::testing;
+
+namespace {
+
+std::string ErrorOf(const std::string& text)
+{
+    try {
+        ParseScenario(text, "s.json");
+    } catch (const ScenarioError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+std::string WithModule(const std::string& module)
+{
+    return R"({"interface": {"type": 21, "object_code": "0x2101", "address": 1}, "modules": [
+      {"type": 22, "object_code": 1, "id": 1},
+      )" + module + "]}";
+}
+
+const std::string kScenarios = std::string(JEK_SOURCE_DIR) + "/tools/fieldsim/scenarios/";
+
+}  // namespace
+
+TEST(FieldSimScenario, ErrorsNameTheFileAndThePlace)
+{
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"{\n  \"interface\": {\n    \"type\": 21,,\n", "s.json:3:16: syntax error"},
+        {"", "s.json:1:1: syntax error"},
+        {WithModule(R"({"type": 99, "object_code": 1, "id": 2})"), "s.json: modules[1].type: unknown model type 99"},
+        {WithModule(R"({"type": 21, "object_code": 1, "id": 2})"), "s.json: modules[1].type: model type 21 is the Interface's"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "groop": 5})"), "s.json: modules[1].groop: unknown member \"groop\""},
+        {WithModule(R"({"type": 22, "object_code": 1})"), "s.json: modules[1]: a module needs \"id\""},
+        {WithModule(R"({"type": 22, "object_code": "0x1FFFF", "id": 2})"), "s.json: modules[1].object_code: 131071 is above"},
+        {WithModule(R"({"type": 22, "object_code": "12G", "id": 2})"), "s.json: modules[1].object_code: \"12G\" is not a number"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "group": 248})"), "s.json: modules[1].group: 248 is above"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "firmware": [{"application": "1.2"}]})"),
+         "s.json: modules[1].firmware[0].application: \"1.2\" is not a version"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "absent": [{"table": "holding", "start": "0x1000"}]})"),
+         "s.json: modules[1].absent[0]: model type 22 has no optional block there"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "registers": {"discrete": {"0x1000": [2]}}})"),
+         "s.json: modules[1].registers.discrete.0x1000[0]: 2 is above"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "live": [{"table": "input", "address": 1, "kind": "sine"}]})"),
+         "s.json: modules[1].live[0].kind: unknown kind \"sine\""},
+        {R"({"interface": {"type": 22, "object_code": 1, "address": 1}})", "s.json: interface.type: model type 22 is not an Interface model"},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 0}})", "s.json: interface.address: the Modbus address is 1 to 247"},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1, "clock": "2026-02-30T10:00:00"}})",
+         "s.json: interface.clock: \"2026-02-30T10:00:00\" is not \"now\""},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "page_words": 124})", "s.json: page_words: 124 is above"},
+        {R"({"modules": []})", "s.json: top level: the scenario needs an \"interface\""},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "faults": [{"kind": "late", "code": 3}]})",
+         "s.json: faults[0].code: not a parameter of a \"late\" fault"},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "faults": [{"kind": "ignore_broadcast"}]})",
+         "s.json: faults[0]: an \"ignore_broadcast\" fault names the \"module\""},
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "links": [["0x1"]]})",
+         "s.json: links[0]: a link is a pair"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf(c.text);
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error << "\nwanted: " << c.message;
+    }
+}
+
+TEST(FieldSimScenario, ReadsValuesInEveryWrittenForm)
+{
+    const Scenario s = ParseScenario(WithModule(R"({"type": 34, "object_code": "0x3401", "id": "0xFFFFFFFFFFFFFFFF",
+        "group": "12", "model_text": "PC-3", "firmware": [{"kind": 17, "application": 66051}],
+        "registers": {"holding": {"0x7400": 9, "29700": [1, "0x2"]}}})"), "s.json");
+    ASSERT_EQ(s.modules.size(), 2u);
+    const ModuleSpec& m = s.modules[1];
+    EXPECT_EQ(m.objectCode, 0x3401);
+    EXPECT_EQ(m.id, ~0ull);
+    EXPECT_EQ(m.group, 12);
+    EXPECT_EQ(m.firmware[0].kind, 17);
+    EXPECT_EQ(m.firmware[0].application, 0x010203u);
+    EXPECT_EQ(m.registers.at(Table::Holding).at(0x7400), 9) << "a single value";
+    EXPECT_EQ(m.registers.at(Table::Holding).at(0x7404), 1) << "a decimal start address";
+    EXPECT_EQ(m.registers.at(Table::Holding).at(0x7405), 2);
+    EXPECT_EQ(s.pageWords, 123);
+    EXPECT_FALSE(s.strict);
+}
+
+TEST(FieldSimScenario, ReadyScenariosLoadAndCoverWhatTheyPromise)
+{
+    for (const char* name : {"small.json", "large.json", "every-model-type.json"})
+        EXPECT_NO_THROW(LoadScenarioFile(kScenarios + name)) << name;
+
+    const Scenario large = LoadScenarioFile(kScenarios + "large.json");
+    std::set<int> groups;
+    for (const ModuleSpec& m : large.modules)
+        groups.insert(m.group);
+    EXPECT_EQ(groups.size(), 32u);
+    EXPECT_EQ(large.interface.groupNames.size(), 32u);
+
+    const Scenario every = LoadScenarioFile(kScenarios + "every-model-type.json");
+    std::set<int> types;
+    for (const ModuleSpec& m : every.modules)
+        types.insert(m.type);
+    for (const int type : KnownModelTypes()) {
+        if (type != 21) {
+            EXPECT_TRUE(types.count(type)) << "type " << type << " missing";
+        }
+    }
+    // A paired breaker needs its pairing module right before it, with the id one lower.
+    for (size_t i = 0; i < every.modules.size(); ++i) {
+        if (every.modules[i].type < 1000 || every.modules[i].type > 1003)
+            continue;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(every.modules[i - 1].type, 55);
+        EXPECT_EQ(every.modules[i - 1].id + 1, every.modules[i].id);
+    }
+
+    EXPECT_NE(ErrorOf("{"), "no error");
+    EXPECT_THROW(LoadScenarioFile(kScenarios + "no-such-file.json"), ScenarioError);
+}
+
+TEST(FieldSimScenario, LargeScenarioAnswersAPagedReadOfItsWholeTable)
+{
+    FakeClock clock;
+    FieldSimulator sim(LoadScenarioFile(kScenarios + "large.json"), clock);
+    size_t bytes = 0;
+    int pages = 0;
+    for (uint8_t page = 1;; ++page) {
+        const Reply r = sim.Handle(MakeFrame(248, {0x68, 0x29, 0x00, page}));
+        ASSERT_EQ(r.chunks.size(), 1u);
+        const Bytes& f = r.chunks[0].bytes;
+        ASSERT_EQ(f[1], 0x68);
+        bytes += 2u * f[6];
+        ++pages;
+        if (f[5] <= page)
+            break;
+    }
+    EXPECT_EQ(bytes, sim.ConfigurationTable().size());
+    EXPECT_GT(pages, 3);
+    EXPECT_LE(bytes, 8192u);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The field behind the Interface: answers request frames as the Interface (at the service address 248
+// and at its Modbus address) and its modules (through forwarding and at their group addresses) would.
+// Transport-free: the pseudo-terminal server (PtyServer) feeds it frames and sends its replies.
+#include "RequestLog.h"
+#include "Rtu.h"
+#include "Scenario.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Clock;
+
+namespace fieldsim {
+
+constexpr uint8_t kServiceAddress = 248;
+
+// Session bits.
+enum Session : uint32_t {
+    kService = 0x01,
+    kFactory = 0x02,
+    kConfiguration = 0x04,
+    kDiagnostic = 0x08,
+    kPrivate = 0x10,
+    kPowerbus = 0x20,
+};
+
+// What goes back on the line: pieces of the answer, each after a pause.
+struct Reply {
+    struct Chunk {
+        int64_t delayMs = 0;
+        Bytes bytes;
+    };
+    std::vector<Chunk> chunks;  // empty: silence
+    bool disappear = false;     // the port must vanish
+};
+
+struct ModuleState {
+    int type = 0;
+    uint16_t objectCode = 0;
+    uint64_t id = 0;
+    uint8_t group = 0;
+    uint8_t configuration = 0;
+    uint8_t dipSwitches[2] = {0, 0};
+    bool led = false;
+    uint32_t sessions = 0;
+    bool programming = false;       // push & link programming started
+    bool preparedForTest = false;
+    int lastTestTrigger = -1;       // trigger address of the last link test, -1 when none
+};
+
+class FieldSimulator {
+public:
+    explicit FieldSimulator(Scenario scenario);
+    FieldSimulator(Scenario scenario, Clock& clock);
+    ~FieldSimulator();
+
+    // Answers one request frame whose CRC is right. `arrivalMs` is when its first byte came (the
+    // clock's now when not given).
+    Reply Handle(const Bytes& frame, std::optional<int64_t> arrivalMs = std::nullopt);
+    // A frame whose CRC failed: never answered, logged as a failed request.
+    void NoteCorruptFrame(std::optional<int64_t> arrivalMs = std::nullopt);
+
+    void AddFault(const FaultSpec& fault);
+    void ClearFaults();
+    void SetStrict(bool strict);
+
+    std::vector<RequestRecord> Log() const;
+    void ClearLog();
+    // Called with each log line (requests, gap violations) as it happens.
+    void SetLogSink(std::function<void(const std::string&)> sink);
+
+    // State, for tests and scripts.
+    size_t ModuleCount() const;
+    ModuleState Module(size_t index) const;
+    uint8_t InterfaceAddress() const;
+    uint32_t InterfaceSessions() const;
+    std::vector<LinkSpec> Links() const;
+    std::optional<std::string> GroupName(uint8_t group) const;  // of the Interface
+    std::vector<uint16_t> ClockRegisters() const;
+    // The configuration table as the Interface hands it out (without any fault).
+    Bytes ConfigurationTable() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// UTF-8 <-> UTF-16 code units, for the group names on the wire.
+std::vector<uint16_t> Utf8ToUtf16(const std::string& text);
+std::string Utf16ToUtf8(const std::vector<uint16_t>& units);
+
+}  // namespace fieldsim

@@ -1,0 +1,182 @@
+#include "PtyServer.h"
+
+#include "Clock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace fieldsim {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// 38400 baud at 10 bits per byte is 3.84 bytes per millisecond: four bytes, then a millisecond.
+constexpr size_t kBytesPerMs = 4;
+
+}  // namespace
+
+PtyServer::PtyServer(FieldSimulator& simulator, Options options)
+    : simulator_(simulator), options_(std::move(options))
+{
+}
+
+PtyServer::~PtyServer() { Stop(); }
+
+void PtyServer::Start()
+{
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0)
+        Fail("cannot open a pseudo-terminal");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        Fail("cannot unlock the pseudo-terminal");
+    char name[256];
+    if (::ptsname_r(master_, name, sizeof name) != 0)
+        Fail("cannot name the pseudo-terminal");
+    slavePath_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0)
+        Fail("cannot open " + slavePath_);
+    // Raw like a serial line: no echo, no line editing, no translation of bytes.
+    termios tio{};
+    if (::tcgetattr(slave_, &tio) != 0)
+        Fail("cannot read the line settings");
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, B38400);
+    ::cfsetospeed(&tio, B38400);
+    if (::tcsetattr(slave_, TCSANOW, &tio) != 0)
+        Fail("cannot set the line settings");
+    if (!options_.linkPath.empty()) {
+        struct stat st{};
+        if (::lstat(options_.linkPath.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                errno = EEXIST;
+                Fail(options_.linkPath + " exists and is not a link");
+            }
+            ::unlink(options_.linkPath.c_str());
+        }
+        if (::symlink(slavePath_.c_str(), options_.linkPath.c_str()) != 0)
+            Fail("cannot link " + options_.linkPath);
+    }
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
+        Fail("cannot create a pipe");
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+void PtyServer::Stop()
+{
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        const char wake = 1;
+        [[maybe_unused]] const auto written = ::write(stopPipe_[1], &wake, 1);
+        thread_.join();
+    }
+    Vanish();
+    CloseFd(stopPipe_[0]);
+    CloseFd(stopPipe_[1]);
+}
+
+void PtyServer::Vanish()
+{
+    // The link goes first, so that a client that sees the line hang up finds no link either.
+    if (!options_.linkPath.empty() && master_ >= 0) {
+        char target[256];
+        const ssize_t n = ::readlink(options_.linkPath.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == slavePath_)
+            ::unlink(options_.linkPath.c_str());
+    }
+    CloseFd(slave_);
+    CloseFd(master_);
+}
+
+bool PtyServer::Wait(int64_t ms)
+{
+    pollfd p{stopPipe_[0], POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(ms)) > 0;
+}
+
+void PtyServer::Run(std::stop_token stop)
+{
+    FrameAssembler assembler;
+    Clock& clock = DefaultClock();
+    int64_t firstByteMs = 0;
+    int64_t lastByteMs = 0;
+    size_t crcErrors = 0;
+    uint8_t buffer[512];
+    while (!stop.stop_requested() && master_ >= 0) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, assembler.Pending() ? 5 : 200);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents)
+            break;
+        const int64_t now = clock.MonotonicMs();
+        if (!(fds[0].revents & POLLIN)) {
+            if (assembler.Pending() && now - lastByteMs >= options_.quietResetMs) {
+                assembler.Reset();
+                simulator_.NoteCorruptFrame(firstByteMs);
+            }
+            continue;
+        }
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;  // no client on the slave side at the moment
+        if (!assembler.Pending())
+            firstByteMs = now;
+        lastByteMs = now;
+        const auto frames = assembler.Feed(buffer, static_cast<size_t>(n));
+        while (crcErrors < assembler.CrcErrors()) {
+            ++crcErrors;
+            simulator_.NoteCorruptFrame(firstByteMs);
+        }
+        for (const Bytes& frame : frames) {
+            const Reply reply = simulator_.Handle(frame, firstByteMs);
+            if (reply.disappear) {
+                disappeared_ = true;
+                Vanish();
+                return;
+            }
+            Send(reply, stop);
+            firstByteMs = clock.MonotonicMs();
+        }
+    }
+}
+
+void PtyServer::Send(const Reply& reply, std::stop_token& stop)
+{
+    for (const Reply::Chunk& chunk : reply.chunks) {
+        if (chunk.delayMs > 0 && Wait(chunk.delayMs))
+            return;
+        size_t at = 0;
+        while (at < chunk.bytes.size() && !stop.stop_requested()) {
+            const size_t count = options_.pace ? std::min(kBytesPerMs, chunk.bytes.size() - at) : chunk.bytes.size() - at;
+            const ssize_t n = ::write(master_, chunk.bytes.data() + at, count);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                return;
+            }
+            at += static_cast<size_t>(n);
+            if (options_.pace)
+                DefaultClock().SleepMs(1);
+        }
+    }
+}
+
+}  // namespace fieldsim

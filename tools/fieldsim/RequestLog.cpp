@@ -1,0 +1,90 @@
+#include "RequestLog.h"
+
+#include <cstdio>
+
+namespace fieldsim {
+
+namespace {
+
+bool Violates(const RequestRecord& previous, const RequestRecord& current, int64_t toleranceMs, GapViolation& v)
+{
+    const int64_t required = previous.failed ? kFailureGapMs : previous.broadcast ? kBroadcastGapMs : 0;
+    const int64_t gap = current.timeMs - previous.timeMs;
+    if (required == 0 || gap + toleranceMs >= required)
+        return false;
+    v.gapMs = gap;
+    v.requiredMs = required;
+    v.reason = previous.failed ? "after a failed request" : "after a broadcast";
+    return true;
+}
+
+}  // namespace
+
+std::vector<GapViolation> CheckGaps(const std::vector<RequestRecord>& log, int64_t toleranceMs)
+{
+    std::vector<GapViolation> violations;
+    for (size_t i = 1; i < log.size(); ++i) {
+        GapViolation v;
+        if (Violates(log[i - 1], log[i], toleranceMs, v)) {
+            v.index = i;
+            violations.push_back(v);
+        }
+    }
+    return violations;
+}
+
+bool CheckLastGap(const std::vector<RequestRecord>& log, int64_t toleranceMs, GapViolation& violation)
+{
+    if (log.size() < 2 || !Violates(log[log.size() - 2], log.back(), toleranceMs, violation))
+        return false;
+    violation.index = log.size() - 1;
+    return true;
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    std::string text;
+    char buffer[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, i ? " %02X" : "%02X", bytes[i]);
+        text += buffer;
+    }
+    return text;
+}
+
+std::string FormatRecord(const RequestRecord& r)
+{
+    char head[160];
+    std::snprintf(head, sizeof head, "%lld ms  slave %u  fc 0x%02X", static_cast<long long>(r.timeMs), r.slave,
+                  r.function);
+    std::string line = head;
+    if (r.sub >= 0) {
+        std::snprintf(head, sizeof head, " sub 0x%02X", r.sub);
+        line += head;
+    }
+    if (r.innerFunction >= 0) {
+        std::snprintf(head, sizeof head, "  inner 0x%02X", r.innerFunction);
+        line += head;
+        if (r.innerSub >= 0) {
+            std::snprintf(head, sizeof head, " 0x%02X", r.innerSub);
+            line += head;
+        }
+    }
+    if (r.broadcast)
+        line += "  broadcast";
+    line += "  " + r.outcome;
+    if (r.sessionViolation)
+        line += "  OUTSIDE SESSION";
+    line += "  -> " + Hex(r.request) + "  <- " + Hex(r.answer);
+    return line;
+}
+
+std::string FormatViolation(const GapViolation& v)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "GAP request %zu came %lld ms %s (%lld ms required)", v.index,
+                  static_cast<long long>(v.gapMs), v.reason.c_str(), static_cast<long long>(v.requiredMs));
+    return text;
+}
+
+}  // namespace fieldsim
