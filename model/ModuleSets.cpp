@@ -121,11 +121,14 @@ bool TRequestQueue::Front(TExtCommRequest& request) const
     return true;
 }
 
-void TRequestQueue::PopFront()
+bool TRequestQueue::Take(TExtCommRequest& request)
 {
     std::lock_guard lock(mutex_);
-    if (!items_.empty())
-        items_.pop_front();
+    if (items_.empty())
+        return false;
+    request = items_.front();
+    items_.pop_front();
+    return true;
 }
 
 bool TRequestQueue::Remove(TExtCommRequest request)
@@ -176,6 +179,8 @@ TModuleSets& TModuleSet::ProjectOf() const
 
 TModule* TModuleSet::AddModule(std::unique_ptr<TModule> module)
 {
+    if (!module)
+        return nullptr;
     TModule* added = module.get();
     {
         std::unique_lock lock(Lock);
@@ -322,6 +327,8 @@ void TModuleSets::SetInterfaceModel(int32_t objectCode)
 
 TModuleSet* TModuleSets::AddSet(std::unique_ptr<TModuleSet> set)
 {
+    if (!set)
+        return nullptr;
     TModuleSet* added = set.get();
     {
         std::unique_lock lock(Lock);
@@ -352,6 +359,8 @@ void TModuleSets::RemoveSet(TModuleSet* set)
 
 TModulesLink* TModuleSets::AddLink(std::unique_ptr<TModulesLink> link)
 {
+    if (!link)
+        return nullptr;
     TModulesLink* added = link.get();
     {
         std::unique_lock lock(Lock);

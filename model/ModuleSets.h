@@ -32,13 +32,15 @@ enum TExtCommRequest : int32_t {
     reqWriteGroupName = 3,  // set queue: write the set's name to the group-name holder
 };
 
-// First-in first-out queue filled by the GUI thread and emptied by the loop thread.
+// First-in first-out queue filled by the GUI thread and emptied by the loop thread. The loop takes a
+// request out before it serves it, so a waiter that withdraws its request can never remove another.
 class TRequestQueue {
 public:
     void Push(TExtCommRequest request);
+    // Removes the front request into request; false when the queue is empty.
+    bool Take(TExtCommRequest& request);
     // The front request without removing it; false when the queue is empty.
     bool Front(TExtCommRequest& request) const;
-    void PopFront();
     // Removes the last queued request of that value; false when there is none.
     bool Remove(TExtCommRequest request);
     bool Empty() const;

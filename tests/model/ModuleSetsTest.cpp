@@ -386,9 +386,8 @@ TEST_F(ModuleSetsTest, PushCommandFillsTheModulesOrTheSetQueue)
     set.PushCommand(reqLedToggle, true);
     for (const auto& m : set.Modules) {
         TExtCommRequest front{};
-        ASSERT_TRUE(m->Requests.Front(front));
+        ASSERT_TRUE(m->Requests.Take(front));
         EXPECT_EQ(front, reqLedOn);
-        m->Requests.PopFront();
         ASSERT_TRUE(m->Requests.Front(front));
         EXPECT_EQ(front, reqLedToggle);
     }
@@ -422,10 +421,8 @@ TEST_F(ModuleSetsTest, WriteNameNowReportsWhatTheLoopDid)
         int servedAfter = 3;
         ServingClock clock([&] {
             TExtCommRequest front{};
-            if (--servedAfter == 0 && set->Requests.Front(front) && front == reqWriteGroupName) {
-                set->Requests.PopFront();
+            if (--servedAfter == 0 && set->Requests.Take(front) && front == reqWriteGroupName)
                 set->LastRequestResult = served;
-            }
         });
         ClockGuard guard(&clock);
         EXPECT_EQ(set->WriteNameNow(), served == 1);
@@ -454,10 +451,9 @@ TEST_F(ModuleSetsTest, WriteNameNowWaitsForTheLoopThread)
     FakeLoop loop(project);
     std::thread loopThread([set] {
         TExtCommRequest front{};
-        while (!set->Requests.Front(front))
+        while (!set->Requests.Take(front))
             std::this_thread::yield();
-        set->Requests.PopFront();
-        set->LastRequestResult = 1;
+        set->LastRequestResult = front == reqWriteGroupName ? 1 : 2;
     });
     EXPECT_TRUE(set->WriteNameNow());
     loopThread.join();
@@ -468,16 +464,14 @@ TEST_F(ModuleSetsTest, RequestQueueKeepsOrderAndWithdrawsTheLastOfAKind)
     TRequestQueue queue;
     TExtCommRequest front{};
     EXPECT_FALSE(queue.Front(front));
-    queue.PopFront();  // harmless when empty
+    EXPECT_FALSE(queue.Take(front));
     for (TExtCommRequest r : {reqLedOn, reqWriteGroupName, reqLedOff, reqWriteGroupName})
         queue.Push(r);
     EXPECT_TRUE(queue.Remove(reqWriteGroupName));
     EXPECT_FALSE(queue.Remove(reqLedToggle));
     std::vector<TExtCommRequest> order;
-    while (queue.Front(front)) {
+    while (queue.Take(front))
         order.push_back(front);
-        queue.PopFront();
-    }
     EXPECT_EQ(order, (std::vector<TExtCommRequest>{reqLedOn, reqWriteGroupName, reqLedOff}));
 }
 
