@@ -1,5 +1,6 @@
 #include "FieldJob.h"
 
+#include "Clock.h"
 #include "CommLog.h"
 #include "CommThread.h"
 #include "ModuleSets.h"
@@ -45,6 +46,18 @@ void TJobSteps::Leave(const std::function<uint16_t()>& op)
     }
 }
 
+namespace {
+
+// The next job opens a client of its own that knows nothing of this one's last request: the pause
+// owed after a broadcast or a failure is kept here, before the port is given up.
+void KeepDelay(const TModbusClient& client)
+{
+    if (client.Delay() != 0)
+        DefaultClock().SleepMs(client.Delay());
+}
+
+}  // namespace
+
 void LogJobResult(uint32_t result)
 {
     CommLog("RESULT: 0x%02X-%04X\n", result >> 16, result & 0xFFFF);
@@ -61,6 +74,7 @@ uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::strin
     auto pass = [&body](TCommThread& thread, void* userData) {
         auto* jobData = static_cast<TJobUserData*>(userData);
         *jobData->Result = body(thread.Client());
+        KeepDelay(thread.Client());
         return true;  // one pass does the whole job
     };
     project.CommThread = {new TCommThread(pass, &job), [](TCommThread* thread) { delete thread; }};
@@ -82,6 +96,7 @@ uint32_t RunShortJob(const char* name, const std::string& port, const TJobBody& 
         client.SetPort(port);
         client.Open();  // a failure shows as 0x0101 in the first step
         result = body(client);
+        KeepDelay(client);
         client.Close();
     }
     LogJobResult(result);
