@@ -589,7 +589,7 @@ struct FieldSimulator::Impl {
     {
         Bytes table;
         const InterfaceSpec& i = scenario.interface;
-        AppendRecord(table, 0, i.rotary.value_or(interfaceAddress), interfaceAddress, i.objectCode, i.modelText, i.id);
+        AppendRecord(table, 0, i.rotary, interfaceAddress, i.objectCode, i.modelText, i.id);
         for (const Module& m : modules)
             AppendRecord(table, m.state.configuration, m.spec.rotary, m.state.group, m.state.objectCode,
                          m.spec.modelText, m.state.id);

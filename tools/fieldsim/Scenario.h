@@ -83,7 +83,7 @@ struct InterfaceSpec {
     int type = 21;
     uint16_t objectCode = 0;
     uint8_t address = 1;  // its Modbus address, 1..247
-    std::optional<uint8_t> rotary;  // its rotary switch as its record reports it; none: its address
+    uint8_t rotary = 0;  // its rotary switch as its configuration record reports it
     uint64_t id = 0;
     std::string modelText;
     ClockSpec clock;
