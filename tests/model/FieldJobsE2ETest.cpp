@@ -234,8 +234,9 @@ TEST_F(FieldJobsTest, StepsFollowTheirRulesAgainstFaultsOfTheField)
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back().function, 0x64) << c.name << ": the service session is left last";
         EXPECT_EQ(log.back().sub, 1) << c.name;
-        if (std::string(c.name).rfind("leave", 0) != 0)
+        if (std::string(c.name).rfind("leave", 0) != 0) {
             EXPECT_EQ(sim->InterfaceSessions(), 0u) << c.name << ": no session stays open";
+        }
     }
 }
 
