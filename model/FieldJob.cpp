@@ -22,6 +22,14 @@ bool TJobSteps::Step(uint16_t step, const std::function<uint16_t()>& op, uint16_
     return false;
 }
 
+bool TJobSteps::Step(uint16_t step, const char* what, const std::function<uint16_t()>& op, uint16_t alsoOk)
+{
+    if (Step(step, op, alsoOk))
+        return true;
+    CommLog("- Step %u failed: %s", step, what);
+    return false;
+}
+
 bool TJobSteps::Quiet(uint16_t step, const std::function<uint16_t()>& op)
 {
     for (int t = 0; t < kStepTries; ++t) {

@@ -48,6 +48,8 @@ public:
     // counts as success. Success clears the result; a failure stores step << 16 | code; a port
     // error ends the tries at once. True on success.
     bool Step(uint16_t step, const std::function<uint16_t()>& op, uint16_t alsoOk = 0, int tries = kStepTries);
+    // The same, naming the step in the log when it fails: for jobs whose steps share a number.
+    bool Step(uint16_t step, const char* what, const std::function<uint16_t()>& op, uint16_t alsoOk = 0);
     // A read whose failure the job does not record: up to three tries, false when all failed. A port
     // error is recorded under `step`, since nothing can follow it.
     bool Quiet(uint16_t step, const std::function<uint16_t()>& op);

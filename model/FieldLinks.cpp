@@ -241,14 +241,18 @@ uint32_t TModuleSets::LinkModules(TModule* module1, TModule* module2, int mode, 
     return RunShortJob("LINK MODULES", port, [&](TModbusClient& client) {
         TJobSteps job(client);
         if (mode != kStopProgrammingMode) {
+            // Starting the programming reports step 2 like the configuration session: the log tells them apart.
             const bool entered =
-                job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
-                job.Step(2, [&] { return client.ModuleConfigurationSession(kServiceAddress, 0, 0, true); },
+                job.Step(1, "enter the modules' service session",
+                         [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
+                job.Step(2, "enter the modules' configuration session",
+                         [&] { return client.ModuleConfigurationSession(kServiceAddress, 0, 0, true); },
                          kMbModuleSessionOpen) &&
-                // Starting the programming reports step 2 too.
-                job.Step(2, [&] { return client.StartLinkProgramming(kServiceAddress); }, kMbModuleSessionOpen);
+                job.Step(2, "start P&L programming", [&] { return client.StartLinkProgramming(kServiceAddress); },
+                         kMbModuleSessionOpen);
             if (entered && (mode == kLinkMode || mode == kUnlinkMode))
-                job.Step(3, [&] { return client.LinkModules(kServiceAddress, end1, end2, mode == kLinkMode); });
+                job.Step(3, mode == kLinkMode ? "link the modules" : "unlink the modules",
+                         [&] { return client.LinkModules(kServiceAddress, end1, end2, mode == kLinkMode); });
         }
         if (mode != kStartProgrammingMode) {
             DefaultClock().SleepMs(kLinkSettleMs);

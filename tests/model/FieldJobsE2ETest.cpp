@@ -6,6 +6,7 @@
 #include "FieldLinks.h"
 #include "Config.h"
 #include "FieldStructure.h"
+#include "peers/PtyPeer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -675,6 +676,11 @@ TEST_F(FieldJobsTest, LinkModesProgramTheModulesAndLeaveAfterASecond)
 
     Fault(R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": "0x30", "code": 4, "times": 0})");
     EXPECT_EQ(project.LinkModules(inputs, contactor, kLinkMode, port), 0x00020304u) << "starting reports step 2";
+    EXPECT_THAT(log.Lines(), ::testing::Contains("- Step 2 failed: start P&L programming"));
+    sim->ClearFaults();
+    Fault(R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": 0, "code": 4, "times": 0})");
+    EXPECT_EQ(project.LinkModules(inputs, contactor, kLinkMode, port), 0x00020304u);
+    EXPECT_THAT(log.Lines(), ::testing::Contains("- Step 2 failed: enter the modules' configuration session"));
 }
 
 TEST_F(FieldJobsTest, ATestedLinkFiresTheTriggerWithItsAddress)
@@ -720,4 +726,50 @@ TEST_F(FieldJobsTest, AlarmsAreReadAtTheInterfaceAddress)
     Fault(R"({"kind": "bad_crc", "function": 4})");
     EXPECT_EQ(project.ReadAlarms(alarms, port), 0x00010202u);
     EXPECT_THAT(log.Lines(), ::testing::Contains("GET FIELD ALARMS (COM port: " + port + ")"));
+}
+
+// Tables no simulator would send: a peer that answers the sessions and then one malformed page.
+TEST_F(FieldJobsTest, MalformedTablesFailTheirJobAndChangeNothing)
+{
+    using peer::WithCrc;
+    auto page = [](uint8_t sub, peer::Bytes data) {
+        peer::Bytes pdu{0xF8, 0x68, sub, 0x01, 0x01, 0x01, static_cast<uint8_t>(data.size() / 2)};
+        pdu.insert(pdu.end(), data.begin(), data.end());
+        return WithCrc(pdu);
+    };
+    auto run = [&](peer::Bytes table) {
+        auto line = std::make_unique<peer::PtyPeer>();
+        line->Run({{{WithCrc({0xF8, 0x64, 0x00})}}, {{WithCrc({0xF8, 0x68, 0x00})}}, {{table}},
+                   {{WithCrc({0xF8, 0x64, 0x01})}}});
+        return line;
+    };
+    // The Interface's record claims 200 object-code words; then a record cut inside its id.
+    const peer::Bytes impossible{0x00, 0x01, 0x01, 200, 0x21, 0x01, 0x00, 0x04, 0, 0, 0, 0, 0, 0, 0, 0xAA};
+    const peer::Bytes cut{0x00, 0x01, 0x01, 0x01, 0x21, 0x01, 0x00, 0x04, 0, 0, 0, 0, 0, 0};
+    for (const peer::Bytes& records : {impossible, cut}) {
+        auto line = run(page(0x29, records));
+        TFieldStructure s;
+        s.Entries.resize(3);
+        s.ClockOffset = 4;
+        EXPECT_EQ(project.ReadFieldStructure(s, line->Path()), FieldResult(3, kMbBadTable));
+        EXPECT_EQ(s.Count(), 3u);
+        EXPECT_EQ(s.ClockOffset, 4);
+        ASSERT_TRUE(line->WaitRequests(4)) << "the service session is left";
+    }
+
+    AddSetOf(project, 5, {0x2201, 0x3201});
+    TModule* a = project.Sets[0]->Modules[0].get();
+    auto link = std::make_unique<TModulesLink>();
+    link->Trigger = a;
+    project.AddLink(std::move(link));
+    project.LinksRead = true;
+    TFieldLinks links;
+    links.Items.resize(1);
+    peer::Bytes twenty(20, 0x11);
+    auto line = run(page(0x30, twenty));
+    EXPECT_EQ(project.ReadFieldLinks(links, line->Path()), FieldResult(3, kMbBadTable));
+    EXPECT_FALSE(project.LinksRead);
+    EXPECT_EQ(links.Count(), 1u);
+    EXPECT_EQ(project.Links.size(), 1u);
+    EXPECT_EQ(project.Links[0]->Trigger, a);
 }

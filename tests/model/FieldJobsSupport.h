@@ -42,6 +42,20 @@ protected:
 
 class FieldJobsTest : public FieldCatalogueTest {
 protected:
+    // A set at the address with one module of each object code.
+    TModuleSet* AddSetOf(TModuleSets& into, uint8_t address, std::initializer_list<int32_t> objectCodes)
+    {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = address;
+        TModuleSet* added = into.AddSet(std::move(set));
+        for (int32_t code : objectCodes) {
+            auto module = std::make_unique<TModule>();
+            module->InitFromModel(ModuleModels.FindByObjectCode(code), false);
+            added->AddModule(std::move(module));
+        }
+        return added;
+    }
+
     void SetUp() override
     {
         FieldCatalogueTest::SetUp();
