@@ -291,8 +291,11 @@ TEST_F(FieldJobsTest, AssignedAddressesAndConfigurationsReachTheFieldAndReadBack
     EXPECT_EQ(sim->InterfaceAddress(), 30);
     EXPECT_EQ(s.Entries[0].GroupAddress, 30);
     const int64_t before = clock.Elapsed();
+    sim->ClearLog();
     ASSERT_EQ(project.AssignDipSwitches(s, port), 0u);
     EXPECT_GE(clock.Elapsed() - before, 3 * 500) << "a pause after every module";
+    EXPECT_THAT(RequestKinds(sim->Log()), ElementsAre("42:64 00 all", "42:67 00 all", "42:67 28 all", "42:64 01 all"))
+        << "one module to change, one request";
     EXPECT_EQ(universal.ObjectCode, 0x3301u);
     EXPECT_EQ(universal.Model, universal.DesiredModel);
     EXPECT_EQ(universal.Configuration, 3);
