@@ -1,6 +1,7 @@
 #include "ModuleSets.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <locale>
 
 #include "Clock.h"

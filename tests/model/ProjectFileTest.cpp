@@ -114,8 +114,8 @@ class CommaLocale {
 public:
     CommaLocale()
     {
-        const fs::path dir = TempDir();
-        const std::string command = "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
             why_ = "localedef could not generate de_DE.UTF-8 (locales package or its de_DE source missing)";
             return;
@@ -128,7 +128,12 @@ public:
         }
         active_ = true;
     }
-    ~CommaLocale() { Restore(); }
+    ~CommaLocale()
+    {
+        Restore();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
     bool Active() const { return active_; }
     const std::string& Why() const { return why_; }
 
@@ -138,6 +143,7 @@ private:
         std::setlocale(LC_ALL, "C");
         unsetenv("LOCPATH");
     }
+    const fs::path dir = TempDir();
     bool active_ = false;
     std::string why_;
 };
