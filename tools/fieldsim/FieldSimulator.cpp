@@ -198,18 +198,18 @@ Bytes VersionsAnswer(uint8_t function, const std::vector<Firmware>& firmware)
 
 class InterfaceClock {
 public:
-    InterfaceClock(const ClockSpec& spec, const Clock& clock) : clock_(clock)
+    InterfaceClock(const ClockSetting& setup, const Clock& clock) : clock_(clock)
     {
-        if (spec.kind == ClockSpec::Kind::Registers) {
+        if (setup.kind == ClockSetting::Kind::Registers) {
             frozen_ = true;
-            std::copy(std::begin(spec.registers), std::end(spec.registers), raw_);
+            std::copy(std::begin(setup.registers), std::end(setup.registers), raw_);
             return;
         }
-        if (spec.kind == ClockSpec::Kind::Now) {
+        if (setup.kind == ClockSetting::Kind::Now) {
             const TLocalTime now = clock.LocalNow();
             Set(now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second);
         } else {
-            Set(spec.year, spec.month, spec.day, spec.hour, spec.minute, spec.second);
+            Set(setup.year, setup.month, setup.day, setup.hour, setup.minute, setup.second);
         }
     }
 
@@ -274,18 +274,18 @@ constexpr uint8_t kGatewayTargetFailed = 0x0B;
 
 struct FieldSimulator::Impl {
     struct Module {
-        ModuleSpec spec;
+        ModuleDescription setup;
         ModuleState state;
         std::map<uint32_t, uint16_t> image;  // table << 16 | address -> value; present addresses only
     };
     struct FaultState {
-        FaultSpec spec;
+        FaultRule setup;
         int matches = 0;
     };
     // What one request does beyond its answer.
     struct Context {
         RequestRecord* record = nullptr;
-        const FaultSpec* fault = nullptr;
+        const FaultRule* fault = nullptr;
         bool failedByFault = false;
         // A link request accepted by one of the modules it names: mode, id 1, id 2.
         std::optional<std::tuple<uint8_t, uint64_t, uint64_t>> link;
@@ -298,19 +298,19 @@ struct FieldSimulator::Impl {
         interfaceNames = scenario.interface.groupNames;
         links = scenario.links;
         startMs = clock.MonotonicMs();
-        for (const FaultSpec& f : scenario.faults)
+        for (const FaultRule& f : scenario.faults)
             faults.push_back({f, 0});
-        for (const ModuleSpec& spec : scenario.modules) {
+        for (const ModuleDescription& setup : scenario.modules) {
             Module m;
-            m.spec = spec;
-            m.state.type = spec.type;
-            m.state.objectCode = spec.objectCode;
-            m.state.id = spec.id;
-            m.state.group = spec.group;
-            m.state.configuration = spec.configuration;
-            m.state.dipSwitches[0] = spec.dipSwitches[0];
-            m.state.dipSwitches[1] = spec.dipSwitches[1];
-            m.state.led = spec.led;
+            m.setup = setup;
+            m.state.type = setup.type;
+            m.state.objectCode = setup.objectCode;
+            m.state.id = setup.id;
+            m.state.group = setup.group;
+            m.state.configuration = setup.configuration;
+            m.state.dipSwitches[0] = setup.dipSwitches[0];
+            m.state.dipSwitches[1] = setup.dipSwitches[1];
+            m.state.led = setup.led;
             BuildImage(m);
             modules.push_back(std::move(m));
         }
@@ -322,7 +322,7 @@ struct FieldSimulator::Impl {
         m.image.clear();
         const ModelTypeInfo* info = FindModelType(m.state.type);
         for (const RegisterRange& r : info ? info->ranges : std::vector<RegisterRange>{}) {
-            const bool absent = r.optional && std::any_of(m.spec.absent.begin(), m.spec.absent.end(), [&](const AbsentBlock& a) {
+            const bool absent = r.optional && std::any_of(m.setup.absent.begin(), m.setup.absent.end(), [&](const AbsentBlock& a) {
                 return a.table == r.table && a.start == r.start;
             });
             if (absent)
@@ -333,7 +333,7 @@ struct FieldSimulator::Impl {
                 m.image[key] = it != old.end() ? it->second : 0;
             }
         }
-        for (const auto& [table, values] : m.spec.registers)
+        for (const auto& [table, values] : m.setup.registers)
             for (const auto& [address, value] : values)
                 if (!old.count(Key(table, address)) || !m.image.count(Key(table, address)))
                     m.image[Key(table, address)] = value;
@@ -341,7 +341,7 @@ struct FieldSimulator::Impl {
 
     // ---- Request handling ----
 
-    static bool Matches(const FaultSpec& f, const RequestRecord& r)
+    static bool Matches(const FaultRule& f, const RequestRecord& r)
     {
         if (f.slave && *f.slave != r.slave) return false;
         if (f.function && *f.function != r.function) return false;
@@ -351,17 +351,17 @@ struct FieldSimulator::Impl {
         return true;
     }
 
-    const FaultSpec* FindFault(const RequestRecord& r)
+    const FaultRule* FindFault(const RequestRecord& r)
     {
-        const FaultSpec* hit = nullptr;
+        const FaultRule* hit = nullptr;
         for (FaultState& f : faults) {
-            if (f.spec.kind == FaultKind::IgnoreBroadcast || !Matches(f.spec, r))
+            if (f.setup.kind == FaultKind::IgnoreBroadcast || !Matches(f.setup, r))
                 continue;
             ++f.matches;
-            const bool fires = f.matches >= f.spec.occurrence &&
-                               (f.spec.times == 0 || f.matches < f.spec.occurrence + f.spec.times);
+            const bool fires = f.matches >= f.setup.occurrence &&
+                               (f.setup.times == 0 || f.matches < f.setup.occurrence + f.setup.times);
             if (fires && !hit)
-                hit = &f.spec;
+                hit = &f.setup;
         }
         return hit;
     }
@@ -369,7 +369,7 @@ struct FieldSimulator::Impl {
     bool IgnoresBroadcast(const Module& m) const
     {
         return std::any_of(faults.begin(), faults.end(), [&](const FaultState& f) {
-            return f.spec.kind == FaultKind::IgnoreBroadcast && f.spec.module == m.state.id;
+            return f.setup.kind == FaultKind::IgnoreBroadcast && f.setup.module == m.state.id;
         });
     }
 
@@ -503,12 +503,19 @@ struct FieldSimulator::Impl {
 
     void Finish(RequestRecord& record)
     {
+        // A simulator left running for hours under a polling client keeps the newest records only.
+        if (log.size() >= kLogLimit) {
+            log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(kLogLimit / 2));
+            droppedRecords += kLogLimit / 2;
+        }
         log.push_back(std::move(record));
         if (sink) {
             sink(FormatRecord(log.back()));
             GapViolation v;
-            if (CheckLastGap(log, 5, v))
+            if (CheckLastGap(log, kGapToleranceMs, v)) {
+                v.index += droppedRecords;
                 sink(FormatViolation(v));
+            }
         }
     }
 
@@ -588,18 +595,18 @@ struct FieldSimulator::Impl {
     Bytes ConfigurationTable() const
     {
         Bytes table;
-        const InterfaceSpec& i = scenario.interface;
+        const InterfaceDescription& i = scenario.interface;
         AppendRecord(table, 0, i.rotary, interfaceAddress, i.objectCode, i.modelText, i.id);
         for (const Module& m : modules)
-            AppendRecord(table, m.state.configuration, m.spec.rotary, m.state.group, m.state.objectCode,
-                         m.spec.modelText, m.state.id);
+            AppendRecord(table, m.state.configuration, m.setup.rotary, m.state.group, m.state.objectCode,
+                         m.setup.modelText, m.state.id);
         return table;
     }
 
     Bytes LinkTable() const
     {
         Bytes table;
-        for (const LinkSpec& l : links) {
+        for (const LinkPair& l : links) {
             Put64(table, l.id1);
             Put64(table, l.id2);
         }
@@ -674,7 +681,7 @@ struct FieldSimulator::Impl {
     std::optional<Bytes> ServiceAddress(const Bytes& pdu, Context& ctx)
     {
         const uint8_t fc = pdu[0];
-        const InterfaceSpec& spec = scenario.interface;
+        const InterfaceDescription& setup = scenario.interface;
         const bool session = pdu.size() >= 2 && (pdu[1] == 0 || pdu[1] == 1);
         switch (fc) {
         case 0x64:
@@ -683,7 +690,7 @@ struct FieldSimulator::Impl {
         case 0x67:
             if (session) return SessionRequest(interfaceSessions, kConfiguration, pdu, nullptr, ctx);
             if (pdu.size() >= 2 && (pdu[1] == 0x07 || pdu[1] == 0x08)) {
-                if (!spec.holdsGroupNames)
+                if (!setup.holdsGroupNames)
                     return Exception(fc, 1);
                 if (!Allowed(interfaceSessions, kConfiguration, ctx))
                     return Exception(fc, scenario.sessionException);
@@ -699,11 +706,11 @@ struct FieldSimulator::Impl {
                     return Exception(fc, scenario.sessionException);
             }
             if (pdu[1] == 0x29) {
-                if (!spec.hasConfigurationTable) return Exception(fc, 1);
+                if (!setup.hasConfigurationTable) return Exception(fc, 1);
                 return PagedTable(pdu, ConfigurationTable(), ctx);
             }
             if (pdu[1] == 0x30) {
-                if (!spec.hasLinkTable) return Exception(fc, 1);
+                if (!setup.hasLinkTable) return Exception(fc, 1);
                 return PagedTable(pdu, LinkTable(), ctx);
             }
             if (pdu[1] == 0x03) {
@@ -714,12 +721,12 @@ struct FieldSimulator::Impl {
                     ctx.failedByFault = true;
                 }
                 Bytes answer{fc, 0x03, status};
-                Put16(answer, spec.objectCode);
+                Put16(answer, setup.objectCode);
                 return answer;
             }
             if (pdu[1] == 0x05) {
                 if (pdu.size() != 2) return Exception(fc, 3);
-                return VersionsAnswer(fc, spec.firmware);
+                return VersionsAnswer(fc, setup.firmware);
             }
             break;
         case 0x69:
@@ -808,7 +815,7 @@ struct FieldSimulator::Impl {
         if (group == 0 && objectCode == 0) {
             for (Module& m : modules)
                 if (!IgnoresBroadcast(m))
-                    (void)ModuleRequest(m, inner, true, ctx);
+                    (void)ModuleRequest(m, inner, ctx);
             ApplyLink(ctx);
             return Bytes{0x42, 0x00, 0x01, 0x00};
         }
@@ -831,7 +838,7 @@ struct FieldSimulator::Impl {
         if (ctx.fault && ctx.fault->kind == FaultKind::ModuleException) {
             innerAnswer = Exception(inner[0], static_cast<uint8_t>(ctx.fault->value));
         } else {
-            auto a = ModuleRequest(*target, inner, false, ctx);
+            auto a = ModuleRequest(*target, inner, ctx);
             if (!a)
                 return Exception(0x42, kGatewayTargetFailed);
             innerAnswer = std::move(*a);
@@ -854,7 +861,7 @@ struct FieldSimulator::Impl {
         const uint8_t mode = std::get<0>(*ctx.link);
         const uint64_t id1 = std::get<1>(*ctx.link), id2 = std::get<2>(*ctx.link);
         ctx.link.reset();
-        const auto same = [&](const LinkSpec& l) {
+        const auto same = [&](const LinkPair& l) {
             return (l.id1 == id1 && l.id2 == id2) || (l.id1 == id2 && l.id2 == id1);
         };
         if (mode == 0x10) {
@@ -867,9 +874,8 @@ struct FieldSimulator::Impl {
 
     // The answer of one module to an inner request; broadcasts are processed the same way and their
     // answers dropped.
-    std::optional<Bytes> ModuleRequest(Module& m, const Bytes& inner, bool broadcast, Context& ctx)
+    std::optional<Bytes> ModuleRequest(Module& m, const Bytes& inner, Context& ctx)
     {
-        (void)broadcast;
         const uint8_t fc = inner[0];
         ModuleState& s = m.state;
         const uint32_t flags = FindModelType(s.type) ? FindModelType(s.type)->flags : 0;
@@ -936,11 +942,11 @@ struct FieldSimulator::Impl {
                 return inner;
             }
             if (inner[1] == 0x07 || inner[1] == 0x08) {
-                if (!(flags & kFlagGroupNames) || !m.spec.holdsGroupNames)
+                if (!(flags & kFlagGroupNames) || !m.setup.holdsGroupNames)
                     return Exception(fc, 1);
                 if (!Allowed(s.sessions, kConfiguration, ctx))
                     return Exception(fc, deny);
-                return GroupNameRequest(m.spec.groupNames, inner, ctx);
+                return GroupNameRequest(m.setup.groupNames, inner, ctx);
             }
             break;
         case 0x68:
@@ -948,7 +954,7 @@ struct FieldSimulator::Impl {
             if (inner.size() == 2 && inner[1] == 0x05) {
                 if (!Allowed(s.sessions, kDiagnostic, ctx))
                     return Exception(fc, deny);
-                return VersionsAnswer(fc, m.spec.firmware);
+                return VersionsAnswer(fc, m.setup.firmware);
             }
             if (inner.size() == 3 && inner[1] == 0x15) {
                 if (!(flags & kFlagDiagnosticLed))
@@ -986,7 +992,7 @@ struct FieldSimulator::Impl {
     {
         m.state.configuration = configuration;
         m.state.dipSwitches[1] = configuration;
-        for (const DipConfiguration& d : m.spec.configurations) {
+        for (const DipConfiguration& d : m.setup.configurations) {
             if (d.configuration != configuration)
                 continue;
             m.state.objectCode = d.objectCode;
@@ -1033,7 +1039,7 @@ struct FieldSimulator::Impl {
         const auto it = m.image.find(Key(table, address));
         if (it == m.image.end())
             return std::nullopt;
-        for (const LiveValue& live : m.spec.live) {
+        for (const LiveValue& live : m.setup.live) {
             if (live.table != table)
                 continue;
             const int64_t v = address == live.address ? LiveValueNow(live) : -1;
@@ -1158,10 +1164,12 @@ struct FieldSimulator::Impl {
     uint8_t interfaceAddress = 1;
     uint32_t interfaceSessions = 0;
     GroupNames interfaceNames;
-    std::vector<LinkSpec> links;
+    std::vector<LinkPair> links;
     std::vector<Module> modules;
     std::vector<FaultState> faults;
     std::vector<RequestRecord> log;
+    size_t droppedRecords = 0;
+    static constexpr size_t kLogLimit = 200'000;
     std::function<void(const std::string&)> sink;
     int64_t startMs = 0;
     mutable std::mutex mutex;
@@ -1204,7 +1212,7 @@ void FieldSimulator::NoteCorruptFrame(std::optional<int64_t> arrivalMs)
     impl_->Finish(r);
 }
 
-void FieldSimulator::AddFault(const FaultSpec& fault)
+void FieldSimulator::AddFault(const FaultRule& fault)
 {
     std::lock_guard lock(impl_->mutex);
     impl_->faults.push_back({fault, 0});
@@ -1264,7 +1272,7 @@ uint32_t FieldSimulator::InterfaceSessions() const
     return impl_->interfaceSessions;
 }
 
-std::vector<LinkSpec> FieldSimulator::Links() const
+std::vector<LinkPair> FieldSimulator::Links() const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->links;

@@ -66,10 +66,11 @@ public:
     // A frame whose CRC failed: never answered, logged as a failed request.
     void NoteCorruptFrame(std::optional<int64_t> arrivalMs = std::nullopt);
 
-    void AddFault(const FaultSpec& fault);
+    void AddFault(const FaultRule& fault);
     void ClearFaults();
     void SetStrict(bool strict);
 
+    // The newest requests (at most 200000; older ones are dropped in halves).
     std::vector<RequestRecord> Log() const;
     void ClearLog();
     // Called with each log line (requests, gap violations) as it happens.
@@ -80,7 +81,7 @@ public:
     ModuleState Module(size_t index) const;
     uint8_t InterfaceAddress() const;
     uint32_t InterfaceSessions() const;
-    std::vector<LinkSpec> Links() const;
+    std::vector<LinkPair> Links() const;
     std::optional<std::string> GroupName(uint8_t group) const;  // of the Interface
     std::vector<uint16_t> ClockRegisters() const;
     // The configuration table as the Interface hands it out (without any fault).

@@ -127,6 +127,11 @@ void PtyServer::Run(std::stop_token stop)
         if (fds[1].revents)
             break;
         const int64_t now = clock.MonotonicMs();
+        if ((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLIN)) {
+            if (Wait(10))  // a line in trouble must not make this loop spin
+                break;
+            continue;
+        }
         if (!(fds[0].revents & POLLIN)) {
             if (assembler.Pending() && now - lastByteMs >= options_.quietResetMs) {
                 assembler.Reset();

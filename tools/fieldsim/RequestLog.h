@@ -34,9 +34,11 @@ struct GapViolation {
 
 constexpr int64_t kBroadcastGapMs = 150;
 constexpr int64_t kFailureGapMs = 600;
+// Arrival is stamped when the simulator's thread wakes to the first byte; under load that wake-up
+// comes late by a varying amount, which this much slack absorbs.
+constexpr int64_t kGapToleranceMs = 20;
 
-// `toleranceMs` absorbs the scheduling jitter between the client's send and the simulator's receipt.
-std::vector<GapViolation> CheckGaps(const std::vector<RequestRecord>& log, int64_t toleranceMs = 5);
+std::vector<GapViolation> CheckGaps(const std::vector<RequestRecord>& log, int64_t toleranceMs = kGapToleranceMs);
 // The violation the last record makes, if any.
 bool CheckLastGap(const std::vector<RequestRecord>& log, int64_t toleranceMs, GapViolation& violation);
 

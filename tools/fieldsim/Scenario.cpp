@@ -157,13 +157,13 @@ public:
         return names;
     }
 
-    ClockSpec Clock(const json& v, const std::string& path) const
+    ClockSetting Clock(const json& v, const std::string& path) const
     {
-        ClockSpec clock;
+        ClockSetting clock;
         if (v.is_array()) {
             if (v.size() != 3)
                 Fail(path, "a list of three clock registers is expected");
-            clock.kind = ClockSpec::Kind::Registers;
+            clock.kind = ClockSetting::Kind::Registers;
             for (size_t i = 0; i < 3; ++i)
                 clock.registers[i] = static_cast<uint16_t>(UInt(v[i], Index(path, i), 0xFFFF));
             return clock;
@@ -171,7 +171,7 @@ public:
         const std::string text = Text(v, path);
         if (text == "now")
             return clock;
-        clock.kind = ClockSpec::Kind::Fixed;
+        clock.kind = ClockSetting::Kind::Fixed;
         char t = 0;
         int fields = 0;
         std::istringstream in(text);
@@ -189,7 +189,7 @@ public:
         return clock;
     }
 
-    void Registers(const json& v, const std::string& path, ModuleSpec& module) const
+    void Registers(const json& v, const std::string& path, ModuleDescription& module) const
     {
         Members(v, path, {"coils", "discrete", "holding", "input"});
         for (const auto& [tableName, values] : v.items()) {
@@ -243,7 +243,7 @@ public:
         return live;
     }
 
-    ModuleSpec Module(const json& v, const std::string& path) const
+    ModuleDescription Module(const json& v, const std::string& path) const
     {
         Members(v, path, {"type", "object_code", "id", "configuration", "rotary", "group", "model_text", "firmware",
                           "dip_switches", "registers", "absent", "live", "configurations", "led",
@@ -251,7 +251,7 @@ public:
         for (const char* required : {"type", "object_code", "id"})
             if (!v.contains(required))
                 Fail(path, std::string("a module needs \"") + required + "\"");
-        ModuleSpec m;
+        ModuleDescription m;
         m.type = ModelType(v["type"], Join(path, "type"));
         if (m.type == 21)
             Fail(Join(path, "type"), "model type 21 is the Interface's, not a module's");
@@ -335,14 +335,14 @@ public:
         return text;
     }
 
-    InterfaceSpec Interface(const json& v, const std::string& path) const
+    InterfaceDescription Interface(const json& v, const std::string& path) const
     {
         Members(v, path, {"type", "object_code", "address", "rotary", "id", "model_text", "clock", "firmware",
                           "alarm_log", "holds_group_names", "group_names", "configuration_table", "link_table"});
         for (const char* required : {"type", "object_code", "address"})
             if (!v.contains(required))
                 Fail(path, std::string("the interface needs \"") + required + "\"");
-        InterfaceSpec i;
+        InterfaceDescription i;
         i.type = ModelType(v["type"], Join(path, "type"));
         if (!(FindModelType(i.type)->flags & kFlagInterfaceAddress))
             Fail(Join(path, "type"), "model type " + std::to_string(i.type) + " is not an Interface model");
@@ -372,7 +372,7 @@ public:
         return i;
     }
 
-    FaultSpec Fault(const json& v, const std::string& path) const
+    FaultRule Fault(const json& v, const std::string& path) const
     {
         Members(v, path, {"kind", "slave", "function", "sub", "inner_function", "inner_sub", "occurrence", "times",
                           "code", "bytes", "delay_ms", "chunk", "gap_ms", "status", "module"});
@@ -389,7 +389,7 @@ public:
             {"disappear", FaultKind::Disappear},
         };
         const std::string kind = Text(v["kind"], Join(path, "kind"));
-        FaultSpec f;
+        FaultRule f;
         const auto it = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return kind == k.first; });
         if (it == std::end(kinds))
             Fail(Join(path, "kind"), "unknown fault kind \"" + kind + "\"");
@@ -518,6 +518,9 @@ public:
             const auto detail = what.find("syntax error");
             throw ScenarioError(source_ + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
                                 (detail != std::string::npos ? what.substr(detail) : "syntax error"));
+        } catch (const json::exception& e) {
+            // A number too large for any type, for example.
+            throw ScenarioError(source_ + ": " + e.what());
         }
     }
 
@@ -545,7 +548,7 @@ Scenario LoadScenarioFile(const std::string& path)
     return ParseScenario(text.str(), path);
 }
 
-FaultSpec ParseFault(const std::string& text)
+FaultRule ParseFault(const std::string& text)
 {
     Reader reader("fault");
     return reader.Fault(reader.Parse(text), "fault");

@@ -53,7 +53,7 @@ struct DipConfiguration {
 
 using GroupNames = std::map<uint8_t, std::string>;  // group address -> UTF-8 name
 
-struct ModuleSpec {
+struct ModuleDescription {
     int type = 0;
     uint16_t objectCode = 0;
     uint64_t id = 0;
@@ -72,21 +72,21 @@ struct ModuleSpec {
     GroupNames groupNames;
 };
 
-struct ClockSpec {
+struct ClockSetting {
     enum class Kind { Now, Fixed, Registers };
     Kind kind = Kind::Now;
     int year = 2026, month = 1, day = 1, hour = 0, minute = 0, second = 0;  // Fixed: where it starts
     uint16_t registers[3] = {0, 0, 0};  // Registers: what the clock registers hold, frozen
 };
 
-struct InterfaceSpec {
+struct InterfaceDescription {
     int type = 21;
     uint16_t objectCode = 0;
     uint8_t address = 1;  // its Modbus address, 1..247
     uint8_t rotary = 0;  // its rotary switch as its configuration record reports it
     uint64_t id = 0;
     std::string modelText;
-    ClockSpec clock;
+    ClockSetting clock;
     std::vector<Firmware> firmware;
     std::vector<uint16_t> alarmLog;  // up to 100 registers from 0x2500
     bool holdsGroupNames = false;
@@ -95,7 +95,7 @@ struct InterfaceSpec {
     bool hasLinkTable = true;
 };
 
-struct LinkSpec {
+struct LinkPair {
     uint64_t id1 = 0, id2 = 0;
 };
 
@@ -117,7 +117,7 @@ enum class FaultKind {
     Disappear,        // the port disappears instead of answering
 };
 
-struct FaultSpec {
+struct FaultRule {
     FaultKind kind = FaultKind::Silence;
     std::optional<uint8_t> slave, function, sub;           // request: address, function, byte 1
     std::optional<uint8_t> innerFunction, innerSub;        // forwarded requests: the inner ones
@@ -129,13 +129,13 @@ struct FaultSpec {
 };
 
 struct Scenario {
-    InterfaceSpec interface;
-    std::vector<ModuleSpec> modules;
-    std::vector<LinkSpec> links;
+    InterfaceDescription interface;
+    std::vector<ModuleDescription> modules;
+    std::vector<LinkPair> links;
     int pageWords = 123;  // words per page of the paged tables, 1..123
     bool strict = false;
     uint8_t sessionException = 0x11;  // strict mode's answer to a request outside its session
-    std::vector<FaultSpec> faults;
+    std::vector<FaultRule> faults;
 };
 
 // Parses a scenario; `source` names it in messages. Throws ScenarioError.
@@ -143,6 +143,6 @@ Scenario ParseScenario(const std::string& text, const std::string& source);
 Scenario LoadScenarioFile(const std::string& path);
 
 // One fault in the scenario's JSON form (also used by tests and the fault list of a running simulator).
-FaultSpec ParseFault(const std::string& json);
+FaultRule ParseFault(const std::string& json);
 
 }  // namespace fieldsim

@@ -76,7 +76,7 @@ TEST(FieldSimScenario, ReadsValuesInEveryWrittenForm)
         "group": "12", "model_text": "PC-3", "firmware": [{"kind": 17, "application": 66051}],
         "registers": {"holding": {"0x7400": 9, "29700": [1, "0x2"]}}})"), "s.json");
     ASSERT_EQ(s.modules.size(), 2u);
-    const ModuleSpec& m = s.modules[1];
+    const ModuleDescription& m = s.modules[1];
     EXPECT_EQ(m.objectCode, 0x3401);
     EXPECT_EQ(m.id, ~0ull);
     EXPECT_EQ(m.group, 12);
@@ -96,14 +96,14 @@ TEST(FieldSimScenario, ReadyScenariosLoadAndCoverWhatTheyPromise)
 
     const Scenario large = LoadScenarioFile(kScenarios + "large.json");
     std::set<int> groups;
-    for (const ModuleSpec& m : large.modules)
+    for (const ModuleDescription& m : large.modules)
         groups.insert(m.group);
     EXPECT_EQ(groups.size(), 32u);
     EXPECT_EQ(large.interface.groupNames.size(), 32u);
 
     const Scenario every = LoadScenarioFile(kScenarios + "every-model-type.json");
     std::set<int> types;
-    for (const ModuleSpec& m : every.modules)
+    for (const ModuleDescription& m : every.modules)
         types.insert(m.type);
     for (const int type : KnownModelTypes()) {
         if (type != 21) {
@@ -142,4 +142,11 @@ TEST(FieldSimScenario, LargeScenarioAnswersAPagedReadOfItsWholeTable)
     EXPECT_EQ(bytes, sim.ConfigurationTable().size());
     EXPECT_GT(pages, 3);
     EXPECT_LE(bytes, 8192u);
+}
+
+TEST(FieldSimScenario, ANumberBeyondEveryTypeIsAnErrorNotACrash)
+{
+    const std::string error = ErrorOf(R"({"interface": {"type": 21, "object_code": 1, "address": 1e99999}})");
+    EXPECT_EQ(error.rfind("s.json: ", 0), 0u) << error;
+    EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
 }

@@ -62,7 +62,8 @@ class Line:
             if len(answer) >= 5 and crc16(answer) == 0 and (expect is None or len(answer) - 3 >= expect):
                 break
         ok = len(answer) >= 5 and crc16(answer) == 0 and answer[0] == slave and not answer[1] & 0x80
-        self.delay = 0.6 if not ok else 0.15 if broadcast else 0.0
+        # The pauses a client keeps, with a margin for this script's own scheduling.
+        self.delay = 0.63 if not ok else 0.18 if broadcast else 0.0
         return list(answer[1:-2]) if len(answer) >= 5 and crc16(answer) == 0 else None
 
 
