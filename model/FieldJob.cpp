@@ -60,7 +60,7 @@ namespace {
 // owed after a broadcast or a failure is kept here, before the port is given up.
 void KeepDelay(const TModbusClient& client)
 {
-    if (client.Delay() != 0)
+    if (client.IsOpen() && client.Delay() != 0)
         DefaultClock().SleepMs(client.Delay());
 }
 
