@@ -26,9 +26,13 @@ TCommThread::~TCommThread()
 
 void TCommThread::SetPort(const std::string& name)
 {
+    // Resolved apart from the client, which a running thread is using: its next pass takes the name.
+    TModbusClient resolver;
+    resolver.SetPort(name);
     std::lock_guard lock(mutex_);
-    client_.SetPort(name);
-    port_ = client_.PortName();
+    port_ = resolver.PortName();
+    if (!started_)
+        client_.SetPort(port_);
 }
 
 std::string TCommThread::PortName() const

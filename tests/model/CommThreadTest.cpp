@@ -186,3 +186,30 @@ TEST(ThreadedJob, WriteGroupNamesWithoutAThreadReportsThePortNotOpen)
     project.HolderAddress = 255;
     EXPECT_EQ(project.WriteGroupNames(nullptr), 0u) << "no holder: nothing to write";
 }
+
+TEST_F(CommThreadTest, ARunningThreadMovesToANewPortBeforeItsNextPass)
+{
+    struct Passes {
+        std::atomic<int> calls{0};
+        std::atomic<bool> sawNewPort{false};
+    } passes;
+    TCommThread thread(
+        [](TCommThread& t, void* data) {
+            auto* p = static_cast<Passes*>(data);
+            ++p->calls;
+            if (t.Client().PortName() == "ttyFAKE4") {
+                p->sawNewPort = true;
+                return true;
+            }
+            return false;
+        },
+        &passes, peer::FakeOpener(line));
+    thread.SetPort("ttyFAKE3");
+    thread.Start();
+    while (passes.calls.load() < 2)
+        std::this_thread::yield();
+    thread.SetPort("ttyFAKE4");
+    ASSERT_TRUE(thread.WaitFor(10000));
+    EXPECT_TRUE(passes.sawNewPort);
+    EXPECT_EQ(thread.PortName(), "ttyFAKE4");
+}
