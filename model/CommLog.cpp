@@ -66,7 +66,12 @@ void WriteLineLocked(CommLogState& s, std::string_view text)
     std::string line;
     line.reserve(text.size() + 20);
     line += stamp;
-    line += text;
+    // The file is text: every line feed of the text ends a line with CR LF, as the final one does.
+    for (const char c : text) {
+        if (c == '\n')
+            line += '\r';
+        line += c;
+    }
     line += "\r\n";
 
     if (CmdLineSwitches.NoBufLog) {

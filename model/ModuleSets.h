@@ -19,6 +19,9 @@ class xml_node;
 }  // namespace pugi
 
 class TCommThread;
+struct TFieldLinks;
+struct TFieldStructure;
+struct TLocalTime;
 class TModule;
 class TModuleModel;
 class TModuleSets;
@@ -166,6 +169,37 @@ public:
     // The group address to propose for a new set, always in 1..247; 0 when every address is taken.
     uint8_t NextFreeAddress() const;
     void SetPollFocus(const TModuleSet* set, uint32_t mask);
+
+    // Field jobs. Each returns its field result: 0, or the failed step << 16 | the client's code.
+    // The threaded ones block the caller until their communication thread has ended.
+    uint32_t ReadFieldStructure(TFieldStructure& structure, const std::string& port);
+    uint32_t PreCheckBasic(TFieldStructure& structure) const;
+    uint32_t PreCheckAdvanced(TFieldStructure& structure) const;
+    // Verdicts: 0 clean, 1 an error (or a project module missing from the field), 2 warnings only.
+    int ValidateBasic(TFieldStructure& structure, std::vector<TModule*>* missing) const;
+    int ValidateAdvanced(TFieldStructure& structure, std::vector<TModule*>* missing) const;
+    void ImportFieldStructure(const TFieldStructure& structure, bool basic);
+    uint32_t AssignAddresses(TFieldStructure& structure, const std::string& port);
+    uint32_t AssignDipSwitches(TFieldStructure& structure, const std::string& port);
+    uint32_t ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port);
+    uint32_t ReadInterfaceInfo(TFieldStructure& structure, const std::string& port);
+    uint32_t ReadInterfaceRtc(TFieldStructure& structure, const std::string& port);
+    // Returns the client's code alone.
+    uint32_t SetInterfaceRtc(const TLocalTime& time, const std::string& port);
+    uint32_t ReadFieldVersions(TFieldStructure& structure, const std::string& port);
+    bool FindGroupNameHolder();
+    uint32_t ReadHolderGroupNames();
+    uint32_t ReadGroupNames(const std::string& port);
+    // With the client of the communication thread that runs; every set when set is none.
+    uint32_t WriteGroupNames(TModuleSet* set);
+    uint32_t ReadFieldLinks(TFieldLinks& links, const std::string& port);
+    uint32_t RebuildLinks(const TFieldLinks& links);
+    void DecodeLink(TModulesLink* link) const;
+    // Modes: 0 link, 1 unlink, 2 only start programming, 3 only leave the sessions.
+    uint32_t LinkModules(TModule* module1, TModule* module2, int mode, const std::string& port);
+    uint32_t TestLink(TModule* trigger, TModule* action, uint16_t triggerAddress, const std::string& port);
+    // buffer receives 100 registers.
+    uint32_t ReadAlarms(uint16_t* buffer, const std::string& port);
 
     // Writes the project into an empty document; clears the modified flag.
     void SaveXml(pugi::xml_document& document);

@@ -596,7 +596,7 @@ struct FieldSimulator::Impl {
     {
         Bytes table;
         const InterfaceDescription& i = scenario.interface;
-        AppendRecord(table, 0, 0, interfaceAddress, i.objectCode, i.modelText, i.id);
+        AppendRecord(table, 0, i.rotary, interfaceAddress, i.objectCode, i.modelText, i.id);
         for (const Module& m : modules)
             AppendRecord(table, m.state.configuration, m.setup.rotary, m.state.group, m.state.objectCode,
                          m.setup.modelText, m.state.id);

@@ -337,8 +337,8 @@ public:
 
     InterfaceDescription Interface(const json& v, const std::string& path) const
     {
-        Members(v, path, {"type", "object_code", "address", "id", "model_text", "clock", "firmware", "alarm_log",
-                          "holds_group_names", "group_names", "configuration_table", "link_table"});
+        Members(v, path, {"type", "object_code", "address", "rotary", "id", "model_text", "clock", "firmware",
+                          "alarm_log", "holds_group_names", "group_names", "configuration_table", "link_table"});
         for (const char* required : {"type", "object_code", "address"})
             if (!v.contains(required))
                 Fail(path, std::string("the interface needs \"") + required + "\"");
@@ -350,6 +350,7 @@ public:
         i.address = static_cast<uint8_t>(UInt(v["address"], Join(path, "address"), 247));
         if (i.address == 0)
             Fail(Join(path, "address"), "the Modbus address is 1 to 247");
+        if (v.contains("rotary")) i.rotary = static_cast<uint8_t>(UInt(v["rotary"], Join(path, "rotary"), 255));
         if (v.contains("id")) i.id = UInt(v["id"], Join(path, "id"), UINT64_MAX);
         if (v.contains("model_text")) i.modelText = ModelText(v["model_text"], Join(path, "model_text"));
         if (v.contains("clock")) i.clock = Clock(v["clock"], Join(path, "clock"));

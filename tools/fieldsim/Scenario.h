@@ -83,6 +83,7 @@ struct InterfaceDescription {
     int type = 21;
     uint16_t objectCode = 0;
     uint8_t address = 1;  // its Modbus address, 1..247
+    uint8_t rotary = 0;  // its rotary switch as its configuration record reports it
     uint64_t id = 0;
     std::string modelText;
     ClockSetting clock;

@@ -1,0 +1,62 @@
+#pragma once
+// The worker thread of the field: owns a Modbus client, (re)opens its port before each pass and
+// calls a callback until the callback reports its work done or the thread is asked to stop. A
+// threaded field job runs on one for a single pass; the live variables loop runs on one until
+// stopped. While a thread exists the communication log is open.
+#include "ModbusClient.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TCommThread;
+
+// One pass of the work: true when it is done (the thread then ends).
+using TCommThreadProc = std::function<bool(TCommThread& thread, void* userData)>;
+
+class TCommThread {
+public:
+    // Created not running; opens the communication log. The opener stands in for the serial port
+    // in tests (the real port when not given).
+    TCommThread(TCommThreadProc callback, void* userData, TPortOpener opener = {});
+    // Asks the thread to stop and waits for it, then closes the client and the log.
+    ~TCommThread();
+    TCommThread(const TCommThread&) = delete;
+    TCommThread& operator=(const TCommThread&) = delete;
+
+    // Sets the client's port ("auto": the attached Interface's) and remembers the resolved name.
+    void SetPort(const std::string& name);
+    std::string PortName() const;
+
+    // The client; only the thread's own passes use it while the thread runs.
+    TModbusClient& Client() { return client_; }
+    void* UserData() const { return userData_; }
+
+    // Starts the passes. Once only.
+    void Start();
+    // Asks the thread to end after its current pass.
+    void Terminate();
+    bool Terminated() const;
+    // The thread has ended (or was never started and will not be).
+    bool Finished() const;
+    // Blocks until the thread has ended or timeoutMs have passed; true when it has ended.
+    bool WaitFor(int64_t timeoutMs);
+    // Blocks until the thread has ended, in bounded waits.
+    void Wait();
+
+private:
+    void Execute(std::stop_token stop);
+
+    TModbusClient client_;
+    TCommThreadProc callback_;
+    void* userData_;
+    mutable std::mutex mutex_;
+    std::condition_variable finishedChanged_;
+    std::string port_;
+    bool started_ = false;
+    bool finished_ = false;
+    std::jthread thread_;
+};

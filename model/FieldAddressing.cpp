@@ -1,0 +1,153 @@
+// Addresses and dip-switch configurations assigned by identification code, and the modules'
+// dip-switch states.
+#include "Clock.h"
+#include "FieldJob.h"
+#include "FieldStructure.h"
+#include "ModelTypes.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+
+namespace {
+
+// The pause after each module entry of ASSIGN DIP-SWITCHES: the module restarts with its new function.
+constexpr int64_t kDipSwitchPauseMs = 500;
+
+uint16_t EnterModules(TModbusClient& client, uint8_t function)
+{
+    return client.ModuleSession(kServiceAddress, 0, 0, function, true);
+}
+
+uint16_t LeaveModules(TModbusClient& client)
+{
+    return client.ModuleServiceSession(kServiceAddress, 0, 0, false);
+}
+
+// Steps 1 and 2 of the module jobs: the modules' service session and one more, by broadcast.
+bool EnterModuleSessions(TJobSteps& job, uint8_t second)
+{
+    TModbusClient& client = job.Client;
+    return job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
+           job.Step(2, [&] { return EnterModules(client, second); }, kMbModuleSessionOpen);
+}
+
+constexpr uint8_t kConfigurationSession = 0x67;
+constexpr uint8_t kPowerbusSession = 0x6B;
+
+}  // namespace
+
+uint32_t TModuleSets::AssignAddresses(TFieldStructure& structure, const std::string& port)
+{
+    return RunThreadedJob(*this, "ASSIGN ADDRESSES", port, &structure, [&structure](TModbusClient& client) {
+        auto& entries = structure.Entries;
+        if (entries.empty())
+            return uint32_t{0};
+        TJobSteps job(client);
+        uint32_t interfaceResult = 0;
+        TFieldModule& intf = entries[0];
+        if (intf.DesiredGroupAddress != intf.GroupAddress) {
+            if (job.Step(1, [&] { return client.ServiceSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+                job.Step(2, [&] { return client.PrivateSession(kServiceAddress, true); }, kMbInterfaceSessionOpen) &&
+                job.Step(3, [&] { return client.AssignInterfaceAddress(kServiceAddress, intf.DesiredGroupAddress); }))
+                intf.GroupAddress = intf.DesiredGroupAddress;
+            TJobSteps::Leave([&] { return client.ServiceSession(kServiceAddress, false); });
+            interfaceResult = job.Result;
+            if (job.PortLost())
+                return interfaceResult;
+        }
+
+        job.Result = 0;
+        bool any = false;
+        for (size_t i = 1; i < entries.size(); ++i)
+            any = any || entries[i].DesiredGroupAddress != entries[i].GroupAddress;
+        if (any) {
+            if (EnterModuleSessions(job, kConfigurationSession)) {
+                for (size_t i = 1; i < entries.size(); ++i) {
+                    TFieldModule& entry = entries[i];
+                    if (entry.DesiredGroupAddress == entry.GroupAddress)
+                        continue;
+                    if (!job.Step(3, [&] {
+                            return client.AssignModuleAddress(kServiceAddress, entry.IdCode, entry.DesiredGroupAddress);
+                        }))
+                        break;
+                    entry.GroupAddress = entry.DesiredGroupAddress;
+                }
+            }
+            TJobSteps::Leave([&] { return LeaveModules(client); });
+        }
+        // The Interface's failure stays the job's result even when the modules went well.
+        return interfaceResult != 0 ? interfaceResult : job.Result;
+    });
+}
+
+uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::string& port)
+{
+    return RunThreadedJob(*this, "ASSIGN DIP-SWITCHES", port, &structure, [&structure](TModbusClient& client) {
+        auto& entries = structure.Entries;
+        bool any = false;
+        for (size_t i = 1; i < entries.size(); ++i)
+            any = any || entries[i].DesiredConfiguration != entries[i].Configuration;
+        if (!any)
+            return uint32_t{0};
+        TJobSteps job(client);
+        if (EnterModuleSessions(job, kConfigurationSession)) {
+            for (size_t i = 1; i < entries.size(); ++i) {
+                TFieldModule& entry = entries[i];
+                if (entry.DesiredConfiguration != entry.Configuration &&
+                    !job.Step(3, [&] {
+                        return client.AssignModuleDipSwitchConfig(kServiceAddress, entry.IdCode, entry.DesiredConfiguration);
+                    }))
+                    break;
+                entry.Configuration = entry.DesiredConfiguration;
+                entry.ObjectCode = entry.DesiredObjectCode;
+                entry.Model = entry.DesiredModel;
+                DefaultClock().SleepMs(kDipSwitchPauseMs);
+            }
+        }
+        TJobSteps::Leave([&] { return LeaveModules(client); });
+        return job.Result;
+    });
+}
+
+uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port)
+{
+    auto hasDipSwitches = [](const TFieldModule& entry) {
+        return entry.Model && (entry.Model->TypeFlags() & kTypeFlagDipSwitches);
+    };
+    bool any = false;
+    for (size_t i = 1; i < structure.Entries.size(); ++i)
+        any = any || hasDipSwitches(structure.Entries[i]);
+    if (!any)
+        return 0;
+    return RunThreadedJob(*this, "GET FIELD DIP-SWITCHES", port, &structure, [&](TModbusClient& client) {
+        auto& entries = structure.Entries;
+        TJobSteps job(client);
+        uint32_t unreadable = 0;
+        if (EnterModuleSessions(job, kPowerbusSession)) {
+            for (size_t i = 1; i < entries.size(); ++i) {
+                TFieldModule& entry = entries[i];
+                if (!hasDipSwitches(entry) || !entry.Selected)
+                    continue;
+                uint8_t state = 0;
+                uint8_t second = 0;
+                uint16_t code = kMbOk;
+                if (job.Quiet(3, [&] {
+                        code = client.ReadDipSwitchState(kServiceAddress, entry.GroupAddress,
+                                                         static_cast<uint16_t>(entry.ObjectCode), entry.IdCode, state,
+                                                         second);
+                        return code;
+                    })) {
+                    entry.Unconfigured = state == 0;
+                    continue;
+                }
+                if (job.PortLost())
+                    break;
+                // A state nobody could read is no proof of a configured module: say so.
+                entry.Unconfigured = true;
+                if (unreadable == 0)
+                    unreadable = FieldResult(3, code);
+            }
+        }
+        TJobSteps::Leave([&] { return LeaveModules(client); });
+        return job.Result != 0 ? job.Result : unreadable;
+    });
+}

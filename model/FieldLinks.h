@@ -1,0 +1,28 @@
+#pragma once
+// The push & link table as read from the Interface: pairs of identification codes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint64_t kNoIdCode = 0xFFFFFFFFFFFFFFFFull;
+
+struct TFieldLink {
+    uint64_t IdCode1 = 0;
+    uint64_t IdCode2 = 0;
+    bool Empty = false;  // either id code is all ones: an unused record
+};
+
+struct TFieldLinks {
+    std::vector<TFieldLink> Items;
+    uint32_t Count() const { return static_cast<uint32_t>(Items.size()); }
+};
+
+// One item per 16-byte record. False, with links untouched and error naming the fault, when the
+// data ends inside a record.
+bool ParseLinkTable(const uint8_t* data, uint32_t length, TFieldLinks& links, std::string* error);
+
+// Link modes of TModuleSets::LinkModules.
+constexpr int kLinkMode = 0;
+constexpr int kUnlinkMode = 1;
+constexpr int kStartProgrammingMode = 2;
+constexpr int kStopProgrammingMode = 3;
