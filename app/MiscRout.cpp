@@ -1,4 +1,5 @@
 #include "MiscRout.h"
+#include "TextCase.h"
 
 #include "Clock.h"
 #include "VersionInfo.h"
@@ -39,17 +40,6 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 constexpr char kBom[] = "\xEF\xBB\xBF";
 constexpr size_t kBlock = 4096;
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "Startup.h"
+#include "TextCase.h"
 
 #include "Config.h"
 #include "Folders.h"
@@ -26,17 +27,6 @@ bool IsSwitchChar(char c)
     return c == '-' || c == '/';
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 constexpr std::string_view kFlags[] = {"nosplash", "noswupdate", "noexupdate", "nobuflog", "noexitquestion"};
 constexpr std::string_view kValueSwitches[] = {"start", "xml"};

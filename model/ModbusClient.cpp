@@ -1,4 +1,5 @@
 #include "ModbusClient.h"
+#include "TextCase.h"
 
 #include "Clock.h"
 #include "CommLog.h"
@@ -42,20 +43,6 @@ void Put16(std::vector<uint8_t>& out, uint16_t value)
     out.push_back(static_cast<uint8_t>(value));
 }
 
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    const size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i])
-            return false;
-    }
-    return true;
-}
 
 uint32_t BitBytes(uint16_t quantity)
 {
@@ -75,7 +62,7 @@ TModbusClient::~TModbusClient()
 
 void TModbusClient::SetPort(const std::string& name)
 {
-    if (EqualNoCase(name, "auto"))
+    if (EqualsNoCase(name, "auto"))
         FindInterfacePort(nullptr, portName_);
     else
         portName_ = name;

@@ -1,4 +1,5 @@
 #include "ProjectFile.h"
+#include "TextCase.h"
 
 #include <charconv>
 #include <filesystem>
@@ -20,21 +21,6 @@ namespace {
 constexpr int kSetModel = kModelTypeInterface;
 constexpr int kMaxNameCharacters = 16;
 
-bool IEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool IsBlank(char c)
 {
@@ -148,9 +134,9 @@ void TModule::ReadXml(pugi::xml_node item)
         if (child.type() != pugi::node_element)
             continue;
         const std::string_view name = child.name();
-        if (IEquals(name, "id"))
+        if (EqualsNoCase(name, "id"))
             continue;
-        if (IEquals(name, "model")) {
+        if (EqualsNoCase(name, "model")) {
             const std::string text = TextOf(child);
             TModuleModel* model = ModuleModels.FindByModelId(ReadInt(text, -1));
             if (!model)
@@ -163,7 +149,7 @@ void TModule::ReadXml(pugi::xml_node item)
 
         TVariable* variable = nullptr;
         for (const auto& v : Variables)
-            if (v->ValueType() != kValueFiller && IEquals(ProjectTag(std::string(v->Name())), name)) {
+            if (v->ValueType() != kValueFiller && EqualsNoCase(ProjectTag(std::string(v->Name())), name)) {
                 variable = v.get();
                 break;
             }
@@ -180,7 +166,7 @@ void TModule::ReadXml(pugi::xml_node item)
             continue;
         }
         for (auto& [key, text] : Labels)
-            if (IEquals(ProjectTag(key), name)) {
+            if (EqualsNoCase(ProjectTag(key), name)) {
                 text = TextOf(child);
                 break;
             }
@@ -229,19 +215,19 @@ void TModuleSet::ReadXml(pugi::xml_node item)
             continue;
         const std::string_view name = child.name();
         const std::string text = TextOf(child);
-        if (IEquals(name, "model")) {
+        if (EqualsNoCase(name, "model")) {
             if (ReadInt(text, -1) != kSetModel)
                 return;  // not a set: keep what was read so far
-        } else if (IEquals(name, "name")) {
+        } else if (EqualsNoCase(name, "name")) {
             Name = FirstCharacters(text, kMaxNameCharacters);
-        } else if (IEquals(name, "advanced_addr")) {
+        } else if (EqualsNoCase(name, "advanced_addr")) {
             project.SoftwareAddressing = ReadInt(text, 0) != 0;
-        } else if (IEquals(name, "modbus_addr")) {
+        } else if (EqualsNoCase(name, "modbus_addr")) {
             const int address = ReadInt(text, 0);
             if (address < 1 || address > 247)
                 throw std::runtime_error(Message("Invalid set Modbus address (%s)", text));
             Address = static_cast<uint8_t>(address);
-        } else if (IEquals(name, "interface_addr")) {
+        } else if (EqualsNoCase(name, "interface_addr")) {
             if (text.empty()) {
                 project.InterfaceAddress = 0;  // saved by a project that never had one
                 continue;
@@ -250,9 +236,9 @@ void TModuleSet::ReadXml(pugi::xml_node item)
             if (address < 1 || address > 247)
                 throw std::runtime_error(Message("Invalid interface Modbus address (%s)", text));
             project.InterfaceAddress = static_cast<uint8_t>(address);
-        } else if (IEquals(name, "jek_modules")) {
+        } else if (EqualsNoCase(name, "jek_modules")) {
             for (pugi::xml_node node : child.children()) {
-                if (node.type() != pugi::node_element || !IEquals(node.name(), "item"))
+                if (node.type() != pugi::node_element || !EqualsNoCase(node.name(), "item"))
                     continue;
                 auto module = std::make_unique<TModule>();
                 module->ReadXml(node);
@@ -292,7 +278,7 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
     loaded.InterfaceAddress = InterfaceAddress;
     loaded.SoftwareAddressing = SoftwareAddressing;
     for (pugi::xml_node node : root.children()) {
-        if (node.type() != pugi::node_element || !IEquals(node.name(), "item"))
+        if (node.type() != pugi::node_element || !EqualsNoCase(node.name(), "item"))
             continue;
         loaded.AddSet(std::make_unique<TModuleSet>())->ReadXml(node);
     }

@@ -1,4 +1,5 @@
 #include "PortEnum.h"
+#include "TextCase.h"
 
 #include <algorithm>
 #include <array>
@@ -85,17 +86,6 @@ bool NaturalLess(const std::string& a, const std::string& b)
     return numA < numB;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -140,7 +130,7 @@ void FindInterfacePort(const std::vector<std::string>* list, std::string& port)
             continue;
         const std::string_view description = std::string_view(line).substr(eq + 1);
         for (std::string_view known : kInterfaceDescriptions) {
-            if (EqualNoCase(description, known)) {
+            if (EqualsNoCase(description, known)) {
                 port = line.substr(0, eq);
                 return;
             }
