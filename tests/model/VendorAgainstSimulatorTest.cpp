@@ -270,6 +270,8 @@ TEST_F(VendorAgainstSimulator, SessionsAsTheSimulatorEnforcesThem)
     EXPECT_EQ(pdus[11], Hex("42 00 0B 00 05 22 01 00 66 00 5A 57 33 38"));
     EXPECT_EQ(pdus[12], Hex("42 00 07 00 05 22 01 00 66 01"));
     EXPECT_EQ(sim->InterfaceAddress(), 7);
+    // No module there: the Interface itself refuses the forwarding with its own exception.
+    EXPECT_EQ(client.ModuleServiceSession(kService, 5, 0x7777, true), 0x030B);
     ExpectNoGaps();
 }
 
