@@ -74,9 +74,19 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
     TVariable* energize = five->Modules[2]->FindVariable("Energize");
     bool sawError = false;
     int writesDone = 0, writesFailed = 0;
-    bool lastOutput = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(SoakSeconds());
+    const auto begin = std::chrono::steady_clock::now();
+    const auto end = begin + std::chrono::seconds(SoakSeconds());
+    bool outage = false;
     while (std::chrono::steady_clock::now() < end) {
+        // Every other 1.5 s the second set's modules fall silent altogether; the other faults are
+        // dropped with the outage's end.
+        const bool wantOutage = (std::chrono::steady_clock::now() - begin) / std::chrono::milliseconds(1500) % 2 == 1;
+        if (wantOutage != outage) {
+            outage = wantOutage;
+            sim->ClearFaults();
+            if (outage)
+                Fault(R"({"kind": "silence", "slave": 6, "times": 0})");
+        }
         switch (random() % 6) {
         case 0: {
             char fault[160];
@@ -87,13 +97,7 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
         }
         case 1: {
             // Whole values only: a masked write would read bits the loop may be replacing.
-            const bool on = random() % 2 != 0;
-            if (output->WriteBool(on)) {
-                ++writesDone;
-                lastOutput = on;
-            } else {
-                ++writesFailed;
-            }
+            (output->WriteBool(random() % 2 != 0) ? writesDone : writesFailed)++;
             break;
         }
         case 2: (energize->WriteBool(random() % 2 != 0) ? writesDone : writesFailed)++; break;
@@ -109,7 +113,7 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
     EXPECT_TRUE(sawError) << "the faults reached the loop";
     const auto records = sim->Log();
     EXPECT_GT(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.failed; }), 0);
-    EXPECT_GT(writesDone, 0);
+    EXPECT_GT(writesDone, 0) << writesFailed << " failed";
 
     // The field recovers: one pass over everything reads it all again, and the values are the field's.
     sim->ClearFaults();
@@ -129,7 +133,8 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
         }
     EXPECT_EQ(five->Modules[0]->FindVariable("Options 2")->AsUInt(), 5u);
     EXPECT_EQ(five->Modules[4]->FindVariable("Options")->AsUInt(), 4352u);
-    EXPECT_EQ(output->AsBool(), lastOutput);
-    EXPECT_EQ(Registers(5, 1, 0x1100, 1).at(0), lastOutput ? 1 : 0);
+    // A write whose answer was lost may have reached the module all the same: the field decides.
+    EXPECT_EQ(output->AsBool(), Registers(5, 1, 0x1100, 1).at(0) == 1);
+    EXPECT_EQ(energize->AsBool(), Registers(5, 1, 0x4900, 1).at(0) == 1);
     EXPECT_TRUE(project->Sets[0]->Modules[0]->FindVariable("Input 1")->Valid);
 }
