@@ -13,6 +13,8 @@
 #include "ModuleSets.h"
 #include "Variable.h"
 
+class TCommThread;
+
 class TModule {
 public:
     TModule();
@@ -55,6 +57,20 @@ public:
     bool MeasureRange(std::string_view name, double& min, double& max) const;
     bool CanTrigger(const TModule* other, bool skipCheck) const;
     bool CanBeActionOf(const TModule* other, bool skipCheck) const;
+
+    // The live loop's pass over the module: its queued request, the pending write, the due
+    // variables. True when the loop must end.
+    bool PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags);
+    // Read count consecutive variables from index first on; the client's code.
+    uint16_t ReadRegisterBlock(TCommThread& thread, size_t first, size_t count);
+    uint16_t ReadBitBlock(TCommThread& thread, size_t first, size_t count);
+    // Write one variable's value to write; the client's code.
+    uint16_t WriteRegisterVariable(TCommThread& thread, TVariable* variable);
+    uint16_t WriteCoilVariable(TCommThread& thread, TVariable* variable);
+    // 0, or the failed step << 16 | the client's code.
+    uint32_t SetDiagnosticLed(TCommThread& thread, bool on);
+    // Every persistent variable that applies, on that thread (through the loop without one).
+    bool WritePersistent(TCommThread* thread);
 
     void WriteXml(pugi::xml_node item) const;
     // Throws std::runtime_error on an unknown or missing model and on a value that does not read.

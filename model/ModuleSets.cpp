@@ -292,14 +292,14 @@ void TModuleSet::PushCommand(TExtCommRequest request, bool toModules)
 
 bool TModuleSet::WriteNameNow()
 {
-    if (!ProjectOf().LoopRunning())
+    if (!ProjectOf().LoopAlive())
         return false;  // nobody would serve the request
     PushCommand(reqWriteGroupName, false);
     Clock& clock = DefaultClock();
     const int64_t start = clock.MonotonicMs();
     int32_t result = 0;
     while ((result = LastRequestResult.load()) == 0) {
-        if (clock.MonotonicMs() - start >= kWriteNameTimeoutMs) {
+        if (clock.MonotonicMs() - start >= kWriteNameTimeoutMs || !ProjectOf().LoopAlive()) {
             // Withdrawn unless the loop has taken it meanwhile; a late answer is then ignored.
             Requests.Remove(reqWriteGroupName);
             return LastRequestResult.load() == 1;
@@ -315,7 +315,9 @@ TModuleSets::TModuleSets() = default;
 
 TModuleSets::~TModuleSets()
 {
-    // The loop walks the sets without locks: it ends before anything goes.
+    // The loop walks the sets without locks: it ends before anything goes, and before its thread
+    // field is cleared, which the cycle reads.
+    VariablesLoop(false, false, false, "");
     CommThread.reset();
     ClearLinks();
     Sets.clear();

@@ -101,6 +101,9 @@ public:
     // The highest communication status of the modules; 0 for an empty set.
     int32_t CommStatus() const;
     void PushCommand(TExtCommRequest request, bool toModules);
+    // The live loop's pass over the set: its queued request, then its modules. True when the
+    // loop must end.
+    bool ProcessCommands(TCommThread& thread, bool readOnce, bool clearReadFlags);
     // Has the live loop write the set's name to the group-name holder and waits for it. False at
     // once when no loop runs, and false when the loop has not served it within the bound.
     bool WriteNameNow();
@@ -170,6 +173,18 @@ public:
     uint8_t NextFreeAddress() const;
     void SetPollFocus(const TModuleSet* set, uint32_t mask);
 
+    // Starts (on the port) or stops the live variables loop. False when there was nothing to do:
+    // a start while a communication thread exists, a stop while no loop runs.
+    bool VariablesLoop(bool start, bool readOnce, bool clearReadFlags, const std::string& port);
+    // One cycle over every set, on the loop's thread; true when the loop must end.
+    bool VariablesLoopCycle();
+    // A communication thread exists and, when it is the live loop's, has not ended: a loop whose
+    // thread has ended serves nothing any more.
+    bool LoopAlive() const;
+    // Every module's configuration read once: the pass that ends an import. False when the loop
+    // could not start or ended before its first cycle was complete.
+    bool ReadValuesOnce(const std::string& port);
+
     // Field jobs. Each returns its field result: 0, or the failed step << 16 | the client's code.
     // The threaded ones block the caller until their communication thread has ended.
     uint32_t ReadFieldStructure(TFieldStructure& structure, const std::string& port);
@@ -187,6 +202,9 @@ public:
     // Returns the client's code alone.
     uint32_t SetInterfaceRtc(const TLocalTime& time, const std::string& port);
     uint32_t ReadFieldVersions(TFieldStructure& structure, const std::string& port);
+    uint32_t ExportToField(TFieldStructure& structure, const std::string& port);
+    // On the caller's thread.
+    uint32_t LightDiagnosticLed(uint8_t groupAddress, int32_t objectCode, bool on, const std::string& port);
     bool FindGroupNameHolder();
     uint32_t ReadHolderGroupNames();
     uint32_t ReadGroupNames(const std::string& port);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+class TCommThread;
 class TModule;
 
 // Value types of a descriptor.
@@ -142,7 +143,22 @@ public:
     void SetReadResult(int32_t code);
     void SetWriteResult(int32_t code);
 
+    // The live loop's due check: how many table entries to read from this one on, 0 when not due.
+    int32_t IsDue(uint32_t fastPollMask, bool readOnce) const;
+    // Masked writes: the mask's bits take the new value's, the others keep the last value read.
+    // Without a thread the write goes through the project's pending-write slot and the running
+    // live loop; with one it is made at once on that thread's client. True when it succeeded.
+    bool WriteInt(int32_t value, int32_t mask = -1, TCommThread* thread = nullptr);
+    bool WriteUInt(uint32_t value, uint32_t mask = 0xFFFFFFFFu, TCommThread* thread = nullptr);
+    bool WriteFloat(double value, TCommThread* thread = nullptr);
+    bool WriteBool(bool value, TCommThread* thread = nullptr);
+    // Writes the current value by the value type.
+    bool Write(TCommThread* thread = nullptr);
+
 private:
+    bool WriteMasked(uint32_t value, uint32_t mask, TCommThread* thread, bool asSigned);
+    // Makes value the value to write and writes it.
+    bool WriteValue(const TVariableValue& value, TCommThread* thread);
     // The scale-factor divisor: the dependency's value when it is known and not 0, else 1.
     int64_t FactorDivisor() const;
     static void Store(TVariableValue& target, int32_t valueType, double number);

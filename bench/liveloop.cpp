@@ -1,0 +1,116 @@
+// One cycle of the live loop over a set of six modules (inputs, command, contactor, pulse counter,
+// measure, breaker state) with a mask of the live view, against the field simulator paced like a
+// 38400-baud line. A cycle is timed from the loop's start to the end of its first pass (read once,
+// read flags cleared, so every block the mask selects is read exactly once). The figure that matters
+// is the ratio of that time to the least the line allows: the wire time of the frames exchanged plus
+// the pauses the loop must keep inside a cycle (10 ms after each block read). The pseudo-terminal
+// paces only the simulator's answers, so "ratio_paced" also gives the time against what the line
+// really imposed here (answers and pauses).
+#include "CommLog.h"
+#include "Config.h"
+#include "FieldSimulator.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "PtyServer.h"
+#include "Scenario.h"
+#include "VariablesLoop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr double kByteTimeMs = 10.0 * 1000.0 / 38400.0;  // start, 8 data, stop bit
+
+constexpr char kField[] = R"({
+  "interface": {"type": 21, "object_code": "0x2101", "address": 3},
+  "modules": [
+    {"type": 22, "object_code": "0x2201", "id": "0x101", "group": 5},
+    {"type": 30, "object_code": "0x3001", "id": "0x102", "group": 5},
+    {"type": 32, "object_code": "0x3201", "id": "0x103", "group": 5},
+    {"type": 34, "object_code": "0x3401", "id": "0x104", "group": 5},
+    {"type": 35, "object_code": "0x3501", "id": "0x105", "group": 5},
+    {"type": 23, "object_code": "0x2301", "id": "0x106", "group": 5}
+  ]
+})";
+
+void LoadModels()
+{
+    std::ifstream in(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ModuleModels.Clear();
+    if (!ModuleModels.Load(text.str()).empty())
+        throw std::runtime_error("the model table does not load");
+}
+
+void LoopCycle(benchmark::State& state)
+{
+    LoadModels();
+    const auto logDir = std::filesystem::temp_directory_path() / "jek-bench-liveloop";
+    std::filesystem::create_directories(logDir);
+    Config.AppDataDir = logDir.string();
+
+    fieldsim::FieldSimulator sim(fieldsim::ParseScenario(kField, "bench"));
+    fieldsim::PtyServer::Options options;
+    options.pace = true;
+    fieldsim::PtyServer server(sim, options);
+    server.Start();
+    const std::string port = server.SlavePath();
+
+    TModuleSets project;
+    auto set = std::make_unique<TModuleSet>();
+    set->Address = 5;
+    TModuleSet* added = project.AddSet(std::move(set));
+    for (int32_t code : {0x2201, 0x3001, 0x3201, 0x3401, 0x3501, 0x2301}) {
+        auto module = std::make_unique<TModule>();
+        module->InitFromModel(ModuleModels.FindByObjectCode(code), false);
+        added->AddModule(std::move(module));
+    }
+    const uint32_t mask = static_cast<uint32_t>(state.range(0));
+    project.SetPollFocus(added, mask);
+
+    double elapsedMs = 0, wireMs = 0, answersMs = 0, pausesMs = 0;
+    size_t blocks = 0;
+    for (auto _ : state) {
+        sim.ClearLog();
+        const auto start = std::chrono::steady_clock::now();
+        project.VariablesLoop(true, true, true, port);
+        while (project.FirstCycle.load())
+            std::this_thread::yield();
+        elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        project.VariablesLoop(false, false, false, "");
+        const auto log = sim.Log();
+        blocks = log.size();
+        for (const auto& r : log) {
+            if (r.failed) {
+                state.SkipWithError("a request failed");
+                break;
+            }
+            wireMs += static_cast<double>(r.request.size() + r.answer.size()) * kByteTimeMs;
+            answersMs += static_cast<double>(r.answer.size()) * kByteTimeMs;
+        }
+        pausesMs += static_cast<double>(kLoopPauseMs) * static_cast<double>(log.size());
+    }
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["wire_ms"] = benchmark::Counter(wireMs, benchmark::Counter::kAvgIterations);
+    state.counters["pauses_ms"] = benchmark::Counter(pausesMs, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = wireMs + pausesMs > 0 ? elapsedMs / (wireMs + pausesMs) : 0;
+    state.counters["ratio_paced"] = answersMs + pausesMs > 0 ? elapsedMs / (answersMs + pausesMs) : 0;
+    CloseCommLog();
+}
+
+}  // namespace
+
+// Masks of the live view's tabs: states, states with measures and energies, harmonics with THD,
+// protection.
+BENCHMARK(LoopCycle)->Arg(0x1)->Arg(0x7)->Arg(0x18)->Arg(0x20)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+BENCHMARK_MAIN();

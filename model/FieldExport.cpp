@@ -1,0 +1,91 @@
+#include "FieldExport.h"
+
+#include "CommLog.h"
+#include "CommThread.h"
+#include "FieldJob.h"
+#include "FieldStructure.h"
+#include "Module.h"
+#include "ModuleSets.h"
+#include "VariablesLoop.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+namespace {
+
+// The first field entry, from the Interface on, at the module's group address with its object code.
+int FindMatch(const TFieldStructure& structure, const TModule& module)
+{
+    for (size_t i = 0; i < structure.Entries.size(); ++i) {
+        const TFieldModule& entry = structure.Entries[i];
+        if (entry.GroupAddress == module.GroupAddress() && static_cast<int32_t>(entry.ObjectCode) == module.ObjectCode())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The write result of the first applicable persistent variable whose write failed.
+uint16_t FirstWriteFailure(const TModule& module)
+{
+    for (const auto& variable : module.Variables)
+        if ((variable->Descriptor->Flags & kFlagPersistent) && module.IsVariableUsed(variable.get()) &&
+            variable->WriteStatus == 2)
+            return static_cast<uint16_t>(variable->WriteResult);
+    return kMbOk;
+}
+
+}  // namespace
+
+uint32_t TModuleSets::ExportToField(TFieldStructure& structure, const std::string& port)
+{
+    return RunThreadedJob(*this, "EXPORT TO FIELD", port, &structure, [this, &structure](TModbusClient&) {
+        uint32_t result = 0;
+        auto note = [&result](uint16_t step, uint16_t code) {
+            if (result == 0)
+                result = FieldResult(step, code);
+        };
+        TCommThread* thread = CommThread.get();
+
+        if (!structure.Entries.empty())
+            SetInterfaceModel(static_cast<int32_t>(structure.Entries[0].ObjectCode));
+        if (FindGroupNameHolder()) {
+            const uint32_t names = WriteGroupNames(nullptr);
+            if (names != 0)
+                note(kExportStepGroupNames, static_cast<uint16_t>(names & 0xFFFF));
+        }
+
+        std::vector<bool> written(structure.Entries.size(), false);
+        std::shared_lock lock(Lock);
+        for (const auto& set : Sets) {
+            std::shared_lock setLock(set->Lock);
+            for (const auto& module : set->Modules) {
+                const int match = FindMatch(structure, *module);
+                if (match < 0)
+                    continue;  // not in the field: keeps its identity, nothing written
+                const TFieldModule& entry = structure.Entries[static_cast<size_t>(match)];
+                // Two project modules on one field module would overwrite each other's settings.
+                if (written[static_cast<size_t>(match)]) {
+                    CommLog("- Module %s of group %u not written: its field module was written already",
+                            module->DisplayName().c_str(), module->GroupAddress());
+                    note(kExportStepDuplicate, kMbOk);
+                    continue;
+                }
+                written[static_cast<size_t>(match)] = true;
+                module->IdLow = static_cast<uint32_t>(entry.IdCode);
+                module->IdHigh = static_cast<uint32_t>(entry.IdCode >> 32);
+                module->DipSwitches = entry.Configuration;
+                if (!module->WritePersistent(thread))
+                    note(kExportStepModules, FirstWriteFailure(*module));
+            }
+        }
+        return result;
+    });
+}
+
+uint32_t TModuleSets::LightDiagnosticLed(uint8_t groupAddress, int32_t objectCode, bool on, const std::string& port)
+{
+    return RunShortJob("LIGHT DIAGNOSTIC LED", port, [&](TModbusClient& client) {
+        return DiagnosticLedSequence(client, kServiceAddress, groupAddress, static_cast<uint16_t>(objectCode), on);
+    });
+}

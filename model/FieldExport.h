@@ -1,0 +1,13 @@
+#pragma once
+// Writing the project into the field (EXPORT TO FIELD) and switching a module's diagnostic LED
+// (LIGHT DIAGNOSTIC LED). Both are members of TModuleSets; this header names the steps by which
+// the export reports its first failure.
+#include <cstdint>
+
+// The group names could not be written to their holder; the low half is the client's code.
+constexpr uint16_t kExportStepGroupNames = 1;
+// A persistent variable of a matched module could not be written; the low half is its write result.
+constexpr uint16_t kExportStepModules = 2;
+// A project module matched a field module that another project module had already written; it was
+// left out (code 0).
+constexpr uint16_t kExportStepDuplicate = 3;

@@ -1,0 +1,480 @@
+// The live variables loop: starting and stopping it, one cycle over sets, modules and variables,
+// the due check, the block reads, the masked writes with the pending-write slot, the diagnostic LED
+// and the read-once pass that ends an import.
+#include "VariablesLoop.h"
+
+#include "Clock.h"
+#include "CommLog.h"
+#include "CommThread.h"
+#include "FieldJob.h"
+#include "Module.h"
+#include "ModuleSets.h"
+#include "Variable.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The loop holds it while it writes the variable it took from a slot, so a writer that gives up
+// waiting either withdraws its variable before the loop has taken it or sees the write finished.
+std::mutex& SlotMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+constexpr bool IsOptionalMiss(uint16_t code)
+{
+    // Illegal function, illegal data address: the module lacks the optional registers.
+    return code == (kMbException | 1) || code == (kMbException | 2);
+}
+
+TModuleSets* ProjectOfVariable(const TVariable& variable)
+{
+    if (!variable.Owner || !variable.Owner->Set)
+        return nullptr;
+    return &variable.Owner->Set->ProjectOf();
+}
+
+// The loop's side of the slot: performs the write that waits there, if any.
+void ServePendingWrite(TModuleSets& project, TCommThread& thread)
+{
+    if (!project.PendingWrite.load())
+        return;
+    {
+        std::lock_guard lock(SlotMutex());
+        TVariable* variable = project.PendingWrite.load();
+        if (!variable)
+            return;  // withdrawn by its writer meanwhile
+        TModule* owner = variable->Owner;
+        if (variable->Descriptor->DataFormat != kFormatBit)
+            owner->WriteRegisterVariable(thread, variable);
+        else
+            owner->WriteCoilVariable(thread, variable);
+        project.PendingWrite.store(nullptr);
+    }
+    DefaultClock().SleepMs(kLoopPauseMs);
+}
+
+// The writer's side: hands the value to the loop through the slot and waits until it is written,
+// the loop has ended, or the bound has passed.
+bool WriteThroughSlot(TVariable& variable, const TVariableValue& value)
+{
+    TModuleSets* project = ProjectOfVariable(variable);
+    if (!project || !project->LoopAlive()) {
+        variable.SetWriteResult(kMbNotOpen);  // nobody would write it
+        return false;
+    }
+    Clock& clock = DefaultClock();
+    const int64_t start = clock.MonotonicMs();
+    auto givenUp = [&] { return clock.MonotonicMs() - start >= kSlotWriteTimeoutMs || !project->LoopAlive(); };
+
+    // One write at a time: the value is set only once the slot is free, never under the loop's feet.
+    for (;;) {
+        if (!project->PendingWrite.load()) {
+            variable.ValueToWrite = value;
+            TVariable* empty = nullptr;
+            if (project->PendingWrite.compare_exchange_strong(empty, &variable))
+                break;
+        }
+        if (givenUp()) {
+            variable.SetWriteResult(kMbLoopTimeout);
+            return false;
+        }
+        clock.SleepMs(1);
+    }
+    while (project->PendingWrite.load() == &variable) {
+        if (!givenUp()) {
+            clock.SleepMs(1);
+            continue;
+        }
+        std::lock_guard lock(SlotMutex());
+        TVariable* mine = &variable;
+        if (project->PendingWrite.compare_exchange_strong(mine, nullptr)) {
+            variable.SetWriteResult(kMbLoopTimeout);
+            return false;
+        }
+        break;  // the loop wrote it meanwhile
+    }
+    return variable.WriteStatus == 1;
+}
+
+}  // namespace
+
+// ---- Start, stop, cycle ----
+
+void ReleaseLoopThread(TCommThread* thread)
+{
+    if (!thread)
+        return;
+    thread->Terminate();
+    thread->Wait();
+    CommLog("END VARIABLES LOOP\n");
+    delete thread;
+}
+
+bool TModuleSets::LoopAlive() const
+{
+    if (!CommThread)
+        return false;
+    // Only the loop's own thread is known to be a TCommThread whose end can be asked.
+    return CommThread.get_deleter() != &ReleaseLoopThread || !CommThread->Finished();
+}
+
+bool TModuleSets::VariablesLoop(bool start, bool readOnce, bool clearReadFlags, const std::string& port)
+{
+    if (!start) {
+        // A threaded job's thread is its job's business: only a loop is stopped here.
+        if (!CommThread || CommThread.get_deleter() != &ReleaseLoopThread)
+            return false;
+        // The thread ends before the field is cleared: the cycle reads the field.
+        CommThread->Terminate();
+        CommThread->Wait();
+        CommThread.reset();
+        return true;
+    }
+    if (CommThread)
+        return false;  // one thread at a time holds the port
+    FirstCycle = true;
+    ClearReadFlags = clearReadFlags;
+    ReadOnce = readOnce;
+    auto cycle = [](TCommThread&, void* project) { return static_cast<TModuleSets*>(project)->VariablesLoopCycle(); };
+    CommThread = {new TCommThread(cycle, this), &ReleaseLoopThread};
+    CommLog("BEGIN VARIABLES LOOP (COM port: %s)", port.c_str());
+    CommThread->SetPort(port);
+    CommThread->Start();
+    return true;
+}
+
+bool TModuleSets::VariablesLoopCycle()
+{
+    TCommThread& thread = *CommThread;
+    const bool clear = ClearReadFlags && FirstCycle;
+    for (const auto& set : Sets) {
+        if (thread.Terminated())
+            return true;
+        if (set->ProcessCommands(thread, ReadOnce, clear))
+            return true;
+    }
+    FirstCycle = false;
+    return false;
+}
+
+bool TModuleSets::ReadValuesOnce(const std::string& port)
+{
+    SetPollFocus(nullptr, kPollConfiguration);
+    if (!VariablesLoop(true, true, true, port))
+        return false;
+    // No time limit of its own: every exchange of the cycle is bounded, so the first cycle ends;
+    // a loop that ended before it is not waited for.
+    while (FirstCycle.load() && LoopAlive())
+        DefaultClock().SleepMs(1);
+    const bool complete = !FirstCycle.load();
+    VariablesLoop(false, false, false, port);
+    return complete;
+}
+
+bool TModuleSet::ProcessCommands(TCommThread& thread, bool readOnce, bool clearReadFlags)
+{
+    TExtCommRequest request;
+    if (Requests.Take(request) && request == reqWriteGroupName)
+        LastRequestResult = ProjectOf().WriteGroupNames(this) == 0 ? 1 : 2;
+    for (const auto& module : Modules) {
+        if (thread.Terminated())
+            return true;
+        if (module->PollRound(thread, readOnce, clearReadFlags))
+            return true;
+    }
+    return false;
+}
+
+bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
+{
+    if (clearReadFlags)
+        for (const auto& variable : Variables)
+            variable->ReadSinceLoopStart = false;
+
+    TExtCommRequest request;
+    if (Requests.Take(request) && (request == reqLedOn || request == reqLedOff || request == reqLedToggle)) {
+        const bool on = request == reqLedOn ? true : request == reqLedOff ? false : !LedState.load();
+        const uint32_t result = SetDiagnosticLed(thread, on);
+        CommStatus = result != 0 ? 2 : 1;
+        if (result == 0)
+            LedState = on;
+    }
+
+    TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
+    Clock& clock = DefaultClock();
+    for (size_t i = 0; i < Variables.size(); ++i) {
+        if (thread.Terminated())
+            return true;
+        if (project)
+            ServePendingWrite(*project, thread);
+        const TVariable& variable = *Variables[i];
+        const int32_t count = variable.IsDue(FastPollMask.load(), readOnce);
+        if (count <= 0)
+            continue;
+        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit
+                                  ? ReadRegisterBlock(thread, i, static_cast<size_t>(count))
+                                  : ReadBitBlock(thread, i, static_cast<size_t>(count));
+        CommStatus = code != 0 ? 2 : 1;
+        clock.SleepMs(kLoopPauseMs);
+    }
+    return false;
+}
+
+// ---- Due check and block reads ----
+
+int32_t TVariable::IsDue(uint32_t fastPollMask, bool readOnce) const
+{
+    if (readOnce && ReadSinceLoopStart)
+        return 0;
+    const uint32_t groups = Descriptor->PollGroups;
+    // The scale factors belong to every group, the empty mask included: the values of any page
+    // need them.
+    const bool fast = groups != 0 && ((groups & fastPollMask) != 0 || groups == kPollEvery);
+    const int64_t period = fast ? Descriptor->FastPeriod : Descriptor->SlowPeriod;
+    if (period <= 0)
+        return 0;
+    if (!readOnce) {
+        // Unsigned 32-bit ticks: the counter's wrap does no harm.
+        const uint32_t elapsed = static_cast<uint32_t>(DefaultClock().MonotonicMs()) - LastReadTick;
+        if (elapsed < static_cast<uint64_t>(period) * 1000)
+            return 0;
+    }
+    return Descriptor->BlockLength;
+}
+
+uint16_t TModule::ReadRegisterBlock(TCommThread& thread, size_t first, size_t count)
+{
+    if (first >= Variables.size())
+        return kMbOk;
+    count = std::min(count, Variables.size() - first);
+    int bytes = 0;
+    for (size_t i = first; i < first + count; ++i)
+        bytes += Variables[i]->ByteSize();
+    std::vector<uint16_t> words(static_cast<size_t>(bytes / 2) + 1);  // room for an exception status
+    const TVariable& head = *Variables[first];
+    const uint8_t function = head.ReadFunction;
+    const uint8_t slave = GroupAddress();
+    TModbusClient& client = thread.Client();
+
+    uint16_t code = kMbOk;
+    for (int attempt = 0; attempt < kStepTries; ++attempt) {
+        if (function == 3 || function == 4) {
+            code = client.ReadRegisters(slave, function, head.Descriptor->Register, static_cast<uint16_t>(bytes / 2),
+                                        words.data());
+        } else {
+            uint8_t status = 0;
+            code = client.ReadExceptionStatus(slave, status);
+            words[0] = status;
+        }
+        if (code == kMbOk || IsPortError(code) || (head.Optional && IsOptionalMiss(code)))
+            break;
+    }
+
+    uint16_t result = code;
+    int offset = 0;  // in bytes
+    for (size_t i = first; i < first + count; ++i) {
+        TVariable& variable = *Variables[i];
+        if (code == kMbOk) {
+            variable.DecodeRegisters(std::span<const uint16_t>(words).subspan(static_cast<size_t>(offset / 2)),
+                                     bytes - offset);
+        } else if (head.Optional && IsOptionalMiss(code)) {
+            // A module without these registers: read, but nothing known.
+            variable.Valid = false;
+            result = kMbOk;
+        }
+        variable.SetReadResult(result);
+        offset += variable.ByteSize();
+    }
+    return result;
+}
+
+uint16_t TModule::ReadBitBlock(TCommThread& thread, size_t first, size_t count)
+{
+    if (first >= Variables.size() || count == 0)
+        return kMbOk;
+    count = std::min(count, Variables.size() - first);
+    std::vector<uint8_t> bits((count - 1) / 8 + 1);
+    const TVariable& head = *Variables[first];
+    const uint8_t slave = GroupAddress();
+    TModbusClient& client = thread.Client();
+
+    uint16_t code = kMbOk;
+    for (int attempt = 0; attempt < kStepTries; ++attempt) {
+        code = client.ReadBits(slave, head.ReadFunction, head.Descriptor->Register, static_cast<uint16_t>(count),
+                               bits.data());
+        if (code == kMbOk || IsPortError(code) || (head.Optional && IsOptionalMiss(code)))
+            break;
+    }
+
+    uint16_t result = code;
+    for (size_t j = 0; j < count; ++j) {
+        TVariable& variable = *Variables[first + j];
+        if (code == kMbOk) {
+            variable.DecodeBit(((bits[j / 8] >> (j % 8)) & 1) != 0);
+        } else if (head.Optional && IsOptionalMiss(code)) {
+            variable.Valid = false;
+            result = kMbOk;
+        }
+        variable.SetReadResult(result);
+    }
+    return result;
+}
+
+// ---- Writes ----
+
+namespace {
+
+// Waits out a variable's delay after write, counted from its write result.
+void KeepDelayAfterWrite(const TVariable& variable, int64_t since)
+{
+    Clock& clock = DefaultClock();
+    while (clock.MonotonicMs() - since < variable.Descriptor->DelayAfterWrite)
+        clock.SleepMs(1);
+}
+
+}  // namespace
+
+uint16_t TModule::WriteRegisterVariable(TCommThread& thread, TVariable* variable)
+{
+    uint16_t words[4] = {};
+    const int count = variable->EncodeRegisters(words);
+    uint16_t code = kMbBadValue;
+    if (count > 0) {
+        TModbusClient& client = thread.Client();
+        for (int attempt = 0; attempt < kStepTries; ++attempt) {
+            code = client.WriteRegisters(GroupAddress(), variable->WriteFunction, variable->Descriptor->Register,
+                                         static_cast<uint16_t>(count), words);
+            if (code == kMbOk || IsPortError(code))
+                break;
+        }
+    }
+    if (code == kMbOk) {
+        variable->Value = variable->ValueToWrite;
+        variable->Valid = true;
+    }
+    variable->SetWriteResult(code);
+    KeepDelayAfterWrite(*variable, DefaultClock().MonotonicMs());
+    return code;
+}
+
+uint16_t TModule::WriteCoilVariable(TCommThread& thread, TVariable* variable)
+{
+    const uint8_t bit = variable->CoilValue() ? 1 : 0;
+    TModbusClient& client = thread.Client();
+    uint16_t code = kMbOk;
+    for (int attempt = 0; attempt < kStepTries; ++attempt) {
+        code = client.WriteCoils(GroupAddress(), variable->WriteFunction, variable->Descriptor->Register, 1, &bit);
+        if (code == kMbOk || IsPortError(code))
+            break;
+    }
+    if (code == kMbOk) {
+        variable->Value = variable->ValueToWrite;
+        variable->Valid = true;
+    }
+    variable->SetWriteResult(code);
+    KeepDelayAfterWrite(*variable, DefaultClock().MonotonicMs());
+    return code;
+}
+
+bool TVariable::WriteValue(const TVariableValue& value, TCommThread* thread)
+{
+    if (!thread)
+        return WriteThroughSlot(*this, value);
+    ValueToWrite = value;
+    if (Descriptor->DataFormat != kFormatBit)
+        Owner->WriteRegisterVariable(*thread, this);
+    else
+        Owner->WriteCoilVariable(*thread, this);
+    return WriteStatus == 1;
+}
+
+bool TVariable::WriteInt(int32_t value, int32_t mask, TCommThread* thread)
+{
+    return WriteMasked(static_cast<uint32_t>(value), static_cast<uint32_t>(mask), thread, true);
+}
+
+bool TVariable::WriteUInt(uint32_t value, uint32_t mask, TCommThread* thread)
+{
+    return WriteMasked(value, mask, thread, false);
+}
+
+bool TVariable::WriteMasked(uint32_t value, uint32_t mask, TCommThread* thread, bool asSigned)
+{
+    if (WriteFunction == 0 || !Owner)
+        return false;
+    uint32_t bits = value;
+    if (mask != 0xFFFFFFFFu) {
+        // Merging into bits nobody has read would write zeros into the module's other options.
+        if (!Valid)
+            return false;
+        bits = (static_cast<uint32_t>(AsInt(-1)) & ~mask) | (value & mask);
+    }
+    TVariableValue next{};
+    Store(next, ValueType(), asSigned ? static_cast<double>(static_cast<int32_t>(bits)) : static_cast<double>(bits));
+    return WriteValue(next, thread);
+}
+
+bool TVariable::WriteFloat(double value, TCommThread* thread)
+{
+    if (WriteFunction == 0 || !Owner)
+        return false;
+    TVariableValue next{};
+    Store(next, ValueType(), value);
+    return WriteValue(next, thread);
+}
+
+bool TVariable::WriteBool(bool value, TCommThread* thread)
+{
+    return WriteInt(value ? 1 : 0, -1, thread);
+}
+
+bool TVariable::Write(TCommThread* thread)
+{
+    switch (ValueType()) {
+    case kValueUnsigned: return WriteUInt(AsUInt(), 0xFFFFFFFFu, thread);
+    case kValueSigned: return WriteInt(AsInt(), -1, thread);
+    case kValueReal: return WriteFloat(AsFloat(), thread);
+    case kValueBool: return WriteBool(AsBool(), thread);
+    default: return false;
+    }
+}
+
+bool TModule::WritePersistent(TCommThread* thread)
+{
+    bool all = true;
+    for (const auto& variable : Variables) {
+        if (!(variable->Descriptor->Flags & kFlagPersistent) || !IsVariableUsed(variable.get()))
+            continue;
+        if (!variable->Write(thread))
+            all = false;
+        DefaultClock().SleepMs(kPersistentPauseMs);
+    }
+    return all;
+}
+
+// ---- Diagnostic LED ----
+
+uint32_t DiagnosticLedSequence(TModbusClient& client, uint8_t slave, uint8_t group, uint16_t objectCode, bool on)
+{
+    TJobSteps job(client);
+    if (job.Step(1, [&] { return client.ModuleServiceSession(slave, group, objectCode, true); }, kMbModuleSessionOpen) &&
+        job.Step(2, [&] { return client.ModuleDiagnosticSession(slave, group, objectCode, true); },
+                 kMbModuleSessionOpen))
+        job.Step(3, [&] { return client.SetModuleDiagnosticLed(slave, group, objectCode, on); });
+    // Left in every case, also after a failed entry: the module may have entered it all the same.
+    TJobSteps::Leave([&] { return client.ModuleServiceSession(slave, group, objectCode, false); });
+    return job.Result;
+}
+
+uint32_t TModule::SetDiagnosticLed(TCommThread& thread, bool on)
+{
+    // The Interface forwards at its own address too; before that is known, at its service address.
+    const uint8_t interfaceAddress = Set ? Set->InterfaceAddress() : 0;
+    const uint8_t slave = interfaceAddress != 0 ? interfaceAddress : kServiceAddress;
+    return DiagnosticLedSequence(thread.Client(), slave, GroupAddress(), static_cast<uint16_t>(ObjectCode()), on);
+}

@@ -1,0 +1,313 @@
+// The live loop end to end: the loop's thread and client on a pseudo-terminal, the field simulator
+// behind it in strict session mode.
+#include "FieldStructure.h"
+#include "LiveLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using liveloop::Block;
+using liveloop::BlockReads;
+using liveloop::WaitUntil;
+using nlohmann::json;
+
+namespace {
+
+json Field(json modules, json interface = {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}})
+{
+    return json{{"interface", std::move(interface)}, {"modules", std::move(modules)}};
+}
+
+// registers: the scenario's register object as JSON text.
+json Module(int type, const char* objectCode, const char* id, int group, const char* registers = "{}")
+{
+    json module{{"type", type}, {"object_code", objectCode}, {"id", id}, {"group", group}, {"rotary", group}};
+    module["registers"] = json::parse(registers);
+    return module;
+}
+
+size_t CountForwarded(const std::vector<fieldsim::RequestRecord>& log)
+{
+    return static_cast<size_t>(
+        std::count_if(log.begin(), log.end(), [](const auto& r) { return r.function == 0x42; }));
+}
+
+}  // namespace
+
+TEST_F(LiveLoopTest, ReadsExactlyTheBlocksOfTheModelTypeAndMask)
+{
+    UseFakeClock();
+    struct Case {
+        int type;
+        const char* objectCode;
+        uint32_t mask;
+        std::vector<Block> blocks;  // in table order, each once (read-once pass)
+    } cases[] = {
+        {35, "0x3501", 0x0, {{3, 0x5007, 6}}},
+        {35, "0x3501", 0x2, {{4, 0x5000, 4}, {4, 0x500E, 6}, {4, 0x502A, 8}, {4, 0x5040, 15}, {3, 0x5007, 6}}},
+        {35, "0x3501", 0x4, {{4, 0x5034, 10}, {4, 0x5055, 24}, {3, 0x5007, 6}}},
+        {35, "0x3501", 0x100, {{3, 0x5007, 6}, {3, 0x500D, 6}, {3, 0x5000, 1}}},
+        {44, "0x4401", 0x100, {{3, 0x5007, 6}, {3, 0x5001, 1}, {3, 0x500D, 6}, {3, 0x5000, 1}}},
+        {22, "0x2201", 0x0, {}},
+        {22, "0x2201", 0x1, {{2, 0x1000, 3}}},
+        {22, "0x2201", 0x100, {{3, 0x1000, 9}}},
+        {23, "0x2301", 0x0, {{2, 0x4000, 3}}},  // the breaker states have a slow period
+        {33, "0x3301", 0x1, {{2, 0x4100, 4}, {3, 0x4100, 5}, {1, 0x4900, 1}}},
+        {34, "0x3401", 0x1, {{3, 0x7400, 12}}},
+        {55, "0x1035", 0xFFFF, {}},  // its communication-error bit is never read
+        {1011, "0x6011", 0x0, {{2, 0x4000, 3}, {3, 0x5008, 1}, {3, 0x5007, 6}}},
+    };
+    for (const Case& c : cases) {
+        Start(Field({Module(c.type, c.objectCode, "0x100", 5)}));
+        project = std::make_unique<TModuleSets>();
+        AddSetOf(5, {std::stoi(c.objectCode, nullptr, 16)});
+        project->SetPollFocus(nullptr, c.mask);
+        RunFirstCycle(true, true);
+        project->VariablesLoop(false, false, false, "");
+        EXPECT_EQ(BlockReads(sim->Log(), 5), c.blocks) << "type " << c.type << ", mask 0x" << std::hex << c.mask;
+        EXPECT_EQ(project->Sets[0]->Modules[0]->CommStatus.load(), c.blocks.empty() ? 0 : 1) << c.type;
+    }
+}
+
+TEST_F(LiveLoopTest, PollsAtThePeriodWhatTheMaskSelects)
+{
+    UseFakeClock();
+    Start(Field({Module(22, "0x2201", "0x101", 5), Module(23, "0x2301", "0x102", 5)}));
+    AddSetOf(5, {0x2201, 0x2301});
+    project->SetPollFocus(nullptr, 0x1);
+    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    const Block inputs{2, 0x1000, 3}, states{2, 0x4000, 3}, configuration{3, 0x1000, 9};
+    auto reads = [this](const Block& b) {
+        const auto blocks = BlockReads(sim->Log(), 5);
+        return std::count(blocks.begin(), blocks.end(), b);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return reads(inputs) >= 4 && reads(states) >= 4; }));
+    // A new mask counts from the next due check.
+    project->SetPollFocus(nullptr, 0x100);
+    ASSERT_TRUE(WaitUntil([&] { return reads(configuration) >= 2; }));
+    project->VariablesLoop(false, false, false, "");
+
+    std::map<Block, std::vector<int64_t>> times;
+    for (const auto& r : sim->Log())
+        if (r.slave == 5 && r.request.size() >= 6)
+            times[{r.function, r.request[2] << 8 | r.request[3], r.request[4] << 8 | r.request[5]}].push_back(r.timeMs);
+    for (const auto& [block, at] : times)
+        for (size_t i = 1; i < at.size(); ++i) {
+            EXPECT_GE(at[i] - at[i - 1], 1000) << std::get<1>(block);
+            EXPECT_LT(at[i] - at[i - 1], 1100) << std::get<1>(block);
+        }
+    // Under the configuration mask the inputs stop; the breaker states go on at their slow period.
+    const int64_t switched = times[configuration].front();
+    EXPECT_LT(times[inputs].back(), switched);
+    EXPECT_GT(times[states].back(), switched);
+    EXPECT_TRUE(fieldsim::CheckGaps(sim->Log(), 0).empty());
+}
+
+TEST_F(LiveLoopTest, OptionalBlockTheModuleLacksIsReadButNotValid)
+{
+    UseFakeClock();
+    json module = Module(35, "0x3501", "0x100", 6, R"({"holding": {"0x500D": [1]}})");
+    module["absent"] = json::array({{{"table", "holding"}, {"start", "0x5007"}}});
+    Start(Field({module}));
+    AddSetOf(6, {0x3501});
+    project->SetPollFocus(nullptr, 0x100);
+    RunFirstCycle(true, true);
+    project->VariablesLoop(false, false, false, "");
+
+    const TModule& m = *project->Sets[0]->Modules[0];
+    for (const char* name : {"V factor", "I factor", "E factor"}) {
+        EXPECT_FALSE(m.FindVariable(name)->Valid) << name;
+        EXPECT_EQ(m.FindVariable(name)->ReadStatus, 1) << name;
+    }
+    EXPECT_TRUE(m.FindVariable("Measure Ev1")->Valid);
+    EXPECT_EQ(m.FindVariable("Measure Ev1")->AsUInt(), 1u);
+    EXPECT_EQ(m.CommStatus.load(), 1);
+    const auto blocks = BlockReads(sim->Log(), 6);
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), Block{3, 0x5007, 6}), 1) << "not tried again";
+    EXPECT_TRUE(fieldsim::CheckGaps(sim->Log(), 0).empty());
+}
+
+TEST_F(LiveLoopTest, FailedBlockKeepsValuesAndMarksTheModule)
+{
+    UseFakeClock();
+    Start(Field({Module(22, "0x2201", "0x101", 5)}));
+    AddSetOf(5, {0x2201});
+    TVariable* options = project->Sets[0]->Modules[0]->FindVariable("Options 1");
+    options->SetUInt(7);
+    Fault(R"({"kind": "exception", "slave": 5, "function": 3, "code": 2, "times": 0})");
+    project->SetPollFocus(nullptr, 0x100);
+    RunFirstCycle(true, true);
+    project->VariablesLoop(false, false, false, "");
+    EXPECT_EQ(options->ReadStatus, 2);
+    EXPECT_EQ(options->ReadResult, 0x0302);
+    EXPECT_TRUE(options->Valid);
+    EXPECT_EQ(options->AsUInt(), 7u);
+    EXPECT_EQ(project->Sets[0]->CommStatus(), 2);
+    const auto blocks = BlockReads(sim->Log(), 5);
+    EXPECT_GE(std::count(blocks.begin(), blocks.end(), Block{3, 0x1000, 9}), 3) << "three tries";
+}
+
+TEST_F(LiveLoopTest, WritesThroughThePendingSlotWhileTheLoopRuns)
+{
+    Start(Field({Module(22, "0x2201", "0x101", 5, R"({"holding": {"0x1000": [0, 241, 10]}})"),
+                 Module(30, "0x3001", "0x102", 5)}));
+    AddSetOf(5, {0x2201, 0x3001});
+    TModule& inputs = *project->Sets[0]->Modules[0];
+    TModule& command = *project->Sets[0]->Modules[1];
+    project->SetPollFocus(nullptr, 0x100);
+    RunFirstCycle(true, false);  // read once: the configuration is known and then left alone
+
+    TVariable* options = inputs.FindVariable("Options 1");
+    ASSERT_TRUE(options->Valid);
+    ASSERT_EQ(options->AsUInt(), 0xF1u);
+    struct Case {
+        uint32_t value, mask;
+        uint16_t field;
+    } cases[] = {{4, 0x0C, 0x00F5}, {4, 0x04, 0x00F5}, {4, 0x08, 0x00F1}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(options->WriteUInt(0xF1));
+        EXPECT_TRUE(options->WriteUInt(c.value, c.mask)) << c.mask;
+        EXPECT_EQ(Holding(5, 0x1001), c.field) << c.mask;
+        EXPECT_EQ(options->AsUInt(), c.field) << c.mask;
+        EXPECT_EQ(project->PendingWrite.load(), nullptr);
+    }
+
+    EXPECT_TRUE(inputs.FindVariable("Alarm time 1")->WriteFloat(2.5));
+    EXPECT_EQ(Holding(5, 0x1002), 25);
+    EXPECT_TRUE(command.FindVariable("Output 2")->WriteBool(true));
+    EXPECT_EQ(Registers(5, 1, 0x1100, 2), (std::vector<uint16_t>{0, 1}));
+
+    const size_t writes = liveloop::CountWrites(sim->Log());
+    EXPECT_FALSE(inputs.FindVariable("Input 1")->WriteBool(true)) << "a discrete input";
+    project->VariablesLoop(false, false, false, "");
+    EXPECT_EQ(liveloop::CountWrites(sim->Log()), writes) << "nothing sent for it";
+    EXPECT_FALSE(options->WriteUInt(1)) << "no loop any more";
+}
+
+TEST_F(LiveLoopTest, LedRequestsGoThroughTheInterfaceAddress)
+{
+    Start(Field({Module(22, "0x2201", "0x101", 5)}));
+    TModuleSet* set = AddSetOf(5, {0x2201});
+    project->InterfaceAddress = 3;
+    TModule& module = *set->Modules[0];
+    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));  // mask 0: nothing else to read
+
+    struct Step {
+        TExtCommRequest request;
+        const char* fault;
+        int32_t status;
+        bool led;
+    } steps[] = {
+        {reqLedOn, nullptr, 1, true},
+        {reqLedToggle, nullptr, 1, false},
+        {reqLedToggle, nullptr, 1, true},
+        {reqLedOff, R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "times": 0})", 2, true},
+    };
+    for (const Step& s : steps) {
+        if (s.fault)
+            Fault(s.fault);
+        module.CommStatus = 0;
+        set->PushCommand(s.request, true);
+        ASSERT_TRUE(WaitUntil([&] { return module.CommStatus.load() != 0; }));
+        EXPECT_EQ(module.CommStatus.load(), s.status) << s.request;
+        EXPECT_EQ(module.LedState.load(), s.led) << s.request;
+        EXPECT_EQ(sim->Module(0).led, s.led) << s.request;
+        EXPECT_EQ(sim->Module(0).sessions, 0u) << "service session left";
+    }
+    // A request the module queue does not know is dropped unserved.
+    const size_t forwarded = CountForwarded(sim->Log());
+    module.Requests.Push(reqWriteGroupName);
+    ASSERT_TRUE(WaitUntil([&] { return module.Requests.Empty(); }));
+    project->VariablesLoop(false, false, false, "");
+    const auto records = sim->Log();
+    EXPECT_EQ(CountForwarded(records), forwarded);
+    for (const auto& r : records) {
+        EXPECT_NE(r.slave, fieldsim::kServiceAddress) << fieldsim::FormatRecord(r);
+        EXPECT_FALSE(r.sessionViolation) << fieldsim::FormatRecord(r);
+    }
+    EXPECT_GT(forwarded, 12u);
+}
+
+TEST_F(LiveLoopTest, GroupNameWriteThroughTheSetQueue)
+{
+    Start(Field({Module(22, "0x2201", "0x101", 5)},
+                {{"type", 48}, {"object_code", "0x4801"}, {"address", 3}, {"holds_group_names", true}}));
+    TModuleSet* set = AddSetOf(5, {0x2201});
+    set->Name = "Küche";
+    project->InterfaceAddress = 3;
+    project->SetInterfaceModel(0x4801);
+    ASSERT_TRUE(project->FindGroupNameHolder());
+    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+    EXPECT_TRUE(set->WriteNameNow());
+    EXPECT_EQ(sim->GroupName(5), "Küche");
+
+    // Another value in a set queue is dropped: nothing sent, the last result left as it was.
+    const size_t before = sim->Log().size();
+    set->Requests.Push(reqLedOn);
+    ASSERT_TRUE(WaitUntil([&] { return set->Requests.Empty(); }));
+    EXPECT_EQ(set->LastRequestResult.load(), 1);
+
+    Fault(R"({"kind": "exception", "slave": 248, "function": "0x67", "times": 0})");
+    set->Name = "Keller";
+    EXPECT_FALSE(set->WriteNameNow()) << "the holder refuses";
+    EXPECT_EQ(set->LastRequestResult.load(), 2);
+    project->VariablesLoop(false, false, false, "");
+    EXPECT_EQ(sim->GroupName(5), "Küche");
+    // A write for the dropped request would show as configuration requests the holder answered.
+    const auto records = sim->Log();
+    for (size_t i = before; i < records.size(); ++i)
+        EXPECT_FALSE(records[i].function == 0x67 && records[i].outcome == "answer") << fieldsim::FormatRecord(records[i]);
+}
+
+TEST_F(LiveLoopTest, ImportEndsWithOneReadOfEveryConfiguration)
+{
+    UseFakeClock();
+    Start(Field({Module(22, "0x2201", "0x101", 5, R"({"holding": {"0x1000": [1, 2, 30, 4, 5, 60, 7, 8, 90]}})"),
+                 Module(35, "0x3501", "0x102", 6, R"({"holding": {"0x5000": [4352], "0x500D": [3, 0, 230, 1, 25, 2]}})")}));
+    TFieldStructure structure;
+    ASSERT_EQ(project->ReadFieldStructure(structure, port), 0u);
+    project->ImportFieldStructure(structure, false);
+    ASSERT_EQ(project->Sets.size(), 2u);
+    for (const auto& set : project->Sets)
+        for (const auto& module : set->Modules) {
+            module->FastPollMask = 0x2;
+            for (const auto& v : module->Variables)
+                v->ReadSinceLoopStart = true;  // cleared by the pass
+        }
+    sim->ClearLog();
+
+    ASSERT_TRUE(project->ReadValuesOnce(port));
+    EXPECT_FALSE(project->LoopRunning());
+    TModule* inputs = project->FindSetByAddress(5)->Modules[0].get();
+    TModule* measure = project->FindSetByAddress(6)->Modules[0].get();
+    EXPECT_EQ(inputs->FastPollMask.load(), 0x100u);
+    EXPECT_EQ(inputs->FindVariable("Options 1")->AsUInt(), 2u);
+    EXPECT_DOUBLE_EQ(inputs->FindVariable("Alarm time 3")->AsFloat(), 9.0);
+    EXPECT_EQ(measure->FindVariable("Options")->AsUInt(), 4352u);
+    EXPECT_EQ(measure->FindVariable("Measure Ev1")->AsUInt(), 3u);
+    EXPECT_DOUBLE_EQ(measure->FindVariable("Threshold Ev1")->AsFloat(), 230.0);
+    EXPECT_FALSE(measure->FindVariable("I1")->Valid) << "no measure in a configuration pass";
+    EXPECT_EQ(BlockReads(sim->Log(), 5), (std::vector<Block>{{3, 0x1000, 9}}));
+    EXPECT_EQ(BlockReads(sim->Log(), 6), (std::vector<Block>{{3, 0x5007, 6}, {3, 0x500D, 6}, {3, 0x5000, 1}}));
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "BEGIN VARIABLES LOOP (COM port: " + port + ")"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "END VARIABLES LOOP"), 1);
+}
+
+TEST_F(LiveLoopTest, PortThatCannotOpenFailsEveryRead)
+{
+    UseFakeClock();
+    AddSetOf(5, {0x2201});
+    project->SetPollFocus(nullptr, 0x100);
+    port = (log.Dir() / "no-such-port").string();
+    RunFirstCycle(false, false);
+    project->VariablesLoop(false, false, false, "");
+    const TModule& module = *project->Sets[0]->Modules[0];
+    EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 2);
+    EXPECT_EQ(module.FindVariable("Options 1")->ReadResult, kMbNotOpen);
+    EXPECT_EQ(module.CommStatus.load(), 2);
+}
