@@ -200,9 +200,10 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
     if (Requests.Take(request) && (request == reqLedOn || request == reqLedOff || request == reqLedToggle)) {
         const bool on = request == reqLedOn ? true : request == reqLedOff ? false : !LedState.load();
         const uint32_t result = SetDiagnosticLed(thread, on);
-        CommStatus = result != 0 ? 2 : 1;
+        // The state first: a page takes the status as the sign that the request was served.
         if (result == 0)
             LedState = on;
+        CommStatus = result != 0 ? 2 : 1;
     }
 
     TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
