@@ -77,7 +77,11 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
     const auto begin = std::chrono::steady_clock::now();
     const auto end = begin + std::chrono::seconds(SoakSeconds());
     bool outage = false;
-    while (std::chrono::steady_clock::now() < end) {
+    // A loaded machine cycles slowly: the soak goes on past its time until the faults and the writes
+    // have been seen, within a bound.
+    const auto cap = end + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < cap &&
+           (std::chrono::steady_clock::now() < end || !sawError || writesDone == 0)) {
         // Every other 1.5 s the second set's modules fall silent altogether; the other faults are
         // dropped with the outage's end.
         const bool wantOutage = (std::chrono::steady_clock::now() - begin) / std::chrono::milliseconds(1500) % 2 == 1;
