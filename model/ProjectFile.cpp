@@ -1,6 +1,6 @@
 #include "ProjectFile.h"
-#include "TextCase.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +14,7 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "TextCase.h"
 
 namespace {
 
@@ -94,12 +95,8 @@ std::string TextOf(pugi::xml_node node)
 std::string ProjectTag(const std::string& name)
 {
     std::string tag = name;
-    for (char& c : tag) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        else if (c == ' ')
-            c = '_';
-    }
+    for (char& c : tag)
+        c = c == ' ' ? '_' : AsciiLower(c);
     return tag;
 }
 
@@ -155,7 +152,8 @@ void TModule::ReadXml(pugi::xml_node item)
             }
         if (variable) {
             std::string text = TextOf(child);
-            if (text.empty())
+            // Blanks alone carry no value, like an empty element (an indented hand edit).
+            if (std::all_of(text.begin(), text.end(), IsBlank))
                 continue;
             if (variable->ValueType() == kValueReal)
                 for (char& c : text)
