@@ -28,6 +28,11 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+bool IsBlankText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), IsBlank);
+}
+
 // The whole text (blanks around it allowed) as a decimal integer, or fallback.
 int ReadInt(std::string_view text, int fallback)
 {
@@ -153,7 +158,7 @@ void TModule::ReadXml(pugi::xml_node item)
         if (variable) {
             std::string text = TextOf(child);
             // Blanks alone carry no value, like an empty element (an indented hand edit).
-            if (std::all_of(text.begin(), text.end(), IsBlank))
+            if (IsBlankText(text))
                 continue;
             if (variable->ValueType() == kValueReal)
                 for (char& c : text)
@@ -226,7 +231,7 @@ void TModuleSet::ReadXml(pugi::xml_node item)
                 throw std::runtime_error(Message("Invalid set Modbus address (%s)", text));
             Address = static_cast<uint8_t>(address);
         } else if (EqualsNoCase(name, "interface_addr")) {
-            if (text.empty()) {
+            if (IsBlankText(text)) {
                 project.InterfaceAddress = 0;  // saved by a project that never had one
                 continue;
             }

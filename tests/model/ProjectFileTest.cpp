@@ -378,6 +378,9 @@ TEST_F(ProjectFileTest, AProjectWithoutAnInterfaceAddressLoadsAgain)
     AddSetOf(project, 2, "Only", {22});
     const std::string saved = SaveToText(project, dir / "p.xml");
     EXPECT_NE(saved.find("<interface_addr />"), std::string::npos) << saved;
+    project.InterfaceAddress = 9;
+    project.LoadXml(Parse("<devices><item><interface_addr>\n  </interface_addr></item></devices>"));
+    EXPECT_EQ(project.InterfaceAddress, 0);  // an indented empty element reads as empty
 
     TModuleSets loaded;
     loaded.InterfaceAddress = 9;
