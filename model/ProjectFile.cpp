@@ -1,6 +1,6 @@
 #include "ProjectFile.h"
-#include "TextCase.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +14,7 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "TextCase.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ constexpr int kMaxNameCharacters = 16;
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsBlankText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), IsBlank);
 }
 
 // The whole text (blanks around it allowed) as a decimal integer, or fallback.
@@ -94,12 +100,8 @@ std::string TextOf(pugi::xml_node node)
 std::string ProjectTag(const std::string& name)
 {
     std::string tag = name;
-    for (char& c : tag) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        else if (c == ' ')
-            c = '_';
-    }
+    for (char& c : tag)
+        c = c == ' ' ? '_' : AsciiLower(c);
     return tag;
 }
 
@@ -155,7 +157,8 @@ void TModule::ReadXml(pugi::xml_node item)
             }
         if (variable) {
             std::string text = TextOf(child);
-            if (text.empty())
+            // Blanks alone carry no value, like an empty element (an indented hand edit).
+            if (IsBlankText(text))
                 continue;
             if (variable->ValueType() == kValueReal)
                 for (char& c : text)
@@ -228,7 +231,7 @@ void TModuleSet::ReadXml(pugi::xml_node item)
                 throw std::runtime_error(Message("Invalid set Modbus address (%s)", text));
             Address = static_cast<uint8_t>(address);
         } else if (EqualsNoCase(name, "interface_addr")) {
-            if (text.empty()) {
+            if (IsBlankText(text)) {
                 project.InterfaceAddress = 0;  // saved by a project that never had one
                 continue;
             }

@@ -154,6 +154,7 @@ TEST_F(ModuleSetsTest, FindsSetsByNameAndAddress)
     TModuleSet* a = AddSetOf(project, 3, "Group 3", {});
     TModuleSet* b = AddSetOf(project, 7, "Kitchen", {});
     TModuleSet* c = AddSetOf(project, 7, "kitchen", {});
+    TModuleSet* d = AddSetOf(project, 9, "Énergie", {});
 
     struct Case {
         const char* name;
@@ -162,7 +163,7 @@ TEST_F(ModuleSetsTest, FindsSetsByNameAndAddress)
     };
     const Case cases[] = {
         {"Group 3", a, a}, {"group 3", nullptr, a}, {"GROUP 3", nullptr, a}, {"Group 3 ", nullptr, nullptr},
-        {"kitchen", c, b}, {"", nullptr, nullptr},
+        {"kitchen", c, b}, {"", nullptr, nullptr}, {"éNERGIE", nullptr, d}, {"Energie", nullptr, nullptr},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(project.FindSetByName(k.name), k.exact) << k.name;

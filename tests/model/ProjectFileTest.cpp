@@ -341,12 +341,13 @@ TEST_F(ProjectFileTest, ModuleElementsOutsideItsVariablesAndLabelsAreIgnored)
 {
     TModuleSets project;
     project.LoadXml(Parse(FileWithModule("<options_1>5</options_1><model>2200</model><colour>red</colour>"
-                                         "<options_2></options_2><alarm_time_2>12,5</alarm_time_2>"
+                                         "<options_2></options_2><options_3>\n  </options_3><alarm_time_2>12,5</alarm_time_2>"
                                          "<input_3_tag></input_3_tag><input_2_tag>Gate</input_2_tag>")));
     const TModule& module = *project.Sets[0]->Modules[0];
     EXPECT_EQ(module.FindVariable("Options 1")->AsUInt(), 0u);  // before the model
     EXPECT_EQ(module.FindVariable("Options 2")->AsUInt(), 0u);  // empty: left as it was
     EXPECT_FALSE(module.FindVariable("Options 2")->Valid);
+    EXPECT_FALSE(module.FindVariable("Options 3")->Valid);  // blanks alone: no value either
     EXPECT_DOUBLE_EQ(module.FindVariable("Alarm time 2")->AsFloat(), 12.5);
     EXPECT_EQ(module.GetLabel("Input 3 Tag"), "");
     EXPECT_EQ(module.GetLabel("Input 2 Tag"), "Gate");
@@ -377,6 +378,9 @@ TEST_F(ProjectFileTest, AProjectWithoutAnInterfaceAddressLoadsAgain)
     AddSetOf(project, 2, "Only", {22});
     const std::string saved = SaveToText(project, dir / "p.xml");
     EXPECT_NE(saved.find("<interface_addr />"), std::string::npos) << saved;
+    project.InterfaceAddress = 9;
+    project.LoadXml(Parse("<devices><item><interface_addr>\n  </interface_addr></item></devices>"));
+    EXPECT_EQ(project.InterfaceAddress, 0);  // an indented empty element reads as empty
 
     TModuleSets loaded;
     loaded.InterfaceAddress = 9;
