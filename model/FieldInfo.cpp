@@ -50,29 +50,33 @@ unsigned DaysInMonth(unsigned year, unsigned month)
     return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-uint16_t EnterHolder(TModbusClient& client, uint8_t holder, int32_t objectCode, uint8_t function, bool enter)
+// The holder's service session: the Interface's (holder 0) or the holding module's.
+uint16_t HolderServiceSession(TModbusClient& client, uint8_t holder, int32_t objectCode, bool enter)
 {
     if (holder == 0)
-        return client.InterfaceSession(kServiceAddress, function, enter);
-    return client.ModuleSession(kServiceAddress, holder, static_cast<uint16_t>(objectCode), function, enter);
+        return client.ServiceSession(kServiceAddress, enter);
+    return client.ModuleServiceSession(kServiceAddress, holder, static_cast<uint16_t>(objectCode), enter);
 }
 
-constexpr uint8_t kServiceSession = 0x64;
-constexpr uint8_t kConfigurationSession = 0x67;
+uint16_t HolderConfigurationSession(TModbusClient& client, uint8_t holder, int32_t objectCode)
+{
+    if (holder == 0)
+        return client.ConfigurationSession(kServiceAddress, true);
+    return client.ModuleConfigurationSession(kServiceAddress, holder, static_cast<uint16_t>(objectCode), true);
+}
 
 // Steps 1 and 2 of the group-name jobs: the holder's service and configuration sessions.
 bool EnterHolderSessions(TJobSteps& job, uint8_t holder, int32_t objectCode)
 {
     const uint16_t alreadyOpen = holder == 0 ? kMbInterfaceSessionOpen : kMbModuleSessionOpen;
     TModbusClient& client = job.Client;
-    return job.Step(1, [&] { return EnterHolder(client, holder, objectCode, kServiceSession, true); }, alreadyOpen) &&
-           job.Step(2, [&] { return EnterHolder(client, holder, objectCode, kConfigurationSession, true); },
-                    alreadyOpen);
+    return job.Step(1, [&] { return HolderServiceSession(client, holder, objectCode, true); }, alreadyOpen) &&
+           job.Step(2, [&] { return HolderConfigurationSession(client, holder, objectCode); }, alreadyOpen);
 }
 
 void LeaveHolder(TModbusClient& client, uint8_t holder, int32_t objectCode)
 {
-    TJobSteps::Leave([&] { return EnterHolder(client, holder, objectCode, kServiceSession, false); });
+    TJobSteps::Leave([&] { return HolderServiceSession(client, holder, objectCode, false); });
 }
 
 }  // namespace
@@ -183,8 +187,10 @@ uint32_t TModuleSets::ReadInterfaceInfo(TFieldStructure& structure, const std::s
         entry.GroupAddress = kServiceAddress;
         entry.ObjectCode = objectCode;
         entry.Model = ModuleModels.FindByObjectCode(objectCode);
-        FillFirmware(entry, values, count);
-        entry.FirmwareCount = std::min<uint32_t>(entry.FirmwareCount, 1);
+        // One firmware record whatever the answer held: values not sent stay 0, which the page's
+        // recovery check reads as a firmware without application.
+        FillFirmware(entry, values, 3);
+        entry.FirmwareCount = 1;
         entry.RowIndex = 0;
         structure.Entries.assign(1, entry);
         return uint32_t{0};
