@@ -115,15 +115,18 @@ std::u16string GroupNameToWire(const std::string& name)
         const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
         char32_t c = length == 1 ? (lead < 0x80 ? lead : 0xFFFD)
                                  : static_cast<char32_t>(lead & (0x7F >> length));
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = i + k < name.size() ? static_cast<unsigned char>(name[i + k]) : 0;
+        size_t used = 1;
+        for (; used < length; ++used) {
+            const auto next = i + used < name.size() ? static_cast<unsigned char>(name[i + used]) : 0;
             if ((next & 0xC0) != 0x80) {
-                c = 0xFFFD;
+                c = 0xFFFD;  // the byte that broke the sequence starts the next character
                 break;
             }
             c = c << 6 | (next & 0x3F);
         }
-        i += length;
+        i += used;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;  // no UTF-16 unit can carry it
         if (c >= 0x10000) {
             c -= 0x10000;
             units += static_cast<char16_t>(0xD800 + (c >> 10));
