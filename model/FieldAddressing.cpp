@@ -12,26 +12,20 @@ namespace {
 // The pause after each module entry of ASSIGN DIP-SWITCHES: the module restarts with its new function.
 constexpr int64_t kDipSwitchPauseMs = 500;
 
-uint16_t EnterModules(TModbusClient& client, uint8_t function)
-{
-    return client.ModuleSession(kServiceAddress, 0, 0, function, true);
-}
-
 uint16_t LeaveModules(TModbusClient& client)
 {
     return client.ModuleServiceSession(kServiceAddress, 0, 0, false);
 }
 
+using TModuleSessionOp = uint16_t (TModbusClient::*)(uint8_t slave, uint8_t group, uint16_t objectCode, bool enter);
+
 // Steps 1 and 2 of the module jobs: the modules' service session and one more, by broadcast.
-bool EnterModuleSessions(TJobSteps& job, uint8_t second)
+bool EnterModuleSessions(TJobSteps& job, TModuleSessionOp second)
 {
     TModbusClient& client = job.Client;
     return job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
-           job.Step(2, [&] { return EnterModules(client, second); }, kMbModuleSessionOpen);
+           job.Step(2, [&] { return (client.*second)(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen);
 }
-
-constexpr uint8_t kConfigurationSession = 0x67;
-constexpr uint8_t kPowerbusSession = 0x6B;
 
 }  // namespace
 
@@ -60,7 +54,7 @@ uint32_t TModuleSets::AssignAddresses(TFieldStructure& structure, const std::str
         for (size_t i = 1; i < entries.size(); ++i)
             any = any || entries[i].DesiredGroupAddress != entries[i].GroupAddress;
         if (any) {
-            if (EnterModuleSessions(job, kConfigurationSession)) {
+            if (EnterModuleSessions(job, &TModbusClient::ModuleConfigurationSession)) {
                 for (size_t i = 1; i < entries.size(); ++i) {
                     TFieldModule& entry = entries[i];
                     if (entry.DesiredGroupAddress == entry.GroupAddress)
@@ -89,7 +83,7 @@ uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::s
         if (!any)
             return uint32_t{0};
         TJobSteps job(client);
-        if (EnterModuleSessions(job, kConfigurationSession)) {
+        if (EnterModuleSessions(job, &TModbusClient::ModuleConfigurationSession)) {
             for (size_t i = 1; i < entries.size(); ++i) {
                 TFieldModule& entry = entries[i];
                 if (entry.DesiredConfiguration != entry.Configuration &&
@@ -122,7 +116,7 @@ uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std
         auto& entries = structure.Entries;
         TJobSteps job(client);
         uint32_t unreadable = 0;
-        if (EnterModuleSessions(job, kPowerbusSession)) {
+        if (EnterModuleSessions(job, &TModbusClient::ModulePowerbusSession)) {
             for (size_t i = 1; i < entries.size(); ++i) {
                 TFieldModule& entry = entries[i];
                 if (!hasDipSwitches(entry) || !entry.Selected)

@@ -50,29 +50,33 @@ unsigned DaysInMonth(unsigned year, unsigned month)
     return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-uint16_t EnterHolder(TModbusClient& client, uint8_t holder, int32_t objectCode, uint8_t function, bool enter)
+// The holder's service session: the Interface's (holder 0) or the holding module's.
+uint16_t HolderServiceSession(TModbusClient& client, uint8_t holder, int32_t objectCode, bool enter)
 {
     if (holder == 0)
-        return client.InterfaceSession(kServiceAddress, function, enter);
-    return client.ModuleSession(kServiceAddress, holder, static_cast<uint16_t>(objectCode), function, enter);
+        return client.ServiceSession(kServiceAddress, enter);
+    return client.ModuleServiceSession(kServiceAddress, holder, static_cast<uint16_t>(objectCode), enter);
 }
 
-constexpr uint8_t kServiceSession = 0x64;
-constexpr uint8_t kConfigurationSession = 0x67;
+uint16_t HolderConfigurationSession(TModbusClient& client, uint8_t holder, int32_t objectCode)
+{
+    if (holder == 0)
+        return client.ConfigurationSession(kServiceAddress, true);
+    return client.ModuleConfigurationSession(kServiceAddress, holder, static_cast<uint16_t>(objectCode), true);
+}
 
 // Steps 1 and 2 of the group-name jobs: the holder's service and configuration sessions.
 bool EnterHolderSessions(TJobSteps& job, uint8_t holder, int32_t objectCode)
 {
     const uint16_t alreadyOpen = holder == 0 ? kMbInterfaceSessionOpen : kMbModuleSessionOpen;
     TModbusClient& client = job.Client;
-    return job.Step(1, [&] { return EnterHolder(client, holder, objectCode, kServiceSession, true); }, alreadyOpen) &&
-           job.Step(2, [&] { return EnterHolder(client, holder, objectCode, kConfigurationSession, true); },
-                    alreadyOpen);
+    return job.Step(1, [&] { return HolderServiceSession(client, holder, objectCode, true); }, alreadyOpen) &&
+           job.Step(2, [&] { return HolderConfigurationSession(client, holder, objectCode); }, alreadyOpen);
 }
 
 void LeaveHolder(TModbusClient& client, uint8_t holder, int32_t objectCode)
 {
-    TJobSteps::Leave([&] { return EnterHolder(client, holder, objectCode, kServiceSession, false); });
+    TJobSteps::Leave([&] { return HolderServiceSession(client, holder, objectCode, false); });
 }
 
 }  // namespace
@@ -111,15 +115,18 @@ std::u16string GroupNameToWire(const std::string& name)
         const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
         char32_t c = length == 1 ? (lead < 0x80 ? lead : 0xFFFD)
                                  : static_cast<char32_t>(lead & (0x7F >> length));
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = i + k < name.size() ? static_cast<unsigned char>(name[i + k]) : 0;
+        size_t used = 1;
+        for (; used < length; ++used) {
+            const auto next = i + used < name.size() ? static_cast<unsigned char>(name[i + used]) : 0;
             if ((next & 0xC0) != 0x80) {
-                c = 0xFFFD;
+                c = 0xFFFD;  // the byte that broke the sequence starts the next character
                 break;
             }
             c = c << 6 | (next & 0x3F);
         }
-        i += length;
+        i += used;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;  // no UTF-16 unit can carry it
         if (c >= 0x10000) {
             c -= 0x10000;
             units += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -183,8 +190,10 @@ uint32_t TModuleSets::ReadInterfaceInfo(TFieldStructure& structure, const std::s
         entry.GroupAddress = kServiceAddress;
         entry.ObjectCode = objectCode;
         entry.Model = ModuleModels.FindByObjectCode(objectCode);
-        FillFirmware(entry, values, count);
-        entry.FirmwareCount = std::min<uint32_t>(entry.FirmwareCount, 1);
+        // One firmware record whatever the answer held: values not sent stay 0, which the page's
+        // recovery check reads as a firmware without application.
+        FillFirmware(entry, values, 3);
+        entry.FirmwareCount = 1;
         entry.RowIndex = 0;
         structure.Entries.assign(1, entry);
         return uint32_t{0};

@@ -269,6 +269,12 @@ uint32_t TModuleSets::TestLink(TModule* trigger, TModule* action, uint16_t trigg
     const uint8_t g1 = address(trigger), g2 = address(action);
     const uint16_t c1 = code(trigger), c2 = code(action);
     return RunShortJob("TEST LINK", port, [&](TModbusClient& client) {
+        // Group 0 would forward the factory session and the test to every module of the bus: a
+        // link with a side missing (or a module in no set) is refused before anything is sent.
+        if (g1 == 0 || g2 == 0) {
+            CommLog("- The link's %s has no group address to test it at", g1 == 0 ? "trigger" : "action");
+            return FieldResult(g1 == 0 ? 1 : 4, kMbBadAddress);
+        }
         TJobSteps job(client);
         job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, g1, c1, true); }, kMbModuleSessionOpen) &&
             job.Step(2, [&] { return client.ModuleFactorySession(kServiceAddress, g1, c1, true); }, kMbModuleSessionOpen) &&

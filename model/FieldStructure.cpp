@@ -131,22 +131,23 @@ bool ParseConfigurationTable(const uint8_t* data, uint32_t length, TFieldStructu
     }
 
     // Channels x + 1, x + 2 of a multi-channel device whose first channel has id x. The scan moves on
-    // by the channels found, so the entries after a short group are examined too.
+    // past the channels found only, so the entries after a short group are examined too, and so are
+    // those that the sort put between channels (equal low halves of two id codes).
     for (size_t i = 1; i < entries.size();) {
         const int channels = entries[i].Model ? entries[i].Model->ChannelCount() : 1;
-        size_t found = 0;
         for (int j = 1; j < channels; ++j) {
             const uint64_t id = entries[i].IdCode + static_cast<uint64_t>(j);
             for (size_t k = i + 1; k < entries.size(); ++k) {
                 if (entries[k].ObjectCode == entries[i].ObjectCode && entries[k].IdCode == id && entries[k].Channel == 0) {
                     entries[k].Channel = j + 1;
                     entries[i].Channel = 1;
-                    ++found;
                     break;
                 }
             }
         }
-        i += 1 + found;
+        do
+            ++i;
+        while (i < entries.size() && entries[i].Channel != 0);
     }
 
     for (size_t i = 1; i < entries.size();) {

@@ -133,7 +133,8 @@ int Validate(const TModuleSets& project, TFieldStructure& structure, std::vector
             s = NotConfigured;
         if (s == fsOk && missing && i >= 1) {
             const TModuleSet* set = project.FindSetByAddress(address(entry));
-            if (!set || !set->FindByModel(entry.DesiredModel))
+            // An entry without a model matches no module (not even one whose model is also unknown).
+            if (!set || !entry.DesiredModel || !set->FindByModel(entry.DesiredModel))
                 s = UnmatchInMemory;
         }
         entry.Status = static_cast<TFieldStatus>(s);

@@ -71,6 +71,8 @@ TEST(GroupNames, TravelAsTheirFirstSixteenCharactersInUtf16)
     EXPECT_EQ(GroupNameToWire("\xF0\x9F\x94\x8C plug"), u"\U0001F50C plug");
     EXPECT_EQ(GroupNameToWire(""), u"");
     EXPECT_EQ(GroupNameToWire("bad \xC3"), u"bad \uFFFD") << "a cut sequence";
+    EXPECT_EQ(GroupNameToWire("a\xC3" "b\xE2\x82" "c"), u"a\uFFFDb\uFFFDc") << "a broken sequence keeps what follows";
+    EXPECT_EQ(GroupNameToWire("\xED\xA0\x80 \xF4\x90\x80\x80"), u"\uFFFD \uFFFD") << "no lone surrogate, nothing past U+10FFFF";
     const char16_t read[] = u"Schaltschrank Süd 1";
     EXPECT_EQ(GroupNameFromWire(read), "Schaltschrank Sü");
     const char16_t lone[] = {u'A', 0xD800, u'B', 0};

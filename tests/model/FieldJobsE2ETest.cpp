@@ -704,6 +704,12 @@ TEST_F(FieldJobsTest, ATestedLinkFiresTheTriggerWithItsAddress)
                                                                   "42:66 00", "42:66 12", "42:66 12", "42:64 01 all"}));
     ExpectCleanLine();
 
+    // A link with a side missing: group 0 would reach every module, so nothing is sent.
+    sim->ClearLog();
+    EXPECT_EQ(project.TestLink(inputs, nullptr, 0x1002, port), FieldResult(4, kMbBadAddress));
+    EXPECT_EQ(project.TestLink(nullptr, contactor, 0x1002, port), FieldResult(1, kMbBadAddress));
+    EXPECT_TRUE(sim->Log().empty());
+
     Fault(R"({"kind": "module_exception", "function": "0x42", "inner_function": "0x66", "inner_sub": 0, "occurrence": 2, "code": 3, "times": 0})");
     EXPECT_EQ(project.TestLink(inputs, contactor, 0x1002, port), 0x00050503u) << "the action's factory session";
 }

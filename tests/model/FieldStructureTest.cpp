@@ -139,6 +139,15 @@ TEST_F(FieldStructureParse, AShortChannelGroupLeavesTheNextEntriesExamined)
     EXPECT_EQ(s.Entries[2].Channel, 1);
     EXPECT_EQ(s.Entries[3].Channel, 2);
     EXPECT_EQ(s.Entries[4].Channel, 3);
+
+    // Two devices whose id codes share their low halves sort interleaved: each keeps its own channels.
+    const TFieldStructure twin = Parse(Table({intf, Record(0x4900, 0x2000000000000040), Record(0x4900, 0x3000000000000040),
+                                             Record(0x4900, 0x2000000000000041), Record(0x4900, 0x3000000000000041),
+                                             Record(0x4900, 0x2000000000000042), Record(0x4900, 0x3000000000000042)}));
+    std::vector<int> channels;
+    for (const auto& e : twin.Entries)
+        channels.push_back(e.Channel);
+    EXPECT_EQ(channels, (std::vector<int>{0, 1, 1, 2, 2, 3, 3}));
 }
 
 TEST_F(FieldStructureParse, AnUnknownObjectCodeGivesAnEntryWithoutModel)

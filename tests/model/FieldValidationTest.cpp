@@ -144,6 +144,12 @@ TEST_F(FieldValidation, WithAListTheProjectIsComparedBothWays)
     EXPECT_EQ(project.ValidateBasic(clean, &missing), 1);
     EXPECT_EQ(Statuses(clean), (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(missing.size(), 1u);
+
+    // A device the catalogue does not know matches no project module, not even one of unknown model.
+    AddSetOf(project, 9, "Nine", {})->AddModule(std::make_unique<TModule>());
+    TFieldStructure unknown = Field({Entry(0x7777, 9, 9)});
+    project.ValidateBasic(unknown, &missing);
+    EXPECT_EQ(unknown.Entries[1].Status, UnmatchInMemory);
 }
 
 TEST_F(FieldValidation, AdvancedValidationLooksAtDesiredAddresses)
