@@ -44,9 +44,10 @@ void Put16(std::vector<uint8_t>& out, uint16_t value)
 }
 
 
+// floor((quantity - 1) / 8) + 1, written so that no bits make no bytes instead of wrapping.
 uint32_t BitBytes(uint16_t quantity)
 {
-    return (static_cast<uint32_t>(quantity) - 1) / 8 + 1;
+    return (static_cast<uint32_t>(quantity) + 7) / 8;
 }
 
 }  // namespace

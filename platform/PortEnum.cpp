@@ -98,8 +98,10 @@ bool EnumerateComPorts(std::vector<std::string>& list)
     if (ec)
         return false;
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : it)
-        names.push_back(entry.path().filename().string());
+    // Stepping with an error code: a folder that fails half-way gives the ports seen so far, never
+    // an exception out of a port look-up.
+    for (; it != fs::directory_iterator() && !ec; it.increment(ec))
+        names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end(), NaturalLess);
 
     for (const std::string& name : names) {

@@ -139,6 +139,8 @@ TEST_F(ModbusClientOnFakeLine, OperationsRejectAnswersThatDoNotFitTheRequest)
         {"coil: echo", [&] { return client.WriteCoils(1, 5, 0x00AC, 1, coil); }, WithCrc({1, 5, 0, 0xAC, 0, 0}), kMbBadContent},
         {"register: echo", [&] { return client.WriteRegisters(1, 6, 1, 1, value); }, WithCrc({1, 6, 0, 2, 0, 3}), kMbBadContent},
         {"register: length", [&] { return client.WriteRegisters(1, 6, 1, 1, value); }, WithCrc({1, 6, 0, 1, 0}), kMbBadLength},
+        // No coils: the request carries no bit bytes and the slave refuses the quantity.
+        {"coils: none", [&] { return client.WriteCoils(1, 15, 0, 0, coil); }, WithCrc({1, 0x8F, 3}), 0x0303},
         {"exception", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 0x83, 2}), 0x0302},
         {"other function", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({1, 4, 4, 0, 1, 0, 2}), kMbWrongFunction},
         {"other slave", [&] { return client.ReadRegisters(1, 3, 0, 2, regs); }, WithCrc({2, 3, 4, 0, 1, 0, 2}), kMbWrongSlave},
