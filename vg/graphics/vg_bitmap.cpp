@@ -188,8 +188,8 @@ void TvgBitmap::BitmapChanged() { Fire(OnChange); }
 
 void TvgBitmap::Rotate(float Angle)
 {
-    if (Angle == 0)
-        return;
+    if (Angle == 0 || !std::isfinite(Angle))
+        return;  // an angle that is not a number would leave a picture of no size
     TvgMatrix m = IdentityMatrix;
     m.m31 = -float(FWidth) / 2;
     m.m32 = -float(FHeight) / 2;
@@ -207,14 +207,12 @@ void TvgBitmap::Rotate(float Angle)
     TvgBitmap turnedBitmap(ClampToInt(std::trunc(vgRectWidth(b))), ClampToInt(std::trunc(vgRectHeight(b))));
     if (FBits && !turnedBitmap.IsEmpty()) {
         TvgCanvas* canvas = turnedBitmap.GetCanvas();
-        if (!canvas)
+        if (!canvas || !canvas->BeginScene())
             return;  // nothing to draw with: keep the picture rather than lose it
-        if (canvas->BeginScene()) {
-            canvas->SetMatrix(m);
-            const TvgRect whole = vgRect(0, 0, float(FWidth), float(FHeight));
-            canvas->DrawBitmap(*this, whole, whole, 1, false);
-            canvas->EndScene();
-        }
+        canvas->SetMatrix(m);
+        const TvgRect whole = vgRect(0, 0, float(FWidth), float(FHeight));
+        canvas->DrawBitmap(*this, whole, whole, 1, false);
+        canvas->EndScene();
     }
     Assign(turnedBitmap);
     Fire(OnChange);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,9 @@ TEST_F(vgBitmapDrawn, RotationGrowsToHoldTheTurnedPicture)
     b.Clear(0xFFFF0000);
     b.ClearRect({0, 0, 10, 20}, 0xFF0000FF);  // left quarter blue
     changes.count = 0;
+    b.Rotate(std::nanf(""));
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(b.Width(), 40);
     b.Rotate(90);
     EXPECT_NEAR(b.Width(), 20, 1);
     EXPECT_NEAR(b.Height(), 40, 1);
