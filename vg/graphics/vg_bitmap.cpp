@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "vg_canvas.h"
+
 TvgFilterClass DefaultFilterClass = nullptr;
 TvgBitmapCanvasFactory DefaultBitmapCanvasFactory = nullptr;
 
@@ -20,48 +22,6 @@ int ClampToInt(double v)
 }
 
 std::unique_ptr<TvgFilter> MakeFilter() { return DefaultFilterClass ? DefaultFilterClass() : nullptr; }
-
-// Premultiplied cell of src at (x, y), transparent outside.
-uint32_t CellOrClear(const TvgBitmap& src, int x, int y)
-{
-    return (x >= 0 && y >= 0 && x < src.Width() && y < src.Height()) ? src.StartLine()[size_t(y) * src.Width() + x]
-                                                                         : 0;
-}
-
-// Bilinear sample of premultiplied cells at a point in source pixel units (cell centres at +0.5).
-uint32_t Sample(const TvgBitmap& src, double sx, double sy)
-{
-    const double fx = sx - 0.5, fy = sy - 0.5;
-    const double x0 = std::floor(fx), y0 = std::floor(fy);
-    if (!(x0 > -2 && y0 > -2 && x0 <= src.Width() && y0 <= src.Height()))
-        return 0;
-    const double ax = fx - x0, ay = fy - y0;
-    const int ix = int(x0), iy = int(y0);
-    const uint32_t c[4] = {CellOrClear(src, ix, iy), CellOrClear(src, ix + 1, iy), CellOrClear(src, ix, iy + 1),
-                           CellOrClear(src, ix + 1, iy + 1)};
-    const double w[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        double v = 0;
-        for (int k = 0; k < 4; ++k)
-            v += w[k] * double((c[k] >> shift) & 0xFF);
-        out |= uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
-    }
-    return out;
-}
-
-// Draws src into dst through matrix m (source to destination), sampling at destination cell centres.
-void DrawTransformed(const TvgBitmap& src, TvgBitmap& dst, TvgMatrix m)
-{
-    vgInvertMatrix(m);
-    for (int y = 0; y < dst.Height(); ++y) {
-        uint32_t* row = dst.GetScanline(y);
-        for (int x = 0; x < dst.Width(); ++x) {
-            const TvgVector s = vgVectorTransform(vgVector(x + 0.5f, y + 0.5f), m);
-            row[x] = Sample(src, s.X, s.Y);
-        }
-    }
-}
 
 }  // namespace
 
@@ -228,8 +188,8 @@ void TvgBitmap::BitmapChanged() { Fire(OnChange); }
 
 void TvgBitmap::Rotate(float Angle)
 {
-    if (Angle == 0)
-        return;
+    if (Angle == 0 || !std::isfinite(Angle))
+        return;  // an angle that is not a number would leave a picture of no size
     TvgMatrix m = IdentityMatrix;
     m.m31 = -float(FWidth) / 2;
     m.m32 = -float(FHeight) / 2;
@@ -245,8 +205,15 @@ void TvgBitmap::Rotate(float Angle)
     m = vgMatrixMultiply(m, move);
 
     TvgBitmap turnedBitmap(ClampToInt(std::trunc(vgRectWidth(b))), ClampToInt(std::trunc(vgRectHeight(b))));
-    if (FBits)
-        DrawTransformed(*this, turnedBitmap, m);
+    if (FBits && !turnedBitmap.IsEmpty()) {
+        TvgCanvas* canvas = turnedBitmap.GetCanvas();
+        if (!canvas || !canvas->BeginScene())
+            return;  // nothing to draw with: keep the picture rather than lose it
+        canvas->SetMatrix(m);
+        const TvgRect whole = vgRect(0, 0, float(FWidth), float(FHeight));
+        canvas->DrawBitmap(*this, whole, whole, 1, false);
+        canvas->EndScene();
+    }
     Assign(turnedBitmap);
     Fire(OnChange);
 }
@@ -322,13 +289,12 @@ void TvgBitmap::ApplyMask(std::span<const uint8_t> Mask, int DstX, int DstY)
 std::unique_ptr<TvgBitmap> TvgBitmap::CreateThumbnail(int AWidth, int AHeight) const
 {
     auto thumb = std::make_unique<TvgBitmap>(AWidth, AHeight);
-    if (FBits && !thumb->IsEmpty()) {
-        // The whole picture at the origin, scaled by AWidth / Width in both directions.
-        const float s = float(AWidth) / float(FWidth);
-        TvgMatrix m = IdentityMatrix;
-        m.m11 = s;
-        m.m22 = s;
-        DrawTransformed(*this, *thumb, m);
+    if (!FBits || thumb->IsEmpty())
+        return thumb;
+    if (TvgCanvas* canvas = thumb->GetCanvas(); canvas && canvas->BeginScene()) {
+        // The canvas only reads the source; it takes a mutable bitmap to cache its back-end handle.
+        canvas->DrawThumbnail(const_cast<TvgBitmap&>(*this), float(AWidth), float(AHeight));
+        canvas->EndScene();
     }
     return thumb;
 }

@@ -82,7 +82,7 @@ public:
     virtual void ClearRect(const TvgRect& ARect, uint32_t AColor);
     void BitmapChanged();
 
-    void Rotate(float Angle);
+    void Rotate(float Angle);  // draws through the canvas; without one the picture stays as it is
     void FlipHorizontal();  // upside down: row y swaps with row Height-1-y
     void FlipVertical();    // left and right: column x swaps with column Width-1-x
     void InvertAlpha();

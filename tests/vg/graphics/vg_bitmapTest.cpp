@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "CanvasSupport.h"
 #include "TestFiler.h"
 
 namespace {
@@ -195,14 +197,31 @@ TEST(vgBitmap, FlipsAndRotation)
     column.FlipHorizontal();
     EXPECT_EQ(Cells(column), (std::vector<uint32_t>{3, 2, 1}));
 
-    TvgBitmap b(40, 20);
+    TvgBitmap b(2, 1);
+    Fill(b, {1, 2});
     Counter changes;
     b.OnChange = changes.Event();
     b.Rotate(0);
     EXPECT_EQ(changes.count, 0);
+    b.Rotate(90);  // no canvas to draw with: the picture is kept, not lost
+    EXPECT_EQ(Cells(b), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(b.Width(), 2);
+}
+
+// Turning and shrinking draw through the canvas of the running back-end.
+using vgBitmapDrawn = CanvasFixture;
+
+TEST_F(vgBitmapDrawn, RotationGrowsToHoldTheTurnedPicture)
+{
+    TvgBitmap b(40, 20);
+    Counter changes;
+    b.OnChange = changes.Event();
     b.Clear(0xFFFF0000);
     b.ClearRect({0, 0, 10, 20}, 0xFF0000FF);  // left quarter blue
     changes.count = 0;
+    b.Rotate(std::nanf(""));
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(b.Width(), 40);
     b.Rotate(90);
     EXPECT_NEAR(b.Width(), 20, 1);
     EXPECT_NEAR(b.Height(), 40, 1);
@@ -260,7 +279,7 @@ TEST(vgBitmap, AlphaOperations)
     EXPECT_EQ(Cells(*TvgBitmap::CreateFromBitmapAndMask(colour, other)), (std::vector<uint32_t>{0, 0}));
 }
 
-TEST(vgBitmap, ThumbnailScalesByWidth)
+TEST_F(vgBitmapDrawn, ThumbnailScalesByWidth)
 {
     TvgBitmap b(8, 4);
     b.Clear(0xFF00FF00);
