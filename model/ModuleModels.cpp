@@ -223,7 +223,7 @@ bool TModuleModel::IsCompatible(uint8_t kind, uint32_t version) const
 }
 
 TModuleModels::TModuleModels()
-    : Log([](const std::string& text) { std::fprintf(stderr, "JekCfg: %s\n", text.c_str()); })
+    : Log([](const std::string& text) { DebugPrint("%s", text.c_str()); })
 {
 }
 

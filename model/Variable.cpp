@@ -342,16 +342,14 @@ int TVariable::EncodeRegisters(std::span<uint16_t> words) const
             g = 1;
         if (scale != 1.0)
             g *= ScaleDivisor(scale);
-        if (g <= 0)
+        if (g <= 0 || __builtin_mul_overflow(g, static_cast<int64_t>(ValueToWrite.UInt), &raw))
             return 0;
-        raw = g * static_cast<int64_t>(ValueToWrite.UInt);
         break;
     case kValueSigned:
         if (scale != 1.0)
             g *= ScaleDivisor(scale);
-        if (g == 0)
+        if (g == 0 || __builtin_mul_overflow(g, static_cast<int64_t>(ValueToWrite.Int), &raw))
             return 0;
-        raw = g * static_cast<int64_t>(ValueToWrite.Int);
         break;
     case kValueReal: {
         if (scale == 0.0)

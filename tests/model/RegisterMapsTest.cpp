@@ -260,3 +260,58 @@ TEST(RegisterMaps, MeasureModuleBlocksByPollGroup)
     EXPECT_NE(Find(44, "CT Ratio"), nullptr);
     EXPECT_EQ(Find(35, "CT Ratio"), nullptr);
 }
+
+TEST(RegisterMaps, EntriesCarryTheirFormatScaleDecimalsFlagsAndGroups)
+{
+    struct Case {
+        int32_t type;
+        const char* name;
+        int32_t format, valueType;
+        double scale;
+        int32_t decimals;
+        uint32_t flags, groups;
+        int32_t slow, fast;
+        const char* dependency;
+    } cases[] = {
+        {22, "Alarm time 2", kFormatU16, kValueReal, 0.1, 1, kFlagPersistent, 0x100, 0, 1, nullptr},
+        {23, "Tripped", kFormatBit, kValueBool, 1.0, 0, 0, 0x1, 1, 1, nullptr},
+        {30, "Interlock 1", kFormatU16, kValueUnsigned, 1.0, 0, 0, 0x100, 0, 1, nullptr},
+        {33, "Contacts", kFormatU16, kValueUnsigned, 1.0, 0, kFlagPersistent, 0x101, 0, 1, nullptr},
+        {33, "Options 2", kFormatU16, kValueUnsigned, 1.0, 0, kFlagPersistent, 0x100, 0, 1, nullptr},
+        {34, "Weight 3", kFormatU16, kValueReal, 0.01, 2, kFlagPersistent, 0x101, 0, 1, nullptr},
+        {34, "Counter 2", kFormatU32, kValueUnsigned, 1.0, 0, 0, 0x1, 0, 1, nullptr},
+        {46, "Tripped", kFormatBit, kValueBool, 1.0, 0, 0, 0x1, 1, 1, nullptr},
+        {35, "IN", kFormatU16, kValueReal, 1.0, 3, 0, 0x2, 0, 1, "I factor"},
+        {35, "PF", kFormatSm16, kValueReal, 0.01, 2, 0, 0x2, 0, 1, nullptr},
+        {35, "Er-", kFormatU32, kValueUnsigned, 1.0, 0, 0, 0x4, 0, 1, "3E factor"},
+        {35, "S2", kFormatSm16, kValueReal, 1.0, 2, 0, 0x2, 0, 1, "P factor"},
+        {35, "E factor", kFormatSm16, kValueSigned, 1.0, 0, 0, 0xFFFF, 0, 1, nullptr},
+        {35, "Threshold Ev1", kFormatSm32, kValueReal, 1.0, 0, kFlagPersistent, 0x100, 0, 1, nullptr},
+        {35, "Hysteresis Ev1", kFormatU16, kValueReal, 0.1, 1, kFlagPersistent, 0x100, 0, 1, nullptr},
+        {55, "Comm error", kFormatBit, kValueBool, 1.0, 0, 0, 0xFFFF, 0, 1, nullptr},
+        {1000, "I3", kFormatU16, kValueReal, 1.0, 3, 0, 0x2, 0, 1, nullptr},
+        {1000, "*Trip D2", kFormatU32, kValueReal, 1.0, 0, 0, 0x20, 0, 1, nullptr},
+        {1000, "*DevPr Th", kFormatSm32, kValueReal, 1.0, 0, 0, 0x20, 0, 1, nullptr},
+        {1000, "NePrDShCi Th", kFormatComputed, kValueReal, 1.0, 2, 0, 0, 0, 0, nullptr},
+        {1001, "Ea-", kFormatU32, kValueUnsigned, 1.0, 0, 0, 0x4, 0, 1, nullptr},
+        {1003, "Id", kFormatU16, kValueReal, 1.0, 0, 0, 0x2, 0, 1, nullptr},
+        {1010, "Trip Value", kFormatComputed, kValueReal, 1.0, 0, 0, 0, 0, 0, nullptr},
+        {1011, "Ig", kFormatU16, kValueReal, 1.0, 3, 0, 0x2, 0, 1, "I factor"},
+        {1011, "U23", kFormatU16, kValueReal, 1.0, 1, 0, 0x2, 0, 1, "V factor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.type));
+        const TVariableDescriptor* d = Find(c.type, c.name);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->DataFormat, c.format);
+        EXPECT_EQ(d->ValueType, c.valueType);
+        EXPECT_EQ(d->Scale, c.scale);
+        EXPECT_EQ(d->Decimals, c.decimals);
+        EXPECT_EQ(d->Flags, c.flags);
+        EXPECT_EQ(d->PollGroups, c.groups);
+        EXPECT_EQ(d->SlowPeriod, c.slow);
+        EXPECT_EQ(d->FastPeriod, c.fast);
+        EXPECT_EQ(d->DelayAfterWrite, 0);
+        EXPECT_STREQ(d->Dependency ? d->Dependency : "", c.dependency ? c.dependency : "");
+    }
+}

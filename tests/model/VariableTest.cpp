@@ -264,6 +264,17 @@ TEST_F(VariableTest, EncodingAppliesScaleAndFactor)
     factor.SetInt(-4);  // a negative factor does not divide unsigned values
     ASSERT_EQ(uintVar.EncodeRegisters(w), 1);
     EXPECT_EQ(w[0], 120);
+    // A huge factor times a huge value is refused, not overflowed.
+    const TVariableDescriptor wideDesc = Desc(kFormatU32, kValueUnsigned, 0.1, 0, 3, "F");
+    const TVariableDescriptor signedDesc = Desc(kFormatS32, kValueSigned, 0.1, 0, 3, "F");
+    TVariable wide(&wideDesc, nullptr), wideSigned(&signedDesc, nullptr);
+    wide.Dependency = &factor;
+    wideSigned.Dependency = &factor;
+    factor.SetInt(INT32_MAX);
+    wide.SetWriteUInt(UINT32_MAX);
+    wideSigned.SetWriteInt(INT32_MIN);
+    EXPECT_EQ(wide.EncodeRegisters(w), 0);
+    EXPECT_EQ(wideSigned.EncodeRegisters(w), 0);
 }
 
 TEST_F(VariableTest, FormatShowsTheValueWithItsUnit)
