@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -298,6 +299,17 @@ double NiceStep(double x)
         }
     }
     return m * p;
+}
+
+int32_t DecimalOrZero(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return 0;
+    return value;
 }
 
 int SplitText(std::string_view text, char separator, std::initializer_list<std::string*> slots)

@@ -16,6 +16,9 @@
 class TLogFile {
 public:
     static constexpr size_t kStampSize = 16;
+    // The updaters' logs: trimmed once past 5 MiB, to the entries of their last 1 MiB.
+    static constexpr uint32_t kUpdaterMaxSize = 5'242'880;
+    static constexpr uint32_t kUpdaterKeepSize = 1'048'576;
 
     // Creates the folder of the path; throws std::invalid_argument for a path that cannot be a file.
     TLogFile(std::string path, uint32_t maxSize, uint32_t keepSize, bool autoTrim);
@@ -60,6 +63,10 @@ std::string Md5OfFile(const std::string& path);         // empty when it cannot 
 
 // The scale step for a chart: 1, 2, 5 or 10 times a power of ten, at or above x (1 for x <= 0).
 double NiceStep(double x);
+
+// The text as a signed decimal 32-bit number (an optional sign, then digits only); 0 for anything
+// else, an empty text included.
+int32_t DecimalOrZero(std::string_view text);
 
 // Splits text at separator into the given slots in order, stopping at the first null slot; parts left
 // when the slots run out are dropped and slots beyond the last part keep their contents.

@@ -1,32 +1,22 @@
 #include "Startup.h"
-#include "TextCase.h"
 
 #include "Config.h"
 #include "Folders.h"
 #include "MiscRout.h"
 #include "ResourceBundle.h"
 #include "SettingsStore.h"
+#include "TextCase.h"
 #include "UiTextHandler.h"
-
-#include <charconv>
 
 TStartupHooks StartupHooks;
 TStartupResources StartupResources;
 
 namespace {
 
-int32_t DecimalOrZero(std::string_view text)
-{
-    int32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() ? value : 0;
-}
-
 bool IsSwitchChar(char c)
 {
     return c == '-' || c == '/';
 }
-
 
 constexpr std::string_view kFlags[] = {"nosplash", "noswupdate", "noexupdate", "nobuflog", "noexitquestion"};
 constexpr std::string_view kValueSwitches[] = {"start", "xml"};

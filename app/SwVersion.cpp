@@ -5,7 +5,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -41,18 +40,6 @@ const pcre2_code* CompactForm()
     return code.get();
 }
 
-// Like a lenient decimal conversion: 0 for anything that is not a whole 32-bit number.
-int32_t ToInt(std::string_view text)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    int32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return 0;
-    return value;
-}
-
 }  // namespace
 
 TSwVersion::TSwVersion(std::string text, const std::string& versionText, const std::string& revisionText)
@@ -83,10 +70,10 @@ void TSwVersion::Parse(std::string text, const std::string& versionText, const s
             if (ov[2 * i] == PCRE2_UNSET)
                 continue;
             const std::string_view part(versionText.data() + ov[2 * i], ov[2 * i + 1] - ov[2 * i]);
-            Version |= static_cast<uint32_t>(ToInt(part)) << ((4 - i) * 8);
+            Version |= static_cast<uint32_t>(DecimalOrZero(part)) << ((4 - i) * 8);
         }
     }
-    Revision = ToInt(revisionText);
+    Revision = DecimalOrZero(revisionText);
     // A release (pre-release 0) becomes 255 so that it follows its pre-releases. The revision is
     // biased so that negative revisions sort below the non-negative ones.
     const uint64_t high = (Version & 0xFFFFFF00u) | ((Version - 1) & 0xFFu);

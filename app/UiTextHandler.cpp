@@ -2,6 +2,7 @@
 
 #include "Folders.h"
 #include "MiscRout.h"
+#include "TextCase.h"
 #include "UserLocale.h"
 
 #include <pugixml.hpp>
@@ -18,8 +19,7 @@ std::string Lower(std::string_view text)
 {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        c = AsciiLower(c);
     return out;
 }
 
@@ -138,7 +138,7 @@ bool TUiTextHandler::SetLanguage(const std::string& language, bool broadcast)
 
     const std::string* chosen = nullptr;
     for (const auto& line : Languages) {
-        if (Lower(CodeOf(line)) == Lower(wanted)) {
+        if (EqualsNoCase(CodeOf(line), wanted)) {
             chosen = &line;
             break;
         }

@@ -5,8 +5,11 @@
 #include <glib.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -16,17 +19,43 @@ std::mutex g_rootMutex;
 std::string g_machineRoot;
 std::string g_userRoot;
 
-std::string DefaultRoot(SettingsScope scope)
+// The machine's configuration folders in order of preference, as XDG_CONFIG_DIRS lists them (read
+// each time, where GLib keeps its first answer); /etc/xdg when it lists none.
+std::vector<std::string> SystemConfigDirs()
 {
-    if (scope == SettingsScope::User)
-        return KnownFolder(FolderKind::Config);
-    const gchar* const* dirs = g_get_system_config_dirs();
-    return dirs && dirs[0] ? dirs[0] : "/etc/xdg";
+    std::vector<std::string> dirs;
+    const char* list = std::getenv("XDG_CONFIG_DIRS");
+    std::string_view rest = list ? list : "";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+        if (!dir.empty() && dir.front() == '/')  // relative entries are invalid by the XDG rules
+            dirs.emplace_back(dir);
+    }
+    if (dirs.empty())
+        dirs.emplace_back("/etc/xdg");
+    return dirs;
 }
 
-// "JEK\Configurator" and "JEK/Configurator" name the same key; no part may
-// climb out of the root.
-std::optional<std::string> KeyFile(SettingsScope scope, const std::string& path)
+// The roots a key is looked for in, in order: the override, else the user's configuration folder
+// or every machine configuration folder.
+std::vector<std::string> Roots(SettingsScope scope)
+{
+    {
+        std::lock_guard lock(g_rootMutex);
+        const std::string& root = scope == SettingsScope::User ? g_userRoot : g_machineRoot;
+        if (!root.empty())
+            return {root};
+    }
+    if (scope == SettingsScope::User)
+        return {KnownFolder(FolderKind::Config)};
+    return SystemConfigDirs();
+}
+
+// The key's file below a root: "JEK\Configurator" and "JEK/Configurator" both give
+// "JEK/Configurator.conf"; no part may climb out of the root.
+std::optional<std::string> KeyFile(const std::string& path)
 {
     std::string rel;
     std::string part;
@@ -51,10 +80,15 @@ std::optional<std::string> KeyFile(SettingsScope scope, const std::string& path)
     }
     if (!flush() || rel.empty())
         return std::nullopt;
-    const std::string root = SettingsRoot(scope);
-    if (root.empty())
-        return std::nullopt;
-    return CombinePath(root, rel + ".conf");
+    return rel + ".conf";
+}
+
+// GLib refuses such names without telling the caller, and one beginning with "#" reads back as a
+// comment: either way the write would pass for done and the value be lost.
+bool IsValueName(const std::string& name)
+{
+    return !name.empty() && name.front() != ' ' && name.front() != '#' && name.back() != ' '
+        && name.find_first_of("=[]\n\r") == std::string::npos;
 }
 
 struct KeyFileDeleter {
@@ -75,13 +109,8 @@ void SetSettingsRoot(SettingsScope scope, const std::string& root)
 
 std::string SettingsRoot(SettingsScope scope)
 {
-    {
-        std::lock_guard lock(g_rootMutex);
-        const std::string& root = scope == SettingsScope::User ? g_userRoot : g_machineRoot;
-        if (!root.empty())
-            return root;
-    }
-    return DefaultRoot(scope);
+    const auto roots = Roots(scope);
+    return roots.empty() ? std::string() : roots.front();
 }
 
 SettingsKey::SettingsKey(std::unique_ptr<Impl> impl, std::string path, bool writable)
@@ -93,39 +122,48 @@ SettingsKey::~SettingsKey() = default;
 
 std::unique_ptr<SettingsKey> SettingsKey::OpenRead(SettingsScope scope, const std::string& path)
 {
-    const auto file = KeyFile(scope, path);
-    if (!file || !FileExists(*file))
+    const auto rel = KeyFile(path);
+    if (!rel)
         return nullptr;
-    auto impl = std::make_unique<Impl>();
-    GError* error = nullptr;
-    if (!g_key_file_load_from_file(impl->file.get(), file->c_str(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
-        g_clear_error(&error);
-        return nullptr;
+    // The first root that holds the key decides, even when its file does not parse.
+    for (const auto& root : Roots(scope)) {
+        const std::string file = CombinePath(root, *rel);
+        if (root.empty() || !FileExists(file))
+            continue;
+        auto impl = std::make_unique<Impl>();
+        GError* error = nullptr;
+        if (!g_key_file_load_from_file(impl->file.get(), file.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
+            g_clear_error(&error);
+            return nullptr;
+        }
+        return std::unique_ptr<SettingsKey>(new SettingsKey(std::move(impl), file, false));
     }
-    return std::unique_ptr<SettingsKey>(new SettingsKey(std::move(impl), *file, false));
+    return nullptr;
 }
 
 std::unique_ptr<SettingsKey> SettingsKey::OpenWrite(const std::string& path)
 {
-    const auto file = KeyFile(SettingsScope::User, path);
-    if (!file)
+    const auto rel = KeyFile(path);
+    const std::string root = SettingsRoot(SettingsScope::User);
+    if (!rel || root.empty())
         return nullptr;
+    const std::string file = CombinePath(root, *rel);
     auto impl = std::make_unique<Impl>();
-    if (FileExists(*file)) {
+    if (FileExists(file)) {
         GError* error = nullptr;
-        if (!g_key_file_load_from_file(impl->file.get(), file->c_str(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
+        if (!g_key_file_load_from_file(impl->file.get(), file.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
             g_clear_error(&error);
             // Keep the unreadable file for the user rather than overwrite it.
             std::error_code ec;
-            std::filesystem::rename(*file, *file + ".bad", ec);
+            std::filesystem::rename(file, file + ".bad", ec);
             if (ec)
                 return nullptr;
             impl = std::make_unique<Impl>();
         }
     }
-    if (!CreateFolders(std::filesystem::path(*file).parent_path().string()))
+    if (!CreateFolders(std::filesystem::path(file).parent_path().string()))
         return nullptr;
-    return std::unique_ptr<SettingsKey>(new SettingsKey(std::move(impl), *file, true));
+    return std::unique_ptr<SettingsKey>(new SettingsKey(std::move(impl), file, true));
 }
 
 std::optional<std::string> SettingsKey::ReadString(const std::string& name) const
@@ -186,7 +224,7 @@ bool SettingsKey::Save()
 
 bool SettingsKey::WriteString(const std::string& name, const std::string& value)
 {
-    if (!writable_ || name.empty() || !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)
+    if (!writable_ || !IsValueName(name) || !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)
         || value.find('\0') != std::string::npos)
         return false;
     g_key_file_set_string(impl_->file.get(), kGroup, name.c_str(), value.c_str());

@@ -1,7 +1,8 @@
 #pragma once
 // Settings in two scopes, each a key addressed by a path such as "JEK/Configurator".
 // A key is one GLib key file: <root>/<path>.conf with its values in the group [Values].
-// The machine scope (root /etc/xdg) is read-only; the user scope (root $XDG_CONFIG_HOME) is
+// The machine scope is read-only: the key is read from the first of the folders listed in
+// $XDG_CONFIG_DIRS (/etc/xdg when unset) that holds it. The user scope (root $XDG_CONFIG_HOME) is
 // readable and writable. Both roots can be replaced, which tests do.
 // Values are text; a typed read of a value that does not have that type reads as absent.
 #include <cstdint>
@@ -13,6 +14,7 @@ enum class SettingsScope { Machine, User };
 
 // Replaces the root folder of a scope; an empty text puts the default back.
 void SetSettingsRoot(SettingsScope scope, const std::string& root);
+// The root of a scope; of the machine's default roots, the first.
 std::string SettingsRoot(SettingsScope scope);
 
 class SettingsKey {

@@ -11,13 +11,16 @@
 
 int main(int argc, char** argv)
 {
+    // The start-up steps explain their failures on stderr; line by line, this report stays in step
+    // with them also when both go to one pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("JEK configurator: the main window is not built yet; this run reads the start-up "
                 "configuration only. Try tools/fieldsim meanwhile.\n");
     StartupHooks.LoadModelTable = [](const std::string& text) { ModuleModels.Load(text); };
     StartupHooks.ScanFirmwarePackages = [](const std::string& folder) { ModuleModels.ScanFirmwarePackages(folder); };
     std::string startupError;
     if (!LoadResourceDll(startupError)) {
-        std::printf("Start-up error: %s\n", startupError.c_str());
+        std::printf("Resource bundle: %s\nStart-up error: %s\n", Config.ResourceDllPath.c_str(), startupError.c_str());
         return 0;
     }
     LoadConfig();
@@ -28,5 +31,9 @@ int main(int argc, char** argv)
                 Config.AppDataDir.c_str(), Config.FirmwareDir.c_str(), TextHandler.Folder.c_str(),
                 TextHandler.Languages.size(), TextHandler.LanguageCode.c_str());
     std::printf("COM port: %s\nModels in the catalogue: %d\n", Preferences.ComPort.c_str(), ModuleModels.Count());
+    const TCmdLineSwitches& s = CmdLineSwitches;
+    std::printf("Command line: start \"%s\", xml \"%s\"%s%s%s%s%s\n", s.Start.c_str(), s.Xml.c_str(),
+                s.NoSplash ? ", nosplash" : "", s.NoSwUpdate ? ", noswupdate" : "", s.NoExUpdate ? ", noexupdate" : "",
+                s.NoBufLog ? ", nobuflog" : "", s.NoExitQuestion ? ", noexitquestion" : "");
     return 0;
 }

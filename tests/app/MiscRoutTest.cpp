@@ -52,7 +52,7 @@ TEST_F(LogFileTest, EntriesAreStampedAndIndented)
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string path = dir + "/log" + std::to_string(i) + ".txt";
-        TLogFile log(path, 5'242'880, 1'048'576, true);
+        TLogFile log(path, TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
         log.WriteText(cases[i].entry);
         EXPECT_EQ(testfiles::ReadFile(path), kBom + cases[i].expected) << i;
     }
@@ -247,6 +247,20 @@ TEST(MiscRout, NiceStepRoundsUpToOneTwoOrFive)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(NiceStep(c.x), c.step) << c.x;
+}
+
+TEST(MiscRout, DecimalOrZeroTakesOnlyWholeNumbers)
+{
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12", 12}, {"+12", 12}, {"-2", -2}, {"-2147483648", INT32_MIN}, {"", 0}, {"12abc", 0},
+        {" 1", 0},  {"0x1F", 0}, {"99999999999", 0}, {"-", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecimalOrZero(c.text), c.value) << c.text;
 }
 
 TEST(MiscRout, SplitTextFillsSlotsInOrder)

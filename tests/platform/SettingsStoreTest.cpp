@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr const char* kKey = "JEK/Configurator";
@@ -73,6 +75,27 @@ TEST_F(SettingsStoreTest, MachineScopeIsNeverWritten)
     EXPECT_EQ(user->FilePath(), dir + "/home/JEK/Configurator.conf");
 }
 
+TEST_F(SettingsStoreTest, MachineKeyIsReadFromTheFirstConfigurationFolderHoldingIt)
+{
+    SetSettingsRoot(SettingsScope::Machine, "");
+    const char* old = std::getenv("XDG_CONFIG_DIRS");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_DIRS", (dir + "/first:relative:" + dir + "/second").c_str(), 1);
+    testfiles::WriteFile(dir + "/second/JEK/Configurator.conf", "[Values]\nFirmwareDir=/second\n");
+    auto key = SettingsKey::OpenRead(SettingsScope::Machine, kKey);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->ReadString("FirmwareDir"), "/second");
+    testfiles::WriteFile(dir + "/first/JEK/Configurator.conf", "[Values]\nFirmwareDir=/first\n");
+    key = SettingsKey::OpenRead(SettingsScope::Machine, kKey);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->ReadString("FirmwareDir"), "/first");
+    EXPECT_EQ(SettingsRoot(SettingsScope::Machine), dir + "/first");
+    unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(SettingsRoot(SettingsScope::Machine), "/etc/xdg");
+    if (old)
+        setenv("XDG_CONFIG_DIRS", saved.c_str(), 1);
+}
+
 TEST_F(SettingsStoreTest, MissingOrCorruptKeyOpensNothing)
 {
     EXPECT_EQ(SettingsKey::OpenRead(SettingsScope::User, kKey), nullptr);
@@ -95,6 +118,9 @@ TEST_F(SettingsStoreTest, WritesRoundTripAndKeepOtherValues)
         EXPECT_TRUE(key->WriteString("DataDir", "a=b;c\\d [e]"));
         EXPECT_TRUE(key->WriteInteger("Count", -3));
         EXPECT_FALSE(key->WriteString("Bad", "\xff"));
+        // Names the file cannot hold are refused rather than reported as written.
+        for (const char* name : {"", "a=b", "Port[de]", " Lead", "Trail ", "#Note", "two\nlines"})
+            EXPECT_FALSE(key->WriteString(name, "x")) << name;
     }
     const auto key = SettingsKey::OpenRead(SettingsScope::User, kKey);
     ASSERT_NE(key, nullptr);
