@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -55,9 +56,11 @@ const char* SessionName(uint8_t function)
 
 Bytes SessionRequest(uint8_t function, bool enter, const char* code)
 {
-    Bytes request{function, static_cast<uint8_t>(enter ? 0x00 : 0x01)};
-    if (enter && code)
-        request.insert(request.end(), code, code + std::strlen(code));
+    const std::string_view access = enter && code ? std::string_view(code) : std::string_view();
+    Bytes request(2 + access.size());
+    request[0] = function;
+    request[1] = static_cast<uint8_t>(enter ? 0x00 : 0x01);
+    std::copy(access.begin(), access.end(), request.begin() + 2);
     return request;
 }
 

@@ -310,7 +310,9 @@ void WriteReplacing(const std::filesystem::path& target, const std::string& cont
 {
     std::random_device random;
     std::filesystem::path temporary = target;
-    temporary += "." + std::to_string(random()) + ".tmp";
+    temporary += '.';
+    temporary += std::to_string(random());
+    temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));

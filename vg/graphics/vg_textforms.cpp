@@ -75,13 +75,23 @@ float vgStrToFloat(std::string_view text)
 
 std::string vgPointToString(TvgPoint p)
 {
-    return "(" + vgFloatToStr(p.X) + "," + vgFloatToStr(p.Y) + ")";
+    std::string text(1, '(');
+    text += vgFloatToStr(p.X);
+    text += ',';
+    text += vgFloatToStr(p.Y);
+    text += ')';
+    return text;
 }
 
 std::string vgRectToString(const TvgRect& r)
 {
-    return "(" + vgFloatToStr(r.Left) + "," + vgFloatToStr(r.Top) + "," + vgFloatToStr(r.Right) + "," +
-           vgFloatToStr(r.Bottom) + ")";
+    std::string text(1, '(');
+    for (float v : {r.Left, r.Top, r.Right, r.Bottom}) {
+        text += vgFloatToStr(v);
+        text += ',';
+    }
+    text.back() = ')';
+    return text;
 }
 
 TvgPoint vgStringToPoint(std::string_view text)
