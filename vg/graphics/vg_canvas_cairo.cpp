@@ -552,13 +552,6 @@ void AppendMappedPath(cairo_t* cr, const TvgPathData& APath, const TvgRect& B, c
 
 }  // namespace
 
-void TvgCanvasCairo::AppendPath(const TvgPathData& APath, const TvgRect& ARect)
-{
-    TvgRect B;
-    if (PathDrawable(APath, B))
-        AppendMappedPath(FContext.get(), APath, B, ARect);
-}
-
 void TvgCanvasCairo::FillPath(const TvgPathData& APath, const TvgRect& ARect, float AOpacity)
 {
     TvgRect B;

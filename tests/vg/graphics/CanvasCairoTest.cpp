@@ -120,6 +120,13 @@ TEST_F(CanvasCairo, GradientStopsRepeatTheEndColours)
     }
     c.FillRect({0, 0, 100, 2}, 0, 0, AllCorners, 1);
     EXPECT_EQ(Alpha(b.GetPixels(50, 0)), 255);
+
+    // One point makes no gradient: the brush's solid colour fills.
+    SetGradient(c.Fill(), vgLinearGradient, {{0.5f, kRed}});
+    c.Fill().SetSolidColor(0xFF00FF00);
+    c.FillRect({0, 0, 100, 2}, 0, 0, AllCorners, 1);
+    EXPECT_EQ(b.GetPixels(5, 0), 0xFF00FF00u);
+    EXPECT_EQ(b.GetPixels(95, 0), 0xFF00FF00u);
 }
 
 TEST_F(CanvasCairo, RadialGradientHasItsFirstColourAtTheRim)
