@@ -569,7 +569,8 @@ void TvgCanvasCairo::DrawPath(const TvgPathData& APath, const TvgRect& ARect, fl
         return;
     cairo_new_path(FContext.get());
     AppendMappedPath(FContext.get(), APath, B, ARect);
-    // One stroke for the whole path: joins at its vertices, one dash pattern along it.
+    // One stroke for the whole path: joins at its vertices, one dash pattern along it. The pen is
+    // laid out over where the path is drawn, not over its own coordinates.
     StrokeCurrentPath(ARect, AOpacity);
 }
 
