@@ -63,7 +63,8 @@ TvgCairoPattern TvgCanvasCairo::MakeGradientPattern(const TvgBrush& B, const Tvg
     const std::vector<TStop> stops = GradientStops(g, AOpacity);
     const double w = double(R.Right) - R.Left, h = double(R.Bottom) - R.Top;
     TvgCairoPattern pattern;
-    if (g.Style() == vgLinearGradient) {
+    // Pens take every gradient as a linear one.
+    if (g.Style() == vgLinearGradient || Stroke) {
         // Relative positions over the true rectangle, wherever it starts.
         pattern.reset(cairo_pattern_create_linear(
             R.Left + g.StartPosition().X() * w, R.Top + g.StartPosition().Y() * h,

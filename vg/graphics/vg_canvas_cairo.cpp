@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "vg_text_pango.h"
 
@@ -169,19 +170,23 @@ void TvgCanvasCairo::ResizeBuffer(int AWidth, int AHeight)
     FResized = true;
     if (!FBuffered)
         return;
-    if (int64_t(FWidth) * FHeight > (int64_t(1) << 28))
-        throw EvgBitmapError("Can't allocate a canvas buffer of " + std::to_string(FWidth) + " x " +
-                             std::to_string(FHeight) + " pixels");
-    FBuffer.assign(size_t(FWidth) * FHeight, 0);
+    try {
+        if (int64_t(FWidth) * FHeight > (int64_t(1) << 28))
+            throw std::bad_alloc();
+        FBuffer.assign(size_t(FWidth) * FHeight, 0);
+    } catch (const std::bad_alloc&) {
+        throw EvgBitmapError("Can't allocate the DIB handle");
+    }
     FBufferBits = FBuffer.data();
     FSurface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(FBufferBits),
                                                        CAIRO_FORMAT_ARGB32, FWidth, FHeight, FWidth * 4));
     FContext.reset(cairo_create(FSurface.get()));
     if (cairo_status(FContext.get()) != CAIRO_STATUS_SUCCESS) {
         FreeBuffer();
-        throw EvgBitmapError("Can't create the drawing context of the canvas buffer");
+        throw EvgBitmapError("Can't create compatible DC");
     }
     SetupContext();
+    FFilter = CAIRO_FILTER_GOOD;  // a new buffer starts with high-quality sampling again
 }
 
 // ---- buffer
@@ -547,13 +552,6 @@ void AppendMappedPath(cairo_t* cr, const TvgPathData& APath, const TvgRect& B, c
 
 }  // namespace
 
-void TvgCanvasCairo::AppendPath(const TvgPathData& APath, const TvgRect& ARect)
-{
-    TvgRect B;
-    if (PathDrawable(APath, B))
-        AppendMappedPath(FContext.get(), APath, B, ARect);
-}
-
 void TvgCanvasCairo::FillPath(const TvgPathData& APath, const TvgRect& ARect, float AOpacity)
 {
     TvgRect B;
@@ -571,7 +569,8 @@ void TvgCanvasCairo::DrawPath(const TvgPathData& APath, const TvgRect& ARect, fl
         return;
     cairo_new_path(FContext.get());
     AppendMappedPath(FContext.get(), APath, B, ARect);
-    // One stroke for the whole path: joins at its vertices, one dash pattern along it.
+    // One stroke for the whole path: joins at its vertices, one dash pattern along it. The pen is
+    // laid out over where the path is drawn, not over its own coordinates.
     StrokeCurrentPath(ARect, AOpacity);
 }
 

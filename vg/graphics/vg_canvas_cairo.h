@@ -96,7 +96,6 @@ private:
     void ResolveResourceBrush(TvgBrush& Brush);
 
     // ---- drawing helpers
-    void AppendPath(const TvgPathData& APath, const TvgRect& ARect);
     void AppendRoundRect(const TvgRect& ARect, float xRadius, float yRadius, TvgCorners ACorners,
                          TvgCornerType ACornerType);
     // Fills the current path with Fill laid out over R.

@@ -86,14 +86,21 @@ TPixbuf CellsToPixbuf(const TvgBitmap& bitmap, bool withAlpha)
 
 // ---- decoding
 
-struct TLoadLimit {
+// What the loader announced of the picture.
+struct TLoadInfo {
+    bool Prepared = false;
+    int Width = 0, Height = 0;
     bool TooLarge = false;
 };
 
 void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
 {
+    auto* info = static_cast<TLoadInfo*>(data);
+    info->Prepared = true;
+    info->Width = width;
+    info->Height = height;
     if (int64_t(width) * height > kMaxDecodeCells) {
-        static_cast<TLoadLimit*>(data)->TooLarge = true;
+        info->TooLarge = true;
         gdk_pixbuf_loader_set_size(loader, 1, 1);  // decode nothing worth the memory
     }
 }
@@ -158,8 +165,9 @@ const char* LoaderFor(const uint8_t* data, size_t size)
     return nullptr;
 }
 
-// The image that starts at the stream's position; nullptr when it cannot be decoded.
-TPixbuf Decode(TStream& stream)
+// The image that starts at the stream's position; nullptr when it cannot be decoded. SizeOnly
+// feeds the loader only until it has announced the picture's size (in Info) and decodes nothing.
+TPixbuf Decode(TStream& stream, TLoadInfo& Info, bool SizeOnly = false)
 {
     // Read whole first, so the header can be checked against the data that follows it.
     TvgStreamAdapter adapter(&stream, TvgStreamOwnership::Reference);
@@ -177,12 +185,20 @@ TPixbuf Decode(TStream& stream)
     GdkPixbufLoader* loader = type ? gdk_pixbuf_loader_new_with_type(type, nullptr) : nullptr;
     if (!loader)
         return nullptr;
-    TLoadLimit limit;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &limit);
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &Info);
+    if (SizeOnly) {
+        constexpr size_t kStep = 4096;
+        for (size_t at = 0; at < data.size() && !Info.Prepared; at += kStep)
+            if (!gdk_pixbuf_loader_write(loader, data.data() + at, std::min(kStep, data.size() - at), nullptr))
+                break;
+        gdk_pixbuf_loader_close(loader, nullptr);  // cut short on purpose: its complaint does not matter
+        g_object_unref(loader);
+        return nullptr;
+    }
     bool ok = gdk_pixbuf_loader_write(loader, data.data(), data.size(), nullptr);
     ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
     TPixbuf result;
-    if (ok && !limit.TooLarge) {
+    if (ok && !Info.TooLarge) {
         if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader))
             result.reset(GDK_PIXBUF(g_object_ref(pb)));
     }
@@ -193,7 +209,8 @@ TPixbuf Decode(TStream& stream)
 TPixbuf DecodeFile(const std::string& name)
 {
     TFileStream file(name, TFileStream::fmOpenRead);  // EFOpenError
-    return Decode(file);
+    TLoadInfo info;
+    return Decode(file, info);
 }
 
 void SetPixels(TvgBitmap& bitmap, const GdkPixbuf* pb)
@@ -408,11 +425,13 @@ std::string TvgFilterPixbuf::GetFileTypes() { return "*.bmp;*.jpg;*.jpeg;*.png;*
 
 TvgPoint TvgFilterPixbuf::GetImageSize(const std::string& AFileName)
 {
-    { TFileStream probe(AFileName, TFileStream::fmOpenRead); }  // EFOpenError when it cannot be opened
-    int w = 0, h = 0;
-    if (!gdk_pixbuf_get_file_info(AFileName.c_str(), &w, &h))
+    // The same loaders and checks as a load: a header alone can make a loader allocate.
+    TFileStream file(AFileName, TFileStream::fmOpenRead);  // EFOpenError
+    TLoadInfo info;
+    Decode(file, info, true);
+    if (!info.Prepared || info.Width <= 0 || info.Height <= 0)
         return {};
-    return {float(w), float(h)};
+    return {float(info.Width), float(info.Height)};
 }
 
 bool TvgFilterPixbuf::LoadFromFile(const std::string& AFileName, float Rotate, TvgBitmap& Bitmap)
@@ -423,7 +442,9 @@ bool TvgFilterPixbuf::LoadFromFile(const std::string& AFileName, float Rotate, T
     const int W = gdk_pixbuf_get_width(image.get()), H = gdk_pixbuf_get_height(image.get());
     if (W <= 0 || H <= 0)
         return false;
-    if (std::isfinite(Rotate) && Rotate == std::trunc(Rotate) && std::fmod(Rotate, 90.0f) == 0) {
+    if (!std::isfinite(Rotate))
+        Rotate = 0;  // no angle to turn by
+    if (Rotate == std::trunc(Rotate) && std::fmod(Rotate, 90.0f) == 0) {
         // Quarter turns, clockwise; a negative angle turns the other way.
         int a = int(std::fmod(Rotate, 360.0f));
         if (a < 0)
@@ -504,7 +525,8 @@ bool TvgFilterPixbuf::LoadThumbnailFromFile(const std::string& AFileName, float 
 
 bool TvgFilterPixbuf::LoadFromStream(TStream& AStream, TvgBitmap& Bitmap)
 {
-    TPixbuf image = Decode(AStream);
+    TLoadInfo info;
+    TPixbuf image = Decode(AStream, info);
     if (!image || gdk_pixbuf_get_width(image.get()) <= 0 || gdk_pixbuf_get_height(image.get()) <= 0)
         return false;
     SetPixels(Bitmap, image.get());

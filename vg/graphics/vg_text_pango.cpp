@@ -324,7 +324,7 @@ TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std:
     const double w = double(ARect.Right) - ARect.Left, h = double(ARect.Bottom) - ARect.Top;
     // A layout box without width is unbounded, as it is for text without word wrap.
     const bool wrap = WordWrap && w > 0;
-    pango_layout_set_width(layout, wrap ? int(std::lround(w * PANGO_SCALE)) : -1);
+    pango_layout_set_width(layout, wrap ? int(std::min(w * PANGO_SCALE, double(INT32_MAX))) : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, ATextAlign == vgTextAlignCenter ? PANGO_ALIGN_CENTER
                                        : ATextAlign == vgTextAlignFar  ? PANGO_ALIGN_RIGHT

@@ -120,6 +120,13 @@ TEST_F(CanvasCairo, GradientStopsRepeatTheEndColours)
     }
     c.FillRect({0, 0, 100, 2}, 0, 0, AllCorners, 1);
     EXPECT_EQ(Alpha(b.GetPixels(50, 0)), 255);
+
+    // One point makes no gradient: the brush's solid colour fills.
+    SetGradient(c.Fill(), vgLinearGradient, {{0.5f, kRed}});
+    c.Fill().SetSolidColor(0xFF00FF00);
+    c.FillRect({0, 0, 100, 2}, 0, 0, AllCorners, 1);
+    EXPECT_EQ(b.GetPixels(5, 0), 0xFF00FF00u);
+    EXPECT_EQ(b.GetPixels(95, 0), 0xFF00FF00u);
 }
 
 TEST_F(CanvasCairo, RadialGradientHasItsFirstColourAtTheRim)
@@ -286,6 +293,23 @@ TEST_F(CanvasCairo, ResizeBufferKeepsTheSizeAtLeastOne)
     c->ResizeBuffer(0, -5);
     EXPECT_EQ(c->Width(), 1);
     EXPECT_EQ(c->Height(), 1);
+
+    // A new buffer starts with high-quality sampling, whatever the old one was left with.
+    TvgBitmap none;
+    c->DrawBitmap(none, {0, 0, 1, 1}, {0, 0, 1, 1}, 1, true);
+    ASSERT_TRUE(dynamic_cast<TvgCanvasCairo&>(*c).HighSpeedSampling());
+    c->ResizeBuffer(5, 5);
+    EXPECT_FALSE(dynamic_cast<TvgCanvasCairo&>(*c).HighSpeedSampling());
+
+    // A buffer that cannot be had leaves the canvas without one.
+    try {
+        c->ResizeBuffer(70000, 70000);
+        ADD_FAILURE() << "no error";
+    } catch (const EvgBitmapError& e) {
+        EXPECT_STREQ(e.what(), "Can't allocate the DIB handle");
+    }
+    EXPECT_EQ(c->BufferBits(), nullptr);
+    EXPECT_EQ(c->SaveCanvas(), vgFreeSaveSlot);
 }
 
 TEST_F(CanvasCairo, FlushCopiesClampedRectangles)
@@ -555,14 +579,17 @@ TEST_F(CanvasCairo, BitmapBrushOpacity)
 
 TEST_F(CanvasCairo, GradientStrokeFollowsTheStops)
 {
-    TvgBitmap b(100, 6);
-    TvgCanvas& c = CanvasOf(b);
-    SetGradient(c.Stroke(), vgLinearGradient, {{0.3f, kRed}, {0.7f, kBlue}});
-    c.Stroke().Gradient().StopPosition().SetPoint({1, 0});
-    c.StrokeThickness = 4;
-    c.DrawLine({0, 3}, {100, 3}, 1);
-    EXPECT_EQ(b.GetPixels(10, 3), kRed);
-    EXPECT_EQ(b.GetPixels(90, 3), kBlue);
+    // A pen runs every gradient from its start to its stop position, a radial one as well.
+    for (TvgGradientStyle style : {vgLinearGradient, vgRadialGradient}) {
+        TvgBitmap b(100, 6);
+        TvgCanvas& c = CanvasOf(b);
+        SetGradient(c.Stroke(), style, {{0.3f, kRed}, {0.7f, kBlue}});
+        c.Stroke().Gradient().StopPosition().SetPoint({1, 0});
+        c.StrokeThickness = 4;
+        c.DrawLine({0, 3}, {100, 3}, 1);
+        EXPECT_EQ(b.GetPixels(10, 3), kRed) << style;
+        EXPECT_EQ(b.GetPixels(90, 3), kBlue) << style;
+    }
 }
 
 void PaintRecorder(IvgLinkTarget*, TvgCanvas& canvas, const TvgRect& rect, float opacity)

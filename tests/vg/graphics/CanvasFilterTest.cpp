@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "CanvasSupport.h"
@@ -82,6 +83,7 @@ TEST_F(CanvasFilter, QuarterTurnsAndOtherAngles)
     } cases[] = {
         {0, 40, 30, 0, 0},     {90, 30, 40, 29, 0},   {450, 30, 40, 29, 0},
         {180, 40, 30, 39, 29}, {270, 30, 40, 0, 39},  {-90, 30, 40, 0, 39},  // turned the other way
+        {std::numeric_limits<float>::quiet_NaN(), 40, 30, 0, 0},              // no angle: not turned
     };
     for (const Case& k : cases) {
         TvgBitmap b;
@@ -188,6 +190,20 @@ TEST_F(CanvasFilter, ImageSizeWithoutLoading)
 {
     const std::string file = MarkedFile(40, 30, "size.png");
     EXPECT_EQ(TvgFilterPixbuf().GetImageSize(file), (TvgPoint{40, 30}));
+    // A size is asked of the same loaders as a load: a BMP header that announces a 4 GB header,
+    // or data of no offered type, gives no size.
+    struct Case {
+        const char* name;
+        TBytes data;
+    } bad[] = {
+        {"huge.bmp", TBytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 0x10, 0x63, 0, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {"text.png", TBytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}},
+    };
+    for (const Case& k : bad) {
+        const auto path = TempDir() / k.name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(k.data.data()), long(k.data.size()));
+        EXPECT_EQ(TvgFilterPixbuf().GetImageSize(path.string()), (TvgPoint{0, 0})) << k.name;
+    }
     EXPECT_EQ(TvgFilterPixbuf().GetFileTypes(), "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico");
 }
 
