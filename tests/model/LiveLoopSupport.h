@@ -55,9 +55,11 @@ inline bool AnswerCameLate(const std::vector<std::string>& clientLog,
     const auto noAnswer = std::count_if(clientLog.begin(), clientLog.end(), [](const std::string& line) {
         return line.find("Result: 0x0201") != std::string::npos;
     });
-    // Fewer than five bytes is "no answer" to the client too.
-    const auto unanswered = std::count_if(simulatorLog.begin(), simulatorLog.end(),
-                                          [](const fieldsim::RequestRecord& r) { return r.answer.size() < 5; });
+    // Fewer than five bytes is "no answer" to the client too; so may be an answer held back on purpose.
+    const auto unanswered = std::count_if(simulatorLog.begin(), simulatorLog.end(), [](const fieldsim::RequestRecord& r) {
+        return r.answer.size() < 5 || r.outcome.find(" late ") != std::string::npos ||
+               r.outcome.find(" chunked") != std::string::npos;
+    });
     return noAnswer > unanswered;
 }
 

@@ -60,7 +60,7 @@ TEST_F(LiveLoopTest, ReadsExactlyTheBlocksOfTheModelTypeAndMask)
         {34, "0x3401", 0x1, {{3, 0x7400, 12}}},
         {55, "0x1035", 0xFFFF, {}},  // its communication-error bit is never read
         {1011, "0x6011", 0x0, {{2, 0x4000, 3}}},
-        {1011, "0x6011", 0x1, {{2, 0x4000, 3}, {3, 0x5008, 1}, {3, 0x5007, 6}}},
+        {1011, "0x6011", 0x1, {{2, 0x4000, 3}, {3, 0x5008, 1}, {3, 0x5007, 6}, {2, 0x5000, 11}}},
     };
     for (const Case& c : cases) {
         RunInTime([&] {
