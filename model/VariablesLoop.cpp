@@ -233,9 +233,9 @@ int32_t TVariable::IsDue(uint32_t fastPollMask, bool readOnce) const
     if (readOnce && ReadSinceLoopStart)
         return 0;
     const uint32_t groups = Descriptor->PollGroups;
-    // The scale factors belong to every group, the empty mask included: the values of any page
-    // need them.
-    const bool fast = groups != 0 && ((groups & fastPollMask) != 0 || groups == kPollEvery);
+    // The scale factors carry every group bit, so any page's mask reads them; the empty mask of a
+    // page left behind reads nothing but what has a slow period.
+    const bool fast = groups != 0 && (groups & fastPollMask) != 0;
     const int64_t period = fast ? Descriptor->FastPeriod : Descriptor->SlowPeriod;
     if (period <= 0)
         return 0;

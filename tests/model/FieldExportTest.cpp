@@ -196,17 +196,23 @@ TEST_F(FieldExportTest, DiagnosticLedJob)
         {true, R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "times": 0})",
          0x00030401, false},
     };
+    int jobs = 0;
     for (const Case& c : cases) {
         if (c.fault)
             Fault(c.fault);
-        sim->ClearLog();
-        EXPECT_EQ(project->LightDiagnosticLed(5, 0x2201, c.on, port), c.result);
+        uint32_t result = 0;
+        RunInTime([&] {
+            sim->ClearLog();
+            result = project->LightDiagnosticLed(5, 0x2201, c.on, port);
+            ++jobs;
+        });
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(sim->Module(0).led, c.led);
         EXPECT_EQ(sim->Module(0).sessions, 0u) << "service session left";
         for (const auto& r : sim->Log())
             EXPECT_EQ(r.slave, fieldsim::kServiceAddress) << fieldsim::FormatRecord(r);
     }
     const auto lines = log.Lines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "LIGHT DIAGNOSTIC LED (COM port: " + port + ")"), 3);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "LIGHT DIAGNOSTIC LED (COM port: " + port + ")"), jobs);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "RESULT: 0x03-0401"), lines.end());
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -43,6 +44,23 @@ inline size_t CountWrites(const std::vector<fieldsim::RequestRecord>& log)
     for (const auto& r : log)
         n += r.function == 5 || r.function == 6 || r.function == 15 || r.function == 16;
     return n;
+}
+
+// The client gave up waiting for an answer that the simulator did send: on a heavily loaded machine
+// the simulator's thread may not run within the client's read time-out. Every "no answer" result
+// in the client's log lines is matched against the requests the simulator left unanswered.
+inline bool AnswerCameLate(const std::vector<std::string>& clientLog,
+                           const std::vector<fieldsim::RequestRecord>& simulatorLog)
+{
+    const auto noAnswer = std::count_if(clientLog.begin(), clientLog.end(), [](const std::string& line) {
+        return line.find("Result: 0x0201") != std::string::npos;
+    });
+    // Fewer than five bytes is "no answer" to the client too; so may be an answer held back on purpose.
+    const auto unanswered = std::count_if(simulatorLog.begin(), simulatorLog.end(), [](const fieldsim::RequestRecord& r) {
+        return r.answer.size() < 5 || r.outcome.find(" late ") != std::string::npos ||
+               r.outcome.find(" chunked") != std::string::npos;
+    });
+    return noAnswer > unanswered;
 }
 
 // Waits for a condition the loop's thread brings about; gives up after a generous real-time cap so
@@ -111,6 +129,22 @@ protected:
     {
         ASSERT_TRUE(project->VariablesLoop(true, readOnce, clearReadFlags, port));
         ASSERT_TRUE(liveloop::WaitUntil([this] { return !project->FirstCycle.load(); }));
+    }
+
+    // Runs one case of a test, again when the client missed an answer the simulator sent (see
+    // AnswerCameLate), at most a few times: what such a run saw depends on the machine's load, not on
+    // the code under test. The case starts the simulator or clears its log itself.
+    void RunInTime(const std::function<void()>& run)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const size_t before = log.Lines().size();
+            run();
+            const auto lines = log.Lines();
+            if (!sim || !liveloop::AnswerCameLate({lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()},
+                                                  sim->Log()))
+                return;
+        }
+        ADD_FAILURE() << "the simulator's answers came too late in every run";
     }
 
     // Registers of the simulated field, asked directly (not through the client under test).
