@@ -275,6 +275,8 @@ void TvgObject::AddObject(TvgObject* AObject) {
     // An ancestor cannot become a child: the tree would turn into a loop (a stream can ask this).
     for (TvgObject* p = parent_; p; p = p->parent_)
         if (p == AObject) return;
+    // Already a child here: leaving first would move it to the end.
+    if (AObject->parent_ == this) return;
     if (AObject->parent_) AObject->SetParent(nullptr);
     if (!children_) {
         children_ = std::make_unique<std::vector<TvgObject*>>();

@@ -65,15 +65,6 @@ static bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-size_t vgUtf8Length(std::string_view s) {
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++n) {
-        uint32_t cp;
-        i += DecodeUtf8(s, i, cp);
-    }
-    return n;
-}
-
 // 8-bit strings of the binary form are UTF-8 when they are valid UTF-8; older writers put
 // Latin-1 there, which is widened.
 static std::string EightBitToUtf8(const std::string& s) {
@@ -210,7 +201,8 @@ void TWriter::WriteDate(double value) {
 }
 
 void TWriter::WriteString(const std::string& s) {
-    size_t chars = vgUtf8Length(s);
+    // Characters counted as the wide form stores them: a character outside the BMP is two units.
+    size_t chars = vgUtf8ToUtf16(s).size();
     if (s.size() >= 2 * chars) {
         WriteWideString(s);
     } else if (std::any_of(s.begin(), s.end(), [](char c) { return uint8_t(c) >= 128; })) {

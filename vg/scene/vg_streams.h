@@ -232,6 +232,3 @@ private:
     std::vector<TWeakRef<TComponent>> loaded_;
     std::vector<Fixup> fixups_;
 };
-
-// Characters of a UTF-8 text (vgUtf8ToUtf16 and back are in vg_strings.h).
-size_t vgUtf8Length(std::string_view s);

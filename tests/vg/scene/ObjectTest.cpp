@@ -212,8 +212,11 @@ TEST(Object, AddingAndRemovingKeepsParentsAndScenesInStep) {
     EXPECT_EQ(child->Parent(), &a);
     EXPECT_EQ(grand->Scene(), &scene);
 
-    a.AddObject(child);  // already a child: the list stays as it is
-    EXPECT_EQ(a.ChildrenCount(), 1);
+    Node* second = MakeNode(&a, "", 3);
+    a.AddObject(child);  // already a child: the list stays as it is, order included
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 3}));
+    a.RemoveObject(second);
+    delete second;
 
     b.AddObject(child);  // a child of another parent moves
     EXPECT_EQ(a.ChildrenCount(), 0);

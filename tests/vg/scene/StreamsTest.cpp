@@ -265,6 +265,8 @@ TEST(Streams, WriterPicksTheNarrowestFormOfEachValue) {
         {[](TWriter& w) { w.WriteString("\xC3\xA9x"); }, "14 03 00 00 00 C3 A9 78"},
         {[](TWriter& w) { w.WriteString("\xE2\x82\xAC"); }, "12 01 00 00 00 AC 20"},
         {[](TWriter& w) { w.WriteString(""); }, "12 00 00 00 00"},
+        // Four UTF-8 bytes against two UTF-16 units and one more letter: 5 < 2 * 3.
+        {[](TWriter& w) { w.WriteString("\xF0\x9F\x98\x80" "a"); }, "14 05 00 00 00 F0 9F 98 80 61"},
         {[](TWriter& w) { w.WriteBoolean(true); }, "09"},
         {[](TWriter& w) { w.WriteIdent("vgA"); }, "07 03 76 67 41"},
         {[](TWriter& w) { w.WriteSet({"a", "b"}); }, "0B 01 61 01 62 00"},
