@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# fuzz.sh BUILD_DIR SECONDS: replays each fuzz target's corpus, then fuzzes it for SECONDS.
+# fuzz.sh BUILD_DIR SECONDS: replays each fuzz target's corpus, then fuzzes it for SECONDS; the
+# targets run side by side, one a core. A finding is kept in BUILD_DIR and fails the run.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+
+run_one() {
+  local target=$1 seconds=$2 build=$3 root=$4
+  local name corpus work
   name=$(basename "$target")
   corpus="$root/fuzz/corpus/${name#fuzz_}"
   work="$build/corpus-run/$name"
   mkdir -p "$work"
-  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
-  echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$build/$name-" -rss_limit_mb=2048 -print_final_stats=0 "$work" \
-    >"$build/$name.log" 2>&1 || { tail -50 "$build/$name.log"; echo "$name failed"; exit 1; }
-done
+  if [ -d "$corpus" ]; then cp -r "$corpus"/. "$work"/; fi
+  if "$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$build/$name-" -rss_limit_mb=2048 \
+       -print_final_stats=0 "$work" >"$build/$name.log" 2>&1; then
+    echo "fuzzed $name for ${seconds}s: no finding"
+  else
+    tail -50 "$build/$name.log"
+    echo "$name failed"
+    return 1
+  fi
+}
+export -f run_one
+
+targets=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -executable | sort)
+[ -n "$targets" ] || exit 0
+printf '%s\n' $targets | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build" "$root"
