@@ -400,23 +400,14 @@ void TvgBitmap::Assign(const TPersistent& Source)
 
 void TvgBitmap::FreeNotification(TPersistent* AObject)
 {
-    if (FResource && FResourceObject == AObject) {
-        FResource = nullptr;
-        FResourceObject = nullptr;
-    }
+    vgDropLink(FResource, FResourceObject, AObject);
 }
 
 void TvgBitmap::SetResource(IvgBitmapSource* Value)
 {
-    if (Value == FResource)
+    if (!vgSetLink<IvgBitmapSource>(this, FResource, FResourceObject, Value, FResourceName,
+                                    TvgLinkName::AfterNotifyClearOnUnlink))
         return;
-    if (FResource)
-        FResource->RemoveFreeNotify(this);
-    FResource = Value;
-    FResourceObject = Value ? Value->LinkObject() : nullptr;
-    if (FResource)
-        FResource->AddFreeNotify(this);
-    FResourceName = FResource ? FResource->GetResourceName() : std::string();
     Fire(OnChange);
 }
 

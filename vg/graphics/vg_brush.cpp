@@ -269,24 +269,12 @@ TvgBrushResource::~TvgBrushResource()
 
 void TvgBrushResource::FreeNotification(TPersistent* AObject)
 {
-    if (FResource && FResourceObject == AObject) {
-        FResource = nullptr;
-        FResourceObject = nullptr;
-    }
+    vgDropLink(FResource, FResourceObject, AObject);
 }
 
 void TvgBrushResource::SetResource(IvgBrushSource* Value)
 {
-    if (Value == FResource)
-        return;
-    if (FResource)
-        FResource->RemoveFreeNotify(this);
-    FResource = Value;
-    FResourceObject = Value ? Value->LinkObject() : nullptr;
-    if (FResource) {
-        FResourceName = FResource->GetResourceName();
-        FResource->AddFreeNotify(this);
-    }
+    vgSetLink<IvgBrushSource>(this, FResource, FResourceObject, Value, FResourceName, TvgLinkName::BeforeNotify);
 }
 
 void TvgBrushResource::SetResourceName(const std::string& Value)

@@ -127,26 +127,14 @@ void TvgPathData::DefineProperties(TFiler& filer)
 
 void TvgPathData::FreeNotification(TPersistent* AObject)
 {
-    if (FResource && FResourceObject == AObject) {
-        FResource = nullptr;
-        FResourceObject = nullptr;
-    }
+    vgDropLink(FResource, FResourceObject, AObject);
 }
 
 void TvgPathData::SetResource(IvgPathSource* Value)
 {
-    if (Value == FResource)
+    if (!vgSetLink<IvgPathSource>(this, FResource, FResourceObject, Value, FResourceName,
+                                  TvgLinkName::AfterNotifyClearOnUnlink))
         return;
-    if (FResource)
-        FResource->RemoveFreeNotify(this);
-    FResource = Value;
-    FResourceObject = Value ? Value->LinkObject() : nullptr;
-    if (FResource) {
-        FResource->AddFreeNotify(this);
-        FResourceName = FResource->GetResourceName();
-    } else {
-        FResourceName.clear();
-    }
     DoChanged();
 }
 
