@@ -203,11 +203,9 @@ uint16_t TModbusClient::Finish(uint16_t result)
     return result;
 }
 
-uint16_t TModbusClient::ReadBits(uint8_t slave, uint8_t function, uint16_t start, uint16_t quantity, uint8_t* bits)
+uint16_t TModbusClient::ReadBlock(uint8_t slave, uint8_t function, uint16_t start, uint16_t quantity,
+                                  uint32_t byteCount, uint8_t* data)
 {
-    CommLog("- Read %s (start address: 0x%04X, quantity: %u)", function == 1 ? "coils" : "discrete inputs", start,
-            quantity);
-    const uint32_t byteCount = BitBytes(quantity);
     std::vector<uint8_t> request{function};
     Put16(request, start);
     Put16(request, quantity);
@@ -220,9 +218,16 @@ uint16_t TModbusClient::ReadBits(uint8_t slave, uint8_t function, uint16_t start
         else if (answer[1] != byteCount)
             result = kMbBadContent;
         else
-            std::memcpy(bits, answer + 2, byteCount);
+            std::memcpy(data, answer + 2, byteCount);
     }
-    return Finish(result);
+    return result;
+}
+
+uint16_t TModbusClient::ReadBits(uint8_t slave, uint8_t function, uint16_t start, uint16_t quantity, uint8_t* bits)
+{
+    CommLog("- Read %s (start address: 0x%04X, quantity: %u)", function == 1 ? "coils" : "discrete inputs", start,
+            quantity);
+    return Finish(ReadBlock(slave, function, start, quantity, BitBytes(quantity), bits));
 }
 
 uint16_t TModbusClient::ReadRegisters(uint8_t slave, uint8_t function, uint16_t start, uint16_t quantity,
@@ -230,22 +235,11 @@ uint16_t TModbusClient::ReadRegisters(uint8_t slave, uint8_t function, uint16_t 
 {
     CommLog("- Read %s (start address: 0x%04X, quantity: %u)",
             function == 3 ? "holding registers" : "input registers", start, quantity);
-    const uint32_t byteCount = 2u * quantity;
-    std::vector<uint8_t> request{function};
-    Put16(request, start);
-    Put16(request, quantity);
-    uint8_t answer[kMbMaxPdu];
-    uint32_t length = byteCount + 2;
-    uint16_t result = Transact(slave, request.data(), static_cast<uint32_t>(request.size()), answer, sizeof answer, length);
-    if (result == kMbOk) {
-        if (length != byteCount + 2)
-            result = kMbBadLength;
-        else if (answer[1] != byteCount)
-            result = kMbBadContent;
-        else
-            for (uint32_t i = 0; i < quantity; ++i)
-                values[i] = static_cast<uint16_t>(answer[2 + 2 * i] << 8 | answer[3 + 2 * i]);
-    }
+    uint8_t data[kMbMaxPdu];
+    const uint16_t result = ReadBlock(slave, function, start, quantity, 2u * quantity, data);
+    if (result == kMbOk)
+        for (uint32_t i = 0; i < quantity; ++i)
+            values[i] = static_cast<uint16_t>(data[2 * i] << 8 | data[1 + 2 * i]);
     return Finish(result);
 }
 

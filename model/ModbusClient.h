@@ -148,6 +148,10 @@ public:
 
 private:
     uint16_t Finish(uint16_t result);
+    // Sends a read of quantity items from start and checks the answer carries byteCount data bytes,
+    // which go to data; the result is not logged.
+    uint16_t ReadBlock(uint8_t slave, uint8_t function, uint16_t start, uint16_t quantity, uint32_t byteCount,
+                       uint8_t* data);
     uint16_t FinishWrite(uint8_t slave, const std::vector<uint8_t>& request);
     uint16_t FinishForwarded(uint16_t result);
     uint16_t Broadcast(uint8_t slave, const std::vector<uint8_t>& inner);
