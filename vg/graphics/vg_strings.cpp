@@ -832,20 +832,23 @@ void TvgWideStringList::Exchange(int Index1, int Index2)
     Changed();
 }
 
-bool TvgWideStringList::Find(const std::string& S, int& Index) const
+// Binary search of a sorted list of Count items; Compare(I) orders item I against the key. Index
+// receives where the key is or belongs; with FirstOfEqual it is the first of equal items.
+template <class TCompare>
+static bool SortedSearch(int Count, bool FirstOfEqual, TCompare Compare, int& Index)
 {
     bool result = false;
-    int L = 0, H = GetCount() - 1;
+    int L = 0, H = Count - 1;
     while (L <= H) {
         const int I = int(unsigned(L + H) >> 1);
-        const int C = CompareStrings(FList[size_t(I)].FString, S);
+        const int C = Compare(I);
         if (C < 0) {
             L = I + 1;
         } else {
             H = I - 1;
             if (C == 0) {
                 result = true;
-                if (Duplicates != dupAccept)
+                if (FirstOfEqual)
                     L = I;
             }
         }
@@ -854,26 +857,16 @@ bool TvgWideStringList::Find(const std::string& S, int& Index) const
     return result;
 }
 
+bool TvgWideStringList::Find(const std::string& S, int& Index) const
+{
+    return SortedSearch(GetCount(), Duplicates != dupAccept,
+                        [&](int I) { return CompareStrings(FList[size_t(I)].FString, S); }, Index);
+}
+
 bool TvgWideStringList::FindByObject(const void* AObject, int& Index) const
 {
-    bool result = false;
-    int L = 0, H = GetCount() - 1;
-    while (L <= H) {
-        const int I = int(unsigned(L + H) >> 1);
-        const int C = vgCompareObjects(FList[size_t(I)].FObject, AObject);
-        if (C < 0) {
-            L = I + 1;
-        } else {
-            H = I - 1;
-            if (C == 0) {
-                result = true;
-                if (Duplicates != dupAccept)
-                    L = I;
-            }
-        }
-    }
-    Index = L;
-    return result;
+    return SortedSearch(GetCount(), Duplicates != dupAccept,
+                        [&](int I) { return vgCompareObjects(FList[size_t(I)].FObject, AObject); }, Index);
 }
 
 int TvgWideStringList::IndexOf(const std::string& S) const
