@@ -186,23 +186,29 @@ void TvgBitmap::ClearRect(const TvgRect& ARect, uint32_t AColor)
 
 void TvgBitmap::BitmapChanged() { Fire(OnChange); }
 
+TvgMatrix vgTurnAboutCentre(float Width, float Height, float Angle, TvgRect& Bounds)
+{
+    TvgMatrix m = IdentityMatrix;
+    m.m31 = -Width / 2;
+    m.m32 = -Height / 2;
+    m = vgMatrixMultiply(m, vgCreateRotationMatrix(vgDegToRad(Angle)));
+    const TvgPoint corners[4] = {{0, 0}, {Width, 0}, {Width, Height}, {0, Height}};
+    TvgPoint turned[4];
+    for (int i = 0; i < 4; ++i)
+        turned[i] = vgPointFromVector(vgVectorTransform(vgVectorFromPoint(corners[i]), m));
+    Bounds = vgBoundsOfPoints(turned);
+    TvgMatrix move = IdentityMatrix;
+    move.m31 = vgRectWidth(Bounds) / 2;
+    move.m32 = vgRectHeight(Bounds) / 2;
+    return vgMatrixMultiply(m, move);
+}
+
 void TvgBitmap::Rotate(float Angle)
 {
     if (Angle == 0 || !std::isfinite(Angle))
         return;  // an angle that is not a number would leave a picture of no size
-    TvgMatrix m = IdentityMatrix;
-    m.m31 = -float(FWidth) / 2;
-    m.m32 = -float(FHeight) / 2;
-    m = vgMatrixMultiply(m, vgCreateRotationMatrix(vgDegToRad(Angle)));
-    const TvgPoint corners[4] = {{0, 0}, {float(FWidth), 0}, {float(FWidth), float(FHeight)}, {0, float(FHeight)}};
-    TvgPoint turned[4];
-    for (int i = 0; i < 4; ++i)
-        turned[i] = vgPointFromVector(vgVectorTransform(vgVectorFromPoint(corners[i]), m));
-    const TvgRect b = vgBoundsOfPoints(turned);
-    TvgMatrix move = IdentityMatrix;
-    move.m31 = vgRectWidth(b) / 2;
-    move.m32 = vgRectHeight(b) / 2;
-    m = vgMatrixMultiply(m, move);
+    TvgRect b;
+    const TvgMatrix m = vgTurnAboutCentre(float(FWidth), float(FHeight), Angle, b);
 
     TvgBitmap turnedBitmap(ClampToInt(std::trunc(vgRectWidth(b))), ClampToInt(std::trunc(vgRectHeight(b))));
     if (FBits && !turnedBitmap.IsEmpty()) {

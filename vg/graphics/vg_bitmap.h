@@ -52,6 +52,10 @@ extern TvgFilterClass DefaultFilterClass;
 using TvgBitmapCanvasFactory = std::shared_ptr<TvgCanvas> (*)(TvgBitmap& ABitmap);
 extern TvgBitmapCanvasFactory DefaultBitmapCanvasFactory;
 
+// The matrix that turns a Width x Height picture by Angle degrees about its centre into the bounds of
+// its turned corners, whose size it gives.
+TvgMatrix vgTurnAboutCentre(float Width, float Height, float Angle, TvgRect& Bounds);
+
 class TvgBitmap : public TPersistent, public IvgFreeNotify {
     VG_DECLARE_CLASS
 public:

@@ -457,19 +457,8 @@ bool TvgFilterPixbuf::LoadFromFile(const std::string& AFileName, float Rotate, T
         return true;
     }
     // Any other angle: the picture turned about its centre into the bounds of its turned corners.
-    TvgMatrix m = IdentityMatrix;
-    m.m31 = -float(W) / 2;
-    m.m32 = -float(H) / 2;
-    m = vgMatrixMultiply(m, vgCreateRotationMatrix(vgDegToRad(Rotate)));
-    const TvgPoint corners[4] = {{0, 0}, {float(W), 0}, {float(W), float(H)}, {0, float(H)}};
-    TvgPoint turned[4];
-    for (int i = 0; i < 4; ++i)
-        turned[i] = vgPointFromVector(vgVectorTransform(vgVectorFromPoint(corners[i]), m));
-    const TvgRect b = vgBoundsOfPoints(turned);
-    TvgMatrix move = IdentityMatrix;
-    move.m31 = vgRectWidth(b) / 2;
-    move.m32 = vgRectHeight(b) / 2;
-    m = vgMatrixMultiply(m, move);
+    TvgRect b;
+    const TvgMatrix m = vgTurnAboutCentre(float(W), float(H), Rotate, b);
 
     TvgBitmap source(W, H);
     PixbufToCells(image.get(), source.StartLine());

@@ -897,52 +897,48 @@ void TvgWideStringList::SortNow()
     Changed();
 }
 
-void TvgWideStringList::QuickSort(int L, int R)
+namespace {
+
+// The list's quick sort over one key of its items: the text or the object.
+template <class Items, class Key, class Compare>
+void SortRange(Items& list, int L, int R, Key key, Compare compare)
 {
     int I;
     do {
         I = L;
         int J = R;
-        const std::string P = FList[size_t(unsigned(L + R) >> 1)].FString;
+        const auto P = key(list[size_t(unsigned(L + R) >> 1)]);  // a copy: the swaps move the items
         do {
-            while (CompareStrings(FList[size_t(I)].FString, P) < 0)
+            while (compare(key(list[size_t(I)]), P) < 0)
                 ++I;
-            while (CompareStrings(FList[size_t(J)].FString, P) > 0)
+            while (compare(key(list[size_t(J)]), P) > 0)
                 --J;
             if (I <= J) {
-                std::swap(FList[size_t(I)], FList[size_t(J)]);
+                std::swap(list[size_t(I)], list[size_t(J)]);
                 ++I;
                 --J;
             }
         } while (I <= J);
         if (L < J)
-            QuickSort(L, J);
+            SortRange(list, L, J, key, compare);
         L = I;
     } while (I < R);
 }
 
+}  // namespace
+
+void TvgWideStringList::QuickSort(int L, int R)
+{
+    SortRange(
+        FList, L, R, [](const auto& item) -> const std::string& { return item.FString; },
+        [this](const std::string& a, const std::string& b) { return CompareStrings(a, b); });
+}
+
 void TvgWideStringList::QuickSortByObject(int L, int R)
 {
-    int I;
-    do {
-        I = L;
-        int J = R;
-        const void* P = FList[size_t(unsigned(L + R) >> 1)].FObject;
-        do {
-            while (vgCompareObjects(FList[size_t(I)].FObject, P) < 0)
-                ++I;
-            while (vgCompareObjects(FList[size_t(J)].FObject, P) > 0)
-                --J;
-            if (I <= J) {
-                std::swap(FList[size_t(I)], FList[size_t(J)]);
-                ++I;
-                --J;
-            }
-        } while (I <= J);
-        if (L < J)
-            QuickSortByObject(L, J);
-        L = I;
-    } while (I < R);
+    SortRange(
+        FList, L, R, [](const auto& item) -> const void* { return item.FObject; },
+        [](const void* a, const void* b) { return vgCompareObjects(a, b); });
 }
 
 void TvgWideStringList::SetSorted(bool Value)
