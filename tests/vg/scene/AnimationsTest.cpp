@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -388,4 +390,44 @@ TEST(CanvasSelect, TheAlternativeBackEndIsUnavailableAndTheCairoOneStays) {
     EXPECT_EQ(DefaultCanvasClass, canvas);
     EXPECT_EQ(DefaultFilterClass, filter);
     vgStopBackend();
+}
+
+TEST_F(BitmapAnimationsTest, FramesOfABitmapFadeAreSavedAsAPicture) {
+    // The fade from a red square to a blue disc at 0, 1/4, 1/2, 3/4 and the end, side by side on
+    // white, as a picture to look at.
+    const int size = 48, gap = 8, frames = 5;
+    shape.Bitmap.SetSize(size, size);
+    auto* a = Make<TvgBitmapAnimation>();
+    a->PropertyName = "Bitmap";
+    a->StartValue().SetSize(size, size);
+    a->StartValue().Clear(0xFFD02020);
+    a->StopValue().SetSize(size, size);
+    a->StopValue().Clear(0);
+    TvgCanvas& disc = *a->StopValue().GetCanvas();
+    ASSERT_TRUE(disc.BeginScene());
+    disc.Fill().SetSolidColor(0xFF2050D0);
+    disc.FillEllipse(vgRect(4, 4, size - 4, size - 4), 1);
+    disc.EndScene();
+
+    TvgBitmap strip(frames * (size + gap) + gap, size + 2 * gap);
+    strip.Clear(0xFFFFFFFF);
+    TvgCanvas& out = *strip.GetCanvas();
+    a->SetDuration(0.132f);
+    a->Start();
+    for (int i = 0; i < frames; ++i) {
+        if (i > 0) Run(33);
+        ASSERT_TRUE(out.BeginScene());
+        float x = float(gap + i * (size + gap));
+        out.DrawBitmap(shape.Bitmap, vgRect(0, 0, size, size), vgRect(x, gap, x + size, gap + size), 1);
+        out.EndScene();
+    }
+    EXPECT_FALSE(a->Running());
+    // The last frame is the disc alone; the first shows nothing (the start picture is only a size).
+    EXPECT_EQ(shape.Bitmap.GetPixels(size / 2, size / 2), 0xFF2050D0u);
+    EXPECT_EQ(shape.Bitmap.GetPixels(1, 1) >> 24, 0u);
+    const char* base = std::getenv("JEK_TEST_TMP");
+    std::filesystem::path dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "animations";
+    std::filesystem::create_directories(dir);
+    strip.SaveToFile((dir / "bitmap-fade.png").string());
+    EXPECT_TRUE(std::filesystem::exists(dir / "bitmap-fade.png"));
 }
