@@ -196,6 +196,7 @@ void TvgAnimation::Start() {
         // Completes at once with the end value of its direction. Duration is set to 1 only for
         // that frame: a style saved or cloned later keeps the length it was given.
         const float duration = FDuration;
+        if (AniThread) AniThread->Remove(this);  // a run under way (its scene went to design time) ends here
         FDelayTime = 0;
         FTime = FInverse ? 0 : 1;
         FDuration = 1;
