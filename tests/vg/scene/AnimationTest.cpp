@@ -375,3 +375,17 @@ TEST_F(AnimationTest, AFreedTargetIsNeverTouchedAgain) {
     Run(99);
     EXPECT_NE(shape.Fill.GetColor(), "#FF123456");
 }
+
+TEST_F(AnimationTest, ARestartAtDesignTimeEndsTheRunUnderWay) {
+    TvgFloatAnimation* a = Progress();
+    a->Start();
+    Run(66);
+    scene.DesignTime = true;
+    a->Start();  // completes at once: the run under way leaves the clock
+    EXPECT_FALSE(a->Running());
+    EXPECT_EQ(shape.Opacity, 1);
+    EXPECT_FALSE(AniThread->Contains(a));
+    scene.DesignTime = false;
+    Run(33);
+    EXPECT_EQ(queue.Pending(), 0u);
+}
