@@ -78,12 +78,12 @@ bool SpawnDetached(const std::vector<std::string>& command, const std::vector<st
         const pid_t runner = ::fork();
         if (runner != 0)
             ::_exit(runner < 0 ? 1 : 0);
-        const pid_t worker = then.empty() ? 0 : ::fork();
+        int error = 0;
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
+            error = errno;
+        const pid_t worker = then.empty() || error ? 0 : ::fork();
         if (worker == 0) {
-            int error = 0;
-            if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
-                error = errno;
-            else {
+            if (error == 0) {
                 ::execvp(argv[0], argv.data());
                 error = errno;
             }

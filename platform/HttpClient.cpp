@@ -154,7 +154,6 @@ void HttpClient::Get(const std::string& url, const Sink& sink)
 void HttpClient::Perform(const std::string& url, const std::string* body, const Sink* sink, std::string* text)
 {
     CURL* curl = curl_;
-    curl_easy_reset(curl);
     cancel_ = false;
     status_ = 0;
     responseHeaders_.clear();
@@ -174,13 +173,11 @@ void HttpClient::Perform(const std::string& url, const std::string* body, const 
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile_.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
     // A read time-out: less than one byte a second for that long ends the transfer.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (readTimeoutMs_ + 999) / 1000));
-    if (!userAgent_.empty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.empty() ? nullptr : userAgent_.c_str());
     curl_slist* headerList = nullptr;
     for (const auto& [name, value] : headers_)
         headerList = curl_slist_append(headerList, (name + ": " + value).c_str());
