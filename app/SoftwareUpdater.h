@@ -7,6 +7,7 @@
 #include "UpdateNotification.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -114,3 +115,8 @@ private:
 
 // Days since 1970-01-01 UTC on the program's clock.
 double NowDays();
+// Whole units in a span of days or minutes, tolerant of the rounding of date-time arithmetic.
+inline int64_t WholeUnits(double span)
+{
+    return static_cast<int64_t>(std::floor(span + 1e-6));
+}
