@@ -67,7 +67,8 @@ bool IsPlainInstallerName(const std::string& name)
     for (const unsigned char c : name)
         if (c == '/' || c == '\\' || c < 0x20)
             return false;
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0;
+    // The name is also the section of the store's index.
+    return IniFile::ValidSectionName(name) && name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0;
 }
 
 struct Answer {

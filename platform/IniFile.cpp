@@ -53,9 +53,23 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
     return result;
 }
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+bool IniFile::ValidSectionName(const std::string& section)
 {
+    if (section.empty())
+        return false;
+    for (const unsigned char c : section)
+        if (c == '[' || c == ']' || c < 0x20)
+            return false;
+    return true;
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (!ValidSectionName(section) || key.empty() || key.find_first_of("=[]\n\r") != std::string::npos ||
+        value.find_first_of("\n\r") != std::string::npos || key.front() == ' ' || key.back() == ' ')
+        return false;
     g_key_file_set_value(impl_->file, section.c_str(), key.c_str(), value.c_str());
+    return true;
 }
 
 bool IniFile::SectionExists(const std::string& section) const

@@ -20,7 +20,10 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback = {}) const;
-    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // False (and nothing written) for a section or key the format cannot hold: empty, with a
+    // bracket, "=" in a key, or a control character.
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    static bool ValidSectionName(const std::string& section);
     bool SectionExists(const std::string& section) const;
     void EraseSection(const std::string& section);
     std::vector<std::string> Sections() const;
