@@ -371,3 +371,49 @@ TEST(UpdateNotification, RecordLayout)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace updtest;
+
+class NoticesBetweenProgramsTest : public UpdaterFixture {};
+
+TEST_F(NoticesBetweenProgramsTest, TwoProgramsExchangeNotices)
+{
+    std::mutex mutex;
+    std::vector<TUpdateNotification> received;
+    SetInstancePoster([](std::function<void()> task) { task(); });
+    InstanceWindow own(kMainWindowClass, "JEK Configurator", [&](const InstanceMessage& m) {
+        std::lock_guard lock(mutex);
+        if (const auto n = TUpdateNotification::Decode(m.Data); n && m.Tag == CD_EXTRA_NOTIFICATION)
+            received.push_back(*n);
+        return 0;
+    });
+    ASSERT_TRUE(own.Open());
+    Child peer({JEK_UPDATER_PEER, "window", run, "JEK Peer tool", "9"});
+    ASSERT_EQ(peer.ReadLine(), "ready");
+
+    TUpdateNotification notice;
+    notice.ProductName = "JEK Configurator";
+    notice.TargetProductId = 9;
+    notice.SenderProductId = 7;
+    notice.SoftwareState = 4;
+    notice.FirmwareState = 3;
+    const auto targets = SendUpdateNotification(CD_SOFTWARE_NOTIFICATION, notice, false, true);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].Caption, "JEK Peer tool");
+    EXPECT_TRUE(targets[0].Answered);
+    EXPECT_EQ(peer.ReadLine(), "got 1 540 9 7 4 3 0");
+
+    peer.Send("send 2 7 0");
+    EXPECT_EQ(peer.ReadLine(), "sent 1");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].TargetProductId, 7);
+    EXPECT_EQ(received[0].SenderProductId, 9);
+    EXPECT_EQ(received[0].SoftwareState, 0);
+    EXPECT_EQ(received[0].FirmwareState, 3);
+    SetInstancePoster(nullptr);
+}
+
+}  // namespace
