@@ -6,19 +6,16 @@
 #include "Folders.h"
 #include "IniFile.h"
 #include "NamedMutex.h"
+#include "ProcessLaunch.h"
 #include "SettingsStore.h"
 #include "Startup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -42,74 +39,6 @@ std::string VFormat(const char* format, va_list args)
 std::string ReleaseNotesName(const TSwVersion& version)
 {
     return "relnotes_" + version.FullText() + ".html";
-}
-
-std::vector<char*> Argv(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
-// Starts the command detached from this process (its own session), in workDir; when then is not
-// empty, it runs after the command has ended with success. True when the command could be
-// executed: an exec error comes back through a close-on-exec pipe.
-bool SpawnDetached(const std::vector<std::string>& command, const std::vector<std::string>& then,
-                   const std::string& workDir)
-{
-    if (command.empty())
-        return false;
-    std::vector<char*> argv = Argv(command);
-    std::vector<char*> thenArgv = Argv(then);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        return false;
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls from here on.
-        ::setsid();
-        const pid_t runner = ::fork();
-        if (runner != 0)
-            ::_exit(runner < 0 ? 1 : 0);
-        int error = 0;
-        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
-            error = errno;
-        const pid_t worker = then.empty() || error ? 0 : ::fork();
-        if (worker == 0) {
-            if (error == 0) {
-                ::execvp(argv[0], argv.data());
-                error = errno;
-            }
-            (void)!::write(pipeFds[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);  // the caller's wait ends with the command's exec
-        if (worker < 0)
-            ::_exit(1);
-        int status = 0;
-        while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            ::execvp(thenArgv[0], thenArgv.data());
-        ::_exit(1);
-    }
-    ::close(pipeFds[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int error = 0;
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    ::close(pipeFds[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
 
 std::string DeleteResult(const std::string& path)
@@ -455,7 +384,7 @@ bool TSoftwareUpdater::RunInstaller(const std::string& productName, bool run)
         return false;
     const fs::path path(installer->Path);
     std::vector<std::string> install;
-    if (::geteuid() != 0)
+    if (!RunningAsRoot())
         install = Elevate;
     for (const auto& arg : InstallCommand)
         install.push_back(arg == "{file}" ? "./" + path.filename().string() : arg);
@@ -465,5 +394,5 @@ bool TSoftwareUpdater::RunInstaller(const std::string& productName, bool run)
         if (restart.empty())
             restart = {KnownFolder(FolderKind::ProgramFile)};
     }
-    return SpawnDetached(install, restart, path.parent_path().string());
+    return LaunchDetached(install, restart, path.parent_path().string());
 }

@@ -22,7 +22,8 @@ class RemoteStorageTest : public UpdaterFixture {
 protected:
     static void SetUpTestSuite()
     {
-        pki = std::string(JEK_BINARY_DIR) + "/test-tmp/RemoteStorageTest.pki";
+        // One folder per test program run: CTest runs the tests of this suite side by side.
+        pki = std::string(JEK_BINARY_DIR) + "/test-tmp/RemoteStorageTest.pki." + std::to_string(::getpid());
         std::filesystem::remove_all(pki);
         std::filesystem::create_directories(pki);
         const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
@@ -46,6 +47,7 @@ protected:
     {
         delete server;  // its input ends: it stops
         server = nullptr;
+        std::filesystem::remove_all(pki);
     }
     void SetUp() override
     {
