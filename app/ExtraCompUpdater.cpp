@@ -77,8 +77,9 @@ void TExtraCompUpdater::Run()
         return;  // postponed to the next tick
 
     try {
-        GeneralLog = std::make_unique<TLogFile>(CombinePath(CombinePath(Config.AppDataDir, "exupdate"), "exupdlog.txt"),
-                                                TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
+        if (!Config.AppDataDir.empty())
+            GeneralLog = std::make_unique<TLogFile>(CombinePath(Config.AppDataDir, "exupdate/exupdlog.txt"),
+                                                    TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
     } catch (const std::exception&) {
         GeneralLog.reset();
     }
@@ -167,7 +168,7 @@ bool TExtraCompUpdater::GatherProductInfo()
         ResourceDllPath = CombinePath(ProgramDir(), ProgramStem() + "R.res");
         UpdateDllPath = CombinePath(ProgramDir(), ProgramStem() + "U.so");
         StorageDir = CombinePath(Config.AppDataDir, "exupdate");
-        if (!CreateFolders(StorageDir))
+        if (Config.AppDataDir.empty() || !CreateFolders(StorageDir))
             throw FmtException("error creating storage dir (%s)", StorageDir.c_str());
         char line[512];
         std::snprintf(line, sizeof line, "\n-> %s/%d/%s, %s, %02x", ProductName.c_str(), ProductId,

@@ -166,8 +166,10 @@ void TSoftwareUpdater::Run()
     Status = 3;
     RemoteResult = 0;
     try {
-        GeneralLog = std::make_unique<TLogFile>(CombinePath(Config.SwUpdateDir, "swupdlog.txt"),
-                                                TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
+        // Without a store folder there is no log (a relative path would land anywhere).
+        if (!Config.SwUpdateDir.empty())
+            GeneralLog = std::make_unique<TLogFile>(CombinePath(Config.SwUpdateDir, "swupdlog.txt"),
+                                                    TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
     } catch (const std::exception&) {
         GeneralLog.reset();
     }
@@ -176,8 +178,9 @@ void TSoftwareUpdater::Run()
 
     if (GatherProductInfo()) {
         try {
-            ProductLog = std::make_unique<TLogFile>(CombinePath(RepositoryDir, "swupdlog.txt"),
-                                                    TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
+            if (!RepositoryDir.empty())
+                ProductLog = std::make_unique<TLogFile>(CombinePath(RepositoryDir, "swupdlog.txt"),
+                                                        TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
         } catch (const std::exception&) {
             ProductLog.reset();
         }
@@ -384,10 +387,13 @@ bool TSoftwareUpdater::RunInstaller(const std::string& productName, bool run)
         return false;
     const fs::path path(installer->Path);
     std::vector<std::string> install;
-    if (!RunningAsRoot())
+    const bool elevated = !RunningAsRoot() && !Elevate.empty();
+    if (elevated)
         install = Elevate;
+    // The elevating helper starts its program in another folder: it gets the full path.
+    const std::string file = elevated ? path.string() : "./" + path.filename().string();
     for (const auto& arg : InstallCommand)
-        install.push_back(arg == "{file}" ? "./" + path.filename().string() : arg);
+        install.push_back(arg == "{file}" ? file : arg);
     std::vector<std::string> restart;
     if (run) {
         restart = Restart;
