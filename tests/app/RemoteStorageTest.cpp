@@ -182,6 +182,9 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         {"token of another hour", good, "plain", Setup::WrongHour, false, 1,
          ". attempt 1: KO (HTTP error: HTTP/1.1 403)", false},
         {"wrong CA", good, "plain", Setup::WrongCa, false, 3, ". attempt 3: KO (Exception: ", false},
+        {"redirect to plain HTTP",
+         [this] { return json::array({{{"status", 302}, {"location", "http://127.0.0.1:" + port + "/update/check"}}}); },
+         "plain", Setup::None, false, 3, ". attempt 3: KO (Exception: ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,6 +86,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         text = a["body"].encode() if "body" in a else json.dumps(a.get("json", {})).encode()
         headers = [("Content-Type", "application/json")]
+        if "location" in a:
+            headers.append(("Location", a["location"]))
         if "token" in a:
             headers.append(("token", a["token"]))
             with lock:
