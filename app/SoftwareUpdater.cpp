@@ -258,13 +258,18 @@ bool TSoftwareUpdater::ScanLocalRepository(bool checkOnly)
 
     // Installers in name order, so that the outcome does not depend on the file system.
     std::vector<std::string> names;
+    std::vector<fs::path> stale;
     std::error_code ec;
     for (fs::directory_iterator it(RepositoryDir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0)
             names.push_back(name);
+        else if (name[0] == '.' && name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            stale.push_back(it->path());  // a download cut short by the program's end
     }
     std::sort(names.begin(), names.end());
+    for (const auto& path : stale)
+        fs::remove(path, ec);
 
     struct Purge {
         std::string Name;

@@ -87,6 +87,7 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
     testfiles::WriteFile(store + "/j-truncated.deb", whole.substr(0, 100));
     Index("j-truncated.deb", Md5OfFile(store + "/j-truncated.deb"));
     testfiles::WriteFile(store + "/k-not-a-package.txt", "kept");
+    testfiles::WriteFile(store + "/.l-cut-short.deb.part", "half a download");
 
     TSoftwareUpdater updater(nullptr, true);
     ASSERT_TRUE(updater.GatherProductInfo());
@@ -109,6 +110,7 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
     EXPECT_FALSE(FileExists(store + "/j-truncated.deb"));
     EXPECT_THAT(log, HasSubstr(". j-truncated.deb\n" + std::string(16, ' ') + "  -> unmatched internal name, OK, --"));
     EXPECT_TRUE(FileExists(store + "/k-not-a-package.txt"));
+    EXPECT_FALSE(FileExists(store + "/.l-cut-short.deb.part"));
     EXPECT_FALSE(FileExists(store + "/relnotes_1.00.00.00-0.html"));
     EXPECT_THAT(log, HasSubstr("Start checking local directory " + store));
     EXPECT_THAT(log, HasSubstr(". g-valid.deb\n" + std::string(16, ' ') + "  IN: JEK;CFG - PV: 1.00.03.00-2"));
