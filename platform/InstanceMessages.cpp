@@ -274,7 +274,13 @@ void InstanceWindow::Serve(int connection)
     }
     // The handler runs on the GUI thread; the acknowledgement goes once it has.
     post([handler = handler_, message, connection] {
-        const int32_t result = handler(*message);
+        int32_t result = 0;
+        try {
+            result = handler(*message);
+        } catch (...) {
+            ::close(connection);  // the sender sees no acknowledgement
+            throw;
+        }
         std::vector<uint8_t> ack;
         PutU32(ack, static_cast<uint32_t>(result));
         WriteAll(connection, ack.data(), ack.size());
