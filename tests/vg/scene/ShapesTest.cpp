@@ -220,7 +220,7 @@ TEST_F(Shapes, PathWrapModesAndTiles) {
     Expect(45, 45, Red, "tiles reach the far corner");
     Expect(158, 2, Red, "stretched to the full width");
     Expect(158, 28, Red, "and height");
-    Expect(140, 105, Red, "fitted into the middle square");
+    Expect(133, 112, Red, "fitted: centred at its own size, smaller than the object");
     Expect(110, 105, White, "fitted: not stretched");
     // The stretched path is hit inside its triangle only.
     EXPECT_TRUE(stretch->PointInObject(150, 5));
