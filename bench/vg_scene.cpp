@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kWidth = 890, kHeight = 640;
 
-// The scene without a window: a bitmap, its canvas and the pending rects.
+// The scene without a window: a bitmap, its canvas and the pending rects. The page's root fills
+// the whole picture, so neither side clears it first.
 class BenchScene : public IvgScene {
 public:
     TvgBitmap bitmap{kWidth, kHeight};
@@ -42,7 +43,6 @@ public:
         canvas->SetMatrix(IdentityMatrix);
         canvas->ResetClipRect();
         canvas->IntersectClipRect(R);
-        canvas->ClearRect(R, 0xFFFFFFFF);
         canvas->SetMatrix(root->AbsoluteMatrix());
         root->BeforePaint();
         root->Paint();
@@ -374,8 +374,6 @@ struct Direct {
         cairo_reset_clip(cr);
         cairo_rectangle(cr, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
         cairo_clip(cr);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
         for (auto& [rect, i] : extents)
             if (vgRectsIntersect(rect, R) || rect.Right - rect.Left > kWidth) steps[i]();
         cairo_surface_flush(surface);
@@ -420,7 +418,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") times[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

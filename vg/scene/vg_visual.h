@@ -217,7 +217,7 @@ public:
     virtual void DragDrop(const TvgDragObject& Data, TvgPoint Point);
     virtual void DragLeave();
     virtual void DragEnd();
-    virtual void BeginAutoDrag() {}  // the window layer starts the platform drag
+    virtual void BeginAutoDrag();
     virtual void DesignSelect() {}
     virtual TvgVisualObject* DesignClick() { return this; }
     virtual void DesignInsert() {}
