@@ -144,6 +144,9 @@ void TvgVisualObject::ApplyEffect() {
     const TvgPoint scale = GetAbsoluteScale();
     const TvgRect local = GetLocalRect();
     const bool fast = FRotateAngle == 0;
+    // The picture was painted with the object's own opacity already: only what lies above it
+    // (the parents, the disabled dimming) is applied when it is drawn.
+    const float drawOpacity = FOpacity > 0 ? std::min(1.0f, GetAbsoluteOpacity() / FOpacity) : 0.0f;
     for (int i = 0; i < ChildrenCount(); ++i) {
         auto* e = dynamic_cast<TvgEffect*>(GetChild(i));
         if (!e || !e->Enabled()) continue;
@@ -172,7 +175,7 @@ void TvgVisualObject::ApplyEffect() {
         TvgRect r = e->GetRect(local);
         canvas->SetMatrix(GetAbsoluteMatrix());
         canvas->DrawBitmap(*e->Cache, vgRect(0, 0, float(e->Cache->Width()), float(e->Cache->Height())), r,
-                           GetAbsoluteOpacity(), fast);
+                           drawOpacity, fast);
     }
     FUpdateEffects = false;
     canvas->RestoreCanvas(state);

@@ -263,6 +263,23 @@ TEST_F(Effects, BlurReplacesTheObjectsOwnPainting) {
     EXPECT_LE(ChannelDistance(scene.Pixel(5, 5), 0xFFFFFFFF), 2);
 }
 
+TEST_F(Effects, AHalfTransparentObjectsEffectCountsItsOpacityOnce) {
+    TestScene scene(100, 100);
+    TvgVisualObject root(nullptr);
+    root.SetBounds(0, 0, 100, 100);
+    scene.SetRoot(&root);
+    auto* box = new Box(0xFF000000);
+    box->SetBounds(20, 20, 60, 60);
+    box->SetOpacity(0.5f);
+    root.AddObject(box);
+    auto* blur = new TvgBlurEffect(nullptr);
+    blur->SetSoftness(0.1f);
+    box->AddObject(blur);
+    scene.PaintAll();
+    // Black at half opacity over white: 128, not the 191 of a quarter.
+    EXPECT_NEAR(int(scene.Pixel(50, 50) & 0xFF), 128, 4);
+}
+
 TEST(Effect, RegisteredUnderEffects) {
     vgRegisterEffectClasses();
     int found = 0;
