@@ -11,7 +11,8 @@
 
 namespace {
 
-TvgVisualObject* AsVisual(TvgObject* o) { return o && o->IsVisual() ? static_cast<TvgVisualObject*>(o) : nullptr; }
+// A cast, not the class-name test: it runs for every child of every paint.
+TvgVisualObject* AsVisual(TvgObject* o) { return dynamic_cast<TvgVisualObject*>(o); }
 
 // Whether an enabled effect of O (effects not disabled) has the flag that Test reads.
 template <class F>
@@ -36,8 +37,8 @@ TvgRect FullExtent(TvgVisualObject* O) {
 bool ExtentWithin(TvgVisualObject* O) {
     IvgScene* s = O->Scene();
     if (!s || s->GetDisableUpdate() || O->IsLoading()) return false;
-    for (TvgObject* p = O->Parent(); p && p->IsVisual(); p = p->Parent())
-        if (static_cast<TvgVisualObject*>(p)->ClipChildren()) return false;
+    for (TvgVisualObject* p = AsVisual(O->Parent()); p; p = AsVisual(p->Parent()))
+        if (p->ClipChildren()) return false;
     return true;
 }
 
