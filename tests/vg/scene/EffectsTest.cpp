@@ -159,6 +159,31 @@ TEST(Effect, TriggerPairsDecideEnabledByTheLastOne) {
     }
 }
 
+TEST(Effect, FocusLightsTheGlowOfAStylePart) {
+    TestScene scene;
+    TvgVisualObject control(nullptr);
+    control.SetCanFocused(true);
+    scene.SetRoot(&control);
+    auto* part = new TvgVisualObject(nullptr);
+    part->SetLocked(true);
+    part->SetHitTest(false);
+    control.AddObject(part);
+    auto* glow = new TvgGlowEffect(nullptr);
+    glow->SetSoftness(0.2f);
+    glow->SetGlowColor(0xFFF69E2D);
+    glow->SetTrigger("IsFocused=true");
+    glow->SetEnabled(false);
+    part->AddObject(glow);
+    EXPECT_FALSE(part->HasEffect());
+    control.SetFocus();
+    EXPECT_TRUE(glow->Enabled());
+    EXPECT_TRUE(part->HasEffect());
+    EXPECT_EQ(glow->GetRect(vgRect(0, 0, 10, 10)), vgRect(-8, -8, 18, 18));
+    scene.SetFocused(nullptr);
+    EXPECT_FALSE(glow->Enabled());
+    EXPECT_FALSE(part->HasEffect());
+}
+
 TEST(Effect, ReflectionKeepsItsLengthOfRowsAndBevelOfSizeZeroChangesNothing) {
     TvgBitmap b(4, 101);
     b.Clear(0xFFFFFFFF);
