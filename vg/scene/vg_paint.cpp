@@ -32,12 +32,12 @@ TvgRect FullExtent(TvgVisualObject* O) {
     return r;
 }
 
-// Whether O's full extent lies inside its update rect, so that the union adds nothing: the update
-// rect was computed with updates on and no visual ancestor cut it.
-bool ExtentWithin(TvgVisualObject* O) {
-    IvgScene* s = O->Scene();
-    if (!s || s->GetDisableUpdate() || O->IsLoading()) return false;
-    for (TvgVisualObject* p = AsVisual(O->Parent()); p; p = AsVisual(p->Parent()))
+// Whether the full extent of P's children lies inside their update rects, so that the union adds
+// nothing: their update rects were computed with updates on and no visual ancestor cut them.
+bool ExtentsWithin(TvgVisualObject* P) {
+    IvgScene* s = P->Scene();
+    if (!s || s->GetDisableUpdate()) return false;
+    for (TvgVisualObject* p = P; p; p = AsVisual(p->Parent()))
         if (p->ClipChildren()) return false;
     return true;
 }
@@ -79,6 +79,7 @@ void TvgVisualObject::PaintChildren() {
     TvgCanvas* canvas = Canvas();
     if (!canvas) return;
     const bool design = s->GetDesignTime();
+    const bool extentsWithin = ExtentsWithin(this);
     for (int i = 0; i < ChildrenCount(); ++i) {
         TvgVisualObject* c = AsVisual(GetChild(i));
         if (!c) continue;
@@ -88,7 +89,9 @@ void TvgVisualObject::PaintChildren() {
         if (vgRectWidth(ur) == 0 || vgRectHeight(ur) == 0) continue;
         if (c->Scene() != s) c->SetScene(s);
         if (FClipChildren && !vgRectsIntersect(ur, GetUpdateRect())) continue;
-        if (design || c->FInPaintTo || MeetsPending(s, ur) || (!ExtentWithin(c) && MeetsPending(s, vgUnionRect(ur, FullExtent(c))))) {
+        const bool draw = design || c->FInPaintTo || MeetsPending(s, ur) ||
+                          (!(extentsWithin && !c->IsLoading()) && MeetsPending(s, vgUnionRect(ur, FullExtent(c))));
+        if (draw) {
             uint32_t clipState = 0;
             const bool clipped = FClipChildren && c->FCanClipped;
             if (clipped) {
