@@ -83,25 +83,6 @@ void Bitmaps(TvgCanvas& c)
     c.FillRect({0, 0, 24, 24}, 4, 4, AllCorners, 1);
 }
 
-// A picture matches when no channel is off by more than 48 and at most 1% of the pixels are off by
-// more than 8: room for other rasterisers and font versions, none for a changed look.
-::testing::AssertionResult Matches(const TvgBitmap& actual, const TvgBitmap& expected)
-{
-    if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
-        return ::testing::AssertionFailure() << "size " << actual.Width() << "x" << actual.Height();
-    int off = 0, worst = 0;
-    for (int y = 0; y < actual.Height(); ++y)
-        for (int x = 0; x < actual.Width(); ++x) {
-            const int d = ChannelDistance(actual.GetPixels(x, y), expected.GetPixels(x, y));
-            worst = std::max(worst, d);
-            off += d > 8;
-        }
-    const int allowed = actual.Width() * actual.Height() / 100;
-    if (worst > 48 || off > allowed)
-        return ::testing::AssertionFailure() << off << " pixels differ, by up to " << worst;
-    return ::testing::AssertionSuccess();
-}
-
 TEST_F(CanvasReference, PicturesLookAsBefore)
 {
     struct Case {

@@ -1,0 +1,167 @@
+// Painting of visual objects: which children are drawn, clip cut-outs, painting into another canvas.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "TestScene.h"
+
+namespace {
+
+struct Box : TvgVisualObject {
+    explicit Box(uint32_t AColor) : TvgVisualObject(nullptr), color(AColor) {}
+    void Paint() override {
+        Canvas()->Fill().SetStyle(vgBrushSolid);
+        Canvas()->Fill().SetSolidColor(color);
+        Canvas()->FillRect(GetLocalRect(), 0, 0, AllCorners, AbsoluteOpacity());
+        ++paints;
+    }
+    uint32_t color;
+    int paints = 0;
+};
+
+class Paint : public SceneFixture {
+protected:
+    TestScene scene;
+    TvgVisualObject root{nullptr};
+    void SetUp() override {
+        SceneFixture::SetUp();
+        scene.Resize(100, 100);
+        root.SetBounds(0, 0, 100, 100);
+        scene.SetRoot(&root);
+    }
+    Box* Add(TvgVisualObject* parent, uint32_t color, float x, float y, float w, float h) {
+        auto* b = new Box(color);
+        b->SetBounds(x, y, w, h);
+        parent->AddObject(b);
+        return b;
+    }
+};
+
+TEST_F(Paint, OnlyChildrenMeetingAPendingRectAreDrawn) {
+    Box* a = Add(&root, 0xFFFF0000, 0, 0, 20, 20);
+    Box* b = Add(&root, 0xFF00FF00, 60, 60, 20, 20);
+    Box* flat = Add(&root, 0xFF0000FF, 30, 30, 0, 20);
+    scene.rects = {vgRect(65, 65, 70, 70)};
+    scene.Paint();
+    EXPECT_EQ(a->paints, 0);
+    EXPECT_EQ(b->paints, 1);
+    scene.PaintAll();
+    EXPECT_EQ(a->paints, 1);
+    EXPECT_EQ(flat->paints, 0);  // no area: never painted
+}
+
+TEST_F(Paint, DesignTimePaintsUnlockedInvisibleChildrenOnly) {
+    Box* locked = Add(&root, 0xFFFF0000, 0, 0, 20, 20);
+    Box* free = Add(&root, 0xFF00FF00, 30, 0, 20, 20);
+    locked->SetVisible(false);
+    locked->SetLocked(true);
+    free->SetVisible(false);
+    scene.designTime = true;
+    scene.PaintAll();
+    EXPECT_EQ(locked->paints, 0);
+    EXPECT_EQ(free->paints, 1);
+}
+
+TEST_F(Paint, ClipParentCutsItsRectOutOfTheParentOnly) {
+    Box* panel = Add(&root, 0xFF0000FF, 10, 10, 80, 80);
+    Box* hole = Add(panel, 0x00000000, 10, 10, 20, 20);
+    hole->SetClipParent(true);
+    Box* sibling = Add(panel, 0xFF00FF00, 10, 40, 20, 20);
+    (void)sibling;
+    scene.PaintAll();
+    EXPECT_LE(ChannelDistance(scene.Pixel(30, 30), 0xFFFFFFFF), 2);  // the hole shows the background
+    EXPECT_LE(ChannelDistance(scene.Pixel(60, 60), 0xFF0000FF), 2);  // the panel elsewhere
+    EXPECT_LE(ChannelDistance(scene.Pixel(30, 60), 0xFF00FF00), 2);  // the sibling is whole
+}
+
+TEST_F(Paint, ClippingParentCutsItsChildren) {
+    Box* panel = Add(&root, 0xFF0000FF, 10, 10, 40, 40);
+    Add(panel, 0xFFFF0000, 30, 30, 40, 40);
+    panel->SetClipChildren(true);
+    scene.PaintAll();
+    EXPECT_LE(ChannelDistance(scene.Pixel(45, 45), 0xFFFF0000), 2);
+    EXPECT_LE(ChannelDistance(scene.Pixel(60, 60), 0xFFFFFFFF), 2);
+}
+
+TEST_F(Paint, PaintToPutsEverythingBackAndRestoresTheUpdateStateFound) {
+    Box* panel = Add(&root, 0xFF0000FF, 10, 20, 40, 30);
+    Add(panel, 0xFFFF0000, 0, 0, 20, 30);
+    panel->SetRotateAngle(30);
+    const TvgMatrix before = panel->AbsoluteMatrix();
+    TvgBitmap target(80, 60);
+    target.Clear(0);
+    TvgCanvas* c = target.GetCanvas();
+    c->BeginScene();
+    panel->PaintTo(c, vgRect(0, 0, 80, 60));
+    c->EndScene();
+    // Scaled to fill the target: the red left half and the blue right half.
+    EXPECT_LE(ChannelDistance(target.GetPixels(20, 30), 0xFFFF0000), 2);
+    EXPECT_LE(ChannelDistance(target.GetPixels(60, 30), 0xFF0000FF), 2);
+    EXPECT_EQ(panel->AbsoluteMatrix(), before);
+    EXPECT_EQ(panel->Parent(), &root);
+    EXPECT_FLOAT_EQ(panel->RotateAngle(), 30);
+    EXPECT_EQ(panel->Scale()->GetPoint(), vgPoint(1, 1));
+    EXPECT_FALSE(scene.disableUpdate);
+    EXPECT_FALSE(panel->InPaintTo());
+    EXPECT_EQ(panel->TempCanvas(), nullptr);
+    // A caller that had updates off finds them off again.
+    scene.disableUpdate = true;
+    panel->PaintTo(c, vgRect(0, 0, 80, 60));
+    EXPECT_TRUE(scene.disableUpdate);
+    scene.disableUpdate = false;
+    // No area: nothing at all.
+    Box* empty = Add(&root, 0xFF000000, 0, 0, 0, 10);
+    empty->PaintTo(c, vgRect(0, 0, 10, 10));
+    EXPECT_EQ(empty->paints, 0);
+    EXPECT_FALSE(scene.disableUpdate);
+}
+
+TEST_F(Paint, ScreenshotHasTheObjectsSize) {
+    Box* b = Add(&root, 0xFF00FF00, 5, 5, 30, 20);
+    std::unique_ptr<TvgBitmap> shot(b->MakeScreenshot());
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Width(), 30);
+    EXPECT_EQ(shot->Height(), 20);
+    EXPECT_LE(ChannelDistance(shot->GetPixels(15, 10), 0xFF00FF00), 2);
+    Box* none = Add(&root, 0xFF00FF00, 5, 5, 0, 0);
+    EXPECT_EQ(none->MakeScreenshot(), nullptr);
+}
+
+TEST_F(Paint, DragImageIsTheScreenshotFittedInto512) {
+    struct {
+        float w, h;
+        TvgPoint image;
+    } cases[] = {{30, 20, {30, 20}}, {1024, 256, {512, 128}}};
+    for (auto k : cases) {
+        Box* b = Add(&root, 0xFF00FF00, 0, 0, k.w, k.h);
+        b->BeginAutoDrag();
+        EXPECT_EQ(scene.dragImage, k.image) << k.w;
+    }
+}
+
+TEST_F(Paint, HooksRunInOrder) {
+    struct Hooked : TvgVisualObject {
+        using TvgVisualObject::TvgVisualObject;
+        std::vector<std::string>* log = nullptr;
+        void BeforePaint() override { log->push_back("BeforePaint"); }
+        void Paint() override { log->push_back("Paint"); }
+        void AfterPaint() override { log->push_back("AfterPaint"); }
+    };
+    std::vector<std::string> log;
+    auto* h = new Hooked(nullptr);
+    h->log = &log;
+    h->SetBounds(0, 0, 10, 10);
+    h->OnBeforePaint = [&](TPersistent*, TvgCanvas*, const TvgRect&) { log.push_back("OnBeforePaint"); };
+    h->OnPaint = [&](TPersistent*, TvgCanvas*, const TvgRect&) { log.push_back("OnPaint"); };
+    root.AddObject(h);
+    auto* kid = new Hooked(nullptr);
+    kid->log = &log;
+    kid->SetBounds(0, 0, 5, 5);
+    h->AddObject(kid);
+    scene.PaintAll();
+    EXPECT_EQ(log, (std::vector<std::string>{"BeforePaint", "OnBeforePaint", "Paint", "BeforePaint", "Paint",
+                                             "AfterPaint", "OnPaint", "AfterPaint"}));
+}
+
+}  // namespace
