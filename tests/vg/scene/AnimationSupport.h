@@ -14,9 +14,9 @@
 #include "vg_bounds.h"
 #include "vg_brush.h"
 
-class TestScene : public TComponent, public IvgScene {
+class AniTestScene : public TComponent, public IvgScene {
 public:
-    TestScene() : TComponent(nullptr) {}
+    AniTestScene() : TComponent(nullptr) {}
     bool DesignTime = false;
 
     void AddObject(TvgObject* o) override { o->SetScene(this); }
@@ -133,6 +133,6 @@ protected:
 
     FakeClock clock{1000};
     FakeTimerQueue queue{clock};
-    TestScene scene;
+    AniTestScene scene;
     TestShape shape{nullptr};
 };
