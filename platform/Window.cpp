@@ -536,6 +536,15 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
             SDL_SetWindowPosition(win, x, y);  // setting a shape moves the window to where it was made
         }
         SDL_FreeSurface(s);
+        // The owner shows again where the shape cut the window away.
+        if (TWindow* top = parent_->TopLevel(); top->native_ && top->visible_) {
+            int x = left_, y = top_;
+            for (TWindow* p = parent_; p && p != top; p = p->parent_) {
+                x += p->left_;
+                y += p->top_;
+            }
+            top->ShowRects({{x, y, x + width_, y + height_}});
+        }
     }
     if (!sdlRects.empty())
         SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
@@ -982,7 +991,7 @@ void TWindowSystem::InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState 
     e.key.keysym.mod = ModsOfShift(shift);
     // Routing reads the shift state from the event; keep SDL's idea of the modifiers in step for
     // the text that follows.
-    SDL_SetModState(SDL_Keymod(e.key.keysym.mod));
+    SDL_SetModState(down ? SDL_Keymod(e.key.keysym.mod) : KMOD_NONE);
     SDL_PushEvent(&e);
 }
 

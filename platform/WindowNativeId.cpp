@@ -15,4 +15,5 @@ uint64_t X11WindowOf(void* sdlWindow)
         return 0;
     return uint64_t(info.info.x11.window);
 }
+
 }  // namespace jek_native
