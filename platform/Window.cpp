@@ -1,7 +1,6 @@
 #include "Window.h"
 
 #include <SDL.h>
-#include <SDL_shape.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 
 namespace jek_native {
 uint64_t X11WindowOf(void* sdlWindow);
+bool SetX11Shape(void* sdlWindow, const uint32_t* argb, int width, int height, int stride);
 }
 
 // ---- rects
@@ -143,6 +143,16 @@ std::u32string DecodeUtf8(const std::string& s)
 
 enum MouseKind { kMove, kDown, kUp, kWheel };
 
+// An opaque cell of a premultiplied one's colour (transparent cells become black).
+inline uint32_t Unpremultiplied(uint32_t c)
+{
+    const uint32_t a = c >> 24;
+    if (a == 0 || a == 255)
+        return c | 0xFF000000u;
+    auto un = [&](int sh) { return std::min<uint32_t>(255, (((c >> sh) & 0xFF) * 255 + a / 2) / a) << sh; };
+    return 0xFF000000u | un(16) | un(8) | un(0);
+}
+
 // Source-over of a premultiplied cell onto an opaque one.
 inline uint32_t Over(uint32_t src, uint32_t dst)
 {
@@ -265,10 +275,7 @@ void TWindow::CreateNative()
     int x = left_, y = top_;
     if (parent_)  // a layered child shown on its own sits where it lies on screen
         parent_->ClientToScreen(x, y);
-    SDL_Window* w = opt_.Layered ? SDL_CreateShapedWindow(opt_.Caption.c_str(), x, y, width_, height_, flags)
-                                 : SDL_CreateWindow(opt_.Caption.c_str(), x, y, width_, height_, flags);
-    if (!w && opt_.Layered)  // no shape extension: a plain borderless window
-        w = SDL_CreateWindow(opt_.Caption.c_str(), x, y, width_, height_, flags);
+    SDL_Window* w = SDL_CreateWindow(opt_.Caption.c_str(), x, y, width_, height_, flags);
     native_ = w;
     if (w)
         SDL_SetWindowData(w, "jek", this);
@@ -282,6 +289,7 @@ void TWindow::DestroyNative()
         sys_.focus_ = nullptr;
     SDL_DestroyWindow(static_cast<SDL_Window*>(native_));
     native_ = nullptr;
+    shape_.clear();
 }
 
 void TWindow::Resize(int width, int height)
@@ -489,7 +497,7 @@ void TWindow::Update()
 void TWindow::ShowRects(const std::vector<TWinRect>& extra)
 {
     std::vector<TWinRect> rects = extra;
-    // Offsets from this window to each surface composed into it.
+    std::vector<TWindow*> ownWindows;  // layered children shown in windows of their own
     std::function<void(TWindow*, int, int)> collect = [&](TWindow* w, int ox, int oy) {
         for (const TWinRect& r : w->dirty_)
             rects.push_back({r.Left + ox, r.Top + oy, r.Right + ox, r.Bottom + oy});
@@ -498,15 +506,44 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
             if (!c->native_)
                 collect(c, ox + c->left_, oy + c->top_);
             else
-                c->ShowRects({});
+                ownWindows.push_back(c);
     };
     collect(this, 0, 0);
-    if (!native_ || !visible_ || rects.empty())
-        return;
+    if (native_ && visible_ && !rects.empty())
+        if (SDL_Surface* surf = SDL_GetWindowSurface(static_cast<SDL_Window*>(native_)))
+            Blit(surf, rects);
+    // A layered window of its own blends over what this window shows beneath it, so it follows
+    // every change there.
+    for (TWindow* c : ownWindows) {
+        const TWinRect cb = c->Bounds();
+        for (const TWinRect& r : rects)
+            if (!Intersect(r, cb).Empty()) {
+                c->dirty_.push_back({0, 0, c->width_, c->height_});
+                break;
+            }
+        c->ShowRects({});
+    }
+}
+
+// Composes the rects into the window's SDL surface and puts them on the screen.
+void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects)
+{
+    SDL_Surface* surf = static_cast<SDL_Surface*>(surface);
     SDL_Window* win = static_cast<SDL_Window*>(native_);
-    SDL_Surface* surf = SDL_GetWindowSurface(win);
-    if (!surf)
-        return;
+    const bool ownLayered = opt_.Layered && parent_;
+    // What the owner shows beneath a layered window of its own: its cells blend over that where
+    // they lie over the owner (alpha 0 marks cells outside it, where only the shape helps).
+    std::vector<uint32_t> beneath;
+    if (ownLayered) {
+        TWindow* top = parent_->TopLevel();
+        int x = left_, y = top_;
+        for (TWindow* p = parent_; p && p != top; p = p->parent_) {
+            x += p->left_;
+            y += p->top_;
+        }
+        beneath.assign(size_t(width_) * height_, 0);
+        top->ComposeInto(beneath.data(), width_, width_, height_, -x, -y, {x, y, x + width_, y + height_}, true);
+    }
     std::vector<SDL_Rect> sdlRects;
     const TWinRect all{0, 0, std::min(width_, surf->w), std::min(height_, surf->h)};
     for (TWinRect r : rects) {
@@ -514,36 +551,38 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
         if (r.Empty())
             continue;
         std::vector<uint32_t> tmp(size_t(r.Width()) * r.Height());
-        ComposeInto(tmp.data(), r.Width(), r.Width(), r.Height(), -r.Left, -r.Top, r, true);
+        ComposeInto(tmp.data(), r.Width(), r.Width(), r.Height(), -r.Left, -r.Top, r, !ownLayered);
+        if (ownLayered)
+            for (int y = 0; y < r.Height(); ++y)
+                for (int x = 0; x < r.Width(); ++x) {
+                    uint32_t& c = tmp[size_t(y) * r.Width() + x];
+                    const uint32_t bg = beneath[size_t(y + r.Top) * width_ + x + r.Left];
+                    c = (bg >> 24) ? Over(c, bg) : Unpremultiplied(c);
+                }
         SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888, tmp.data(), r.Width() * 4, surf->format->format,
                           static_cast<uint8_t*>(surf->pixels) + size_t(r.Top) * surf->pitch + r.Left * surf->format->BytesPerPixel,
                           surf->pitch);
         sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
     }
-    if (opt_.Layered && parent_) {
+    if (ownLayered) {
         // Shape from the alpha of the whole surface; a cell counts when it is at least half opaque.
         std::vector<uint32_t> shape(size_t(width_) * height_);
         ComposeInto(shape.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, false);
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(shape.data(), width_, height_, 32, width_ * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
-        SDL_WindowShapeMode mode;
-        mode.mode = ShapeModeBinarizeAlpha;
-        mode.parameters.binarizationCutoff = 128;
-        if (s && SDL_IsShapedWindow(win)) {
-            SDL_SetWindowShape(win, s, &mode);
-            int x = left_, y = top_;
-            parent_->ClientToScreen(x, y);
-            SDL_SetWindowPosition(win, x, y);  // setting a shape moves the window to where it was made
-        }
-        SDL_FreeSurface(s);
-        // The owner shows again where the shape cut the window away.
-        if (TWindow* top = parent_->TopLevel(); top->native_ && top->visible_) {
+        std::vector<bool> mask(shape.size());
+        for (size_t i = 0; i < shape.size(); ++i)
+            mask[i] = (shape[i] >> 24) >= 128;
+        // Only a changed shape goes to the server: every change exposes the owner beneath, which
+        // then repaints, which would show this window again.
+        if (mask != shape_ && jek_native::SetX11Shape(native_, shape.data(), width_, height_, width_)) {
+            shape_ = std::move(mask);
+            TWindow* top = parent_->TopLevel();
             int x = left_, y = top_;
             for (TWindow* p = parent_; p && p != top; p = p->parent_) {
                 x += p->left_;
                 y += p->top_;
             }
-            top->ShowRects({{x, y, x + width_, y + height_}});
+            top->dirty_.push_back({x, y, x + width_, y + height_});  // the cut-away cells, from the owner
+            sys_.RequestRepaint();
         }
     }
     if (!sdlRects.empty())
@@ -573,15 +612,9 @@ void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int 
             const uint32_t c = src[x];
             if (!opaqueBase)
                 d[dx] = c;
-            else if (ownLayered) {
-                const uint32_t a = c >> 24;
-                if (a == 0 || a == 255)
-                    d[dx] = c | 0xFF000000u;
-                else {
-                    auto un = [&](int sh) { return std::min<uint32_t>(255, (((c >> sh) & 0xFF) * 255 + a / 2) / a) << sh; };
-                    d[dx] = 0xFF000000u | un(16) | un(8) | un(0);
-                }
-            } else
+            else if (ownLayered)
+                d[dx] = Unpremultiplied(c);
+            else
                 d[dx] = c | 0xFF000000u;
         }
     }

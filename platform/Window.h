@@ -173,6 +173,7 @@ private:
     void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
                      bool opaqueBase);
     void ShowRects(const std::vector<TWinRect>& rects);
+    void Blit(void* sdlSurface, const std::vector<TWinRect>& rects);
     TWindow* ChildAt(int& x, int& y);
 
     TWindowSystem& sys_;
@@ -190,6 +191,7 @@ private:
     int stride_ = 0;
     std::vector<TWinRect> invalid_;  // to paint
     std::vector<TWinRect> dirty_;    // painted, to show
+    std::vector<bool> shape_;        // a layered window of its own: the cells it covers
 };
 
 struct TDisplayInfo {

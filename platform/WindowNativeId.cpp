@@ -2,8 +2,10 @@
 // clash with the layer's own.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/extensions/shape.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace jek_native {
 uint64_t X11WindowOf(void* sdlWindow)
@@ -16,4 +18,33 @@ uint64_t X11WindowOf(void* sdlWindow)
     return uint64_t(info.info.x11.window);
 }
 
+
+// Cuts the window to the cells whose alpha is at least half, one rectangle per run of a row, for
+// what it covers (bounding) and what it draws (clip). False where the window is not an X11 one.
+bool SetX11Shape(void* sdlWindow, const uint32_t* argb, int width, int height, int stride)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    std::vector<XRectangle> runs;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = argb + size_t(y) * stride;
+        for (int x = 0; x < width;) {
+            while (x < width && (row[x] >> 24) < 128)
+                ++x;
+            const int start = x;
+            while (x < width && (row[x] >> 24) >= 128)
+                ++x;
+            if (x > start)
+                runs.push_back({short(start), short(y), static_cast<unsigned short>(x - start), 1});
+        }
+    }
+    for (int kind : {ShapeBounding, ShapeClip})
+        XShapeCombineRectangles(info.info.x11.display, info.info.x11.window, kind, 0, 0, runs.data(),
+                                int(runs.size()), ShapeSet, YXBanded);
+    XFlush(info.info.x11.display);
+    return true;
+}
 }  // namespace jek_native

@@ -327,8 +327,14 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     const TWinRect d = s.dialog->ScreenBounds();
     EXPECT_EQ(d.Left, 60 + 240);
     EXPECT_EQ(d.Top, 60 + 160);
-    // Its rounded corner is cut away where it sticks out: the root (black) shows there; the middle
-    // is the dialog's near-white panel.
+    // The shape cuts its rounded corners away: the pointer there is over the owner, and outside
+    // the owner the root (black) shows; the middle is the dialog's near-white panel.
+    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Left + 1) + " " + std::to_string(d.Top + 1) +
+                  " && xdotool getmouselocation | grep -q 'window:" + std::to_string(s.win->NativeId()) + "$'"),
+              0);
+    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Left + 8) + " " + std::to_string(d.Top + 8) +
+                  " && xdotool getmouselocation | grep -q 'window:" + std::to_string(s.dialog->NativeId()) + "$'"),
+              0);
     EXPECT_EQ(screen.At(d.Right - 2, d.Bottom - 2) & 0xFFFFFF, 0u);
     const uint32_t mid = screen.At(d.Left + 8, d.Top + 80);
     EXPECT_GT(int(mid & 0xFF), 200);
