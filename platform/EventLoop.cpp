@@ -29,6 +29,7 @@ void TEventLoop::Shutdown()
         return;
     if (DefaultTimerQueue() == g_loop)
         SetDefaultTimerQueue(nullptr);
+    g_loop->RunPosted();  // deferred frees still run
     delete g_loop;
     g_loop = nullptr;
 }
@@ -98,11 +99,8 @@ void TEventLoop::PostCoalesced(const std::string& key, std::function<void()> fn)
 
 void TEventLoop::RequestRepaint()
 {
-    if (repaint_)
-        return;
+    assert(std::this_thread::get_id() == guiThread_ && "repaints are asked for on the GUI thread");
     repaint_ = true;
-    if (std::this_thread::get_id() != guiThread_)
-        Wake();
 }
 
 void TEventLoop::Wake()

@@ -40,7 +40,7 @@ public:
     // As Post, but while an event with the same key is waiting, another one is dropped: a burst of
     // requests gives one run.
     void PostCoalesced(const std::string& key, std::function<void()> fn);
-    // The windows' pending paints run once the events of this turn are handled.
+    // GUI thread: the windows' pending paints run once the events of this turn are handled.
     void RequestRepaint();
 
     // Handles what is ready (events, due timers, posts, the repaint); when nothing is ready and

@@ -343,6 +343,12 @@ void TWindow::Hide()
         sys_.hover_ = nullptr;
 }
 
+void TWindow::Minimize()
+{
+    if (native_)
+        SDL_MinimizeWindow(static_cast<SDL_Window*>(native_));
+}
+
 void TWindow::SetBounds(int left, int top, int width, int height)
 {
     const TWinRect before = ScreenBounds();

@@ -118,6 +118,7 @@ public:
 
     void Show();
     void Hide();
+    void Minimize();  // a window of its own only
     bool Visible() const { return visible_; }
     // Left/Top: in the parent's client area for a child, on screen for a top-level window.
     void SetBounds(int left, int top, int width, int height);

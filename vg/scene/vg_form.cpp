@@ -1,6 +1,7 @@
 #include "vg_form.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,8 +43,8 @@ struct NamedHandler {
 
 bool IsHandlerProp(const TStreamProperty& p)
 {
-    return p.Name.size() > 2 && p.Name.compare(0, 2, "On") == 0 && p.Name.find('.') == std::string::npos &&
-           p.Value.Type == vaIdent;
+    return p.Name.size() > 2 && p.Name.compare(0, 2, "On") == 0 && std::isupper(static_cast<unsigned char>(p.Name[2])) &&
+           p.Name.find('.') == std::string::npos && p.Value.Type == vaIdent;
 }
 
 // The first line (1-based) holding all the words in order, 0 when none; used to name the place of
@@ -351,7 +352,7 @@ int TvgForm::ShowModal()
     if (action == caFree)
         Release();
     else if (action == caMinimize && FWindow)
-        FWindow->Hide();
+        FWindow->Minimize();
     return result;
 }
 
@@ -378,7 +379,7 @@ void TvgForm::Close()
         break;
     case caMinimize:
         if (FWindow)
-            FWindow->Hide();
+            FWindow->Minimize();
         break;
     case caFree:
         Hide();
