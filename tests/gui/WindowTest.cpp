@@ -32,6 +32,11 @@ public:
     }
     void MouseDown(TMouseButton b, TShiftState s, int x, int y) override { Add("down", int(b), s, x, y); }
     void MouseUp(TMouseButton b, TShiftState, int x, int y) override { Add("up", int(b), 0, x, y); }
+    bool MouseWheel(TShiftState s, int d, int x, int y) override
+    {
+        Add("wheel", d, s, x, y);
+        return true;
+    }
     void KeyDown(uint16_t k, TShiftState s) override { Add("key", k, s); }
     void KeyChar(char32_t c, TShiftState) override { Add("char", int(c)); }
     void Add(const char* what, int a, int b = 0, int c = INT_MIN, int d = INT_MIN)
@@ -109,6 +114,8 @@ TEST_F(Windows, XdotoolInputReachesTheLayerAsVirtualKeysCharactersAndPoints)
         {"click 3", {"down 1 16 100 50", "up 1 0 100 50"}},
         {"mousemove_relative 7 9 click 2", {"down 2 32 107 59", "up 2 0 107 59"}},
         {"click --repeat 2 --delay 50 1", {"down 0 72 107 59"}},  // the second is a double click
+        {"click 4", {"wheel 120 0 107 59"}},
+        {"click 5", {"wheel -120 0 107 59"}},
         {"key a", {"key 65 0", "char 97 0"}},
         {"key shift+a", {"key 16 1", "key 65 1", "char 65 0"}},
         {"key 7", {"key 55 0", "char 55 0"}},
