@@ -9,7 +9,7 @@
 
 namespace jek_native {
 uint64_t X11WindowOf(void* sdlWindow);
-bool SetX11Shape(void* sdlWindow, const uint32_t* argb, int width, int height, int stride);
+bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height);
 }
 
 // ---- rects
@@ -571,15 +571,16 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects)
         sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
     }
     if (ownLayered) {
-        // Shape from the alpha of the whole surface; a cell counts when it is at least half opaque.
+        // The window covers its cells that are at least half opaque and every cell over the owner,
+        // where it shows its blend over the owner itself; elsewhere the shape cuts it away.
         std::vector<uint32_t> shape(size_t(width_) * height_);
         ComposeInto(shape.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, false);
         std::vector<bool> mask(shape.size());
         for (size_t i = 0; i < shape.size(); ++i)
-            mask[i] = (shape[i] >> 24) >= 128;
+            mask[i] = (shape[i] >> 24) >= 128 || (beneath[i] >> 24) != 0;
         // Only a changed shape goes to the server: every change exposes the owner beneath, which
         // then repaints, which would show this window again.
-        if (mask != shape_ && jek_native::SetX11Shape(native_, shape.data(), width_, height_, width_)) {
+        if (mask != shape_ && jek_native::SetX11Shape(native_, mask, width_, height_)) {
             shape_ = std::move(mask);
             TWindow* top = parent_->TopLevel();
             int x = left_, y = top_;

@@ -19,9 +19,9 @@ uint64_t X11WindowOf(void* sdlWindow)
 }
 
 
-// Cuts the window to the cells whose alpha is at least half, one rectangle per run of a row, for
-// what it covers (bounding) and what it draws (clip). False where the window is not an X11 one.
-bool SetX11Shape(void* sdlWindow, const uint32_t* argb, int width, int height, int stride)
+// Cuts the window to the cells the mask keeps, one rectangle per run of a row, for what it covers
+// (bounding) and what it draws (clip). False where the window is not an X11 one.
+bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -30,12 +30,12 @@ bool SetX11Shape(void* sdlWindow, const uint32_t* argb, int width, int height, i
         return false;
     std::vector<XRectangle> runs;
     for (int y = 0; y < height; ++y) {
-        const uint32_t* row = argb + size_t(y) * stride;
+        const size_t row = size_t(y) * width;
         for (int x = 0; x < width;) {
-            while (x < width && (row[x] >> 24) < 128)
+            while (x < width && !mask[row + x])
                 ++x;
             const int start = x;
-            while (x < width && (row[x] >> 24) >= 128)
+            while (x < width && mask[row + x])
                 ++x;
             if (x > start)
                 runs.push_back({short(start), short(y), static_cast<unsigned short>(x - start), 1});

@@ -334,12 +334,15 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     const TWinRect d = s.dialog->ScreenBounds();
     EXPECT_EQ(d.Left, 60 + 240);
     EXPECT_EQ(d.Top, 60 + 160);
-    // The shape cuts its rounded corners away: the pointer there is over the owner, and outside
-    // the owner the root (black) shows; the middle is the dialog's near-white panel.
-    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Left + 1) + " " + std::to_string(d.Top + 1) +
-                  " && xdotool getmouselocation | grep -q 'window:" + std::to_string(s.win->NativeId()) + "$'"),
-              0);
-    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Left + 8) + " " + std::to_string(d.Top + 8) +
+    // Over the owner its rounded corner shows the owner beneath; where it sticks out the shape cuts
+    // the corner away (the pointer there is over the root, which is black); the middle is the
+    // dialog's near-white panel.
+    const gui::TPicture ownerPic = gui::Composed(*s.win);
+    EXPECT_LE(gui::ChannelDistance(screen.At(d.Left + 1, d.Top + 1), ownerPic.At(241, 161)), 2);
+    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Right - 2) + " " + std::to_string(d.Bottom - 2) +
+                  " && xdotool getmouselocation | grep -q 'window:" + std::to_string(s.dialog->NativeId()) + "$'"),
+              1);
+    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Right - 9) + " " + std::to_string(d.Bottom - 9) +
                   " && xdotool getmouselocation | grep -q 'window:" + std::to_string(s.dialog->NativeId()) + "$'"),
               0);
     EXPECT_EQ(screen.At(d.Right - 2, d.Bottom - 2) & 0xFFFFFF, 0u);
