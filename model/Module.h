@@ -41,8 +41,9 @@ public:
     std::vector<TModulesLink*> Links;
     TRequestQueue Requests;
 
-    // Builds variables, dependencies and labels for the model; defaults on request.
-    void InitFromModel(TModuleModel* model, bool applyDefaults);
+    // Builds variables, dependencies and labels for the model; defaults on request. Refused (false,
+    // nothing changed) while the module's project has a communication thread walking its variables.
+    bool InitFromModel(TModuleModel* model, bool applyDefaults);
     void SetDefaults();
 
     int32_t ModelType() const;  // 0 without a model

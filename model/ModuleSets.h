@@ -193,7 +193,9 @@ public:
     // Verdicts: 0 clean, 1 an error (or a project module missing from the field), 2 warnings only.
     int ValidateBasic(TFieldStructure& structure, std::vector<TModule*>* missing) const;
     int ValidateAdvanced(TFieldStructure& structure, std::vector<TModule*>* missing) const;
-    void ImportFieldStructure(const TFieldStructure& structure, bool basic);
+    // Replaces the sets with the structure's modules. Refused (false, nothing changed) while a
+    // communication thread walks the sets.
+    bool ImportFieldStructure(const TFieldStructure& structure, bool basic);
     uint32_t AssignAddresses(TFieldStructure& structure, const std::string& port);
     uint32_t AssignDipSwitches(TFieldStructure& structure, const std::string& port);
     uint32_t ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port);

@@ -64,6 +64,25 @@ TEST(vgPathData, BuildingOperations)
     EXPECT_EQ(TvgPathData().GetBounds(), TvgRect{});
 }
 
+TEST(vgPathData, BoundsOfShapesFarFromTheOrigin)
+{
+    const struct {
+        TvgPoint a, b;
+        TvgRect bounds;
+    } cases[] = {
+        {{70000, 70000}, {80000, 90000}, {70000, 70000, 80000, 90000}},
+        {{-70000, -90000}, {-80000, -75000}, {-80000, -90000, -70000, -75000}},
+        {{-100000, 5}, {100000, 6}, {-100000, 5, 100000, 6}},
+    };
+    for (const auto& c : cases) {
+        TvgPathData p;
+        p.MoveTo(c.a);
+        p.LineTo(c.b);
+        p.ClosePath();
+        EXPECT_EQ(p.GetBounds(), c.bounds) << c.a.X << "," << c.a.Y;
+    }
+}
+
 TEST(vgPathData, RectangleCornersAndEllipse)
 {
     TvgPathData round;
