@@ -210,6 +210,21 @@ TEST_F(CanvasCairo, DashesScaleWithTheThickness)
         EXPECT_EQ(Alpha(b.GetPixels(x, 4)), 0) << x;
 }
 
+// The offset counts in thicknesses like the pattern: 3 on, 1 off from 1 on is 4, 2, 6, 2 pixels.
+TEST_F(CanvasCairo, DashOffsetScalesWithTheThickness)
+{
+    TvgBitmap b(40, 10);
+    TvgCanvas& c = CanvasOf(b);
+    c.Stroke().SetSolidColor(0xFF000000);
+    c.StrokeThickness = 2;
+    c.SetCustomDash({3, 1}, 1);
+    c.DrawLine({0, 5}, {40, 5}, 1);
+    for (int x : {0, 3, 6, 11, 14, 19})
+        EXPECT_EQ(Alpha(b.GetPixels(x, 4)), 255) << x;
+    for (int x : {4, 5, 12, 13})
+        EXPECT_EQ(Alpha(b.GetPixels(x, 4)), 0) << x;
+}
+
 TEST_F(CanvasCairo, PathsAreStrokedAsWholes)
 {
     // A half-transparent polyline: its vertex is painted once, not once per segment.
