@@ -14,6 +14,12 @@
 
 class TCommThread;
 
+// How often a thread tries again to open a port that is missing or was lost.
+constexpr int64_t kReopenIntervalMs = 250;
+
+// Small timer slack for the calling thread, so that its pauses end when they are due.
+void SetFieldTimerSlack();
+
 // One pass of the work: true when it is done (the thread then ends).
 using TCommThreadProc = std::function<bool(TCommThread& thread, void* userData)>;
 

@@ -309,16 +309,27 @@ TEST_F(LiveLoopTest, ImportEndsWithOneReadOfEveryConfiguration)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "END VARIABLES LOOP"), passes);
 }
 
-TEST_F(LiveLoopTest, PortThatCannotOpenFailsEveryRead)
+// A port that is not there: the loop does not walk the modules at all, shows the port lost and
+// keeps trying to open it.
+TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
 {
     UseFakeClock();
     AddSetOf(5, {0x2201});
     project->SetPollFocus(nullptr, 0x100);
     port = (log.Dir() / "no-such-port").string();
-    RunFirstCycle(false, false);
+    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+    ASSERT_TRUE(liveloop::WaitUntil([this] { return project->PortLost.load(); }));
+    const int64_t since = fakeClock.MonotonicMs();
+    ASSERT_TRUE(liveloop::WaitUntil([&] { return fakeClock.MonotonicMs() - since > 3 * kReopenIntervalMs; }));
     project->VariablesLoop(false, false, false, "");
     const TModule& module = *project->Sets[0]->Modules[0];
-    EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 2);
-    EXPECT_EQ(module.FindVariable("Options 1")->ReadResult, kMbNotOpen);
+    EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
     EXPECT_EQ(module.CommStatus.load(), 2);
+    EXPECT_TRUE(project->FirstCycle.load());
+    const auto lines = log.Lines();
+    const auto opens = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("- Open COM port") != std::string::npos;
+    });
+    EXPECT_GE(opens, 3) << "tried again";
+    EXPECT_LE(opens, 6) << "no more often than the reopen interval";
 }

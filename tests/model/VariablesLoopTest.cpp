@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr uint8_t kGroup = 5;
@@ -343,13 +347,19 @@ TEST_F(VariablesLoopTest, SlotWriteGivesUpWhenTheLoopNeverTakesIt)
     TModule* owner = orphan->Modules.back().get();
     owner->Set = orphan.get();
 
-    ASSERT_TRUE(other.VariablesLoop(true, false, false, (log.Dir() / "no-such-port").string()));
+    // A line that opens but where nothing answers: the loop runs its (empty) cycles.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ASSERT_TRUE(other.VariablesLoop(true, false, false, ::ptsname(master)));
     TVariable* output = owner->FindVariable("Output 1");
     EXPECT_FALSE(output->WriteBool(true));
     EXPECT_EQ(output->WriteResult, kMbLoopTimeout);
     EXPECT_GE(clock.Elapsed(), kSlotWriteTimeoutMs);
     EXPECT_EQ(other.PendingWrite.load(), nullptr) << "withdrawn";
     EXPECT_TRUE(other.VariablesLoop(false, false, false, ""));
+    ::close(master);
 }
 
 TEST_F(VariablesLoopTest, EndedLoopFreezesNoWaiter)
