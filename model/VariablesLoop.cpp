@@ -227,7 +227,7 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
             const uint32_t mask = module->FastPollMask.load();
             const bool unread = std::any_of(module->Variables.begin(), module->Variables.end(),
                                             [mask](const auto& v) { return v->IsDue(mask, true) > 0; });
-            if (unread || module->CommStatus.load() == 2) {
+            if (unread) {
                 all = false;
                 if (failed)
                     failed->push_back(module.get());

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -332,4 +335,40 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     });
     EXPECT_GE(opens, 3) << "tried again";
     EXPECT_LE(opens, 6) << "no more often than the reopen interval";
+}
+
+// A page reads what the loop writes, on its own timer, from another thread: the values, validity
+// and statuses of every variable and the module's communication status. Run under ThreadSanitizer.
+TEST_F(LiveLoopTest, APageReadsLiveValuesWhileTheLoopWritesThem)
+{
+    Start(Field({Module(22, "0x2201", "0x1000000000000301", 5, R"({"holding": {"0x1000": [1, 2, 3]}})"),
+                 Module(22, "0x2201", "0x1000000000000302", 5)}));
+    AddSetOf(5, {0x2201, 0x2201});
+    project->SetPollFocus(nullptr, 0x101);
+    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+
+    std::atomic<bool> stop{false};
+    size_t snapshots = 0, valid = 0;
+    std::thread page([&] {
+        while (!stop.load()) {
+            for (const auto& module : project->Sets[0]->Modules) {
+                for (const auto& variable : module->Variables) {
+                    const TVariableSnapshot s = variable->Snapshot();
+                    valid += s.Valid && s.ReadStatus == 1;
+                    ++snapshots;
+                }
+                snapshots += module->CommStatus.load() >= 0;
+            }
+            snapshots += project->PortLost.load() ? 0 : 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool read = WaitUntil([this] { return !project->FirstCycle.load(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+    page.join();
+    project->VariablesLoop(false, false, false, "");
+    ASSERT_TRUE(read);
+    EXPECT_GT(snapshots, 0u);
+    EXPECT_GT(valid, 0u) << "the page saw values the loop read";
 }
