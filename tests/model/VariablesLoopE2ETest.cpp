@@ -320,11 +320,13 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     AddSetOf(5, {0x2201});
     project->SetPollFocus(nullptr, 0x100);
     port = (log.Dir() / "no-such-port").string();
+    const int64_t started = fakeClock.MonotonicMs();
     ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
     ASSERT_TRUE(liveloop::WaitUntil([this] { return project->PortLost.load(); }));
     const int64_t since = fakeClock.MonotonicMs();
     ASSERT_TRUE(liveloop::WaitUntil([&] { return fakeClock.MonotonicMs() - since > 3 * kReopenIntervalMs; }));
     project->VariablesLoop(false, false, false, "");
+    const int64_t ran = fakeClock.MonotonicMs() - started;
     const TModule& module = *project->Sets[0]->Modules[0];
     EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
     EXPECT_EQ(module.CommStatus.load(), 2);
@@ -334,7 +336,7 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
         return line.find("- Open COM port") != std::string::npos;
     });
     EXPECT_GE(opens, 3) << "tried again";
-    EXPECT_LE(opens, 6) << "no more often than the reopen interval";
+    EXPECT_LE(opens, ran / kReopenIntervalMs + 1) << "no more often than the reopen interval";
 }
 
 // A page reads what the loop writes, on its own timer, from another thread: the values, validity
