@@ -374,3 +374,38 @@ TEST_F(LiveLoopTest, APageReadsLiveValuesWhileTheLoopWritesThem)
     EXPECT_GT(snapshots, 0u);
     EXPECT_GT(valid, 0u) << "the page saw values the loop read";
 }
+
+// The bus pauses, seen by the field: 10 ms after each block read before the next request, 1 ms
+// after each write of the persistent values; counted on the shared fake clock from the answer's end.
+TEST_F(LiveLoopTest, PausesAfterBlockReadsAndPersistentWritesAreKept)
+{
+    UseFakeClock();
+    Start(Field({Module(35, "0x3501", "0x1000000000000401", 5)}));
+    AddSetOf(5, {0x3501});
+    project->SetPollFocus(nullptr, 0x2);
+    RunFirstCycle(true, true);
+    project->VariablesLoop(false, false, false, "");
+    auto log = sim->Log();
+    size_t reads = 0;
+    for (size_t i = 1; i < log.size(); ++i)
+        if (log[i - 1].function == 4 && log[i].function <= 4) {
+            ++reads;
+            EXPECT_GE(log[i].timeMs - log[i - 1].timeMs, kLoopPauseMs) << fieldsim::FormatRecord(log[i]);
+        }
+    EXPECT_GE(reads, 3u);
+
+    TCommThread writer([](TCommThread&, void*) { return true; }, nullptr);
+    writer.Client().SetPort(port);
+    ASSERT_TRUE(writer.Client().Open());
+    sim->ClearLog();
+    TModule& module = *project->Sets[0]->Modules[0];
+    EXPECT_TRUE(module.WritePersistent(&writer));
+    log = sim->Log();
+    size_t writes = 0;
+    for (size_t i = 1; i < log.size(); ++i)
+        if (log[i - 1].function == 16 && log[i].function == 16) {
+            ++writes;
+            EXPECT_GE(log[i].timeMs - log[i - 1].timeMs, kPersistentPauseMs) << fieldsim::FormatRecord(log[i]);
+        }
+    EXPECT_GE(writes, 2u);
+}
