@@ -4,7 +4,9 @@
 #include "CommLog.h"
 #include "ThreadName.h"
 
+#include <pthread.h>
 #include <sys/prctl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -138,4 +140,16 @@ void TCommThread::Execute(std::stop_token stop)
     std::lock_guard lock(mutex_);
     finished_ = true;
     finishedChanged_.notify_all();
+}
+
+int64_t TCommThread::CpuTimeNs() const
+{
+    std::lock_guard lock(mutex_);
+    if (!started_ || finished_ || !thread_.joinable())
+        return 0;
+    clockid_t id;
+    timespec ts{};
+    if (::pthread_getcpuclockid(const_cast<std::jthread&>(thread_).native_handle(), &id) != 0 || ::clock_gettime(id, &ts) != 0)
+        return 0;
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }

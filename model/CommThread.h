@@ -52,6 +52,8 @@ public:
     bool WaitFor(int64_t timeoutMs);
     // Blocks until the thread has ended, in bounded waits.
     void Wait();
+    // CPU time the running thread has used, in nanoseconds (0 when it is not running).
+    int64_t CpuTimeNs() const;
 
 private:
     void Execute(std::stop_token stop);

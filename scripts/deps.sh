@@ -12,6 +12,7 @@ packages=(
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   socat python3 python3-pymodbus python3-serial-asyncio mbpoll zip unzip xvfb xauth locales
+  libmodbus-dev
 )
 
 missing=()
