@@ -7,6 +7,7 @@
 // paces only the simulator's answers, so "ratio_paced" also gives the time against what the line
 // really imposed here (answers and pauses).
 #include "CommLog.h"
+#include "CommThread.h"
 #include "Config.h"
 #include "FieldSimulator.h"
 #include "Module.h"
@@ -14,6 +15,7 @@
 #include "ModuleSets.h"
 #include "PtyServer.h"
 #include "Scenario.h"
+#include "SerialPort.h"
 #include "VariablesLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +60,7 @@ void LoopCycle(benchmark::State& state)
     std::filesystem::create_directories(logDir);
     Config.AppDataDir = logDir.string();
 
+    SetPseudoTerminalsPaced(true);  // the simulator paces its side like the line
     fieldsim::FieldSimulator sim(fieldsim::ParseScenario(kField, "bench"));
     fieldsim::PtyServer::Options options;
     options.pace = true;
@@ -77,15 +80,17 @@ void LoopCycle(benchmark::State& state)
     const uint32_t mask = static_cast<uint32_t>(state.range(0));
     project.SetPollFocus(added, mask);
 
-    double elapsedMs = 0, wireMs = 0, answersMs = 0, pausesMs = 0;
+    double elapsedMs = 0, wireMs = 0, answersMs = 0, pausesMs = 0, loopCpuMs = 0;
     size_t blocks = 0;
     for (auto _ : state) {
         sim.ClearLog();
         const auto start = std::chrono::steady_clock::now();
         project.VariablesLoop(true, true, true, port);
+        // Waited for in short sleeps: the figure is the loop thread's own CPU, not a waiter's spin.
         while (project.FirstCycle.load())
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        loopCpuMs += static_cast<double>(project.CommThread->CpuTimeNs()) / 1e6;
         project.VariablesLoop(false, false, false, "");
         const auto log = sim.Log();
         blocks = log.size();
@@ -100,6 +105,8 @@ void LoopCycle(benchmark::State& state)
         pausesMs += static_cast<double>(kLoopPauseMs) * static_cast<double>(log.size());
     }
     state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["loop_cpu_ms"] = benchmark::Counter(loopCpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_per_block_ms"] = blocks > 0 ? loopCpuMs / static_cast<double>(state.iterations()) / static_cast<double>(blocks) : 0;
     state.counters["wire_ms"] = benchmark::Counter(wireMs, benchmark::Counter::kAvgIterations);
     state.counters["pauses_ms"] = benchmark::Counter(pausesMs, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = wireMs + pausesMs > 0 ? elapsedMs / (wireMs + pausesMs) : 0;
