@@ -188,7 +188,7 @@ void TModuleSets::OnPortLost(TCommThread& thread)
 {
     // A write waiting in the slot fails at once (port not open) instead of waiting for a cycle.
     ServePendingWrite(*this, thread);
-    if (PortLost.exchange(true))
+    if (PortLost.load())
         return;
     // What was read stays, but is no longer current: the modules show an error and each variable
     // read before shows a failed last read.
@@ -202,6 +202,8 @@ void TModuleSets::OnPortLost(TCommThread& thread)
                     variable->ReadResult = kMbNotOpen;
                 }
         }
+    // Shown last: a page that sees the port lost sees the modules marked too.
+    PortLost = true;
 }
 
 bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed)
