@@ -22,6 +22,7 @@
 
 #include <modbus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -110,51 +112,94 @@ private:
 // ---- Clients on end A ----
 
 struct Figures {
-    double wallMs = 0;    // per exchange
-    double cpuMs = 0;     // per exchange, the calling thread
+    double wallMs = 0;    // per exchange, median of the rounds
+    double cpuMs = 0;     // per exchange, the calling thread, median of the rounds
     int failures = 0;
 };
 
-Figures Measure(const std::function<bool()>& exchange)
+constexpr int kRounds = 10;
+
+// One client in rounds of exchanges taken in turn with the other clients, so that a change of the
+// machine's load meets all of them alike. Each round opens it anew: the line's settings belong to
+// the terminal, not to one client's handle.
+struct Client {
+    const char* name;
+    std::function<bool()> exchange;
+    std::function<void()> close;
+    bool fieldThread = false;  // runs with the field thread's small timer slack, as in the program
+    std::vector<double> wall, cpu;
+    int failures = 0;
+};
+using ClientOpener = std::function<Client()>;
+
+double Median(std::vector<double> values)
 {
-    for (int i = 0; i < 10; ++i)
-        exchange();  // warm up
-    Figures f;
-    const double start = NowMs();
-    const int64_t cpu = ThreadCpuNs();
-    for (int i = 0; i < kExchanges; ++i)
-        f.failures += !exchange();
-    f.cpuMs = static_cast<double>(ThreadCpuNs() - cpu) / 1e6 / kExchanges;
-    f.wallMs = (NowMs() - start) / kExchanges;
-    return f;
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
-Figures OurClient(const std::string& path, uint8_t slave, uint16_t start)
+std::vector<Client> RunRounds(const std::vector<ClientOpener>& openers)
 {
-    TModbusClient client;
-    client.SetPort(path);
-    if (!client.Open())
+    std::vector<Client> results;
+    for (int round = 0; round < kRounds; ++round)
+        for (size_t k = 0; k < openers.size(); ++k) {
+            Client c = openers[k]();
+            ::prctl(PR_SET_TIMERSLACK, c.fieldThread ? 1000UL : 0UL, 0, 0, 0);
+            for (int i = 0; i < 3; ++i)
+                c.exchange();  // warm up
+            const int n = kExchanges / kRounds;
+            const double start = NowMs();
+            const int64_t cpu = ThreadCpuNs();
+            int failures = 0;
+            for (int i = 0; i < n; ++i)
+                failures += !c.exchange();
+            const double cpuMs = static_cast<double>(ThreadCpuNs() - cpu) / 1e6 / n;
+            const double wallMs = (NowMs() - start) / n;
+            c.close();
+            if (results.size() <= k)
+                results.push_back({c.name, {}, {}, c.fieldThread, {}, {}, 0});
+            results[k].wall.push_back(wallMs);
+            results[k].cpu.push_back(cpuMs);
+            results[k].failures += failures;
+        }
+    ::prctl(PR_SET_TIMERSLACK, 0UL, 0, 0, 0);
+    return results;
+}
+
+Figures Result(const Client& c)
+{
+    return {Median(c.wall), Median(c.cpu), c.failures};
+}
+
+Client OurClient(const std::string& path, uint8_t slave, uint16_t start)
+{
+    auto client = std::make_shared<TModbusClient>();
+    client->SetPort(path);
+    if (!client->Open())
         throw std::runtime_error("our client cannot open " + path);
-    uint16_t values[kRegisters];
-    return Measure([&] { return client.ReadRegisters(slave, 3, start, kRegisters, values) == 0; });
+    auto values = std::make_shared<std::vector<uint16_t>>(kRegisters);
+    return {"ours", [=] { return client->ReadRegisters(slave, 3, start, kRegisters, values->data()) == 0; },
+            [client] { client->Close(); }, true, {}, {}, 0};
 }
 
-Figures LibmodbusClient(const std::string& path, uint8_t slave, uint16_t start)
+Client LibmodbusClient(const std::string& path, uint8_t slave, uint16_t start)
 {
     modbus_t* ctx = modbus_new_rtu(path.c_str(), 38400, 'N', 8, 1);
     if (!ctx || modbus_set_slave(ctx, slave) != 0 || modbus_connect(ctx) != 0)
         throw std::runtime_error("libmodbus client cannot open " + path);
     modbus_set_response_timeout(ctx, 0, 600000);
-    uint16_t values[kRegisters];
-    const Figures f = Measure([&] { return modbus_read_registers(ctx, start, kRegisters, values) == kRegisters; });
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return f;
+    auto values = std::make_shared<std::vector<uint16_t>>(kRegisters);
+    return {"libmodbus", [=] { return modbus_read_registers(ctx, start, kRegisters, values->data()) == kRegisters; },
+            [ctx] {
+                modbus_close(ctx);
+                modbus_free(ctx);
+            },
+            false, {}, {}, 0};
 }
 
 // The least a client can do: the request built once, written, and the answer taken by one read that
 // the terminal itself holds back until every byte is there.
-Figures FloorClient(const std::string& path, uint8_t slave, uint16_t start)
+Client FloorClient(const std::string& path, uint8_t slave, uint16_t start)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -165,18 +210,19 @@ Figures FloorClient(const std::string& path, uint8_t slave, uint16_t start)
     tio.c_cc[VMIN] = 5 + 2 * kRegisters;
     tio.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &tio);
-    uint8_t request[8] = {slave, 3, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), 0, kRegisters};
-    const uint16_t crc = TModbusClient::Crc16(request, 6);
-    request[6] = static_cast<uint8_t>(crc);
-    request[7] = static_cast<uint8_t>(crc >> 8);
-    uint8_t answer[64];
-    const Figures f = Measure([&] {
-        if (::write(fd, request, sizeof request) != static_cast<ssize_t>(sizeof request))
-            return false;
-        return ::read(fd, answer, sizeof answer) == 5 + 2 * kRegisters;
-    });
-    ::close(fd);
-    return f;
+    auto request = std::make_shared<std::vector<uint8_t>>(
+        std::vector<uint8_t>{slave, 3, static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(start), 0, kRegisters});
+    const uint16_t crc = TModbusClient::Crc16(request->data(), 6);
+    request->push_back(static_cast<uint8_t>(crc));
+    request->push_back(static_cast<uint8_t>(crc >> 8));
+    return {"floor",
+            [=] {
+                uint8_t answer[64];
+                if (::write(fd, request->data(), request->size()) != static_cast<ssize_t>(request->size()))
+                    return false;
+                return ::read(fd, answer, sizeof answer) == 5 + 2 * kRegisters;
+            },
+            [fd] { ::close(fd); }, false, {}, {}, 0};
 }
 
 linesim::LineEmulator::Options LineTo(const std::string& deviceB)
@@ -188,7 +234,7 @@ linesim::LineEmulator::Options LineTo(const std::string& deviceB)
 
 void RegisterReads()
 {
-    std::printf("\n== Read of %d holding registers through the exact line (%d exchanges each)\n", kRegisters, kExchanges);
+    std::printf("\n== Read of %d holding registers through the exact line (%d exchanges each, in %d rounds taken in turn; medians)\n", kRegisters, kExchanges, kRounds);
     const double wireMs = (8 + 5 + 2 * kRegisters) * kByteMs;
     std::printf("wire time of request and answer: %.3f ms\n", wireMs);
     std::printf("%-22s %-12s %10s %10s %10s %8s\n", "slave", "client", "wall ms", "cpu ms", "wall/wire", "failed");
@@ -216,12 +262,18 @@ void RegisterReads()
             line = std::make_unique<linesim::LineEmulator>(LineTo(server->SlavePath()));
             line->Start();
         }
-        const Figures lib = LibmodbusClient(line->PathA(), peer.slave, peer.start);
-        const Figures floor = FloorClient(line->PathA(), peer.slave, peer.start);
-        const Figures ours = OurClient(line->PathA(), peer.slave, peer.start);
-        for (const auto& [name, f] : {std::pair{"libmodbus", lib}, std::pair{"floor", floor}, std::pair{"ours", ours}})
-            std::printf("%-22s %-12s %10.3f %10.4f %10.3f %8d\n", peer.name, name, f.wallMs, f.cpuMs,
+        const std::string path = line->PathA();
+        const std::vector<Client> clients = RunRounds({
+            [&] { return LibmodbusClient(path, peer.slave, peer.start); },
+            [&] { return FloorClient(path, peer.slave, peer.start); },
+            [&] { return OurClient(path, peer.slave, peer.start); },
+        });
+        const Figures lib = Result(clients[0]), floor = Result(clients[1]), ours = Result(clients[2]);
+        for (const Client& c : clients) {
+            const Figures f = Result(c);
+            std::printf("%-22s %-12s %10.3f %10.4f %10.3f %8d\n", peer.name, c.name, f.wallMs, f.cpuMs,
                         f.wallMs / wireMs, f.failures);
+        }
         std::printf("%-22s ours: wall / libmodbus %.3f (goal <= 1.0), wall / floor %.3f (goal <= 1.02), "
                     "cpu %.4f ms (goal <= 0.4), cpu / libmodbus %.3f (goal <= 0.33)\n",
                     peer.name, ours.wallMs / lib.wallMs, ours.wallMs / floor.wallMs, ours.cpuMs, ours.cpuMs / lib.cpuMs);

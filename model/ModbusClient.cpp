@@ -156,8 +156,9 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
     lastSendUs_ = clock.MonotonicUs();
 
     handle_->Purge();
-    CommLog("   -> %s", HexDump(frame, frameLength).c_str());
+    // Written first and logged while the bytes cross the wire: the line waits for nobody's logging.
     const SerialIo written = handle_->Write(frame, frameLength, kWriteTimeoutMs + static_cast<int>(frameLength));
+    CommLog("   -> %s", HexDump(frame, frameLength).c_str());
     if (!written.Ok || written.Count != frameLength) {
         answerEndUs_ = clock.MonotonicUs();
         DropPort();
