@@ -3,9 +3,9 @@
 // 38400-baud line. A cycle is timed from the loop's start to the end of its first pass (read once,
 // read flags cleared, so every block the mask selects is read exactly once). The figure that matters
 // is the ratio of that time to the least the line allows: the wire time of the frames exchanged plus
-// the pauses the loop must keep inside a cycle (10 ms after each block read). The pseudo-terminal
-// paces only the simulator's answers, so "ratio_paced" also gives the time against what the line
-// really imposed here (answers and pauses).
+// the pauses the loop must keep inside a cycle (10 ms after each block read). The simulator paces
+// both directions byte by byte. "loop_cpu_ms" is the loop thread's own CPU for the cycle, not the
+// waiter's.
 #include "CommLog.h"
 #include "CommThread.h"
 #include "Config.h"
@@ -80,7 +80,7 @@ void LoopCycle(benchmark::State& state)
     const uint32_t mask = static_cast<uint32_t>(state.range(0));
     project.SetPollFocus(added, mask);
 
-    double elapsedMs = 0, wireMs = 0, answersMs = 0, pausesMs = 0, loopCpuMs = 0;
+    double elapsedMs = 0, wireMs = 0, pausesMs = 0, loopCpuMs = 0;
     size_t blocks = 0;
     for (auto _ : state) {
         sim.ClearLog();
@@ -100,7 +100,6 @@ void LoopCycle(benchmark::State& state)
                 break;
             }
             wireMs += static_cast<double>(r.request.size() + r.answer.size()) * kByteTimeMs;
-            answersMs += static_cast<double>(r.answer.size()) * kByteTimeMs;
         }
         pausesMs += static_cast<double>(kLoopPauseMs) * static_cast<double>(log.size());
     }
@@ -110,7 +109,6 @@ void LoopCycle(benchmark::State& state)
     state.counters["wire_ms"] = benchmark::Counter(wireMs, benchmark::Counter::kAvgIterations);
     state.counters["pauses_ms"] = benchmark::Counter(pausesMs, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = wireMs + pausesMs > 0 ? elapsedMs / (wireMs + pausesMs) : 0;
-    state.counters["ratio_paced"] = answersMs + pausesMs > 0 ? elapsedMs / (answersMs + pausesMs) : 0;
     CloseCommLog();
 }
 
