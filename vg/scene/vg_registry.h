@@ -41,6 +41,11 @@ void UpdateAllScenes();
 // ---- translation
 
 std::string Translate(const std::string& Text);
+// The same for the text of one property of one object: the original is kept for that object and
+// property, so taking translations back restores it even where two originals share a translation.
+std::string Translate(const std::string& Text, const void* Owner, const std::string& Property);
+// Forgets the originals kept for an object (it is going away).
+void ForgetTranslations(const void* Owner);
 void TranslateText(const std::string& Text, std::string& Result);  // the same for callers with an out value
 using TvgTranslateProc = std::function<void(const std::string& Text, std::string& Result)>;
 void SetTranslateProc(TvgTranslateProc Proc);
