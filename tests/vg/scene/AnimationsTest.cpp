@@ -153,6 +153,20 @@ TEST_F(AnimationsTest, AGradientAnimationMovesTheColoursOfThePointsBothEndsHave)
     b->Start();
     EXPECT_EQ(b->StartValue().Points().Count(), 3);
     EXPECT_EQ(b->StartValue().Points().GetPoint(0)->IntColor, 0xFFFF0000u);
+
+    // A target with fewer points than both ends: the points it has move, nothing more.
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* c = Make<TvgGradientAnimation>(&other);
+    c->PropertyName = "Fill.Gradient";
+    for (TvgGradient* g : {&c->StartValue(), &c->StopValue()}) g->Points().Add();
+    c->StopValue().Points().GetPoint(1)->IntColor = 0xFF00FF00;
+    c->Start();
+    Run(231);
+    EXPECT_EQ(other.Fill.Gradient().Points().Count(), 2);
+    EXPECT_EQ(other.Fill.Gradient().Points().GetPoint(1)->IntColor, 0xFF00FF00u);
+    delete c;
+    scene.RemoveObject(&other);
 }
 
 TEST_F(AnimationsTest, ARectAnimationInterpolatesEverySide) {
