@@ -461,3 +461,21 @@ TEST_F(AnimationTest, TheCaretCountNeverOverflows) {
     EXPECT_LT(shape.Opacity, 0.2f);
     EXPECT_GE(a->Tag, 0);
 }
+
+TEST_F(AnimationTest, AHandlerMayFreeTheClockWhileItWalks) {
+    // The last scene closing in an OnFinish handler takes the clock with it.
+    TvgFloatAnimation* stays = Progress(0.2f);
+    TvgFloatAnimation* ends = Progress(0.033f);
+    ends->OnFinish = [](TPersistent*) { vgFreeAniThread(); };
+    stays->Start();
+    ends->Start();
+    Run(33);
+    EXPECT_EQ(AniThread, nullptr);
+    EXPECT_EQ(queue.Pending(), 0u);
+    // The next start makes a new clock, which carries the run on.
+    stays->Start();
+    ASSERT_NE(AniThread, nullptr);
+    Run(231);
+    EXPECT_FALSE(stays->Running());
+    EXPECT_EQ(shape.Opacity, 1);
+}
