@@ -285,6 +285,23 @@ TEST_F(AnimationsTest, APathAnimationMovesItsParentAlongThePathToItsEnd) {
     }
 }
 
+TEST_F(AnimationsTest, APathAnimationOnAClosedFigureEndsWhereTheFigureCloses) {
+    shape.Position.SetPoint({10, 20});
+    auto* a = Make<TvgPathAnimation>();
+    a->Path().SetData("M 0,0 L 100,0 Z");
+    a->SetDuration(0.132f);
+    a->Start();
+    // The closing marker is no point to travel to.
+    EXPECT_EQ(std::count(a->Polygon().begin(), a->Polygon().end(), ClosePolygon), 0);
+    for (int tick = 1; tick <= 4; ++tick) {
+        Run(33);
+        EXPECT_LT(shape.Position.X(), 200) << tick;
+        EXPECT_NEAR(shape.Position.Y(), 20, 1e-3) << tick;
+    }
+    EXPECT_FALSE(a->Running());
+    EXPECT_NEAR(shape.Position.X(), 10, 1e-3);
+}
+
 TEST_F(AnimationsTest, APathSwitcherOnlyHoldsItsTexts) {
     auto* s = Make<TvgPathSwitcher>();
     EXPECT_FLOAT_EQ(s->Duration(), 0.001f);
