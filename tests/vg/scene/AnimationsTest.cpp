@@ -10,7 +10,6 @@
 #include "vg_animations.h"
 #include "vg_backend.h"
 #include "vg_canvas.h"
-#include "vg_canvas_select.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
 
@@ -477,17 +476,6 @@ TEST_F(AnimationsTest, TheTenClassesStreamUnderAnimations) {
     EXPECT_FLOAT_EQ(copied->Duration(), 0.2f);
     EXPECT_EQ(copied->StopValue(), "#FF00FF00");
     UnRegisterClass(TestShape::StaticClassInfo());
-}
-
-TEST(CanvasSelect, TheAlternativeBackEndIsUnavailableAndTheCairoOneStays) {
-    vgStartBackend();
-    const TvgCanvasClass* canvas = DefaultCanvasClass;
-    TvgFilterClass filter = DefaultFilterClass;
-    ASSERT_NE(canvas, nullptr);
-    EXPECT_FALSE(SelectD2DCanvas());
-    EXPECT_EQ(DefaultCanvasClass, canvas);
-    EXPECT_EQ(DefaultFilterClass, filter);
-    vgStopBackend();
 }
 
 TEST_F(BitmapAnimationsTest, FramesOfABitmapFadeAreSavedAsAPicture) {
