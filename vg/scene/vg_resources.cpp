@@ -115,9 +115,9 @@ void TvgResources::SetRoot(TvgObject* Value) {
 void TvgResources::ResourceChanged(TPersistent*) {
     SetRoot(nullptr);
     FReadError.clear();
-    TMemoryStream m;
-    FResource->SaveToStream(m);
-    if (m.Size() > 0) {
+    const std::string text = FResource->GetTextStr();
+    TMemoryStream m(TBytes(text.begin(), text.end()));
+    if (!text.empty()) {
         m.SetPosition(0);
         TComponent* read = CreateObjectFromTextStream(nullptr, m, FReadError);
         auto* root = dynamic_cast<TvgObject*>(read);
