@@ -58,6 +58,11 @@ void TvgAction::UnregisterLink(TvgActionLink* Link) {
 }
 
 void TvgAction::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+void TvgAction::Change() {
+    Changed();
     for (TvgActionLink* l : std::vector<TvgActionLink*>(FLinks))
         if (l->OnChange) l->OnChange(this);
 }

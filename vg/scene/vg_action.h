@@ -41,6 +41,9 @@ public:
     void SetOnExecute(TNotifyEvent Value);
 
     TNotifyEvent OnUpdate;
+    TNotifyEvent OnChange;  // after any property changed
+    // Tells every linked control to copy the whole action again (its change handler).
+    void Change();
     // May change the hint a control shows for this action.
     std::function<void(std::string& HintStr, bool& CanShow)> OnHint;
 

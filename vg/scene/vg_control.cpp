@@ -346,6 +346,9 @@ void TvgContent::Realign() {
 }
 
 void vgRegisterControlClasses() {
+    static bool done = false;  // the palette lists would otherwise grow with every call
+    if (done) return;
+    done = true;
     vgRegisterVisualClasses();
     vgRegisterEffectClasses();
     RegisterClass(TvgControl::StaticClassInfo());
