@@ -31,6 +31,16 @@ TvgRect FullExtent(TvgVisualObject* O) {
     return r;
 }
 
+// Whether O's full extent lies inside its update rect, so that the union adds nothing: the update
+// rect was computed with updates on and no visual ancestor cut it.
+bool ExtentWithin(TvgVisualObject* O) {
+    IvgScene* s = O->Scene();
+    if (!s || s->GetDisableUpdate() || O->IsLoading()) return false;
+    for (TvgObject* p = O->Parent(); p && p->IsVisual(); p = p->Parent())
+        if (static_cast<TvgVisualObject*>(p)->ClipChildren()) return false;
+    return true;
+}
+
 bool MeetsPending(IvgScene* S, const TvgRect& R) {
     for (int i = 0, n = S->GetUpdateRectsCount(); i < n; ++i)
         if (vgRectsIntersect(R, S->GetUpdateRectItem(i))) return true;
@@ -77,7 +87,7 @@ void TvgVisualObject::PaintChildren() {
         if (vgRectWidth(ur) == 0 || vgRectHeight(ur) == 0) continue;
         if (c->Scene() != s) c->SetScene(s);
         if (FClipChildren && !vgRectsIntersect(ur, GetUpdateRect())) continue;
-        if (design || c->FInPaintTo || MeetsPending(s, vgUnionRect(ur, FullExtent(c)))) {
+        if (design || c->FInPaintTo || MeetsPending(s, ur) || (!ExtentWithin(c) && MeetsPending(s, vgUnionRect(ur, FullExtent(c))))) {
             uint32_t clipState = 0;
             const bool clipped = FClipChildren && c->FCanClipped;
             if (clipped) {
@@ -246,4 +256,21 @@ TvgBitmap* TvgVisualObject::MakeScreenshot() {
         c->EndScene();
     }
     return bmp.release();
+}
+
+// The drag image: the object's screenshot, no larger than 512 x 512, at 0.7 opacity.
+void TvgVisualObject::BeginAutoDrag() {
+    std::unique_ptr<TvgBitmap> shot(MakeScreenshot());
+    if (!shot || !Scene()) return;
+    TvgRect r = vgRect(0, 0, float(shot->Width()), float(shot->Height()));
+    if (shot->Width() > 512 || shot->Height() > 512) vgFitRect(r, vgRect(0, 0, 512, 512));
+    TvgBitmap image(std::max(1, vgRound(vgRectWidth(r))), std::max(1, vgRound(vgRectHeight(r))));
+    image.Clear(0);
+    if (TvgCanvas* c = image.GetCanvas()) {
+        c->BeginScene();
+        c->DrawBitmap(*shot, vgRect(0, 0, float(shot->Width()), float(shot->Height())),
+                      vgRect(0, 0, float(image.Width()), float(image.Height())), 0.7f, true);
+        c->EndScene();
+    }
+    Scene()->BeginVCLDrag(this, &image);
 }

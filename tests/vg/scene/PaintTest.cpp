@@ -128,6 +128,18 @@ TEST_F(Paint, ScreenshotHasTheObjectsSize) {
     EXPECT_EQ(none->MakeScreenshot(), nullptr);
 }
 
+TEST_F(Paint, DragImageIsTheScreenshotFittedInto512) {
+    struct {
+        float w, h;
+        TvgPoint image;
+    } cases[] = {{30, 20, {30, 20}}, {1024, 256, {512, 128}}};
+    for (auto k : cases) {
+        Box* b = Add(&root, 0xFF00FF00, 0, 0, k.w, k.h);
+        b->BeginAutoDrag();
+        EXPECT_EQ(scene.dragImage, k.image) << k.w;
+    }
+}
+
 TEST_F(Paint, HooksRunInOrder) {
     struct Hooked : TvgVisualObject {
         using TvgVisualObject::TvgVisualObject;

@@ -102,7 +102,10 @@ public:
     void SetDesignRoot(TvgVisualObject*) override {}
     TvgPoint GetMousePos() override { return {}; }
     TvgPoint LocalToScreen(const TvgPoint& P) override { return P; }
-    void BeginVCLDrag(TPersistent*, TvgBitmap*) override {}
+    void BeginVCLDrag(TPersistent*, TvgBitmap* ABitmap) override {
+        dragImage = ABitmap ? vgPoint(float(ABitmap->Width()), float(ABitmap->Height())) : vgPoint(0, 0);
+    }
+    TvgPoint dragImage;
     void DesignSelect(TvgObject*) override {}
     bool GetAnimatedCaret() override { return false; }
     bool BeginTextInput() override { return false; }
