@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "vg_animations.h"
 #include "vg_bitmap.h"
 #include "vg_bounds.h"
 #include "vg_brush.h"
@@ -53,6 +54,7 @@ void vgRegisterSceneClasses() {
                                &TvgVisual::StaticClassInfo(), &TvgFont::StaticClassInfo(),
                                &TvgBitmap::StaticClassInfo(), &TvgPathData::StaticClassInfo(),
                                &TvgWideStringList::StaticClassInfo()});
+    vgRegisterAnimationClasses();
 }
 
 // ---------------------------------------------------------------- objects from streams

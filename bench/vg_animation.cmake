@@ -1,0 +1,2 @@
+jek_bench(vg_animation vg_animation.cpp)
+target_link_libraries(bench_vg_animation PRIVATE vg_scene)

@@ -1,0 +1,3 @@
+#include "vg_canvas_select.h"
+
+bool SelectD2DCanvas() { return false; }
