@@ -9,6 +9,8 @@
 #include "vg_registry.h"
 #include "vg_resources.h"
 #include "vg_selection.h"
+#include "vg_shapes.h"
+#include "vg_animations.h"
 
 namespace {
 
@@ -351,6 +353,8 @@ void vgRegisterControlClasses() {
     done = true;
     vgRegisterVisualClasses();
     vgRegisterEffectClasses();
+    vgRegisterShapeClasses();
+    vgRegisterAnimationClasses();
     RegisterClass(TvgControl::StaticClassInfo());
     RegisterClass(TvgBackground::StaticClassInfo());
     RegisterClass(TvgContent::StaticClassInfo());

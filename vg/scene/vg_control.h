@@ -125,6 +125,6 @@ private:
     bool FParentAligning = false;
 };
 
-// The classes of controls, actions, style resources and the design objects (and the visual
-// objects and effects they build on); run once, any time.
+// The classes of controls, actions, style resources and the design objects, and those a style
+// is drawn with (visual objects, shapes, texts, effects, animations); run once, any time.
 void vgRegisterControlClasses();

@@ -1,5 +1,5 @@
-// The parts of object input that need more than the object itself: the context popup, the drag
-// image of an automatic drag, and the editing caret.
+// The parts of object input that need more than the object itself: the context popup and the
+// editing caret.
 #include <cfenv>
 #include <cmath>
 #include <memory>
@@ -34,23 +34,6 @@ void vgSetPopupModalProc(TvgPopupModalProc Proc) { PopupModal() = std::move(Proc
 // popup unit's procedure.
 void TvgVisualObject::ContextMenu(TvgPoint ScreenPosition) {
     if (FPopup && PopupModal()) PopupModal()(FPopup, ScreenPosition);
-}
-
-void TvgVisualObject::BeginAutoDrag() {
-    std::unique_ptr<TvgBitmap> shot(MakeScreenshot());
-    if (!shot || !Scene()) return;
-    const int sw = shot->Width(), sh = shot->Height();
-    TvgRect r = vgRect(0, 0, float(sw), float(sh));
-    if (sw > 512 || sh > 512) vgFitRect(r, vgRect(0, 0, 512, 512));
-    const int w = std::max(1, int(std::lround(vgRectWidth(r))));
-    const int h = std::max(1, int(std::lround(vgRectHeight(r))));
-    auto image = std::make_unique<TvgBitmap>(w, h);
-    image->Clear(0);
-    if (TvgCanvas* c = image->GetCanvas(); c && c->BeginScene()) {
-        c->DrawBitmap(*shot, vgRect(0, 0, float(sw), float(sh)), vgRect(0, 0, float(w), float(h)), 0.7f, true);
-        c->EndScene();
-    }
-    Scene()->BeginVCLDrag(this, image.get());
 }
 
 // ---------------------------------------------------------------- caret

@@ -203,9 +203,11 @@ struct DefaultStyle {
     std::function<std::string()> source = [] { return vgDefaultStyleText(); };
 };
 
+// Kept for the life of the process and never torn down at exit: the live-object list it would
+// report to may already be gone by then.
 DefaultStyle& Default() {
-    static DefaultStyle d;
-    return d;
+    static DefaultStyle* d = new DefaultStyle;
+    return *d;
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "vg_bounds.h"
 #include "vg_brush.h"
 
+// In a namespace of its own: the visual tests' TestScene is another class of the same name in the
+// same test program.
+namespace animation_support {
 class TestScene : public TComponent, public IvgScene {
 public:
     TestScene() : TComponent(nullptr) {}
@@ -55,6 +58,8 @@ public:
     bool BeginTextInput() override { return false; }
     void EndTextInput() override {}
 };
+}  // namespace animation_support
+using animation_support::TestScene;
 
 enum TTestKind { tkPlain, tkFancy };
 
