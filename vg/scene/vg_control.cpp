@@ -183,6 +183,22 @@ TvgObject* TvgControl::FindResource(const std::string& AResource) {
     return TvgVisualObject::FindResource(AResource);
 }
 
+// The clone may leave by other ways than a new application: the control then has no style until
+// the next one, instead of keeping a reference to a freed object.
+void TvgControl::ChildRemoving(TvgObject* AObject) {
+    if (AObject == FResourceLink) {
+        FreeStyleParts();
+        FResourceLink = nullptr;
+    }
+    TvgVisualObject::ChildRemoving(AObject);
+}
+
+void TvgControl::DeleteChildren() {
+    if (FResourceLink) FreeStyleParts();
+    FResourceLink = nullptr;
+    TvgVisualObject::DeleteChildren();
+}
+
 void TvgControl::BeforePaint() {
     TvgVisualObject::BeforePaint();
     if (FNeedResource) ApplyResource();

@@ -68,8 +68,10 @@ public:
     void EnterFocus() override;
     void BeforePaint() override;
     void Paint() override {}
+    void DeleteChildren() override;
 
 protected:
+    void ChildRemoving(TvgObject* AObject) override;
     virtual void ApplyStyleParts();
     virtual void FreeStyleParts() {}
     // Steps 1-6 of the look-up: a new clone owned by the control, or nullptr.

@@ -166,6 +166,25 @@ TEST(Control, ReapplyingReplacesTheCloneAndKeepsTheOwnChildren) {
     EXPECT_EQ(b.GetChild(0), b.ResourceLink());
     EXPECT_EQ(b.GetChild(1), own1);
     EXPECT_EQ(b.GetChild(2), own2);
+    // A clone taken away by other means is forgotten, not freed twice.
+    delete b.ResourceLink();
+    EXPECT_EQ(b.ResourceLink(), nullptr);
+    b.UpdateResource();
+    b.DeleteChildren();
+    EXPECT_EQ(b.ResourceLink(), nullptr);
+    b.UpdateResource();
+    // While the control loads, scene updates are off around the application and back after it.
+    StyledScene scene(nullptr);
+    scene.SetRoot(&b);
+    b.SetState(csLoading, true);
+    TvgObject* before = b.ResourceLink();
+    b.SetResource("");  // loading: stored, not applied
+    EXPECT_EQ(b.ResourceLink(), before);
+    b.ApplyResource();
+    EXPECT_NE(b.ResourceLink(), before);
+    EXPECT_TRUE(b.updatesOffInParts);
+    EXPECT_FALSE(scene.disableUpdate);
+    b.SetState(csLoading, false);
     // No style found later: the old clone stays.
     TvgObject* kept = b.ResourceLink();
     b.SetResourceName("b");

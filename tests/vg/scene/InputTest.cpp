@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "StyleSupport.h"
+#include "vg_animation.h"
+#include "vg_animations.h"
 
 namespace {
 
@@ -284,6 +286,7 @@ TEST_F(InputPaint, DragImageIsFittedInto512) {
 
 TEST(Input, CaretIsMadeOnFirstUse) {
     vgRegisterControlClasses();
+    RegisterClass(TvgFloatAnimation::StaticClassInfo());  // the real one, whatever another test left
     struct {
         const char* what;
         std::function<void(V&)> op;
@@ -319,6 +322,24 @@ TEST(Input, CaretIsMadeOnFirstUse) {
         EXPECT_EQ(caret->Height(), k.h);
         editor->SetCaretPos({1, 1});
         EXPECT_EQ(editor->Caret(), caret);  // one caret only
+    }
+    // A blue rectangle; with animated carets a looping fade that showing starts.
+    {
+        Tree t;
+        t.scene.animatedCaret = true;
+        V* editor = Child(t.root.get(), 0, 0, 100, 30);
+        editor->SetCaretPos({0, 0});
+        EXPECT_EQ(editor->Caret()->ClassName(), "TvgRectangle");
+        EXPECT_EQ(GetPropValue(*editor->Caret(), "Fill.Color").ToString(), "#FF0000FF");
+        editor->SetCaretColor(0xFF00FF00);
+        EXPECT_EQ(GetPropValue(*editor->Caret(), "Fill.Color").ToString(), "#FF00FF00");
+        auto* fade = dynamic_cast<IvgAnimation*>(editor->Caret()->FindBinding("caret"));
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FALSE(fade->GetRunning());
+        editor->ShowCaretProc();
+        EXPECT_TRUE(fade->GetRunning());
+        EXPECT_TRUE(editor->Caret()->Visible());
+        vgFreeAniThread();
     }
     // Children deleted: the caret is made anew instead of used after its end.
     Tree t;

@@ -67,12 +67,14 @@ public:
         TvgControl::StartTriggerAnimation(AInstance, ATrigger);
     }
     int boundParts = 0, freedParts = 0;
+    bool updatesOffInParts = false;
     std::vector<std::string> triggers;
 
 protected:
     void ApplyStyleParts() override {
         TvgControl::ApplyStyleParts();
         boundParts += FindResource("text") != nullptr;
+        updatesOffInParts = Scene() && Scene()->GetDisableUpdate();
     }
     void FreeStyleParts() override { ++freedParts; }
 };
