@@ -1,4 +1,6 @@
 #include "MiscRout.h"
+
+#include "DebPackage.h"
 #include "TextCase.h"
 
 #include "Clock.h"
@@ -207,7 +209,13 @@ std::string LastErrorText()
 
 std::string GetVersionInfo(const std::string& path, std::string_view name, int formatIndex)
 {
-    const auto block = ReadVersionBlock(path);
+    std::optional<TVersionBlock> block;
+    if (IsDebPackagePath(path)) {
+        if (const auto fields = ReadDebControl(path))
+            block = DebVersionBlock(*fields);
+    } else {
+        block = ReadVersionBlock(path);
+    }
     if (!block)
         return {};
     const bool file = EqualsNoCase(name, "FixedFileVersion");
@@ -336,4 +344,42 @@ void DebugPrint(const char* format, ...)
     if (text.back() != '\n')
         text += '\n';
     std::fputs(text.c_str(), stderr);
+}
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char32_t code = 0xFFFD;
+        size_t length = 1;
+        if (c < 0x80) {
+            code = c;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+            length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t value = c & (0x3F >> (length - 1));
+            bool ok = i + length <= text.size();
+            for (size_t k = 1; ok && k < length; ++k) {
+                const auto d = static_cast<unsigned char>(text[i + k]);
+                ok = (d & 0xC0) == 0x80;
+                value = value << 6 | (d & 0x3F);
+            }
+            static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (ok && value >= kMin[length] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+                code = value;
+            else
+                length = 1;
+        }
+        i += length;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+    }
+    return out;
 }

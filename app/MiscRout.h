@@ -75,3 +75,6 @@ int SplitText(std::string_view text, char separator, std::initializer_list<std::
 
 // Debug output on stderr, prefixed "JekCfg: ".
 void DebugPrint(const char* format, ...) JEK_PRINTF(1, 2);
+
+// UTF-8 to UTF-16 for the boundaries whose format fixes UTF-16; an invalid byte becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);

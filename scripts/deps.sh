@@ -8,10 +8,11 @@ packages=(
   # libraries
   zlib1g-dev libminizip-dev libpcre2-dev libssl-dev libglib2.0-dev libpugixml-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libfontconfig-dev fontconfig fonts-wine fonts-dejavu-core
-  libsdl2-dev libcurl4-openssl-dev
+  libsdl2-dev libcurl4-openssl-dev libarchive-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  socat python3 python3-pymodbus python3-serial-asyncio mbpoll zip unzip xvfb xauth locales
+  socat python3 python3-pymodbus dpkg-dev openssl python3-serial-asyncio mbpoll zip unzip xvfb xauth locales
+  xdotool x11-apps libxext-dev
 )
 
 missing=()

@@ -45,10 +45,8 @@ void TvgVisualObject::Realign() {
     for (TvgAlign k : order) {
         group.clear();
         for (int i = 0; i < ChildrenCount(); ++i) {
-            TvgObject* o = GetChild(i);
-            if (!o->IsVisual()) continue;
-            auto* c = static_cast<TvgVisualObject*>(o);
-            if (c->FVisible && c->FAlign == k) group.push_back(c);
+            auto* c = dynamic_cast<TvgVisualObject*>(GetChild(i));
+            if (c && c->FVisible && c->FAlign == k) group.push_back(c);
         }
         if (group.empty()) continue;
         auto x = [](TvgVisualObject* c) { return c->FPosition->X(); };

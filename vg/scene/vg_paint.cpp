@@ -11,7 +11,8 @@
 
 namespace {
 
-TvgVisualObject* AsVisual(TvgObject* o) { return o && o->IsVisual() ? static_cast<TvgVisualObject*>(o) : nullptr; }
+// A cast, not the class-name test: it runs for every child of every paint.
+TvgVisualObject* AsVisual(TvgObject* o) { return dynamic_cast<TvgVisualObject*>(o); }
 
 // Whether an enabled effect of O (effects not disabled) has the flag that Test reads.
 template <class F>
@@ -31,13 +32,13 @@ TvgRect FullExtent(TvgVisualObject* O) {
     return r;
 }
 
-// Whether O's full extent lies inside its update rect, so that the union adds nothing: the update
-// rect was computed with updates on and no visual ancestor cut it.
-bool ExtentWithin(TvgVisualObject* O) {
-    IvgScene* s = O->Scene();
-    if (!s || s->GetDisableUpdate() || O->IsLoading()) return false;
-    for (TvgObject* p = O->Parent(); p && p->IsVisual(); p = p->Parent())
-        if (static_cast<TvgVisualObject*>(p)->ClipChildren()) return false;
+// Whether the full extent of P's children lies inside their update rects, so that the union adds
+// nothing: their update rects were computed with updates on and no visual ancestor cut them.
+bool ExtentsWithin(TvgVisualObject* P) {
+    IvgScene* s = P->Scene();
+    if (!s || s->GetDisableUpdate()) return false;
+    for (TvgVisualObject* p = P; p; p = AsVisual(p->Parent()))
+        if (p->ClipChildren()) return false;
     return true;
 }
 
@@ -78,6 +79,7 @@ void TvgVisualObject::PaintChildren() {
     TvgCanvas* canvas = Canvas();
     if (!canvas) return;
     const bool design = s->GetDesignTime();
+    const bool extentsWithin = ExtentsWithin(this);
     for (int i = 0; i < ChildrenCount(); ++i) {
         TvgVisualObject* c = AsVisual(GetChild(i));
         if (!c || !PaintsChild(c)) continue;
@@ -87,7 +89,9 @@ void TvgVisualObject::PaintChildren() {
         if (vgRectWidth(ur) == 0 || vgRectHeight(ur) == 0) continue;
         if (c->Scene() != s) c->SetScene(s);
         if (FClipChildren && !vgRectsIntersect(ur, GetUpdateRect())) continue;
-        if (design || c->FInPaintTo || MeetsPending(s, ur) || (!ExtentWithin(c) && MeetsPending(s, vgUnionRect(ur, FullExtent(c))))) {
+        const bool draw = design || c->FInPaintTo || MeetsPending(s, ur) ||
+                          (!(extentsWithin && !c->IsLoading()) && MeetsPending(s, vgUnionRect(ur, FullExtent(c))));
+        if (draw) {
             uint32_t clipState = 0;
             const bool clipped = FClipChildren && c->FCanClipped;
             if (clipped) {
@@ -144,6 +148,9 @@ void TvgVisualObject::ApplyEffect() {
     const TvgPoint scale = GetAbsoluteScale();
     const TvgRect local = GetLocalRect();
     const bool fast = FRotateAngle == 0;
+    // The picture was painted with the object's own opacity already: only what lies above it
+    // (the parents, the disabled dimming) is applied when it is drawn.
+    const float drawOpacity = FOpacity > 0 ? std::min(1.0f, GetAbsoluteOpacity() / FOpacity) : 0.0f;
     for (int i = 0; i < ChildrenCount(); ++i) {
         auto* e = dynamic_cast<TvgEffect*>(GetChild(i));
         if (!e || !e->Enabled()) continue;
@@ -172,7 +179,7 @@ void TvgVisualObject::ApplyEffect() {
         TvgRect r = e->GetRect(local);
         canvas->SetMatrix(GetAbsoluteMatrix());
         canvas->DrawBitmap(*e->Cache, vgRect(0, 0, float(e->Cache->Width()), float(e->Cache->Height())), r,
-                           GetAbsoluteOpacity(), fast);
+                           drawOpacity, fast);
     }
     FUpdateEffects = false;
     canvas->RestoreCanvas(state);

@@ -13,7 +13,8 @@ TvgDesigner* GlobalDesigner = nullptr;
 
 namespace {
 
-TvgVisualObject* AsVisual(TvgObject* o) { return o && o->IsVisual() ? static_cast<TvgVisualObject*>(o) : nullptr; }
+// A cast, not the class-name test: it runs for every child of every paint.
+TvgVisualObject* AsVisual(TvgObject* o) { return dynamic_cast<TvgVisualObject*>(o); }
 
 const TEnumInfo& AlignInfo() {
     static const TEnumInfo info{"TvgAlign",

@@ -122,6 +122,30 @@ TEST(Align, ScaleChildOfAParentWithoutLastSizeIsLeftAlone) {
     EXPECT_EQ(c->Width(), 20);
 }
 
+TEST(Align, AChildThatEndsSmallerGivesTheRestBack) {
+    // A child that settles its own height when laid out (as an auto-sized text does).
+    struct Settling : TvgVisualObject {
+        using TvgVisualObject::TvgVisualObject;
+        void Realign() override { FHeight = 10; }
+    };
+    TestScene scene;
+    TvgVisualObject parent(nullptr);
+    scene.SetRoot(&parent);
+    parent.SetBounds(0, 0, 100, 100);
+    parent.SetSizeWithoutChange(100, 100);
+    auto* top = new Settling(nullptr);
+    top->SetBounds(0, 0, 50, 30);
+    auto* rest = new TvgVisualObject(nullptr);
+    parent.AddObject(top);
+    parent.AddObject(rest);
+    parent.BeginUpdate();
+    top->SetAlign(vaTop);
+    rest->SetAlign(vaClient);
+    parent.EndUpdate();
+    EXPECT_EQ(top->Height(), 10);
+    EXPECT_EQ(rest->ParentedRect(), vgRect(0, 10, 100, 100));
+}
+
 TEST(Align, ScrollContentLearnsAboutUnalignedChildren) {
     struct Content : TvgVisualObject {
         using TvgVisualObject::TvgVisualObject;

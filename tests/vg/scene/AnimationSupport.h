@@ -14,12 +14,9 @@
 #include "vg_bounds.h"
 #include "vg_brush.h"
 
-// In a namespace of its own: the visual tests' TestScene is another class of the same name in the
-// same test program.
-namespace animation_support {
-class TestScene : public TComponent, public IvgScene {
+class AniTestScene : public TComponent, public IvgScene {
 public:
-    TestScene() : TComponent(nullptr) {}
+    AniTestScene() : TComponent(nullptr) {}
     bool DesignTime = false;
 
     void AddObject(TvgObject* o) override { o->SetScene(this); }
@@ -58,8 +55,6 @@ public:
     bool BeginTextInput() override { return false; }
     void EndTextInput() override {}
 };
-}  // namespace animation_support
-using animation_support::TestScene;
 
 enum TTestKind { tkPlain, tkFancy };
 
@@ -138,6 +133,6 @@ protected:
 
     FakeClock clock{1000};
     FakeTimerQueue queue{clock};
-    TestScene scene;
+    AniTestScene scene;
     TestShape shape{nullptr};
 };

@@ -159,6 +159,31 @@ TEST(Effect, TriggerPairsDecideEnabledByTheLastOne) {
     }
 }
 
+TEST(Effect, FocusLightsTheGlowOfAStylePart) {
+    TestScene scene;
+    TvgVisualObject control(nullptr);
+    control.SetCanFocused(true);
+    scene.SetRoot(&control);
+    auto* part = new TvgVisualObject(nullptr);
+    part->SetLocked(true);
+    part->SetHitTest(false);
+    control.AddObject(part);
+    auto* glow = new TvgGlowEffect(nullptr);
+    glow->SetSoftness(0.2f);
+    glow->SetGlowColor(0xFFF69E2D);
+    glow->SetTrigger("IsFocused=true");
+    glow->SetEnabled(false);
+    part->AddObject(glow);
+    EXPECT_FALSE(part->HasEffect());
+    control.SetFocus();
+    EXPECT_TRUE(glow->Enabled());
+    EXPECT_TRUE(part->HasEffect());
+    EXPECT_EQ(glow->GetRect(vgRect(0, 0, 10, 10)), vgRect(-8, -8, 18, 18));
+    scene.SetFocused(nullptr);
+    EXPECT_FALSE(glow->Enabled());
+    EXPECT_FALSE(part->HasEffect());
+}
+
 TEST(Effect, ReflectionKeepsItsLengthOfRowsAndBevelOfSizeZeroChangesNothing) {
     TvgBitmap b(4, 101);
     b.Clear(0xFFFFFFFF);
@@ -261,6 +286,23 @@ TEST_F(Effects, BlurReplacesTheObjectsOwnPainting) {
     EXPECT_LT(int(edge & 0xFF), 215);
     EXPECT_LE(ChannelDistance(scene.Pixel(50, 50), 0xFF000000), 2);
     EXPECT_LE(ChannelDistance(scene.Pixel(5, 5), 0xFFFFFFFF), 2);
+}
+
+TEST_F(Effects, AHalfTransparentObjectsEffectCountsItsOpacityOnce) {
+    TestScene scene(100, 100);
+    TvgVisualObject root(nullptr);
+    root.SetBounds(0, 0, 100, 100);
+    scene.SetRoot(&root);
+    auto* box = new Box(0xFF000000);
+    box->SetBounds(20, 20, 60, 60);
+    box->SetOpacity(0.5f);
+    root.AddObject(box);
+    auto* blur = new TvgBlurEffect(nullptr);
+    blur->SetSoftness(0.1f);
+    box->AddObject(blur);
+    scene.PaintAll();
+    // Black at half opacity over white: 128, not the 191 of a quarter.
+    EXPECT_NEAR(int(scene.Pixel(50, 50) & 0xFF), 128, 4);
 }
 
 TEST(Effect, RegisteredUnderEffects) {

@@ -23,6 +23,12 @@ protected:
         root.SetBounds(0, 0, 240, 160);
         scene.SetRoot(&root);
     }
+    // Every picture is kept as an artefact to look at.
+    void TearDown() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        scene.bitmap->SaveToFile((TempDir() / ("shapes-" + name + ".png")).string());
+        SceneFixture::TearDown();
+    }
     // A shape at (0, 0) with a red fill and a blue stroke of Thickness (none when 0).
     template <class S>
     S* Add(float w, float h, float thickness = 0) {

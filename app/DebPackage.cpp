@@ -1,0 +1,212 @@
+#include "DebPackage.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cctype>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr size_t kMaxControlTar = 4 * 1024 * 1024;
+constexpr size_t kMaxControl = 256 * 1024;
+
+using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+void SetError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Reads the current entry whole, refusing more than limit bytes.
+bool ReadEntry(archive* a, archive_entry* entry, size_t limit, std::string& out)
+{
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > static_cast<la_int64_t>(limit))
+        return false;
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.size() + static_cast<size_t>(n) > limit)
+            return false;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string Trimmed(std::string_view s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+        ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r'))
+        --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::optional<std::map<std::string, std::string>> ControlFromTar(const std::string& tar, std::string* error)
+{
+    ArchivePtr a(archive_read_new(), archive_read_free);
+    archive_read_support_format_tar(a.get());
+    archive_read_support_filter_all(a.get());
+    if (archive_read_open_memory(a.get(), tar.data(), tar.size()) != ARCHIVE_OK) {
+        SetError(error, "control archive unreadable");
+        return std::nullopt;
+    }
+    archive_entry* entry = nullptr;
+    int r;
+    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        std::string_view name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        if (name.substr(0, 2) == "./")
+            name.remove_prefix(2);
+        if (name != "control" || archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        std::string text;
+        if (!ReadEntry(a.get(), entry, kMaxControl, text)) {
+            SetError(error, "control file unreadable");
+            return std::nullopt;
+        }
+        auto fields = ParseDebControl(text);
+        if (!fields)
+            SetError(error, "control file malformed");
+        return fields;
+    }
+    SetError(error, r == ARCHIVE_EOF ? "no control file" : "control archive unreadable");
+    return std::nullopt;
+}
+
+std::optional<std::map<std::string, std::string>> ReadFromArchive(archive* a, std::string* error)
+{
+    archive_entry* entry = nullptr;
+    bool first = true;
+    int r;
+    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+        const std::string_view name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        if (first) {
+            std::string version;
+            if (name != "debian-binary" || !ReadEntry(a, entry, 64, version) || version.rfind("2.", 0) != 0) {
+                SetError(error, "not a Debian package");
+                return std::nullopt;
+            }
+            first = false;
+            continue;
+        }
+        if (name.substr(0, 11) != "control.tar")
+            continue;
+        std::string tar;
+        if (!ReadEntry(a, entry, kMaxControlTar, tar)) {
+            SetError(error, "control member unreadable");
+            return std::nullopt;
+        }
+        return ControlFromTar(tar, error);
+    }
+    SetError(error, first ? "not a Debian package" : r == ARCHIVE_EOF ? "no control member" : "package unreadable");
+    return std::nullopt;
+}
+
+ArchivePtr NewArReader()
+{
+    ArchivePtr a(archive_read_new(), archive_read_free);
+    archive_read_support_format_ar(a.get());
+    return a;
+}
+
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> ParseDebControl(std::string_view text)
+{
+    std::map<std::string, std::string> fields;
+    std::string* last = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (Trimmed(line).empty()) {
+            if (!fields.empty())
+                break;  // only the first paragraph
+            continue;
+        }
+        if (line[0] == '#')
+            continue;
+        if (line[0] == ' ' || line[0] == '\t') {
+            if (!last)
+                return std::nullopt;
+            *last += "\n" + Trimmed(line);
+            continue;
+        }
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return std::nullopt;
+        const std::string name = Trimmed(line.substr(0, colon));
+        for (const char c : name)
+            if (std::isspace(static_cast<unsigned char>(c)))
+                return std::nullopt;
+        last = &(fields[name] = Trimmed(line.substr(colon + 1)));
+    }
+    if (fields.empty())
+        return std::nullopt;
+    return fields;
+}
+
+std::optional<std::map<std::string, std::string>> ReadDebControl(const std::string& path, std::string* error)
+{
+    ArchivePtr a = NewArReader();
+    if (archive_read_open_filename(a.get(), path.c_str(), 16384) != ARCHIVE_OK) {
+        SetError(error, "cannot open the file");
+        return std::nullopt;
+    }
+    return ReadFromArchive(a.get(), error);
+}
+
+std::optional<std::map<std::string, std::string>> ReadDebControlBytes(std::string_view bytes, std::string* error)
+{
+    ArchivePtr a = NewArReader();
+    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        SetError(error, "not a Debian package");
+        return std::nullopt;
+    }
+    return ReadFromArchive(a.get(), error);
+}
+
+std::optional<TVersionBlock> DebVersionBlock(const std::map<std::string, std::string>& fields)
+{
+    TVersionBlock block;
+    if (const auto it = fields.find("Version"); it != fields.end()) {
+        std::string version = it->second;
+        if (const auto colon = version.find(':'); colon != std::string::npos)
+            version.erase(0, colon + 1);
+        const auto dash = version.rfind('-');
+        if (dash != std::string::npos) {
+            const std::string revision = version.substr(dash + 1);
+            if (const auto parts = ParseVersionParts(version.substr(0, dash));
+                parts && !revision.empty() &&
+                revision.find_first_not_of("0123456789") == std::string::npos && revision.size() <= 9) {
+                block.ProductVersion = block.FileVersion = parts;
+                block.Strings["ProductRevision"] = revision;
+            }
+        }
+    }
+    if (const auto it = fields.find(kDebInternalNameField); it != fields.end())
+        block.Strings["InternalName"] = it->second;
+    if (const auto it = fields.find("Package"); it != fields.end())
+        block.Strings["Package"] = it->second;
+    return block;
+}
+
+bool IsDebPackagePath(std::string_view path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail(path.substr(path.size() - 4));
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".deb";
+}

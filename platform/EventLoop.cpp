@@ -1,0 +1,247 @@
+#include "EventLoop.h"
+
+#include <SDL.h>
+
+#include <cassert>
+#include <vector>
+
+#include "Clock.h"
+#include "Window.h"
+
+namespace {
+TEventLoop* g_loop = nullptr;
+
+bool FakeTime() { return dynamic_cast<FakeClock*>(&DefaultClock()) != nullptr; }
+}  // namespace
+
+TEventLoop& TEventLoop::Instance()
+{
+    if (!g_loop) {
+        g_loop = new TEventLoop();
+        SetDefaultTimerQueue(g_loop);
+    }
+    return *g_loop;
+}
+
+void TEventLoop::Shutdown()
+{
+    if (!g_loop)
+        return;
+    if (DefaultTimerQueue() == g_loop)
+        SetDefaultTimerQueue(nullptr);
+    g_loop->RunPosted();  // deferred frees still run
+    delete g_loop;
+    g_loop = nullptr;
+}
+
+TEventLoop::TEventLoop() : guiThread_(std::this_thread::get_id())
+{
+    // We compose in our own buffers; the GL driver SDL would load for an accelerated surface costs
+    // memory and gives nothing here.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // X11 (Xvfb in tests); SDL_VIDEODRIVER in the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+        video_ = true;
+        wakeEvent_ = SDL_RegisterEvents(1);
+        windows_ = std::make_unique<TWindowSystem>();
+        SDL_StartTextInput();
+    } else {
+        displayError_ = SDL_GetError();
+    }
+}
+
+TEventLoop::~TEventLoop()
+{
+    windows_.reset();
+    if (video_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+TWindowSystem* TEventLoop::Windows() { return windows_.get(); }
+
+ITimerQueue::TimerId TEventLoop::Add(int64_t dueMs, std::function<void()> callback)
+{
+    const TimerId id = nextId_++;
+    timers_[id] = Timer{dueMs, std::move(callback)};
+    return id;
+}
+
+bool TEventLoop::Move(TimerId id, int64_t dueMs)
+{
+    auto it = timers_.find(id);
+    if (it == timers_.end())
+        return false;
+    it->second.due = dueMs;
+    return true;
+}
+
+void TEventLoop::Remove(TimerId id) { timers_.erase(id); }
+
+void TEventLoop::Post(std::function<void()> fn) { PostCoalesced({}, std::move(fn)); }
+
+void TEventLoop::PostCoalesced(const std::string& key, std::function<void()> fn)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!key.empty())
+            for (const Posted& p : posted_)
+                if (p.key == key)
+                    return;
+        posted_.push_back({key, std::move(fn)});
+    }
+    Wake();
+}
+
+void TEventLoop::RequestRepaint()
+{
+    assert(std::this_thread::get_id() == guiThread_ && "repaints are asked for on the GUI thread");
+    repaint_ = true;
+}
+
+void TEventLoop::Wake()
+{
+    woken_ = true;
+    if (video_) {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);  // thread-safe; wakes a waiting SDL_WaitEventTimeout
+    } else {
+        std::lock_guard lock(mutex_);
+        cv_.notify_one();
+    }
+}
+
+int64_t TEventLoop::NextDeadline() const
+{
+    int64_t next = -1;
+    for (const auto& [id, t] : timers_)
+        if (next < 0 || t.due < next)
+            next = t.due;
+    return next;
+}
+
+bool TEventLoop::RunDueTimers()
+{
+    // Only the timers due when the turn began run, each once, so a timer that re-arms itself at
+    // "now" cannot hold the loop.
+    const int64_t now = DefaultClock().MonotonicMs();
+    std::vector<TimerId> due;
+    for (const auto& [id, t] : timers_)
+        if (t.due <= now)
+            due.push_back(id);
+    for (TimerId id : due) {
+        auto it = timers_.find(id);
+        if (it == timers_.end() || it->second.due > now)
+            continue;  // removed or moved by an earlier callback
+        std::function<void()> fn = std::move(it->second.fn);
+        timers_.erase(it);
+        fn();
+    }
+    return !due.empty();
+}
+
+bool TEventLoop::RunPosted()
+{
+    std::deque<Posted> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(posted_);
+        woken_ = false;
+    }
+    for (Posted& p : batch)
+        p.fn();
+    return !batch.empty();
+}
+
+void TEventLoop::Wait(int64_t timeoutMs)
+{
+    ++wakeups_;
+    if (video_) {
+        SDL_Event e;
+        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(timeoutMs));
+        if (got) {
+            if (e.type != wakeEvent_ && windows_)
+                windows_->Dispatch(&e);
+        }
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    auto ready = [this] { return !posted_.empty() || woken_.load(); };
+    if (timeoutMs < 0)
+        cv_.wait(lock, ready);
+    else
+        cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+}
+
+bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
+{
+    assert(std::this_thread::get_id() == guiThread_ && "the event loop runs on the GUI thread");
+    bool handled = false;
+    if (video_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            handled = true;
+            if (e.type != wakeEvent_ && windows_)
+                windows_->Dispatch(&e);
+        }
+    }
+    handled |= RunPosted();
+    handled |= RunDueTimers();
+    if (repaint_ || (windows_ && windows_->RepaintPending())) {
+        repaint_ = false;
+        if (windows_)
+            windows_->RepaintAll();
+        handled = true;
+    }
+    if (handled || !wait || quitting_)
+        return handled;
+
+    const int64_t next = NextDeadline();
+    int64_t timeout = next < 0 ? -1 : std::max<int64_t>(0, next - DefaultClock().MonotonicMs());
+    if (maxWaitMs >= 0 && (timeout < 0 || timeout > maxWaitMs))
+        timeout = maxWaitMs;
+    if (FakeTime() && next >= 0) {
+        // A fake clock has no real waiting: time jumps to the next deadline.
+        if (auto* fake = dynamic_cast<FakeClock*>(&DefaultClock()); fake && timeout > 0)
+            fake->Advance(timeout);
+        Wait(0);
+    } else {
+        Wait(timeout);
+    }
+    return ProcessOne(false);
+}
+
+void TEventLoop::ProcessPending()
+{
+    while (ProcessOne(false)) {
+    }
+}
+
+int TEventLoop::Run()
+{
+    RunUntil([] { return false; });
+    return exitCode_;
+}
+
+bool TEventLoop::RunUntil(const std::function<bool()>& done)
+{
+    ++depth_;
+    while (!quitting_ && !done())
+        ProcessOne(true);
+    --depth_;
+    return !quitting_;
+}
+
+void TEventLoop::Quit(int exitCode)
+{
+    if (!quitting_)
+        exitCode_ = exitCode;
+    quitting_ = true;
+    if (std::this_thread::get_id() != guiThread_)
+        Wake();
+}

@@ -1,0 +1,1055 @@
+#include "Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "EventLoop.h"
+
+namespace jek_native {
+uint64_t X11WindowOf(void* sdlWindow);
+bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height);
+}
+
+// ---- rects
+
+TWinRect Intersect(const TWinRect& a, const TWinRect& b)
+{
+    TWinRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+               std::min(a.Bottom, b.Bottom)};
+    return r.Empty() ? TWinRect{} : r;
+}
+
+TWinRect Union(const TWinRect& a, const TWinRect& b)
+{
+    if (a.Empty())
+        return b;
+    if (b.Empty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+// ---- keys
+
+namespace {
+struct KeyPair {
+    SDL_Keycode sdl;
+    uint16_t vkey;
+};
+const KeyPair kKeys[] = {
+    {SDLK_BACKSPACE, vk::Back},     {SDLK_TAB, vk::Tab},           {SDLK_RETURN, vk::Return},
+    {SDLK_KP_ENTER, vk::Return},    {SDLK_LSHIFT, vk::Shift},      {SDLK_RSHIFT, vk::Shift},
+    {SDLK_LCTRL, vk::Control},      {SDLK_RCTRL, vk::Control},     {SDLK_LALT, vk::Menu},
+    {SDLK_RALT, vk::Menu},          {SDLK_PAUSE, vk::Pause},       {SDLK_CAPSLOCK, vk::Capital},
+    {SDLK_ESCAPE, vk::Escape},      {SDLK_SPACE, vk::Space},       {SDLK_PAGEUP, vk::Prior},
+    {SDLK_PAGEDOWN, vk::Next},      {SDLK_END, vk::End},           {SDLK_HOME, vk::Home},
+    {SDLK_LEFT, vk::Left},          {SDLK_UP, vk::Up},             {SDLK_RIGHT, vk::Right},
+    {SDLK_DOWN, vk::Down},          {SDLK_INSERT, vk::Insert},     {SDLK_DELETE, vk::Delete},
+    {SDLK_APPLICATION, vk::Apps},   {SDLK_KP_MULTIPLY, vk::Multiply}, {SDLK_KP_PLUS, vk::Add},
+    {SDLK_KP_MINUS, vk::Subtract},  {SDLK_KP_PERIOD, vk::Decimal}, {SDLK_KP_DIVIDE, vk::Divide},
+    {SDLK_SEMICOLON, vk::OemSemicolon}, {SDLK_EQUALS, vk::OemPlus}, {SDLK_COMMA, vk::OemComma},
+    {SDLK_MINUS, vk::OemMinus},     {SDLK_PERIOD, vk::OemPeriod},  {SDLK_SLASH, vk::OemSlash},
+    {SDLK_BACKQUOTE, vk::OemTilde}, {SDLK_LEFTBRACKET, vk::OemOpen}, {SDLK_BACKSLASH, vk::OemBackslash},
+    {SDLK_RIGHTBRACKET, vk::OemClose}, {SDLK_QUOTE, vk::OemQuote},
+};
+
+SDL_Keycode SdlKeyOfVirtualKey(uint16_t v)
+{
+    if (v >= 'A' && v <= 'Z')
+        return SDLK_a + (v - 'A');
+    if (v >= '0' && v <= '9')
+        return SDLK_0 + (v - '0');
+    if (v >= vk::F1 && v <= vk::F12)
+        return SDLK_F1 + (v - vk::F1);
+    if (v >= vk::Numpad0 && v <= vk::Numpad0 + 9)
+        return v == vk::Numpad0 ? SDLK_KP_0 : SDLK_KP_1 + (v - vk::Numpad0 - 1);
+    for (const KeyPair& k : kKeys)
+        if (k.vkey == v)
+            return k.sdl;
+    return SDLK_UNKNOWN;
+}
+
+TShiftState ShiftOfMods(uint16_t mods)
+{
+    TShiftState s = 0;
+    if (mods & KMOD_SHIFT)
+        s |= ssShift;
+    if (mods & KMOD_ALT)
+        s |= ssAlt;
+    if (mods & KMOD_CTRL)
+        s |= ssCtrl;
+    return s;
+}
+
+uint16_t ModsOfShift(TShiftState s)
+{
+    uint16_t m = 0;
+    if (s & ssShift)
+        m |= KMOD_LSHIFT;
+    if (s & ssAlt)
+        m |= KMOD_LALT;
+    if (s & ssCtrl)
+        m |= KMOD_LCTRL;
+    return m;
+}
+
+TShiftState ButtonBit(TMouseButton b)
+{
+    return b == TMouseButton::mbLeft ? ssLeft : b == TMouseButton::mbRight ? ssRight : ssMiddle;
+}
+
+bool ButtonOfSdl(int sdl, TMouseButton& out)
+{
+    switch (sdl) {
+    case SDL_BUTTON_LEFT: out = TMouseButton::mbLeft; return true;
+    case SDL_BUTTON_RIGHT: out = TMouseButton::mbRight; return true;
+    case SDL_BUTTON_MIDDLE: out = TMouseButton::mbMiddle; return true;
+    default: return false;
+    }
+}
+
+int SdlOfButton(TMouseButton b)
+{
+    return b == TMouseButton::mbLeft ? SDL_BUTTON_LEFT : b == TMouseButton::mbRight ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
+}
+
+// Decodes UTF-8 into code points; a broken sequence gives U+FFFD and moves on by one byte.
+std::u32string DecodeUtf8(const std::string& s)
+{
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        char32_t cp = n == 0 ? c : n == 1 ? c & 0x1F : n == 2 ? c & 0x0F : c & 0x07;
+        bool ok = n >= 0;
+        for (int k = 1; ok && k <= n; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+enum MouseKind { kMove, kDown, kUp, kWheel };
+
+// An opaque cell of a premultiplied one's colour (transparent cells become black).
+inline uint32_t Unpremultiplied(uint32_t c)
+{
+    const uint32_t a = c >> 24;
+    if (a == 0 || a == 255)
+        return c | 0xFF000000u;
+    auto un = [&](int sh) { return std::min<uint32_t>(255, (((c >> sh) & 0xFF) * 255 + a / 2) / a) << sh; };
+    return 0xFF000000u | un(16) | un(8) | un(0);
+}
+
+// Source-over of a premultiplied cell onto an opaque one.
+inline uint32_t Over(uint32_t src, uint32_t dst)
+{
+    const uint32_t a = src >> 24;
+    if (a == 255)
+        return src;
+    if (a == 0)
+        return dst;
+    const uint32_t inv = 255 - a;
+    auto ch = [&](int shift) {
+        const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+        return std::min<uint32_t>(255, s + (d * inv + 127) / 255) << shift;
+    };
+    return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+}  // namespace
+
+uint16_t VirtualKeyOfSdlKey(int32_t k)
+{
+    if (k >= SDLK_a && k <= SDLK_z)
+        return uint16_t('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return uint16_t('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return uint16_t(vk::F1 + (k - SDLK_F1));
+    if (k == SDLK_KP_0)
+        return vk::Numpad0;
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9)
+        return uint16_t(vk::Numpad0 + 1 + (k - SDLK_KP_1));
+    for (const KeyPair& p : kKeys)
+        if (p.sdl == k)
+            return p.vkey;
+    return 0;
+}
+
+char32_t ControlCharOf(uint16_t key, TShiftState shift)
+{
+    switch (key) {
+    case vk::Back: return 8;
+    case vk::Tab: return 9;
+    case vk::Return: return 13;
+    case vk::Escape: return 27;
+    default: break;
+    }
+    if ((shift & ssCtrl) && !(shift & ssAlt))
+        switch (key) {
+        case 'A': return 1;
+        case 'C': return 3;
+        case 'V': return 22;
+        case 'X': return 24;
+        case 'Z': return 26;
+        default: break;
+        }
+    return 0;
+}
+
+// ---- TWindow
+
+TWindow::TWindow(TWindowSystem& sys, TWindow* parent, TWindow* owner, const TWindowOptions& opt)
+    : sys_(sys), parent_(parent), owner_(owner), opt_(opt)
+{
+    left_ = opt.Left;
+    top_ = opt.Top;
+    Resize(std::max(1, opt.Width), std::max(1, opt.Height));
+    sys_.Register(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else {
+        if (opt_.Centered) {
+            TWinRect area = owner_ ? owner_->ScreenBounds() : TWinRect{};
+            if (area.Empty()) {
+                SDL_Rect r{0, 0, 1024, 768};
+                SDL_GetDisplayUsableBounds(0, &r);
+                area = {r.x, r.y, r.x + r.w, r.y + r.h};
+            }
+            left_ = area.Left + (area.Width() - width_) / 2;
+            top_ = area.Top + (area.Height() - height_) / 2;
+        }
+        CreateNative();
+    }
+}
+
+TWindow::~TWindow()
+{
+    for (TWindow* c : children_)
+        c->parent_ = nullptr;  // children outliving their parent are inert
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        if (visible_)
+            parent_->TopLevel()->ShowRects({ScreenBounds()});
+    }
+    DestroyNative();
+    sys_.Unregister(this);
+}
+
+TWindow* TWindow::TopLevel()
+{
+    TWindow* w = this;
+    while (w->parent_ && !w->native_)
+        w = w->parent_;
+    return w;
+}
+
+void TWindow::CreateNative()
+{
+    if (native_)
+        return;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (opt_.Border == TWindowBorder::None || opt_.Layered)
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (opt_.Border == TWindowBorder::Sizeable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (opt_.StayOnTop)
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (opt_.NoActivate)
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+    else if (owner_ || parent_)
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    int x = left_, y = top_;
+    if (parent_)  // a layered child shown on its own sits where it lies on screen
+        parent_->ClientToScreen(x, y);
+    SDL_Window* w = SDL_CreateWindow(opt_.Caption.c_str(), x, y, width_, height_, flags);
+    native_ = w;
+    if (w)
+        SDL_SetWindowData(w, "jek", this);
+}
+
+void TWindow::DestroyNative()
+{
+    if (!native_)
+        return;
+    if (sys_.focus_ && sys_.focus_->TopLevel() == this)
+        sys_.focus_ = nullptr;
+    SDL_DestroyWindow(static_cast<SDL_Window*>(native_));
+    native_ = nullptr;
+    shape_.clear();
+}
+
+void TWindow::Resize(int width, int height)
+{
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    own_.assign(size_t(width_) * height_, 0);
+    bits_ = own_.data();
+    stride_ = width_;
+}
+
+void TWindow::UseBuffer(uint32_t* bits, int stride)
+{
+    bits_ = bits;
+    stride_ = stride;
+}
+
+void TWindow::OwnBuffer()
+{
+    bits_ = own_.data();
+    stride_ = width_;
+}
+
+void TWindow::Show()
+{
+    if (visible_)
+        return;
+    visible_ = true;
+    if (parent_ && opt_.Layered)
+        PlaceLayered();
+    if (native_) {
+        SDL_ShowWindow(static_cast<SDL_Window*>(native_));
+        if (opt_.NoActivate == false && IsTopLevel())
+            SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
+    }
+    InvalidateAll();
+}
+
+void TWindow::Hide()
+{
+    if (!visible_)
+        return;
+    visible_ = false;
+    if (native_)
+        SDL_HideWindow(static_cast<SDL_Window*>(native_));
+    if (parent_ && !native_)
+        parent_->TopLevel()->ShowRects({ScreenBounds()});
+    if (sys_.capture_ == this)
+        sys_.capture_ = nullptr;
+    if (sys_.hover_ == this)
+        sys_.hover_ = nullptr;
+}
+
+void TWindow::Minimize()
+{
+    if (native_)
+        SDL_MinimizeWindow(static_cast<SDL_Window*>(native_));
+}
+
+void TWindow::SetBounds(int left, int top, int width, int height)
+{
+    const TWinRect before = ScreenBounds();
+    const bool sized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    if (sized) {
+        const bool lent = bits_ != own_.data();
+        Resize(width, height);
+        if (lent)  // the lender sizes its buffer with the window and lends it again
+            bits_ = own_.data();
+    }
+    if (native_ && !parent_) {
+        SDL_Window* w = static_cast<SDL_Window*>(native_);
+        SDL_SetWindowPosition(w, left_, top_);
+        if (sized)
+            SDL_SetWindowSize(w, width_, height_);
+    }
+    if (parent_ && opt_.Layered)
+        PlaceLayered();
+    else if (parent_ && visible_)
+        parent_->TopLevel()->ShowRects({before});
+    if (sized && client_)
+        client_->Resized(width_, height_);
+    InvalidateAll();
+}
+
+// A layered child lies over its owner while it fits inside the owner's client area, and becomes a
+// shaped window of its own as soon as it leaves it.
+void TWindow::PlaceLayered()
+{
+    const TWinRect inParent{left_, top_, left_ + width_, top_ + height_};
+    const TWinRect area{0, 0, parent_->width_, parent_->height_};
+    const bool inside = Intersect(inParent, area) == inParent;
+    if (inside && native_) {
+        DestroyNative();
+    } else if (!inside) {
+        if (native_) {
+            int x = left_, y = top_;
+            parent_->ClientToScreen(x, y);
+            SDL_SetWindowPosition(static_cast<SDL_Window*>(native_), x, y);
+            SDL_SetWindowSize(static_cast<SDL_Window*>(native_), width_, height_);
+        } else {
+            CreateNative();
+        }
+        if (native_ && visible_)
+            SDL_ShowWindow(static_cast<SDL_Window*>(native_));
+    }
+    parent_->TopLevel()->InvalidateAll();
+}
+
+TWinRect TWindow::ScreenBounds() const
+{
+    int x = 0, y = 0;
+    ClientToScreen(x, y);
+    return {x, y, x + width_, y + height_};
+}
+
+void TWindow::ClientToScreen(int& x, int& y) const
+{
+    if (native_) {
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(static_cast<SDL_Window*>(native_), &wx, &wy);
+        x += wx;
+        y += wy;
+        return;
+    }
+    x += left_;
+    y += top_;
+    if (parent_)
+        parent_->ClientToScreen(x, y);
+}
+
+void TWindow::ScreenToClient(int& x, int& y) const
+{
+    int ox = 0, oy = 0;
+    ClientToScreen(ox, oy);
+    x -= ox;
+    y -= oy;
+}
+
+void TWindow::SetCaption(const std::string& caption)
+{
+    opt_.Caption = caption;
+    if (native_)
+        SDL_SetWindowTitle(static_cast<SDL_Window*>(native_), caption.c_str());
+}
+
+void TWindow::SetStayOnTop(bool value)
+{
+    opt_.StayOnTop = value;
+    if (native_)
+        SDL_SetWindowAlwaysOnTop(static_cast<SDL_Window*>(native_), value ? SDL_TRUE : SDL_FALSE);
+}
+
+void TWindow::BringToFront()
+{
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        sib.push_back(this);
+        InvalidateAll();
+    }
+    if (native_ && !opt_.NoActivate)
+        SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
+}
+
+void TWindow::Invalidate(const TWinRect& rect)
+{
+    const TWinRect r = Intersect(rect, {0, 0, width_, height_});
+    if (r.Empty())
+        return;
+    invalid_.push_back(r);
+    sys_.RequestRepaint();
+}
+
+void TWindow::Present(const uint32_t* bits, int stride, int srcX, int srcY, int w, int h, int dstX, int dstY)
+{
+    TWinRect r = Intersect({dstX, dstY, dstX + w, dstY + h}, {0, 0, width_, height_});
+    if (r.Empty())
+        return;
+    if (bits != bits_ || stride != stride_ || srcX != dstX || srcY != dstY)
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memmove(bits_ + size_t(y) * stride_ + r.Left,
+                         bits + size_t(y - dstY + srcY) * stride + (r.Left - dstX + srcX),
+                         size_t(r.Width()) * 4);
+    dirty_.push_back(r);
+    sys_.RequestRepaint();
+}
+
+void TWindow::PaintPending()
+{
+    std::vector<TWinRect> rects;
+    rects.swap(invalid_);
+    if (visible_)
+        for (const TWinRect& r : rects) {
+            if (client_)
+                client_->Paint(r);
+            dirty_.push_back(r);
+        }
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->PaintPending();
+}
+
+void TWindow::Update()
+{
+    PaintPending();
+    TopLevel()->ShowRects({});
+}
+
+// Collects what this tree painted and puts the composed rects on the screen.
+void TWindow::ShowRects(const std::vector<TWinRect>& extra)
+{
+    std::vector<TWinRect> rects = extra;
+    std::vector<TWindow*> ownWindows;  // layered children shown in windows of their own
+    std::function<void(TWindow*, int, int)> collect = [&](TWindow* w, int ox, int oy) {
+        for (const TWinRect& r : w->dirty_)
+            rects.push_back({r.Left + ox, r.Top + oy, r.Right + ox, r.Bottom + oy});
+        w->dirty_.clear();
+        for (TWindow* c : w->children_)
+            if (!c->native_)
+                collect(c, ox + c->left_, oy + c->top_);
+            else
+                ownWindows.push_back(c);
+    };
+    collect(this, 0, 0);
+    if (native_ && visible_ && !rects.empty())
+        if (SDL_Surface* surf = SDL_GetWindowSurface(static_cast<SDL_Window*>(native_)))
+            Blit(surf, rects);
+    // A layered window of its own blends over what this window shows beneath it, so it follows
+    // every change there.
+    for (TWindow* c : ownWindows) {
+        const TWinRect cb = c->Bounds();
+        for (const TWinRect& r : rects)
+            if (!Intersect(r, cb).Empty()) {
+                c->dirty_.push_back({0, 0, c->width_, c->height_});
+                break;
+            }
+        c->ShowRects({});
+    }
+}
+
+// Composes the rects into the window's SDL surface and puts them on the screen.
+void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects)
+{
+    SDL_Surface* surf = static_cast<SDL_Surface*>(surface);
+    SDL_Window* win = static_cast<SDL_Window*>(native_);
+    const bool ownLayered = opt_.Layered && parent_;
+    // What the owner shows beneath a layered window of its own: its cells blend over that where
+    // they lie over the owner (alpha 0 marks cells outside it, where only the shape helps).
+    std::vector<uint32_t> beneath;
+    if (ownLayered) {
+        TWindow* top = parent_->TopLevel();
+        int x = left_, y = top_;
+        for (TWindow* p = parent_; p && p != top; p = p->parent_) {
+            x += p->left_;
+            y += p->top_;
+        }
+        beneath.assign(size_t(width_) * height_, 0);
+        top->ComposeInto(beneath.data(), width_, width_, height_, -x, -y, {x, y, x + width_, y + height_}, true);
+    }
+    std::vector<SDL_Rect> sdlRects;
+    const TWinRect all{0, 0, std::min(width_, surf->w), std::min(height_, surf->h)};
+    for (TWinRect r : rects) {
+        r = Intersect(r, all);
+        if (r.Empty())
+            continue;
+        std::vector<uint32_t> tmp(size_t(r.Width()) * r.Height());
+        ComposeInto(tmp.data(), r.Width(), r.Width(), r.Height(), -r.Left, -r.Top, r, !ownLayered);
+        if (ownLayered)
+            for (int y = 0; y < r.Height(); ++y)
+                for (int x = 0; x < r.Width(); ++x) {
+                    uint32_t& c = tmp[size_t(y) * r.Width() + x];
+                    const uint32_t bg = beneath[size_t(y + r.Top) * width_ + x + r.Left];
+                    c = (bg >> 24) ? Over(c, bg) : Unpremultiplied(c);
+                }
+        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888, tmp.data(), r.Width() * 4, surf->format->format,
+                          static_cast<uint8_t*>(surf->pixels) + size_t(r.Top) * surf->pitch + r.Left * surf->format->BytesPerPixel,
+                          surf->pitch);
+        sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+    }
+    if (ownLayered) {
+        // The window covers its cells that are at least half opaque and every cell over the owner,
+        // where it shows its blend over the owner itself; elsewhere the shape cuts it away.
+        std::vector<uint32_t> shape(size_t(width_) * height_);
+        ComposeInto(shape.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, false);
+        std::vector<bool> mask(shape.size());
+        for (size_t i = 0; i < shape.size(); ++i)
+            mask[i] = (shape[i] >> 24) >= 128 || (beneath[i] >> 24) != 0;
+        // Only a changed shape goes to the server: every change exposes the owner beneath, which
+        // then repaints, which would show this window again.
+        if (mask != shape_ && jek_native::SetX11Shape(native_, mask, width_, height_)) {
+            shape_ = std::move(mask);
+            TWindow* top = parent_->TopLevel();
+            int x = left_, y = top_;
+            for (TWindow* p = parent_; p && p != top; p = p->parent_) {
+                x += p->left_;
+                y += p->top_;
+            }
+            top->dirty_.push_back({x, y, x + width_, y + height_});  // the cut-away cells, from the owner
+            sys_.RequestRepaint();
+        }
+    }
+    if (!sdlRects.empty())
+        SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
+}
+
+// Composes this surface and the children composed into it, clipped to clip (in this surface's
+// coordinates), into dst at offset (offX, offY). opaqueBase: the surface's own cells are taken as
+// opaque (an ordinary window) or, for a layered surface's own window, un-premultiplied colours.
+void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
+                          bool opaqueBase)
+{
+    const TWinRect r = Intersect(clip, {0, 0, width_, height_});
+    if (r.Empty())
+        return;
+    const bool ownLayered = opt_.Layered && native_;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        const int dy = y + offY;
+        if (dy < 0 || dy >= dstH)
+            continue;
+        const uint32_t* src = bits_ + size_t(y) * stride_;
+        uint32_t* d = dst + size_t(dy) * dstStride;
+        for (int x = r.Left; x < r.Right; ++x) {
+            const int dx = x + offX;
+            if (dx < 0 || dx >= dstW)
+                continue;
+            const uint32_t c = src[x];
+            if (!opaqueBase)
+                d[dx] = c;
+            else if (ownLayered)
+                d[dx] = Unpremultiplied(c);
+            else
+                d[dx] = c | 0xFF000000u;
+        }
+    }
+    for (TWindow* c : children_) {
+        if (!c->visible_ || c->native_)
+            continue;
+        const TWinRect cr = Intersect(r, c->Bounds());
+        if (cr.Empty())
+            continue;
+        const TWinRect local{cr.Left - c->left_, cr.Top - c->top_, cr.Right - c->left_, cr.Bottom - c->top_};
+        if (c->opt_.Layered) {
+            // Over what lies beneath, with its per-pixel alpha; its own children first into a scratch.
+            std::vector<uint32_t> tmp(size_t(local.Width()) * local.Height());
+            c->ComposeInto(tmp.data(), local.Width(), local.Width(), local.Height(), -local.Left, -local.Top, local, false);
+            for (int y = 0; y < local.Height(); ++y) {
+                const int dy = cr.Top + y + offY;
+                if (dy < 0 || dy >= dstH)
+                    continue;
+                for (int x = 0; x < local.Width(); ++x) {
+                    const int dx = cr.Left + x + offX;
+                    if (dx >= 0 && dx < dstW) {
+                        uint32_t& cell = dst[size_t(dy) * dstStride + dx];
+                        cell = opaqueBase ? Over(tmp[size_t(y) * local.Width() + x], cell)
+                                          : tmp[size_t(y) * local.Width() + x];
+                    }
+                }
+            }
+        } else {
+            c->ComposeInto(dst, dstStride, dstW, dstH, offX + c->left_, offY + c->top_, local, opaqueBase);
+        }
+    }
+}
+
+uint64_t TWindow::NativeId() const { return jek_native::X11WindowOf(native_); }
+
+std::vector<uint32_t> TWindow::Composed()
+{
+    std::vector<uint32_t> out(size_t(width_) * height_, 0xFF000000u);
+    ComposeInto(out.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, true);
+    return out;
+}
+
+
+TWindow* TWindow::ChildAt(int& x, int& y)
+{
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        TWindow* c = *it;
+        if (c->visible_ && !c->native_ && c->Bounds().Contains(x, y)) {
+            x -= c->left_;
+            y -= c->top_;
+            return c->ChildAt(x, y);
+        }
+    }
+    return this;
+}
+
+void TWindow::SetFocus()
+{
+    TWindow* old = sys_.focus_;
+    if (old == this)
+        return;
+    sys_.focus_ = this;
+    if (TWindow* top = TopLevel(); top->native_ && !top->opt_.NoActivate && top->visible_)
+        SDL_RaiseWindow(static_cast<SDL_Window*>(top->native_));
+    if (old && old->client_)
+        old->client_->FocusChanged(false);
+    if (client_)
+        client_->FocusChanged(true);
+}
+
+bool TWindow::Focused() const { return sys_.focus_ == this; }
+void TWindow::SetCapture() { sys_.capture_ = this; SDL_CaptureMouse(SDL_TRUE); }
+void TWindow::ReleaseCapture()
+{
+    if (sys_.capture_ == this) {
+        sys_.capture_ = nullptr;
+        SDL_CaptureMouse(SDL_FALSE);
+    }
+}
+bool TWindow::HasCapture() const { return sys_.capture_ == this; }
+
+void TWindow::SetCursor(int cursor)
+{
+    cursor_ = cursor;
+    if (sys_.hover_ != this)
+        return;
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (cursor) {
+    case cr::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case cr::Cross: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case cr::SizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case cr::SizeNS: case cr::VSplit: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case cr::SizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case cr::SizeWE: case cr::HSplit: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case cr::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+    case cr::HandPoint: id = SDL_SYSTEM_CURSOR_HAND; break;
+    case cr::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    default: break;
+    }
+    auto& slot = sys_.cursors_[id];
+    if (!slot)
+        slot = SDL_CreateSystemCursor(id);
+    if (slot)
+        SDL_SetCursor(static_cast<SDL_Cursor*>(slot));
+}
+
+// ---- TWindowSystem
+
+TWindowSystem::TWindowSystem() : cursors_(SDL_NUM_SYSTEM_CURSORS, nullptr) {}
+
+TWindowSystem::~TWindowSystem()
+{
+    for (void* c : cursors_)
+        if (c)
+            SDL_FreeCursor(static_cast<SDL_Cursor*>(c));
+}
+
+std::unique_ptr<TWindow> TWindowSystem::CreateWindow(const TWindowOptions& opt, TWindow* owner)
+{
+    return std::unique_ptr<TWindow>(new TWindow(*this, nullptr, owner, opt));
+}
+
+std::unique_ptr<TWindow> TWindowSystem::CreateChild(TWindow& parent, const TWindowOptions& opt)
+{
+    return std::unique_ptr<TWindow>(new TWindow(*this, &parent, &parent, opt));
+}
+
+void TWindowSystem::Unregister(TWindow* w)
+{
+    all_.erase(std::remove(all_.begin(), all_.end(), w), all_.end());
+    if (focus_ == w)
+        focus_ = nullptr;
+    if (capture_ == w)
+        capture_ = nullptr;
+    if (hover_ == w)
+        hover_ = nullptr;
+}
+
+TWindow* TWindowSystem::FromNativeId(uint32_t id) const
+{
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    return w ? static_cast<TWindow*>(SDL_GetWindowData(w, "jek")) : nullptr;
+}
+
+
+void TWindowSystem::RequestRepaint()
+{
+    repaintPending_ = true;
+    TEventLoop::Instance().RequestRepaint();
+}
+
+void TWindowSystem::RepaintAll()
+{
+    repaintPending_ = false;
+    std::vector<TWindow*> tops;
+    for (TWindow* w : all_)
+        if (!w->parent_)
+            tops.push_back(w);
+    for (TWindow* t : tops) {
+        t->PaintPending();
+        t->ShowRects({});
+    }
+}
+
+void TWindowSystem::SetHover(TWindow* w)
+{
+    if (hover_ == w)
+        return;
+    TWindow* old = hover_;
+    hover_ = w;
+    if (old && old->client_)
+        old->client_->MouseLeave();
+    if (w)
+        w->SetCursor(w->cursor_);
+}
+
+void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button, int clicks, int wheel)
+{
+    TWindow* target = capture_;
+    if (target && target != top) {
+        int sx = x, sy = y;
+        top->ClientToScreen(sx, sy);
+        target->ScreenToClient(sx, sy);
+        x = sx;
+        y = sy;
+    } else if (!target) {
+        target = top->ChildAt(x, y);
+    }
+    if (kind != kWheel && !capture_)
+        SetHover(target);
+    IWindowClient* c = target->client_;
+    TMouseButton b{};
+    const TShiftState shift = ShiftOfMods(uint16_t(SDL_GetModState())) | buttons_;
+    switch (kind) {
+    case kMove:
+        if (c)
+            c->MouseMove(shift, x, y);
+        break;
+    case kDown:
+        if (!ButtonOfSdl(button, b))
+            return;
+        buttons_ |= ButtonBit(b);
+        if (c)
+            c->MouseDown(b, shift | ButtonBit(b) | (clicks >= 2 ? ssDouble : 0), x, y);
+        break;
+    case kUp:
+        if (!ButtonOfSdl(button, b))
+            return;
+        buttons_ &= TShiftState(~ButtonBit(b));
+        if (c)
+            c->MouseUp(b, shift & TShiftState(~ButtonBit(b)), x, y);
+        break;
+    case kWheel:
+        if (c)
+            c->MouseWheel(shift, wheel * 120, x, y);
+        break;
+    }
+}
+
+void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t mods)
+{
+    TWindow* target = focus_ && focus_->TopLevel() == top ? focus_ : top;
+    IWindowClient* c = target->client_;
+    if (!c)
+        return;
+    const uint16_t key = VirtualKeyOfSdlKey(keycode);
+    const TShiftState shift = ShiftOfMods(mods);
+    if (!down) {
+        if (key)
+            c->KeyUp(key, shift);
+        return;
+    }
+    if (key)
+        c->KeyDown(key, shift);
+    if (const char32_t ch = ControlCharOf(key, shift))
+        if (target->client_ == c)  // the key handler may have moved the focus or closed the window
+            c->KeyChar(ch, shift);
+}
+
+bool TWindowSystem::Dispatch(const void* event)
+{
+    const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        if (TWindow* w = FromNativeId(e.motion.windowID))
+            RouteMouse(w, kMove, e.motion.x, e.motion.y, 0, 0, 0);
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (TWindow* w = FromNativeId(e.button.windowID))
+            RouteMouse(w, e.type == SDL_MOUSEBUTTONDOWN ? kDown : kUp, e.button.x, e.button.y, e.button.button,
+                       e.button.clicks, 0);
+        return true;
+    case SDL_MOUSEWHEEL:
+        if (TWindow* w = FromNativeId(e.wheel.windowID)) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            RouteMouse(w, kWheel, x, y, 0, 0, e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        }
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (TWindow* w = FromNativeId(e.key.windowID))
+            RouteKey(w, e.key.keysym.scancode, e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.keysym.mod);
+        return true;
+    case SDL_TEXTINPUT:
+        if (TWindow* w = FromNativeId(e.text.windowID)) {
+            TWindow* target = focus_ && focus_->TopLevel() == w ? focus_ : w;
+            if (IWindowClient* c = target->client_) {
+                const std::string text = e.text.text;
+                c->TextInput(text);
+                const TShiftState shift = ShiftOfMods(uint16_t(SDL_GetModState()));
+                for (char32_t ch : DecodeUtf8(text))
+                    if (target->client_ == c)
+                        c->KeyChar(ch, shift);
+            }
+        }
+        return true;
+    case SDL_WINDOWEVENT: {
+        TWindow* w = FromNativeId(e.window.windowID);
+        if (!w)
+            return true;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+            w->ShowRects({{0, 0, w->width_, w->height_}});
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (!w->parent_) {
+                w->left_ = e.window.data1;
+                w->top_ = e.window.data2;
+                if (w->client_)
+                    w->client_->Moved(w->left_, w->top_);
+            }
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (e.window.data1 != w->width_ || e.window.data2 != w->height_) {
+                w->Resize(e.window.data1, e.window.data2);
+                if (w->client_)
+                    w->client_->Resized(w->width_, w->height_);
+                w->InvalidateAll();
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (w->client_)
+                w->client_->CloseRequested();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!focus_ || focus_->TopLevel() != w)
+                w->SetFocus();
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (!capture_)
+                SetHover(nullptr);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::string TWindowSystem::ClipboardText() const
+{
+    char* t = SDL_GetClipboardText();
+    std::string s = t ? t : "";
+    SDL_free(t);
+    return s;
+}
+
+void TWindowSystem::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+std::vector<TDisplayInfo> TWindowSystem::Displays() const
+{
+    std::vector<TDisplayInfo> out;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect b{}, u{};
+        SDL_GetDisplayBounds(i, &b);
+        if (SDL_GetDisplayUsableBounds(i, &u) != 0)
+            u = b;
+        out.push_back({{b.x, b.y, b.x + b.w, b.y + b.h}, {u.x, u.y, u.x + u.w, u.y + u.h}});
+    }
+    return out;
+}
+
+void TWindowSystem::CursorPos(int& x, int& y) const { SDL_GetGlobalMouseState(&x, &y); }
+
+// A synthetic event names the SDL window that shows the point; child coordinates go up to it.
+uint32_t TWindowSystem::NativeIdAt(TWindow& w, int& x, int& y)
+{
+    TWindow* t = &w;
+    while (t->parent_ && !t->native_) {
+        x += t->left_;
+        y += t->top_;
+        t = t->parent_;
+    }
+    return t->native_ ? SDL_GetWindowID(static_cast<SDL_Window*>(t->native_)) : 0;
+}
+
+void TWindowSystem::InjectMouseMove(TWindow& w, int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = NativeIdAt(w, x, y);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+}
+
+void TWindowSystem::InjectMouseButton(TWindow& w, TMouseButton button, bool down, int x, int y, int clicks)
+{
+    InjectMouseMove(w, x, y);
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = NativeIdAt(w, x, y);
+    e.button.button = uint8_t(SdlOfButton(button));
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = uint8_t(clicks);
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void TWindowSystem::InjectWheel(TWindow& w, int notches)
+{
+    int x = 0, y = 0;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = NativeIdAt(w, x, y);
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+}
+
+void TWindowSystem::InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift)
+{
+    int x = 0, y = 0;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = NativeIdAt(w, x, y);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SdlKeyOfVirtualKey(vkey);
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+    e.key.keysym.mod = ModsOfShift(shift);
+    // Routing reads the shift state from the event; keep SDL's idea of the modifiers in step for
+    // the text that follows.
+    SDL_SetModState(down ? SDL_Keymod(e.key.keysym.mod) : KMOD_NONE);
+    SDL_PushEvent(&e);
+}
+
+void TWindowSystem::InjectText(TWindow& w, const std::string& utf8)
+{
+    int x = 0, y = 0;
+    const uint32_t id = NativeIdAt(w, x, y);
+    // SDL carries at most 31 bytes an event; cut at character boundaries.
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t n = std::min<size_t>(utf8.size() - i, SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+        while (n > 0 && i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80)
+            --n;
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = id;
+        std::memcpy(e.text.text, utf8.data() + i, n);
+        SDL_PushEvent(&e);
+        i += n;
+    }
+}

@@ -1,0 +1,259 @@
+#pragma once
+// The window layer: top-level windows, child surfaces composed into their top-level's buffer,
+// layered surfaces with per-pixel alpha, input with the virtual-key numbers of the GUI library,
+// cursors, the clipboard and the displays. Backed by SDL2 with its software window surface; no
+// header above this folder sees SDL.
+//
+// Every surface has a buffer of premultiplied ARGB cells (0xAARRGGBB, the canvas's format). Its
+// client draws into it when asked to paint, or pushes pixels itself with Present. A top-level
+// window shows its own buffer with its children composed over it in z-order; a layered child that
+// leaves its owner's client area becomes a borderless shaped window of its own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TWinRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+    bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+    bool operator==(const TWinRect&) const = default;
+};
+TWinRect Intersect(const TWinRect& a, const TWinRect& b);
+TWinRect Union(const TWinRect& a, const TWinRect& b);
+
+// Virtual-key numbers the GUI library speaks.
+namespace vk {
+inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Pause = 19,
+                          Capital = 20, Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36,
+                          Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45, Delete = 46, Apps = 93,
+                          Numpad0 = 96, Multiply = 106, Add = 107, Subtract = 109, Decimal = 110, Divide = 111,
+                          F1 = 112, F12 = 123, OemSemicolon = 186, OemPlus = 187, OemComma = 188,
+                          OemMinus = 189, OemPeriod = 190, OemSlash = 191, OemTilde = 192, OemOpen = 219,
+                          OemBackslash = 220, OemClose = 221, OemQuote = 222;
+// Letters and digits are their upper-case ASCII codes ('A' = 65, '0' = 48).
+}  // namespace vk
+
+// Shift state bits, as the GUI library's mouse and key operations take them.
+enum TShiftFlag : uint16_t {
+    ssShift = 1,
+    ssAlt = 2,
+    ssCtrl = 4,
+    ssLeft = 8,
+    ssRight = 16,
+    ssMiddle = 32,
+    ssDouble = 64,
+};
+using TShiftState = uint16_t;
+
+enum class TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
+// Cursor numbers of the GUI library (0 is the arrow).
+namespace cr {
+inline constexpr int Default = 0, Arrow = -2, Cross = -3, IBeam = -4, SizeNESW = -6, SizeNS = -7,
+                     SizeNWSE = -8, SizeWE = -9, Wait = -11, HSplit = -14, VSplit = -15, HandPoint = -21,
+                     SizeAll = -22;
+}
+
+enum class TWindowBorder : uint8_t { None, Single, Sizeable, Dialog };
+
+// Input and paint requests of one surface. Coordinates are the surface's client pixels.
+class IWindowClient {
+public:
+    virtual ~IWindowClient() = default;
+    // Draw the rect into the surface's buffer; it is shown when the call returns.
+    virtual void Paint(const TWinRect& rect) { (void)rect; }
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y) { (void)button, (void)shift, (void)x, (void)y; }
+    virtual void MouseMove(TShiftState shift, int x, int y) { (void)shift, (void)x, (void)y; }
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y) { (void)button, (void)shift, (void)x, (void)y; }
+    // Delta in the usual 120 per notch, positive away from the user.
+    virtual bool MouseWheel(TShiftState shift, int delta, int x, int y) { (void)shift, (void)delta, (void)x, (void)y; return false; }
+    virtual void MouseLeave() {}
+    virtual void KeyDown(uint16_t key, TShiftState shift) { (void)key, (void)shift; }
+    virtual void KeyUp(uint16_t key, TShiftState shift) { (void)key, (void)shift; }
+    // One character: typed text, or a control character (8, 9, 13, 27, Ctrl+A 1, C 3, V 22, X 24, Z 26).
+    virtual void KeyChar(char32_t ch, TShiftState shift) { (void)ch, (void)shift; }
+    // Committed text of an input method, UTF-8 (also reported character by character to KeyChar).
+    virtual void TextInput(const std::string& utf8) { (void)utf8; }
+    virtual void FocusChanged(bool focused) { (void)focused; }
+    virtual void Moved(int left, int top) { (void)left, (void)top; }
+    virtual void Resized(int width, int height) { (void)width, (void)height; }
+    // The user asks a top-level window to close (its close box, Alt+F4).
+    virtual void CloseRequested() {}
+};
+
+struct TWindowOptions {
+    std::string Caption;
+    int Left = 0, Top = 0, Width = 100, Height = 100;  // client area; Left/Top in the parent or on screen
+    TWindowBorder Border = TWindowBorder::Single;
+    bool StayOnTop = false;
+    bool NoActivate = false;  // never takes the focus (popups, hints)
+    bool Layered = false;     // per-pixel alpha over what lies beneath
+    bool Centered = false;    // top-level: centred on its owner, else on the display
+};
+
+class TWindowSystem;
+
+// One surface: a top-level window, or a child of another surface.
+class TWindow {
+public:
+    ~TWindow();
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+
+    void SetClient(IWindowClient* client) { client_ = client; }
+    IWindowClient* Client() const { return client_; }
+
+    TWindow* Parent() const { return parent_; }
+    TWindow* Owner() const { return owner_; }
+    TWindow* TopLevel();
+    bool IsTopLevel() const { return parent_ == nullptr; }
+    bool IsLayered() const { return opt_.Layered; }
+    // True while a layered child lies outside its owner and is shown as a window of its own.
+    bool HasOwnWindow() const { return native_ != nullptr; }
+    const std::vector<TWindow*>& Children() const { return children_; }
+
+    void Show();
+    void Hide();
+    void Minimize();  // a window of its own only
+    bool Visible() const { return visible_; }
+    // Left/Top: in the parent's client area for a child, on screen for a top-level window.
+    void SetBounds(int left, int top, int width, int height);
+    TWinRect Bounds() const { return {left_, top_, left_ + width_, top_ + height_}; }
+    int ClientWidth() const { return width_; }
+    int ClientHeight() const { return height_; }
+    TWinRect ScreenBounds() const;
+    void ClientToScreen(int& x, int& y) const;
+    void ScreenToClient(int& x, int& y) const;
+    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return opt_.Caption; }
+    void SetStayOnTop(bool value);
+    void BringToFront();
+    const TWindowOptions& Options() const { return opt_; }
+
+    // The buffer: premultiplied ARGB, Stride cells a row. A client may lend its own buffer of the
+    // window's size (a canvas's); the window then reads it in place.
+    uint32_t* Pixels() { return bits_; }
+    int Stride() const { return stride_; }
+    void UseBuffer(uint32_t* bits, int stride);
+    void OwnBuffer();
+
+    // Asks the client to paint the rect on the next repaint of the loop (coalesced).
+    void Invalidate(const TWinRect& rect);
+    void InvalidateAll() { Invalidate({0, 0, width_, height_}); }
+    // Copies pixels of a client buffer into this surface and shows them on the next repaint.
+    void Present(const uint32_t* bits, int stride, int srcX, int srcY, int w, int h, int dstX, int dstY);
+    // Paints what is pending and shows it now.
+    void Update();
+
+    void SetFocus();
+    bool Focused() const;
+    void SetCapture();
+    void ReleaseCapture();
+    bool HasCapture() const;
+    void SetCursor(int cursor);
+    int Cursor() const { return cursor_; }
+
+    // The composed picture of a top-level window (or of a layered surface's own window), one
+    // 0xFFRRGGBB cell per pixel, rows Width() apart; what the screen shows.
+    std::vector<uint32_t> Composed();
+    // The X window of a top-level window, 0 when there is none (for screenshots in tests).
+    uint64_t NativeId() const;
+
+private:
+    friend class TWindowSystem;
+    TWindow(TWindowSystem& sys, TWindow* parent, TWindow* owner, const TWindowOptions& opt);
+    void CreateNative();
+    void DestroyNative();
+    void Resize(int width, int height);
+    void PlaceLayered();
+    void PaintPending();
+    void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
+                     bool opaqueBase);
+    void ShowRects(const std::vector<TWinRect>& rects);
+    void Blit(void* sdlSurface, const std::vector<TWinRect>& rects);
+    TWindow* ChildAt(int& x, int& y);
+
+    TWindowSystem& sys_;
+    TWindow* parent_;
+    TWindow* owner_;
+    TWindowOptions opt_;
+    IWindowClient* client_ = nullptr;
+    std::vector<TWindow*> children_;  // z-order, bottom first; not owned
+    void* native_ = nullptr;          // SDL_Window
+    bool visible_ = false;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int cursor_ = 0;
+    std::vector<uint32_t> own_;
+    uint32_t* bits_ = nullptr;
+    int stride_ = 0;
+    std::vector<TWinRect> invalid_;  // to paint
+    std::vector<TWinRect> dirty_;    // painted, to show
+    std::vector<bool> shape_;        // a layered window of its own: the cells it covers
+};
+
+struct TDisplayInfo {
+    TWinRect Bounds;
+    TWinRect UsableBounds;  // without panels and docks
+};
+
+// The process's window layer; one, on the GUI thread, made by the event loop when a display is
+// there (`TEventLoop::Windows`).
+class TWindowSystem {
+public:
+    TWindowSystem();
+    ~TWindowSystem();
+
+    std::unique_ptr<TWindow> CreateWindow(const TWindowOptions& opt, TWindow* owner = nullptr);
+    std::unique_ptr<TWindow> CreateChild(TWindow& parent, const TWindowOptions& opt);
+
+    // Hands one SDL event (the loop's) to the windows; false when it was not theirs.
+    bool Dispatch(const void* sdlEvent);
+    // Paints and shows every pending rect of every window.
+    void RepaintAll();
+    bool RepaintPending() const { return repaintPending_; }
+
+    std::string ClipboardText() const;
+    void SetClipboardText(const std::string& text);
+    std::vector<TDisplayInfo> Displays() const;
+    void CursorPos(int& x, int& y) const;  // on screen
+
+    // Synthetic input, delivered through the same path as the real one. Coordinates are client
+    // pixels of the window (child surfaces included: they are taken to their top-level).
+    void InjectMouseMove(TWindow& w, int x, int y);
+    void InjectMouseButton(TWindow& w, TMouseButton button, bool down, int x, int y, int clicks = 1);
+    void InjectWheel(TWindow& w, int notches);
+    void InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift = 0);
+    void InjectText(TWindow& w, const std::string& utf8);
+
+    TWindow* Focus() const { return focus_; }
+    TWindow* Capture() const { return capture_; }
+
+private:
+    friend class TWindow;
+    void Register(TWindow* w) { all_.push_back(w); }
+    void Unregister(TWindow* w);
+    TWindow* FromNativeId(uint32_t id) const;
+    void RouteMouse(TWindow* top, int kind, int x, int y, int button, int clicks, int wheel);
+    void RouteKey(TWindow* top, int scancode, int keycode, bool down, uint16_t mods);
+    void SetHover(TWindow* w);
+    void RequestRepaint();
+    static uint32_t NativeIdAt(TWindow& w, int& x, int& y);
+
+    std::vector<TWindow*> all_;
+    TWindow* focus_ = nullptr;
+    TWindow* capture_ = nullptr;
+    TWindow* hover_ = nullptr;
+    TShiftState buttons_ = 0;
+    bool repaintPending_ = false;
+    std::vector<void*> cursors_;  // SDL_Cursor by system id
+};
+
+// Maps an SDL keycode to a virtual key (0 when it has none); exposed for the layer's tests.
+uint16_t VirtualKeyOfSdlKey(int32_t sdlKeycode);
+// The control character a key press stands for (0 when none): Backspace 8, Tab 9, Enter 13,
+// Esc 27, and with Ctrl A 1, C 3, V 22, X 24, Z 26.
+char32_t ControlCharOf(uint16_t vkey, TShiftState shift);

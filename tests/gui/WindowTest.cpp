@@ -1,0 +1,378 @@
+// The window layer on a real X server (a private Xvfb): input from outside (xdotool) and injected,
+// what reaches the screen, child and layered surfaces, and the loop under a modal form.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <sstream>
+
+#include "Clock.h"
+#include "EventLoop.h"
+#include "GuiDriver.h"
+#include "VirtualDisplay.h"
+#include "Window.h"
+#include "vg_backend.h"
+#include "vg_bitmap.h"
+#include "vg_canvas.h"
+#include "vg_form.h"
+
+namespace {
+
+// Records what a surface receives, one line per event.
+class Recorder : public IWindowClient {
+public:
+    std::vector<std::string> Log;
+    uint32_t Colour = 0xFF3060A0;
+    TWindow* Window = nullptr;
+    void Paint(const TWinRect& r) override
+    {
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                Window->Pixels()[size_t(y) * Window->Stride() + x] = ((x / 8 + y / 8) % 2) ? Colour : 0xFFF0F0E0;
+    }
+    void MouseDown(TMouseButton b, TShiftState s, int x, int y) override { Add("down", int(b), s, x, y); }
+    void MouseUp(TMouseButton b, TShiftState, int x, int y) override { Add("up", int(b), 0, x, y); }
+    bool MouseWheel(TShiftState s, int d, int x, int y) override
+    {
+        Add("wheel", d, s, x, y);
+        return true;
+    }
+    void KeyDown(uint16_t k, TShiftState s) override { Add("key", k, s); }
+    void KeyChar(char32_t c, TShiftState) override { Add("char", int(c)); }
+    void Add(const char* what, int a, int b = 0, int c = INT_MIN, int d = INT_MIN)
+    {
+        std::ostringstream o;
+        o << what << ' ' << a << ' ' << b;
+        if (c != INT_MIN)
+            o << ' ' << c << ' ' << d;
+        Log.push_back(o.str());
+    }
+    bool Has(const std::string& line) const { return std::find(Log.begin(), Log.end(), line) != Log.end(); }
+    std::string All() const
+    {
+        std::string s;
+        for (const auto& l : Log)
+            s += l + "; ";
+        return s;
+    }
+};
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        ws_ = TEventLoop::Instance().Windows();
+        vgStartBackend();
+    }
+    void TearDown() override
+    {
+        vgStopBackend();
+        TEventLoop::Shutdown();
+    }
+    std::unique_ptr<TWindow> Top(Recorder& r, int left, int top, int w, int h)
+    {
+        TWindowOptions o;
+        o.Caption = "test";
+        o.Left = left;
+        o.Top = top;
+        o.Width = w;
+        o.Height = h;
+        o.Border = TWindowBorder::None;
+        auto win = ws_->CreateWindow(o);
+        r.Window = win.get();
+        win->SetClient(&r);
+        win->Show();
+        return win;
+    }
+    static void ShowNow(TWindow& w)
+    {
+        TEventLoop::Instance().ProcessPending();
+        w.Update();
+        Run("xdotool sync >/dev/null 2>&1");  // harmless where unknown; the wait below bounds it
+        gui::WaitFor([] { return false; }, 150);  // the server has drawn what was sent
+    }
+    static int Run(const std::string& c) { return gui::Run(c); }
+    TWindowSystem* ws_ = nullptr;
+};
+
+TEST_F(Windows, XdotoolInputReachesTheLayerAsVirtualKeysCharactersAndPoints)
+{
+    Recorder rec;
+    auto win = Top(rec, 40, 30, 320, 200);
+    ShowNow(*win);
+    const TWinRect sb = win->ScreenBounds();
+    ASSERT_EQ(Run("xdotool mousemove " + std::to_string(sb.Left + 100) + " " + std::to_string(sb.Top + 50)), 0);
+    gui::WaitFor([] { return false; }, 100);
+    struct Case {
+        std::string command;              // after "xdotool "
+        std::vector<std::string> expect;  // lines of the recorder
+    } cases[] = {
+        {"click 1", {"down 0 8 100 50", "up 0 0 100 50"}},
+        {"click 3", {"down 1 16 100 50", "up 1 0 100 50"}},
+        {"mousemove_relative 7 9 click 2", {"down 2 32 107 59", "up 2 0 107 59"}},
+        {"click --repeat 2 --delay 50 1", {"down 0 72 107 59"}},  // the second is a double click
+        {"click 4", {"wheel 120 0 107 59"}},
+        {"click 5", {"wheel -120 0 107 59"}},
+        {"key a", {"key 65 0", "char 97 0"}},
+        {"key shift+a", {"key 16 1", "key 65 1", "char 65 0"}},
+        {"key 7", {"key 55 0", "char 55 0"}},
+        {"key BackSpace", {"key 8 0", "char 8 0"}},
+        {"key Tab", {"key 9 0", "char 9 0"}},
+        {"key Return", {"key 13 0", "char 13 0"}},
+        {"key Escape", {"key 27 0", "char 27 0"}},
+        {"key ctrl+a", {"key 65 4", "char 1 0"}},
+        {"key ctrl+c", {"key 67 4", "char 3 0"}},
+        {"key ctrl+v", {"key 86 4", "char 22 0"}},
+        {"key ctrl+x", {"key 88 4", "char 24 0"}},
+        {"key ctrl+z", {"key 90 4", "char 26 0"}},
+        {"key F5", {"key 116 0"}},
+        {"key Left", {"key 37 0"}},
+        {"key Delete", {"key 46 0"}},
+        {"key Prior", {"key 33 0"}},
+        {"type Hi", {"char 72 0", "char 105 0"}},
+    };
+    for (const Case& k : cases) {
+        rec.Log.clear();
+        ASSERT_EQ(Run("xdotool " + k.command), 0) << k.command;
+        for (const std::string& line : k.expect)
+            EXPECT_TRUE(gui::WaitFor([&] { return rec.Has(line); }, 3000))
+                << k.command << ": no \"" << line << "\" in " << rec.All();
+    }
+}
+
+TEST_F(Windows, InjectedInputReachesTheChildSurfaceUnderThePoint)
+{
+    Recorder top, page;
+    auto win = Top(top, 10, 10, 300, 200);
+    TWindowOptions o;
+    o.Left = 50;
+    o.Top = 40;
+    o.Width = 120;
+    o.Height = 80;
+    auto child = ws_->CreateChild(*win, o);
+    page.Window = child.get();
+    child->SetClient(&page);
+    child->Show();
+    gui::Settle();
+    struct Case {
+        int x, y;
+        Recorder* target;
+        std::string line;
+    } cases[] = {{60, 50, &page, "down 0 8 10 10"}, {20, 20, &top, "down 0 8 20 20"}, {169, 119, &page, "down 0 8 119 79"},
+                 {170, 120, &top, "down 0 8 170 120"}};
+    for (const Case& k : cases) {
+        top.Log.clear();
+        page.Log.clear();
+        gui::Click(*win, k.x, k.y);
+        EXPECT_TRUE(k.target->Has(k.line)) << k.x << "," << k.y << ": " << k.target->All();
+    }
+    // The focused surface gets the keys, with the control characters made up.
+    child->SetFocus();
+    page.Log.clear();
+    gui::PressKey(*win, 'C', ssCtrl);
+    gui::TypeText(*win, "é");
+    EXPECT_TRUE(page.Has("key 67 4")) << page.All();
+    EXPECT_TRUE(page.Has("char 3 0")) << page.All();
+    EXPECT_TRUE(page.Has("char 233 0")) << page.All();
+    // A captured surface gets the mouse wherever it is.
+    child->SetCapture();
+    page.Log.clear();
+    gui::Click(*win, 5, 5);
+    EXPECT_TRUE(page.Has("down 0 8 -45 -35")) << page.All();
+    child->ReleaseCapture();
+}
+
+TEST_F(Windows, ScreenshotEqualsTheComposedBuffer)
+{
+    Recorder top, page;
+    auto win = Top(top, 20, 20, 240, 160);
+    TWindowOptions o;
+    o.Left = 30;
+    o.Top = 20;
+    o.Width = 100;
+    o.Height = 60;
+    auto child = ws_->CreateChild(*win, o);
+    page.Window = child.get();
+    page.Colour = 0xFFC04020;
+    child->SetClient(&page);
+    child->Show();
+    ShowNow(*win);
+    gui::TPicture shot;
+    ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
+    const gui::TPicture mine = gui::Composed(*win);
+    EXPECT_EQ(mine.At(35, 25) & 0xFFFFFF, mine.At(35, 25) == 0xFFF0F0E0 ? 0xF0F0E0u : 0xC04020u);
+    const std::string diff = gui::Compare(shot, mine, 2);
+    EXPECT_TRUE(diff.empty()) << diff;
+    if (!diff.empty()) {
+        gui::SavePng(shot, gui::ArtefactDir() / "screenshot-x.png");
+        gui::SavePng(mine, gui::ArtefactDir() / "screenshot-buffer.png");
+    }
+}
+
+TEST_F(Windows, TimersKeepFiringInANestedModalLoop)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(100, 100, 200, 100);
+    int ticks = 0;
+    std::function<void()> tick = [&] {
+        if (++ticks == 5)
+            form.SetModalResult(mrOk);
+        else
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 10, tick);
+    };
+    TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 10, tick);
+    const int64_t guard = int64_t(TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 10000,
+                                                             [&] { form.SetModalResult(mrAbort); }));
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(ticks, 5);
+    EXPECT_NE(form.Window(), nullptr);
+    EXPECT_FALSE(form.Window()->Visible());
+    TEventLoop::Instance().Remove(ITimerQueue::TimerId(guard));
+}
+
+// An owner with a striped client area and a dialog drawn with the canvas: a rounded panel with
+// per-pixel alpha, transparent outside its corners.
+struct OwnerAndDialog {
+    Recorder owner;
+    std::unique_ptr<TWindow> win, dialog;
+    TvgBitmap picture{160, 100};
+
+    void Make(TWindowSystem& ws, int dx, int dy)
+    {
+        TWindowOptions o;
+        o.Left = 60;
+        o.Top = 60;
+        o.Width = 320;
+        o.Height = 220;
+        o.Border = TWindowBorder::None;
+        win = ws.CreateWindow(o);
+        owner.Window = win.get();
+        owner.Colour = 0xFF2A6F4B;
+        win->SetClient(&owner);
+        win->Show();
+        TvgCanvas& c = *picture.GetCanvas();
+        c.Clear(0);
+        c.Fill().SetStyle(vgBrushSolid);
+        c.Fill().SetSolidColor(0xE0FFFFFF);
+        c.FillRect({0.5f, 0.5f, 159.5f, 99.5f}, 14, 14, AllCorners, 1);
+        c.Stroke().SetSolidColor(0xFF404040);
+        c.StrokeThickness = 1;
+        c.DrawRect({0.5f, 0.5f, 159.5f, 99.5f}, 14, 14, AllCorners, 1);
+        c.Fill().SetSolidColor(0xFF1040A0);
+        c.FillText({10, 30, 150, 60}, {}, "Layered dialog", false, 1, vgTextAlignCenter, vgTextAlignCenter);
+        TWindowOptions d;
+        d.Left = dx;
+        d.Top = dy;
+        d.Width = 160;
+        d.Height = 100;
+        d.Layered = true;
+        d.Border = TWindowBorder::None;
+        dialog = ws.CreateChild(*win, d);
+        dialog->Present(picture.StartLine(), 160, 0, 0, 160, 100, 0, 0);
+        dialog->Show();
+    }
+};
+
+TEST_F(Windows, LayeredDialogInsideItsOwnerShowsTheOwnerBeneath)
+{
+    OwnerAndDialog s;
+    s.Make(*ws_, 80, 60);
+    ShowNow(*s.win);
+    EXPECT_FALSE(s.dialog->HasOwnWindow());
+    const gui::TPicture mine = gui::Composed(*s.win);
+    const gui::TPicture ownerOnly = [&] {
+        s.dialog->Hide();
+        gui::TPicture p = gui::Composed(*s.win);
+        s.dialog->Show();
+        return p;
+    }();
+    ShowNow(*s.win);
+    // Outside the rounded corner the owner shows through untouched; inside, the panel is mostly
+    // white over it, so the owner's colour still tints it a little.
+    EXPECT_EQ(mine.At(80, 60), ownerOnly.At(80, 60));
+    EXPECT_EQ(mine.At(81, 61), ownerOnly.At(81, 61));
+    const uint32_t mid = mine.At(80 + 5, 60 + 80);
+    EXPECT_GT(int((mid >> 16) & 0xFF), 200);
+    EXPECT_NE(mid, 0xFFFFFFFFu);  // alpha 0xE0: not fully opaque
+    gui::TPicture shot;
+    ASSERT_TRUE(gui::XScreenshot(s.win->NativeId(), shot));
+    const std::string diff = gui::Compare(shot, mine, 2);
+    EXPECT_TRUE(diff.empty()) << diff;
+
+    // The picture a user would see, against a reference made on this machine.
+    gui::SavePng(mine, gui::ArtefactDir() / "owner-with-layered-dialog.png");
+    const auto reference = std::filesystem::path(JEK_FIXTURES) / "pictures" / "owner-with-layered-dialog.png";
+    if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
+        std::filesystem::create_directories(reference.parent_path());
+        ASSERT_TRUE(gui::SavePng(mine, reference));
+    }
+    gui::TPicture expected;
+    ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
+    // Text may move by a pixel with another font build; the frame and the blend may not.
+    const std::string refDiff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
+    EXPECT_TRUE(refDiff.empty()) << refDiff;
+}
+
+TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
+{
+    OwnerAndDialog s;
+    s.Make(*ws_, 240, 160);  // sticks out right and below
+    ShowNow(*s.win);
+    ASSERT_TRUE(s.dialog->HasOwnWindow());
+    ShowNow(*s.win);
+    gui::WaitFor([] { return false; }, 200);
+    // The X server holds a shape for the dialog's window.
+    const std::string query = "xwininfo -shape -id " + std::to_string(s.dialog->NativeId()) +
+                              " | grep -q 'Window shape extents:  160x100'";
+    EXPECT_TRUE(gui::WaitFor([&] { return Run(query) == 0; }, 3000));
+    gui::TPicture screen;
+    ASSERT_TRUE(gui::XScreenshot(0, screen));
+    gui::SavePng(screen, gui::ArtefactDir() / "layered-dialog-outside-owner.png");
+    const TWinRect d = s.dialog->ScreenBounds();
+    EXPECT_EQ(d.Left, 60 + 240);
+    EXPECT_EQ(d.Top, 60 + 160);
+    // Over the owner its rounded corner shows the owner beneath; where it sticks out the shape cuts
+    // the corner away (the pointer there is over the root, which is black); the middle is the
+    // dialog's near-white panel.
+    const gui::TPicture ownerPic = gui::Composed(*s.win);
+    EXPECT_LE(gui::ChannelDistance(screen.At(d.Left + 1, d.Top + 1), ownerPic.At(241, 161)), 2);
+    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Right - 2) + " " + std::to_string(d.Bottom - 2) +
+                  " && xdotool getmouselocation | grep -q 'window:" + std::to_string(s.dialog->NativeId()) + "$'"),
+              1);
+    EXPECT_EQ(Run("xdotool mousemove " + std::to_string(d.Right - 9) + " " + std::to_string(d.Bottom - 9) +
+                  " && xdotool getmouselocation | grep -q 'window:" + std::to_string(s.dialog->NativeId()) + "$'"),
+              0);
+    EXPECT_EQ(screen.At(d.Right - 2, d.Bottom - 2) & 0xFFFFFF, 0u);
+    const uint32_t mid = screen.At(d.Left + 8, d.Top + 80);
+    EXPECT_GT(int(mid & 0xFF), 200);
+    // Moved back inside, it is composed over the owner again.
+    s.dialog->SetBounds(20, 20, 160, 100);
+    EXPECT_FALSE(s.dialog->HasOwnWindow());
+}
+
+TEST_F(Windows, DisplaysClipboardAndMovingByCode)
+{
+    const auto displays = ws_->Displays();
+    ASSERT_FALSE(displays.empty());
+    EXPECT_EQ(displays[0].Bounds.Width(), 1280);
+    EXPECT_EQ(displays[0].Bounds.Height(), 1024);
+    EXPECT_FALSE(displays[0].UsableBounds.Empty());
+    ws_->SetClipboardText("Module 12 – Äb");
+    EXPECT_EQ(ws_->ClipboardText(), "Module 12 – Äb");
+    Recorder r;
+    auto win = Top(r, 10, 10, 100, 80);
+    win->SetBounds(200, 150, 180, 90);
+    ShowNow(*win);
+    EXPECT_EQ(win->ScreenBounds(), (TWinRect{200, 150, 380, 240}));
+    TWindowOptions c;
+    c.Centered = true;
+    c.Width = 200;
+    c.Height = 100;
+    auto centred = ws_->CreateWindow(c);
+    EXPECT_EQ(centred->Bounds().Left, displays[0].UsableBounds.Left + (displays[0].UsableBounds.Width() - 200) / 2);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "GuiDriver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "Clock.h"
+#include "EventLoop.h"
+#include "vg_bitmap.h"
+#include "vg_filter_pixbuf.h"
+
+namespace gui {
+
+std::filesystem::path ArtefactDir()
+{
+    const char* base = std::getenv("JEK_TEST_TMP");
+    auto dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "gui";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+bool WaitFor(const std::function<bool()>& cond, int64_t boundMs)
+{
+    TEventLoop& loop = TEventLoop::Instance();
+    const int64_t end = DefaultClock().MonotonicMs() + boundMs;
+    while (!cond()) {
+        const int64_t left = end - DefaultClock().MonotonicMs();
+        if (left <= 0)
+            return cond();
+        loop.ProcessOne(true, std::min<int64_t>(left, 50));
+    }
+    return true;
+}
+
+void Settle()
+{
+    TEventLoop::Instance().ProcessPending();
+}
+
+void Click(TWindow& w, int x, int y, TMouseButton button)
+{
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    ws.InjectMouseButton(w, button, true, x, y);
+    ws.InjectMouseButton(w, button, false, x, y);
+    Settle();
+}
+
+void PressKey(TWindow& w, uint16_t vkey, TShiftState shift)
+{
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    ws.InjectKey(w, vkey, true, shift);
+    ws.InjectKey(w, vkey, false, shift);
+    Settle();
+}
+
+void TypeText(TWindow& w, const std::string& utf8)
+{
+    TEventLoop::Instance().Windows()->InjectText(w, utf8);
+    Settle();
+}
+
+TPicture Composed(TWindow& w)
+{
+    TPicture p;
+    p.Width = w.ClientWidth();
+    p.Height = w.ClientHeight();
+    p.Cells = w.Composed();
+    return p;
+}
+
+bool SavePng(const TPicture& p, const std::filesystem::path& file)
+{
+    TvgBitmap b(p.Width, p.Height);
+    std::copy(p.Cells.begin(), p.Cells.end(), b.StartLine());
+    return TvgFilterPixbuf().SaveToFile(file.string(), b, "");
+}
+
+bool LoadPng(const std::filesystem::path& file, TPicture& p)
+{
+    TvgBitmap b;
+    if (!TvgFilterPixbuf().LoadFromFile(file.string(), 0, b))
+        return false;
+    p.Width = b.Width();
+    p.Height = b.Height();
+    p.Cells.assign(b.StartLine(), b.StartLine() + size_t(p.Width) * p.Height);
+    return true;
+}
+
+int Run(const std::string& command)
+{
+    const int status = std::system(("(" + command + ") </dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+uint32_t Be32(const unsigned char* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+}  // namespace
+
+// The XWD format: a header of big-endian 32-bit fields, the window name, the colour map, then rows
+// of pixels in the server's byte order.
+bool XScreenshot(uint64_t windowId, TPicture& out)
+{
+    const std::string cmd = windowId ? "xwd -silent -id " + std::to_string(windowId) : std::string("xwd -silent -root");
+    FILE* f = popen((cmd + " </dev/null").c_str(), "r");
+    if (!f)
+        return false;
+    std::vector<unsigned char> data;
+    unsigned char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        data.insert(data.end(), buf, buf + n);
+    if (pclose(f) != 0 || data.size() < 100) {
+        std::fprintf(stderr, "%s: %zu bytes\n", cmd.c_str(), data.size());
+        return false;
+    }
+    const uint32_t headerSize = Be32(&data[0]), width = Be32(&data[16]), height = Be32(&data[20]);
+    const uint32_t byteOrder = Be32(&data[28]), bpp = Be32(&data[44]), bytesPerLine = Be32(&data[48]);
+    const uint32_t ncolors = Be32(&data[76]);
+    const size_t start = size_t(headerSize) + size_t(ncolors) * 12;
+    if ((bpp != 32 && bpp != 24) || data.size() < start + size_t(bytesPerLine) * height) {
+        std::fprintf(stderr, "%s: %u bits a pixel, %zu bytes\n", cmd.c_str(), bpp, data.size());
+        return false;
+    }
+    out.Width = int(width);
+    out.Height = int(height);
+    out.Cells.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned char* px = &data[start + size_t(y) * bytesPerLine + x * (bpp / 8)];
+            const int last = int(bpp / 8) - 1;
+            const uint32_t v = byteOrder == 0 ? uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16
+                                              : uint32_t(px[last]) | uint32_t(px[last - 1]) << 8 | uint32_t(px[last - 2]) << 16;
+            out.Cells[size_t(y) * width + x] = 0xFF000000u | (v & 0xFFFFFF);
+        }
+    return true;
+}
+
+int ChannelDistance(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        d = std::max(d, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return d;
+}
+
+std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff)
+{
+    if (actual.Width != expected.Width || actual.Height != expected.Height)
+        return "sizes differ: " + std::to_string(actual.Width) + "x" + std::to_string(actual.Height) + " and " +
+               std::to_string(expected.Width) + "x" + std::to_string(expected.Height);
+    size_t off = 0;
+    int worst = 0, wx = 0, wy = 0;
+    for (int y = 0; y < actual.Height; ++y)
+        for (int x = 0; x < actual.Width; ++x) {
+            const int d = ChannelDistance(actual.At(x, y), expected.At(x, y));
+            if (d > tolerance)
+                ++off;
+            if (d > worst) {
+                worst = d;
+                wx = x;
+                wy = y;
+            }
+        }
+    if (off <= allowedOff)
+        return {};
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "%zu cells off by more than %d; worst %d at (%d, %d): %08X, expected %08X", off,
+                  tolerance, worst, wx, wy, actual.At(wx, wy), expected.At(wx, wy));
+    return msg;
+}
+
+}  // namespace gui

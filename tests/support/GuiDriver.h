@@ -1,0 +1,49 @@
+#pragma once
+// The test driver for what a person sees: input injected through the window layer at a point,
+// waiting for a condition with a bound while the loop runs, pictures of whole windows saved as PNG
+// artefacts, and screenshots of X windows taken from outside (xwd) for comparison. Finding objects
+// by name and reading their texts join it with the scene window.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Window.h"
+
+namespace gui {
+
+// The folder for artefacts (PNG pictures) of the GUI tests, in the build tree.
+std::filesystem::path ArtefactDir();
+
+// Runs the event loop until cond() holds or boundMs (on the clock) have passed; the result of cond.
+bool WaitFor(const std::function<bool()>& cond, int64_t boundMs = 5000);
+// Lets the loop handle what is queued (injected input, posted events, the repaint).
+void Settle();
+
+void Click(TWindow& w, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+void PressKey(TWindow& w, uint16_t vkey, TShiftState shift = 0);
+void TypeText(TWindow& w, const std::string& utf8);
+
+struct TPicture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Cells;  // 0xFFRRGGBB
+    uint32_t At(int x, int y) const { return Cells[size_t(y) * Width + x]; }
+};
+
+// What the window shows (its composed picture).
+TPicture Composed(TWindow& w);
+bool SavePng(const TPicture& p, const std::filesystem::path& file);
+bool LoadPng(const std::filesystem::path& file, TPicture& p);
+// The X window's pixels as the X server holds them (xwd); id 0 is the root window.
+bool XScreenshot(uint64_t windowId, TPicture& out);
+// Runs a command with the test display (xdotool, xwd); its exit status.
+int Run(const std::string& command);
+
+// Largest difference of one colour channel between two cells.
+int ChannelDistance(uint32_t a, uint32_t b);
+// Compares two pictures of one size: no channel off by more than tolerance, except at most
+// allowedOff cells; a message naming the worst cell otherwise (empty when they match).
+std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff = 0);
+
+}  // namespace gui

@@ -1,0 +1,9 @@
+#pragma once
+// A private X display for GUI tests and benchmarks: Xvfb started by the process itself, so every
+// test program (and, under CTest, every test) has its own screen, pointer and focus, and nothing
+// depends on the display of whoever runs the tests. JEK_GUI_DISPLAY names an existing display to
+// use instead (to watch a test).
+#include <string>
+
+// Starts Xvfb once per process and points DISPLAY at it; empty on success, else why not.
+std::string EnsureVirtualDisplay();
