@@ -94,10 +94,13 @@ static const TClassInfo* RootClass(TStream& bin) {
     return cls;
 }
 
-static TComponent* CreateAndRead(TComponent* Owner, TStream& bin) {
+static TComponent* CreateAndRead(TComponent* Owner, TStream& bin, std::string* Error = nullptr) {
     vgRegisterSceneClasses();
     const TClassInfo* cls = RootClass(bin);
-    if (!cls) return nullptr;
+    if (!cls) {
+        if (Error) *Error = "the root object's class is not registered or is not a component";
+        return nullptr;
+    }
     std::unique_ptr<TPersistent> made(cls->Create(Owner));
     auto* c = dynamic_cast<TComponent*>(made.get());
     if (!c) return nullptr;
@@ -105,8 +108,12 @@ static TComponent* CreateAndRead(TComponent* Owner, TStream& bin) {
     made.release();
     try {
         ReadObjectUnnamed(c, bin);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        if (Error) *Error = e.what();
         delete weak.Get();  // also takes it out of its owner
+        return nullptr;
+    } catch (...) {
+        delete weak.Get();
         return nullptr;
     }
     return weak.Get();
@@ -119,6 +126,19 @@ TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream) {
         bin.SetPosition(0);
         return CreateAndRead(Owner, bin);
     } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error) {
+    Error.clear();
+    try {
+        TMemoryStream bin;
+        ObjectTextToBinary(Stream, bin);
+        bin.SetPosition(0);
+        return CreateAndRead(Owner, bin, &Error);
+    } catch (const std::exception& e) {
+        Error = e.what();
         return nullptr;
     }
 }

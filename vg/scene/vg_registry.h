@@ -25,6 +25,8 @@ void vgRegisterSceneClasses();
 // ---- objects from streams; every error gives nullptr
 
 TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream);
+// The same, keeping the reader's message (what failed and where) in Error; empty on success.
+TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error);
 TComponent* CreateObjectFromBinStream(TComponent* Owner, TStream& Stream);
 TComponent* LoadObjectFromTextStream(TComponent* Instance, TStream& Stream);
 // Reads a binary stream into AObject with every component name read cleared and every read error
