@@ -80,6 +80,9 @@ TEST(LineEmulator, CarriesEveryByteBothWaysAtOnce)
     ASSERT_EQ(::write(b, toA.data(), toA.size()), 200);
     EXPECT_EQ(ReadBytes(b, toB.size()), toB);
     EXPECT_EQ(ReadBytes(a, toA.size()), toA);
+    // The carrier counts a byte just after handing it on, so the reader may be a step ahead.
+    for (int i = 0; i < 500 && (line.CarriedAtoB() < 300 || line.CarriedBtoA() < 200); ++i)
+        ::usleep(1000);
     EXPECT_EQ(line.CarriedAtoB(), 300u);
     EXPECT_EQ(line.CarriedBtoA(), 200u);
     ::close(a);
