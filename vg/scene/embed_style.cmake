@@ -1,8 +1,23 @@
-# Turns a style text file into a C++ source that returns it: cmake -DIN=<file> -DOUT=<cpp> -P this.
-file(READ ${IN} hex HEX)
+# Turns the style text files into a C++ source that returns them as one text:
+# cmake -DIN=<main file> -DPARTS=<dir> -DOUT=<cpp> -P this.
+# The main file holds the root object; every <dir>/*.vgstyle (in name order) holds further styles,
+# indented as children of that root, and goes in just before the root's closing "end". Each family of
+# controls keeps its styles in a file of its own.
+file(READ ${IN} text)
+string(REGEX REPLACE "end[ \t\r\n]*$" "" text "${text}")
+if(PARTS)
+  file(GLOB parts ${PARTS}/*.vgstyle)
+  list(SORT parts)
+  foreach(part ${parts})
+    file(READ ${part} part_text)
+    string(APPEND text "${part_text}\n")
+  endforeach()
+endif()
+string(APPEND text "end\n")
+string(HEX "${text}" hex)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 file(WRITE ${OUT}.tmp
-"// Made by the build from the library's default style text; edit that file, not this one.
+"// Made by the build from the library's default style texts; edit those files, not this one.
 #include <string>
 #include \"vg_resources.h\"
 const std::string& vgDefaultStyleText() {
