@@ -44,6 +44,14 @@ void TvgThumb::MouseDown(TMouseButton Button, TShiftState Shift, float X, float 
     if (Button != mbLeft || !GetAbsoluteEnabled()) return;
     FPressed = true;
     FDownOffset = vgPoint(X, Y);
+    // The grab is measured from the value's place on the track, not from the thumb's corner: a
+    // thumb inset from its track would otherwise jump by the inset on the first move.
+    if (TvgCustomTrack* t = FTrack; t && t->Max() > t->Min()) {
+        const TvgPoint p = t->AbsoluteToLocal(LocalToAbsolute(vgPoint(X, Y)));
+        const float range = t->Max() - t->Min();
+        FDownOffset = vgPoint(p.X - (t->Value() - t->Min()) / range * t->Width(),
+                              p.Y - (t->Value() - t->Min()) / range * t->Height());
+    }
     if (FTrack) FTrack->SetFocus();
 }
 

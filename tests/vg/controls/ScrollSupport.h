@@ -19,6 +19,7 @@ protected:
         SetDefaultTimerQueue(&queue);
         vgRegisterScrollControlClasses();
         style = std::make_unique<DefaultStyleScope>(vgDefaultStyleText().c_str());
+        scene.Resize(400, 300);  // the canvas needs the running back-end
         root.SetBounds(0, 0, 400, 300);
         scene.SetRoot(&root);
     }
@@ -45,5 +46,5 @@ protected:
     FakeTimerQueue queue{clock};
     std::unique_ptr<DefaultStyleScope> style;
     TvgBackground root{nullptr};
-    StyledScene scene{nullptr, 400, 300};
+    StyledScene scene{nullptr};
 };

@@ -102,7 +102,8 @@ TEST_F(Track, DraggingWithoutTrackingReportsOnReleaseOnly) {
     for (float x : {25.f, 45.f, 65.f}) thumb->MouseMove(ssLeft, x - thumb->Position()->X(), 5, 0, 0);
     EXPECT_EQ(tracking, 3);
     EXPECT_EQ(changes, 0);
-    EXPECT_NEAR(t->Value(), 30, 0.01);  // the thumb's start follows the pointer less the grab offset
+    // The value's place follows the pointer less the grab: 5 into the thumb, which sits 2 in.
+    EXPECT_NEAR(t->Value(), (65 - 7) / 2.0, 0.01);
     thumb->MouseUp(mbLeft, ssLeft, 5, 5);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(tracking, 4);
