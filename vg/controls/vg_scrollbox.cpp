@@ -46,7 +46,8 @@ TvgRect TvgScrollContent::GetUpdateRect() {
     TvgScrollBox* box = Box();
     if (!box) return TvgContent::GetUpdateRect();
     if (TvgVisualObject* layout = box->ContentLayout()) return layout->GetUpdateRect();
-    return box->GetUpdateRect();
+    // The box's area itself: its update rect takes in its children's, this one among them.
+    return box->GetAbsoluteRect();
 }
 
 TvgRect TvgScrollContent::GetClipRect() {
