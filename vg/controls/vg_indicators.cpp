@@ -23,8 +23,8 @@ const TEnumInfo& AniIndicatorStyleInfo() {
     return info;
 }
 
-// The indicator's clock: an invisible layout whose rotation the animation turns; each turn asks
-// the indicator to draw itself again.
+// The indicator's clock: a layout that draws nothing, whose rotation the animation turns; each
+// turn asks the indicator to draw itself again.
 class TvgAniIndicatorClock : public TvgVisualObject {
 public:
     explicit TvgAniIndicatorClock(TComponent* AOwner) : TvgVisualObject(AOwner) {}
@@ -144,7 +144,7 @@ TvgAniIndicator::TvgAniIndicator(TComponent* AOwner) : TvgControl(AOwner) {
     FLayout = new TvgAniIndicatorClock(this);
     FLayout->SetParent(this);
     FLayout->SetAlign(vaContents);
-    FLayout->SetVisible(false);
+    // It draws nothing; it stays visible because an animation does not run under a hidden parent.
     FLayout->SetLocked(true);
     FLayout->SetHitTest(false);
     FLayout->SetStored(false);
