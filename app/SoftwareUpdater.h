@@ -85,8 +85,9 @@ public:
 
     // Installing: the command with "{file}" standing for "./<installer file>", run in the store
     // folder, through Elevate when the program is not root; with the run flag, Restart follows a
-    // successful install (empty: the program file).
-    std::vector<std::string> InstallCommand{"apt-get", "install", "{file}"};
+    // successful install (empty: the program file). "-y": the install runs without a terminal, where
+    // a confirmation prompt would read end-of-input and abort it.
+    std::vector<std::string> InstallCommand{"apt-get", "install", "-y", "{file}"};
     std::vector<std::string> Elevate{"pkexec"};
     std::vector<std::string> Restart;
     // Trusted certificates for the update server (empty: the system's).

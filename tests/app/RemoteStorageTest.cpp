@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -270,6 +271,40 @@ TEST_F(RemoteStorageTest, EmptyReleaseNotesRemoveAnOlderFileOfThatVersion)
     ASSERT_TRUE(updater.CheckRemoteStorage());
     EXPECT_FALSE(FileExists(store + "/relnotes_1.02.00.00-0.html"));
     EXPECT_THAT(Log(), HasSubstr("-> No release notes"));
+}
+
+TEST_F(RemoteStorageTest, KeysThatAreNotUtf8EndTheCheckNotTheProgram)
+{
+    Scenario({{"check", json::array({Good()})}, {"download", {{"hex", Hex(installer)}}}});
+    MachineValue("UpdateServer", "https://127.0.0.1:" + port + "/");
+    Config.ProductKey = "C\xFFG";
+    TSoftwareUpdater updater(nullptr, true);
+    updater.CaFile = pki + "/ca.pem";
+    updater.Run();
+    EXPECT_EQ(updater.RemoteResult, 2);
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.Request(), 0);
+    EXPECT_THAT(Log(), HasSubstr("-> Invalid request data ("));
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(RemoteStorageTest, AnIndexThatCannotBeWrittenFailsTheDownload)
+{
+    Scenario({{"check", json::array({Good()})}, {"download", {{"hex", Hex(installer)}}}});
+    std::filesystem::create_directory(store + "/contents.ini");
+    TSoftwareUpdater updater(nullptr, true);
+    ASSERT_TRUE(updater.GatherProductInfo());
+    updater.ProductLog = std::make_unique<TLogFile>(store + "/swupdlog.txt", 0, 0, false);
+    updater.BaseUrl = "https://127.0.0.1:" + port + "/";
+    updater.CaFile = pki + "/ca.pem";
+    EXPECT_FALSE(updater.CheckRemoteStorage());
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("-> Unable to update index file " + store + "/contents.ini"));
+    EXPECT_THAT(log, Not(HasSubstr("index file updated")));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(store))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"contents.ini", "swupdlog.txt"}));  // no installer, no leftover
 }
 
 TEST_F(RemoteStorageTest, ACycleDownloadsAndPublishesANewerPackage)

@@ -325,6 +325,24 @@ TEST_F(RunInstallerTest, RunsTheInstallCommandInTheStoreAndRestartsAfterIt)
     EXPECT_FALSE(updater.RunInstaller("Another Product", false));
 }
 
+TEST_F(RunInstallerTest, DefaultCommandInstallsWithoutAPrompt)
+{
+    // Stand-ins found on PATH: the elevating helper runs its command, the installer records.
+    const std::string out = dir + "/default-install";
+    testfiles::WriteFile(dir + "/bin/pkexec", "#!/bin/sh\nexec \"$@\"\n");
+    testfiles::WriteFile(dir + "/bin/apt-get", "#!/bin/sh\n{ pwd; echo \"$@\"; } > '" + out + ".tmp'\nmv '" + out +
+                                                   ".tmp' '" + out + "'\n");
+    for (const char* name : {"/bin/pkexec", "/bin/apt-get"})
+        std::filesystem::permissions(dir + name, std::filesystem::perms::owner_all);
+    const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+    ::setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+    const bool started = updater.RunInstaller("", false);
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+    const std::string file = ::geteuid() == 0 ? "./p.deb" : store + "/p.deb";
+    EXPECT_EQ(Wait(out), store + "\ninstall -y " + file + "\n");
+}
+
 TEST_F(SoftwareUpdaterTest, UpdaterThreadRunsTheFirstCycleAfterATickAndStopsOnRequest)
 {
     TAppUpdaterThread thread(true, false);
