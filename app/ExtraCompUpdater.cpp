@@ -64,7 +64,7 @@ void TExtraCompUpdater::Run()
 {
     if (!Enabled)
         return;
-    if (Request == 0 && WholeUnits((NowDays() - LastRun) * 24 * 60) >= kPeriodMinutes) {
+    if (Request == 0 && WholeUnits(std::fabs(NowDays() - LastRun) * 24 * 60) >= kPeriodMinutes) {
         NotifyFlags = 3;
         Request = 1;
     }

@@ -146,7 +146,7 @@ void TSoftwareUpdater::Run()
     uint64_t serial;
     {
         std::lock_guard lock(mutex_);
-        if (request_ == 0 && PeriodDays != 0 && WholeUnits(NowDays() - LastCheck) >= PeriodDays) {
+        if (request_ == 0 && PeriodDays != 0 && WholeUnits(std::fabs(NowDays() - LastCheck)) >= PeriodDays) {
             request_ = 1;
             notifyFlags_ = 3;
             ++requestSerial_;

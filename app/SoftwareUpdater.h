@@ -116,7 +116,8 @@ private:
 
 // Days since 1970-01-01 UTC on the program's clock.
 double NowDays();
-// Whole units in a span of days or minutes, tolerant of the rounding of date-time arithmetic.
+// Whole units in a span of days or minutes, tolerant of the rounding of date-time arithmetic. Callers
+// pass the span's size: a wall clock set back must not hold off the periodic checks until it catches up.
 inline int64_t WholeUnits(double span)
 {
     return static_cast<int64_t>(std::floor(span + 1e-6));

@@ -208,6 +208,15 @@ TEST_F(SoftwareUpdaterTest, PeriodicCycleComesAfterWholeDays)
     updater.Run();
     EXPECT_EQ(updater.RemoteResult, 2);
     EXPECT_DOUBLE_EQ(updater.LastCheck, 1'700'086'400 / 86400.0);
+
+    // A wall clock set back by a day or more counts as a day gone by.
+    for (const auto& [seconds, runs] : {std::pair{1'700'000'001, false}, std::pair{1'700'000'000, true}}) {
+        FakeClock earlier(0, seconds);
+        SetDefaultClock(&earlier);
+        updater.RemoteResult = 0;
+        updater.Run();
+        EXPECT_EQ(updater.RemoteResult, runs ? 2 : 0) << seconds;
+    }
     SetDefaultClock(nullptr);
 }
 
