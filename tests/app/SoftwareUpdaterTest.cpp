@@ -146,6 +146,12 @@ TEST_F(SoftwareUpdaterTest, AnswersTheGuiFromTheInstallerList)
     Notes("1.02.03.04-55");
     EXPECT_EQ(updater.GetReleaseNotesFile(), store + "/relnotes_1.02.03.04-55.html");
     EXPECT_EQ(updater.GetAvailableVersion(2, "Another Product"), "");
+
+    // Once the installer is gone, the next result no longer offers it.
+    std::filesystem::remove(path);
+    updater.CollectResult(3, notices);
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.GetAvailableVersion(2), "");
 }
 
 TEST_F(SoftwareUpdaterTest, MissingStoreSetsTheErrorAndSendsNothing)
@@ -173,6 +179,7 @@ TEST_F(SoftwareUpdaterTest, DisabledUpdaterDoesNothing)
 TEST_F(SoftwareUpdaterTest, RescanRequestContactsNoServer)
 {
     TSoftwareUpdater updater(nullptr, true);
+    updater.RemoteResult = 2;  // of an earlier cycle
     updater.SetRequest(3, 0);
     updater.Run();
     EXPECT_EQ(updater.Status, 2);
