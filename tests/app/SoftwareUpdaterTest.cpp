@@ -114,6 +114,14 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
     EXPECT_FALSE(FileExists(store + "/relnotes_1.00.00.00-0.html"));
     EXPECT_THAT(log, HasSubstr("Start checking local directory " + store));
     EXPECT_THAT(log, HasSubstr(". g-valid.deb\n" + std::string(16, ' ') + "  IN: JEK;CFG - PV: 1.00.03.00-2"));
+    // Scanned in name order, whatever order the file system lists them in.
+    size_t previous = 0;
+    for (const auto& c : cases) {
+        const size_t at = log.find(std::string(". ") + c.name + "\n" + std::string(16, ' ') + "  IN: ");
+        ASSERT_NE(at, std::string::npos) << c.name;
+        EXPECT_GT(at, previous) << c.name;
+        previous = at;
+    }
 
     EXPECT_EQ(updater.Status, 4);
     EXPECT_EQ(updater.BestPath, store + "/g-valid.deb");
