@@ -321,8 +321,12 @@ int TvgForm::ShowModal()
     TWeakRef<TvgForm> self(this);
     TCloseAction action = caHide;
     Show();
-    if (FWindow)
+    TWindowSystem* ws = TEventLoop::Instance().Windows();
+    TWindow* modalWindow = FWindow.get();
+    if (modalWindow) {
         FWindow->SetFocus();
+        ws->PushModal(modalWindow);  // the other windows take no input meanwhile
+    }
     auto done = [&] {
         if (!self.Get())
             return true;  // freed from inside the loop
@@ -345,7 +349,9 @@ int TvgForm::ShowModal()
             action = caHide;
     }
     if (!self.Get())
-        return mrCancel;
+        return mrCancel;  // its window went with it, and left the modal stack
+    if (modalWindow && FWindow.get() == modalWindow)
+        ws->PopModal(modalWindow);
     FModal = false;
     const int result = FModalResult;
     Hide();
