@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -163,7 +164,9 @@ void TEventLoop::Wait(int64_t timeoutMs)
     ++wakeups_;
     if (video_) {
         SDL_Event e;
-        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(timeoutMs));
+        // A far deadline must not wrap into SDL's "wait for ever".
+        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e)
+                                      : SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30)));
         if (got) {
             if (e.type != wakeEvent_ && windows_)
                 windows_->Dispatch(&e);

@@ -112,6 +112,19 @@ TEST_F(EventLoopTest, WorkerThreadsPostAndWakeTheLoop)
     EXPECT_LT(loop_->Wakeups() - before, 101u);  // slept between posts, never spun
 }
 
+TEST_F(EventLoopTest, QuitFromAWorkerWakesASleepingLoop)
+{
+    SetDefaultClock(nullptr);  // nothing due: without the wake the loop would sleep to the guard
+    const auto guard = loop_->Add(DefaultClock().MonotonicMs() + 60'000, [&] { loop_->Quit(99); });
+    std::jthread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop is asleep by then
+        loop_->Quit(3);
+    });
+    EXPECT_EQ(loop_->Run(), 3);
+    loop_->Remove(guard);
+    loop_->ResetQuit();
+}
+
 TEST_F(EventLoopTest, CoalescedPostsRunOncePerBurst)
 {
     int runs = 0;
