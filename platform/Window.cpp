@@ -247,6 +247,8 @@ TWindow::~TWindow()
         if (visible_ && !native_)  // what lay beneath shows again
             parent_->TopLevel()->ShowRects({shown});
     }
+    if (orphan_)
+        return;  // the window system went first (the loop shut down before the form)
     DestroyNative();
     sys_.Unregister(this);
 }
@@ -770,6 +772,13 @@ TWindowSystem::~TWindowSystem()
 {
     if (hintTimer_)
         TEventLoop::Instance().Remove(hintTimer_);
+    // Windows still held by their owners lose their SDL windows now, while SDL is up, and never
+    // reach back into this system.
+    for (TWindow* w : all_) {
+        w->DestroyNative();
+        w->orphan_ = true;
+    }
+    all_.clear();
     for (void* c : cursors_)
         if (c)
             SDL_FreeCursor(static_cast<SDL_Cursor*>(c));

@@ -219,6 +219,7 @@ private:
     std::vector<TWinRect> invalid_;  // to paint
     std::vector<TWinRect> dirty_;    // painted, to show
     std::vector<bool> shape_;        // a layered window of its own: the cells it covers
+    bool orphan_ = false;            // its window system has ended
 };
 
 struct TDisplayInfo {

@@ -512,6 +512,21 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     EXPECT_FALSE(s.dialog->HasOwnWindow());
 }
 
+TEST_F(Windows, WindowsMayOutliveTheLoop)
+{
+    Recorder r, page;
+    auto win = Top(r, 10, 10, 100, 80);
+    TWindowOptions o;
+    o.Width = 20;
+    o.Height = 20;
+    auto child = ws_->CreateChild(*win, o);
+    child->Show();
+    gui::Settle();
+    TEventLoop::Shutdown();  // the program ends its loop before freeing its forms
+    child.reset();
+    win.reset();
+}
+
 TEST_F(Windows, DisplaysClipboardAndMovingByCode)
 {
     const auto displays = ws_->Displays();
