@@ -902,9 +902,26 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
     }
 }
 
+// Keys arrive at the window the desktop thinks active; a popup that never takes activation still
+// gets them while it holds our focus and belongs to that window.
+TWindow* TWindowSystem::KeyTarget(TWindow* top) const
+{
+    if (!focus_)
+        return top;
+    TWindow* t = focus_->TopLevel();
+    if (t == top)
+        return focus_;
+    for (int depth = 0; t && t->opt_.NoActivate && depth < 64; ++depth) {
+        t = t->owner_ ? t->owner_->TopLevel() : nullptr;
+        if (t == top)
+            return focus_;
+    }
+    return top;
+}
+
 void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t mods)
 {
-    TWindow* target = focus_ && focus_->TopLevel() == top ? focus_ : top;
+    TWindow* target = KeyTarget(top);
     IWindowClient* c = target->client_;
     if (down)
         CancelHint();
@@ -977,7 +994,7 @@ bool TWindowSystem::Dispatch(const void* event)
         return true;
     case SDL_TEXTINPUT:
         if (TWindow* w = open(e.text.windowID)) {
-            TWindow* target = focus_ && focus_->TopLevel() == w ? focus_ : w;
+            TWindow* target = KeyTarget(w);
             if (IWindowClient* c = target->client_) {
                 const std::string text = e.text.text;
                 c->TextInput(text);

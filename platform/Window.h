@@ -285,6 +285,7 @@ private:
     void RequestRepaint();
     static uint32_t NativeIdAt(TWindow& w, int& x, int& y);
     void DeliverDrop(uint32_t windowId);
+    TWindow* KeyTarget(TWindow* top) const;
     void HintMove(TWindow* w, int x, int y);
     void HintDue();
 

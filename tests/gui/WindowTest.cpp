@@ -512,6 +512,32 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     EXPECT_FALSE(s.dialog->HasOwnWindow());
 }
 
+TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
+{
+    Recorder owner, popup, other;
+    auto win = Top(owner, 10, 10, 300, 200);
+    auto stranger = Top(other, 400, 10, 100, 100);
+    TWindowOptions o;
+    o.Left = 60;
+    o.Top = 60;
+    o.Width = 120;
+    o.Height = 80;
+    o.Border = TWindowBorder::None;
+    o.NoActivate = true;
+    auto pop = ws_->CreateWindow(o, win.get());
+    popup.Window = pop.get();
+    pop->SetClient(&popup);
+    pop->Show();
+    pop->SetFocus();
+    gui::Settle();
+    gui::PressKey(*win, vk::Escape);  // the desktop hands the key to the active owner
+    EXPECT_TRUE(popup.Has("key 27 0")) << popup.All();
+    EXPECT_FALSE(owner.Has("key 27 0")) << owner.All();
+    gui::PressKey(*stranger, vk::Escape);  // another window's keys stay its own
+    EXPECT_TRUE(other.Has("key 27 0")) << other.All();
+    EXPECT_EQ(popup.Log.size(), 2u) << popup.All();  // the key and its character, once
+}
+
 TEST_F(Windows, WindowsMayOutliveTheLoop)
 {
     Recorder r, page;
