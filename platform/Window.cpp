@@ -697,14 +697,21 @@ TWindow* TWindow::ChildAt(int& x, int& y)
     return this;
 }
 
-void TWindow::SetFocus()
+void TWindow::SetFocus() { TakeFocus(true); }
+
+void TWindow::TakeFocus(bool activate)
 {
     TWindow* old = sys_.focus_;
     if (old == this)
         return;
     sys_.focus_ = this;
-    if (TWindow* top = TopLevel(); top->native_ && !top->opt_.NoActivate && top->visible_)
+    // The desktop's keyboard focus follows, except to a popup that never takes it. Not when the
+    // desktop itself moved it here: answering its focus events with requests of our own would
+    // bounce the focus between two windows for ever.
+    if (TWindow* top = TopLevel(); activate && top->native_ && !top->opt_.NoActivate && top->visible_) {
         SDL_RaiseWindow(static_cast<SDL_Window*>(top->native_));
+        SDL_SetWindowInputFocus(static_cast<SDL_Window*>(top->native_));
+    }
     if (old && old->client_)
         old->client_->FocusChanged(false);
     if (client_)
@@ -805,6 +812,9 @@ void TWindowSystem::Unregister(TWindow* w)
         hover_ = nullptr;
     if (pressed_ == w)
         pressed_ = nullptr;
+    for (TWindow* o : all_)
+        if (o->savedFocus_ == w)
+            o->savedFocus_ = nullptr;
     modal_.erase(std::remove(modal_.begin(), modal_.end(), w), modal_.end());
     if (hintWindow_ == w) {
         CancelHint();
@@ -1034,8 +1044,21 @@ bool TWindowSystem::Dispatch(const void* event)
                 w->client_->CloseRequested();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (!focus_ || focus_->TopLevel() != w)
-                w->SetFocus();
+            // Back to the surface that had the focus when the window was left.
+            if (!focus_ || KeyTarget(w) != focus_)
+                (w->savedFocus_ ? w->savedFocus_ : w)->TakeFocus(false);
+            w->savedFocus_ = nullptr;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Another program or window is active now: the focused surface hears of it (a popup
+            // closes so), and gets the focus back when this window does.
+            if (focus_ && KeyTarget(w) == focus_) {
+                TWindow* old = focus_;
+                w->savedFocus_ = old;
+                focus_ = nullptr;
+                if (old->client_)
+                    old->client_->FocusChanged(false);
+            }
             break;
         case SDL_WINDOWEVENT_LEAVE:
             if (!capture_ && !buttons_)

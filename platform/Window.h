@@ -200,6 +200,7 @@ private:
     void ApplyTextInputRect();
     void Blit(void* sdlSurface, const std::vector<TWinRect>& rects);
     TWindow* ChildAt(int& x, int& y);
+    void TakeFocus(bool activate);
 
     TWindowSystem& sys_;
     TWindow* parent_;
@@ -219,6 +220,7 @@ private:
     std::vector<TWinRect> invalid_;  // to paint
     std::vector<TWinRect> dirty_;    // painted, to show
     std::vector<bool> shape_;        // a layered window of its own: the cells it covers
+    TWindow* savedFocus_ = nullptr;  // a top-level: the focused surface when it was left
     bool orphan_ = false;            // its window system has ended
 };
 

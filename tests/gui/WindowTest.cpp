@@ -39,6 +39,7 @@ public:
     }
     void KeyDown(uint16_t k, TShiftState s) override { Add("key", k, s); }
     void KeyChar(char32_t c, TShiftState) override { Add("char", int(c)); }
+    void FocusChanged(bool f) override { Add(f ? "focus" : "unfocus", 0); }
     void DropFiles(const std::vector<std::string>& files, int x, int y) override
     {
         std::string all;
@@ -536,6 +537,32 @@ TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
     gui::PressKey(*stranger, vk::Escape);  // another window's keys stay its own
     EXPECT_TRUE(other.Has("key 27 0")) << other.All();
     EXPECT_EQ(popup.Log.size(), 2u) << popup.All();  // the key and its character, once
+}
+
+TEST_F(Windows, LeavingTheWindowTakesTheFocusAndComingBackReturnsIt)
+{
+    Recorder top, page, other;
+    auto win = Top(top, 10, 10, 300, 200);
+    auto stranger = Top(other, 400, 10, 100, 100);
+    TWindowOptions o;
+    o.Width = 50;
+    o.Height = 50;
+    auto child = ws_->CreateChild(*win, o);
+    page.Window = child.get();
+    child->SetClient(&page);
+    child->Show();
+    ShowNow(*win);
+    child->SetFocus();
+    ShowNow(*win);
+    page.Log.clear();
+    top.Log.clear();
+    ASSERT_EQ(Run("xdotool windowfocus --sync " + std::to_string(stranger->NativeId())), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return page.Has("unfocus 0 0"); }, 3000)) << page.All();
+    EXPECT_FALSE(child->Focused());
+    ASSERT_EQ(Run("xdotool windowfocus --sync " + std::to_string(win->NativeId())), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return page.Has("focus 0 0"); }, 3000)) << page.All();
+    EXPECT_TRUE(child->Focused());
+    EXPECT_FALSE(top.Has("focus 0 0")) << top.All();
 }
 
 TEST_F(Windows, WindowsMayOutliveTheLoop)
