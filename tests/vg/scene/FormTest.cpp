@@ -240,6 +240,10 @@ end
         {"handler of another kind", "object OkForm: TOkForm\n  OnShow = FormClose\n  object OkButton: TTestButton\n"
                                     "  end\n  object CancelButton: TTestButton\n  end\nend\n",
          "TOkForm.vgform:2: handler FormClose does not fit OkForm.OnShow"},
+        {"handler on an unnamed object", "object OkForm: TOkForm\n  object TTestButton\n    OnClick = OkButtonClick\n  end\n"
+                                         "  object OkButton: TTestButton\n  end\n  object CancelButton: TTestButton\n"
+                                         "  end\nend\n",
+         "TOkForm.vgform:3: an object without a name cannot name the handler OkButtonClick"},
         {"member missing", "object OkForm: TOkForm\n  object OkButton: TTestButton\n  end\nend\n",
          "no object named CancelButton"},
         {"member of another class", "object OkForm: TOkForm\n  object OkButton: TTestButton\n  end\n"
