@@ -154,8 +154,17 @@ bool TEventLoop::RunPosted()
         batch.swap(posted_);
         woken_ = false;
     }
-    for (Posted& p : batch)
-        p.fn();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        try {
+            batch[i].fn();
+        } catch (...) {
+            // The rest of the batch runs in a later turn; the exception goes on to the caller.
+            std::lock_guard lock(mutex_);
+            posted_.insert(posted_.begin(), std::make_move_iterator(batch.begin() + i + 1),
+                           std::make_move_iterator(batch.end()));
+            throw;
+        }
+    }
     return !batch.empty();
 }
 
@@ -233,10 +242,13 @@ int TEventLoop::Run()
 
 bool TEventLoop::RunUntil(const std::function<bool()>& done)
 {
-    ++depth_;
+    struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }  // also when a handler throws out of the loop
+    } level(depth_);
     while (!quitting_ && !done())
         ProcessOne(true);
-    --depth_;
     return !quitting_;
 }
 

@@ -2,6 +2,7 @@
 // other threads, coalescing, nested loops and the quit state.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "Clock.h"
@@ -123,6 +124,19 @@ TEST_F(EventLoopTest, QuitFromAWorkerWakesASleepingLoop)
     EXPECT_EQ(loop_->Run(), 3);
     loop_->Remove(guard);
     loop_->ResetQuit();
+}
+
+TEST_F(EventLoopTest, AHandlerThatThrowsLosesNoOtherEventAndNoLoopLevel)
+{
+    std::string ran;
+    loop_->Post([&] { ran += "a"; });
+    loop_->Post([] { throw std::runtime_error("handler failed"); });
+    loop_->Post([&] { ran += "c"; });
+    EXPECT_THROW(loop_->RunUntil([] { return false; }), std::runtime_error);
+    EXPECT_EQ(loop_->Depth(), 0);
+    EXPECT_EQ(ran, "a");
+    loop_->ProcessPending();
+    EXPECT_EQ(ran, "ac");
 }
 
 TEST_F(EventLoopTest, CoalescedPostsRunOncePerBurst)

@@ -328,6 +328,24 @@ int TvgForm::ShowModal()
         FWindow->SetFocus();
         ws->PushModal(modalWindow);  // the other windows take no input meanwhile
     }
+    // A handler that throws out of the loop must not leave the form modal and the other windows
+    // without input.
+    struct Unwind {
+        TvgForm* form;
+        TWeakRef<TvgForm>& self;
+        TWindow* window;
+        TWindowSystem* ws;
+        bool armed = true;
+        ~Unwind()
+        {
+            if (!armed || !self.Get())
+                return;
+            if (window && form->FWindow.get() == window)
+                ws->PopModal(window);
+            form->FModal = false;
+            form->Hide();
+        }
+    } unwind{this, self, modalWindow, ws};
     auto done = [&] {
         if (!self.Get())
             return true;  // freed from inside the loop
@@ -349,6 +367,7 @@ int TvgForm::ShowModal()
         if (action == caNone)
             action = caHide;
     }
+    unwind.armed = false;
     if (!self.Get())
         return mrCancel;  // its window went with it, and left the modal stack
     if (modalWindow && FWindow.get() == modalWindow)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "Clock.h"
 #include "EventLoop.h"
@@ -288,6 +289,17 @@ TEST_F(Forms, RegistryAndLiveFormsInCreationOrder)
     EXPECT_EQ(LiveForms().size(), 1u);
     owner.DestroyComponents();  // the owner frees its form
     EXPECT_TRUE(LiveForms().empty());
+}
+
+TEST_F(Forms, AHandlerThrowingOutOfAModalLoopLeavesTheFormUsable)
+{
+    std::unique_ptr<TOkForm> f(CreateForm<TOkForm>(nullptr));
+    TEventLoop::Instance().Post([] { throw std::runtime_error("handler failed"); });
+    EXPECT_THROW(f->ShowModal(), std::runtime_error);
+    EXPECT_FALSE(f->Modal());
+    EXPECT_FALSE(f->Visible());
+    TEventLoop::Instance().Post([&] { f->SetModalResult(mrOk); });
+    EXPECT_EQ(f->ShowModal(), mrOk);
 }
 
 TEST_F(Forms, ShowingAVisibleFormModallyIsRefused)
