@@ -261,8 +261,8 @@ public:
     void InjectDrop(TWindow& w, const std::vector<std::string>& files, const std::string& text, int x, int y);
 
     // The hint machinery: a hint appears when the mouse rests HintPause ms on a surface, leaves
-    // after HintHidePause ms or when the mouse leaves its rect; the next one, while hints are up,
-    // after HintShortPause ms.
+    // after HintHidePause ms or when the mouse leaves its rect; the next one, right after the mouse
+    // left a hint's rect, after HintShortPause ms.
     void SetHintPresenter(THintPresenter presenter) { hintPresenter_ = std::move(presenter); }
     int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
     bool HintShowing() const { return hintShowing_; }
@@ -295,8 +295,8 @@ private:
     TWindow* focus_ = nullptr;
     TWindow* capture_ = nullptr;
     TWindow* hover_ = nullptr;
-    TWindow* pressed_ = nullptr;
-    std::vector<TWindow*> modal_;  // holds the mouse while a button is down
+    TWindow* pressed_ = nullptr;   // holds the mouse while a button is down
+    std::vector<TWindow*> modal_;  // windows running modally, innermost last
     TShiftState buttons_ = 0;
     std::vector<std::string> dropFiles_;
     std::string dropText_;
