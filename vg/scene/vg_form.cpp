@@ -272,13 +272,31 @@ void TvgForm::CreateWindowNow()
         }
     }
     FWindow->SetClient(this);
+    if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
+        content->WindowCreated(FWindow.get());
 }
 
 void TvgForm::DestroyWindowNow()
 {
     for (TvgForm* c : FChildForms)
         c->DestroyWindowNow();
+    if (FWindow)
+        if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
+            content->WindowDestroying();
     FWindow.reset();
+}
+
+void TvgForm::SetContent(IWindowClient* Value)
+{
+    if (Value == FContent)
+        return;
+    if (FWindow)
+        if (auto* old = dynamic_cast<IvgFormContent*>(FContent))
+            old->WindowDestroying();
+    FContent = Value;
+    if (FWindow)
+        if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
+            content->WindowCreated(FWindow.get());
 }
 
 void TvgForm::Show()
@@ -296,6 +314,8 @@ void TvgForm::Show()
             if (c->FVisible && c->FWindow)
                 c->FWindow->Show();
     }
+    if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
+        content->ShowingChanged();
     if (OnShow)
         OnShow(this);
 }
@@ -307,6 +327,8 @@ void TvgForm::Hide()
     FVisible = false;
     if (FWindow)
         FWindow->Hide();
+    if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
+        content->ShowingChanged();
     if (OnHide)
         OnHide(this);
 }
