@@ -166,6 +166,31 @@ TEST_F(SceneWindows, UpdateBufferOfAnOrdinarySceneShowsAtOnce)
     EXPECT_EQ(form.Window()->Pixels()[size_t(40) * form.Window()->Stride() + 60], 0xFF80C040u);
 }
 
+TEST_F(SceneWindows, AWindowMadeAgainShowsTheSameBufferAsBefore)
+{
+    TvgForm main(nullptr);
+    main.SetBounds(40, 40, 300, 200);
+    main.SetBorderStyle(bsNone);
+    SceneOn(main, 0xFF303030);
+    main.Show();
+    TvgForm page(nullptr);
+    page.SetBounds(20, 30, 120, 80);
+    page.SetBorderStyle(bsNone);
+    TvgScene* scene = SceneOn(page, 0xFFC04020);
+    page.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && scene->UpdateRects().empty(); }));
+    const uint32_t* buffer = scene->Canvas()->BufferBits();
+    // The page moves into the main window: its window is destroyed and made again as a child.
+    page.SetParentForm(&main);
+    ASSERT_NE(page.Window(), nullptr);
+    EXPECT_FALSE(page.Window()->IsTopLevel());
+    EXPECT_EQ(scene->Canvas()->BufferBits(), buffer);
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::Composed(*main.Window()).At(20 + 60, 30 + 40) == 0xFFC04020u; }));
+    ShowNow(*main.Window());
+    EXPECT_EQ(gui::Composed(*main.Window()).At(10, 10), 0xFF303030u);
+    page.SetParentForm(nullptr);  // before the main form goes
+}
+
 // The owner's page and a dialog whose scene is transparent: a panel with round corners, partly
 // see-through, with a caption.
 TEST_F(SceneWindows, ALayeredDialogWithRoundCornersShowsItsOwnerBeneath)

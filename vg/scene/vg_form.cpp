@@ -228,8 +228,11 @@ void TvgForm::SetParentForm(TvgForm* Value)
     FParentForm = Value;
     if (Value)
         Value->FChildForms.push_back(this);
-    if (wasVisible && (!Value || Value->FWindow))
+    if (wasVisible && (!Value || Value->FWindow)) {
         CreateWindowNow();
+        if (FWindow)
+            FWindow->Show();  // a shown form stays shown in its new window
+    }
 }
 
 // ---- window
