@@ -275,17 +275,16 @@ void TvgForm::CreateWindowNow()
         }
     }
     FWindow->SetClient(this);
-    if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
-        content->WindowCreated(FWindow.get());
+    if (FFormContent)
+        FFormContent->WindowCreated(FWindow.get());
 }
 
 void TvgForm::DestroyWindowNow()
 {
     for (TvgForm* c : FChildForms)
         c->DestroyWindowNow();
-    if (FWindow)
-        if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
-            content->WindowDestroying();
+    if (FWindow && FFormContent)
+        FFormContent->WindowDestroying();
     FWindow.reset();
 }
 
@@ -293,13 +292,13 @@ void TvgForm::SetContent(IWindowClient* Value)
 {
     if (Value == FContent)
         return;
-    if (FWindow)
-        if (auto* old = dynamic_cast<IvgFormContent*>(FContent))
-            old->WindowDestroying();
+    if (FWindow && FFormContent)
+        FFormContent->WindowDestroying();
     FContent = Value;
-    if (FWindow)
-        if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
-            content->WindowCreated(FWindow.get());
+    // Asked once, while the content is surely alive: a plain client may go before the form.
+    FFormContent = dynamic_cast<IvgFormContent*>(Value);
+    if (FWindow && FFormContent)
+        FFormContent->WindowCreated(FWindow.get());
 }
 
 void TvgForm::Show()
@@ -317,8 +316,8 @@ void TvgForm::Show()
             if (c->FVisible && c->FWindow)
                 c->FWindow->Show();
     }
-    if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
-        content->ShowingChanged();
+    if (FFormContent)
+        FFormContent->ShowingChanged();
     if (OnShow)
         OnShow(this);
 }
@@ -330,8 +329,8 @@ void TvgForm::Hide()
     FVisible = false;
     if (FWindow)
         FWindow->Hide();
-    if (auto* content = dynamic_cast<IvgFormContent*>(FContent))
-        content->ShowingChanged();
+    if (FFormContent)
+        FFormContent->ShowingChanged();
     if (OnHide)
         OnHide(this);
 }

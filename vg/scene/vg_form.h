@@ -212,6 +212,7 @@ private:
     TvgForm* FParentForm = nullptr;
     std::vector<TvgForm*> FChildForms;
     IWindowClient* FContent = nullptr;
+    IvgFormContent* FFormContent = nullptr;  // FContent when it wants to know the window
     std::unique_ptr<TWindow> FWindow;
     std::vector<MemberBinding> FMembers;
     std::map<std::string, std::any, std::less<>> FHandlers;
