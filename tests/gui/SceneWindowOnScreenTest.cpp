@@ -166,6 +166,32 @@ TEST_F(SceneWindows, UpdateBufferOfAnOrdinarySceneShowsAtOnce)
     EXPECT_EQ(form.Window()->Pixels()[size_t(40) * form.Window()->Stride() + 60], 0xFF80C040u);
 }
 
+TEST_F(SceneWindows, AWindowPaintDuringAPassIsDrawnByTheNextOne)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(50, 50, 120, 80);
+    form.SetBorderStyle(bsNone);
+    TvgScene* scene = SceneOn(form, 0xFF204080);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ShowNow(*form.Window());
+    // While the pass runs, the window is asked to paint: the pass does not nest, and the window
+    // stays invalid until a later pass draws it.
+    auto* root = static_cast<TvgRectangle*>(scene->Root());
+    int nested = 0;
+    root->OnPaint = [&](TPersistent*, TvgCanvas*, const TvgRect&) {
+        if (nested++ == 0) {
+            form.Window()->Invalidate({0, 0, 10, 10});
+            form.Window()->Update();
+        }
+    };
+    const uint64_t passes = scene->PassCount();
+    scene->UpdateBuffer();
+    EXPECT_EQ(scene->PassCount(), passes + 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() == passes + 2; }));
+    EXPECT_EQ(nested, 2);
+}
+
 TEST_F(SceneWindows, AWindowMadeAgainShowsTheSameBufferAsBefore)
 {
     TvgForm main(nullptr);
