@@ -274,8 +274,6 @@ void TvgCustomScene::WindowDestroying()
     FWindow = nullptr;
     FHandle = FEmbedded;
     FCanvas->Parent = nullptr;
-    if (FCaptured)
-        FCaptured = nullptr;
 }
 
 void TvgCustomScene::ShowingChanged() { AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight))); }
