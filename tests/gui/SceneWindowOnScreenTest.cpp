@@ -192,6 +192,31 @@ TEST_F(SceneWindows, AWindowPaintDuringAPassIsDrawnByTheNextOne)
     EXPECT_EQ(nested, 2);
 }
 
+TEST_F(SceneWindows, AnAlignedScenePlacesItselfInTheFormsClientArea)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(50, 50, 200, 100);
+    form.SetBorderStyle(bsNone);
+    TvgScene* scene = SceneOn(form, 0xFF204080);
+    form.Show();
+    struct Case {
+        TAlign align;
+        TWinRect bounds;
+    } cases[] = {
+        {alNone, {5, 5, 55, 35}},    {alTop, {0, 0, 200, 30}},  {alBottom, {0, 70, 200, 100}},
+        {alLeft, {0, 0, 50, 100}},   {alRight, {150, 0, 200, 100}}, {alClient, {0, 0, 200, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.align));
+        scene->SetAlign(alNone);
+        scene->SetBounds(5, 5, 50, 30);
+        scene->SetAlign(c.align);
+        EXPECT_EQ((TWinRect{scene->Left(), scene->Top(), scene->Left() + scene->Width(), scene->Top() + scene->Height()}),
+                  c.bounds);
+        EXPECT_EQ(scene->Canvas()->Width(), c.bounds.Width());
+    }
+}
+
 TEST_F(SceneWindows, AWindowMadeAgainShowsTheSameBufferAsBefore)
 {
     TvgForm main(nullptr);

@@ -70,11 +70,7 @@ public:
         uint16_t k = 0;
         s_.KeyDown(k, ch, sh);
     }
-    void Resized(int w, int h) override
-    {
-        if (s_.FAlign == alClient)
-            s_.SetBounds(0, 0, w, h);
-    }
+    void Resized(int, int) override { s_.AlignToWindow(); }
 
 private:
     TvgCustomScene& s_;
@@ -257,8 +253,7 @@ void TvgCustomScene::WindowCreated(TWindow* AWindow)
     FWindow = AWindow;
     FHandle = true;
     FCanvas->Parent = this;
-    if (FAlign == alClient)
-        SetBounds(0, 0, AWindow->ClientWidth(), AWindow->ClientHeight());
+    AlignToWindow();
     ResizeBuffer();
     RealignRoot();
     AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
@@ -351,8 +346,22 @@ void TvgCustomScene::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 void TvgCustomScene::SetAlign(TAlign Value)
 {
     FAlign = Value;
-    if (FAlign == alClient && FWindow)
-        SetBounds(0, 0, FWindow->ClientWidth(), FWindow->ClientHeight());
+    AlignToWindow();
+}
+
+void TvgCustomScene::AlignToWindow()
+{
+    if (!FWindow)
+        return;
+    const int w = FWindow->ClientWidth(), h = FWindow->ClientHeight();
+    switch (FAlign) {
+    case alNone: break;
+    case alTop: SetBounds(0, 0, w, FHeight); break;
+    case alBottom: SetBounds(0, h - FHeight, w, FHeight); break;
+    case alLeft: SetBounds(0, 0, FWidth, h); break;
+    case alRight: SetBounds(w - FWidth, 0, FWidth, h); break;
+    case alClient: SetBounds(0, 0, w, h); break;
+    }
 }
 
 void TvgCustomScene::SetTransparency(bool Value)

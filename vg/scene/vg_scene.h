@@ -38,6 +38,7 @@ public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    // Placed along the sides of the form's client area, or filling it (alClient).
     TAlign Align() const { return FAlign; }
     void SetAlign(TAlign Value);
 
@@ -166,6 +167,7 @@ private:
     void PostDraw();
     void LayeredPush();
     void ResizeBuffer();
+    void AlignToWindow();
 
     IvgBufferPresenter* FDC = nullptr;
     std::unique_ptr<TvgCanvas> FCanvas;
