@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "EventLoop.h"
 #include "vg_animation.h"
 #include "vg_backend.h"
+#include "vg_control.h"
 #include "vg_registry.h"
+#include "vg_resources.h"
 #include "vg_timer.h"
 
 namespace {
@@ -29,10 +32,6 @@ const TEnumInfo kAlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "
 float TruncEdge(float v) { return std::trunc(v); }
 
 bool IsQuarterTurn(float a) { return a == 90 || a == -90 || a == 270 || a == -270; }
-
-// The style and control classes are completed elsewhere; the scene only compares their addresses
-// with the components it is told about.
-bool Same(const TComponent* c, const void* p) { return p && static_cast<const void*>(c) == p; }
 
 }  // namespace
 
@@ -105,6 +104,12 @@ const TClassInfo& TvgCustomScene::StaticClassInfo()
         c.AddProperty<S>(
             "Transparency", TPropKind::Boolean, [](const S& s) { return TVariant(s.Transparency()); },
             [](S& s, const TVariant& v) { s.SetTransparency(v.ToBool()); }, TVariant(false));
+        c.AddReference<S>(
+            "Style", [](const S& s) { return static_cast<TPersistent*>(s.Style()); },
+            [](S& s, TPersistent* v) { s.SetStyle(dynamic_cast<TvgResources*>(v)); });
+        c.AddReference<S>(
+            "ActiveControl", [](const S& s) { return static_cast<TPersistent*>(s.ActiveControl()); },
+            [](S& s, TPersistent* v) { s.SetActiveControl(dynamic_cast<TvgControl*>(v)); });
         c.AddProperty<S>(
             "TabStop", TPropKind::Boolean, [](const S& s) { return TVariant(s.TabStop); },
             [](S& s, const TVariant& v) { s.TabStop = v.ToBool(); }, TVariant(false));
@@ -164,6 +169,8 @@ TvgCustomScene::~TvgCustomScene()
         FFocused->RemoveFreeNotify(this);
     FHovered = nullptr;
     FFocused = nullptr;
+    if (FStyle)
+        FStyle->RemoveSceneUpdater(this);
     if (--LiveScenes() == 0)
         vgFreeAniThread();
     DeleteChildren();
@@ -216,7 +223,7 @@ void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != TOperation::opRemove)
         return;
-    if (Same(AComponent, FActiveControl))
+    if (AComponent == FActiveControl)
         FActiveControl = nullptr;
     if (AComponent == FCaptured)
         FCaptured = nullptr;
@@ -232,8 +239,11 @@ void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation)
         FOpenInFrame = nullptr;
     if (AComponent == FDesignRoot)
         FDesignRoot = nullptr;
-    if (Same(AComponent, FStyle))
-        SetStyle(nullptr);
+    if (AComponent == FStyle) {
+        // The container is going, and its list of scenes with it.
+        FStyle = nullptr;
+        UpdateResource();
+    }
 }
 
 // ---------------------------------------------------------------- window
@@ -379,14 +389,27 @@ void TvgCustomScene::SetStyle(TvgResources* Value)
 {
     if (Value == FStyle)
         return;
+    if (FStyle) {
+        FStyle->RemoveSceneUpdater(this);
+        FStyle->RemoveFreeNotification(this);
+    }
     FStyle = Value;
+    if (FStyle) {
+        // The container re-applies its styles to its scenes when its content changes.
+        FStyle->AddSceneUpdater(this);
+        FStyle->FreeNotification(this);
+    }
     UpdateResource();
 }
 
 void TvgCustomScene::SetActiveControl(TvgControl* Value)
 {
-    // Giving it the focus belongs to the control's side (SetFocus), which lands with the controls.
+    if (Value == FActiveControl)
+        return;
     FActiveControl = Value;
+    // While loading, the control takes the focus itself once it has loaded.
+    if (Value && !IsLoading())
+        Value->SetFocus();
 }
 
 void TvgCustomScene::FillChanged(TPersistent*)
@@ -630,7 +653,21 @@ void TvgCustomScene::UpdateResource()
 
 void TvgCustomScene::InitiateAction()
 {
-    // Actions update the controls that carry them; without controls of that kind nothing is walked.
+    // Every shown control with an action lets the action update it.
+    std::function<void(TvgVisualObject&)> walk = [&](TvgVisualObject& o) {
+        if (!o.CheckParentVisible())
+            return;
+        for (int i = 0; i < o.ChildrenCount(); ++i) {
+            auto* v = dynamic_cast<TvgVisualObject*>(o.GetChild(i));
+            if (!v)
+                continue;
+            if (auto* c = dynamic_cast<TvgControl*>(v); c && c->Visible() && c->GetAction())
+                c->InitiateAction();
+            walk(*v);
+        }
+    };
+    if (auto* root = dynamic_cast<TvgVisualObject*>(Root()))
+        walk(*root);
 }
 
 // ---------------------------------------------------------------- input entry points

@@ -9,7 +9,10 @@
 #include "EventLoop.h"
 #include "FakeTimerQueue.h"
 #include "TestScene.h"
+#include "vg_action.h"
+#include "vg_control.h"
 #include "vg_registry.h"
+#include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
 
@@ -373,4 +376,49 @@ TEST_F(SceneWindowTest, EmbeddedInputReachesTheObjectUnderThePoint)
     const std::vector<std::string> expected = {"down 5,10", "key 65"};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(scene->ObjectAtPoint(25, 30), target);
+}
+
+TEST_F(SceneWindowTest, AStyleContainerKnowsTheScenesItStyles)
+{
+    auto* style = new TvgResources(nullptr);
+    scene->SetStyle(style);
+    EXPECT_EQ(style->Scenes(), (std::vector<IvgScene*>{scene.get()}));
+    TvgResources other(nullptr);
+    scene->SetStyle(&other);
+    EXPECT_TRUE(style->Scenes().empty());
+    EXPECT_EQ(other.Scenes().size(), 1u);
+    scene->SetStyle(style);
+    // A container that goes leaves no reference behind.
+    delete style;
+    EXPECT_EQ(scene->Style(), nullptr);
+    scene->SetStyle(&other);
+    scene.reset();
+    EXPECT_TRUE(other.Scenes().empty());
+}
+
+TEST_F(SceneWindowTest, ActiveControlAndActionsOfShownControls)
+{
+    auto* root = new TvgVisualObject(nullptr);
+    scene->AddObject(root);
+    auto* shown = new TvgControl(nullptr);
+    auto* insideHidden = new TvgControl(nullptr);
+    auto* hidden = new TvgVisualObject(nullptr);
+    hidden->SetVisible(false);
+    root->AddObject(shown);
+    root->AddObject(hidden);
+    hidden->AddObject(insideHidden);
+    TvgAction action(nullptr);
+    std::vector<TPersistent*> updated;
+    action.OnUpdate = [&](TPersistent* s) { updated.push_back(s); };
+    shown->SetAction(&action);
+    insideHidden->SetAction(&action);
+    scene->InitiateAction();
+    EXPECT_EQ(updated.size(), 1u);  // the control under a hidden parent is not asked
+
+    shown->SetCanFocused(true);
+    scene->SetActiveControl(shown);
+    EXPECT_EQ(scene->Focused(), shown);
+    delete shown;
+    EXPECT_EQ(scene->ActiveControl(), nullptr);
+    EXPECT_EQ(scene->Focused(), nullptr);
 }
