@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "InputTypes.h"
+
 struct TWinRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int Width() const { return Right - Left; }
@@ -36,20 +38,6 @@ inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 
                           OemBackslash = 220, OemClose = 221, OemQuote = 222;
 // Letters and digits are their upper-case ASCII codes ('A' = 65, '0' = 48).
 }  // namespace vk
-
-// Shift state bits, as the GUI library's mouse and key operations take them.
-enum TShiftFlag : uint16_t {
-    ssShift = 1,
-    ssAlt = 2,
-    ssCtrl = 4,
-    ssLeft = 8,
-    ssRight = 16,
-    ssMiddle = 32,
-    ssDouble = 64,
-};
-using TShiftState = uint16_t;
-
-enum class TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 
 // Cursor numbers of the GUI library (0 is the arrow).
 namespace cr {

@@ -229,8 +229,11 @@ void TvgForm::SetParentForm(TvgForm* Value)
     FParentForm = Value;
     if (Value)
         Value->FChildForms.push_back(this);
-    if (wasVisible && (!Value || Value->FWindow))
+    if (wasVisible && (!Value || Value->FWindow)) {
         CreateWindowNow();
+        if (FWindow)
+            FWindow->Show();  // a shown form stays shown in its new window
+    }
 }
 
 // ---- window
@@ -273,13 +276,30 @@ void TvgForm::CreateWindowNow()
         }
     }
     FWindow->SetClient(this);
+    if (FFormContent)
+        FFormContent->WindowCreated(FWindow.get());
 }
 
 void TvgForm::DestroyWindowNow()
 {
     for (TvgForm* c : FChildForms)
         c->DestroyWindowNow();
+    if (FWindow && FFormContent)
+        FFormContent->WindowDestroying();
     FWindow.reset();
+}
+
+void TvgForm::SetContent(IWindowClient* Value)
+{
+    if (Value == FContent)
+        return;
+    if (FWindow && FFormContent)
+        FFormContent->WindowDestroying();
+    FContent = Value;
+    // Asked once, while the content is surely alive: a plain client may go before the form.
+    FFormContent = dynamic_cast<IvgFormContent*>(Value);
+    if (FWindow && FFormContent)
+        FFormContent->WindowCreated(FWindow.get());
 }
 
 void TvgForm::Show()
@@ -297,6 +317,8 @@ void TvgForm::Show()
             if (c->FVisible && c->FWindow)
                 c->FWindow->Show();
     }
+    if (FFormContent)
+        FFormContent->ShowingChanged();
     if (OnShow)
         OnShow(this);
 }
@@ -308,6 +330,8 @@ void TvgForm::Hide()
     FVisible = false;
     if (FWindow)
         FWindow->Hide();
+    if (FFormContent)
+        FFormContent->ShowingChanged();
     if (OnHide)
         OnHide(this);
 }
