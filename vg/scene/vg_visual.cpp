@@ -88,6 +88,8 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
         c.AddReference<V>("Popup", [](const V& o) { return reinterpret_cast<TPersistent*>(o.FPopup); },
                           [](V& o, TPersistent* p) { o.SetPopup(reinterpret_cast<TvgPopup*>(dynamic_cast<TComponent*>(p))); });
         c.AddObject<V>("Scale", [](V& o) { return static_cast<TPersistent*>(o.FScale.get()); });
+        // Kept and streamed for the pages that carry it; the local matrix does not use it.
+        c.AddObject<V>("Skew", [](V& o) { return static_cast<TPersistent*>(o.FSkew.get()); });
         c.AddProperty<V>("Visible", TPropKind::Boolean, [](const V& o) { return o.FVisible; },
                          [](V& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
         c.AddProperty<V>("DesignHide", TPropKind::Boolean, [](const V& o) { return o.FDesignHide; },

@@ -300,6 +300,7 @@ TEST(Visual, StreamsItsPropertiesAndIgnoresAPlatformMenu) {
         "  Align = vaClient\n"
         "  PopupMenu = Menu1\n"
         "  Hint = 'hello'\n"
+        "  Skew.Point = '(1,2)'\n"
         "end\n";
     TMemoryStream in(TBytes(text.begin(), text.end()));
     std::unique_ptr<TComponent> c(CreateObjectFromTextStream(nullptr, in));
@@ -312,6 +313,11 @@ TEST(Visual, StreamsItsPropertiesAndIgnoresAPlatformMenu) {
     EXPECT_EQ(o->Align(), vaClient);
     EXPECT_EQ(o->Hint(), "hello");
     EXPECT_EQ(o->LastWidth(), 120);
+    // The skew is kept as read, and it does not enter the matrix.
+    EXPECT_EQ(o->Skew()->GetPoint(), vgPoint(1, 2));
+    o->SetRotateAngle(0);
+    EXPECT_EQ(o->LocalMatrix().m21, 0);
+    EXPECT_EQ(o->LocalMatrix().m12, 0);
 }
 
 }  // namespace
