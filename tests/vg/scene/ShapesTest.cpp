@@ -111,6 +111,7 @@ TEST_F(Shapes, RoundRectRadiusIsHalfTheShorterSide) {
     Expect(50, 20, Red, "wide: middle");
     Expect(122, 2, White, "tall: corner cut");
     Expect(140, 2, Red, "tall: top middle");
+    Expect(121, 20, Red, "tall: the corner ends at half the width");
 }
 
 TEST_F(Shapes, CircleInsideANonSquareRect) {

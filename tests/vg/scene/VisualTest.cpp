@@ -205,6 +205,9 @@ TEST(Visual, UpdateRects) {
     panel->SetClipChildren(true);
     EXPECT_TRUE(Near(child->UpdateRect(), vgRect(90, 90, 110, 110))) << Str(child->UpdateRect());
     EXPECT_TRUE(Near(panel->UpdateRect(), vgRect(10, 10, 110, 110)));
+    // Wholly outside the clipping parent there is nothing to redraw.
+    child->Position()->SetPoint({150, 150});
+    EXPECT_EQ(child->UpdateRect(), vgRect(0, 0, 0, 0)) << Str(child->UpdateRect());
     // Effects widen the area: the default shadow by 70 and its offset.
     panel->SetClipChildren(false);
     child->Position()->SetPoint({20, 20});
