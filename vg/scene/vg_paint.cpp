@@ -145,7 +145,9 @@ void TvgVisualObject::ApplyEffect() {
     if (ChildrenCount() == 0 || !s || FDisableEffect || !FHasEffect) return;
     TvgCanvas* canvas = Canvas();
     if (!canvas) return;
-    const uint32_t state = canvas->SaveCanvas();
+    // Of this canvas's state only the matrix changes here (the pictures are painted on canvases of
+    // their own), and a whole state saved costs more than drawing a cached picture.
+    const TvgMatrix state = canvas->Matrix();
     const TvgPoint scale = GetAbsoluteScale();
     const TvgRect local = GetLocalRect();
     const bool fast = FRotateAngle == 0;
@@ -183,7 +185,7 @@ void TvgVisualObject::ApplyEffect() {
                            drawOpacity, fast);
     }
     FUpdateEffects = false;
-    canvas->RestoreCanvas(state);
+    canvas->SetMatrix(state);
 }
 
 void TvgVisualObject::PaintTo(TvgCanvas* ACanvas, const TvgRect& ARect, TvgObject* AParent) {
