@@ -1,7 +1,7 @@
 // A full read of the field as the module-list page makes it (structure, clock, versions, dip
 // switches, links) of a 32-set installation, against the field simulator paced like a 38400-baud
 // line. The figure that matters is the ratio of the time taken to the wire time of the frames
-// exchanged; the pauses the protocol asks for (150 ms after each broadcast) are part of the time.
+// exchanged plus the pauses the protocol asks for (150 ms after each broadcast, 600 ms after a failure).
 #include "CommLog.h"
 #include "Config.h"
 #include "FieldLinks.h"
@@ -11,9 +11,11 @@
 #include "ModuleSets.h"
 #include "PtyServer.h"
 #include "Scenario.h"
+#include "SerialPort.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +44,7 @@ void FullRead(benchmark::State& state)
     std::filesystem::create_directories(logDir);
     Config.AppDataDir = logDir.string();
 
+    SetPseudoTerminalsPaced(true);  // the simulator paces its side like the line
     fieldsim::FieldSimulator sim(fieldsim::LoadScenarioFile(JEK_SOURCE_DIR "/tools/fieldsim/scenarios/large.json"));
     sim.SetStrict(true);
     fieldsim::PtyServer::Options options;
@@ -52,6 +55,7 @@ void FullRead(benchmark::State& state)
 
     double elapsedMs = 0;
     double wireMs = 0;
+    double floorMs = 0;
     size_t modules = 0;
     for (auto _ : state) {
         sim.ClearLog();
@@ -70,12 +74,19 @@ void FullRead(benchmark::State& state)
             break;
         }
         modules = structure.Count() - 1;
-        for (const auto& r : sim.Log())
-            wireMs += static_cast<double>(r.request.size() + r.answer.size()) * kByteTimeMs;
+        for (const auto& r : sim.Log()) {
+            const double wire = static_cast<double>(r.request.size() + r.answer.size()) * kByteTimeMs;
+            wireMs += wire;
+            // The prescribed pauses run from a request's start: 150 ms after a broadcast, 600 ms
+            // after a failure; the wire time of that exchange lies within them.
+            floorMs += r.failed ? std::max(wire, 600.0) : r.broadcast ? std::max(wire, 150.0) : wire;
+        }
     }
     state.counters["modules"] = static_cast<double>(modules);
     state.counters["wire_ms"] = benchmark::Counter(wireMs, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = wireMs > 0 ? elapsedMs / wireMs : 0;
+    state.counters["floor_ms"] = benchmark::Counter(floorMs, benchmark::Counter::kAvgIterations);
+    // Time taken over wire time plus prescribed pauses: 1 is the line's own limit.
+    state.counters["ratio"] = floorMs > 0 ? elapsedMs / floorMs : 0;
     CloseCommLog();
 }
 

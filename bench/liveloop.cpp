@@ -3,10 +3,11 @@
 // 38400-baud line. A cycle is timed from the loop's start to the end of its first pass (read once,
 // read flags cleared, so every block the mask selects is read exactly once). The figure that matters
 // is the ratio of that time to the least the line allows: the wire time of the frames exchanged plus
-// the pauses the loop must keep inside a cycle (10 ms after each block read). The pseudo-terminal
-// paces only the simulator's answers, so "ratio_paced" also gives the time against what the line
-// really imposed here (answers and pauses).
+// the pauses the loop must keep inside a cycle (10 ms after each block read). The simulator paces
+// both directions byte by byte. "loop_cpu_ms" is the loop thread's own CPU for the cycle, not the
+// waiter's.
 #include "CommLog.h"
+#include "CommThread.h"
 #include "Config.h"
 #include "FieldSimulator.h"
 #include "Module.h"
@@ -14,6 +15,7 @@
 #include "ModuleSets.h"
 #include "PtyServer.h"
 #include "Scenario.h"
+#include "SerialPort.h"
 #include "VariablesLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +60,7 @@ void LoopCycle(benchmark::State& state)
     std::filesystem::create_directories(logDir);
     Config.AppDataDir = logDir.string();
 
+    SetPseudoTerminalsPaced(true);  // the simulator paces its side like the line
     fieldsim::FieldSimulator sim(fieldsim::ParseScenario(kField, "bench"));
     fieldsim::PtyServer::Options options;
     options.pace = true;
@@ -77,15 +80,17 @@ void LoopCycle(benchmark::State& state)
     const uint32_t mask = static_cast<uint32_t>(state.range(0));
     project.SetPollFocus(added, mask);
 
-    double elapsedMs = 0, wireMs = 0, answersMs = 0, pausesMs = 0;
+    double elapsedMs = 0, wireMs = 0, pausesMs = 0, loopCpuMs = 0;
     size_t blocks = 0;
     for (auto _ : state) {
         sim.ClearLog();
         const auto start = std::chrono::steady_clock::now();
         project.VariablesLoop(true, true, true, port);
+        // Waited for in short sleeps: the figure is the loop thread's own CPU, not a waiter's spin.
         while (project.FirstCycle.load())
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        loopCpuMs += static_cast<double>(project.CommThread->CpuTimeNs()) / 1e6;
         project.VariablesLoop(false, false, false, "");
         const auto log = sim.Log();
         blocks = log.size();
@@ -95,15 +100,15 @@ void LoopCycle(benchmark::State& state)
                 break;
             }
             wireMs += static_cast<double>(r.request.size() + r.answer.size()) * kByteTimeMs;
-            answersMs += static_cast<double>(r.answer.size()) * kByteTimeMs;
         }
         pausesMs += static_cast<double>(kLoopPauseMs) * static_cast<double>(log.size());
     }
     state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["loop_cpu_ms"] = benchmark::Counter(loopCpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_per_block_ms"] = blocks > 0 ? loopCpuMs / static_cast<double>(state.iterations()) / static_cast<double>(blocks) : 0;
     state.counters["wire_ms"] = benchmark::Counter(wireMs, benchmark::Counter::kAvgIterations);
     state.counters["pauses_ms"] = benchmark::Counter(pausesMs, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = wireMs + pausesMs > 0 ? elapsedMs / (wireMs + pausesMs) : 0;
-    state.counters["ratio_paced"] = answersMs + pausesMs > 0 ? elapsedMs / (answersMs + pausesMs) : 0;
     CloseCommLog();
 }
 

@@ -150,6 +150,7 @@ void ReadTenRegistersAgainstPacedLine(benchmark::State& state)
 {
     LogIntoTemp();
     PacedPeer peer;
+    SetPseudoTerminalsPaced(true);  // the peer keeps the line's time: the client may count on it
     TModbusClient client;
     client.SetPort(peer.Path());
     if (!client.Open()) {

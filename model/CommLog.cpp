@@ -34,6 +34,9 @@ void OpenLocked(CommLogState& s)
     if (s.File)
         return;
     if (s.FileName.empty()) {
+        // Without an application-data folder there is nowhere to keep it: never the root folder.
+        if (Config.AppDataDir.empty())
+            return;
         const TLocalTime t = DefaultClock().LocalNow();
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u", t.Year, t.Month, t.Day, t.Hour, t.Minute);

@@ -4,8 +4,20 @@
 #include "CommLog.h"
 #include "ThreadName.h"
 
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <utility>
+
+void SetFieldTimerSlack()
+{
+    // The pauses of the field are a few milliseconds: the default 50 us slack of every wake-up would
+    // add up over a cycle of hundreds of them.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+}
 
 TCommThread::TCommThread(TCommThreadProc callback, void* userData, TPortOpener opener)
     : client_(opener ? std::move(opener) : TPortOpener(OpenSerialPort)),
@@ -90,25 +102,54 @@ void TCommThread::Wait()
 void TCommThread::Execute(std::stop_token stop)
 {
     SetCurrentThreadName("CommThread");
+    SetFieldTimerSlack();
+    Clock& clock = DefaultClock();
+    bool tried = false;
+    int64_t lastTry = 0;
     while (!stop.stop_requested()) {
         std::string port;
         {
             std::lock_guard lock(mutex_);
             port = port_;
         }
-        // A port that did not open, or a changed name, is tried again before every pass.
-        if (!client_.IsOpen() || client_.PortName() != port) {
-            client_.Close();
-            client_.SetPort(port);
-            client_.Open();  // a failure is in the log; the pass then meets a closed port
+        // A port that did not open or was lost, or a changed name, is tried again before a pass; a
+        // missing port no more often than the reopen interval, so a pulled cable does not flood the log.
+        const bool renamed = client_.PortName() != port;
+        if (!client_.IsOpen() || renamed) {
+            if (renamed || !tried || clock.MonotonicMs() - lastTry >= kReopenIntervalMs) {
+                client_.Close();
+                client_.SetPort(port);
+                tried = true;
+                lastTry = clock.MonotonicMs();
+                client_.Open();  // a failure is in the log; the pass then meets a closed port
+            }
         }
         if (callback_(*this, userData_))
             thread_.request_stop();
-        if (!stop.stop_requested())
-            DefaultClock().SleepMs(1);
+        if (stop.stop_requested())
+            break;
+        if (client_.IsOpen()) {
+            clock.SleepMs(1);
+            continue;
+        }
+        // Nothing to do until the next try to open: wait for it in short steps, stoppable.
+        while (!stop.stop_requested() && clock.MonotonicMs() - lastTry < kReopenIntervalMs)
+            clock.SleepMs(std::min<int64_t>(10, kReopenIntervalMs - (clock.MonotonicMs() - lastTry)));
     }
     client_.Close();
     std::lock_guard lock(mutex_);
     finished_ = true;
     finishedChanged_.notify_all();
+}
+
+int64_t TCommThread::CpuTimeNs() const
+{
+    std::lock_guard lock(mutex_);
+    if (!started_ || finished_ || !thread_.joinable())
+        return 0;
+    clockid_t id;
+    timespec ts{};
+    if (::pthread_getcpuclockid(const_cast<std::jthread&>(thread_).native_handle(), &id) != 0 || ::clock_gettime(id, &ts) != 0)
+        return 0;
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }

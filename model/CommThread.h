@@ -14,6 +14,12 @@
 
 class TCommThread;
 
+// How often a thread tries again to open a port that is missing or was lost.
+constexpr int64_t kReopenIntervalMs = 250;
+
+// Small timer slack for the calling thread, so that its pauses end when they are due.
+void SetFieldTimerSlack();
+
 // One pass of the work: true when it is done (the thread then ends).
 using TCommThreadProc = std::function<bool(TCommThread& thread, void* userData)>;
 
@@ -46,6 +52,8 @@ public:
     bool WaitFor(int64_t timeoutMs);
     // Blocks until the thread has ended, in bounded waits.
     void Wait();
+    // CPU time the running thread has used, in nanoseconds (0 when it is not running).
+    int64_t CpuTimeNs() const;
 
 private:
     void Execute(std::stop_token stop);

@@ -179,8 +179,10 @@ int TModuleSets::ValidateAdvanced(TFieldStructure& structure, std::vector<TModul
     return Validate(*this, structure, missing, true);
 }
 
-void TModuleSets::ImportFieldStructure(const TFieldStructure& structure, bool basic)
+bool TModuleSets::ImportFieldStructure(const TFieldStructure& structure, bool basic)
 {
+    if (LoopRunning())
+        return false;
     // The links name modules that are about to go: drop them first.
     ClearLinks();
     {
@@ -214,4 +216,5 @@ void TModuleSets::ImportFieldStructure(const TFieldStructure& structure, bool ba
     }
     Modified = true;
     LoadedFromFile = false;
+    return true;
 }

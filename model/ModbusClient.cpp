@@ -83,6 +83,7 @@ bool TModbusClient::Open()
         handle_ = std::move(opened.Port);
         delay_ = 0;
         lastSendTick_ = Tick();
+        lastSendUs_ = DefaultClock().MonotonicUs();
         CommLog("- Open COM port %s: OK", portName_.c_str());
         return true;
     }
@@ -105,6 +106,16 @@ void TModbusClient::Close()
         handle_.reset();
     }
     portName_.clear();
+}
+
+void TModbusClient::DropPort()
+{
+    // The device went away under the handle: the next request finds the port closed (a port error
+    // that ends a job at once), and whoever owns the client may open it again.
+    if (handle_) {
+        CommLog("- Close COM port %s (port lost)", portName_.c_str());
+        handle_.reset();
+    }
 }
 
 uint16_t TModbusClient::Crc16(const uint8_t* bytes, uint32_t count)
@@ -133,23 +144,46 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
     frame[requestLength + 1] = static_cast<uint8_t>(crc);
     frame[requestLength + 2] = static_cast<uint8_t>(crc >> 8);
 
-    // The delay separates the starts of two requests, not an answer's end from the next request.
+    // The delay separates the starts of two requests, not an answer's end from the next request;
+    // waited out to an absolute deadline, so the wake-up's lateness is not added to it.
+    Clock& clock = DefaultClock();
     if (delay_ != 0) {
         const uint32_t passed = Tick() - lastSendTick_;
         if (passed < delay_)
-            DefaultClock().SleepMs(delay_ - passed);
+            clock.SleepUntilUs(lastSendUs_ + static_cast<int64_t>(delay_) * 1000);
     }
     lastSendTick_ = Tick();
+    lastSendUs_ = clock.MonotonicUs();
 
     handle_->Purge();
-    CommLog("   -> %s", HexDump(frame, frameLength).c_str());
+    // Written first and logged while the bytes cross the wire: the line waits for nobody's logging.
     const SerialIo written = handle_->Write(frame, frameLength, kWriteTimeoutMs + static_cast<int>(frameLength));
-    if (!written.Ok || written.Count != frameLength)
+    CommLog("   -> %s", HexDump(frame, frameLength).c_str());
+    if (!written.Ok || written.Count != frameLength) {
+        answerEndUs_ = clock.MonotonicUs();
+        DropPort();
         return kMbWriteFailed;
+    }
 
     const uint32_t frameWanted = expectedLength == 0 ? kMbMaxFrame : std::min(expectedLength + 3, kMbMaxFrame);
+    // Nothing can be complete before the request and the shortest answer it may have are on the wire:
+    // waiting that out first spares a wake-up per byte. The first read's time-out still ends 600 ms
+    // after the request was written.
+    const int64_t writtenUs = clock.MonotonicUs();
+    const uint32_t answerBytes = expectedLength == 0 ? kFirstRead : frameWanted;
+    const int64_t wireUs = static_cast<int64_t>(frameLength + answerBytes) * handle_->ByteTimeUs();
+    if (wireUs > 0)
+        clock.SleepUntilUs(lastSendUs_ + wireUs);
+    const int firstTimeoutMs =
+        std::max<int>(0, kReadTimeoutMs - static_cast<int>((clock.MonotonicUs() - writtenUs) / 1000));
     uint8_t rx[kMbMaxFrame];
-    uint32_t received = static_cast<uint32_t>(handle_->Read(rx, kFirstRead, kReadTimeoutMs).Count);
+    bool lost = false;  // a read failed outright: hang-up, device gone
+    auto read = [&](uint8_t* into, size_t count, int timeoutMs = kReadTimeoutMs) {
+        const SerialIo io = handle_->Read(into, count, timeoutMs);
+        lost = lost || !io.Ok;
+        return io;
+    };
+    uint32_t received = static_cast<uint32_t>(read(rx, kFirstRead, firstTimeoutMs).Count);
 
     // An exception answer is complete after the first read; anything else may have more to come.
     if (received == kFirstRead && (rx[1] & 0x80) == 0) {
@@ -158,7 +192,7 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
         if (lengthPosition != 0) {
             if (received < lengthPosition) {
                 const uint32_t missing = std::min(lengthPosition, kMbMaxFrame) - received;
-                const SerialIo io = handle_->Read(rx + received, missing, kReadTimeoutMs);
+                const SerialIo io = read(rx + received, missing);
                 if (io.Ok)
                     received += static_cast<uint32_t>(io.Count);
             }
@@ -171,10 +205,16 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
         }
         // Never read past the largest frame, whatever the answer announces.
         rest = std::clamp<int64_t>(rest, 0, kMbMaxFrame - received);
-        if (complete && rest > 0)
-            received += static_cast<uint32_t>(handle_->Read(rx + received, static_cast<size_t>(rest), kReadTimeoutMs).Count);
+        if (complete && rest > 0 && !lost)
+            received += static_cast<uint32_t>(read(rx + received, static_cast<size_t>(rest)).Count);
     }
+    answerEndUs_ = clock.MonotonicUs();
     CommLog("   <- %s", HexDump(rx, received).c_str());
+    if (lost) {
+        DropPort();
+        if (received < kFirstRead)
+            return kMbNoAnswer;
+    }
 
     if (received < kFirstRead)
         return kMbNoAnswer;

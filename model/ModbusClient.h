@@ -145,8 +145,13 @@ public:
 
     // The pause kept between the start of the previous request and the next one.
     uint32_t Delay() const { return delay_; }
+    // When the last exchange's reading ended (its answer's last byte, or the time-out), in the
+    // clock's microseconds: the live loop's pauses count from there.
+    int64_t AnswerEndUs() const { return answerEndUs_; }
 
 private:
+    // Closes a port whose device has gone, keeping its name.
+    void DropPort();
     uint16_t Finish(uint16_t result);
     // Sends a read of quantity items from start and checks the answer carries byteCount data bytes,
     // which go to data; the result is not logged.
@@ -159,6 +164,8 @@ private:
     std::unique_ptr<ISerialPort> handle_;
     std::string portName_;
     uint32_t lastSendTick_ = 0;
+    int64_t lastSendUs_ = 0;
+    int64_t answerEndUs_ = 0;
     uint32_t delay_ = 0;
     TPortOpener opener_;
 };

@@ -6,6 +6,7 @@
 
 #include "ModelTypes.h"
 #include "ModuleModels.h"
+#include "ModuleSets.h"
 #include "UiTextHandler.h"
 
 namespace {
@@ -58,14 +59,16 @@ TModule::~TModule()
     }
 }
 
-void TModule::InitFromModel(TModuleModel* model, bool applyDefaults)
+bool TModule::InitFromModel(TModuleModel* model, bool applyDefaults)
 {
+    if (Set && Set->ProjectOf().LoopRunning())
+        return false;
     Model = model;
     FunctionMasks = model ? model->FunctionMasks : nullptr;
     Variables.clear();
     VariablesByName.clear();
     if (!model)
-        return;
+        return true;
 
     const std::span<const TVariableDescriptor> table = ModelVariables(model->Type);
     Variables.reserve(table.size());
@@ -83,6 +86,7 @@ void TModule::InitFromModel(TModuleModel* model, bool applyDefaults)
 
     for (const TLabelEntry& entry : ModelLabels(model->Type))
         Labels[entry.Key] = TextHandler.GetText("Modules", entry.TextKey, entry.Default);
+    return true;
 }
 
 void TModule::SetDefaults()

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +37,17 @@ public:
     std::atomic<uint32_t> FastPollMask{0};
     std::atomic<bool> LedState{false};
     std::vector<std::unique_ptr<TVariable>> Variables;
+    // Held by the live loop while it stores what it read or wrote into the variables, and by a
+    // reader taking a snapshot of them (TVariable::Snapshot), so a page never sees half a value.
+    mutable std::mutex ValuesLock;
     std::map<std::string, TVariable*, std::less<>> VariablesByName;
     std::map<std::string, std::string, std::less<>> Labels;
     std::vector<TModulesLink*> Links;
     TRequestQueue Requests;
 
-    // Builds variables, dependencies and labels for the model; defaults on request.
-    void InitFromModel(TModuleModel* model, bool applyDefaults);
+    // Builds variables, dependencies and labels for the model; defaults on request. Refused (false,
+    // nothing changed) while the module's project has a communication thread walking its variables.
+    bool InitFromModel(TModuleModel* model, bool applyDefaults);
     void SetDefaults();
 
     int32_t ModelType() const;  // 0 without a model

@@ -141,6 +141,9 @@ public:
     bool ReadOnce = false;
     bool ClearReadFlags = false;
     std::atomic<bool> FirstCycle{false};
+    // The live loop's port is gone (pulled cable, device away, or never there): the loop waits for it
+    // and the values read before are no longer current. Pages show it; cleared when a cycle runs again.
+    std::atomic<bool> PortLost{false};
     std::atomic<TVariable*> PendingWrite{nullptr};
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
     int32_t HolderObjectCode = 0;
@@ -181,9 +184,10 @@ public:
     // A communication thread exists and, when it is the live loop's, has not ended: a loop whose
     // thread has ended serves nothing any more.
     bool LoopAlive() const;
-    // Every module's configuration read once: the pass that ends an import. False when the loop
-    // could not start or ended before its first cycle was complete.
-    bool ReadValuesOnce(const std::string& port);
+    // Every module's configuration read once: the pass that ends an import. True only when every
+    // module was read; false when the loop could not start, the port was lost (the pass then ends at
+    // once) or some module was not read completely, with those modules in failed.
+    bool ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed = nullptr);
 
     // Field jobs. Each returns its field result: 0, or the failed step << 16 | the client's code.
     // The threaded ones block the caller until their communication thread has ended.
@@ -193,7 +197,9 @@ public:
     // Verdicts: 0 clean, 1 an error (or a project module missing from the field), 2 warnings only.
     int ValidateBasic(TFieldStructure& structure, std::vector<TModule*>* missing) const;
     int ValidateAdvanced(TFieldStructure& structure, std::vector<TModule*>* missing) const;
-    void ImportFieldStructure(const TFieldStructure& structure, bool basic);
+    // Replaces the sets with the structure's modules. Refused (false, nothing changed) while a
+    // communication thread walks the sets.
+    bool ImportFieldStructure(const TFieldStructure& structure, bool basic);
     uint32_t AssignAddresses(TFieldStructure& structure, const std::string& port);
     uint32_t AssignDipSwitches(TFieldStructure& structure, const std::string& port);
     uint32_t ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port);
@@ -227,6 +233,8 @@ public:
 
 private:
     friend class TModuleSet;
+    // The loop's port is gone: marks what was read as not current, once, and fails a waiting write.
+    void OnPortLost(TCommThread& thread);
     // The two with the write lock held by the caller.
     void DropLinksOfLocked(const TModule* module);
     void ClearLinksLocked();

@@ -1,7 +1,9 @@
 #include "ProjectFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,6 +11,10 @@
 #include <stdexcept>
 
 #include <pugixml.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ModelTypes.h"
 #include "Module.h"
@@ -95,6 +101,17 @@ std::string TextOf(pugi::xml_node node)
     return node.text().get();
 }
 
+// A value the variable's registers cannot carry would load and fail only at export.
+bool FitsRegisters(const TVariable& variable)
+{
+    if (RegisterCount(variable.Descriptor->DataFormat) == 0 || variable.Descriptor->DataFormat == kFormatComputed)
+        return true;
+    TVariable probe = variable;
+    probe.ValueToWrite = probe.Value;
+    uint16_t words[4] = {};
+    return probe.EncodeRegisters(words) > 0;
+}
+
 }  // namespace
 
 std::string ProjectTag(const std::string& name)
@@ -164,7 +181,7 @@ void TModule::ReadXml(pugi::xml_node item)
                 for (char& c : text)
                     if (c == ',')
                         c = '.';  // a comma-decimal hand edit reads as meant
-            if (variable->Parse(text) != 1)
+            if (variable->Parse(text) != 1 || !FitsRegisters(*variable))
                 throw std::runtime_error("Invalid value of <" + std::string(name) + "> (" + TextOf(child) + ")");
             continue;
         }
@@ -275,6 +292,9 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
         }
     if (!root)
         throw std::runtime_error("<devices> node not found");
+    // The live loop and the jobs walk the sets without a lock.
+    if (LoopRunning())
+        throw std::runtime_error("The project cannot be replaced while the field is in use");
 
     // Read into a project of its own, so a file that fails leaves this one as it was.
     TModuleSets loaded;
@@ -298,6 +318,7 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
     }
     InterfaceAddress = loaded.InterfaceAddress;
     SoftwareAddressing = loaded.SoftwareAddressing;
+    LinksRead = false;  // the links went with the sets
     Modified = false;
     LoadedFromFile = true;
 }
@@ -306,29 +327,72 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
 
 namespace {
 
-void WriteReplacing(const std::filesystem::path& target, const std::string& content)
+// A link is saved through: its target is the file the user keeps.
+std::filesystem::path ResolvedTarget(const std::filesystem::path& path)
 {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+        return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target;
+}
+
+void WriteAll(int fd, const std::string& content)
+{
+    size_t at = 0;
+    while (at < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + at, content.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error(std::strerror(n < 0 ? errno : EIO));
+        at += static_cast<size_t>(n);
+    }
+}
+
+void WriteReplacing(const std::filesystem::path& path, const std::string& content)
+{
+    const std::filesystem::path target = ResolvedTarget(path);
     std::random_device random;
     std::filesystem::path temporary = target;
     temporary += '.';
     temporary += std::to_string(random());
     temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw std::runtime_error("Cannot write the project file " + target.string());
-        }
+    struct stat existing{};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + std::strerror(errno));
+    try {
+        WriteAll(fd, content);
+        // The file keeps the mode it had; a new one gets the usual mode under the user's umask.
+        if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+            throw std::runtime_error(std::strerror(errno));
+        // On disk before the rename: a crash then leaves the old or the new file, never an empty one.
+        if (::fsync(fd) != 0)
+            throw std::runtime_error(std::strerror(errno));
+    } catch (const std::exception& e) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + e.what());
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + std::strerror(error));
     }
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        throw std::runtime_error("Cannot write the project file " + target.string() + ": " + error.message());
+        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + error.message());
+    }
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);  // the rename itself
+        ::close(dir);
     }
 }
 

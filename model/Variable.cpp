@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Clock.h"
+#include "Module.h"
 
 bool OfflineEditing = false;
 
@@ -418,4 +419,22 @@ void TVariable::SetWriteResult(int32_t code)
 {
     WriteResult = code;
     WriteStatus = code == 0 ? 1 : 2;
+}
+
+TVariableSnapshot TVariable::Snapshot() const
+{
+    auto take = [this] {
+        TVariableSnapshot snapshot;
+        snapshot.Valid = Valid;
+        snapshot.Value = Value;
+        snapshot.ReadStatus = ReadStatus;
+        snapshot.ReadResult = ReadResult;
+        snapshot.WriteStatus = WriteStatus;
+        snapshot.WriteResult = WriteResult;
+        return snapshot;
+    };
+    if (!Owner)
+        return take();
+    std::lock_guard lock(Owner->ValuesLock);
+    return take();
 }

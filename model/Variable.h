@@ -85,6 +85,16 @@ union TVariableValue {
     uint8_t Bool;
 };
 
+// What a page shows of a variable, taken at one moment.
+struct TVariableSnapshot {
+    bool Valid = false;
+    TVariableValue Value{};
+    int32_t ReadStatus = 0;
+    int32_t ReadResult = 0;
+    int32_t WriteStatus = 0;
+    int32_t WriteResult = 0;
+};
+
 class TVariable {
 public:
     TVariable(const TVariableDescriptor* descriptor, TModule* owner);
@@ -104,6 +114,9 @@ public:
     TVariableValue ValueToWrite{};
     int32_t WriteStatus = 0;  // 0 never written, 1 succeeded, 2 failed
     int32_t WriteResult = 0;
+
+    // The value, validity and statuses as one consistent copy, safe while the live loop runs.
+    TVariableSnapshot Snapshot() const;
 
     std::string_view Name() const { return Descriptor->Name; }
     int32_t ValueType() const { return Descriptor->ValueType; }

@@ -31,6 +31,12 @@ constexpr bool IsOptionalMiss(uint16_t code)
     return code == (kMbException | 1) || code == (kMbException | 2);
 }
 
+// The cycle stops where it is: the loop is asked to end, or its port is gone.
+bool CycleMustStop(TCommThread& thread)
+{
+    return thread.Terminated() || !thread.Client().IsOpen();
+}
+
 TModuleSets* ProjectOfVariable(const TVariable& variable)
 {
     if (!variable.Owner || !variable.Owner->Set)
@@ -55,7 +61,7 @@ void ServePendingWrite(TModuleSets& project, TCommThread& thread)
             owner->WriteCoilVariable(thread, variable);
         project.PendingWrite.store(nullptr);
     }
-    DefaultClock().SleepMs(kLoopPauseMs);
+    PauseAfterAnswer(thread.Client(), kLoopPauseMs);
 }
 
 // The writer's side: hands the value to the loop through the slot and waits until it is written,
@@ -105,6 +111,11 @@ bool WriteThroughSlot(TVariable& variable, const TVariableValue& value)
 
 // ---- Start, stop, cycle ----
 
+void PauseAfterAnswer(const TModbusClient& client, int64_t pauseMs)
+{
+    DefaultClock().SleepUntilUs(client.AnswerEndUs() + pauseMs * 1000);
+}
+
 void ReleaseLoopThread(TCommThread* thread)
 {
     if (!thread)
@@ -151,29 +162,80 @@ bool TModuleSets::VariablesLoop(bool start, bool readOnce, bool clearReadFlags, 
 bool TModuleSets::VariablesLoopCycle()
 {
     TCommThread& thread = *CommThread;
+    if (thread.Terminated())
+        return true;
+    if (!thread.Client().IsOpen()) {
+        OnPortLost(thread);
+        return false;  // the thread opens the port again on a later pass
+    }
+    PortLost = false;
     const bool clear = ClearReadFlags && FirstCycle;
     for (const auto& set : Sets) {
         if (thread.Terminated())
             return true;
-        if (set->ProcessCommands(thread, ReadOnce, clear))
-            return true;
+        if (set->ProcessCommands(thread, ReadOnce, clear)) {
+            if (thread.Terminated())
+                return true;
+            OnPortLost(thread);  // lost mid-cycle: the rest of the modules wait for the port
+            return false;
+        }
     }
     FirstCycle = false;
     return false;
 }
 
-bool TModuleSets::ReadValuesOnce(const std::string& port)
+void TModuleSets::OnPortLost(TCommThread& thread)
 {
+    // A write waiting in the slot fails at once (port not open) instead of waiting for a cycle.
+    ServePendingWrite(*this, thread);
+    if (PortLost.load())
+        return;
+    // What was read stays, but is no longer current: the modules show an error and each variable
+    // read before shows a failed last read.
+    for (const auto& set : Sets)
+        for (const auto& module : set->Modules) {
+            module->CommStatus = 2;
+            std::lock_guard lock(module->ValuesLock);
+            for (const auto& variable : module->Variables)
+                if (variable->ReadStatus != 0) {
+                    variable->ReadStatus = 2;
+                    variable->ReadResult = kMbNotOpen;
+                }
+        }
+    // Shown last: a page that sees the port lost sees the modules marked too.
+    PortLost = true;
+}
+
+bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed)
+{
+    if (failed)
+        failed->clear();
+    if (LoopRunning())
+        return false;
     SetPollFocus(nullptr, kPollConfiguration);
+    PortLost = false;
     if (!VariablesLoop(true, true, true, port))
         return false;
-    // No time limit of its own: every exchange of the cycle is bounded, so the first cycle ends;
-    // a loop that ended before it is not waited for.
-    while (FirstCycle.load() && LoopAlive())
+    // Every exchange of the cycle is bounded, so the first cycle ends, unless the port is lost: then
+    // the pass ends at once instead of waiting for the port to come back.
+    while (FirstCycle.load() && LoopAlive() && !PortLost.load())
         DefaultClock().SleepMs(1);
     const bool complete = !FirstCycle.load();
     VariablesLoop(false, false, false, port);
-    return complete;
+    // Read means every block due in the pass was read: a module with a block left is in error.
+    bool all = true;
+    for (const auto& set : Sets)
+        for (const auto& module : set->Modules) {
+            const uint32_t mask = module->FastPollMask.load();
+            const bool unread = std::any_of(module->Variables.begin(), module->Variables.end(),
+                                            [mask](const auto& v) { return v->IsDue(mask, true) > 0; });
+            if (unread) {
+                all = false;
+                if (failed)
+                    failed->push_back(module.get());
+            }
+        }
+    return complete && all;
 }
 
 bool TModuleSet::ProcessCommands(TCommThread& thread, bool readOnce, bool clearReadFlags)
@@ -182,7 +244,7 @@ bool TModuleSet::ProcessCommands(TCommThread& thread, bool readOnce, bool clearR
     if (Requests.Take(request) && request == reqWriteGroupName)
         LastRequestResult = ProjectOf().WriteGroupNames(this) == 0 ? 1 : 2;
     for (const auto& module : Modules) {
-        if (thread.Terminated())
+        if (CycleMustStop(thread))
             return true;
         if (module->PollRound(thread, readOnce, clearReadFlags))
             return true;
@@ -192,9 +254,11 @@ bool TModuleSet::ProcessCommands(TCommThread& thread, bool readOnce, bool clearR
 
 bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
 {
-    if (clearReadFlags)
+    if (clearReadFlags) {
+        std::lock_guard lock(ValuesLock);
         for (const auto& variable : Variables)
             variable->ReadSinceLoopStart = false;
+    }
 
     TExtCommRequest request;
     if (Requests.Take(request) && (request == reqLedOn || request == reqLedOff || request == reqLedToggle)) {
@@ -207,9 +271,8 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
     }
 
     TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
-    Clock& clock = DefaultClock();
     for (size_t i = 0; i < Variables.size(); ++i) {
-        if (thread.Terminated())
+        if (CycleMustStop(thread))
             return true;
         if (project)
             ServePendingWrite(*project, thread);
@@ -221,9 +284,11 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
                                   ? ReadRegisterBlock(thread, i, static_cast<size_t>(count))
                                   : ReadBitBlock(thread, i, static_cast<size_t>(count));
         CommStatus = code != 0 ? 2 : 1;
-        clock.SleepMs(kLoopPauseMs);
+        if (!thread.Client().IsOpen())
+            return true;  // lost: no pause owed to a bus that is not there
+        PauseAfterAnswer(thread.Client(), kLoopPauseMs);
     }
-    return false;
+    return CycleMustStop(thread);
 }
 
 // ---- Due check and block reads ----
@@ -278,6 +343,7 @@ uint16_t TModule::ReadRegisterBlock(TCommThread& thread, size_t first, size_t co
 
     uint16_t result = code;
     int offset = 0;  // in bytes
+    std::lock_guard lock(ValuesLock);
     for (size_t i = first; i < first + count; ++i) {
         TVariable& variable = *Variables[i];
         if (code == kMbOk) {
@@ -313,6 +379,7 @@ uint16_t TModule::ReadBitBlock(TCommThread& thread, size_t first, size_t count)
     }
 
     uint16_t result = code;
+    std::lock_guard lock(ValuesLock);
     for (size_t j = 0; j < count; ++j) {
         TVariable& variable = *Variables[first + j];
         if (code == kMbOk) {
@@ -354,11 +421,14 @@ uint16_t TModule::WriteRegisterVariable(TCommThread& thread, TVariable* variable
                 break;
         }
     }
-    if (code == kMbOk) {
-        variable->Value = variable->ValueToWrite;
-        variable->Valid = true;
+    {
+        std::lock_guard lock(ValuesLock);
+        if (code == kMbOk) {
+            variable->Value = variable->ValueToWrite;
+            variable->Valid = true;
+        }
+        variable->SetWriteResult(code);
     }
-    variable->SetWriteResult(code);
     KeepDelayAfterWrite(*variable, DefaultClock().MonotonicMs());
     return code;
 }
@@ -373,11 +443,14 @@ uint16_t TModule::WriteCoilVariable(TCommThread& thread, TVariable* variable)
         if (code == kMbOk || IsPortError(code))
             break;
     }
-    if (code == kMbOk) {
-        variable->Value = variable->ValueToWrite;
-        variable->Valid = true;
+    {
+        std::lock_guard lock(ValuesLock);
+        if (code == kMbOk) {
+            variable->Value = variable->ValueToWrite;
+            variable->Valid = true;
+        }
+        variable->SetWriteResult(code);
     }
-    variable->SetWriteResult(code);
     KeepDelayAfterWrite(*variable, DefaultClock().MonotonicMs());
     return code;
 }
@@ -453,7 +526,10 @@ bool TModule::WritePersistent(TCommThread* thread)
             continue;
         if (!variable->Write(thread))
             all = false;
-        DefaultClock().SleepMs(kPersistentPauseMs);
+        if (thread)
+            PauseAfterAnswer(thread->Client(), kPersistentPauseMs);
+        else
+            DefaultClock().SleepMs(kPersistentPauseMs);
     }
     return all;
 }

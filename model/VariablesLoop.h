@@ -24,6 +24,10 @@ constexpr uint16_t kMbBadValue = 0x0107;
 // The live loop did not take the write from the slot in time (or ended); nothing was sent.
 constexpr uint16_t kMbLoopTimeout = 0x0108;
 
+// Waits until pauseMs have passed since the end of the client's last answer, on an absolute deadline,
+// so that the pause neither starts late nor adds the wake-up's lateness.
+void PauseAfterAnswer(const TModbusClient& client, int64_t pauseMs);
+
 // Releases the loop's communication thread: asks it to end, waits for it, writes the loop's END
 // line and destroys it. The project's thread field holds it with this function.
 void ReleaseLoopThread(TCommThread* thread);

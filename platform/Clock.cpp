@@ -57,6 +57,18 @@ void SystemClock::SleepMs(int64_t ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+int64_t SystemClock::MonotonicUs() const
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemClock::SleepUntilUs(int64_t deadlineUs)
+{
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(microseconds(deadlineUs))));
+}
+
 int64_t FakeClock::MonotonicMs() const
 {
     std::lock_guard lock(mutex_);

@@ -22,6 +22,17 @@ public:
     virtual int64_t UnixSeconds() const = 0;
     // Blocks for the given time (a fake clock advances instead).
     virtual void SleepMs(int64_t ms) = 0;
+    // Monotonic microseconds on the same scale as MonotonicMs, for pacing that milliseconds are too
+    // coarse for.
+    virtual int64_t MonotonicUs() const { return MonotonicMs() * 1000; }
+    // Blocks until MonotonicUs reaches the deadline: pauses counted on absolute deadlines do not add
+    // up the overshoot of each wake-up.
+    virtual void SleepUntilUs(int64_t deadlineUs)
+    {
+        const int64_t left = deadlineUs - MonotonicUs();
+        if (left > 0)
+            SleepMs((left + 999) / 1000);
+    }
 };
 
 // The real clock: steady_clock, the local time zone and real sleeps.
@@ -31,6 +42,8 @@ public:
     TLocalTime LocalNow() const override;
     int64_t UnixSeconds() const override;
     void SleepMs(int64_t ms) override;
+    int64_t MonotonicUs() const override;
+    void SleepUntilUs(int64_t deadlineUs) override;
 };
 
 // A clock for tests: time moves only when told to, and sleeping moves it.

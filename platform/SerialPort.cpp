@@ -1,5 +1,6 @@
 #include "SerialPort.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,9 +24,19 @@ int RemainingMs(SteadyClock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+std::atomic<bool> g_ptysPaced{false};
+
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st{};
+    // Unix98 pseudo-terminal slaves: majors 136 to 143.
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
 class TermiosPort final : public ISerialPort {
 public:
-    explicit TermiosPort(int fd) : fd_(fd) {}
+    explicit TermiosPort(int fd) : fd_(fd), pseudo_(IsPseudoTerminal(fd)) {}
+    int64_t ByteTimeUs() const override { return !pseudo_ || g_ptysPaced.load() ? kSerialByteTimeUs : 0; }
     ~TermiosPort() override
     {
         // A pseudo-terminal keeps its exclusive flag after the last close; clear it so the port
@@ -80,6 +93,7 @@ private:
     }
 
     int fd_;
+    bool pseudo_;
 };
 
 SerialOpenResult Fail(SerialOpenStep step, int error, int fd)
@@ -95,6 +109,11 @@ SerialOpenResult Fail(SerialOpenStep step, int error, int fd)
 }
 
 }  // namespace
+
+void SetPseudoTerminalsPaced(bool paced)
+{
+    g_ptysPaced = paced;
+}
 
 std::string SerialDevicePath(const std::string& name)
 {

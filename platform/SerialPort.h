@@ -23,7 +23,17 @@ public:
     virtual SerialIo Write(const uint8_t* data, size_t count, int timeoutMs) = 0;
     // Reads until count bytes have arrived or timeoutMs have passed since the call began.
     virtual SerialIo Read(uint8_t* buffer, size_t count, int timeoutMs) = 0;
+    // How long one byte takes on the line behind the port, in microseconds; 0 when the port
+    // delivers at once (a stand-in without a line).
+    virtual int64_t ByteTimeUs() const { return 0; }
 };
+
+// A serial line at 38400 baud, 10 bits a byte.
+constexpr int64_t kSerialByteTimeUs = 10 * 1'000'000 / 38400;
+
+// Pseudo-terminals have no line of their own and count as delivering at once, unless a line
+// emulator paces them (benchmarks and tests through an exact line switch this on).
+void SetPseudoTerminalsPaced(bool paced);
 
 // Where opening a port stopped.
 enum class SerialOpenStep {

@@ -162,3 +162,17 @@ TEST(CommLog, HexDumpSeparatesBytesByOneBlank)
     EXPECT_EQ(HexDump(bytes, 0), "");
     EXPECT_EQ(HexDump(nullptr, 0), "");
 }
+
+TEST_F(CommLogOnFakeClock, WritesNothingWithoutAnApplicationDataFolder)
+{
+    const std::string rootFile = "/" + fs::path(ExpectedName()).filename().string();
+    const bool existedBefore = fs::exists(rootFile);
+    Config.AppDataDir.clear();
+    OpenCommLog();
+    WriteCommLog("line");
+    CloseCommLog();
+    EXPECT_EQ(CommLogFileName(), "");
+    if (!existedBefore) {
+        EXPECT_FALSE(fs::exists(rootFile));
+    }
+}

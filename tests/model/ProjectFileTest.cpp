@@ -278,6 +278,10 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {FileWithModule("<model>2200</model><alarm_time_1>1.2.3</alarm_time_1>"),
          "Invalid value of <alarm_time_1> (1.2.3)"},
         {FileWithModule("<model>3400</model><unit_1>99999999999</unit_1>"), "Invalid value of <unit_1> (99999999999)"},
+        // Parses as a number, but the 16-bit register cannot carry it.
+        {FileWithModule("<model>2200</model><options_1>70000</options_1>"), "Invalid value of <options_1> (70000)"},
+        {FileWithModule("<model>2200</model><alarm_time_1>7000</alarm_time_1>"),
+         "Invalid value of <alarm_time_1> (7000)"},
     };
     for (const Case& c : cases) {
         TModuleSets project;
@@ -405,6 +409,36 @@ TEST_F(ProjectFileTest, LoadingReplacesSetsAndDropsTheirLinks)
     project.LoadXml(Parse("<devices/>"));
     EXPECT_TRUE(project.Sets.empty());
     EXPECT_FALSE(project.Modified);
+}
+
+TEST_F(ProjectFileTest, LoadingForgetsThatLinksWereRead)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    Link(project, project.Sets[0]->Modules[0].get(), project.Sets[0]->Modules[1].get());
+    project.LinksRead = true;
+    project.LoadXml(Parse("<devices><item><name>New</name></item></devices>"));
+    EXPECT_TRUE(project.Links.empty());
+    EXPECT_FALSE(project.LinksRead);
+}
+
+// Saving through a symbolic link replaces the file it points to and keeps that file's mode.
+TEST_F(ProjectFileTest, SavingThroughALinkWritesItsTargetAndKeepsTheMode)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const fs::path target = dir / "kept.xml";
+    const fs::path link = dir / "link.xml";
+    WriteFile(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target.filename(), link);
+
+    SaveProjectFile(project, link.string());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(ReadFile(target).substr(0, 5), "<?xml");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);  // no temporary left
 }
 
 TEST_F(ProjectFileTest, SavingReplacesTheFileWholeOrNotAtAll)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -309,16 +312,100 @@ TEST_F(LiveLoopTest, ImportEndsWithOneReadOfEveryConfiguration)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "END VARIABLES LOOP"), passes);
 }
 
-TEST_F(LiveLoopTest, PortThatCannotOpenFailsEveryRead)
+// A port that is not there: the loop does not walk the modules at all, shows the port lost and
+// keeps trying to open it.
+TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
 {
     UseFakeClock();
     AddSetOf(5, {0x2201});
     project->SetPollFocus(nullptr, 0x100);
     port = (log.Dir() / "no-such-port").string();
-    RunFirstCycle(false, false);
+    const int64_t started = fakeClock.MonotonicMs();
+    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+    ASSERT_TRUE(liveloop::WaitUntil([this] { return project->PortLost.load(); }));
+    const int64_t since = fakeClock.MonotonicMs();
+    ASSERT_TRUE(liveloop::WaitUntil([&] { return fakeClock.MonotonicMs() - since > 3 * kReopenIntervalMs; }));
     project->VariablesLoop(false, false, false, "");
+    const int64_t ran = fakeClock.MonotonicMs() - started;
     const TModule& module = *project->Sets[0]->Modules[0];
-    EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 2);
-    EXPECT_EQ(module.FindVariable("Options 1")->ReadResult, kMbNotOpen);
+    EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
     EXPECT_EQ(module.CommStatus.load(), 2);
+    EXPECT_TRUE(project->FirstCycle.load());
+    const auto lines = log.Lines();
+    const auto opens = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("- Open COM port") != std::string::npos;
+    });
+    EXPECT_GE(opens, 3) << "tried again";
+    EXPECT_LE(opens, ran / kReopenIntervalMs + 1) << "no more often than the reopen interval";
+}
+
+// A page reads what the loop writes, on its own timer, from another thread: the values, validity
+// and statuses of every variable and the module's communication status. Run under ThreadSanitizer.
+TEST_F(LiveLoopTest, APageReadsLiveValuesWhileTheLoopWritesThem)
+{
+    Start(Field({Module(22, "0x2201", "0x1000000000000301", 5, R"({"holding": {"0x1000": [1, 2, 3]}})"),
+                 Module(22, "0x2201", "0x1000000000000302", 5)}));
+    AddSetOf(5, {0x2201, 0x2201});
+    project->SetPollFocus(nullptr, 0x101);
+    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+
+    std::atomic<bool> stop{false};
+    size_t snapshots = 0, valid = 0;
+    std::thread page([&] {
+        while (!stop.load()) {
+            for (const auto& module : project->Sets[0]->Modules) {
+                for (const auto& variable : module->Variables) {
+                    const TVariableSnapshot s = variable->Snapshot();
+                    valid += s.Valid && s.ReadStatus == 1;
+                    ++snapshots;
+                }
+                snapshots += module->CommStatus.load() >= 0;
+            }
+            snapshots += project->PortLost.load() ? 0 : 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool read = WaitUntil([this] { return !project->FirstCycle.load(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+    page.join();
+    project->VariablesLoop(false, false, false, "");
+    ASSERT_TRUE(read);
+    EXPECT_GT(snapshots, 0u);
+    EXPECT_GT(valid, 0u) << "the page saw values the loop read";
+}
+
+// The bus pauses, seen by the field: 10 ms after each block read before the next request, 1 ms
+// after each write of the persistent values; counted on the shared fake clock from the answer's end.
+TEST_F(LiveLoopTest, PausesAfterBlockReadsAndPersistentWritesAreKept)
+{
+    UseFakeClock();
+    Start(Field({Module(35, "0x3501", "0x1000000000000401", 5)}));
+    AddSetOf(5, {0x3501});
+    project->SetPollFocus(nullptr, 0x2);
+    RunFirstCycle(true, true);
+    project->VariablesLoop(false, false, false, "");
+    auto log = sim->Log();
+    size_t reads = 0;
+    for (size_t i = 1; i < log.size(); ++i)
+        if (log[i - 1].function == 4 && log[i].function <= 4) {
+            ++reads;
+            EXPECT_GE(log[i].timeMs - log[i - 1].timeMs, kLoopPauseMs) << fieldsim::FormatRecord(log[i]);
+        }
+    EXPECT_GE(reads, 3u);
+
+    TCommThread writer([](TCommThread&, void*) { return true; }, nullptr);
+    writer.Client().SetPort(port);
+    ASSERT_TRUE(writer.Client().Open());
+    sim->ClearLog();
+    TModule& module = *project->Sets[0]->Modules[0];
+    EXPECT_TRUE(module.WritePersistent(&writer));
+    log = sim->Log();
+    size_t writes = 0;
+    for (size_t i = 1; i < log.size(); ++i)
+        if (log[i - 1].function == 16 && log[i].function == 16) {
+            ++writes;
+            EXPECT_GE(log[i].timeMs - log[i - 1].timeMs, kPersistentPauseMs) << fieldsim::FormatRecord(log[i]);
+        }
+    EXPECT_GE(writes, 2u);
 }

@@ -2,6 +2,7 @@
 // line, the refusals of the masked writes, the slot's bounds, the loop's log lines.
 #include "CommThread.h"
 #include "FieldJob.h"
+#include "FieldStructure.h"
 #include "FieldJobsSupport.h"
 #include "Module.h"
 #include "ModuleSets.h"
@@ -11,11 +12,16 @@
 #include "peers/LogSandbox.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -343,13 +349,19 @@ TEST_F(VariablesLoopTest, SlotWriteGivesUpWhenTheLoopNeverTakesIt)
     TModule* owner = orphan->Modules.back().get();
     owner->Set = orphan.get();
 
-    ASSERT_TRUE(other.VariablesLoop(true, false, false, (log.Dir() / "no-such-port").string()));
+    // A line that opens but where nothing answers: the loop runs its (empty) cycles.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    ASSERT_TRUE(other.VariablesLoop(true, false, false, ::ptsname(master)));
     TVariable* output = owner->FindVariable("Output 1");
     EXPECT_FALSE(output->WriteBool(true));
     EXPECT_EQ(output->WriteResult, kMbLoopTimeout);
     EXPECT_GE(clock.Elapsed(), kSlotWriteTimeoutMs);
     EXPECT_EQ(other.PendingWrite.load(), nullptr) << "withdrawn";
     EXPECT_TRUE(other.VariablesLoop(false, false, false, ""));
+    ::close(master);
 }
 
 TEST_F(VariablesLoopTest, EndedLoopFreezesNoWaiter)
@@ -390,4 +402,26 @@ TEST_F(VariablesLoopTest, LoopLogsItsStartAndStopOnly)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "END VARIABLES LOOP"), 1);
     EXPECT_LT(std::find(lines.begin(), lines.end(), "BEGIN VARIABLES LOOP (COM port: " + portName + ")"),
               std::find(lines.begin(), lines.end(), "END VARIABLES LOOP"));
+}
+
+// The loop walks the sets, modules and variables without a lock: nothing may replace them under it.
+TEST_F(VariablesLoopTest, NothingReplacesTheModulesWhileTheLoopRuns)
+{
+    TModule* module = AddModule(0x2201);
+    const TVariable* first = module->Variables.front().get();
+    ASSERT_TRUE(project.VariablesLoop(true, false, false, (log.Dir() / "no-such-port").string()));
+
+    EXPECT_FALSE(module->InitFromModel(ModuleModels.FindByObjectCode(0x3001), false));
+    EXPECT_EQ(module->Variables.front().get(), first);
+    pugi::xml_document document;
+    document.append_child("devices");
+    EXPECT_THROW(project.LoadXml(document), std::runtime_error);
+    TFieldStructure structure;
+    EXPECT_FALSE(project.ImportFieldStructure(structure, false));
+    ASSERT_EQ(project.Sets.size(), 1u);
+    EXPECT_EQ(project.Sets[0]->Modules[0].get(), module);
+
+    ASSERT_TRUE(project.VariablesLoop(false, false, false, ""));
+    EXPECT_TRUE(project.ImportFieldStructure(structure, false));
+    EXPECT_TRUE(project.Sets.empty());
 }

@@ -429,3 +429,29 @@ TEST_F(VendorAgainstSimulator, ForwardedLedExceptionIsAShortAnswer)
     // The request after the failed one came no sooner than 600 ms after it.
     ExpectNoGaps();
 }
+
+// A device that carries no firmware records still answers one record with application version 0,
+// which the client takes at the first try; the request log shows a single exchange.
+TEST_F(VendorAgainstSimulator, VersionsOfADeviceWithoutRecordsInOneTry)
+{
+    nlohmann::json scenario = Installation();
+    scenario["interface"].erase("firmware");
+    Start(scenario);
+    EnterService();
+    ASSERT_EQ(client.DiagnosticSession(kService, true), kMbOk);
+    uint32_t values[9] = {1, 1, 1};
+    uint32_t count = 9;
+    EXPECT_EQ(client.ReadInterfaceVersions(kService, values, count), kMbOk);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(values[1], 0u) << "application version 0";
+
+    uint32_t moduleValues[3] = {1, 1, 1};
+    uint32_t moduleCount = 3;
+    ASSERT_EQ(client.ModuleServiceSession(kService, 5, kCommandCode, true), kMbOk);
+    ASSERT_EQ(client.ModuleDiagnosticSession(kService, 5, kCommandCode, true), kMbOk);
+    const size_t before = sim->Log().size();
+    EXPECT_EQ(client.ReadModuleVersions(kService, 5, kCommandCode, moduleValues, moduleCount), kMbOk);
+    EXPECT_EQ(moduleCount, 3u);
+    EXPECT_EQ(moduleValues[1], 0u);
+    EXPECT_EQ(sim->Log().size(), before + 1);
+}

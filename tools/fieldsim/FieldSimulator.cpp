@@ -180,8 +180,12 @@ void AppendRecord(Bytes& table, uint8_t configuration, uint8_t rotary, uint8_t g
     Put64(table, id);
 }
 
-Bytes VersionsAnswer(uint8_t function, const std::vector<Firmware>& firmware)
+Bytes VersionsAnswer(uint8_t function, const std::vector<Firmware>& scenarioFirmware)
 {
+    // A device without usable firmware still answers one record, with application version 0: an
+    // answer without records is too short to be a versions answer.
+    const std::vector<Firmware> none(1);
+    const std::vector<Firmware>& firmware = scenarioFirmware.empty() ? none : scenarioFirmware;
     Bytes answer{function, 0x05, static_cast<uint8_t>(firmware.size() * 6)};
     for (const Firmware& f : firmware) {
         const uint32_t values[3] = {static_cast<uint32_t>(f.kind) << 24 | (f.versionA & 0xFFFFFF),

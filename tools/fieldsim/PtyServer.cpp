@@ -2,11 +2,13 @@
 
 #include "Clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,8 +29,9 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
-// 38400 baud at 10 bits per byte is 3.84 bytes per millisecond: four bytes, then a millisecond.
-constexpr size_t kBytesPerMs = 4;
+// One byte on a 38400-baud line, 10 bits, in microseconds (260.4: the fraction is kept by counting
+// deadlines from the start of a frame in nanoseconds).
+constexpr int64_t kByteNs = 10'000'000'000LL / 38400;
 
 }  // namespace
 
@@ -113,8 +116,12 @@ bool PtyServer::Wait(int64_t ms)
 
 void PtyServer::Run(std::stop_token stop)
 {
+    // Paced bytes are due every 260 us: the default timer slack would blur that.
+    if (options_.pace)
+        ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     FrameAssembler assembler;
     Clock& clock = DefaultClock();
+    int64_t requestWireEndNs = 0;  // when the last byte received so far has left the wire
     int64_t firstByteMs = 0;
     int64_t lastByteMs = 0;
     size_t crcErrors = 0;
@@ -145,12 +152,17 @@ void PtyServer::Run(std::stop_token stop)
         if (!assembler.Pending())
             firstByteMs = now;
         lastByteMs = now;
+        if (options_.pace)
+            requestWireEndNs = std::max(requestWireEndNs, clock.MonotonicUs() * 1000) + n * kByteNs;
         const auto frames = assembler.Feed(buffer, static_cast<size_t>(n));
         while (crcErrors < assembler.CrcErrors()) {
             ++crcErrors;
             simulator_.NoteCorruptFrame(firstByteMs);
         }
         for (const Bytes& frame : frames) {
+            // On a line the request is there only once its last byte has been on the wire.
+            if (options_.pace)
+                clock.SleepUntilUs((requestWireEndNs + 999) / 1000);
             const Reply reply = simulator_.Handle(frame, firstByteMs);
             if (reply.disappear) {
                 disappeared_ = true;
@@ -165,12 +177,20 @@ void PtyServer::Run(std::stop_token stop)
 
 void PtyServer::Send(const Reply& reply, std::stop_token& stop)
 {
+    Clock& clock = DefaultClock();
     for (const Reply::Chunk& chunk : reply.chunks) {
         if (chunk.delayMs > 0 && Wait(chunk.delayMs))
             return;
+        // Paced: each byte is handed over when its wire time has passed, one byte time after the
+        // one before, on deadlines counted from the chunk's start so that no wake-up's lateness adds up.
+        const int64_t startNs = clock.MonotonicUs() * 1000;
         size_t at = 0;
         while (at < chunk.bytes.size() && !stop.stop_requested()) {
-            const size_t count = options_.pace ? std::min(kBytesPerMs, chunk.bytes.size() - at) : chunk.bytes.size() - at;
+            size_t count = chunk.bytes.size() - at;
+            if (options_.pace) {
+                clock.SleepUntilUs((startNs + static_cast<int64_t>(at + 1) * kByteNs + 999) / 1000);
+                count = 1;
+            }
             const ssize_t n = ::write(master_, chunk.bytes.data() + at, count);
             if (n < 0) {
                 if (errno == EINTR || errno == EAGAIN)
@@ -178,8 +198,6 @@ void PtyServer::Send(const Reply& reply, std::stop_token& stop)
                 return;
             }
             at += static_cast<size_t>(n);
-            if (options_.pace)
-                DefaultClock().SleepMs(1);
         }
     }
 }

@@ -11,7 +11,7 @@ namespace fieldsim {
 class PtyServer {
 public:
     struct Options {
-        bool pace = false;     // send answers at the pace of 38400 baud, 10 bits per byte
+        bool pace = false;     // a 38400-baud line, 10 bits a byte: requests taken and answers sent byte-exact
         std::string linkPath;  // when given, a symbolic link to the slave side
         int64_t quietResetMs = 50;  // an incomplete frame is dropped after this much silence
     };

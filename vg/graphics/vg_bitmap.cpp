@@ -86,8 +86,12 @@ std::unique_ptr<TvgBitmap> TvgBitmap::CreateFromBitmapAndMask(const TvgBitmap& B
         return result;
     const size_t n = size_t(Bitmap.Width()) * Bitmap.Height();
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t maskRed = (Mask.FBits[i] >> 16) & 0xFF;
-        result->FBits[i] = (Bitmap.FBits[i] & 0x00FFFFFFu) | maskRed << 24;
+        // Cells are premultiplied: the bitmap's colour is scaled by the mask's alpha.
+        const uint32_t alpha = (Mask.FBits[i] >> 16) & 0xFF;
+        const uint32_t color = Bitmap.FBits[i];
+        auto scaled = [alpha](uint32_t channel) { return (channel * alpha + 127) / 255; };
+        result->FBits[i] = alpha << 24 | scaled((color >> 16) & 0xFF) << 16 | scaled((color >> 8) & 0xFF) << 8 |
+                           scaled(color & 0xFF);
     }
     return result;
 }

@@ -74,12 +74,18 @@ TvgCairoPattern TvgCanvasCairo::MakeGradientPattern(const TvgBrush& B, const Tvg
         cairo_pattern_set_extend(pattern.get(), Stroke ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_REFLECT);
         return pattern;
     }
-    // Radial: offset 0 on the rim of the ellipse inscribed in R, 1 at its centre; nothing outside.
+    // Radial: offset 0 on the rim of the ellipse inscribed in R, 1 at its centre; nothing outside
+    // but a band of the rim colour a pixel and a half wide, so that the shape's anti-aliased edge
+    // pixels, whose centres lie just beyond the rim, take their share of colour.
     if (w == 0 || h == 0)
         return nullptr;
-    pattern.reset(cairo_pattern_create_radial(0, 0, 0, 0, 0, 1));
+    const double band = 1.5 * 2 / std::max(std::min(std::fabs(w), std::fabs(h)), 1.0);
+    const double outer = 1 + band;
+    pattern.reset(cairo_pattern_create_radial(0, 0, 0, 0, 0, outer));
     for (auto s = stops.rbegin(); s != stops.rend(); ++s)
-        AddStop(pattern.get(), 1 - s->Offset, s->Color);
+        AddStop(pattern.get(), (1 - s->Offset) / outer, s->Color);
+    if (!stops.empty())
+        AddStop(pattern.get(), 1, stops.front().Color);
     cairo_matrix_t toBrush = vgCairoMatrix(g.RadialTransform().Matrix());
     if (cairo_matrix_invert(&toBrush) != CAIRO_STATUS_SUCCESS)
         return nullptr;

@@ -336,10 +336,16 @@ TvgRect TvgPathData::GetBounds() const
 {
     if (PathData.empty())
         return {};
-    TvgRect r{65535, 65535, -65535, -65535};
+    // Seeded from the first point: a fixed seed is wrong for shapes that lie beyond it.
+    bool seeded = false;
+    TvgRect r{};
     for (const TvgPathPoint& p : PathData) {
         if (p.Kind == vgPathPointClose)
             continue;
+        if (!seeded) {
+            r = {p.Point.X, p.Point.Y, p.Point.X, p.Point.Y};
+            seeded = true;
+        }
         r.Left = std::min(r.Left, p.Point.X);
         r.Top = std::min(r.Top, p.Point.Y);
         r.Right = std::max(r.Right, p.Point.X);

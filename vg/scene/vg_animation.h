@@ -102,7 +102,7 @@ public:
     bool Pause = false;  // time does not advance while set
     float Time() const { return FTime; }
     float DelayTime() const { return FDelayTime; }
-    // Counts the caret's clock steps (it moves on every third).
+    // Counts the caret's clock steps modulo 3 (it moves on every third).
     int Tag = 0;
 
     // What the tree asks of an animation.

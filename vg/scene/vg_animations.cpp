@@ -290,7 +290,8 @@ TvgBitmapAnimation::TvgBitmapAnimation(TComponent* AOwner)
 }
 
 void TvgBitmapAnimation::ProcessFrame() {
-    if (!FInstance.Instance() && Parent()) PropertyName = FInstance.Resolve(Parent(), PropertyName);
+    // Resolved once: the shortened name, looked up again on the parent, would reach another object.
+    if (!FInstance.Resolved() && Parent()) PropertyName = FInstance.Resolve(Parent(), PropertyName);
     TPersistent* target = FInstance.ObjectAt(PropertyName);
     if (!target) return;
     const float t = NormalizedTime();
@@ -331,7 +332,8 @@ TvgBitmapListAnimation::TvgBitmapListAnimation(TComponent* AOwner)
 
 void TvgBitmapListAnimation::ProcessFrame() {
     if (AnimationCount < 1) return;  // no frames: nothing to show, and nothing to divide by
-    if (!FInstance.Instance() && Parent()) PropertyName = FInstance.Resolve(Parent(), PropertyName);
+    // Resolved once: the shortened name, looked up again on the parent, would reach another object.
+    if (!FInstance.Resolved() && Parent()) PropertyName = FInstance.Resolve(Parent(), PropertyName);
     auto* target = dynamic_cast<TvgBitmap*>(FInstance.ObjectAt(PropertyName));
     if (!target) return;
     const int w = FAnimationBitmap->Width() / AnimationCount;

@@ -83,7 +83,7 @@ void TvgVisualObject::PaintChildren() {
     const bool extentsWithin = ExtentsWithin(this);
     for (int i = 0; i < ChildrenCount(); ++i) {
         TvgVisualObject* c = AsVisual(GetChild(i));
-        if (!c) continue;
+        if (!c || !PaintsChild(c)) continue;
         if (!(c->FVisible || (design && !c->FLocked))) continue;
         if (design && c->FDesignHide) continue;
         const TvgRect ur = c->GetUpdateRect();

@@ -1,5 +1,6 @@
 #include "vg_registry.h"
 
+#include <map>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -93,10 +94,13 @@ static const TClassInfo* RootClass(TStream& bin) {
     return cls;
 }
 
-static TComponent* CreateAndRead(TComponent* Owner, TStream& bin) {
+static TComponent* CreateAndRead(TComponent* Owner, TStream& bin, std::string* Error = nullptr) {
     vgRegisterSceneClasses();
     const TClassInfo* cls = RootClass(bin);
-    if (!cls) return nullptr;
+    if (!cls) {
+        if (Error) *Error = "the root object's class is not registered or is not a component";
+        return nullptr;
+    }
     std::unique_ptr<TPersistent> made(cls->Create(Owner));
     auto* c = dynamic_cast<TComponent*>(made.get());
     if (!c) return nullptr;
@@ -104,8 +108,12 @@ static TComponent* CreateAndRead(TComponent* Owner, TStream& bin) {
     made.release();
     try {
         ReadObjectUnnamed(c, bin);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        if (Error) *Error = e.what();
         delete weak.Get();  // also takes it out of its owner
+        return nullptr;
+    } catch (...) {
+        delete weak.Get();
         return nullptr;
     }
     return weak.Get();
@@ -118,6 +126,19 @@ TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream) {
         bin.SetPosition(0);
         return CreateAndRead(Owner, bin);
     } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error) {
+    Error.clear();
+    try {
+        TMemoryStream bin;
+        ObjectTextToBinary(Stream, bin);
+        bin.SetPosition(0);
+        return CreateAndRead(Owner, bin, &Error);
+    } catch (const std::exception& e) {
+        Error = e.what();
         return nullptr;
     }
 }
@@ -179,6 +200,8 @@ struct LangState {
     std::unique_ptr<TvgWideStringList> collected;
     bool resetting = false;
     TvgTranslateProc proc;
+    // Per object and property: the original text and the translation shown for it.
+    std::map<std::pair<const void*, std::string>, std::pair<std::string, std::string>> originals;
 };
 LangState& Lang() {
     static LangState s;
@@ -202,12 +225,10 @@ std::string Translate(const std::string& Text) {
     if (Text.empty()) return {};
     LangState& s = Lang();
     if (s.proc) {
+        // Asked once a text: a hook that counts or logs its calls sees each text once.
         std::string answer;
         s.proc(Text, answer);
-        if (answer.empty()) return Text;
-        std::string second;
-        s.proc(Text, second);
-        return second;
+        return answer.empty() ? Text : answer;
     }
     if (s.collected) s.collected->Add(Text);
     if (!s.table) return Text;
@@ -223,6 +244,35 @@ std::string Translate(const std::string& Text) {
 
 void TranslateText(const std::string& Text, std::string& Result) { Result = Translate(Text); }
 
+std::string Translate(const std::string& Text, const void* Owner, const std::string& Property) {
+    LangState& s = Lang();
+    const auto key = std::make_pair(Owner, Property);
+    const auto kept = s.originals.find(key);
+    if (s.resetting && !s.proc) {
+        // Back to the original this property had, not to whichever original maps to the text.
+        if (kept != s.originals.end() && kept->second.second == Text) {
+            std::string original = kept->second.first;
+            s.originals.erase(kept);
+            return original;
+        }
+        return Text;  // never translated here, or set from code since
+    }
+    // The text shown is already this property's translation: it stays (a style applied again).
+    if (kept != s.originals.end() && kept->second.second == Text && !s.resetting) return Text;
+    std::string result = Translate(Text);
+    if (result != Text)
+        s.originals[key] = {Text, result};
+    else if (kept != s.originals.end())
+        s.originals.erase(kept);  // a new text of its own, set from code
+    return result;
+}
+
+void ForgetTranslations(const void* Owner) {
+    auto& originals = Lang().originals;
+    for (auto it = originals.lower_bound({Owner, std::string()}); it != originals.end() && it->first.first == Owner;)
+        it = originals.erase(it);
+}
+
 void ResetLang() {
     LangState& s = Lang();
     if (!s.table) return;
@@ -232,10 +282,12 @@ void ResetLang() {
     } catch (...) {
         s.resetting = false;
         s.table.reset();
+        s.originals.clear();
         throw;
     }
     s.resetting = false;
     s.table.reset();
+    s.originals.clear();
 }
 
 void LoadLangFromStrings(const TvgWideStrings* Strings) {

@@ -25,6 +25,8 @@ void vgRegisterSceneClasses();
 // ---- objects from streams; every error gives nullptr
 
 TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream);
+// The same, keeping the reader's message (what failed and where) in Error; empty on success.
+TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error);
 TComponent* CreateObjectFromBinStream(TComponent* Owner, TStream& Stream);
 TComponent* LoadObjectFromTextStream(TComponent* Instance, TStream& Stream);
 // Reads a binary stream into AObject with every component name read cleared and every read error
@@ -41,6 +43,11 @@ void UpdateAllScenes();
 // ---- translation
 
 std::string Translate(const std::string& Text);
+// The same for the text of one property of one object: the original is kept for that object and
+// property, so taking translations back restores it even where two originals share a translation.
+std::string Translate(const std::string& Text, const void* Owner, const std::string& Property);
+// Forgets the originals kept for an object (it is going away).
+void ForgetTranslations(const void* Owner);
 void TranslateText(const std::string& Text, std::string& Result);  // the same for callers with an out value
 using TvgTranslateProc = std::function<void(const std::string& Text, std::string& Result)>;
 void SetTranslateProc(TvgTranslateProc Proc);

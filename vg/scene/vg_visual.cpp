@@ -619,6 +619,7 @@ void TvgVisualObject::ChildAdded(TvgObject* AObject) {
 }
 
 void TvgVisualObject::ChildRemoving(TvgObject* AObject) {
+    if (AObject == FCaret) FCaret = nullptr;
     TvgVisualObject* v = AsVisual(AObject);
     if (!v) return;
     if (FTabList) {
@@ -687,6 +688,7 @@ void TvgVisualObject::SetScene(IvgScene* Value) {
 
 void TvgVisualObject::DeleteChildren() {
     FTabList.reset();
+    FCaret = nullptr;
     TvgObject::DeleteChildren();
 }
 
@@ -888,8 +890,6 @@ void TvgVisualObject::MouseLeave() {
     if (OnMouseLeave) OnMouseLeave(this);
 }
 
-// The vector popup is shown by the popup class once it exists; there is no platform menu.
-void TvgVisualObject::ContextMenu(TvgPoint) {}
 
 void TvgVisualObject::DragEnter(const TvgDragObject& Data, TvgPoint Point) {
     FIsDragOver = true;

@@ -53,6 +53,10 @@ using TvgKeyEvent = std::function<void(TPersistent* Sender, uint16_t& Key, char3
 // The library-wide switch that silences every focus trigger (nothing in the library sets it).
 extern bool vgDisableFocusEffects;
 
+// How a vector popup is shown modally at a screen point; the popup unit installs it.
+using TvgPopupModalProc = std::function<void(TvgPopup* APopup, TvgPoint AScreenPosition)>;
+void vgSetPopupModalProc(TvgPopupModalProc Proc);
+
 class TvgVisualObject : public TvgObject {
     VG_DECLARE_CLASS
 public:
@@ -223,6 +227,14 @@ public:
     virtual void DesignInsert() {}
     virtual void ApplyResource() {}
 
+    // ---- the editing caret (a child rectangle, made on first use)
+    void ShowCaretProc();
+    void HideCaret();
+    void SetCaretPos(TvgPoint APoint);
+    void SetCaretSize(TvgPoint ASize);
+    void SetCaretColor(uint32_t AColor);
+    TvgVisualObject* Caret() const { return FCaret; }
+
     // ---- painting
     TvgCanvas* Canvas();
     TvgCanvas* TempCanvas() const { return FTempCanvas; }
@@ -231,6 +243,8 @@ public:
     virtual void Paint() {}
     virtual void AfterPaint() {}
     virtual void PaintChildren();
+    // Whether PaintChildren paints this child at all (a filled background leaves out its style).
+    virtual bool PaintsChild(TvgVisualObject*) { return true; }
     void ApplyEffect();
     void PaintTo(TvgCanvas* ACanvas, const TvgRect& ARect, TvgObject* AParent = nullptr);
     TvgBitmap* MakeScreenshot();  // the caller owns it; nullptr when the object has no area
@@ -326,6 +340,8 @@ private:
     TvgRect FUpdateRect;
     bool FRecalcUpdateRect = true;
     bool FPressed = false, FDoubleClick = false;
+    TvgVisualObject* FCaret = nullptr;  // owned as a child
+    TvgVisualObject* MakeCaret();
     int FUpdating = 0;
     bool FDisableAlign = false;
     bool FDisableEffect = false;

@@ -44,7 +44,7 @@ class Line:
         self.last_send = 0.0
         self.delay = 0.0
 
-    def ask(self, slave, pdu, expect=None, broadcast=False):
+    def ask(self, slave, pdu, expect=None, broadcast=False, silent=False):
         """Sends one request, keeping the pause its predecessor left; returns the answer PDU or None."""
         wait = self.last_send + self.delay - time.monotonic()
         if wait > 0:
@@ -53,17 +53,24 @@ class Line:
         self.last_send = time.monotonic()
         os.write(self.fd, frame(slave, pdu))
         answer = b""
-        deadline = time.monotonic() + 0.6
+        # Generous: on a loaded machine the simulator's thread may run late; a request nobody
+        # answers costs the whole wait, and only one such request is made.
+        deadline = time.monotonic() + (0.6 if silent else 5.0)
         while time.monotonic() < deadline:
             ready, _, _ = select.select([self.fd], [], [], max(0.0, deadline - time.monotonic()))
             if not ready:
                 break
             answer += os.read(self.fd, 300)
             if len(answer) >= 5 and crc16(answer) == 0 and (expect is None or len(answer) - 3 >= expect):
-                break
+                # A part of a longer answer can end in a valid CRC by chance: done only when the line
+                # stays quiet a moment.
+                more, _, _ = select.select([self.fd], [], [], 0.03)
+                if not more:
+                    break
         ok = len(answer) >= 5 and crc16(answer) == 0 and answer[0] == slave and not answer[1] & 0x80
-        # The pauses a client keeps, with a margin for this script's own scheduling.
-        self.delay = 0.63 if not ok else 0.18 if broadcast else 0.0
+        # The pauses a client keeps, with a margin well above the simulator's 20 ms tolerance, so that
+        # a late wake-up of either side does not turn into a pause too short in the log.
+        self.delay = 0.7 if not ok else 0.25 if broadcast else 0.0
         return list(answer[1:-2]) if len(answer) >= 5 and crc16(answer) == 0 else None
 
 
@@ -129,7 +136,7 @@ with Simulator(exe, os.path.join(scenarios, "small.json"), "--strict", "--log", 
     f.check(line.ask(248, [0x64, 0x01]) == [0x64, 0x01], "service session left")
     alarms = line.ask(9, [0x04, 0x25, 0x00, 0x00, 0x02])
     f.check(alarms == [0x04, 0x04, 0x00, 0x01, 0x00, 0x05], "alarm log at the new address: %s" % alarms)
-    f.check(line.ask(1, [0x04, 0x25, 0x00, 0x00, 0x02]) is None, "nothing answers at the old address")
+    f.check(line.ask(1, [0x04, 0x25, 0x00, 0x00, 0x02], silent=True) is None, "nothing answers at the old address")
 
     # The modules' sessions by broadcast: the Interface alone acknowledges, with 4 bytes.
     for session in (0x64, 0x68, 0x6B, 0x67):

@@ -1,6 +1,8 @@
 // The Cairo canvas drawing into off-screen bitmaps, probed pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
 #include <numeric>
 
@@ -142,6 +144,41 @@ TEST_F(CanvasCairo, RadialGradientHasItsFirstColourAtTheRim)
     EXPECT_EQ(b.GetPixels(11, 11), 0u);  // outside the ellipse
 }
 
+// A radial fill of one colour has the same smooth rim as Cairo filling the ellipse itself.
+TEST_F(CanvasCairo, RadialGradientRimIsAntiAliasedLikeCairos)
+{
+    constexpr int kW = 90, kH = 70;
+    TvgBitmap b(kW, kH);
+    TvgCanvas& c = CanvasOf(b);
+    SetGradient(c.Fill(), vgRadialGradient, {{0, kRed}, {1, kRed}});
+    c.FillEllipse({5.5f, 7, 84, 63.5f}, 1);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_save(cr);
+    cairo_translate(cr, (5.5 + 84) / 2, (7 + 63.5) / 2);
+    cairo_scale(cr, (84 - 5.5) / 2, (63.5 - 7) / 2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 1, 0, 0, 1);
+    cairo_fill(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+
+    int worst = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t cairoCell = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+            worst = std::max(worst, ChannelDistance(b.GetPixels(x, y), cairoCell));
+        }
+    cairo_surface_write_to_png(surface, (TempDir() / "radial-rim-cairo.png").c_str());
+    b.SaveToFile((TempDir() / "radial-rim-canvas.png").string());
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    EXPECT_LE(worst, 8);
+}
+
 TEST_F(CanvasCairo, EllipseCoverageMatchesItsArea)
 {
     TvgBitmap b(100, 80);
@@ -170,6 +207,21 @@ TEST_F(CanvasCairo, DashesScaleWithTheThickness)
     for (int x : {0, 2, 5, 8, 13, 16})
         EXPECT_EQ(Alpha(b.GetPixels(x, 4)), 255) << x;
     for (int x : {6, 7, 14, 15})
+        EXPECT_EQ(Alpha(b.GetPixels(x, 4)), 0) << x;
+}
+
+// The offset counts in thicknesses like the pattern: 3 on, 1 off from 1 on is 4, 2, 6, 2 pixels.
+TEST_F(CanvasCairo, DashOffsetScalesWithTheThickness)
+{
+    TvgBitmap b(40, 10);
+    TvgCanvas& c = CanvasOf(b);
+    c.Stroke().SetSolidColor(0xFF000000);
+    c.StrokeThickness = 2;
+    c.SetCustomDash({3, 1}, 1);
+    c.DrawLine({0, 5}, {40, 5}, 1);
+    for (int x : {0, 3, 6, 11, 14, 19})
+        EXPECT_EQ(Alpha(b.GetPixels(x, 4)), 255) << x;
+    for (int x : {4, 5, 12, 13})
         EXPECT_EQ(Alpha(b.GetPixels(x, 4)), 0) << x;
 }
 

@@ -274,8 +274,9 @@ TEST(vgBitmap, AlphaOperations)
     TvgBitmap colour(2, 1), alpha(2, 1), other(3, 1);
     Fill(colour, {0xFF112233, 0xFF445566});
     Fill(alpha, {0x00800000, 0x00FF0000});
+    // Premultiplied: no channel exceeds its cell's alpha.
     EXPECT_EQ(Cells(*TvgBitmap::CreateFromBitmapAndMask(colour, alpha)),
-              (std::vector<uint32_t>{0x80112233, 0xFF445566}));
+              (std::vector<uint32_t>{0x8009111A, 0xFF445566}));
     EXPECT_EQ(Cells(*TvgBitmap::CreateFromBitmapAndMask(colour, other)), (std::vector<uint32_t>{0, 0}));
 }
 

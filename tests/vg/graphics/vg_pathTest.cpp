@@ -64,6 +64,25 @@ TEST(vgPathData, BuildingOperations)
     EXPECT_EQ(TvgPathData().GetBounds(), TvgRect{});
 }
 
+TEST(vgPathData, BoundsOfShapesFarFromTheOrigin)
+{
+    const struct {
+        TvgPoint a, b;
+        TvgRect bounds;
+    } cases[] = {
+        {{70000, 70000}, {80000, 90000}, {70000, 70000, 80000, 90000}},
+        {{-70000, -90000}, {-80000, -75000}, {-80000, -90000, -70000, -75000}},
+        {{-100000, 5}, {100000, 6}, {-100000, 5, 100000, 6}},
+    };
+    for (const auto& c : cases) {
+        TvgPathData p;
+        p.MoveTo(c.a);
+        p.LineTo(c.b);
+        p.ClosePath();
+        EXPECT_EQ(p.GetBounds(), c.bounds) << c.a.X << "," << c.a.Y;
+    }
+}
+
 TEST(vgPathData, RectangleCornersAndEllipse)
 {
     TvgPathData round;
@@ -211,6 +230,26 @@ TEST(vgPathText, CurvesAndSmoothCurves)
     EXPECT_EQ(p.PathData[6].Point, (TvgPoint{30, 0}));
     EXPECT_EQ(p.PathData[7].Point, (TvgPoint{30, 10}));  // reflected second control point
     EXPECT_EQ(p.PathData[12].Point, (TvgPoint{53, 3}));
+}
+
+// The first control point of a smooth curve is reflected once the path holds three records, and
+// is the given second control point below that.
+TEST(vgPathText, SmoothCurveReflectsFromThreeRecordsOn)
+{
+    const struct {
+        const char* text;
+        TvgPoint c1;
+    } cases[] = {
+        {"M 0,0 L 10,0 S 20,5 30,0", {20, 5}},               // two records
+        {"M 0,0 L 10,0 L 10,10 S 20,5 30,0", {10, 20}},      // three: 2 x (10,10) - (10,0)
+        {"M 0,0 L 4,0 L 10,0 L 10,10 S 20,5 30,0", {10, 20}},  // four
+    };
+    for (const auto& c : cases) {
+        TvgPathData p;
+        p.SetData(c.text);
+        ASSERT_GE(p.PathData.size(), 3u) << c.text;
+        EXPECT_EQ(p.PathData[p.PathData.size() - 3].Point, c.c1) << c.text;
+    }
 }
 
 TEST(vgPathText, EllipticalArcs)

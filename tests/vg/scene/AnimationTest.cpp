@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,18 +150,22 @@ TEST_F(AnimationTest, StopEndsAtTheEndValueAndStopAtCurrentWhereItIs) {
         const char* what;
         float delay;
         bool atCurrent;
+        bool inverse;
         float opacity;
     } cases[] = {
-        {"stop", 0, false, 1},
-        {"stop at current", 0, true, 0.495f},
+        {"stop", 0, false, false, 1},
+        {"stop backwards", 0, false, true, 0},
+        {"stop at current", 0, true, false, 0.495f},
+        {"stop at current backwards", 0, true, true, 0.505f},
         // A stop while the delay waits is a stop all the same: the end value, no delay left over.
-        {"stop while waiting", 0.5f, false, 1},
-        {"stop at current while waiting", 0.5f, true, 0.7f},
+        {"stop while waiting", 0.5f, false, false, 1},
+        {"stop at current while waiting", 0.5f, true, false, 0.7f},
     };
     for (const Case& c : cases) {
         shape.Opacity = 0.7f;
         TvgFloatAnimation* a = Progress();
         a->SetDelay(c.delay);
+        a->SetInverse(c.inverse);
         int finished = 0;
         a->OnFinish = [&](TPersistent*) { ++finished; };
         a->Start();
@@ -388,4 +393,89 @@ TEST_F(AnimationTest, ARestartAtDesignTimeEndsTheRunUnderWay) {
     scene.DesignTime = false;
     Run(33);
     EXPECT_EQ(queue.Pending(), 0u);
+}
+
+TEST_F(AnimationTest, EnabledStartsAndStopsExceptAtDesignTimeOrWhileLoading) {
+    struct Case {
+        const char* what;
+        bool designTime;
+        bool loading;
+        bool thenDisable;  // Enabled false again while the run is under way
+        bool running;
+        bool enabled;
+        float opacity;
+    } cases[] = {
+        {"enabled", false, false, false, true, true, 0},
+        {"enabled, then disabled", false, false, true, false, false, 1},
+        {"design time", true, false, false, false, true, 0.7f},
+        {"loading", false, true, false, false, true, 0.7f},
+    };
+    for (const Case& c : cases) {
+        scene.DesignTime = c.designTime;
+        shape.Opacity = 0.7f;
+        TvgFloatAnimation* a = Progress();
+        a->SetState(csLoading, c.loading);
+        a->SetEnabled(true);
+        if (c.thenDisable) a->SetEnabled(false);
+        EXPECT_EQ(a->Running(), c.running) << c.what;
+        EXPECT_EQ(a->Enabled(), c.enabled) << c.what;
+        EXPECT_NEAR(shape.Opacity, c.opacity, 1e-6) << c.what;
+        delete a;
+    }
+    // Loading that ends at design time starts nothing either.
+    scene.DesignTime = true;
+    shape.Opacity = 0.7f;
+    TvgFloatAnimation* a = Progress();
+    a->SetState(csLoading, true);
+    a->SetEnabled(true);
+    a->Loaded();
+    EXPECT_FALSE(a->Running());
+    EXPECT_TRUE(a->Enabled());
+    EXPECT_EQ(shape.Opacity, 0.7f);
+    scene.DesignTime = false;
+}
+
+TEST_F(AnimationTest, TheClockWalksItsListFromTheLastAnimationAndReportsEveryFrame) {
+    std::vector<std::string> log;
+    TvgFloatAnimation* first = Progress();
+    TvgFloatAnimation* second = Progress();
+    first->OnProcess = [&](TPersistent*) { log.push_back("first"); };
+    second->OnProcess = [&](TPersistent*) { log.push_back("second"); };
+    first->Start();  // the frame written by Start is not reported
+    second->Start();
+    EXPECT_TRUE(log.empty());
+    Run(33);
+    EXPECT_EQ(log, (std::vector<std::string>{"second", "first"}));
+    Run(231);
+    EXPECT_EQ(log.size(), 14u);  // one per tick of the 0.2 s run, the last frame included
+}
+
+TEST_F(AnimationTest, TheCaretCountNeverOverflows) {
+    // A caret that has blinked for years: its count sits at the top of the range.
+    TvgFloatAnimation* a = Progress(0.2f);
+    a->SetBindingName("caret");
+    a->Tag = std::numeric_limits<int>::max();
+    a->Start();
+    Run(3 * 33);
+    EXPECT_GT(shape.Opacity, 0);  // it moved on one of three ticks
+    EXPECT_LT(shape.Opacity, 0.2f);
+    EXPECT_GE(a->Tag, 0);
+}
+
+TEST_F(AnimationTest, AHandlerMayFreeTheClockWhileItWalks) {
+    // The last scene closing in an OnFinish handler takes the clock with it.
+    TvgFloatAnimation* stays = Progress(0.2f);
+    TvgFloatAnimation* ends = Progress(0.033f);
+    ends->OnFinish = [](TPersistent*) { vgFreeAniThread(); };
+    stays->Start();
+    ends->Start();
+    Run(33);
+    EXPECT_EQ(AniThread, nullptr);
+    EXPECT_EQ(queue.Pending(), 0u);
+    // The next start makes a new clock, which carries the run on.
+    stays->Start();
+    ASSERT_NE(AniThread, nullptr);
+    Run(231);
+    EXPECT_FALSE(stays->Running());
+    EXPECT_EQ(shape.Opacity, 1);
 }

@@ -10,7 +10,6 @@
 #include "vg_animations.h"
 #include "vg_backend.h"
 #include "vg_canvas.h"
-#include "vg_canvas_select.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
 
@@ -153,6 +152,20 @@ TEST_F(AnimationsTest, AGradientAnimationMovesTheColoursOfThePointsBothEndsHave)
     b->Start();
     EXPECT_EQ(b->StartValue().Points().Count(), 3);
     EXPECT_EQ(b->StartValue().Points().GetPoint(0)->IntColor, 0xFFFF0000u);
+
+    // A target with fewer points than both ends: the points it has move, nothing more.
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* c = Make<TvgGradientAnimation>(&other);
+    c->PropertyName = "Fill.Gradient";
+    for (TvgGradient* g : {&c->StartValue(), &c->StopValue()}) g->Points().Add();
+    c->StopValue().Points().GetPoint(1)->IntColor = 0xFF00FF00;
+    c->Start();
+    Run(231);
+    EXPECT_EQ(other.Fill.Gradient().Points().Count(), 2);
+    EXPECT_EQ(other.Fill.Gradient().Points().GetPoint(1)->IntColor, 0xFF00FF00u);
+    delete c;
+    scene.RemoveObject(&other);
 }
 
 TEST_F(AnimationsTest, ARectAnimationInterpolatesEverySide) {
@@ -236,14 +249,18 @@ TEST_F(AnimationsTest, APathAnimationMovesItsParentAlongThePathToItsEnd) {
     struct Case {
         const char* path;
         bool rotate;
+        bool inverse;
         TvgPoint mid;
         TvgPoint end;
         float angle;  // at mid-run
     } cases[] = {
-        {"M 0,0 L 100,0", false, {60, 20}, {110, 20}, 0},
-        {"M 0,0 L 100,0", true, {60, 20}, {110, 20}, 0},  // its Y does not change: not turned
-        {"M 0,0 L 100,100", true, {60, 70}, {110, 120}, -45},
-        {"M 100,100 L 0,0", true, {60, 70}, {10, 20}, 135},
+        {"M 0,0 L 100,0", false, false, {60, 20}, {110, 20}, 0},
+        {"M 0,0 L 100,0", true, false, {60, 20}, {110, 20}, 0},  // its Y does not change: not turned
+        {"M 0,0 L 100,100", true, false, {60, 70}, {110, 120}, -45},
+        {"M 100,100 L 0,0", true, false, {60, 70}, {10, 20}, 135},
+        // Backwards it runs from the path's end to its start, turned the other way round.
+        {"M 0,0 L 100,100", true, true, {60, 70}, {10, 20}, 315},
+        {"M 100,100 L 0,0", true, true, {60, 70}, {110, 120}, 135},
     };
     for (const Case& c : cases) {
         shape.Position.SetPoint({10, 20});
@@ -251,6 +268,7 @@ TEST_F(AnimationsTest, APathAnimationMovesItsParentAlongThePathToItsEnd) {
         auto* a = Make<TvgPathAnimation>();
         a->Path().SetData(c.path);
         a->Rotate = c.rotate;
+        a->SetInverse(c.inverse);
         a->SetDuration(0.132f);
         a->Start();
         Run(66);
@@ -264,6 +282,23 @@ TEST_F(AnimationsTest, APathAnimationMovesItsParentAlongThePathToItsEnd) {
         EXPECT_NEAR(shape.Position.Y(), c.end.Y, 1e-3) << c.path;
         delete a;
     }
+}
+
+TEST_F(AnimationsTest, APathAnimationOnAClosedFigureEndsWhereTheFigureCloses) {
+    shape.Position.SetPoint({10, 20});
+    auto* a = Make<TvgPathAnimation>();
+    a->Path().SetData("M 0,0 L 100,0 Z");
+    a->SetDuration(0.132f);
+    a->Start();
+    // The closing marker is no point to travel to.
+    EXPECT_EQ(std::count(a->Polygon().begin(), a->Polygon().end(), ClosePolygon), 0);
+    for (int tick = 1; tick <= 4; ++tick) {
+        Run(33);
+        EXPECT_LT(shape.Position.X(), 200) << tick;
+        EXPECT_NEAR(shape.Position.Y(), 20, 1e-3) << tick;
+    }
+    EXPECT_FALSE(a->Running());
+    EXPECT_NEAR(shape.Position.X(), 10, 1e-3);
 }
 
 TEST_F(AnimationsTest, APathSwitcherOnlyHoldsItsTexts) {
@@ -293,6 +328,68 @@ TEST_F(BitmapAnimationsTest, ABitmapAnimationFadesTheEndPictureInOverTransparenc
     EXPECT_NEAR(int(p >> 24), 128, 2);       // half covered
     EXPECT_NEAR(int(p & 0xFF), 128, 2);      // premultiplied blue
     EXPECT_EQ(int((p >> 16) & 0xFF), 0);     // nothing of the start picture
+}
+
+TEST_F(BitmapAnimationsTest, BackwardsTheStartPictureFadesInOverTheStopPicturesSize) {
+    shape.Bitmap.SetSize(4, 4);
+    auto* a = Make<TvgBitmapAnimation>();
+    a->PropertyName = "Bitmap";
+    a->StartValue().SetSize(4, 4);
+    a->StopValue().SetSize(2, 2);
+    Fill(a->StartValue(), 0, 4, 0xFFFF0000);
+    Fill(a->StopValue(), 0, 2, 0xFF0000FF);
+    a->SetInverse(true);
+    a->SetDuration(0.132f);
+    a->Start();
+    Run(33);  // a quarter of the way back: opacity 1 - 3/4
+    EXPECT_EQ(shape.Bitmap.Width(), 2);
+    uint32_t p = shape.Bitmap.GetPixels(1, 1);
+    EXPECT_NEAR(int(p >> 24), 64, 2);
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 64, 2);  // premultiplied red
+    EXPECT_EQ(int(p & 0xFF), 0);                // nothing of the stop picture
+}
+
+namespace {
+// A shape that shows the bitmap of another one it points at.
+class TestHolder : public TestShape {
+    VG_DECLARE_CLASS
+public:
+    using TestShape::TestShape;
+    TestShape* Buddy = nullptr;
+};
+
+const TClassInfo& TestHolder::StaticClassInfo() {
+    static const TClassInfo info = [] {
+        TClassInfo c("TTestHolder", &TestShape::StaticClassInfo(), TComponent::Factory<TestHolder>());
+        c.AddObject<TestHolder>("Buddy", [](TestHolder& h) { return h.Buddy; });
+        return c;
+    }();
+    return info;
+}
+}  // namespace
+
+TEST_F(BitmapAnimationsTest, ABitmapAnimationWhoseTargetWentWritesNothingElseInstead) {
+    TestHolder holder(nullptr);
+    scene.AddObject(&holder);
+    holder.Bitmap.SetSize(2, 2);
+    holder.Bitmap.Clear(0xFF123456);
+    holder.Buddy = new TestShape(nullptr);
+    holder.Buddy->Bitmap.SetSize(2, 2);
+    auto* a = Make<TvgBitmapAnimation>(&holder);
+    a->PropertyName = "Buddy.Bitmap";
+    a->StartValue().SetSize(2, 2);
+    a->StopValue().SetSize(2, 2);
+    Fill(a->StopValue(), 0, 2, 0xFF0000FF);
+    a->SetLoop(true);
+    a->Start();
+    Run(66);
+    EXPECT_NE(holder.Buddy->Bitmap.GetPixels(1, 1), 0u);  // the pointed-at picture fades
+    delete holder.Buddy;
+    holder.Buddy = nullptr;
+    Run(99);  // "Bitmap" alone would name the holder's own picture
+    EXPECT_EQ(holder.Bitmap.GetPixels(1, 1), 0xFF123456u);
+    delete a;
+    scene.RemoveObject(&holder);
 }
 
 TEST_F(BitmapAnimationsTest, ABitmapListAnimationShowsOneFrameOfTheStrip) {
@@ -379,17 +476,6 @@ TEST_F(AnimationsTest, TheTenClassesStreamUnderAnimations) {
     EXPECT_FLOAT_EQ(copied->Duration(), 0.2f);
     EXPECT_EQ(copied->StopValue(), "#FF00FF00");
     UnRegisterClass(TestShape::StaticClassInfo());
-}
-
-TEST(CanvasSelect, TheAlternativeBackEndIsUnavailableAndTheCairoOneStays) {
-    vgStartBackend();
-    const TvgCanvasClass* canvas = DefaultCanvasClass;
-    TvgFilterClass filter = DefaultFilterClass;
-    ASSERT_NE(canvas, nullptr);
-    EXPECT_FALSE(SelectD2DCanvas());
-    EXPECT_EQ(DefaultCanvasClass, canvas);
-    EXPECT_EQ(DefaultFilterClass, filter);
-    vgStopBackend();
 }
 
 TEST_F(BitmapAnimationsTest, FramesOfABitmapFadeAreSavedAsAPicture) {

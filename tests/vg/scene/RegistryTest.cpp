@@ -173,6 +173,35 @@ TEST_F(Translation, TranslatesAndTakesTranslationsBack) {
     EXPECT_EQ(LangTable(), nullptr);
 }
 
+// Texts of objects that keep their originals per property: two originals with one translation
+// each come back as they were, and a text set from code after translating is left alone.
+class KeyedScene : public TranslatingScene {
+public:
+    void UpdateResource() override {
+        for (std::string& t : Texts) t = Translate(t, &t, "Text");
+    }
+};
+
+TEST_F(Translation, TwoOriginalsSharingATranslationComeBackAsTheyWere) {
+    KeyedScene keyed;
+    RegisterScene(&keyed);
+    keyed.Texts = {"Open", "Unlock", "Close", "Other"};
+    TvgWideStringList de;
+    de.Add("Open=Öffnen");
+    de.Add("Unlock=Öffnen");
+    de.Add("Close=Schließen");
+    LoadLangFromStrings(&de);
+    EXPECT_EQ(keyed.Texts, (std::vector<std::string>{"Öffnen", "Öffnen", "Schließen", "Other"}));
+    UpdateAllScenes();  // a style applied again keeps the translations
+    EXPECT_EQ(keyed.Texts, (std::vector<std::string>{"Öffnen", "Öffnen", "Schließen", "Other"}));
+    keyed.Texts[2] = "Schließen";  // set from code: the same text, still this property's translation
+    keyed.Texts[3] = "Öffnen";     // set from code: never translated here
+    ResetLang();
+    EXPECT_EQ(keyed.Texts, (std::vector<std::string>{"Open", "Unlock", "Close", "Öffnen"}));
+    for (std::string& t : keyed.Texts) ForgetTranslations(&t);
+    UnregisterScene(&keyed);
+}
+
 TEST_F(Translation, LanguageFilesLoadThroughTheStringList) {
     std::string path = TempDir() + "/de.lng";
     TvgWideStringList de;
@@ -201,7 +230,7 @@ TEST_F(Translation, ATranslateProcReplacesTheTable) {
         r = t == "x" ? "" : "[" + t + "]";
     });
     EXPECT_EQ(Translate("a"), "[a]");
-    EXPECT_EQ(calls, 2);  // asked again once it answered
+    EXPECT_EQ(calls, 1);  // asked once a text
     EXPECT_EQ(Translate("x"), "x");
     std::string out;
     TranslateText("b", out);

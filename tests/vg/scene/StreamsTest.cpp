@@ -263,6 +263,9 @@ TEST(Streams, WriterPicksTheNarrowestFormOfEachValue) {
         {[](TWriter& w) { w.WriteFloat(-2); }, "05 00 00 00 00 00 00 00 80 00 C0"},
         {[](TWriter& w) { w.WriteString("ab"); }, "06 02 61 62"},
         {[](TWriter& w) { w.WriteString("\xC3\xA9x"); }, "14 03 00 00 00 C3 A9 78"},
+        // Exactly two bytes a character: the wide form is no longer, so it is taken.
+        {[](TWriter& w) { w.WriteString("\xC3\xA9"); }, "12 01 00 00 00 E9 00"},
+        {[](TWriter& w) { w.WriteString("\xC3\xA9\xC3\xA9x"); }, "14 05 00 00 00 C3 A9 C3 A9 78"},
         {[](TWriter& w) { w.WriteString("\xE2\x82\xAC"); }, "12 01 00 00 00 AC 20"},
         {[](TWriter& w) { w.WriteString(""); }, "12 00 00 00 00"},
         // Four UTF-8 bytes against two UTF-16 units and one more letter: 5 < 2 * 3.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,18 @@ protected:
         SetDefaultClock(nullptr);
     }
 
-    // A timer that logs "<name>@<ms>" each time it fires.
+    // A timer that logs "<name>@<ms since origin>" each time it fires.
     std::unique_ptr<TvgTimer> Logging(const std::string& name, uint32_t interval) {
         auto t = std::make_unique<TvgTimer>(nullptr);
         t->SetInterval(interval);
-        t->SetOnTimer([this, name](TPersistent*) { log.push_back(name + "@" + std::to_string(clock.MonotonicMs())); });
+        t->SetOnTimer([this, name](TPersistent*) { log.push_back(name + "@" + std::to_string(clock.MonotonicMs() - origin)); });
         return t;
     }
 
     FakeClock clock{0};
     FakeTimerQueue queue{clock};
     std::vector<std::string> log;
+    int64_t origin = 0;  // the logged times count from here
 };
 
 }  // namespace
@@ -73,13 +75,26 @@ TEST_F(TimerTest, FiresOnlyWhenEnabledWithAnIntervalAndAHandler) {
     EXPECT_EQ(queue.Pending(), 0u);  // the timers took their deadlines with them
 }
 
-TEST_F(TimerTest, ChangingTheIntervalRestartsTheCountdown) {
-    auto t = Logging("t", 100);
-    queue.Advance(60);
-    t->SetInterval(50);  // counted from now: due at 110, not 50 or 100
-    queue.Advance(100);
-    EXPECT_EQ(log, (std::vector<std::string>{"t@110", "t@160"}));
-    EXPECT_EQ(queue.Pending(), 1u);
+TEST_F(TimerTest, ChangingTheTimerRestartsTheCountdown) {
+    struct Case {
+        const char* what;
+        std::function<void(TvgTimer&)> change;  // made at 60 ms of a 100 ms countdown
+        std::vector<std::string> fired;
+    } cases[] = {
+        {"interval", [](TvgTimer& t) { t.SetInterval(50); }, {"t@110", "t@160", "t@210", "t@260"}},
+        {"handler", [](TvgTimer& t) { t.SetOnTimer(TNotifyEvent(t.OnTimer())); }, {"t@160", "t@260"}},
+        {"enabled again", [](TvgTimer& t) { t.SetEnabled(false), t.SetEnabled(true); }, {"t@160", "t@260"}},
+    };
+    for (const Case& c : cases) {
+        origin = clock.MonotonicMs();
+        log.clear();
+        auto t = Logging("t", 100);
+        queue.Advance(60);
+        c.change(*t);
+        queue.Advance(200);
+        EXPECT_EQ(log, c.fired) << c.what;
+        EXPECT_EQ(queue.Pending(), 1u) << c.what;
+    }
 }
 
 TEST_F(TimerTest, AStalledLoopDoesNotMakeUpMissedTicksInABurst) {

@@ -1,0 +1,132 @@
+// A cable pulled while the field is in use, and put back on the same path: the simulator's
+// pseudo-terminal goes away under a symbolic link that the client opens, then comes back under it.
+// Real time throughout: what is checked is that nothing hangs and everything recovers in bounds.
+#include "FieldStructure.h"
+#include "LiveLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using liveloop::WaitUntil;
+using nlohmann::json;
+
+namespace {
+
+json Installation()
+{
+    json modules = json::array();
+    const char* ids[] = {"0x1000000000000201", "0x1000000000000202", "0x1000000000000203", "0x1000000000000204",
+                         "0x1000000000000205", "0x1000000000000206"};
+    for (int i = 0; i < 6; ++i)
+        modules.push_back({{"type", 22}, {"object_code", "0x2201"}, {"id", ids[i]}, {"group", 5 + i / 2},
+                           {"rotary", 5 + i / 2}});
+    return json{{"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}}, {"modules", modules}};
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class PulledPortTest : public LiveLoopTest {
+protected:
+    void Plug()
+    {
+        server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{.linkPath = link});
+        server->Start();
+    }
+    void StartField()
+    {
+        sim = std::make_unique<fieldsim::FieldSimulator>(fieldsim::ParseScenario(Installation().dump(), "test"),
+                                                         DefaultClock());
+        link = (log.Dir() / "ttyJEK0").string();
+        Plug();
+        port = link;
+    }
+
+    std::string link;
+};
+
+}  // namespace
+
+// The loop reads, the port goes: within a bound the loop stops walking modules and shows the port
+// lost, what was read stays with its last read marked failed; the port comes back on the same path
+// and within a bound the loop reads again, without being restarted.
+TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
+{
+    StartField();
+    AddSetOf(5, {0x2201, 0x2201});
+    AddSetOf(6, {0x2201, 0x2201});
+    AddSetOf(7, {0x2201, 0x2201});
+    project->SetPollFocus(nullptr, 0x100);
+    RunFirstCycle(false, false);
+    TVariable* options = project->Sets[2]->Modules[1]->FindVariable("Options 1");
+    ASSERT_TRUE(options->Snapshot().Valid);
+
+    const int64_t pulled = NowMs();
+    server.reset();
+    ASSERT_TRUE(WaitUntil([&] { return project->PortLost.load(); }, 10));
+    EXPECT_LT(NowMs() - pulled, 3000) << "the cycle ends at once, not module by module";
+    for (const auto& set : project->Sets)
+        for (const auto& module : set->Modules)
+            EXPECT_EQ(module->CommStatus.load(), 2);
+    const TVariableSnapshot lost = options->Snapshot();
+    EXPECT_TRUE(lost.Valid) << "the value read before stays";
+    EXPECT_EQ(lost.ReadStatus, 2) << "but is not current";
+    EXPECT_EQ(lost.ReadResult, kMbNotOpen);
+
+    // Back on the same path: the loop opens it again by itself and reads.
+    const size_t before = sim->Log().size();
+    Plug();
+    const int64_t back = NowMs();
+    ASSERT_TRUE(WaitUntil([&] { return !project->PortLost.load() && options->Snapshot().ReadStatus == 1; }, 20));
+    EXPECT_LT(NowMs() - back, 5000);
+    EXPECT_GT(sim->Log().size(), before);
+    EXPECT_TRUE(project->LoopAlive());
+}
+
+// A job whose port goes away mid-way ends at once with a port error instead of trying every step;
+// with the port back on the same path the next job runs normally.
+TEST_F(PulledPortTest, AJobEndsWithAPortErrorAndTheNextRunsWhenThePortIsBack)
+{
+    StartField();
+    sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "occurrence": 3})"));
+    TFieldStructure structure;
+    const int64_t started = NowMs();
+    const uint32_t result = project->ReadFieldStructure(structure, port);
+    EXPECT_LT(NowMs() - started, 3000);
+    EXPECT_EQ(result >> 16, 3u) << std::hex << result;
+    EXPECT_EQ(result & 0xFF00, 0x0100u) << std::hex << result;
+    EXPECT_EQ(project->CommThread, nullptr);
+
+    ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
+    Plug();
+    EXPECT_EQ(project->ReadFieldStructure(structure, port), 0u);
+    EXPECT_EQ(structure.Count(), 7u);
+}
+
+// The read-once pass that ends an import stops when the port goes and names the modules it could not read.
+TEST_F(PulledPortTest, TheReadOncePassEndsWhenThePortGoesAndReportsItsModules)
+{
+    StartField();
+    AddSetOf(5, {0x2201, 0x2201});
+    AddSetOf(6, {0x2201, 0x2201});
+    AddSetOf(7, {0x2201, 0x2201});
+    // The port vanishes at the third module's block read.
+    sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "function": 3, "occurrence": 3})"));
+    std::vector<TModule*> failed;
+    const int64_t started = NowMs();
+    EXPECT_FALSE(project->ReadValuesOnce(port, &failed));
+    EXPECT_LT(NowMs() - started, 3000);
+    EXPECT_EQ(failed.size(), 4u);
+    EXPECT_EQ(project->CommThread, nullptr);
+
+    ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
+    Plug();
+    EXPECT_TRUE(project->ReadValuesOnce(port, &failed));
+    EXPECT_TRUE(failed.empty());
+}

@@ -1,0 +1,118 @@
+// The exact line carries every byte, in order, both ways at once, between two pseudo-terminals or a
+// pseudo-terminal and a terminal device it opens.
+#include "LineEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int OpenRaw(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fd;
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    return fd;
+}
+
+// Reads until count bytes came or 5 s passed without one.
+Bytes ReadBytes(int fd, size_t count)
+{
+    Bytes got;
+    while (got.size() < count) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0 || !(p.revents & POLLIN))
+            break;
+        uint8_t buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+}
+
+linesim::LineEmulator::Options Line(int baud, const std::string& deviceB = {})
+{
+    linesim::LineEmulator::Options options;
+    options.baud = baud;
+    options.deviceB = deviceB;
+    return options;
+}
+
+Bytes Pattern(size_t count, uint8_t seed)
+{
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(LineEmulator, CarriesEveryByteBothWaysAtOnce)
+{
+    // A fast line keeps the test short; the pacing is the same code at every rate.
+    linesim::LineEmulator line(Line(1'000'000));
+    line.Start();
+    EXPECT_EQ(line.ByteTimeUs(), 10);
+    const int a = OpenRaw(line.PathA());
+    const int b = OpenRaw(line.PathB());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const Bytes toB = Pattern(300, 1), toA = Pattern(200, 99);
+    ASSERT_EQ(::write(a, toB.data(), toB.size()), 300);
+    ASSERT_EQ(::write(b, toA.data(), toA.size()), 200);
+    EXPECT_EQ(ReadBytes(b, toB.size()), toB);
+    EXPECT_EQ(ReadBytes(a, toA.size()), toA);
+    // The carrier counts a byte just after handing it on, so the reader may be a step ahead.
+    for (int i = 0; i < 500 && (line.CarriedAtoB() < 300 || line.CarriedBtoA() < 200); ++i)
+        ::usleep(1000);
+    EXPECT_EQ(line.CarriedAtoB(), 300u);
+    EXPECT_EQ(line.CarriedBtoA(), 200u);
+    ::close(a);
+    ::close(b);
+}
+
+TEST(LineEmulator, OpensAnotherProgramsTerminalAsEndB)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    linesim::LineEmulator line(Line(1'000'000, ::ptsname(master)));
+    line.Start();
+    const int a = OpenRaw(line.PathA());
+    ASSERT_GE(a, 0);
+    const Bytes request = Pattern(8, 3), answer = Pattern(25, 40);
+    ASSERT_EQ(::write(a, request.data(), request.size()), 8);
+    EXPECT_EQ(ReadBytes(master, request.size()), request);
+    ASSERT_EQ(::write(master, answer.data(), answer.size()), 25);
+    EXPECT_EQ(ReadBytes(a, answer.size()), answer);
+    line.Stop();
+    ::close(a);
+    ::close(master);
+}
+
+TEST(LineEmulator, RefusesWhatItCannotOpen)
+{
+    linesim::LineEmulator bad(Line(38400, "/nonexistent/tty"));
+    EXPECT_THROW(bad.Start(), std::runtime_error);
+    linesim::LineEmulator noRate(Line(0));
+    EXPECT_THROW(noRate.Start(), std::runtime_error);
+}

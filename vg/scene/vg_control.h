@@ -1,0 +1,132 @@
+#pragma once
+// TvgControl: a visual object that draws nothing itself but clones a named style object as its
+// first child and binds its state to named parts of it; plus the binding source that mirrors one
+// control's value into others, the link to an action, the root background and the content
+// container of scroll boxes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vg_visual.h"
+
+class TvgBrush;
+class TvgAction;
+class TvgControlActionLink;
+
+enum THelpType { htKeyword, htContext };
+using THelpContext = int32_t;
+
+class TvgControl : public TvgVisualObject {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgControl(TComponent* AOwner);
+    ~TvgControl() override;
+
+    // ---- style
+    const std::string& Resource() const { return FResource; }
+    void SetResource(const std::string& Value);
+    TvgObject* ResourceLink() const { return FResourceLink; }
+    bool NeedResource() const { return FNeedResource; }
+    void ApplyResource() override;
+    void UpdateResource() override;
+    TvgObject* FindResource(const std::string& AResource) override;
+    // The class-derived style name of a class name: "TvgButton" gives "Buttonstyle".
+    static std::string StyleNameOf(const std::string& AClassName);
+
+    // ---- binding source
+    TvgControl* BindingSource() const { return FBindingSource; }
+    void SetBindingSource(TvgControl* Value);
+    void UpdateBindingObjects();
+    const std::vector<TvgControl*>* BindingObjects() const { return FBindingObjects.get(); }
+    bool AutoTranslate() const { return FAutoTranslate; }
+    void SetAutoTranslate(bool Value) { FAutoTranslate = Value; }
+
+    // ---- actions and help
+    TvgAction* Action() { return GetAction(); }
+    void SetAction(TvgAction* Value);
+    TvgControlActionLink* ActionLink() const { return FActionLink.get(); }
+    virtual TvgAction* GetAction();
+    virtual void ActionChanged(TvgAction* Sender, bool CheckDefaults);
+    virtual void InitiateAction();
+    THelpType HelpType() const { return FHelpType; }
+    void SetHelpType(THelpType Value) { FHelpType = Value; }
+    const std::string& HelpKeyword() const { return FHelpKeyword; }
+    void SetHelpKeyword(const std::string& Value);
+    THelpContext HelpContext() const { return FHelpContext; }
+    void SetHelpContext(THelpContext Value);
+
+    // The text of a text control. Controls without a text keep these answers; the text controls
+    // fill them so that an action's caption reaches their text.
+    virtual bool IsTextControl() const { return false; }
+    virtual std::string GetText() const { return {}; }
+    virtual void SetText(const std::string&) {}
+
+    // ---- overrides
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void SetData(const TVariant&) override {}
+    void EnterFocus() override;
+    void BeforePaint() override;
+    void Paint() override {}
+    void DeleteChildren() override;
+
+protected:
+    void ChildRemoving(TvgObject* AObject) override;
+    virtual void ApplyStyleParts();
+    virtual void FreeStyleParts() {}
+    // Steps 1-6 of the look-up: a new clone owned by the control, or nullptr.
+    TvgObject* FindStyleResource();
+
+private:
+    void AddBindingObject(TvgControl* AControl);
+    void RemoveBindingObject(TvgControl* AControl);
+    void DoActionChange(TvgAction* Sender);
+
+    TvgObject* FResourceLink = nullptr;
+    bool FNeedResource = true;
+    std::unique_ptr<std::vector<TvgControl*>> FBindingObjects;
+    TvgControl* FBindingSource = nullptr;
+    bool FAutoTranslate = false;
+    std::unique_ptr<TvgControlActionLink> FActionLink;
+    THelpType FHelpType = htContext;
+    std::string FHelpKeyword;
+    THelpContext FHelpContext = 0;
+    std::string FResource;
+
+    friend class TvgControlActionLink;
+};
+
+// The root of every form's scene: a control whose fill, when set, stands in for its style.
+class TvgBackground : public TvgControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgBackground(TComponent* AOwner);
+    ~TvgBackground() override;
+    TvgBrush* Fill() const { return FFill.get(); }
+    void SetFill(const TvgBrush& Value);
+    void Paint() override;
+    bool PaintsChild(TvgVisualObject* AChild) override;
+
+protected:
+    virtual void FillChanged(TPersistent* Sender);
+
+private:
+    std::unique_ptr<TvgBrush> FFill;
+};
+
+// What a scroll box scrolls: its children are streamed as the owner's (the object tree does
+// that), and a new layout of them tells the owner.
+class TvgContent : public TvgVisualObject {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgContent(TComponent* AOwner) : TvgVisualObject(AOwner) {}
+    void Realign() override;
+    void Paint() override {}
+
+private:
+    bool FParentAligning = false;
+};
+
+// The classes of controls, actions, style resources and the design objects, and those a style
+// is drawn with (visual objects, shapes, texts, effects, animations); run once, any time.
+void vgRegisterControlClasses();
