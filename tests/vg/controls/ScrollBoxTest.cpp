@@ -5,6 +5,7 @@
 #include "ScrollSupport.h"
 #include "vg_animations.h"
 #include "vg_effects.h"
+#include "vg_registry.h"
 #include "vg_scrollbox.h"
 
 namespace {
@@ -301,6 +302,33 @@ TEST_F(ScrollBox, WithoutAContentLayoutNothingScrolls) {
     box->MouseWheel(0, -120, handled);
     EXPECT_FALSE(handled);
     EXPECT_FLOAT_EQ(c->AbsoluteRect().Top, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A box written to a stream and read back: the children it scrolls come back into its content,
+// its settings with it, and nothing of its own machinery is written.
+TEST_F(ScrollBox, TravelsThroughAStreamWithItsChildren) {
+    auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
+    box->SetMouseTracking(true);
+    box->SetAutoHide(false);
+    TvgVisualObject* c = Child(box, 0, 0, 80, 150);
+    c->SetName("Tall");
+    TMemoryStream m;
+    box->SaveToStream(m);
+    const std::string text(m.Bytes().begin(), m.Bytes().end());
+    EXPECT_EQ(text.find("TvgScrollContent"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TvgScrollBar"), std::string::npos) << text;
+    m.SetPosition(0);
+    std::unique_ptr<TComponent> read(CreateObjectFromTextStream(nullptr, m));
+    auto* copy = dynamic_cast<TvgScrollBox*>(read.get());
+    ASSERT_NE(copy, nullptr) << text;
+    EXPECT_TRUE(copy->MouseTracking());
+    EXPECT_FALSE(copy->AutoHide());
+    ASSERT_EQ(copy->Content()->ChildrenCount(), 1);
+    EXPECT_FLOAT_EQ(static_cast<TvgVisualObject*>(copy->Content()->GetChild(0))->Height(), 150);
 }
 
 }  // namespace

@@ -40,6 +40,51 @@ protected:
     }
 };
 
+TEST_F(ScrollGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
+    TvgObject* def = LoadDefaultStyleRoot();
+    ASSERT_NE(def, nullptr) << DefaultStyleError();
+    EXPECT_EQ(DefaultStyleError(), "");
+    struct {
+        const char* style;
+        std::vector<const char*> parts;
+    } styles[] = {
+        {"trackstyle", {"thumb"}},
+        {"trackbarstyle", {"thumb"}},
+        {"hudtrackstyle", {"thumb"}},
+        {"hudtrackbarstyle", {"thumb"}},
+        {"scrollbarstyle", {"htrack", "vtrack"}},
+        {"smallscrollbarstyle", {"htrack", "vtrack"}},
+        {"hudscrollbarstyle", {"htrack", "vtrack"}},
+        {"scrollbarhtrackstyle", {"thumb"}},
+        {"scrollbarvtrackstyle", {"thumb"}},
+        {"scrollboxstyle", {"background", "content", "vscrollbar", "hscrollbar", "vsmallscrollbar", "hsmallscrollbar"}},
+        {"framedscrollboxstyle", {"background", "content", "vscrollbar", "hscrollbar", "vsmallscrollbar", "hsmallscrollbar"}},
+        {"progressbarstyle", {"track", "hindicator", "vindicator"}},
+        {"splitterstyle", {"grip"}},
+        {"anglebuttonstyle", {"tick", "text", "tracktext"}},
+        {"hudanglebuttonstyle", {"tick", "text", "tracktext"}},
+    };
+    for (const auto& k : styles) {
+        TvgObject* s = def->FindResource(k.style);
+        ASSERT_NE(s, nullptr) << k.style;
+        for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
+    }
+    // Each class finds its own look by its name.
+    const std::pair<const char*, const char*> byClass[] = {
+        {"TvgTrack", "trackstyle"},         {"TvgHudTrackBar", "hudtrackbarstyle"},
+        {"TvgSmallScrollBar", "smallscrollbarstyle"}, {"TvgHudScrollBar", "hudscrollbarstyle"},
+        {"TvgFramedScrollBox", "framedscrollboxstyle"}, {"TvgHudAngleButton", "hudanglebuttonstyle"},
+    };
+    for (const auto& [cls, style] : byClass) {
+        auto* c = dynamic_cast<TvgControl*>(FindClass(cls).Create(nullptr));
+        ASSERT_NE(c, nullptr) << cls;
+        root.AddObject(c);
+        c->ApplyResource();
+        ASSERT_NE(c->ResourceLink(), nullptr) << cls;
+        EXPECT_EQ(def->FindResource(style)->ChildrenCount(), c->ResourceLink()->ChildrenCount()) << cls;
+    }
+}
+
 TEST_F(ScrollGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     const int W = 520, H = 320;
     scene.Resize(W, H);
@@ -113,6 +158,27 @@ TEST_F(ScrollGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
         col->SetOrientation(vgVertical);
         col->SetValue(columns[i]);
     }
+
+    // The Hud variants on a dark panel.
+    auto* hud = new TvgRectangle(nullptr);
+    hud->SetBounds(70, 200, 100, 108);
+    hud->Fill().SetSolidColor(0xE61C2733);
+    hud->Stroke().SetStyle(vgBrushNone);
+    hud->SetxRadius(8);
+    hud->SetyRadius(8);
+    root.AddObject(hud);
+    auto* hudBar = Add<TvgHudScrollBar>(hud, 84, 10, 12, 88);
+    hudBar->SetOrientation(vgVertical);
+    hudBar->SetMax(100);
+    hudBar->SetViewportSize(40);
+    hudBar->SetValue(20);
+    auto* hudTrack = Add<TvgHudTrackBar>(hud, 8, 12, 70, 15);
+    hudTrack->SetValue(60);
+    auto* hudLine = Add<TvgHudTrack>(hud, 8, 38, 70, 12);
+    hudLine->SetViewportSize(30);
+    hudLine->SetValue(50);
+    auto* hudAngle = Add<TvgHudAngleButton>(hud, 8, 62, 36, 36);
+    hudAngle->SetValue(120);
 
     // Angle buttons and activity indicators.
     Caption(&root, "Angle", 184, 160, 100);
