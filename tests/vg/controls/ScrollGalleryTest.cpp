@@ -143,6 +143,7 @@ TEST_F(ScrollGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     Caption(&root, "Track bars", 346, 88, 140);
     auto* tb = Add<TvgTrackBar>(&root, 346, 108, 136, 15);
     tb->SetValue(35);
+    tb->SetFocus();
     auto* tbv = Add<TvgTrackBar>(&root, 466, 156, 15, 80);
     tbv->SetOrientation(vgVertical);
     tbv->SetValue(70);
@@ -193,7 +194,7 @@ TEST_F(ScrollGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     auto* dots = Add<TvgAniIndicator>(&root, 330, 182, 32, 32);
     dots->SetStyle(vgAniIndicatorCircle);
     dots->SetEnabled(true);
-    queue.Advance(1000);  // 36 degrees into the turn; the fake clock holds them there
+    queue.Advance(1000);  // 36 degrees into the turn, the focus ring shown; the fake clock holds them
 
     // Two panels split by a splitter.
     Caption(&root, "Splitter", 184, 232, 100);
