@@ -173,6 +173,7 @@ void TvgScrollBox::ApplyStyleParts() {
 void TvgScrollBox::FreeStyleParts() {
     FContentLayout = nullptr;
     FHScrollBar = FVScrollBar = nullptr;
+    FHScrollAni = FVScrollAni = nullptr;  // children of the bars, which go with the clone
     TvgControl::FreeStyleParts();
 }
 

@@ -248,6 +248,26 @@ TEST_F(ScrollBox, ScrollPositionSurvivesARestyleAndShrinkingContentPullsTheViewB
     EXPECT_FLOAT_EQ(c->AbsoluteRect().Top, -30);
 }
 
+TEST_F(ScrollBox, ANewStyleTakesTheOldBarsAndTheirAnimationsAlong) {
+    auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
+    Child(box, 0, 0, 80, 150);
+    bool handled = false;
+    box->MouseWheel(0, -120, handled);  // makes the bar's animation
+    ASSERT_NE(box->VScrollAni(), nullptr);
+    queue.Advance(200);  // still running when its bar goes
+    box->SetResource("framedscrollboxstyle");
+    EXPECT_EQ(box->VScrollAni(), nullptr);
+    box->SetMouseTracking(true);
+    box->MouseDown(mbLeft, ssLeft, 40, 40);
+    box->MouseUp(mbLeft, ssLeft, 40, 40);
+    handled = false;
+    box->MouseWheel(0, -120, handled);
+    EXPECT_TRUE(handled);
+    queue.Advance(1000);
+    EXPECT_GT(box->VScrollBar()->Value(), 0);
+    delete box;
+}
+
 TEST_F(ScrollBox, CentreAndScrollTo) {
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     Child(box, 0, 0, 300, 250);

@@ -86,28 +86,52 @@ TEST_F(Track, ThumbIsAsLongAsTheViewportAndAtLeastAsLongAsTheTrackIsThick) {
     EXPECT_FLOAT_EQ(r.Right, 10);
 }
 
-TEST_F(Track, DraggingWithoutTrackingReportsOnReleaseOnly) {
-    auto* t = Make<TvgTrack>(0, 0, 200, 12);
-    t->SetMax(100);
-    t->SetViewportSize(10);
-    t->SetTracking(false);
-    int tracking = 0, changes = 0;
-    t->OnTracking = [&](TPersistent*) { ++tracking; };
-    t->OnChange = [&](TPersistent*) { ++changes; };
-    TvgThumb* thumb = t->GetThumb();
+TEST_F(Track, DraggingReportsWhileMovingOrOnReleaseOnly) {
+    struct Case {
+        bool tracking;
+        int trackingEvents, changesWhileMoving, changesAfterRelease;
+    } cases[] = {
+        {true, 3, 3, 3},
+        {false, 4, 0, 1},  // the release re-sends the value as one tracked change
+    };
+    for (const Case& k : cases) {
+        auto* t = Make<TvgTrack>(0, 0, 200, 12);
+        t->SetMax(100);
+        t->SetViewportSize(10);
+        t->SetTracking(k.tracking);
+        int tracking = 0, changes = 0;
+        t->OnTracking = [&](TPersistent*) { ++tracking; };
+        t->OnChange = [&](TPersistent*) { ++changes; };
+        TvgThumb* thumb = t->GetThumb();
+        ASSERT_NE(thumb, nullptr);
+        thumb->MouseDown(mbLeft, ssLeft, 5, 5);
+        EXPECT_TRUE(t->IsTracking());
+        // Pointer at 25, 45 and 65 on the track, grabbed 5 units into the thumb.
+        for (float x : {25.f, 45.f, 65.f}) thumb->MouseMove(ssLeft, x - thumb->Position()->X(), 5, 0, 0);
+        EXPECT_EQ(changes, k.changesWhileMoving) << k.tracking;
+        // The value's place follows the pointer less the grab: 5 into the thumb, which sits 2 in.
+        EXPECT_NEAR(t->Value(), (65 - 7) / 2.0, 0.01);
+        thumb->MouseUp(mbLeft, ssLeft, 5, 5);
+        EXPECT_EQ(changes, k.changesAfterRelease) << k.tracking;
+        EXPECT_EQ(tracking, k.trackingEvents) << k.tracking;
+        EXPECT_FALSE(t->IsTracking());
+        delete t;
+    }
+}
+
+TEST_F(Track, PressingTheThumbFocusesATrackBarOnly) {
+    auto* bar = Make<TvgTrackBar>(0, 0, 200, 15);
+    auto* plain = Make<TvgTrack>(0, 20, 200, 12);
+    TvgThumb* thumb = plain->GetThumb();
     ASSERT_NE(thumb, nullptr);
-    thumb->MouseDown(mbLeft, ssLeft, 5, 5);
-    EXPECT_TRUE(t->IsTracking());
-    // Pointer at 25, 45 and 65 on the track, grabbed 5 units into the thumb.
-    for (float x : {25.f, 45.f, 65.f}) thumb->MouseMove(ssLeft, x - thumb->Position()->X(), 5, 0, 0);
-    EXPECT_EQ(tracking, 3);
-    EXPECT_EQ(changes, 0);
-    // The value's place follows the pointer less the grab: 5 into the thumb, which sits 2 in.
-    EXPECT_NEAR(t->Value(), (65 - 7) / 2.0, 0.01);
-    thumb->MouseUp(mbLeft, ssLeft, 5, 5);
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(tracking, 4);
-    EXPECT_FALSE(t->IsTracking());
+    thumb->MouseDown(mbLeft, ssLeft, 2, 2);
+    thumb->MouseUp(mbLeft, ssLeft, 2, 2);
+    EXPECT_EQ(scene.focused, nullptr);
+    thumb = bar->GetThumb();
+    ASSERT_NE(thumb, nullptr);
+    thumb->MouseDown(mbLeft, ssLeft, 2, 2);
+    thumb->MouseUp(mbLeft, ssLeft, 2, 2);
+    EXPECT_EQ(scene.focused, bar);
 }
 
 // A release where the value equals the number the release once used as a stand-in.
