@@ -4,11 +4,22 @@
 // animations.
 #include <gtest/gtest.h>
 
-#include "../scene/StyleSupport.h"
+#include "../scene/TestScene.h"
 #include "Clock.h"
 #include "FakeTimerQueue.h"
 #include "vg_animation.h"
+#include "vg_control.h"
+#include "vg_resources.h"
 #include "vg_scrollclasses.h"
+
+// The built-in default style read anew while it lives (the family's classes known by then).
+class FreshDefaultStyle {
+public:
+    FreshDefaultStyle() { vgSetDefaultStyleSource([] { return vgDefaultStyleText(); }); }
+    ~FreshDefaultStyle() { vgSetDefaultStyleSource([] { return vgDefaultStyleText(); }); }
+    FreshDefaultStyle(const FreshDefaultStyle&) = delete;
+    FreshDefaultStyle& operator=(const FreshDefaultStyle&) = delete;
+};
 
 class ScrollFixture : public SceneFixture {
 protected:
@@ -18,7 +29,7 @@ protected:
         SetDefaultClock(&clock);
         SetDefaultTimerQueue(&queue);
         vgRegisterScrollControlClasses();
-        style = std::make_unique<DefaultStyleScope>(vgDefaultStyleText().c_str());
+        style = std::make_unique<FreshDefaultStyle>();
         scene.Resize(400, 300);  // the canvas needs the running back-end
         root.SetBounds(0, 0, 400, 300);
         scene.SetRoot(&root);
@@ -44,7 +55,7 @@ protected:
 
     FakeClock clock{1000};
     FakeTimerQueue queue{clock};
-    std::unique_ptr<DefaultStyleScope> style;
+    std::unique_ptr<FreshDefaultStyle> style;
     TvgBackground root{nullptr};
-    StyledScene scene{nullptr};
+    TestScene scene;
 };

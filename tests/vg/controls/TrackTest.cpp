@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ScrollSupport.h"
+#include "vg_buttons.h"
 #include "vg_track.h"
 
 namespace {
@@ -258,25 +259,13 @@ TEST_F(ScrollBar, RangeSettersAdjustTheValueBeforeTheViewport) {
     EXPECT_FLOAT_EQ(bar->Value(), 5);
 }
 
-// A push button for styles that give the bar arrows; any class derived from the button base will do.
-class StandInButton : public TvgControl {
-public:
-    using TvgControl::TvgControl;
-    static const TClassInfo& Info() {
-        static const TClassInfo base("TvgCustomButton", &TvgControl::StaticClassInfo());
-        static const TClassInfo info("TvgSpeedButton", &base);
-        return info;
-    }
-    const TClassInfo& ClassInfo() const override { return Info(); }
-};
-
 TEST_F(ScrollBar, BindsOnlyTheArrowButtonsItsStyleHas) {
     auto* bar = Make<TvgScrollBar>(0, 0, 12, 200);
     bar->SetOrientation(vgVertical);
     bar->SetMax(100);
     bar->SetViewportSize(10);
     bar->SetSmallChange(3);
-    auto* down = new StandInButton(nullptr);
+    auto* down = new TvgSpeedButton(nullptr);
     down->SetResourceName("bottombutton");
     down->SetCanFocused(true);
     bar->AddObject(down);
@@ -289,9 +278,14 @@ TEST_F(ScrollBar, BindsOnlyTheArrowButtonsItsStyleHas) {
     EXPECT_TRUE(down->Visible());
     EXPECT_TRUE(wrong->CanFocused());
     ASSERT_TRUE(bar->FindResource("bottombutton")->IsVisual());
-    down->Click();
-    down->Click();
-    EXPECT_FLOAT_EQ(bar->Value(), 6);
+    // Held: the first repetition after 500 ms, then every 100 ms, and the click of the release.
+    down->MouseDown(mbLeft, ssLeft, 2, 2);
+    queue.Advance(850);
+    EXPECT_FLOAT_EQ(bar->Value(), 3 * 3);
+    down->MouseUp(mbLeft, ssLeft, 2, 2);
+    EXPECT_FLOAT_EQ(bar->Value(), 4 * 3);
+    queue.Advance(1000);
+    EXPECT_FLOAT_EQ(bar->Value(), 4 * 3);
     EXPECT_FALSE(wrong->OnClick);
 
     bar->SetOrientation(vgHorizontal);  // a vertical bar's button hides on a horizontal bar
