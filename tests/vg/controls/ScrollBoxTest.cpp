@@ -5,6 +5,7 @@
 #include "ScrollSupport.h"
 #include "vg_animations.h"
 #include "vg_effects.h"
+#include "vg_boxes.h"
 #include "vg_registry.h"
 #include "vg_scrollbox.h"
 
@@ -266,6 +267,19 @@ TEST_F(ScrollBox, ANewStyleTakesTheOldBarsAndTheirAnimationsAlong) {
     queue.Advance(1000);
     EXPECT_GT(box->VScrollBar()->Value(), 0);
     delete box;
+}
+
+TEST_F(ScrollBox, ShowsItsSizeGripOnlyWhenAsked) {
+    RegisterClass(TvgSizeGrip::StaticClassInfo());
+    FreshDefaultStyle fresh;  // read again with the grip's class known
+    auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
+    auto* grip = dynamic_cast<TvgSizeGrip*>(box->FindResource("sizegrip"));
+    ASSERT_NE(grip, nullptr);
+    EXPECT_FALSE(grip->Visible());
+    box->SetShowSizeGrip(true);
+    EXPECT_TRUE(grip->Visible());
+    box->SetShowSizeGrip(false);
+    EXPECT_FALSE(grip->Visible());
 }
 
 TEST_F(ScrollBox, CentreAndScrollTo) {
