@@ -204,6 +204,7 @@ void TModuleSets::OnPortLost(TCommThread& thread)
         }
     // Shown last: a page that sees the port lost sees the modules marked too.
     PortLost = true;
+    ++PortLosses;
 }
 
 bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed)
@@ -214,11 +215,13 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         return false;
     SetPollFocus(nullptr, kPollConfiguration);
     PortLost = false;
+    const uint32_t losses = PortLosses.load();
     if (!VariablesLoop(true, true, true, port))
         return false;
     // Every exchange of the cycle is bounded, so the first cycle ends, unless the port is lost: then
-    // the pass ends at once instead of waiting for the port to come back.
-    while (FirstCycle.load() && LoopAlive() && !PortLost.load())
+    // the pass ends at once instead of waiting for the port to come back (or starting over when it
+    // comes back at once).
+    while (FirstCycle.load() && LoopAlive() && PortLosses.load() == losses)
         DefaultClock().SleepMs(1);
     const bool complete = !FirstCycle.load();
     VariablesLoop(false, false, false, port);

@@ -162,15 +162,23 @@ void LineEmulator::Carry(int from, int to, std::atomic<uint64_t>& carried, std::
             continue;
         }
         const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
+            // A far end that went away reads as an error at once: wait without spinning.
+            if (n < 0 && errno != EINTR && errno != EAGAIN) {
+                pollfd quiet{stopPipe_[0], POLLIN, 0};
+                if (::poll(&quiet, 1, 5) > 0)
+                    break;
+            }
             continue;
+        }
         // A byte starts on the wire when it is written or when the byte before it has left, and
         // arrives one byte time later.
         int64_t start = std::max(NowNs(), lineFreeNs);
         for (ssize_t i = 0; i < n && !stop.stop_requested(); ++i) {
             const int64_t arrival = start + byteNs_;
             SleepUntilNs(arrival);
-            for (;;) {
+            // A far end that takes nothing holds the byte only until the line is stopped.
+            while (!stop.stop_requested()) {
                 const ssize_t w = ::write(to, buffer + i, 1);
                 if (w == 1 || (w < 0 && errno != EINTR && errno != EAGAIN))
                     break;

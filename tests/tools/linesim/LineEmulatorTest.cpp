@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,6 +108,54 @@ TEST(LineEmulator, OpensAnotherProgramsTerminalAsEndB)
     line.Stop();
     ::close(a);
     ::close(master);
+}
+
+// No byte arrives before its wire time: 100 bytes at 38400 baud take at least 26 ms to cross,
+// however the carrier is scheduled (a late wake-up only makes it later).
+TEST(LineEmulator, BytesTakeTheirWireTime)
+{
+    linesim::LineEmulator line(Line(38400));
+    line.Start();
+    const int a = OpenRaw(line.PathA());
+    const int b = OpenRaw(line.PathB());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const Bytes burst = Pattern(100, 5);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::write(a, burst.data(), burst.size()), 100);
+    EXPECT_EQ(ReadBytes(b, burst.size()), burst);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::microseconds(100 * 10'000'000 / 38400));
+    ::close(a);
+    ::close(b);
+}
+
+// A far end that takes nothing more (its program stopped reading) does not keep the line from stopping.
+TEST(LineEmulator, StopsWhileTheFarEndTakesNothing)
+{
+    linesim::LineEmulator line(Line(50'000'000));
+    line.Start();
+    const int a = ::open(line.PathA().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    ASSERT_GE(a, 0);
+    termios tio{};
+    ::tcgetattr(a, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(a, TCSANOW, &tio);
+    // Nobody reads end B: its buffers fill, then the carrier holds a byte it cannot hand on.
+    const Bytes chunk = Pattern(4096, 9);
+    size_t written = 0;
+    for (int idle = 0; idle < 200 && written < (1u << 20);) {
+        const ssize_t n = ::write(a, chunk.data(), chunk.size());
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            idle = 0;
+        } else {
+            ++idle;
+            ::usleep(5000);
+        }
+    }
+    EXPECT_LT(line.CarriedAtoB(), written) << "end B never filled up";
+    line.Stop();  // returns: the held byte is given up
+    ::close(a);
 }
 
 TEST(LineEmulator, RefusesWhatItCannotOpen)
