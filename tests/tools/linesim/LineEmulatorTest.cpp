@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -160,6 +161,26 @@ TEST(LineEmulator, StopsWhileTheFarEndTakesNothing)
 
 TEST(LineEmulator, RefusesWhatItCannotOpen)
 {
+    // A file where a link should go is refused and left as it was.
+    char dir[] = "/tmp/linesim-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/ttyKEEP";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "kept", 4), 4);
+    ::close(fd);
+    {
+        linesim::LineEmulator::Options options = Line(38400);
+        options.linkA = file;
+        linesim::LineEmulator blocked(options);
+        EXPECT_THROW(blocked.Start(), std::runtime_error);
+    }
+    struct stat st{};
+    EXPECT_EQ(::lstat(file.c_str(), &st), 0) << "the user's file is still there";
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ::unlink(file.c_str());
+    ::rmdir(dir);
+
     linesim::LineEmulator bad(Line(38400, "/nonexistent/tty"));
     EXPECT_THROW(bad.Start(), std::runtime_error);
     linesim::LineEmulator noRate(Line(0));
