@@ -188,6 +188,17 @@ void TModuleSets::OnPortLost(TCommThread& thread)
 {
     // A write waiting in the slot fails at once (port not open) instead of waiting for a cycle.
     ServePendingWrite(*this, thread);
+    // So do the queued requests, as a cycle would find them: a group name's writer gets its failure
+    // now, not after its time-out; an LED command meets a closed port and the module shows an error.
+    for (const auto& set : Sets) {
+        TExtCommRequest request;
+        while (set->Requests.Take(request))
+            if (request == reqWriteGroupName)
+                set->LastRequestResult = 2;
+        for (const auto& module : set->Modules)
+            while (module->Requests.Take(request))
+                module->CommStatus = 2;
+    }
     if (PortLost.load())
         return;
     // What was read stays, but is no longer current: the modules show an error and each variable

@@ -99,6 +99,12 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     EXPECT_TRUE(lost.Valid) << "the value read before stays";
     EXPECT_EQ(lost.ReadStatus, 2) << "but is not current";
     EXPECT_EQ(lost.ReadResult, kMbNotOpen);
+    // Requests of the pages fail at once while the port is lost, as on a port that is not open.
+    TModuleSet& middle = *project->Sets[1];
+    EXPECT_FALSE(middle.WriteNameNow());
+    EXPECT_EQ(middle.LastRequestResult.load(), 2) << "served, not withdrawn at the time-out";
+    middle.PushCommand(reqLedOn, true);
+    EXPECT_TRUE(WaitUntil([&] { return middle.Modules[0]->Requests.Empty() && middle.Modules[1]->Requests.Empty(); }, 30));
 
     // Back on the same path: the loop opens it again by itself and reads.
     const size_t before = sim->Log().size();
