@@ -254,10 +254,9 @@ void TvgControl::Notification(TComponent* AComponent, TOperation Operation) {
         auto it = std::find(FBindingObjects->begin(), FBindingObjects->end(), AComponent);
         if (it != FBindingObjects->end()) FBindingObjects->erase(it);
     }
-    // A dying action has already left its links, so its link is recognised by having none.
-    if (FActionLink && (AComponent == FActionLink->Action() ||
-                        (!FActionLink->Action() && dynamic_cast<TvgAction*>(AComponent))))
-        SetAction(nullptr);
+    // A dying action has already left its links (and is no more than a component by now), so its
+    // link is recognised by having none.
+    if (FActionLink && (AComponent == FActionLink->Action() || !FActionLink->Action())) SetAction(nullptr);
 }
 
 // ---------------------------------------------------------------- actions and help

@@ -100,6 +100,7 @@ TEST(Action, NilActionFreesTheLinkAndKeepsTheValues) {
     c.SetAction(action.get());
     action.reset();
     EXPECT_EQ(c.Action(), nullptr);
+    EXPECT_EQ(c.ActionLink(), nullptr);
 }
 
 TEST(Action, HelpPropertiesAndTheirStoredForm) {

@@ -239,6 +239,15 @@ TEST(Control, StyleContainerTextStoredFormFileAndScenes) {
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read->Root(), nullptr);
     EXPECT_NE(read->Root()->FindResource("ink"), nullptr);
+    EXPECT_EQ(read->ReadError(), "");
+    // A stored form that does not read leaves no root, and says so.
+    const std::string broken = "object TvgResources\n  ResourcesBin = {54504630FF}\nend\n";
+    TMemoryStream bm(TBytes(broken.begin(), broken.end()));
+    std::unique_ptr<TComponent> badCopy(CreateObjectFromTextStream(nullptr, bm));
+    auto* bad = dynamic_cast<TvgResources*>(badCopy.get());
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->Root(), nullptr);
+    EXPECT_NE(bad->ReadError(), "");
     // FillStrings puts the text back without reading it again.
     TvgObject* root = read->Root();
     read->FillStrings();
