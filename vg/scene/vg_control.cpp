@@ -28,6 +28,14 @@ void FinishLoading(TvgObject* O) {
     for (int i = 0; i < O->ChildrenCount(); ++i) FinishLoading(O->GetChild(i));
 }
 
+// Whether O is Control itself or holds it: a copy of such an object would hold a control that
+// looks its style up again, without end.
+bool HoldsControl(TvgObject* O, TvgObject* Control) {
+    for (TvgObject* p = Control; p; p = p->Parent())
+        if (p == O) return true;
+    return false;
+}
+
 TvgObject* CloneOwned(TvgObject* Found, TvgControl* Owner) {
     try {
         return Found->Clone(Owner);
@@ -93,7 +101,7 @@ TvgObject* TvgControl::FindStyleResource() {
         TvgObject* found = sceneRoot ? sceneRoot->FindResource(FResource) : nullptr;
         if (!found && DefaultStyleRoot()) found = DefaultStyleRoot()->FindResource(FResource);
         if (!found) found = FindObjectByResourceName(FResource);
-        if (found && found->IsVisual()) {
+        if (found && found->IsVisual() && !HoldsControl(found, this)) {
             TvgObject* clone = CloneOwned(found, this);
             if (clone) clone->SetResourceName({});
             return clone;

@@ -98,6 +98,21 @@ TEST(Control, NamedResourceAmongLiveObjectsIsClonedWithoutItsName) {
     ASSERT_NE(c.ResourceLink(), nullptr);
     EXPECT_EQ(static_cast<TvgVisualObject*>(c.ResourceLink())->Hint(), "live");
     EXPECT_EQ(c.ResourceLink()->ResourceName(), "");
+
+    // A name that differs from the control's own only in case, or names an object holding the
+    // control, must not copy the control into itself.
+    std::unique_ptr<TvgVisualObject> panel(new TvgVisualObject(nullptr));
+    panel->SetResourceName("panellook");
+    auto* inner = new TvgControl(nullptr);
+    panel->AddObject(inner);
+    inner->SetResourceName("Mine");
+    struct {
+        const char* resource;
+    } cases[] = {{"mine"}, {"PanelLook"}};
+    for (auto k : cases) {
+        inner->SetResource(k.resource);
+        EXPECT_EQ(inner->ResourceLink(), nullptr) << k.resource;
+    }
 }
 
 class ControlPaint : public SceneFixture {};
