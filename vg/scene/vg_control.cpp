@@ -36,6 +36,17 @@ bool HoldsControl(TvgObject* O, TvgObject* Control) {
     return false;
 }
 
+// How many style copies hold O: a style that holds a control finding that same style again
+// would otherwise nest copies until the stack runs out. Real styles nest a few levels.
+constexpr int kMaxStyleNesting = 16;
+
+int StyleNesting(TvgObject* O) {
+    int n = 0;
+    for (TvgObject* c = O; c->Parent(); c = c->Parent())
+        if (auto* host = dynamic_cast<TvgControl*>(c->Parent()); host && host->ResourceLink() == c) ++n;
+    return n;
+}
+
 TvgObject* CloneOwned(TvgObject* Found, TvgControl* Owner) {
     try {
         return Found->Clone(Owner);
@@ -96,6 +107,7 @@ std::string TvgControl::StyleNameOf(const std::string& AClassName) {
 
 TvgObject* TvgControl::FindStyleResource() {
     if (!FResource.empty() && FResource == ResourceName()) return nullptr;
+    if (StyleNesting(this) >= kMaxStyleNesting) return nullptr;
     TvgObject* sceneRoot = Scene() && Scene()->GetStyle() ? Scene()->GetStyle()->Root() : nullptr;
     if (!FResource.empty()) {
         TvgObject* found = sceneRoot ? sceneRoot->FindResource(FResource) : nullptr;

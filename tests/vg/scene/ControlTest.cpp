@@ -207,6 +207,31 @@ TEST(Control, ReapplyingReplacesTheCloneAndKeepsTheOwnChildren) {
     EXPECT_EQ(b.ResourceLink(), kept);
 }
 
+// A style holding a control that finds that same style again: the copies stop after a bounded
+// nesting instead of growing until the stack runs out.
+TEST_F(ControlPaint, AStyleThatHoldsItsOwnControlEndsItsNesting) {
+    vgRegisterControlClasses();
+    RegisterTestControls();
+    DefaultStyleScope def(nullptr);
+    TvgResources style(nullptr);
+    style.Resource().SetTextStr(
+        "object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'buttonstyle'\n"
+        "    object TvgButton\n      Width = 20\n      Height = 10\n    end\n  end\nend\n");
+    ASSERT_NE(style.Root(), nullptr) << style.ReadError();
+    StyledScene scene(&style, 100, 40);
+    TvgButton b(nullptr);
+    b.SetBounds(0, 0, 80, 20);
+    scene.SetRoot(&b);
+    scene.PaintAll();
+    int depth = 0;
+    for (TvgControl* c = &b; c && c->ResourceLink(); ++depth) {
+        TvgObject* look = c->ResourceLink();
+        c = look->ChildrenCount() > 0 ? dynamic_cast<TvgControl*>(look->GetChild(0)) : nullptr;
+    }
+    EXPECT_GT(depth, 1);
+    EXPECT_LE(depth, 16);
+}
+
 TEST(Control, UnreadableStyleTextsLeaveNoRootAndSayWhere) {
     vgRegisterControlClasses();
     struct {
