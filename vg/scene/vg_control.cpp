@@ -48,6 +48,7 @@ int StyleNesting(TvgObject* O) {
 }
 
 TvgObject* CloneOwned(TvgObject* Found, TvgControl* Owner) {
+    if (HoldsControl(Found, Owner)) return nullptr;  // a style tree being edited may hold it
     try {
         return Found->Clone(Owner);
     } catch (const std::exception&) {

@@ -230,6 +230,16 @@ TEST_F(ControlPaint, AStyleThatHoldsItsOwnControlEndsItsNesting) {
     }
     EXPECT_GT(depth, 1);
     EXPECT_LE(depth, 16);
+
+    // A control put into the very style it would find (a style tree being edited) gets no copy of
+    // the tree that holds it.
+    StyledScene editing(&style, 100, 40);
+    auto* look = static_cast<TvgVisualObject*>(style.Root()->FindResource("buttonstyle"));
+    auto* placed = new TvgButton(nullptr);
+    look->AddObject(placed);
+    editing.SetRoot(static_cast<TvgVisualObject*>(style.Root()));
+    placed->SetResource("");
+    EXPECT_EQ(placed->ResourceLink(), nullptr);
 }
 
 TEST(Control, UnreadableStyleTextsLeaveNoRootAndSayWhere) {
