@@ -106,15 +106,18 @@ TEST(Selection, ACornerGrabbedBesideItsPointFollowsTheMouseWithoutDrift) {
         const char* what;
         TvgPoint press;        // local, inside the grip but off the corner
         TvgPoint step;         // the mouse's move between two move events, in the parent
+        bool proportional;
         float x, y, w, h;      // after three such events
     } cases[] = {
-        {"left-top held still", {-2, -2}, {0, 0}, 50, 50, 100, 50},
-        {"left-top dragged", {-2, 2}, {-3, -1}, 41, 47, 109, 53},
-        {"right-top held still", {101, -2}, {0, 0}, 50, 50, 101, 50},
-        {"left-bottom held still", {2, 52}, {0, 0}, 50, 50, 100, 52},
+        {"left-top held still", {-2, -2}, {0, 0}, false, 50, 50, 100, 50},
+        {"left-top dragged", {-2, 2}, {-3, -1}, false, 41, 47, 109, 53},
+        {"right-top held still", {101, -2}, {0, 0}, false, 50, 50, 101, 50},
+        {"left-bottom held still", {2, 52}, {0, 0}, false, 50, 50, 100, 52},
+        {"left-top held still, proportional", {-2, -2}, {0, 0}, true, 50, 50, 100, 50},
     };
     for (auto k : cases) {
         Board b;
+        b.sel->SetProportional(k.proportional);
         b.sel->MouseDown(mbLeft, ssLeft, k.press.X, k.press.Y);
         TvgPoint mouse = b.sel->LocalToAbsolute(k.press);  // the parent's coordinates are the scene's here
         for (int i = 0; i < 3; ++i) {
