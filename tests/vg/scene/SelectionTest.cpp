@@ -104,10 +104,10 @@ TEST(Selection, MovesAndResizesStayInsideTheRules) {
 TEST(Selection, ACornerGrabbedBesideItsPointFollowsTheMouseWithoutDrift) {
     struct {
         const char* what;
-        TvgPoint press;        // local, inside the grip but off the corner
-        TvgPoint step;         // the mouse's move between two move events, in the parent
+        TvgPoint press;  // local, inside the grip but off the corner
+        TvgPoint step;   // the mouse's move between two move events, in the parent
         bool proportional;
-        float x, y, w, h;      // after three such events
+        float x, y, w, h;  // after three such events
     } cases[] = {
         {"left-top held still", {-2, -2}, {0, 0}, false, 50, 50, 100, 50},
         {"left-top dragged", {-2, 2}, {-3, -1}, false, 41, 47, 109, 53},
