@@ -24,6 +24,10 @@ protected:
     void TearDown() override
     {
         vgSetTextMenuProc(nullptr);
+        // The focused box commits while the scene goes; the tests' handlers are gone by then.
+        for (int i = 0; i < root->ChildrenCount(); ++i)
+            if (auto* box = dynamic_cast<TvgCustomTextBox*>(root->GetChild(i)))
+                box->OnChange = box->OnTyping = box->OnChangeTracking = nullptr;
         root.reset();
         scene.reset();
         SceneFixture::TearDown();
