@@ -173,7 +173,7 @@ void TvgMemoText::FindWidest()
     }
 }
 
-void TvgMemoText::ReBreakAfterEdit(int k, int e, int32_t S, int32_t E, float WidestBefore, int32_t d)
+void TvgMemoText::ReBreakAfterEdit(int k, int32_t S, int32_t ScanFrom, float WidestBefore, int32_t d)
 {
     const int32_t n = int32_t(FText.size());
     if (n == 0) {
@@ -181,22 +181,35 @@ void TvgMemoText::ReBreakAfterEdit(int k, int e, int32_t S, int32_t E, float Wid
         FWidesLineIndex = 0;
         return;
     }
-    if (FLinesBegs.empty() || k < 0 || e < k) {
+    if (FLinesBegs.empty() || k < 0) {
         RebuildLines();
         return;
     }
+    // The edited paragraph ends at the first break after the edit, found in the new text; the
+    // old lines up to that break give way, those after it move by d. (Found before the edit, the
+    // end would miss a break that the edit itself removed or split.)
+    int32_t end = std::clamp(ScanFrom, 0, n);
+    while (end < n && !IsBreak(FText[size_t(end)]))
+        ++end;
+    int e = LineCount() - 1;
+    if (end < n) {
+        const int32_t oldBreak = end - d + 1;  // 1-based, in the old text
+        e = int(std::upper_bound(FLinesBegs.begin(), FLinesBegs.end(), oldBreak) - FLinesBegs.begin()) - 1;
+    }
+    e = std::max(e, k);
     TLinesBegs fresh;
     float widest = 0;
     int widestLocal = 0;
-    const int32_t to = std::clamp(E + d + 1, S, n + 1);
-    BreakStretch(S, to, kEditSeps, fresh, widest, widestLocal);
-    // Old lines k+1 .. e give way to the stretch's lines after its first; later starts move by d.
+    BreakStretch(S, std::max(S, end + 1), kEditSeps, fresh, widest, widestLocal);
     TLinesBegs next;
     next.reserve(FLinesBegs.size() + fresh.size());
     next.insert(next.end(), FLinesBegs.begin(), FLinesBegs.begin() + k + 1);
     next.insert(next.end(), fresh.begin() + 1, fresh.end());
+    // A CR LF made by the edit at the stretch's end ends its last line where the next old line
+    // now starts: keep that start once.
     for (size_t i = size_t(e) + 1; i < FLinesBegs.size(); ++i)
-        next.push_back(FLinesBegs[i] + d);
+        if (next.empty() || FLinesBegs[i] + d > next.back())
+            next.push_back(FLinesBegs[i] + d);
     const int oldWidest = FWidesLineIndex;
     FLinesBegs = std::move(next);
     if (oldWidest >= LineCount())
@@ -232,6 +245,19 @@ float TvgMemoText::GetLineWidth(int LineNum) const
     if (LineNum < 0 || LineNum >= LineCount())
         return 0;
     return MeasureWidth(LineText(LineNum));
+}
+
+int TvgMemoText::ParagraphStartLine(int Line) const
+{
+    // An edit can let the paragraph's earlier lines take more words: it is broken again whole.
+    Line = std::clamp(Line, 0, std::max(0, LineCount() - 1));
+    while (Line > 0) {
+        const std::u32string_view raw = RawLine(Line - 1);
+        if (!raw.empty() && IsBreak(raw.back()))
+            break;
+        --Line;
+    }
+    return Line;
 }
 
 void TvgMemoText::ParagraphEnd(TCaretPosition P, int& ALine, int32_t& AOffset) const
@@ -303,16 +329,14 @@ void TvgMemoText::InsertAfter(TCaretPosition Position, std::u32string_view Fragm
     const int32_t at = PosToTextPos(Position);
     const int32_t d = int32_t(Fragment.size());
     const bool hadLines = !FLinesBegs.empty();
-    const TCaretPosition p = TextPosToPos(at);
-    int e = 0;
-    int32_t E = 0;
-    ParagraphEnd(p, e, E);
-    const int k = p.Line;
+    // From the character before the edit: a CR there may join the break the edit begins with;
+    // and the whole paragraph, since an edit can let its earlier lines take more words.
+    const int k = ParagraphStartLine(TextPosToPos(std::max(0, at - 1)).Line);
     const int32_t S = hadLines ? FLinesBegs[size_t(k)] : 1;
     const float widestBefore = std::round(GetLineWidth(FWidesLineIndex));
     FText.insert(size_t(at), Fragment);
     if (hadLines)
-        ReBreakAfterEdit(k, e, S, E, widestBefore, d);
+        ReBreakAfterEdit(k, S, at + d, widestBefore, d);
     else
         RebuildLines();
     if (Options & vgOpt(ioCanUndo))
@@ -335,17 +359,12 @@ void TvgMemoText::DeleteFrom(TCaretPosition Position, int32_t ALength, TDeleteOp
     const int32_t count = std::clamp(ALength, 0, int32_t(FText.size()) - at);
     if (count <= 0)
         return;
-    const TCaretPosition p = TextPosToPos(at);
-    const TCaretPosition last = ShiftPosition(p, count - 1);
-    int e = 0;
-    int32_t E = 0;
-    ParagraphEnd(last, e, E);
-    const int k = p.Line;
+    const int k = ParagraphStartLine(TextPosToPos(std::max(0, at - 1)).Line);
     const int32_t S = FLinesBegs[size_t(k)];
     const float widestBefore = std::round(GetLineWidth(FWidesLineIndex));
     const std::u32string fragment = FText.substr(size_t(at), size_t(count));
     FText.erase(size_t(at), size_t(count));
-    ReBreakAfterEdit(k, e, S, E, widestBefore, -count);
+    ReBreakAfterEdit(k, S, at, widestBefore, -count);
     if (Options & vgOpt(doCanUndo))
         FActionStack->FragmentDeleted(at + 1, fragment);
     if (Options & vgOpt(doMoveCaret)) {

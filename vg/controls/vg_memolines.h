@@ -114,6 +114,7 @@ public:
     int32_t PosToTextPos(TCaretPosition APostion) const;
     float GetLineWidth(int LineNum) const;
     void ParagraphEnd(TCaretPosition P, int& ALine, int32_t& AOffset) const;
+    int ParagraphStartLine(int Line) const;  // the first display line of Line's paragraph
     TCaretPosition ShiftPosition(TCaretPosition Position, int32_t N) const;
 
     // ---- caret and selection (offsets)
@@ -138,7 +139,7 @@ private:
     void BreakStretch(int32_t From, int32_t To, std::u32string_view Seps, TLinesBegs& Starts, float& Widest,
                       int& WidestLocal) const;
     void WrapParagraph(int32_t From, int32_t To, std::u32string_view Seps, TLinesBegs& Starts) const;
-    void ReBreakAfterEdit(int k, int e, int32_t S, int32_t E, float WidestBefore, int32_t d);
+    void ReBreakAfterEdit(int k, int32_t S, int32_t ScanFrom, float WidestBefore, int32_t d);
     void FindWidest();
 
     std::u32string FText;
