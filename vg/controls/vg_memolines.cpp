@@ -144,7 +144,9 @@ void TvgMemoText::BreakStretch(int32_t From, int32_t To, std::u32string_view Sep
         Starts.push_back(i + 1);
         par = i + 1;
     }
-    paragraph(To, true);
+    // A CR LF split by the stretch's end: the LF was taken with its CR, no paragraph is left.
+    if (par <= To)
+        paragraph(To, true);
 }
 
 void TvgMemoText::RebuildLines()
@@ -210,7 +212,11 @@ void TvgMemoText::ReBreakAfterEdit(int k, int32_t S, int32_t ScanFrom, float Wid
     for (size_t i = size_t(e) + 1; i < FLinesBegs.size(); ++i)
         if (next.empty() || FLinesBegs[i] + d > next.back())
             next.push_back(FLinesBegs[i] + d);
-    const int oldWidest = FWidesLineIndex;
+    int oldWidest = FWidesLineIndex;
+    // A widest line after the stretch moves with the lines the stretch gained or lost.
+    if (oldWidest > e)
+        oldWidest += int(next.size()) - LineCount();
+    FWidesLineIndex = oldWidest;
     FLinesBegs = std::move(next);
     if (oldWidest >= LineCount())
         FindWidest();
