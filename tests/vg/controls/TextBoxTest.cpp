@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Clock.h"
+#include "FakeTimerQueue.h"
 #include "TextBoxSupport.h"
+#include "vg_animation.h"
+#include "vg_shapes.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_font.h"
 #include "vg_spinbox.h"
@@ -337,6 +341,84 @@ TEST_F(TextBox, DefaultStyleHoldsEveryEditorWithItsParts)
         ASSERT_NE(s, nullptr) << k.name;
         for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.name << "." << part;
     }
+}
+
+class EditorPictures : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        vgFreeAniThread();  // a clock another test started runs on another queue
+        SetDefaultClock(&clock);
+        SetDefaultTimerQueue(&queue);
+        EditorFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        vgFreeAniThread();
+        SetDefaultTimerQueue(nullptr);
+        SetDefaultClock(nullptr);
+    }
+    FakeClock clock{1000};
+    FakeTimerQueue queue{clock};
+};
+
+TEST_F(EditorPictures, EditorsLookAsBefore)
+{
+    root->SetFill(TvgBrush(vgBrushSolid, 0xFFF4F6F8));
+    auto* plain = Add<TvgTextBox>(12, 12, 140, 22);
+    plain->SetText("Kitchen lights");
+    auto* accents = Add<TvgRoundTextBox>(168, 12, 140, 22);
+    accents->SetText("Cafe\u0301 \u03A9 1\u20442");
+    auto* password = Add<TvgTextBox>(12, 46, 140, 22);
+    password->SetPassword(true);
+    password->SetText("secret");
+    auto* far = Add<TvgTextBox>(168, 46, 140, 22);
+    far->SetTextAlign(vgTextAlignFar);
+    far->SetText("42.5");
+    auto* spin = Add<TvgSpinBox>(12, 80, 140, 22);
+    spin->SetDecimalDigits(1);
+    spin->SetMax(6000);
+    spin->SetValueType(vgValueFloat);
+    spin->SetValue(12.5f);
+    auto* number = Add<TvgNumberBox>(168, 80, 140, 22);
+    number->SetValue(7);
+    auto* clear = Add<TvgTextBoxClearBtn>(12, 114, 140, 22);
+    clear->SetText("filter");
+    auto* longText = Add<TvgTextBox>(168, 114, 140, 22);
+    longText->SetText("A text much wider than its box, scrolled to its end");
+    auto* dark = new TvgRectangle(root.get());
+    dark->SetBounds(0, 148, 320, 46);
+    dark->Fill().SetSolidColor(0xFF1F3A5F);
+    dark->Stroke().SetStyle(vgBrushNone);
+    root->AddObject(dark);
+    auto* hud = Add<TvgHudTextBox>(12, 160, 140, 22);
+    hud->SetText("HUD box");
+    auto* hudSpin = Add<TvgHudSpinBox>(168, 160, 140, 22);
+    hudSpin->SetValue(3);
+    auto* focused = Add<TvgTextBox>(12, 206, 296, 22);
+    focused->SetText("Hallway lights, floor 1");
+    focused->SetFocus();
+    Key(focused, vkEnd);
+    for (int i = 0; i < 7; ++i) Key(focused, vkLeft, ssShift);  // "floor 1" selected, caret before it
+    longText->SetCaretPosition(longText->TextLength());
+    queue.Advance(200);  // the focus ring's animation ends
+
+    EXPECT_EQ(focused->SelText(), "floor 1");
+    ASSERT_NE(focused->Caret(), nullptr);
+    EXPECT_TRUE(focused->Caret()->Visible());
+    scene->PaintAll();
+    const auto artefact = TempDir() / "text-editors.png";
+    ASSERT_TRUE(TvgFilterPixbuf().SaveToFile(artefact.string(), *scene->bitmap, ""));
+    const std::string reference = (std::filesystem::path(JEK_FIXTURES) / "pictures" / "text-editors.png").string();
+    const char* update = std::getenv("JEK_UPDATE_REFERENCES");
+    if (update && *update == '1') {
+        ASSERT_TRUE(TvgFilterPixbuf().SaveToFile(reference, *scene->bitmap, ""));
+        return;
+    }
+    TvgBitmap expected;
+    ASSERT_TRUE(TvgFilterPixbuf().LoadFromFile(reference, 0, expected)) << reference;
+    EXPECT_TRUE(Matches(*scene->bitmap, expected)) << "see " << artefact;
 }
 
 TEST(TextChars, MalformedInputBecomesReplacementCharacters)
