@@ -203,21 +203,23 @@ void TvgMemoText::ReBreakAfterEdit(int k, int32_t S, int32_t ScanFrom, float Wid
     float widest = 0;
     int widestLocal = 0;
     BreakStretch(S, std::max(S, end + 1), kEditSeps, fresh, widest, widestLocal);
-    TLinesBegs next;
-    next.reserve(FLinesBegs.size() + fresh.size());
-    next.insert(next.end(), FLinesBegs.begin(), FLinesBegs.begin() + k + 1);
-    next.insert(next.end(), fresh.begin() + 1, fresh.end());
+    // Old lines k+1 .. e give way to the stretch's lines after its first; later starts move by
+    // d. In place: a keystroke in a long text costs a shift, not a new array.
+    const int oldCount = LineCount();
+    FLinesBegs.erase(FLinesBegs.begin() + k + 1, FLinesBegs.begin() + e + 1);
+    FLinesBegs.insert(FLinesBegs.begin() + k + 1, fresh.begin() + 1, fresh.end());
+    const size_t tail = size_t(k) + fresh.size();
+    for (size_t i = tail; i < FLinesBegs.size(); ++i)
+        FLinesBegs[i] += d;
     // A CR LF made by the edit at the stretch's end ends its last line where the next old line
     // now starts: keep that start once.
-    for (size_t i = size_t(e) + 1; i < FLinesBegs.size(); ++i)
-        if (next.empty() || FLinesBegs[i] + d > next.back())
-            next.push_back(FLinesBegs[i] + d);
+    if (tail < FLinesBegs.size() && FLinesBegs[tail] <= FLinesBegs[tail - 1])
+        FLinesBegs.erase(FLinesBegs.begin() + long(tail));
     int oldWidest = FWidesLineIndex;
     // A widest line after the stretch moves with the lines the stretch gained or lost.
     if (oldWidest > e)
-        oldWidest += int(next.size()) - LineCount();
+        oldWidest += LineCount() - oldCount;
     FWidesLineIndex = oldWidest;
-    FLinesBegs = std::move(next);
     if (oldWidest >= LineCount())
         FindWidest();
     else if (std::round(widest) >= WidestBefore && FMeasure)
