@@ -46,6 +46,8 @@ void AddNumberProperties(TClassInfo& c)
                      [](C& o, const TVariant& v) { o.SetMin(float(v.ToFloat())); }, 0.0);
     c.AddProperty<C>("Max", TPropKind::Float, [](const C& o) { return double(o.Max()); },
                      [](C& o, const TVariant& v) { o.SetMax(float(v.ToFloat())); }, 10.0);
+    c.AddProperty<C>("ShowCaret", TPropKind::Boolean, [](const C& o) { return o.ShowCaret(); },
+                     [](C& o, const TVariant& v) { o.SetShowCaret(v.ToBool()); }, true);
 }
 
 }  // namespace

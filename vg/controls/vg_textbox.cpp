@@ -76,10 +76,6 @@ const TClassInfo& TvgCustomTextBox::StaticClassInfo()
                      int64_t(vgTextAlignNear));
         c.AddProperty<C>("ReadOnly", TPropKind::Boolean, [](const C& o) { return o.FReadOnly; },
                          [](C& o, const TVariant& v) { o.SetReadOnly(v.ToBool()); }, false);
-        c.AddProperty<C>("ShowCaret", TPropKind::Boolean, [](const C& o) { return o.FShowCaret; },
-                         [](C& o, const TVariant& v) { o.SetShowCaret(v.ToBool()); }, true);
-        c.AddProperty<C>("FilterChar", TPropKind::String, [](const C& o) { return o.FFilterChar; },
-                         [](C& o, const TVariant& v) { o.SetFilterChar(v.ToString()); }, "");
         return c;
     }();
     return info;
