@@ -46,14 +46,17 @@ void Open(benchmark::State& state)
 }
 BENCHMARK(Open)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// One typed character at the end per iteration, recorded for undo.
+// One typed character at the end per iteration, recorded for undo; a line of 40 characters is
+// ended with Enter, as a person types.
 void TypeAtEnd(benchmark::State& state)
 {
     TvgMemoText m;
     m.SetMeasure(Fixed);
     m.SetText(HundredThousandLines());
+    int column = 0;
     for (auto _ : state) {
-        m.InsertAfter(m.TextPosToPos(int32_t(m.Chars().size())), U"x", vgOpt(ioCanUndo) | vgOpt(ioMoveCaret));
+        const std::u32string_view key = ++column % 41 == 0 ? U"\r\n" : U"x";
+        m.InsertAfter(m.TextPosToPos(int32_t(m.Chars().size())), key, vgOpt(ioCanUndo) | vgOpt(ioMoveCaret));
     }
     state.counters["lines"] = m.LineCount();
 }
