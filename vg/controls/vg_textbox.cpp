@@ -262,10 +262,13 @@ std::string TvgCustomTextBox::SelText() const
 
 void TvgCustomTextBox::SelectAll()
 {
-    FSelStart = 0;
-    FSelLength = TextLength();
+    // Stored from the caret's end (start at the caret, the length reaching back to 0), as every
+    // Shift step and mouse move stores it: anchored at 0, a following Shift+Left or a mouse move
+    // without motion would lose the selection instead of shrinking it.
+    FSelLength = -TextLength();
     SetCaretPosition(TextLength());
-    FSelStart = 0;  // the caret step above lets a collapsed start follow the caret
+    FSelStart = FCaretPosition;
+    FSelLength = -FCaretPosition;
     Repaint();
 }
 

@@ -54,9 +54,11 @@ TEST_F(TextBox, KeySequencesStepByCharacterOverAstralAndCombiningCharacters)
         {"typing replaces the selection", 0, U'x', 0, "a " + Grin + "x", 4, 4, 0},
         {"Ctrl+Z does nothing", 0, U'z', ssCtrl, "a " + Grin + "x", 4, 4, 0},
         {"Ctrl+A selects all", 0, U'a', ssCtrl, "a " + Grin + "x", 4, 0, 4},
-        {"Left without Shift collapses", vkLeft, 0, 0, "a " + Grin + "x", 3, 3, 0},
-        {"Delete at the end side", vkDelete, 0, 0, "a " + Grin, 3, 3, 0},
-        {"Delete at the end removes nothing", vkDelete, 0, 0, "a " + Grin, 3, 3, 0},
+        {"Shift+Left shrinks it at the caret's end", vkLeft, 0, ssShift, "a " + Grin + "x", 3, 0, 3},
+        {"Left without Shift collapses", vkLeft, 0, 0, "a " + Grin + "x", 2, 2, 0},
+        {"Delete removes the astral character whole", vkDelete, 0, 0, "a x", 2, 2, 0},
+        {"End", vkEnd, 0, 0, "a x", 3, 3, 0},
+        {"Delete at the end removes nothing", vkDelete, 0, 0, "a x", 3, 3, 0},
     };
     for (const auto& s : steps) {
         uint16_t k = s.key;
@@ -248,6 +250,12 @@ TEST_F(TextBox, MouseFocusClickAndScrolling)
     box->MouseUp(mbLeft, 0, 30, 11);
     EXPECT_TRUE(box->IsFocused());
     EXPECT_EQ(box->SelLength(), box->TextLength());  // the focusing click keeps the select-all
+    // A move message that leaves the caret where it is keeps it too.
+    const float end = box->ContentRect().Right + 5;
+    box->MouseDown(mbLeft, ssLeft | ssDouble, end, 11);
+    box->MouseMove(ssLeft, end, 11, 0, 0);
+    box->MouseUp(mbLeft, 0, end, 11);
+    EXPECT_EQ(box->SelLength(), box->TextLength());
     const int first = box->FirstVisibleChar();
     box->MouseDown(mbLeft, ssLeft, 5, 11);
     box->MouseUp(mbLeft, 0, 5, 11);
