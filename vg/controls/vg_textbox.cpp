@@ -176,6 +176,10 @@ void TvgCustomTextBox::StoreText(const std::string& Value)
 {
     FChars = vgToChars(Value);
     FText = vgFromChars(FChars);
+    // A shorter text written without a caret step (the number editors' values) must not leave
+    // the scroll position or the caret beyond its end.
+    FFirstVisibleChar = std::clamp(FFirstVisibleChar, 1, std::max(1, TextLength()));
+    FCaretPosition = std::min(FCaretPosition, TextLength());
 }
 
 void TvgCustomTextBox::SetText(const std::string& Value)

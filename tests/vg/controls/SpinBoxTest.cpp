@@ -296,6 +296,20 @@ TEST_P(SpinBox, NumberBoxDragsAndCommits)
     Key(box, vkUp);
     EXPECT_EQ(box->Value(), 10);  // Up steps by the horizontal increment and fires nothing
     EXPECT_EQ(changes, 1);
+
+    // A value written over a long, scrolled text leaves nothing beyond the new text's end.
+    auto* narrow = Add<TvgNumberBox>(10, 40, 40, 22);
+    narrow->SetMax(1e30f);
+    narrow->SetFocus();
+    vgSetClipboardText("123456789012345678901234567890");
+    Char(narrow, U'v', ssCtrl);
+    Key(narrow, vkEnd);
+    ASSERT_GT(narrow->FirstVisibleChar(), 1);
+    narrow->SetValue(5);
+    EXPECT_EQ(narrow->Text(), "5");
+    EXPECT_LE(narrow->CaretPosition(), 1);
+    EXPECT_EQ(narrow->FirstVisibleChar(), 1);
+    scene->PaintAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SpinBox,
