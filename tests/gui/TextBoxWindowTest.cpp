@@ -88,6 +88,14 @@ TEST_F(TextBoxWindow, TypingReachesTheBoxThroughTheWindow)
     EXPECT_EQ(box->SelText(), " ");
     gui::Settle();
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "textbox-typed.png");
+    // Without procedures of a host, a box in a scene window copies to its window's clipboard.
+    vgSetClipboardProcs({});
+    box->SelectAll();
+    box->CopyToClipboard();
+    EXPECT_EQ(ws_->ClipboardText(), "Zone \xC3\xA9 ");
+    ws_->SetClipboardText("from the display");
+    box->PasteFromClipboard();
+    EXPECT_EQ(box->Text(), "from the display");
 }
 
 TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)

@@ -6,8 +6,11 @@
 #include "vg_brush.h"
 #include "vg_canvas.h"
 #include "vg_font.h"
+#include "EventLoop.h"
+#include "Window.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
+#include "vg_scene.h"
 #include "vg_textchars.h"
 
 // ---------------------------------------------------------------- clipboard and menu seams
@@ -36,27 +39,46 @@ TvgTextMenuProc& TextMenuProc()
 
 void vgSetClipboardProcs(TvgClipboardProcs Procs) { ClipboardProcs() = std::move(Procs); }
 
-bool vgClipboardHasText()
+namespace {
+
+// The window system of the scene window that shows O; the loop exists whenever such a window does.
+TWindowSystem* WindowsOf(TvgObject* O)
+{
+    auto* scene = dynamic_cast<TvgCustomScene*>(O ? O->Scene() : nullptr);
+    return scene && scene->Window() ? TEventLoop::Instance().Windows() : nullptr;
+}
+
+}  // namespace
+
+bool vgClipboardHasText(TvgObject* Via)
 {
     auto& p = ClipboardProcs();
     if (p.HasText)
         return p.HasText();
     if (p.GetText)
         return !p.GetText().empty();
+    if (TWindowSystem* ws = WindowsOf(Via))
+        return !ws->ClipboardText().empty();
     return !ProcessClipboard().empty();
 }
 
-std::string vgClipboardText()
+std::string vgClipboardText(TvgObject* Via)
 {
     auto& p = ClipboardProcs();
-    return p.GetText ? p.GetText() : ProcessClipboard();
+    if (p.GetText)
+        return p.GetText();
+    if (TWindowSystem* ws = WindowsOf(Via))
+        return ws->ClipboardText();
+    return ProcessClipboard();
 }
 
-void vgSetClipboardText(const std::string& Text)
+void vgSetClipboardText(const std::string& Text, TvgObject* Via)
 {
     auto& p = ClipboardProcs();
     if (p.SetText)
         p.SetText(Text);
+    else if (TWindowSystem* ws = WindowsOf(Via))
+        ws->SetClipboardText(Text);
     else
         ProcessClipboard() = Text;
 }
@@ -283,14 +305,14 @@ void TvgCustomTextBox::CopyToClipboard()
         return;
     const std::string text = SelText();
     if (!text.empty())
-        vgSetClipboardText(text);
+        vgSetClipboardText(text, this);
 }
 
 void TvgCustomTextBox::PasteFromClipboard()
 {
     if (FReadOnly)
         return;
-    std::u32string text = vgToChars(vgClipboardText());
+    std::u32string text = vgToChars(vgClipboardText(this));
     // A one-line box keeps the first line of a paste: the rest would be invisible and mangle the value.
     const size_t br = text.find_first_of(U"\r\n");
     if (br != std::u32string::npos)
@@ -749,7 +771,7 @@ void TvgCustomTextBox::UpdatePopupMenu()
     const bool hasSel = SelLength() > 0;
     FPopupMenu[0].Enabled = hasSel && !FReadOnly && !FPassword;  // Cut
     FPopupMenu[1].Enabled = hasSel && !FPassword;                // Copy
-    FPopupMenu[2].Enabled = !FReadOnly && vgClipboardHasText();  // Paste
+    FPopupMenu[2].Enabled = !FReadOnly && vgClipboardHasText(this);  // Paste
     FPopupMenu[3].Enabled = hasSel && !FReadOnly;                // Delete
     FPopupMenu[4].Enabled = SelText() != FText;                  // Select All
 }

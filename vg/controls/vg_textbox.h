@@ -15,17 +15,17 @@ class TvgFont;
 class TvgCanvas;
 class TvgCustomTextBox;
 
-// ---- the clipboard, reached through the window layer: the scene window installs procedures that
-// talk to its window system; until then a clipboard of the process stands in.
+// ---- the clipboard: that of the window layer for an object shown in a scene window; a host may
+// install procedures of its own instead; without either a clipboard of the process stands in.
 struct TvgClipboardProcs {
     std::function<bool()> HasText;
     std::function<std::string()> GetText;
     std::function<void(const std::string&)> SetText;  // may throw; the caller passes the error on
 };
-void vgSetClipboardProcs(TvgClipboardProcs Procs);  // empty procedures bring back the process clipboard
-bool vgClipboardHasText();
-std::string vgClipboardText();
-void vgSetClipboardText(const std::string& Text);
+void vgSetClipboardProcs(TvgClipboardProcs Procs);  // empty procedures: the window layer's again
+bool vgClipboardHasText(TvgObject* Via = nullptr);
+std::string vgClipboardText(TvgObject* Via = nullptr);
+void vgSetClipboardText(const std::string& Text, TvgObject* Via = nullptr);
 
 // ---- the built-in context menu: its items live in the box; how they are shown belongs to the
 // popup layer, which installs the procedure that shows them (none: the menu is not shown).
