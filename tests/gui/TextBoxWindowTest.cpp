@@ -14,6 +14,7 @@
 #include "vg_backend.h"
 #include "vg_form.h"
 #include "vg_scene.h"
+#include "vg_spinbox.h"
 #include "vg_textbox.h"
 
 namespace {
@@ -96,6 +97,33 @@ TEST_F(TextBoxWindow, TypingReachesTheBoxThroughTheWindow)
     ws_->SetClipboardText("from the display");
     box->PasteFromClipboard();
     EXPECT_EQ(box->Text(), "from the display");
+}
+
+TEST_F(TextBoxWindow, SpinBoxButtonsStepUnderTheMouse)
+{
+    TvgForm form(nullptr);
+    TvgScene* scene = nullptr;
+    FormWithBox(form, scene);
+    auto* spin = new TvgSpinBox(&form);
+    spin->SetName("Delay");
+    spin->SetBounds(20, 2, 120, 22);
+    spin->SetMax(5);
+    static_cast<TvgVisualObject*>(scene->Root())->AddObject(spin);
+    int changes = 0;
+    spin->OnChange = [&changes](TPersistent*) { ++changes; };
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && spin->PlusButton(); }));
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(*scene, *spin->PlusButton(), x, y));
+    gui::Click(*form.Window(), x, y);
+    gui::Click(*form.Window(), x, y);
+    ASSERT_TRUE(gui::WaitFor([&] { return changes >= 2; })) << spin->Text();
+    EXPECT_EQ(spin->Text(), "2");
+    ASSERT_TRUE(gui::CentreOf(*scene, *spin->MinusButton(), x, y));
+    gui::Click(*form.Window(), x, y);
+    ASSERT_TRUE(gui::WaitFor([&] { return changes >= 3; }));
+    EXPECT_EQ(spin->Value(), 1);
+    spin->OnChange = nullptr;
 }
 
 TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)
