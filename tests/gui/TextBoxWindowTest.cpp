@@ -13,7 +13,9 @@
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_form.h"
+#include "vg_resources.h"
 #include "vg_scene.h"
+#include "vg_buttons.h"
 #include "vg_spinbox.h"
 #include "vg_textbox.h"
 
@@ -29,8 +31,10 @@ protected:
         ASSERT_NE(ws_, nullptr) << TEventLoop::Instance().DisplayError();
         vgStartBackend();
         vgRegisterSceneWindowClasses();
-        vgRegisterControlClasses();
-        vgTextBoxClasses();
+        vgRegisterTextBoxClasses();
+        // Read the default style again: an earlier test of the process may have read it before
+        // the classes of the editors' styles were known.
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
         TWindowSystem* ws = ws_;
         vgSetClipboardProcs({[ws] { return !ws->ClipboardText().empty(); }, [ws] { return ws->ClipboardText(); },
                              [ws](const std::string& t) { ws->SetClipboardText(t); }});

@@ -4,6 +4,7 @@
 
 #include "NumberLocale.h"
 #include "vg_brush.h"
+#include "vg_buttons.h"
 #include "vg_canvas.h"
 
 namespace {
@@ -360,11 +361,11 @@ void TvgSpinBox::SetData(const TVariant& Value)
 void TvgSpinBox::ApplyStyleParts()
 {
     TvgCustomTextBox::ApplyStyleParts();
-    if (auto* minus = dynamic_cast<TvgVisualObject*>(FindResource("minusbutton"))) {
+    if (auto* minus = dynamic_cast<TvgCustomButton*>(FindResource("minusbutton"))) {
         FMinus = minus;
         FMinus->OnClick = [this](TPersistent* Sender) { MinusClick(Sender); };
     }
-    if (auto* plus = dynamic_cast<TvgVisualObject*>(FindResource("plusbutton"))) {
+    if (auto* plus = dynamic_cast<TvgCustomButton*>(FindResource("plusbutton"))) {
         FPlus = plus;
         FPlus->OnClick = [this](TPersistent* Sender) { PlusClick(Sender); };
     }
@@ -391,24 +392,25 @@ const TClassInfo& TvgHudSpinBox::StaticClassInfo()
     return info;
 }
 
-const std::vector<std::pair<std::string, const TClassInfo*>>& vgTextBoxClasses()
+const std::vector<const TClassInfo*>& vgTextBoxClasses()
 {
-    static const std::vector<std::pair<std::string, const TClassInfo*>> classes = [] {
-        std::vector<std::pair<std::string, const TClassInfo*>> list = {
-            {"Text Edits", &TvgTextBox::StaticClassInfo()},
-            {"Text Edits", &TvgRoundTextBox::StaticClassInfo()},
-            {"Text Edits", &TvgNumberBox::StaticClassInfo()},
-            {"Text Edits", &TvgSpinBox::StaticClassInfo()},
-            {"Text Edits", &TvgTextBoxClearBtn::StaticClassInfo()},
-            {"HUD", &TvgHudTextBox::StaticClassInfo()},
-            {"HUD", &TvgHudNumberBox::StaticClassInfo()},
-            {"HUD", &TvgHudRoundTextBox::StaticClassInfo()},
-            {"HUD", &TvgHudSpinBox::StaticClassInfo()},
-        };
-        RegisterClass(TvgCustomTextBox::StaticClassInfo());
-        for (auto& [category, info] : list)
-            RegisterClass(*info);
-        return list;
-    }();
+    static const std::vector<const TClassInfo*> classes = {
+        &TvgTextBox::StaticClassInfo(),         &TvgRoundTextBox::StaticClassInfo(),
+        &TvgNumberBox::StaticClassInfo(),       &TvgSpinBox::StaticClassInfo(),
+        &TvgTextBoxClearBtn::StaticClassInfo(), &TvgHudTextBox::StaticClassInfo(),
+        &TvgHudNumberBox::StaticClassInfo(),    &TvgHudRoundTextBox::StaticClassInfo(),
+        &TvgHudSpinBox::StaticClassInfo(),
+    };
     return classes;
+}
+
+void vgRegisterTextBoxClasses()
+{
+    // The editors' styles hold circle buttons.
+    vgRegisterControlClasses();
+    for (const TClassInfo* c : vgButtonClasses())
+        RegisterClass(*c);
+    RegisterClass(TvgCustomTextBox::StaticClassInfo());
+    for (const TClassInfo* c : vgTextBoxClasses())
+        RegisterClass(*c);
 }

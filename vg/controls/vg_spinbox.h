@@ -77,8 +77,8 @@ public:
     void SetSnapToIncrement(bool Value) { FSnapToIncrement = Value; }
     int DecimalDigits() const { return FDecimalDigits; }
     void SetDecimalDigits(int Value) { FDecimalDigits = Value; }
-    TvgVisualObject* MinusButton() const { return FMinus; }
-    TvgVisualObject* PlusButton() const { return FPlus; }
+    TvgCustomButton* MinusButton() const { return FMinus; }
+    TvgCustomButton* PlusButton() const { return FPlus; }
     std::string FormatValue(float X) const;
     void UpdateInputLimits();
     void StepBy(float D);
@@ -99,10 +99,8 @@ private:
     float FMin = 0;
     float FMax = 10;
     TvgValueType FValueType = vgValueInteger;
-    // The style parts "minusbutton" and "plusbutton" (not owned); any clickable visual object
-    // until the button classes arrive.
-    TvgVisualObject* FMinus = nullptr;
-    TvgVisualObject* FPlus = nullptr;
+    TvgCustomButton* FMinus = nullptr;  // the style parts "minusbutton" and "plusbutton" (not owned)
+    TvgCustomButton* FPlus = nullptr;
     float FIncrement = 1;
     bool FSnapToIncrement = false;
     int FDecimalDigits = 2;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vg_brush.h"
+#include "vg_buttons.h"
 #include "vg_canvas.h"
 #include "vg_font.h"
 #include "EventLoop.h"
@@ -818,7 +819,7 @@ void TvgCustomTextBox::KillFocus()
 void TvgTextBoxClearBtn::ApplyStyleParts()
 {
     TvgCustomTextBox::ApplyStyleParts();
-    if (auto* btn = dynamic_cast<TvgVisualObject*>(FindResource("clearbutton"))) {
+    if (auto* btn = dynamic_cast<TvgCustomButton*>(FindResource("clearbutton"))) {
         FClearBtn = btn;
         FClearBtn->OnClick = [this](TPersistent* Sender) { DoClearBtnClick(Sender); };
     }

@@ -13,6 +13,7 @@
 class TvgBrush;
 class TvgFont;
 class TvgCanvas;
+class TvgCustomButton;
 class TvgCustomTextBox;
 
 // ---- the clipboard: that of the window layer for an object shown in a scene window; a host may
@@ -184,7 +185,7 @@ class TvgTextBoxClearBtn : public TvgCustomTextBox {
     VG_DECLARE_CLASS
 public:
     explicit TvgTextBoxClearBtn(TComponent* AOwner) : TvgCustomTextBox(AOwner) {}
-    TvgVisualObject* ClearBtn() const { return FClearBtn; }
+    TvgCustomButton* ClearBtn() const { return FClearBtn; }
 
 protected:
     void ApplyStyleParts() override;
@@ -192,10 +193,11 @@ protected:
 
 private:
     void DoClearBtnClick(TPersistent* Sender);
-    // The style part "clearbutton"; any clickable visual object until the button classes arrive.
-    TvgVisualObject* FClearBtn = nullptr;
+    TvgCustomButton* FClearBtn = nullptr;  // the style part "clearbutton" (not owned)
 };
 
-// The classes of the text editors in their palette order ("Text Edits", then "HUD"), each with
-// its category; registers them for streaming on the first call.
-const std::vector<std::pair<std::string, const TClassInfo*>>& vgTextBoxClasses();
+// The classes of the text editors in their palette order: under "Text Edits" the first five,
+// under "HUD" the last four.
+const std::vector<const TClassInfo*>& vgTextBoxClasses();
+// Registers them for streaming, with the classes their styles are made of; run once, any time.
+void vgRegisterTextBoxClasses();

@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "../scene/StyleSupport.h"
+#include "ControlsSupport.h"
+#include "vg_buttons.h"
 #include "vg_textbox.h"
 
 class EditorFixture : public SceneFixture {
@@ -12,9 +13,11 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        vgRegisterControlClasses();
-        vgTextBoxClasses();
-        scene = std::make_unique<StyledScene>(nullptr, 320, 240);
+        vgRegisterTextBoxClasses();
+        // Read the default style again: an earlier test of the process may have read it before
+        // the classes of the editors' styles were known.
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+        scene = std::make_unique<ControlScene>(nullptr, 320, 240);
         root = std::make_unique<TvgBackground>(nullptr);
         root->SetBounds(0, 0, 320, 240);
         scene->SetRoot(root.get());
@@ -58,6 +61,6 @@ protected:
         for (char32_t c : S) Char(O, c);
     }
 
-    std::unique_ptr<StyledScene> scene;
+    std::unique_ptr<ControlScene> scene;
     std::unique_ptr<TvgBackground> root;
 };
