@@ -311,5 +311,14 @@ public:
     explicit TvgScene(TComponent* AOwner) : TvgCustomScene(AOwner) {}
 };
 
+// The library's hint window: the hint's text in Tahoma on a plain surface with a thin border.
+class TvgHintWindow : public THintWindow {
+public:
+    void CalcHintSize(const std::string& hint, int& width, int& height) override;
+    void PaintHint(const std::string& hint, uint32_t* bits, int stride, int width, int height) override;
+};
+// Makes the window layer show hints in TvgHintWindow (the main window also sets the pauses).
+void vgInstallHintWindow(TWindowSystem& Windows);
+
 // Registers the scene classes with the stream reader (once).
 void vgRegisterSceneWindowClasses();
