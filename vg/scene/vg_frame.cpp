@@ -150,11 +150,29 @@ void TvgFrame::Paint()
                          vgRect(0, 0, float(FBuffer->Width()), float(FBuffer->Height())), 1);
 }
 
+// The scene is half gone here: only forget it (its destructor already took the root back).
 void TvgFrame::Notification(TComponent* AComponent, TOperation Operation)
 {
     TvgVisualObject::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FSceneObject)
-        SetSceneObject(nullptr);
+    if (Operation == TOperation::opRemove && AComponent == FSceneObject) {
+        FSceneObject = nullptr;
+        FNeedClone = false;
+        Repaint();
+    }
+}
+
+void TvgFrame::SceneDestroying(TvgCustomScene* Scene)
+{
+    if (Scene != FSceneObject)
+        return;
+    if (Scene->FOpenInFrame == this) {
+        if (TvgObject* root = ChildrenCount() ? GetChild(0) : nullptr)
+            RemoveObject(root);  // its form frees it
+        Scene->FOpenInFrame = nullptr;
+    }
+    Scene->RemoveFreeNotification(this);
+    FSceneObject = nullptr;
+    FNeedClone = false;
 }
 
 // The borrowed root belongs to its scene's form: a frame streams no children.

@@ -24,6 +24,9 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void GetChildren(const TGetChildProc& Proc, TComponent* ARoot) override;
 
+    // The scene shown is being destroyed.
+    void SceneDestroying(TvgCustomScene* Scene);
+
 private:
     void Borrow();
     void GiveBack();

@@ -180,6 +180,8 @@ TvgCustomScene::TvgCustomScene(TComponent* AOwner) : TComponent(AOwner)
 TvgCustomScene::~TvgCustomScene()
 {
     Destroying();
+    if (TvgFrame* f = OpenInFrame())
+        f->SceneDestroying(this);
     if (TvgForm* f = ParentForm(); f && f->Content() == FClient.get())
         f->SetContent(nullptr);
     if (FHovered)
