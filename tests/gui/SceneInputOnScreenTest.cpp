@@ -17,6 +17,13 @@
 
 namespace {
 
+// An editor whose caret sits 7 units in and 3 down, 14 high.
+class CaretBox : public TvgRectangle, public IvgCaretOwner {
+public:
+    explicit CaretBox(TComponent* AOwner) : TvgRectangle(AOwner) { SetCanFocused(true); }
+    TvgRect CaretRect() override { return vgRect(7, 3, 8, 17); }
+};
+
 class SceneInput : public ::testing::Test {
 protected:
     void SetUp() override
@@ -130,6 +137,31 @@ TEST_F(SceneInput, EscEndsAModalFormWithCancelUnlessAControlTakesIt)
     };
     TEventLoop::Instance().Post(pressEsc);
     EXPECT_EQ(dialog->ShowModal(), mrCancel);
+}
+
+TEST_F(SceneInput, AnEditorGetsCtrlLettersAndTheInputMethodItsCaret)
+{
+    TvgScene* scene = nullptr;
+    TvgRectangle* root = nullptr;
+    auto form = MakeForm(60, 60, 320, 200, scene, root);
+    auto* edit = new CaretBox(form.get());
+    edit->SetName("Edit");
+    edit->SetBounds(40, 30, 120, 24);
+    root->AddObject(edit);
+    std::vector<std::string> keys;
+    edit->OnKeyDown = [&](TPersistent*, uint16_t& k, char32_t& c, TShiftState) {
+        keys.push_back("down " + std::to_string(k) + " " + std::to_string(int(c)));
+    };
+    edit->OnKeyUp = [&](TPersistent*, uint16_t& k, char32_t& c, TShiftState) {
+        keys.push_back("up " + std::to_string(k) + " " + std::to_string(int(c)));
+    };
+    Shown(*form, *scene);
+    ASSERT_TRUE(gui::ClickObject(*scene, "Edit"));
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->Focused() == edit; }));
+    EXPECT_EQ(form->Window()->TextInputRect(), (TWinRect{47, 33, 48, 47}));
+    gui::PressKey(*form->Window(), 'C', ssCtrl);
+    ASSERT_TRUE(gui::WaitFor([&] { return keys.size() >= 4; }));
+    EXPECT_EQ(keys, (std::vector<std::string>{"down 67 0", "down 0 99", "up 0 99", "up 67 0"}));
 }
 
 TEST_F(SceneInput, AFileDroppedThroughTheLayerReachesTheObjectUnderThePoint)

@@ -127,6 +127,15 @@ void TvgCustomScene::ClearDesignModes()
     FGrip = TvgDesignGrip::None;
 }
 
+bool TvgCustomScene::DesignHitTest(int X, int Y)
+{
+    const bool corner = FGrip == TvgDesignGrip::LeftTop || FGrip == TvgDesignGrip::RightTop ||
+                        FGrip == TvgDesignGrip::LeftBottom || FGrip == TvgDesignGrip::RightBottom;
+    if (Count() == 0 || FMoving || corner || ObjectAtPoint(float(X), float(Y)))
+        return true;
+    return FSelected && vgPtInRect(vgPoint(float(X), float(Y)), FSelected->AbsoluteRect());
+}
+
 // ---------------------------------------------------------------- mouse at design time
 
 void TvgCustomScene::DesignMouseDown(TMouseButton Button, TShiftState Shift)

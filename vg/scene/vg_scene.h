@@ -119,6 +119,8 @@ public:
     // Where the design menu was opened (screen), (-1, -1) once an insert used it.
     TvgPoint PopupPos() const { return FPopupPos; }
     void SetPopupPos(TvgPoint Value) { FPopupPos = Value; }
+    // Whether the scene handles a press at this point itself rather than the form designer.
+    bool DesignHitTest(int X, int Y);
     void SnapSelectionToLines(bool Apply);
     TvgPoint SnapPointToLines(TvgPoint P);
     void InvalidateGridLines();

@@ -291,6 +291,18 @@ TEST_F(SceneDesignTest, InsertingNamesSelectsAndPlacesTheNewObject)
     EXPECT_EQ(root->GetChild(root->ChildrenCount() - 1), scene->Selected());
 }
 
+TEST_F(SceneDesignTest, TheSceneTakesPressesOnObjectsAndWhileDragging)
+{
+    EXPECT_TRUE(scene->DesignHitTest(20, 130));  // an object (at design time every object is hit)
+    EXPECT_FALSE(scene->DesignHitTest(-5, -5));  // nothing there
+    scene->MouseDown(mbLeft, ssLeft, 20, 130);
+    EXPECT_TRUE(scene->DesignHitTest(-5, -5));   // while moving
+    scene->MouseUp(mbLeft, 0, 20, 130);
+    EXPECT_FALSE(scene->DesignHitTest(-5, -5));
+    TvgScene empty(owner.get());
+    EXPECT_TRUE(empty.DesignHitTest(-5, -5));    // no roots
+}
+
 TEST_F(SceneDesignTest, DeleteFreesTheSelectedObject)
 {
     scene->SetSelected(moved);
