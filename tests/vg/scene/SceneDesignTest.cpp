@@ -289,6 +289,14 @@ TEST_F(SceneDesignTest, InsertingNamesSelectsAndPlacesTheNewObject)
     scene->SetSelected(nullptr);
     scene->InsertObject("TvgRectangle");
     EXPECT_EQ(root->GetChild(root->ChildrenCount() - 1), scene->Selected());
+
+    // A scene without roots takes the new object as its root.
+    TvgScene empty(owner.get());
+    empty.CreateEmbedded(50, 40, [](TPersistent*) {});
+    empty.InsertObject("TvgRectangle");
+    ASSERT_EQ(empty.Count(), 1);
+    EXPECT_EQ(empty.Selected(), empty.Root());
+    EXPECT_EQ(empty.Root()->Name(), "Rectangle3");  // named by the designer
 }
 
 TEST_F(SceneDesignTest, TheSceneTakesPressesOnObjectsAndWhileDragging)
