@@ -23,6 +23,32 @@ constexpr TvgDesignGrip kGrips[] = {TvgDesignGrip::Rotate, TvgDesignGrip::LeftTo
                                     TvgDesignGrip::LeftBottom, TvgDesignGrip::RightBottom, TvgDesignGrip::Top,
                                     TvgDesignGrip::Bottom, TvgDesignGrip::Left, TvgDesignGrip::Right};
 
+// The lines the overlay may draw between the selected object S and a guide G (in their parent's
+// coordinates), each with whether S and G share it now.
+struct GuideLine {
+    TvgPoint a, b;
+    bool shared;
+};
+std::vector<GuideLine> GuideLines(TvgVisualObject& s, TvgVisualObject& g)
+{
+    const float sx = s.Position()->X(), sy = s.Position()->Y(), sw = s.Width(), sh = s.Height();
+    const float gx = g.Position()->X(), gy = g.Position()->Y(), gw = g.Width(), gh = g.Height();
+    const float scy = sy + RoundHalf(sh / 2), gcy = gy + RoundHalf(gh / 2);
+    const float scx = sx + RoundHalf(sw / 2), gcx = gx + RoundHalf(gw / 2);
+    return {
+        {vgPoint(scx, scy), vgPoint(gcx, gcy), scy == gcy},               // vertical centres
+        {vgPoint(scx, scy), vgPoint(gcx, gcy), scx == gcx},               // horizontal centres
+        {vgPoint(sx, sy), vgPoint(gx, gy), sx == gx},                     // left edges
+        {vgPoint(sx, sy), vgPoint(gx, gy), sy == gy},                     // top edges
+        {vgPoint(sx + sw, sy), vgPoint(gx, gy), sx + sw == gx},           // G's left at S's right
+        {vgPoint(sx, sy + sh), vgPoint(gx, gy), sy + sh == gy},           // G's top at S's bottom
+        {vgPoint(sx, sy), vgPoint(gx + gw, gy), gx + gw == sx},           // G's right at S's left
+        {vgPoint(sx, sy), vgPoint(gx, gy + gh), gy + gh == sy},           // G's bottom at S's top
+        {vgPoint(sx + sw, sy), vgPoint(gx + gw, gy), sx + sw == gx + gw}, // right edges
+        {vgPoint(sx, sy + sh), vgPoint(gx, gy + gh), sy + sh == gy + gh}, // bottom edges
+    };
+}
+
 }  // namespace
 
 TvgRect vgDesignGripRect(TvgDesignGrip G, float W, float H)
@@ -213,6 +239,9 @@ void TvgCustomScene::DesignMouseMove(TShiftState Shift)
         }
     }
     const bool left = (Shift & ssLeft) != 0;
+    // The guide lines drawn at the old place go with it.
+    if (left && s && (FMoving || FGrip > TvgDesignGrip::Rotate))
+        InvalidateGridLines();
     if (left && s && FMoving) {
         TvgVector d = vgVector(FUnsnapMousePos.X - FDownPos.X, FUnsnapMousePos.Y - FDownPos.Y, 0);
         TvgVisualObject* p = VisualParentOf(s);
@@ -385,30 +414,17 @@ void TvgCustomScene::InvalidateGridLines()
     auto* parent = VisualParentOf(s);
     if (!parent)
         return;
-    const float sx = s->Position()->X(), sy = s->Position()->Y(), sw = s->Width(), sh = s->Height();
-    for (TvgVisualObject* g : FDesignGridLines) {
-        const float gx = g->Position()->X(), gy = g->Position()->Y(), gw = g->Width(), gh = g->Height();
-        const float scy = sy + sh / 2, gcy = gy + gh / 2, scx = sx + sw / 2, gcx = gx + gw / 2;
-        // Strips 2 units wide along each line the overlay may draw, from S's side to G's side.
-        const TvgRect strips[] = {
-            vgRect(sx - 1, scy - 1, gx + 1, scy + 1),                // vertical centres
-            vgRect(scx - 1, sy - 1, scx + 1, gy + 1),                // horizontal centres
-            vgRect(sx - 1, sy - 1, sx + 1, gy + 1),                  // left edges
-            vgRect(sx - 1, sy - 1, gx + 1, sy + 1),                  // top edges
-            vgRect(gx + gw - 1, sy - 1, gx + gw + 1, gy + 1),        // G's right edge
-            vgRect(sx - 1, gy + gh - 1, gx + 1, gy + gh + 1),        // G's bottom edge
-            vgRect(gx + gw - 1, sy - 1, sx + sw + 1, sy + 1),        // G's right against S's top
-            vgRect(sx - 1, gy + gh - 1, sx + 1, sy + sh + 1),        // G's bottom against S's left
-        };
-        (void)gcy, (void)gcx;
-        for (const TvgRect& strip : strips) {
+    // A strip 2 units wide along each line, from S's point to G's, 1 unit longer at both ends.
+    for (TvgVisualObject* g : FDesignGridLines)
+        for (const GuideLine& l : GuideLines(*s, *g)) {
+            TvgRect strip = vgNormalizeRect(vgRect(l.a.X, l.a.Y, l.b.X, l.b.Y));
+            vgInflateRect(strip, 1, 1);
             const TvgPoint a = parent->LocalToAbsolute(vgPoint(strip.Left, strip.Top));
             const TvgPoint b = parent->LocalToAbsolute(vgPoint(strip.Right, strip.Bottom));
             const TvgRect r = vgNormalizeRect(vgRect(a.X, a.Y, b.X, b.Y));
             if (std::find(FUpdateRects.begin(), FUpdateRects.end(), r) == FUpdateRects.end())
                 AddUpdateRect(r);
         }
-    }
 }
 
 // ---------------------------------------------------------------- inserting
@@ -543,25 +559,10 @@ void TvgCustomScene::PaintDesignOverlays(TvgCanvas& C)
         if ((FMoving || FGrip > TvgDesignGrip::Rotate) && !FDesignGridLines.empty() && parent) {
             C.SetMatrix(parent->AbsoluteMatrix());
             C.SetStrokeDash(vgDashDash);
-            const float sx = s->Position()->X(), sy = s->Position()->Y(), sw = s->Width(), sh = s->Height();
-            auto line = [&](float x1, float y1, float x2, float y2) {
-                C.DrawLine(vgPoint(x1 + 0.5f, y1 + 0.5f), vgPoint(x2 + 0.5f, y2 + 0.5f), 1);
-            };
-            for (TvgVisualObject* g : FDesignGridLines) {
-                const float gx = g->Position()->X(), gy = g->Position()->Y(), gw = g->Width(), gh = g->Height();
-                const float scy = sy + RoundHalf(sh / 2), gcy = gy + RoundHalf(gh / 2);
-                const float scx = sx + RoundHalf(sw / 2), gcx = gx + RoundHalf(gw / 2);
-                if (scy == gcy) line(scx, scy, gcx, gcy);
-                if (scx == gcx) line(scx, scy, gcx, gcy);
-                if (sx == gx) line(sx, sy, gx, gy);
-                if (sy == gy) line(sx, sy, gx, gy);
-                if (sx + sw == gx) line(sx + sw, sy, gx, gy);
-                if (sy + sh == gy) line(sx, sy + sh, gx, gy);
-                if (gx + gw == sx) line(sx, sy, gx + gw, gy);
-                if (gy + gh == sy) line(sx, sy, gx, gy + gh);
-                if (sx + sw == gx + gw) line(sx + sw, sy, gx + gw, gy);
-                if (sy + sh == gy + gh) line(sx, sy + sh, gx, gy + gh);
-            }
+            for (TvgVisualObject* g : FDesignGridLines)
+                for (const GuideLine& l : GuideLines(*s, *g))
+                    if (l.shared)
+                        C.DrawLine(vgPoint(l.a.X + 0.5f, l.a.Y + 0.5f), vgPoint(l.b.X + 0.5f, l.b.Y + 0.5f), 1);
             C.SetStrokeDash(vgDashSolid);
         }
     }

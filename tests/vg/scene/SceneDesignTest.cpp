@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr uint32_t kFrameColour = 0xFF1072C5u;
+
 // Saves what a canvas holds as a PNG artefact.
 void SaveCanvasPng(TvgCanvas& c, const std::string& name)
 {
@@ -329,19 +331,24 @@ TEST_F(SceneDesignTest, TheOverlaysShowTheFrameGripsAndGuides)
     root->Fill().SetSolidColor(0xFFF4F6F8);
     root->Stroke().SetStyle(vgBrushNone);
     moved->SetBounds(10, 50, 60, 30);
-    scene->SetSelected(moved);
     scene->MouseDown(mbLeft, ssLeft, 20, 60);
-    scene->MouseMove(ssLeft, 21, 61);  // top edges stay near: the guide is shown
-    scene->MouseMove(ssLeft, 73, 88);
+    scene->MouseMove(ssLeft, 30, 61);  // the top edge stays within a unit of the guide's: it snaps
+    ASSERT_EQ(moved->Position()->GetPoint(), vgPoint(20, 50));
     scene->UpdateBuffer();
     TvgCanvas* c = scene->Canvas();
     const auto px = [&](int x, int y) { return c->BufferBits()[size_t(y) * size_t(c->Width()) + size_t(x)]; };
-    const TvgRect r = moved->AbsoluteRect();
-    // Corner grips white with the frame colour around them; the rotation grip above the middle.
-    EXPECT_EQ(px(int(r.Left) + 1, int(r.Top) + 1), 0xFFFFFFFFu);
-    EXPECT_EQ(px(int((r.Left + r.Right) / 2), int(r.Top) - 10), 0xFFFFFFFFu);
+    // Corner grips white in the frame's colour; the rotation grip above the middle.
+    EXPECT_EQ(px(21, 51), 0xFFFFFFFFu);
+    EXPECT_EQ(px(50, 40), 0xFFFFFFFFu);
+    // The dashed guide along the shared top edge, between the two objects.
+    int blue = 0;
+    for (int x = 84; x < 98; ++x)
+        blue += px(x, 50) == kFrameColour;
+    EXPECT_GE(blue, 4);
     SaveCanvasPng(*c, "scene-design-overlays.png");
-    scene->MouseUp(mbLeft, 0, 73, 88);
+    scene->MouseUp(mbLeft, 0, 30, 61);
+    scene->UpdateBuffer();
+    EXPECT_NE(px(90, 50), kFrameColour);  // the guide goes with the release
 }
 
 TEST_F(SceneDesignTest, TheDesignSwitchesAreAlwaysWrittenAndTheGridOnlyShowsInTheDesigner)
