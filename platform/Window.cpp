@@ -1271,7 +1271,8 @@ void TWindowSystem::ShowHintWindow(TWindow* w, const std::string& text, int curs
         o.Top = top;
         o.Width = hw;
         o.Height = hh;
-        hintWin_->window_ = CreateWindow(o, w->TopLevel());
+        // Owned by no window: it outlives any window it was shown for.
+        hintWin_->window_ = CreateWindow(o);
         hintWin_->window_->SetClient(hintWin_->client_.get());
     } else {
         hintWin_->window_->SetBounds(left, top, hw, hh);
