@@ -16,17 +16,12 @@
 
 #include "vg_canvas.h"
 #include "vg_form.h"
+#include "vg_size_grip.h"
 #include "vg_visual.h"
 
 class TvgTimer;
 class TvgSceneWindowClient;
 class TvgFrame;
-
-// An object that implements it is a size grip: a press on it resizes the owner form.
-class IvgSizeGrip {
-public:
-    virtual ~IvgSizeGrip() = default;
-};
 
 // An editor with a text caret answers where it is, in its local coordinates, so that the input
 // method shows its composition there (a text box: its content rect's left plus the caret's X).
