@@ -194,6 +194,9 @@ private:
     void KeyUp(uint16_t k, TShiftState s) override;
     void KeyChar(char32_t c, TShiftState s) override;
     void TextInput(const std::string& t) override;
+    void DropFiles(const std::vector<std::string>& files, int x, int y) override;
+    void DropText(const std::string& t, int x, int y) override;
+    bool HintShow(int x, int y, std::string& hint, TWinRect& cursorRect) override;
     void FocusChanged(bool f) override;
     void Moved(int l, int t) override;
     void Resized(int w, int h) override;

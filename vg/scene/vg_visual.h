@@ -348,6 +348,7 @@ private:
     TvgObject* FPaintParent = nullptr;
 
     friend class TvgEffect;
+    friend class TvgCustomScene;  // keeps FMouseInObject while routing the mouse
 };
 
 void vgRegisterVisualClasses();
