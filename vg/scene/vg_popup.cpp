@@ -11,6 +11,7 @@
 
 #include "EventLoop.h"
 #include "vg_bounds.h"
+#include "vg_brush.h"
 #include "vg_canvas.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
@@ -73,6 +74,8 @@ int RoundEven(float v)
     std::fesetround(saved);
     return int(r);
 }
+
+constexpr uint32_t kPageBackground = 0xFFF4F6F8u;
 
 bool RectEmpty(const TvgBounds& b) { return b.Width() <= 0 || b.Height() <= 0; }
 
@@ -471,6 +474,10 @@ void TvgPopup::Popup()
         FPopupScene = scene;
         scene->FreeNotification(this);
         scene->SetTransparency(true);
+        // A window of its own cannot blend with what lies beneath it on a desktop without
+        // compositing: its corners and shadow fall on the page colour instead of on black.
+        scene->Fill()->SetStyle(vgBrushSolid);
+        scene->Fill()->SetSolidColor(kPageBackground);
         scene->SetBounds(0, 0, fw, fh);
         scene->SetAlign(alClient);
         TvgResources* style = FStyle;
@@ -495,6 +502,9 @@ void TvgPopup::Popup()
             root = FPlacementTarget->Scene()->GetRoot();
         else if (Scene())
             root = Scene()->GetRoot();
+        // A popup that is itself the root has no scene to lie over.
+        if (root == this)
+            root = nullptr;
         if (root)
             FPopupLayout->SetParent(root);
         FPopupLayout->SetAlign(vaContents);
@@ -519,6 +529,7 @@ void TvgPopup::Popup()
     if (!FStaysOpen)
         OpenList().push_back(this);
     FIsOpen = true;
+    FShown = true;
     ApplyTriggerEffect(this, "IsOpen");
     StartTriggerAnimation(this, "IsOpen");
     if (FPopupForm && FDragWithParent && FStaysOpen) {
@@ -554,6 +565,7 @@ void TvgPopup::ClosePopup()
     FDragTimer = nullptr;
     FAnimating = true;
     FIsOpen = false;
+    FShown = false;
     TWeakRef<TvgPopup> self(this);
     TWeakRef<TvgPopupForm> form(FPopupForm);
     // No close animation on a window that is going: its form closes itself (and is freed after the
@@ -634,7 +646,8 @@ int TvgPopup::PopupModal()
     }
     if (FPopupForm) {
         if (FModal) {
-            FModalResult = mrCancel;
+            // Through the form too: the running loop reads its result from there.
+            SetModalResult(mrCancel);
             FModal = false;
         } else {
             ClosePopup();
@@ -693,7 +706,8 @@ void TvgPopup::ApplyPlacement()
                                   FPopupForm->ClientHeight());
             return;
         }
-        if (FIsOpen)
+        // Placed once while it opens (IsOpen reads true from the setter on), never again while open.
+        if (FShown)
             return;
         int cx = 0, cy = 0;
         CursorPos(cx, cy);
@@ -985,20 +999,24 @@ void TvgPopupItem::MouseLeave()
     // Where the cursor is now, in the window that shows the popup (own window) or the item.
     int sx = 0, sy = 0;
     CursorPos(sx, sy);
-    auto toClient = [&](TvgCustomScene* s, float& x, float& y) {
+    auto toClient = [&](TvgCustomScene* s, TvgForm* form, float& x, float& y) {
         int cx = sx, cy = sy;
         if (s && s->Window())
             s->Window()->ScreenToClient(cx, cy);
+        else if (form) {  // no window layer: the form's place stands for its window's
+            cx -= form->Left();
+            cy -= form->Top();
+        }
         x = float(cx - (s ? s->Left() : 0));
         y = float(cy - (s ? s->Top() : 0));
     };
     float x = 0, y = 0;
     if (FPopup->PopupForm()) {
-        toClient(FPopup->PopupScene(), x, y);
+        toClient(FPopup->PopupScene(), FPopup->PopupForm(), x, y);
         if (FPopup->PointInObject(x, y))
             return;
     } else {
-        toClient(dynamic_cast<TvgCustomScene*>(Scene()), x, y);
+        toClient(dynamic_cast<TvgCustomScene*>(Scene()), nullptr, x, y);
         if (FPopup->PointInObject(x, y) || PointInObject(x, y))
             return;
     }

@@ -88,6 +88,7 @@ private:
     TvgTimer* FDragTimer = nullptr;
     TvgVisualObject* FPopupLayout = nullptr;
     bool FIsOpen = false;
+    bool FShown = false;  // the opening steps have run and no close has begun
     bool FStaysOpen = false;
     TvgPlacement FPlacement = vgPlacementBottom;
     TvgVisualObject* FPlacementTarget = nullptr;
