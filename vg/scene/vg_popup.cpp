@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Clock.h"
 #include "EventLoop.h"
 #include "vg_bounds.h"
 #include "vg_brush.h"
@@ -76,6 +77,7 @@ int RoundEven(float v)
 }
 
 constexpr uint32_t kPageBackground = 0xFFF4F6F8u;
+constexpr int64_t kFocusSettleMs = 300;
 
 bool RectEmpty(const TvgBounds& b) { return b.Width() <= 0 || b.Height() <= 0; }
 
@@ -219,16 +221,29 @@ private:
             return;
         TWindowSystem* ws = Windows();
         TvgForm* activated = ws && ws->Focus() ? FormOfWindow(ws->Focus()->TopLevel()) : nullptr;
-        // Run after the window layer has finished moving the focus: closing pumps messages.
         TWeakRef<TvgPopupForm> self(form);
         TWeakRef<TvgForm> other(activated);
         const bool toNothing = activated == nullptr;
-        TEventLoop::Instance().Post([self, other, toNothing] {
+        auto rule = [self, other, toNothing] {
             TvgPopupForm* f = self.Get();
             TvgForm* a = other.Get();
-            if (f && (toNothing || a))
-                f->Deactivated(a);
-        });
+            if (!f || !f->Window() || (!toNothing && !a))
+                return;
+            // The focus came back meanwhile, or (when it had gone to no window of ours) is on one of
+            // ours again, whose activation tells for itself.
+            TWindowSystem* ws = Windows();
+            TWindow* now = ws ? ws->Focus() : nullptr;
+            if (now && (toNothing || now->TopLevel() == f->Window()->TopLevel()))
+                return;
+            f->Deactivated(a);
+        };
+        // Run after the window layer has finished moving the focus: closing pumps messages. The
+        // desktop's own focus changes come in pairs a moment apart (a window shown, and the focus
+        // handed back); one to no window of ours is believed once it has lasted.
+        if (toNothing)
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + kFocusSettleMs, rule);
+        else
+            TEventLoop::Instance().Post(rule);
     }
 
     std::vector<TWeakRef<TvgPopupForm>> forms_;
@@ -488,8 +503,8 @@ void TvgPopup::Popup()
         scene->AddObject(this);
         scene->SetActiveControl(this);
         UpdateResource();
-        OutsideWatch::Get().Opened(FPopupForm);
         FPopupForm->Show();
+        OutsideWatch::Get().Opened(FPopupForm);
         if (FPopupForm && FPopupForm->Window())
             FPopupForm->Window()->SetFocus();
         SetFocus();
