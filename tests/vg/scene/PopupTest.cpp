@@ -374,6 +374,19 @@ TEST_F(PopupTest, DragWithParentFollowsTheTargetOnTheTimer)
     EXPECT_EQ(popup->PopupForm()->Top(), 90);
     popup->SetIsOpen(false);
     EXPECT_EQ(popup->DragTimer(), nullptr);
+
+    // Without a placement target the parent it was opened from stays its target while it lies
+    // in a window of its own.
+    popup->SetPlacementTarget(nullptr);
+    target->AddObject(popup);
+    popup->SetIsOpen(true);
+    EXPECT_EQ(popup->PopupForm()->Left(), 90);
+    EXPECT_EQ(popup->PopupForm()->Top(), 90);
+    target->SetPosition(vgPoint(120, 70));
+    queue.Advance(10);
+    EXPECT_EQ(popup->PopupForm()->Left(), 120);
+    popup->SetIsOpen(false);
+    EXPECT_EQ(popup->Parent(), target);
     SetDefaultTimerQueue(&TEventLoop::Instance());
     SetDefaultClock(nullptr);
 }
