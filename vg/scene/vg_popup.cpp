@@ -556,6 +556,28 @@ void TvgPopup::Popup()
     }
 }
 
+// The scene forgets its focused object when it leaves, but not the notice it asked of it.
+void TvgPopup::LeavePopupScene()
+{
+    FPopupScene->RemoveObject(this);
+    RemoveFreeNotify(FPopupScene);
+}
+
+// The form is freed while a close waits for its animations: the popup leaves the form's scene,
+// which would otherwise free it with its other roots.
+void TvgPopup::FormGoing()
+{
+    if (FPopupScene) {
+        FPopupScene->RemoveFreeNotification(this);
+        LeavePopupScene();
+    }
+    if (FPopupForm)
+        FPopupForm->RemoveFreeNotification(this);
+    SetScene(nullptr);
+    FPopupScene = nullptr;
+    FPopupForm = nullptr;
+}
+
 void TvgPopup::CloseFromForm()
 {
     if (FPopupForm)
@@ -600,7 +622,7 @@ void TvgPopup::ClosePopup()
     SetVisible(false);
     if (ownWindow) {
         if (FPopupScene)
-            FPopupScene->RemoveObject(this);
+            LeavePopupScene();
         SetScene(nullptr);
         if (TvgPopupForm* f = FPopupForm) {
             // The focus goes back to the popup this one was opened from, if any.
@@ -843,7 +865,10 @@ TvgPopupForm::~TvgPopupForm()
     Destroying();
     if (TvgPopup* p = FPopup) {
         FPopup = nullptr;
-        p->ClosePopup();
+        if (p->Animating())
+            p->FormGoing();  // its close goes on without this form
+        else
+            p->ClosePopup();
     }
     OutsideWatch::Get().Closed(this);
     if (FOwnerForm)

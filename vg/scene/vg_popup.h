@@ -77,6 +77,8 @@ public:
 private:
     friend class TvgPopupForm;
     void CloseFromForm();  // the form closes itself: the popup must not release it
+    void FormGoing();
+    void LeavePopupScene();
     void SetSaveParent(TvgObject* Value);
     void SetSaveFocused(TvgVisualObject* Value);
 

@@ -3,6 +3,7 @@
 // timer on the fake clock, close animations, and menu items with their submenus.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,13 @@ public:
     void Stop() override {}
     void StartTrigger(TvgObject*, const std::string& ATrigger) override
     {
-        if (ATrigger == "IsOpen")
-            log_.push_back(ATrigger);
+        if (ATrigger != "IsOpen")
+            return;
+        log_.push_back(ATrigger);
+        if (OnStart)
+            OnStart();
     }
+    std::function<void()> OnStart;  // what the messages handled while it runs do
     bool GetRunning() const override { return false; }
     std::string GetTrigger() const override { return "IsOpen=false"; }
     void SetOnFinish(TNotifyEvent) override {}
@@ -415,6 +420,24 @@ TEST_F(PopupTest, CloseAnimationsNeverRunOnAFormThatIsGoing)
     EXPECT_FALSE(popup->IsOpen());
     EXPECT_EQ(popup->Parent(), root);
     TEventLoop::Instance().ProcessPending();
+}
+
+TEST_F(PopupTest, AFormFreedWhileTheCloseAnimatesLeavesThePopupWhole)
+{
+    std::vector<std::string> log;
+    auto* recorder = new TriggerRecorder(log);
+    popup->AddObject(recorder);
+    popup->SetIsOpen(true);
+    recorder->OnStart = [&] { delete popup->PopupForm(); };
+    popup->SetIsOpen(false);
+    EXPECT_FALSE(popup->IsOpen());
+    EXPECT_EQ(popup->Parent(), root);
+    EXPECT_EQ(popup->Scene(), static_cast<IvgScene*>(scene));
+    EXPECT_EQ(popup->PopupForm(), nullptr);
+    recorder->OnStart = nullptr;
+    popup->SetIsOpen(true);  // and it opens again
+    EXPECT_TRUE(popup->IsOpen());
+    popup->SetIsOpen(false);
 }
 
 TEST_F(PopupTest, ForgetsAFreedTargetAndSurvivesBeingFreedOpen)
