@@ -526,3 +526,28 @@ TEST_F(PopupTest, ANestedSubmenuClosesWithItsMenu)
     EXPECT_FALSE(nested->PopupObject()->IsOpen());
     EXPECT_TRUE(OpenPopups().empty());
 }
+
+TEST_F(PopupTest, AtDesignTimeNothingOpensAndADashedFrameShowsThePopup)
+{
+    TvgPopup p(nullptr);
+    TestScene design(60, 40);
+    design.designTime = true;
+    p.SetBounds(10, 10, 40, 20);
+    p.SetVisible(true);
+    design.SetRoot(&p);
+    p.SetIsOpen(true);
+    EXPECT_FALSE(p.IsOpen());
+    EXPECT_EQ(p.PopupForm(), nullptr);
+    // Against the same popup painted at run time, its left edge carries the frame.
+    design.PaintAll();
+    std::vector<uint32_t> designed;
+    for (int y = 11; y < 29; ++y)
+        designed.push_back(design.Pixel(10, y));
+    design.designTime = false;
+    design.PaintAll();
+    int framed = 0;
+    for (int y = 11; y < 29; ++y)
+        framed += design.Pixel(10, y) != designed[size_t(y - 11)];
+    EXPECT_GT(framed, 9);
+    EXPECT_EQ(design.Pixel(30, 20), 0xFFFFFFFFu);  // the inside is the style's alone
+}
