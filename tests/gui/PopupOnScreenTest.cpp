@@ -1,6 +1,6 @@
 // Popups in windows of their own on a real display: a drop-down under its box, kept on the display
 // at the bottom, never taking the desktop's focus, closed by a click outside; a popup following its
-// owner; a menu with an open submenu against a reference picture.
+// owner; a menu with an open submenu against a reference picture, and the nesting of the two.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -238,4 +238,18 @@ TEST_F(Popups, AMenuItemOpensItsSubmenu)
     recent->MouseLeave();
     EXPECT_FALSE(sub->IsOpen());
     EXPECT_TRUE(menu->IsOpen());
+
+    // A press in the older menu's window closes the submenu nested in it; one on the owner both.
+    recent->MouseEnter();
+    ASSERT_TRUE(gui::WaitFor([&] { return sub->IsOpen(); }));
+    Show();
+    gui::Click(*menu->PopupForm()->Window(), 40, 20);
+    EXPECT_TRUE(gui::WaitFor([&] { return !sub->IsOpen(); }));
+    EXPECT_TRUE(menu->IsOpen());
+    recent->MouseEnter();
+    ASSERT_TRUE(gui::WaitFor([&] { return sub->IsOpen(); }));
+    Show();
+    gui::Click(*owner->Window(), 400, 200);
+    EXPECT_TRUE(gui::WaitFor([&] { return !sub->IsOpen() && !menu->IsOpen(); }));
+    EXPECT_TRUE(OpenPopups().empty());
 }
