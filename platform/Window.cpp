@@ -325,9 +325,14 @@ void TWindow::Show()
     if (parent_ && opt_.Layered)
         PlaceLayered();
     if (native_) {
+        // Without a window manager SDL hands every window it shows the input focus; a window that
+        // never takes the focus gives it straight back.
+        SDL_Window* active = opt_.NoActivate ? SDL_GetKeyboardFocus() : nullptr;
         SDL_ShowWindow(static_cast<SDL_Window*>(native_));
         if (opt_.NoActivate == false && IsTopLevel())
             SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
+        else if (active && active != native_)
+            SDL_SetWindowInputFocus(active);
     }
     InvalidateAll();
 }
