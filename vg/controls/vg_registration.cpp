@@ -3,9 +3,11 @@
 #include <map>
 
 #include "vg_control.h"
+#include "vg_imagecontrol.h"
 #include "vg_layouts.h"
 #include "vg_registry.h"
 #include "vg_strings.h"
+#include "vg_text_controls.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ const std::vector<const TClassInfo*>& SceneFamily() {
 // One line per family of controls.
 const TFamily kFamilies[] = {
     SceneFamily,
+    vgTextControlClasses,
+    vgImageControlClasses,
     vgLayoutClasses,
 };
 
