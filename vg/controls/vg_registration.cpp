@@ -3,11 +3,18 @@
 #include <map>
 
 #include "vg_control.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_expander.h"
 #include "vg_imagecontrol.h"
 #include "vg_layouts.h"
+#include "vg_messagepopup.h"
+#include "vg_popupbox.h"
 #include "vg_registry.h"
+#include "vg_statebutton.h"
 #include "vg_strings.h"
 #include "vg_text_controls.h"
+#include "vg_windows.h"
 
 namespace {
 
@@ -22,8 +29,15 @@ const std::vector<const TClassInfo*>& SceneFamily() {
 const TFamily kFamilies[] = {
     SceneFamily,
     vgTextControlClasses,
+    vgButtonClasses,
+    vgBoxClasses,
+    vgExpanderClasses,
+    vgPopupBoxClasses,
+    vgBitmapStateButtonClasses,
     vgImageControlClasses,
+    vgWindowClasses,
     vgLayoutClasses,
+    vgMessagePopupClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -93,4 +107,5 @@ void vgRegisterControls() {
     for (const TClassInfo* c : Present(vgControlStreamOnlyClasses())) RegisterClass(*c);
     for (const auto& cat : vgControlCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
     for (const auto& cat : vgLayoutCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
+    RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
 }
