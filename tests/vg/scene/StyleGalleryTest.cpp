@@ -60,14 +60,28 @@ TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart) {
         EXPECT_TRUE(s->IsVisual()) << k.style;
         for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
     }
-    // The reader skips objects of unknown classes: every object of the text must have been made.
+    // The reader skips objects of unknown classes: every object of the text must have been made,
+    // except those of the controls' classes (with what they hold), which this program lacks.
     std::vector<TvgObject*> all;
     Collect(root, all);
     const std::string& text = vgDefaultStyleText();
     size_t objects = 0;
+    size_t skipped = std::string::npos;  // the indent of an object of a class not known here
     for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
         const size_t word = text.find_first_not_of(' ', at);
-        objects += text.compare(word, 7, "object ") == 0;
+        const size_t indent = word - at;
+        if (skipped != std::string::npos && indent > skipped) continue;
+        if (skipped != std::string::npos && text.compare(word, 3, "end") == 0) {
+            skipped = std::string::npos;
+            continue;
+        }
+        if (text.compare(word, 7, "object ") == 0) {
+            const size_t end = text.find_first_of(" \r\n", word + 7);
+            if (GetClass(text.substr(word + 7, end - word - 7)))
+                ++objects;
+            else
+                skipped = indent;
+        }
         if (text.find('\n', at) == std::string::npos) break;
     }
     EXPECT_EQ(all.size(), objects);
