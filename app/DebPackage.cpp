@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <strings.h>
 
 namespace {
 
@@ -109,6 +110,15 @@ std::optional<std::map<std::string, std::string>> ReadFromArchive(archive* a, st
     return std::nullopt;
 }
 
+// Field names of control files are not case-sensitive.
+const std::string* Field(const std::map<std::string, std::string>& fields, std::string_view name)
+{
+    for (const auto& [key, value] : fields)
+        if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0)
+            return &value;
+    return nullptr;
+}
+
 ArchivePtr NewArReader()
 {
     ArchivePtr a(archive_read_new(), archive_read_free);
@@ -179,8 +189,8 @@ std::optional<std::map<std::string, std::string>> ReadDebControlBytes(std::strin
 std::optional<TVersionBlock> DebVersionBlock(const std::map<std::string, std::string>& fields)
 {
     TVersionBlock block;
-    if (const auto it = fields.find("Version"); it != fields.end()) {
-        std::string version = it->second;
+    if (const std::string* field = Field(fields, "Version")) {
+        std::string version = *field;
         if (const auto colon = version.find(':'); colon != std::string::npos)
             version.erase(0, colon + 1);
         const auto dash = version.rfind('-');
@@ -194,10 +204,10 @@ std::optional<TVersionBlock> DebVersionBlock(const std::map<std::string, std::st
             }
         }
     }
-    if (const auto it = fields.find(kDebInternalNameField); it != fields.end())
-        block.Strings["InternalName"] = it->second;
-    if (const auto it = fields.find("Package"); it != fields.end())
-        block.Strings["Package"] = it->second;
+    if (const std::string* field = Field(fields, kDebInternalNameField))
+        block.Strings["InternalName"] = *field;
+    if (const std::string* field = Field(fields, "Package"))
+        block.Strings["Package"] = *field;
     return block;
 }
 

@@ -64,7 +64,7 @@ void TExtraCompUpdater::Run()
 {
     if (!Enabled)
         return;
-    if (Request == 0 && WholeUnits((NowDays() - LastRun) * 24 * 60) >= kPeriodMinutes) {
+    if (Request == 0 && WholeUnits(std::fabs(NowDays() - LastRun) * 24 * 60) >= kPeriodMinutes) {
         NotifyFlags = 3;
         Request = 1;
     }
@@ -86,61 +86,70 @@ void TExtraCompUpdater::Run()
     Log("\n***** Extra component update thread execution *****\nClient name: %s %s\nPublisher name: %s",
         Config.ProductName.c_str(), Config.VersionText.c_str(), Config.Vendor.c_str());
 
-    [&] {
-        if (!GatherProductInfo() || ExtraComponents == 0)
-            return;
-        const std::string productLog = CombinePath(StorageDir, "exupdlog.txt");
-        try {
-            ProductLog = std::make_unique<TLogFile>(productLog, TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize,
-                                                    true);
-        } catch (const std::exception&) {
-            ProductLog.reset();
-        }
-        struct Release {
-            TExtraCompUpdater* self;
-            ~Release() { self->ProductLog.reset(); }
-        } release{this};
-        if (!LoadUpdateDll(0))
-            return;
-        const TLibrary& library = Libraries[0];
-        const Wide brand(Config.BrandKey), product(Config.ProductName), versionText(Config.VersionText);
-        const ExUpdateInitRecord init{EXUPDATE_LAYOUT_VERSION, brand.get(), product.get(), versionText.get(), 0};
-        if (!library.Init || library.Init(&init) != 0)
-            return;
-        const Wide key(ProductKey), installed(InstalledVersion.Text), logPath(productLog);
-        const ExUpdateSoftwareRecord software{EXUPDATE_LAYOUT_VERSION, key.get(), installed.get(),
-                                              InstalledVersion.Revision, AllowFlags, logPath.get()};
-        if (!library.IsSoftwareUpdated || library.IsSoftwareUpdated(&software) != 0)
-            return;
-        if (!(ExtraComponents & 1))
-            return;
-        const Wide resource(ResourceDllPath), firmware(FirmwareDir), storage(StorageDir);
-        const ExUpdateFwzRecord fwz{EXUPDATE_LAYOUT_VERSION, resource.get(), firmware.get(), FwzOption,
-                                    storage.get(), logPath.get()};
-        const int32_t result = library.UpdateFwzFiles ? library.UpdateFwzFiles(&fwz) : 3;
-        int32_t state;
-        switch (result) {
-        case 0: state = 2; break;
-        case 1: state = 1; break;
-        case 2: state = 5; break;
-        case 3: state = 4; break;
-        default:
-            Log("Unexpected result %d of ExUpdate_UpdateFwzFiles", result);
-            return;
-        }
-        if (state != 1 && state != 2)
-            return;
-        // Also without a main window to hand the notice back, the state is known here at once.
-        AdoptState(state);
-        TUpdateNotification notice;
-        notice.ProductName = ProductName;
-        notice.TargetProductId = ProductId;
-        notice.SenderProductId = Config.ProductId;
-        notice.SoftwareState = 0;
-        notice.FirmwareState = state;
-        notice.FirmwareRequest = request;
-        Notify(notice, flags & 1, flags & 2);
-    }();
+    // Nothing may leave the cycle: an exception would end the whole program from this thread.
+    try {
+        [&] {
+            if (!GatherProductInfo() || ExtraComponents == 0)
+                return;
+            const std::string productLog = CombinePath(StorageDir, "exupdlog.txt");
+            try {
+                ProductLog = std::make_unique<TLogFile>(productLog, TLogFile::kUpdaterMaxSize,
+                                                        TLogFile::kUpdaterKeepSize, true);
+            } catch (const std::exception&) {
+                ProductLog.reset();
+            }
+            struct Release {
+                TExtraCompUpdater* self;
+                ~Release() { self->ProductLog.reset(); }
+            } release{this};
+            if (!LoadUpdateDll(0))
+                return;
+            const TLibrary& library = Libraries[0];
+            const Wide brand(Config.BrandKey), product(Config.ProductName), versionText(Config.VersionText);
+            const ExUpdateInitRecord init{EXUPDATE_LAYOUT_VERSION, brand.get(), product.get(), versionText.get(), 0};
+            if (!library.Init || library.Init(&init) != 0)
+                return;
+            const Wide key(ProductKey), installed(InstalledVersion.Text), logPath(productLog);
+            const ExUpdateSoftwareRecord software{EXUPDATE_LAYOUT_VERSION, key.get(), installed.get(),
+                                                  InstalledVersion.Revision, AllowFlags, logPath.get()};
+            if (!library.IsSoftwareUpdated || library.IsSoftwareUpdated(&software) != 0)
+                return;
+            if (!(ExtraComponents & 1))
+                return;
+            const Wide resource(ResourceDllPath), firmware(FirmwareDir), storage(StorageDir);
+            const ExUpdateFwzRecord fwz{EXUPDATE_LAYOUT_VERSION, resource.get(), firmware.get(), FwzOption,
+                                        storage.get(), logPath.get()};
+            const int32_t result = library.UpdateFwzFiles ? library.UpdateFwzFiles(&fwz) : 3;
+            int32_t state;
+            switch (result) {
+            case 0: state = 2; break;
+            case 1: state = 1; break;
+            case 2: state = 5; break;
+            case 3: state = 4; break;
+            default:
+                Log("Unexpected result %d of ExUpdate_UpdateFwzFiles", result);
+                return;
+            }
+            if (state != 1 && state != 2)
+                return;
+            // Also without a main window to hand the notice back, the state is known here at once.
+            AdoptState(state);
+            TUpdateNotification notice;
+            notice.ProductName = ProductName;
+            notice.TargetProductId = ProductId;
+            notice.SenderProductId = Config.ProductId;
+            notice.SoftwareState = 0;
+            notice.FirmwareState = state;
+            notice.FirmwareRequest = request;
+            Notify(notice, flags & 1, flags & 2);
+        }();
+    } catch (const std::exception& e) {
+        ProductLog.reset();
+        Log("Extra component update cycle failed: %s", FlattenLines(e.what()).c_str());
+    } catch (...) {
+        ProductLog.reset();
+        Log("Extra component update cycle failed");
+    }
 
     Request = 0;
     LastRun = NowDays();

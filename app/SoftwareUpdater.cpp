@@ -146,7 +146,7 @@ void TSoftwareUpdater::Run()
     uint64_t serial;
     {
         std::lock_guard lock(mutex_);
-        if (request_ == 0 && PeriodDays != 0 && WholeUnits(NowDays() - LastCheck) >= PeriodDays) {
+        if (request_ == 0 && PeriodDays != 0 && WholeUnits(std::fabs(NowDays() - LastCheck)) >= PeriodDays) {
             request_ = 1;
             notifyFlags_ = 3;
             ++requestSerial_;
@@ -176,24 +176,38 @@ void TSoftwareUpdater::Run()
     Log("\n***** Software update thread execution *****\nClient name: %s %s\nPublisher name: %s",
         Config.ProductName.c_str(), Config.VersionText.c_str(), Config.Vendor.c_str());
 
-    if (GatherProductInfo()) {
-        try {
-            if (!RepositoryDir.empty())
-                ProductLog = std::make_unique<TLogFile>(CombinePath(RepositoryDir, "swupdlog.txt"),
-                                                        TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true);
-        } catch (const std::exception&) {
-            ProductLog.reset();
-        }
-        bool go = true;
-        if (request != 3)
-            go = ScanLocalRepository(false);
-        if (go) {
+    // Nothing may leave the cycle: an exception would end the whole program from this thread.
+    try {
+        if (GatherProductInfo()) {
+            try {
+                if (!RepositoryDir.empty())
+                    ProductLog = std::make_unique<TLogFile>(CombinePath(RepositoryDir, "swupdlog.txt"),
+                                                            TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize,
+                                                            true);
+            } catch (const std::exception&) {
+                ProductLog.reset();
+            }
+            bool go = true;
             if (request != 3)
-                RemoteResult = CheckRemoteStorage() ? 1 : 2;
-            CollectResult(request, notices);
+                go = ScanLocalRepository(false);
+            if (go) {
+                if (request != 3)
+                    RemoteResult = CheckRemoteStorage() ? 1 : 2;
+                CollectResult(request, notices);
+            }
         }
-        ProductLog.reset();
+    } catch (const std::exception& e) {
+        Log("Software update cycle failed: %s", FlattenLines(e.what()).c_str());
+        notices.clear();
+        Status = 1;
+        SetError("Unable to complete the software update");
+    } catch (...) {
+        Log("Software update cycle failed");
+        notices.clear();
+        Status = 1;
+        SetError("Unable to complete the software update");
     }
+    ProductLog.reset();
     for (const auto& notice : notices)
         Notify(notice, flags & 1, flags & 2);
     GeneralLog.reset();

@@ -85,8 +85,9 @@ public:
 
     // Installing: the command with "{file}" standing for "./<installer file>", run in the store
     // folder, through Elevate when the program is not root; with the run flag, Restart follows a
-    // successful install (empty: the program file).
-    std::vector<std::string> InstallCommand{"apt-get", "install", "{file}"};
+    // successful install (empty: the program file). "-y": the install runs without a terminal, where
+    // a confirmation prompt would read end-of-input and abort it.
+    std::vector<std::string> InstallCommand{"apt-get", "install", "-y", "{file}"};
     std::vector<std::string> Elevate{"pkexec"};
     std::vector<std::string> Restart;
     // Trusted certificates for the update server (empty: the system's).
@@ -115,7 +116,8 @@ private:
 
 // Days since 1970-01-01 UTC on the program's clock.
 double NowDays();
-// Whole units in a span of days or minutes, tolerant of the rounding of date-time arithmetic.
+// Whole units in a span of days or minutes, tolerant of the rounding of date-time arithmetic. Callers
+// pass the span's size: a wall clock set back must not hold off the periodic checks until it catches up.
 inline int64_t WholeUnits(double span)
 {
     return static_cast<int64_t>(std::floor(span + 1e-6));

@@ -136,7 +136,14 @@ bool TSoftwareUpdater::CheckRemoteStorage()
         request["preRelease"] = true;
     if (AllowFlags & 2)
         request["internal"] = true;
-    const std::string body = request.dump();
+    std::string body;
+    try {
+        body = request.dump();
+    } catch (const std::exception& e) {
+        // Keys that are not UTF-8 cannot be put into the request; nothing is sent.
+        LogProduct("-> Invalid request data (%s)", FlattenLines(e.what()).c_str());
+        return false;
+    }
     const std::string token = Md5OfString(HourStamp() + body);
 
     std::unique_ptr<HttpClient> client;
@@ -276,8 +283,12 @@ bool TSoftwareUpdater::CheckRemoteStorage()
     IniFile index;
     const std::string indexPath = CombinePath(RepositoryDir, "contents.ini");
     index.Load(indexPath);
-    index.WriteString(answer->fileName, "Hash", answer->hash);
-    index.Save(indexPath);
+    if (!index.WriteString(answer->fileName, "Hash", answer->hash) || !index.Save(indexPath)) {
+        // An installer the index does not vouch for would only be purged by the next scan.
+        fs::remove(finalPath, ec);
+        LogProduct("-> Unable to update index file %s", indexPath.c_str());
+        return false;
+    }
     LogProduct("-> Installer downloaded successfully, index file updated");
 
     const std::string notes = "relnotes_" + remote.FullText() + ".html";

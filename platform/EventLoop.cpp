@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -153,8 +154,17 @@ bool TEventLoop::RunPosted()
         batch.swap(posted_);
         woken_ = false;
     }
-    for (Posted& p : batch)
-        p.fn();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        try {
+            batch[i].fn();
+        } catch (...) {
+            // The rest of the batch runs in a later turn; the exception goes on to the caller.
+            std::lock_guard lock(mutex_);
+            posted_.insert(posted_.begin(), std::make_move_iterator(batch.begin() + i + 1),
+                           std::make_move_iterator(batch.end()));
+            throw;
+        }
+    }
     return !batch.empty();
 }
 
@@ -163,7 +173,9 @@ void TEventLoop::Wait(int64_t timeoutMs)
     ++wakeups_;
     if (video_) {
         SDL_Event e;
-        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, int(timeoutMs));
+        // A far deadline must not wrap into SDL's "wait for ever".
+        const int got = timeoutMs < 0 ? SDL_WaitEvent(&e)
+                                      : SDL_WaitEventTimeout(&e, int(std::min<int64_t>(timeoutMs, 1 << 30)));
         if (got) {
             if (e.type != wakeEvent_ && windows_)
                 windows_->Dispatch(&e);
@@ -230,10 +242,13 @@ int TEventLoop::Run()
 
 bool TEventLoop::RunUntil(const std::function<bool()>& done)
 {
-    ++depth_;
+    struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }  // also when a handler throws out of the loop
+    } level(depth_);
     while (!quitting_ && !done())
         ProcessOne(true);
-    --depth_;
     return !quitting_;
 }
 

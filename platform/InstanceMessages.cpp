@@ -199,12 +199,15 @@ bool InstanceWindow::Open()
         Close();
         return false;
     }
+    open_ = std::make_shared<std::atomic<bool>>(true);
     thread_ = std::thread([this] { Listen(); });
     return true;
 }
 
 void InstanceWindow::Close()
 {
+    if (open_)
+        *open_ = false;
     if (thread_.joinable()) {
         const char c = 'q';
         (void)!::write(wake_[1], &c, 1);
@@ -215,6 +218,7 @@ void InstanceWindow::Close()
             ::close(*fd);
             *fd = -1;
         }
+    open_.reset();  // the listener, which copies it, has ended
     if (!base_.empty()) {
         ::unlink((base_ + ".info").c_str());
         ::unlink((base_ + ".sock").c_str());
@@ -273,7 +277,11 @@ void InstanceWindow::Serve(int connection)
         return;
     }
     // The handler runs on the GUI thread; the acknowledgement goes once it has.
-    post([handler = handler_, message, connection] {
+    post([handler = handler_, open = open_, message, connection] {
+        if (!*open) {
+            ::close(connection);  // the window closed meanwhile
+            return;
+        }
         int32_t result = 0;
         try {
             result = handler(*message);

@@ -55,6 +55,9 @@ private:
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     std::thread thread_;
+    // Cleared by Close: a notice still queued in the loop then no longer reaches the handler, whose
+    // owner may be gone.
+    std::shared_ptr<std::atomic<bool>> open_;
 };
 
 struct InstanceTarget {

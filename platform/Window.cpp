@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Clock.h"
 #include "EventLoop.h"
 
 namespace jek_native {
@@ -240,11 +241,14 @@ TWindow::~TWindow()
     for (TWindow* c : children_)
         c->parent_ = nullptr;  // children outliving their parent are inert
     if (parent_) {
+        const TWinRect shown = InTopLevel();
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-        if (visible_)
-            parent_->TopLevel()->ShowRects({ScreenBounds()});
+        if (visible_ && !native_)  // what lay beneath shows again
+            parent_->TopLevel()->ShowRects({shown});
     }
+    if (orphan_)
+        return;  // the window system went first (the loop shut down before the form)
     DestroyNative();
     sys_.Unregister(this);
 }
@@ -336,11 +340,15 @@ void TWindow::Hide()
     if (native_)
         SDL_HideWindow(static_cast<SDL_Window*>(native_));
     if (parent_ && !native_)
-        parent_->TopLevel()->ShowRects({ScreenBounds()});
+        parent_->TopLevel()->ShowRects({InTopLevel()});
     if (sys_.capture_ == this)
         sys_.capture_ = nullptr;
+    if (sys_.pressed_ == this)
+        sys_.pressed_ = nullptr;
     if (sys_.hover_ == this)
         sys_.hover_ = nullptr;
+    if (sys_.hintWindow_ == this)
+        sys_.CancelHint();
 }
 
 void TWindow::Minimize()
@@ -351,7 +359,7 @@ void TWindow::Minimize()
 
 void TWindow::SetBounds(int left, int top, int width, int height)
 {
-    const TWinRect before = ScreenBounds();
+    const TWinRect before = InTopLevel();
     const bool sized = width != width_ || height != height_;
     left_ = left;
     top_ = top;
@@ -398,6 +406,17 @@ void TWindow::PlaceLayered()
             SDL_ShowWindow(static_cast<SDL_Window*>(native_));
     }
     parent_->TopLevel()->InvalidateAll();
+}
+
+TWinRect TWindow::InTopLevel() const
+{
+    int x = 0, y = 0;
+    const TWindow* w = this;
+    for (; w->parent_ && !w->native_; w = w->parent_) {
+        x += w->left_;
+        y += w->top_;
+    }
+    return {x, y, x + width_, y + height_};
 }
 
 TWinRect TWindow::ScreenBounds() const
@@ -678,21 +697,45 @@ TWindow* TWindow::ChildAt(int& x, int& y)
     return this;
 }
 
-void TWindow::SetFocus()
+void TWindow::SetFocus() { TakeFocus(true); }
+
+void TWindow::TakeFocus(bool activate)
 {
     TWindow* old = sys_.focus_;
     if (old == this)
         return;
     sys_.focus_ = this;
-    if (TWindow* top = TopLevel(); top->native_ && !top->opt_.NoActivate && top->visible_)
+    // The desktop's keyboard focus follows, except to a popup that never takes it. Not when the
+    // desktop itself moved it here: answering its focus events with requests of our own would
+    // bounce the focus between two windows for ever.
+    if (TWindow* top = TopLevel(); activate && top->native_ && !top->opt_.NoActivate && top->visible_) {
         SDL_RaiseWindow(static_cast<SDL_Window*>(top->native_));
+        SDL_SetWindowInputFocus(static_cast<SDL_Window*>(top->native_));
+    }
     if (old && old->client_)
         old->client_->FocusChanged(false);
     if (client_)
         client_->FocusChanged(true);
+    ApplyTextInputRect();
 }
 
 bool TWindow::Focused() const { return sys_.focus_ == this; }
+
+void TWindow::SetTextInputRect(const TWinRect& rect)
+{
+    imeRect_ = rect;
+    ApplyTextInputRect();
+}
+
+void TWindow::ApplyTextInputRect()
+{
+    if (sys_.focus_ != this || imeRect_.Empty())
+        return;
+    // SDL places the composition for the window that has the keyboard: top-level pixels.
+    const TWinRect at = InTopLevel();
+    SDL_Rect r{at.Left + imeRect_.Left, at.Top + imeRect_.Top, imeRect_.Width(), imeRect_.Height()};
+    SDL_SetTextInputRect(&r);
+}
 void TWindow::SetCapture() { sys_.capture_ = this; SDL_CaptureMouse(SDL_TRUE); }
 void TWindow::ReleaseCapture()
 {
@@ -734,6 +777,15 @@ TWindowSystem::TWindowSystem() : cursors_(SDL_NUM_SYSTEM_CURSORS, nullptr) {}
 
 TWindowSystem::~TWindowSystem()
 {
+    if (hintTimer_)
+        TEventLoop::Instance().Remove(hintTimer_);
+    // Windows still held by their owners lose their SDL windows now, while SDL is up, and never
+    // reach back into this system.
+    for (TWindow* w : all_) {
+        w->DestroyNative();
+        w->orphan_ = true;
+    }
+    all_.clear();
     for (void* c : cursors_)
         if (c)
             SDL_FreeCursor(static_cast<SDL_Cursor*>(c));
@@ -758,6 +810,16 @@ void TWindowSystem::Unregister(TWindow* w)
         capture_ = nullptr;
     if (hover_ == w)
         hover_ = nullptr;
+    if (pressed_ == w)
+        pressed_ = nullptr;
+    for (TWindow* o : all_)
+        if (o->savedFocus_ == w)
+            o->savedFocus_ = nullptr;
+    modal_.erase(std::remove(modal_.begin(), modal_.end(), w), modal_.end());
+    if (hintWindow_ == w) {
+        CancelHint();
+        hintWindow_ = nullptr;
+    }
 }
 
 TWindow* TWindowSystem::FromNativeId(uint32_t id) const
@@ -800,7 +862,8 @@ void TWindowSystem::SetHover(TWindow* w)
 
 void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button, int clicks, int wheel)
 {
-    TWindow* target = capture_;
+    // A surface pressed keeps the mouse until every button is up, so its release is never lost.
+    TWindow* target = capture_ ? capture_ : buttons_ ? pressed_ : nullptr;
     if (target && target != top) {
         int sx = x, sy = y;
         top->ClientToScreen(sx, sy);
@@ -810,8 +873,12 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
     } else if (!target) {
         target = top->ChildAt(x, y);
     }
-    if (kind != kWheel && !capture_)
+    if (kind != kWheel && !capture_ && !buttons_)
         SetHover(target);
+    if (kind == kMove && !buttons_)
+        HintMove(target, x, y);
+    else if (kind != kMove)
+        CancelHint();
     IWindowClient* c = target->client_;
     TMouseButton b{};
     const TShiftState shift = ShiftOfMods(uint16_t(SDL_GetModState())) | buttons_;
@@ -823,6 +890,8 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
     case kDown:
         if (!ButtonOfSdl(button, b))
             return;
+        if (!buttons_)
+            pressed_ = target;
         buttons_ |= ButtonBit(b);
         if (c)
             c->MouseDown(b, shift | ButtonBit(b) | (clicks >= 2 ? ssDouble : 0), x, y);
@@ -831,6 +900,8 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
         if (!ButtonOfSdl(button, b))
             return;
         buttons_ &= TShiftState(~ButtonBit(b));
+        if (!buttons_)
+            pressed_ = nullptr;
         if (c)
             c->MouseUp(b, shift & TShiftState(~ButtonBit(b)), x, y);
         break;
@@ -841,10 +912,29 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
     }
 }
 
+// Keys arrive at the window the desktop thinks active; a popup that never takes activation still
+// gets them while it holds our focus and belongs to that window.
+TWindow* TWindowSystem::KeyTarget(TWindow* top) const
+{
+    if (!focus_)
+        return top;
+    TWindow* t = focus_->TopLevel();
+    if (t == top)
+        return focus_;
+    for (int depth = 0; t && t->opt_.NoActivate && depth < 64; ++depth) {
+        t = t->owner_ ? t->owner_->TopLevel() : nullptr;
+        if (t == top)
+            return focus_;
+    }
+    return top;
+}
+
 void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t mods)
 {
-    TWindow* target = focus_ && focus_->TopLevel() == top ? focus_ : top;
+    TWindow* target = KeyTarget(top);
     IWindowClient* c = target->client_;
+    if (down)
+        CancelHint();
     if (!c)
         return;
     const uint16_t key = VirtualKeyOfSdlKey(keycode);
@@ -861,22 +951,47 @@ void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t
             c->KeyChar(ch, shift);
 }
 
+void TWindowSystem::PopModal(TWindow* w)
+{
+    if (auto it = std::find(modal_.rbegin(), modal_.rend(), w); it != modal_.rend())
+        modal_.erase(std::next(it).base());
+}
+
+bool TWindowSystem::InputBlocked(TWindow* top) const
+{
+    if (modal_.empty() || !top)
+        return false;
+    TWindow* modalTop = modal_.back()->TopLevel();
+    int depth = 0;
+    for (TWindow* t = top; t && depth < 64; t = t->owner_ ? t->owner_->TopLevel() : nullptr, ++depth)
+        if (t == modalTop || t->opt_.NoActivate)
+            return false;
+    return true;
+}
+
 bool TWindowSystem::Dispatch(const void* event)
 {
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+    // Input for a window behind a modal one goes nowhere (the release of a press made before
+    // still reaches the pressed surface).
+    auto open = [this](uint32_t id) {
+        TWindow* w = FromNativeId(id);
+        return InputBlocked(w) ? nullptr : w;
+    };
     switch (e.type) {
     case SDL_MOUSEMOTION:
-        if (TWindow* w = FromNativeId(e.motion.windowID))
+        if (TWindow* w = open(e.motion.windowID))
             RouteMouse(w, kMove, e.motion.x, e.motion.y, 0, 0, 0);
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (TWindow* w = FromNativeId(e.button.windowID))
+        if (TWindow* w = e.type == SDL_MOUSEBUTTONUP && buttons_ ? FromNativeId(e.button.windowID)
+                                                                 : open(e.button.windowID))
             RouteMouse(w, e.type == SDL_MOUSEBUTTONDOWN ? kDown : kUp, e.button.x, e.button.y, e.button.button,
                        e.button.clicks, 0);
         return true;
     case SDL_MOUSEWHEEL:
-        if (TWindow* w = FromNativeId(e.wheel.windowID)) {
+        if (TWindow* w = open(e.wheel.windowID)) {
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
             RouteMouse(w, kWheel, x, y, 0, 0, e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
@@ -884,12 +999,12 @@ bool TWindowSystem::Dispatch(const void* event)
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (TWindow* w = FromNativeId(e.key.windowID))
+        if (TWindow* w = open(e.key.windowID))
             RouteKey(w, e.key.keysym.scancode, e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.keysym.mod);
         return true;
     case SDL_TEXTINPUT:
-        if (TWindow* w = FromNativeId(e.text.windowID)) {
-            TWindow* target = focus_ && focus_->TopLevel() == w ? focus_ : w;
+        if (TWindow* w = open(e.text.windowID)) {
+            TWindow* target = KeyTarget(w);
             if (IWindowClient* c = target->client_) {
                 const std::string text = e.text.text;
                 c->TextInput(text);
@@ -925,24 +1040,154 @@ bool TWindowSystem::Dispatch(const void* event)
             }
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            if (w->client_)
+            if (w->client_ && !InputBlocked(w))
                 w->client_->CloseRequested();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (!focus_ || focus_->TopLevel() != w)
-                w->SetFocus();
+            // Back to the surface that had the focus when the window was left.
+            if (!focus_ || KeyTarget(w) != focus_)
+                (w->savedFocus_ ? w->savedFocus_ : w)->TakeFocus(false);
+            w->savedFocus_ = nullptr;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Another program or window is active now: the focused surface hears of it (a popup
+            // closes so), and gets the focus back when this window does.
+            if (focus_ && KeyTarget(w) == focus_) {
+                TWindow* old = focus_;
+                w->savedFocus_ = old;
+                focus_ = nullptr;
+                if (old->client_)
+                    old->client_->FocusChanged(false);
+            }
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            if (!capture_)
+            if (!capture_ && !buttons_)
                 SetHover(nullptr);
+            if (hintWindow_ && hintWindow_->TopLevel() == w) {
+                CancelHint();
+                hintWindow_ = nullptr;
+            }
             break;
         default:
             break;
         }
         return true;
     }
+    case SDL_DROPBEGIN:
+        dropFiles_.clear();
+        dropText_.clear();
+        return true;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        // The names are ours to free.
+        if (e.drop.file) {
+            if (e.type == SDL_DROPFILE)
+                dropFiles_.emplace_back(e.drop.file);
+            else
+                dropText_ += e.drop.file;
+            SDL_free(e.drop.file);
+        }
+        return true;
+    case SDL_DROPCOMPLETE:
+        DeliverDrop(e.drop.windowID);
+        return true;
     default:
         return false;
+    }
+}
+
+// A drop lands on the surface under the pointer (SDL tells no point of its own).
+void TWindowSystem::DeliverDrop(uint32_t windowId)
+{
+    std::vector<std::string> files;
+    files.swap(dropFiles_);
+    std::string text;
+    text.swap(dropText_);
+    TWindow* top = FromNativeId(windowId);
+    if (!top && focus_)
+        top = focus_->TopLevel();
+    if (InputBlocked(top))
+        top = nullptr;
+    int x = 0, y = 0;
+    if (dropAtSet_) {
+        x = dropAtX_;
+        y = dropAtY_;
+        dropAtSet_ = false;
+    } else if (top) {
+        SDL_GetGlobalMouseState(&x, &y);
+        top->ScreenToClient(x, y);
+    }
+    if (!top || (files.empty() && text.empty()))
+        return;
+    TWindow* target = top->ChildAt(x, y);
+    if (IWindowClient* c = target->client_) {
+        if (!files.empty())
+            c->DropFiles(files, x, y);
+        else
+            c->DropText(text, x, y);
+    }
+}
+
+// ---- hints
+
+void TWindowSystem::HintMove(TWindow* w, int x, int y)
+{
+    if (!hintPresenter_.Show)
+        return;
+    int pause = HintPause;
+    if (hintShowing_) {
+        if (w == hintWindow_ && hintRect_.Contains(x, y))
+            return;  // still on what the hint is about
+        CancelHint();
+        pause = HintShortPause;
+    }
+    hintWindow_ = w;
+    hintX_ = x;
+    hintY_ = y;
+    // The hint waits for the mouse to rest.
+    TEventLoop& loop = TEventLoop::Instance();
+    const int64_t due = DefaultClock().MonotonicMs() + pause;
+    if (!hintTimer_ || !loop.Move(hintTimer_, due))
+        hintTimer_ = loop.Add(due, [this] {
+            hintTimer_ = 0;
+            HintDue();
+        });
+}
+
+void TWindowSystem::HintDue()
+{
+    TWindow* w = hintWindow_;
+    if (!w || !w->visible_ || !w->client_)
+        return;
+    if (hintShowing_) {  // shown long enough
+        CancelHint();
+        return;
+    }
+    std::string text = w->hint_;
+    TWinRect rect{0, 0, w->width_, w->height_};
+    if (!w->client_->HintShow(hintX_, hintY_, text, rect) || text.empty())
+        return;
+    hintRect_ = rect;
+    hintShowing_ = true;
+    int sx = hintX_, sy = hintY_;
+    w->ClientToScreen(sx, sy);
+    hintPresenter_.Show(text, sx, sy);
+    hintTimer_ = TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + HintHidePause, [this] {
+        hintTimer_ = 0;
+        HintDue();
+    });
+}
+
+void TWindowSystem::CancelHint()
+{
+    if (hintTimer_) {
+        TEventLoop::Instance().Remove(hintTimer_);
+        hintTimer_ = 0;
+    }
+    if (hintShowing_) {
+        hintShowing_ = false;
+        if (hintPresenter_.Hide)
+            hintPresenter_.Hide();
     }
 }
 
@@ -1052,4 +1297,25 @@ void TWindowSystem::InjectText(TWindow& w, const std::string& utf8)
         SDL_PushEvent(&e);
         i += n;
     }
+}
+
+void TWindowSystem::InjectDrop(TWindow& w, const std::vector<std::string>& files, const std::string& text, int x, int y)
+{
+    const uint32_t id = NativeIdAt(w, x, y);
+    dropAtSet_ = true;
+    dropAtX_ = x;
+    dropAtY_ = y;
+    auto push = [id](uint32_t type, const std::string* s) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.windowID = id;
+        e.drop.file = s ? SDL_strdup(s->c_str()) : nullptr;
+        SDL_PushEvent(&e);
+    };
+    push(SDL_DROPBEGIN, nullptr);
+    for (const std::string& f : files)
+        push(SDL_DROPFILE, &f);
+    if (files.empty())
+        push(SDL_DROPTEXT, &text);
+    push(SDL_DROPCOMPLETE, nullptr);
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "InputTypes.h"
+
 struct TWinRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int Width() const { return Right - Left; }
@@ -36,20 +38,6 @@ inline constexpr uint16_t Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 
                           OemBackslash = 220, OemClose = 221, OemQuote = 222;
 // Letters and digits are their upper-case ASCII codes ('A' = 65, '0' = 48).
 }  // namespace vk
-
-// Shift state bits, as the GUI library's mouse and key operations take them.
-enum TShiftFlag : uint16_t {
-    ssShift = 1,
-    ssAlt = 2,
-    ssCtrl = 4,
-    ssLeft = 8,
-    ssRight = 16,
-    ssMiddle = 32,
-    ssDouble = 64,
-};
-using TShiftState = uint16_t;
-
-enum class TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 
 // Cursor numbers of the GUI library (0 is the arrow).
 namespace cr {
@@ -83,6 +71,22 @@ public:
     virtual void Resized(int width, int height) { (void)width, (void)height; }
     // The user asks a top-level window to close (its close box, Alt+F4).
     virtual void CloseRequested() {}
+    // Files or text dropped from another program, at a client point.
+    virtual void DropFiles(const std::vector<std::string>& files, int x, int y) { (void)files, (void)x, (void)y; }
+    virtual void DropText(const std::string& utf8, int x, int y) { (void)utf8, (void)x, (void)y; }
+    // The mouse rested at a client point: the hint to show there (starting as the window's Hint)
+    // and the rect within which it stays (starting as the whole surface). False: no hint.
+    virtual bool HintShow(int x, int y, std::string& hint, TWinRect& cursorRect)
+    {
+        (void)x, (void)y, (void)cursorRect;
+        return !hint.empty();
+    }
+};
+
+// Shows and hides the hint window (the GUI draws it); the point is the cursor on screen.
+struct THintPresenter {
+    std::function<void(const std::string& hint, int screenX, int screenY)> Show;
+    std::function<void()> Hide;
 };
 
 struct TWindowOptions {
@@ -156,6 +160,12 @@ public:
     bool HasCapture() const;
     void SetCursor(int cursor);
     int Cursor() const { return cursor_; }
+    // The hint shown when the mouse rests on the surface (see THintPresenter).
+    void SetHint(const std::string& hint) { hint_ = hint; }
+    const std::string& Hint() const { return hint_; }
+    // Where the input method shows its composition, in client pixels (a text caret's rect).
+    void SetTextInputRect(const TWinRect& rect);
+    const TWinRect& TextInputRect() const { return imeRect_; }
 
     // The composed picture of a top-level window (or of a layered surface's own window), one
     // 0xFFRRGGBB cell per pixel, rows Width() apart; what the screen shows.
@@ -174,8 +184,11 @@ private:
     void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
                      bool opaqueBase);
     void ShowRects(const std::vector<TWinRect>& rects);
+    TWinRect InTopLevel() const;  // the bounds in the top-level's client pixels
+    void ApplyTextInputRect();
     void Blit(void* sdlSurface, const std::vector<TWinRect>& rects);
     TWindow* ChildAt(int& x, int& y);
+    void TakeFocus(bool activate);
 
     TWindowSystem& sys_;
     TWindow* parent_;
@@ -187,12 +200,16 @@ private:
     bool visible_ = false;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int cursor_ = 0;
+    std::string hint_;
+    TWinRect imeRect_;
     std::vector<uint32_t> own_;
     uint32_t* bits_ = nullptr;
     int stride_ = 0;
     std::vector<TWinRect> invalid_;  // to paint
     std::vector<TWinRect> dirty_;    // painted, to show
     std::vector<bool> shape_;        // a layered window of its own: the cells it covers
+    TWindow* savedFocus_ = nullptr;  // a top-level: the focused surface when it was left
+    bool orphan_ = false;            // its window system has ended
 };
 
 struct TDisplayInfo {
@@ -228,6 +245,21 @@ public:
     void InjectWheel(TWindow& w, int notches);
     void InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift = 0);
     void InjectText(TWindow& w, const std::string& utf8);
+    // Files (or, with none, the text) dropped at a client point, as the desktop delivers them.
+    void InjectDrop(TWindow& w, const std::vector<std::string>& files, const std::string& text, int x, int y);
+
+    // The hint machinery: a hint appears when the mouse rests HintPause ms on a surface, leaves
+    // after HintHidePause ms or when the mouse leaves its rect; the next one, right after the mouse
+    // left a hint's rect, after HintShortPause ms.
+    void SetHintPresenter(THintPresenter presenter) { hintPresenter_ = std::move(presenter); }
+    int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
+    bool HintShowing() const { return hintShowing_; }
+    void CancelHint();
+
+    // While a window runs modally, input reaches only it, the windows it owns and popups.
+    void PushModal(TWindow* w) { modal_.push_back(w); }
+    void PopModal(TWindow* w);
+    bool InputBlocked(TWindow* top) const;
 
     TWindow* Focus() const { return focus_; }
     TWindow* Capture() const { return capture_; }
@@ -242,12 +274,28 @@ private:
     void SetHover(TWindow* w);
     void RequestRepaint();
     static uint32_t NativeIdAt(TWindow& w, int& x, int& y);
+    void DeliverDrop(uint32_t windowId);
+    TWindow* KeyTarget(TWindow* top) const;
+    void HintMove(TWindow* w, int x, int y);
+    void HintDue();
 
     std::vector<TWindow*> all_;
     TWindow* focus_ = nullptr;
     TWindow* capture_ = nullptr;
     TWindow* hover_ = nullptr;
+    TWindow* pressed_ = nullptr;   // holds the mouse while a button is down
+    std::vector<TWindow*> modal_;  // windows running modally, innermost last
     TShiftState buttons_ = 0;
+    std::vector<std::string> dropFiles_;
+    std::string dropText_;
+    bool dropAtSet_ = false;  // an injected drop names its point
+    int dropAtX_ = 0, dropAtY_ = 0;
+    THintPresenter hintPresenter_;
+    TWindow* hintWindow_ = nullptr;  // where the mouse rests
+    int hintX_ = 0, hintY_ = 0;
+    TWinRect hintRect_;              // of the shown hint, in hintWindow_'s pixels
+    bool hintShowing_ = false;
+    uint64_t hintTimer_ = 0;
     bool repaintPending_ = false;
     std::vector<void*> cursors_;  // SDL_Cursor by system id
 };

@@ -65,6 +65,14 @@ TEST(DebControl, VersionDataOfAPackage)
         EXPECT_EQ(GetVersionInfo(path, "InternalName", 0), "JEK;CFG");
         EXPECT_EQ(GetVersionInfo(path, "Package", 0), "jek-configurator");
     }
+    // Field names in any case, as control files allow.
+    const auto block = DebVersionBlock(*ParseDebControl("package: p\nVERSION: 1.2.3.4-9\njek-internal-name: JEK;CFG\n"));
+    ASSERT_TRUE(block && block->ProductVersion);
+    EXPECT_EQ(*block->ProductVersion, (std::array<uint16_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(block->Strings.at("ProductRevision"), "9");
+    EXPECT_EQ(block->Strings.at("InternalName"), "JEK;CFG");
+    EXPECT_EQ(block->Strings.at("Package"), "p");
+
     const TSwVersion version(dir + "/p0.deb");
     EXPECT_EQ(version.FullText(), "1.02.03.04-55");
     EXPECT_EQ(version.Text, "1.02.03.04");

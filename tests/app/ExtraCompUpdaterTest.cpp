@@ -153,6 +153,11 @@ TEST_F(ExtraCompUpdaterTest, MissingLibraryIsLoggedEveryFifteenMinutes)
     clock.Advance(1'000);
     updater.Run();
     EXPECT_EQ(Count(Log(), "extra component update DLL not found"), 2);
+    FakeClock earlier(0, 1'700'000'000 - 15 * 60);  // a wall clock set back counts as time gone by
+    SetDefaultClock(&earlier);
+    updater.Run();
+    EXPECT_EQ(Count(Log(), "extra component update DLL not found"), 3);
+    SetDefaultClock(&clock);
 
     // A file that is not a library: loading fails with the loader's reason, and is tried again.
     testfiles::WriteFile(dir + "/bin/jekcfgU.so", "not a library");

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -126,7 +128,7 @@ protected:
 
 TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
 {
-    enum class Setup { None, ClosedPort, WrongCa, WrongHour, StopWhenHalfDone };
+    enum class Setup { None, ClosedPort, WrongCa, WrongHost, WrongHour, StopWhenHalfDone };
     struct Case {
         const char* name;
         std::function<json()> check;  // the sequence of check answers
@@ -182,6 +184,9 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         {"token of another hour", good, "plain", Setup::WrongHour, false, 1,
          ". attempt 1: KO (HTTP error: HTTP/1.1 403)", false},
         {"wrong CA", good, "plain", Setup::WrongCa, false, 3, ". attempt 3: KO (Exception: ", false},
+        {"host name not in the certificate", good, "plain", Setup::WrongHost, false, 3, ". attempt 3: KO (Exception: ",
+         false},
+        {"more than announced", good, "flood", Setup::None, false, 1, "-> File size is wrong", false},
         {"redirect to plain HTTP",
          [this] { return json::array({{{"status", 302}, {"location", "http://127.0.0.1:" + port + "/update/check"}}}); },
          "plain", Setup::None, false, 3, ". attempt 3: KO (Exception: ", false},
@@ -201,7 +206,8 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         TSoftwareUpdater updater(nullptr, true);
         ASSERT_TRUE(updater.GatherProductInfo());
         updater.ProductLog = std::make_unique<TLogFile>(store + "/swupdlog.txt", 0, 0, false);
-        updater.BaseUrl = "https://127.0.0.1:" + (c.setup == Setup::ClosedPort ? std::string("1") : port) + "/";
+        updater.BaseUrl = std::string(c.setup == Setup::WrongHost ? "https://localhost:" : "https://127.0.0.1:") +
+                          (c.setup == Setup::ClosedPort ? std::string("1") : port) + "/";
         updater.CaFile = pki + (c.setup == Setup::WrongCa ? "/other.pem" : "/ca.pem");
         if (c.setup == Setup::StopWhenHalfDone)
             updater.Terminated = [&updater] { return updater.Status > 100; };
@@ -213,6 +219,11 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         EXPECT_EQ(Count(log, ". attempt "), c.attempts) << log;
         EXPECT_EQ(clock.Elapsed(), 1000 * (c.attempts - 1));
         EXPECT_THAT(log, HasSubstr(c.logLine));
+        // Reading stops soon after the announced size.
+        std::smatch sizes;
+        if (std::regex_search(log, sizes, std::regex("-> Downloaded ([0-9]+) bytes, expected ([0-9]+)"))) {
+            EXPECT_LT(std::stoll(sizes[1]), std::stoll(sizes[2]) + (1 << 20));
+        }
         const auto after = Snapshot(store);
         if (!c.stored) {
             EXPECT_EQ(after, before);
@@ -270,6 +281,40 @@ TEST_F(RemoteStorageTest, EmptyReleaseNotesRemoveAnOlderFileOfThatVersion)
     ASSERT_TRUE(updater.CheckRemoteStorage());
     EXPECT_FALSE(FileExists(store + "/relnotes_1.02.00.00-0.html"));
     EXPECT_THAT(Log(), HasSubstr("-> No release notes"));
+}
+
+TEST_F(RemoteStorageTest, KeysThatAreNotUtf8EndTheCheckNotTheProgram)
+{
+    Scenario({{"check", json::array({Good()})}, {"download", {{"hex", Hex(installer)}}}});
+    MachineValue("UpdateServer", "https://127.0.0.1:" + port + "/");
+    Config.ProductKey = "C\xFFG";
+    TSoftwareUpdater updater(nullptr, true);
+    updater.CaFile = pki + "/ca.pem";
+    updater.Run();
+    EXPECT_EQ(updater.RemoteResult, 2);
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.Request(), 0);
+    EXPECT_THAT(Log(), HasSubstr("-> Invalid request data ("));
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(RemoteStorageTest, AnIndexThatCannotBeWrittenFailsTheDownload)
+{
+    Scenario({{"check", json::array({Good()})}, {"download", {{"hex", Hex(installer)}}}});
+    std::filesystem::create_directory(store + "/contents.ini");
+    TSoftwareUpdater updater(nullptr, true);
+    ASSERT_TRUE(updater.GatherProductInfo());
+    updater.ProductLog = std::make_unique<TLogFile>(store + "/swupdlog.txt", 0, 0, false);
+    updater.BaseUrl = "https://127.0.0.1:" + port + "/";
+    updater.CaFile = pki + "/ca.pem";
+    EXPECT_FALSE(updater.CheckRemoteStorage());
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("-> Unable to update index file " + store + "/contents.ini"));
+    EXPECT_THAT(log, Not(HasSubstr("index file updated")));
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(store))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"contents.ini", "swupdlog.txt"}));  // no installer, no leftover
 }
 
 TEST_F(RemoteStorageTest, ACycleDownloadsAndPublishesANewerPackage)

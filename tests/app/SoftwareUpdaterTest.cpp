@@ -114,6 +114,14 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
     EXPECT_FALSE(FileExists(store + "/relnotes_1.00.00.00-0.html"));
     EXPECT_THAT(log, HasSubstr("Start checking local directory " + store));
     EXPECT_THAT(log, HasSubstr(". g-valid.deb\n" + std::string(16, ' ') + "  IN: JEK;CFG - PV: 1.00.03.00-2"));
+    // Scanned in name order, whatever order the file system lists them in.
+    size_t previous = 0;
+    for (const auto& c : cases) {
+        const size_t at = log.find(std::string(". ") + c.name + "\n" + std::string(16, ' ') + "  IN: ");
+        ASSERT_NE(at, std::string::npos) << c.name;
+        EXPECT_GT(at, previous) << c.name;
+        previous = at;
+    }
 
     EXPECT_EQ(updater.Status, 4);
     EXPECT_EQ(updater.BestPath, store + "/g-valid.deb");
@@ -146,6 +154,12 @@ TEST_F(SoftwareUpdaterTest, AnswersTheGuiFromTheInstallerList)
     Notes("1.02.03.04-55");
     EXPECT_EQ(updater.GetReleaseNotesFile(), store + "/relnotes_1.02.03.04-55.html");
     EXPECT_EQ(updater.GetAvailableVersion(2, "Another Product"), "");
+
+    // Once the installer is gone, the next result no longer offers it.
+    std::filesystem::remove(path);
+    updater.CollectResult(3, notices);
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.GetAvailableVersion(2), "");
 }
 
 TEST_F(SoftwareUpdaterTest, MissingStoreSetsTheErrorAndSendsNothing)
@@ -173,6 +187,7 @@ TEST_F(SoftwareUpdaterTest, DisabledUpdaterDoesNothing)
 TEST_F(SoftwareUpdaterTest, RescanRequestContactsNoServer)
 {
     TSoftwareUpdater updater(nullptr, true);
+    updater.RemoteResult = 2;  // of an earlier cycle
     updater.SetRequest(3, 0);
     updater.Run();
     EXPECT_EQ(updater.Status, 2);
@@ -208,6 +223,15 @@ TEST_F(SoftwareUpdaterTest, PeriodicCycleComesAfterWholeDays)
     updater.Run();
     EXPECT_EQ(updater.RemoteResult, 2);
     EXPECT_DOUBLE_EQ(updater.LastCheck, 1'700'086'400 / 86400.0);
+
+    // A wall clock set back by a day or more counts as a day gone by.
+    for (const auto& [seconds, runs] : {std::pair{1'700'000'001, false}, std::pair{1'700'000'000, true}}) {
+        FakeClock earlier(0, seconds);
+        SetDefaultClock(&earlier);
+        updater.RemoteResult = 0;
+        updater.Run();
+        EXPECT_EQ(updater.RemoteResult, runs ? 2 : 0) << seconds;
+    }
     SetDefaultClock(nullptr);
 }
 
@@ -323,6 +347,24 @@ TEST_F(RunInstallerTest, RunsTheInstallCommandInTheStoreAndRestartsAfterIt)
     updater.InstallCommand = {dir + "/bin/no-such-program", "{file}"};
     EXPECT_FALSE(updater.RunInstaller("", false));
     EXPECT_FALSE(updater.RunInstaller("Another Product", false));
+}
+
+TEST_F(RunInstallerTest, DefaultCommandInstallsWithoutAPrompt)
+{
+    // Stand-ins found on PATH: the elevating helper runs its command, the installer records.
+    const std::string out = dir + "/default-install";
+    testfiles::WriteFile(dir + "/bin/pkexec", "#!/bin/sh\nexec \"$@\"\n");
+    testfiles::WriteFile(dir + "/bin/apt-get", "#!/bin/sh\n{ pwd; echo \"$@\"; } > '" + out + ".tmp'\nmv '" + out +
+                                                   ".tmp' '" + out + "'\n");
+    for (const char* name : {"/bin/pkexec", "/bin/apt-get"})
+        std::filesystem::permissions(dir + name, std::filesystem::perms::owner_all);
+    const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+    ::setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+    const bool started = updater.RunInstaller("", false);
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+    const std::string file = ::geteuid() == 0 ? "./p.deb" : store + "/p.deb";
+    EXPECT_EQ(Wait(out), store + "\ninstall -y " + file + "\n");
 }
 
 TEST_F(SoftwareUpdaterTest, UpdaterThreadRunsTheFirstCycleAfterATickAndStopsOnRequest)

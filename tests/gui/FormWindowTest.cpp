@@ -71,6 +71,21 @@ TEST_F(FormWindows, PagesAreChildSurfacesAndDialogsCentreOnTheirOwner)
     EXPECT_TRUE(dialog->Window()->Options().StayOnTop);
     EXPECT_FALSE(dialog->Window()->Visible());
 
+    // While a dialog runs modally the main window takes no input; afterwards it does again.
+    auto* modal = new TvgForm(&main);
+    modal->SetBounds(600, 500, 200, 100);
+    content.Presses.clear();
+    std::vector<std::pair<int, int>> duringModal;
+    TEventLoop::Instance().Post([&] {
+        gui::Click(*main.Window(), 30, 30);
+        duringModal = content.Presses;
+        modal->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(modal->ShowModal(), mrOk);
+    EXPECT_TRUE(duringModal.empty());
+    gui::Click(*main.Window(), 30, 30);
+    EXPECT_EQ(content.Presses.size(), 1u);
+
     // Re-parenting a shown page moves it to its new parent's window.
     TvgForm other(nullptr);
     other.SetBounds(400, 300, 200, 100);

@@ -39,6 +39,29 @@ public:
     }
     void KeyDown(uint16_t k, TShiftState s) override { Add("key", k, s); }
     void KeyChar(char32_t c, TShiftState) override { Add("char", int(c)); }
+    void FocusChanged(bool f) override { Add(f ? "focus" : "unfocus", 0); }
+    void DropFiles(const std::vector<std::string>& files, int x, int y) override
+    {
+        std::string all;
+        for (const auto& f : files)
+            all += f + "|";
+        Log.push_back("files " + all + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void DropText(const std::string& t, int x, int y) override
+    {
+        Log.push_back("text " + t + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // A hint about the left half only, when HalfHint is set.
+    std::string HalfHint;
+    bool HintShow(int x, int y, std::string& hint, TWinRect& rect) override
+    {
+        if (!HalfHint.empty()) {
+            rect = {0, 0, Window->ClientWidth() / 2, Window->ClientHeight()};
+            hint = x < rect.Right ? HalfHint : "";
+        }
+        (void)y;
+        return !hint.empty();
+    }
     void Add(const char* what, int a, int b = 0, int c = INT_MIN, int d = INT_MIN)
     {
         std::ostringstream o;
@@ -183,6 +206,143 @@ TEST_F(Windows, InjectedInputReachesTheChildSurfaceUnderThePoint)
     gui::Click(*win, 5, 5);
     EXPECT_TRUE(page.Has("down 0 8 -45 -35")) << page.All();
     child->ReleaseCapture();
+}
+
+TEST_F(Windows, APressedSurfaceGetsItsReleaseWhereverTheMouseIs)
+{
+    Recorder top, page;
+    auto win = Top(top, 10, 10, 300, 200);
+    TWindowOptions o;
+    o.Left = 50;
+    o.Top = 40;
+    o.Width = 120;
+    o.Height = 80;
+    auto child = ws_->CreateChild(*win, o);
+    page.Window = child.get();
+    child->SetClient(&page);
+    child->Show();
+    gui::Settle();
+    ws_->InjectMouseButton(*win, TMouseButton::mbLeft, true, 60, 50);
+    ws_->InjectMouseMove(*win, 250, 150);
+    ws_->InjectMouseButton(*win, TMouseButton::mbLeft, false, 5, 5);
+    gui::Settle();
+    EXPECT_TRUE(page.Has("down 0 8 10 10")) << page.All();
+    EXPECT_TRUE(page.Has("up 0 0 -45 -35")) << page.All();
+    EXPECT_FALSE(top.Has("up 0 0 5 5")) << top.All();
+    // With every button up the mouse goes by the point again.
+    gui::Click(*win, 5, 5);
+    EXPECT_TRUE(top.Has("up 0 0 5 5")) << top.All();
+}
+
+TEST_F(Windows, DropsReachTheSurfaceUnderThePoint)
+{
+    Recorder top, page;
+    auto win = Top(top, 10, 10, 300, 200);
+    TWindowOptions o;
+    o.Left = 50;
+    o.Top = 40;
+    o.Width = 120;
+    o.Height = 80;
+    auto child = ws_->CreateChild(*win, o);
+    page.Window = child.get();
+    child->SetClient(&page);
+    child->Show();
+    gui::Settle();
+    struct Case {
+        std::vector<std::string> files;
+        std::string text;
+        int x, y;
+        Recorder* target;
+        std::string line;
+    } cases[] = {
+        {{"/tmp/a b.jekprj", "/tmp/Zähler.csv"}, "", 60, 50, &page, "files /tmp/a b.jekprj|/tmp/Zähler.csv| 10 10"},
+        {{}, "Modul 7", 60, 50, &page, "text Modul 7 10 10"},
+        {{"/tmp/x"}, "", 20, 30, &top, "files /tmp/x| 20 30"},
+    };
+    for (const Case& k : cases) {
+        top.Log.clear();
+        page.Log.clear();
+        ws_->InjectDrop(*win, k.files, k.text, k.x, k.y);
+        gui::Settle();
+        EXPECT_TRUE(k.target->Has(k.line)) << k.line << ": " << page.All() << " / " << top.All();
+        EXPECT_EQ(page.Log.size() + top.Log.size(), 1u) << k.line;
+    }
+}
+
+TEST_F(Windows, HintsAppearWhenTheMouseRestsAndGoWhenItLeavesTheirRect)
+{
+    Recorder rec;
+    auto win = Top(rec, 30, 40, 200, 100);
+    gui::Settle();
+    std::vector<std::string> shown;
+    int hidden = 0;
+    ws_->SetHintPresenter({[&](const std::string& h, int x, int y) {
+                               shown.push_back(h + " " + std::to_string(x) + " " + std::to_string(y));
+                           },
+                           [&] { ++hidden; }});
+    ws_->HintPause = 40;
+    ws_->HintShortPause = 10;
+    win->SetHint("Module 12");
+    ws_->InjectMouseMove(*win, 20, 30);
+    ASSERT_TRUE(gui::WaitFor([&] { return !shown.empty(); }, 3000));
+    EXPECT_EQ(shown[0], "Module 12 50 70");
+    ws_->InjectMouseMove(*win, 25, 30);  // inside the hint's rect: it stays
+    gui::WaitFor([] { return false; }, 120);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(hidden, 0);
+    gui::Click(*win, 25, 30);  // a press puts it away
+    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(ws_->HintShowing());
+
+    // The client narrows the rect: leaving it hides the hint, and the next one waits for a rest.
+    shown.clear();
+    rec.HalfHint = "Left half";
+    ws_->InjectMouseMove(*win, 10, 10);
+    ASSERT_TRUE(gui::WaitFor([&] { return !shown.empty(); }, 3000));
+    EXPECT_EQ(shown.back(), "Left half 40 50");
+    ws_->InjectMouseMove(*win, 150, 10);
+    gui::Settle();
+    EXPECT_EQ(hidden, 2);
+    gui::WaitFor([] { return false; }, 120);
+    EXPECT_EQ(shown.size(), 1u);  // no hint over the right half
+    // Shown long enough, it goes by itself.
+    ws_->HintHidePause = 30;
+    ws_->InjectMouseMove(*win, 12, 10);
+    ASSERT_TRUE(gui::WaitFor([&] { return shown.size() == 2; }, 3000));
+    EXPECT_TRUE(gui::WaitFor([&] { return hidden == 3; }, 3000));
+    ws_->SetHintPresenter({});
+}
+
+TEST_F(Windows, WhatAChildLeavesBehindIsRepaintedOnScreen)
+{
+    enum class Act { Hide, Move, Destroy };
+    for (Act act : {Act::Hide, Act::Move, Act::Destroy}) {
+        Recorder top, page;
+        top.Colour = 0xFF20A040;
+        auto win = Top(top, 200, 150, 240, 160);  // away from the screen's corner
+        TWindowOptions o;
+        o.Left = 30;
+        o.Top = 20;
+        o.Width = 100;
+        o.Height = 60;
+        auto child = ws_->CreateChild(*win, o);
+        page.Window = child.get();
+        page.Colour = 0xFFC04020;
+        child->SetClient(&page);
+        child->Show();
+        ShowNow(*win);
+        if (act == Act::Hide)
+            child->Hide();
+        else if (act == Act::Move)
+            child->SetBounds(120, 90, 100, 60);
+        else
+            child.reset();
+        ShowNow(*win);
+        gui::TPicture shot;
+        ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
+        const std::string diff = gui::Compare(shot, gui::Composed(*win), 2);
+        EXPECT_TRUE(diff.empty()) << int(act) << ": " << diff;
+    }
 }
 
 TEST_F(Windows, ScreenshotEqualsTheComposedBuffer)
@@ -351,6 +511,74 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     // Moved back inside, it is composed over the owner again.
     s.dialog->SetBounds(20, 20, 160, 100);
     EXPECT_FALSE(s.dialog->HasOwnWindow());
+}
+
+TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
+{
+    Recorder owner, popup, other;
+    auto win = Top(owner, 10, 10, 300, 200);
+    auto stranger = Top(other, 400, 10, 100, 100);
+    TWindowOptions o;
+    o.Left = 60;
+    o.Top = 60;
+    o.Width = 120;
+    o.Height = 80;
+    o.Border = TWindowBorder::None;
+    o.NoActivate = true;
+    auto pop = ws_->CreateWindow(o, win.get());
+    popup.Window = pop.get();
+    pop->SetClient(&popup);
+    pop->Show();
+    ShowNow(*win);  // the desktop's focus events of the new windows are behind us
+    pop->SetFocus();
+    gui::Settle();
+    gui::PressKey(*win, vk::Escape);  // the desktop hands the key to the active owner
+    EXPECT_TRUE(popup.Has("key 27 0")) << popup.All();
+    EXPECT_FALSE(owner.Has("key 27 0")) << owner.All();
+    gui::PressKey(*stranger, vk::Escape);  // another window's keys stay its own
+    EXPECT_TRUE(other.Has("key 27 0")) << other.All();
+    EXPECT_EQ(std::count(popup.Log.begin(), popup.Log.end(), "key 27 0"), 1) << popup.All();
+}
+
+TEST_F(Windows, LeavingTheWindowTakesTheFocusAndComingBackReturnsIt)
+{
+    Recorder top, page, other;
+    auto win = Top(top, 10, 10, 300, 200);
+    auto stranger = Top(other, 400, 10, 100, 100);
+    TWindowOptions o;
+    o.Width = 50;
+    o.Height = 50;
+    auto child = ws_->CreateChild(*win, o);
+    page.Window = child.get();
+    child->SetClient(&page);
+    child->Show();
+    ShowNow(*win);
+    child->SetFocus();
+    ShowNow(*win);
+    page.Log.clear();
+    top.Log.clear();
+    ASSERT_EQ(Run("xdotool windowfocus --sync " + std::to_string(stranger->NativeId())), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return page.Has("unfocus 0 0"); }, 3000)) << page.All();
+    EXPECT_FALSE(child->Focused());
+    ASSERT_EQ(Run("xdotool windowfocus --sync " + std::to_string(win->NativeId())), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return page.Has("focus 0 0"); }, 3000)) << page.All();
+    EXPECT_TRUE(child->Focused());
+    EXPECT_FALSE(top.Has("focus 0 0")) << top.All();
+}
+
+TEST_F(Windows, WindowsMayOutliveTheLoop)
+{
+    Recorder r, page;
+    auto win = Top(r, 10, 10, 100, 80);
+    TWindowOptions o;
+    o.Width = 20;
+    o.Height = 20;
+    auto child = ws_->CreateChild(*win, o);
+    child->Show();
+    gui::Settle();
+    TEventLoop::Shutdown();  // the program ends its loop before freeing its forms
+    child.reset();
+    win.reset();
 }
 
 TEST_F(Windows, DisplaysClipboardAndMovingByCode)

@@ -2,6 +2,7 @@
 // other threads, coalescing, nested loops and the quit state.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "Clock.h"
@@ -110,6 +111,32 @@ TEST_F(EventLoopTest, WorkerThreadsPostAndWakeTheLoop)
     worker.join();
     EXPECT_EQ(ranOn, 100);
     EXPECT_LT(loop_->Wakeups() - before, 101u);  // slept between posts, never spun
+}
+
+TEST_F(EventLoopTest, QuitFromAWorkerWakesASleepingLoop)
+{
+    SetDefaultClock(nullptr);  // nothing due: without the wake the loop would sleep to the guard
+    const auto guard = loop_->Add(DefaultClock().MonotonicMs() + 60'000, [&] { loop_->Quit(99); });
+    std::jthread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop is asleep by then
+        loop_->Quit(3);
+    });
+    EXPECT_EQ(loop_->Run(), 3);
+    loop_->Remove(guard);
+    loop_->ResetQuit();
+}
+
+TEST_F(EventLoopTest, AHandlerThatThrowsLosesNoOtherEventAndNoLoopLevel)
+{
+    std::string ran;
+    loop_->Post([&] { ran += "a"; });
+    loop_->Post([] { throw std::runtime_error("handler failed"); });
+    loop_->Post([&] { ran += "c"; });
+    EXPECT_THROW(loop_->RunUntil([] { return false; }), std::runtime_error);
+    EXPECT_EQ(loop_->Depth(), 0);
+    EXPECT_EQ(ran, "a");
+    loop_->ProcessPending();
+    EXPECT_EQ(ran, "ac");
 }
 
 TEST_F(EventLoopTest, CoalescedPostsRunOncePerBurst)

@@ -102,7 +102,11 @@ TEST_F(InstanceMessagesTest, DeliversToMatchingWindowsThroughTheLoop)
 TEST_F(InstanceMessagesTest, UnansweredNoticeIsDroppedAfterTheWait)
 {
     // No loop yet: the notice cannot be handled and the sender goes on.
-    InstanceWindow window("TMainForm", "JEK Configurator", [](const InstanceMessage&) { return 0; });
+    int handled = 0;
+    InstanceWindow window("TMainForm", "JEK Configurator", [&handled](const InstanceMessage&) {
+        ++handled;
+        return 0;
+    });
     ASSERT_TRUE(window.Open());
     auto targets = SendToWindows("TMainForm", "JEK", 1, {1, 2, 3}, true, true, 200);
     ASSERT_EQ(targets.size(), 1u);
@@ -118,9 +122,24 @@ TEST_F(InstanceMessagesTest, UnansweredNoticeIsDroppedAfterTheWait)
     targets = SendToWindows("TMainForm", "JEK", 1, {1}, true, true, 200);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_FALSE(targets[0].Answered);
-    std::lock_guard lock(mutex);
-    for (auto& t : parked)
-        t();  // answering late harms no one
+    const auto runParked = [&] {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex);
+            tasks.swap(parked);
+        }
+        for (auto& t : tasks)
+            t();
+        return tasks.size();
+    };
+    EXPECT_EQ(runParked(), 1u);  // answering late harms no one
+    EXPECT_EQ(handled, 1);
+
+    // A notice still queued when its window closes never reaches the handler.
+    SendToWindows("TMainForm", "JEK", 1, {1}, true, true, 200);
+    window.Close();
+    EXPECT_EQ(runParked(), 1u);
+    EXPECT_EQ(handled, 1);
 }
 
 TEST_F(InstanceMessagesTest, EntriesOfDeadProgramsAreSkippedAndCleared)

@@ -1,8 +1,8 @@
 #pragma once
 // The test driver for what a person sees: input injected through the window layer at a point,
 // waiting for a condition with a bound while the loop runs, pictures of whole windows saved as PNG
-// artefacts, and screenshots of X windows taken from outside (xwd) for comparison. Finding objects
-// by name and reading their texts join it with the scene window.
+// artefacts, and screenshots of X windows taken from outside (xwd) for comparison. Objects of a
+// scene are found and driven by name through SceneDriver.h.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

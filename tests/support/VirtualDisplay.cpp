@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,10 +32,15 @@ std::string Start()
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return "no pipe for Xvfb";
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0)
         return "cannot fork Xvfb";
     if (pid == 0) {
+        // A test that dies (a sanitizer's abort runs no exit handlers) takes its display with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         // Xvfb writes the display number it chose to the descriptor; keep it across exec.
         const int fd = dup(fds[1]);
         const std::string fdText = std::to_string(fd);

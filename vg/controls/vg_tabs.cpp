@@ -77,8 +77,12 @@ void TvgTabItem::SetVisible(bool Value) {
     if (!Value && FIsSelected) {
         Select(false);
         tc->FItemIndex = -1;
+        const int index = FIndex;  // the ordinal before the renumbering
         const int n = tc->VisibleItemCount();
-        tc->SetItemIndex(FIndex < n ? FIndex : n - 1);
+        // Laid out first: with no tab left the selection stays -1 and nothing else would hide
+        // this item's page.
+        tc->Realign();
+        tc->SetItemIndex(index < n ? index : n - 1);
         return;
     }
     tc->Realign();

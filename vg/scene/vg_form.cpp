@@ -39,6 +39,7 @@ const TEnumInfo kPositionInfo{"TPosition", {"poDesigned", "poScreenCenter", "poO
 struct NamedHandler {
     std::string Object, Event, Handler;
     int Line = 0;
+    bool Unnamed = false;  // on an object inside the form that has no name
 };
 
 bool IsHandlerProp(const TStreamProperty& p)
@@ -78,20 +79,20 @@ std::string Place(const std::string& file, int line)
 }
 
 // Takes the handler properties out of the tree (the reader knows no event kind) and lists them.
-void TakeHandlers(TStreamObject& o, const std::string& text, std::vector<NamedHandler>& out)
+void TakeHandlers(TStreamObject& o, const std::string& text, std::vector<NamedHandler>& out, bool root = true)
 {
     const int objLine = LineOf(text, {"object", o.Name + ":"});
     for (auto it = o.Props.begin(); it != o.Props.end();) {
         if (IsHandlerProp(*it)) {
             int line = LineOf(text, {it->Name, "=", it->Value.Text}, std::max(objLine, 1));
-            out.push_back({o.Name, it->Name, it->Value.Text, line});
+            out.push_back({o.Name, it->Name, it->Value.Text, line, !root && o.Name.empty()});
             it = o.Props.erase(it);
         } else {
             ++it;
         }
     }
     for (TStreamObject& c : o.Children)
-        TakeHandlers(c, text, out);
+        TakeHandlers(c, text, out, false);
 }
 
 // "Class TFoo not found" and the like give the line of the word they name.
@@ -228,8 +229,11 @@ void TvgForm::SetParentForm(TvgForm* Value)
     FParentForm = Value;
     if (Value)
         Value->FChildForms.push_back(this);
-    if (wasVisible && (!Value || Value->FWindow))
+    if (wasVisible && (!Value || Value->FWindow)) {
         CreateWindowNow();
+        if (FWindow)
+            FWindow->Show();  // a shown form stays shown in its new window
+    }
 }
 
 // ---- window
@@ -272,13 +276,30 @@ void TvgForm::CreateWindowNow()
         }
     }
     FWindow->SetClient(this);
+    if (FFormContent)
+        FFormContent->WindowCreated(FWindow.get());
 }
 
 void TvgForm::DestroyWindowNow()
 {
     for (TvgForm* c : FChildForms)
         c->DestroyWindowNow();
+    if (FWindow && FFormContent)
+        FFormContent->WindowDestroying();
     FWindow.reset();
+}
+
+void TvgForm::SetContent(IWindowClient* Value)
+{
+    if (Value == FContent)
+        return;
+    if (FWindow && FFormContent)
+        FFormContent->WindowDestroying();
+    FContent = Value;
+    // Asked once, while the content is surely alive: a plain client may go before the form.
+    FFormContent = dynamic_cast<IvgFormContent*>(Value);
+    if (FWindow && FFormContent)
+        FFormContent->WindowCreated(FWindow.get());
 }
 
 void TvgForm::Show()
@@ -296,6 +317,8 @@ void TvgForm::Show()
             if (c->FVisible && c->FWindow)
                 c->FWindow->Show();
     }
+    if (FFormContent)
+        FFormContent->ShowingChanged();
     if (OnShow)
         OnShow(this);
 }
@@ -307,6 +330,8 @@ void TvgForm::Hide()
     FVisible = false;
     if (FWindow)
         FWindow->Hide();
+    if (FFormContent)
+        FFormContent->ShowingChanged();
     if (OnHide)
         OnHide(this);
 }
@@ -321,8 +346,30 @@ int TvgForm::ShowModal()
     TWeakRef<TvgForm> self(this);
     TCloseAction action = caHide;
     Show();
-    if (FWindow)
+    TWindowSystem* ws = TEventLoop::Instance().Windows();
+    TWindow* modalWindow = FWindow.get();
+    if (modalWindow) {
         FWindow->SetFocus();
+        ws->PushModal(modalWindow);  // the other windows take no input meanwhile
+    }
+    // A handler that throws out of the loop must not leave the form modal and the other windows
+    // without input.
+    struct Unwind {
+        TvgForm* form;
+        TWeakRef<TvgForm>& self;
+        TWindow* window;
+        TWindowSystem* ws;
+        bool armed = true;
+        ~Unwind()
+        {
+            if (!armed || !self.Get())
+                return;
+            if (window && form->FWindow.get() == window)
+                ws->PopModal(window);
+            form->FModal = false;
+            form->Hide();
+        }
+    } unwind{this, self, modalWindow, ws};
     auto done = [&] {
         if (!self.Get())
             return true;  // freed from inside the loop
@@ -344,8 +391,11 @@ int TvgForm::ShowModal()
         if (action == caNone)
             action = caHide;
     }
+    unwind.armed = false;
     if (!self.Get())
-        return mrCancel;
+        return mrCancel;  // its window went with it, and left the modal stack
+    if (modalWindow && FWindow.get() == modalWindow)
+        ws->PopModal(modalWindow);
     FModal = false;
     const int result = FModalResult;
     Hide();
@@ -496,10 +546,14 @@ void TvgForm::LoadLayout()
     }
     for (const NamedHandler& h : handlers) {
         const std::string where = Place(file, h.Line);
+        if (h.Unnamed)  // it could not be found again, and is not the form
+            throw EFormError(where + ": an object without a name cannot name the handler " + h.Handler);
         auto hit = FHandlers.find(h.Handler);
         if (hit == FHandlers.end())
             throw EFormError(where + ": unknown handler " + h.Handler + " for " + h.Object + "." + h.Event);
         TComponent* c = vgSameText(h.Object, Name()) || h.Object.empty() ? this : FindComponent(h.Object);
+        if (!c)
+            throw EFormError(where + ": no object named " + h.Object + " for the handler " + h.Handler);
         auto* target = dynamic_cast<IvgEvents*>(c);
         if (!target)
             throw EFormError(where + ": " + h.Object + " has no events");

@@ -66,6 +66,15 @@ struct TvgMessage {
     int64_t Result = 0;
 };
 
+// Content that wants to know its form's window (the scene window): told when the window is made,
+// before it goes, and when the form is shown or hidden.
+class IvgFormContent : public IWindowClient {
+public:
+    virtual void WindowCreated(TWindow* AWindow) = 0;
+    virtual void WindowDestroying() = 0;
+    virtual void ShowingChanged() {}
+};
+
 class TvgForm : public TComponent, public IvgEvents, private IWindowClient {
     VG_DECLARE_CLASS
 public:
@@ -122,7 +131,7 @@ public:
     // The window once shown; nullptr before, and always without a display.
     TWindow* Window() const { return FWindow.get(); }
     // What is drawn in the window and receives its input (the scene window).
-    void SetContent(IWindowClient* Value) { FContent = Value; }
+    void SetContent(IWindowClient* Value);
     IWindowClient* Content() const { return FContent; }
 
     // The application's messages; the base handles none.
@@ -203,6 +212,7 @@ private:
     TvgForm* FParentForm = nullptr;
     std::vector<TvgForm*> FChildForms;
     IWindowClient* FContent = nullptr;
+    IvgFormContent* FFormContent = nullptr;  // FContent when it wants to know the window
     std::unique_ptr<TWindow> FWindow;
     std::vector<MemberBinding> FMembers;
     std::map<std::string, std::any, std::less<>> FHandlers;

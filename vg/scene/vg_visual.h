@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "InputTypes.h"
 #include "vg_bounds.h"
 #include "vg_object.h"
 
@@ -24,10 +25,6 @@ enum TvgAlign {
     vaHorzCenter, vaHorizontal, vaVertical, vaScale, vaFit, vaFitLeft, vaFitRight
 };
 enum TvgDragMode { vgDragManual, vgDragAutomatic };
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-using TShiftState = uint16_t;
-inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
-                             ssDouble = 64;
 using TCursor = int16_t;
 using TTabOrder = int16_t;
 

@@ -6,7 +6,7 @@ read at every request, so one server serves a whole table of cases:
 
   {"id": "any text; a new id restarts the answer sequence",
    "check": [{"status": 500}, {"status": 200, "json": {...}, "body": "raw text", "token": "t"}],
-   "download": {"hex": "...", "mode": "plain|chunked|slow"}}
+   "download": {"hex": "...", "mode": "plain|chunked|slow|flood"}}
 
 Check answers are used in order (the last one repeats). The check's "token" header must be the MD5
 of the current UTC hour stamp followed by the body (else 403); the download's "token" header must be
@@ -114,6 +114,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 part = data[i:i + 1000]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
             self.wfile.write(b"0\r\n\r\n")
+            return
+        if mode == "flood":  # far more than announced: the client must stop reading
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data) + (16 << 20)))
+            self.end_headers()
+            try:
+                self.wfile.write(data)
+                for _ in range(256):
+                    self.wfile.write(bytes(1 << 16))
+            except OSError:
+                pass
             return
         self.send_response(200)
         self.send_header("Content-Length", str(len(data)))

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "Clock.h"
 #include "EventLoop.h"
@@ -240,6 +241,10 @@ end
         {"handler of another kind", "object OkForm: TOkForm\n  OnShow = FormClose\n  object OkButton: TTestButton\n"
                                     "  end\n  object CancelButton: TTestButton\n  end\nend\n",
          "TOkForm.vgform:2: handler FormClose does not fit OkForm.OnShow"},
+        {"handler on an unnamed object", "object OkForm: TOkForm\n  object TTestButton\n    OnClick = OkButtonClick\n  end\n"
+                                         "  object OkButton: TTestButton\n  end\n  object CancelButton: TTestButton\n"
+                                         "  end\nend\n",
+         "TOkForm.vgform:3: an object without a name cannot name the handler OkButtonClick"},
         {"member missing", "object OkForm: TOkForm\n  object OkButton: TTestButton\n  end\nend\n",
          "no object named CancelButton"},
         {"member of another class", "object OkForm: TOkForm\n  object OkButton: TTestButton\n  end\n"
@@ -284,6 +289,17 @@ TEST_F(Forms, RegistryAndLiveFormsInCreationOrder)
     EXPECT_EQ(LiveForms().size(), 1u);
     owner.DestroyComponents();  // the owner frees its form
     EXPECT_TRUE(LiveForms().empty());
+}
+
+TEST_F(Forms, AHandlerThrowingOutOfAModalLoopLeavesTheFormUsable)
+{
+    std::unique_ptr<TOkForm> f(CreateForm<TOkForm>(nullptr));
+    TEventLoop::Instance().Post([] { throw std::runtime_error("handler failed"); });
+    EXPECT_THROW(f->ShowModal(), std::runtime_error);
+    EXPECT_FALSE(f->Modal());
+    EXPECT_FALSE(f->Visible());
+    TEventLoop::Instance().Post([&] { f->SetModalResult(mrOk); });
+    EXPECT_EQ(f->ShowModal(), mrOk);
 }
 
 TEST_F(Forms, ShowingAVisibleFormModallyIsRefused)

@@ -146,7 +146,7 @@ TEST_F(StyleGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     value->SetHitTest(false);
     static_cast<TvgVisualObject*>(box->FindResource("content"))->AddObject(value);
     TvgControl* on = Add(panel, "checkboxstyle", 16, 114, 150, 19, "Enabled");
-    static_cast<TvgVisualObject*>(on->FindResource("checkmark"))->SetVisible(true);
+    static_cast<TvgVisualObject*>(on->FindResource("checkmark"))->SetOpacity(1);  // shown as a checked box shows it
     Add(panel, "checkboxstyle", 16, 140, 150, 19, "Logging");
     TvgControl* progress = Add(panel, "progressbarstyle", 16, 176, 190, 8);
     static_cast<TvgVisualObject*>(progress->FindResource("indicator"))->SetWidth(114);

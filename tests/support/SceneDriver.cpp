@@ -1,0 +1,128 @@
+#include "SceneDriver.h"
+
+#include <cmath>
+
+#include "EventLoop.h"
+#include "vg_persistent.h"
+
+namespace gui {
+
+namespace {
+
+TvgObject* FindIn(TvgObject& o, const std::string& name)
+{
+    if (vgSameText(o.Name(), name))
+        return &o;
+    for (int i = 0; i < o.ChildrenCount(); ++i)
+        if (TvgObject* c = o.GetChild(i))
+            if (TvgObject* f = FindIn(*c, name))
+                return f;
+    return nullptr;
+}
+
+bool At(TvgCustomScene& scene, const std::string& name, int& x, int& y)
+{
+    auto* v = dynamic_cast<TvgVisualObject*>(FindObject(scene, name));
+    return v && IsShown(*v) && CentreOf(scene, *v, x, y);
+}
+
+}  // namespace
+
+TvgObject* FindObject(TvgCustomScene& scene, const std::string& name)
+{
+    for (int i = 0; i < scene.Count(); ++i)
+        if (TvgObject* f = FindIn(*scene.Children(i), name))
+            return f;
+    return nullptr;
+}
+
+bool CentreOf(TvgCustomScene& scene, TvgVisualObject& object, int& x, int& y)
+{
+    TWindow* w = scene.Window();
+    if (!w)
+        return false;
+    const TvgRect r = object.AbsoluteRect();
+    if (!(r.Right > r.Left) || !(r.Bottom > r.Top))
+        return false;
+    x = scene.Left() + int(std::floor((r.Left + r.Right) / 2));
+    y = scene.Top() + int(std::floor((r.Top + r.Bottom) / 2));
+    return x >= 0 && y >= 0 && x < w->ClientWidth() && y < w->ClientHeight();
+}
+
+bool ClickObject(TvgCustomScene& scene, const std::string& name, TMouseButton button)
+{
+    int x = 0, y = 0;
+    if (!At(scene, name, x, y))
+        return false;
+    Click(*scene.Window(), x, y, button);
+    return true;
+}
+
+bool MoveTo(TvgCustomScene& scene, const std::string& name)
+{
+    int x = 0, y = 0;
+    if (!At(scene, name, x, y))
+        return false;
+    TEventLoop::Instance().Windows()->InjectMouseMove(*scene.Window(), x, y);
+    Settle();
+    return true;
+}
+
+bool KeyToObject(TvgCustomScene& scene, const std::string& name, uint16_t vkey, TShiftState shift)
+{
+    if (!ClickObject(scene, name))
+        return false;
+    PressKey(*scene.Window(), vkey, shift);
+    return true;
+}
+
+bool TypeInto(TvgCustomScene& scene, const std::string& name, const std::string& utf8)
+{
+    if (!ClickObject(scene, name))
+        return false;
+    TypeText(*scene.Window(), utf8);
+    return true;
+}
+
+std::string TextOf(TvgObject& object)
+{
+    const TPropInfo* p = object.ClassInfo().FindProperty("Text");
+    if (!p || !p->Get || p->Kind != TPropKind::String)
+        return {};
+    return p->Get(object).ToString();
+}
+
+bool IsShown(TvgObject& object)
+{
+    auto* v = dynamic_cast<TvgVisualObject*>(&object);
+    if (!v || !v->Visible() || !v->CheckParentVisible())
+        return false;
+    auto* scene = dynamic_cast<TvgCustomScene*>(object.Scene());
+    return scene && scene->Window() && scene->Window()->Visible();
+}
+
+TPicture ScenePicture(TvgCustomScene& scene)
+{
+    TPicture p;
+    TvgCanvas* c = scene.Canvas();
+    if (!c || !c->BufferBits())
+        return p;
+    p.Width = c->Width();
+    p.Height = c->Height();
+    p.Cells.assign(c->BufferBits(), c->BufferBits() + size_t(p.Width) * p.Height);
+    return p;
+}
+
+bool SaveScenePng(TvgCustomScene& scene, const std::filesystem::path& file)
+{
+    const TPicture p = ScenePicture(scene);
+    return p.Width > 0 && SavePng(p, file);
+}
+
+bool SaveWindowPng(TvgCustomScene& scene, const std::filesystem::path& file)
+{
+    TWindow* w = scene.Window();
+    return w && SavePng(Composed(*w->TopLevel()), file);
+}
+
+}  // namespace gui

@@ -1,0 +1,44 @@
+#pragma once
+// The test driver's side for scenes: objects found by name (list items too, they are children),
+// input injected at an object's centre through the window layer, texts and visibility read as a
+// person sees them, and the scene's own picture saved as PNG.
+#include <filesystem>
+#include <string>
+
+#include "GuiDriver.h"
+#include "vg_scene.h"
+
+namespace gui {
+
+// The object of that name in the scene's tree (roots first, depth first), nullptr when none.
+TvgObject* FindObject(TvgCustomScene& scene, const std::string& name);
+template <class T>
+T* Find(TvgCustomScene& scene, const std::string& name)
+{
+    return dynamic_cast<T*>(FindObject(scene, name));
+}
+
+// The object's centre in its window's client pixels; false when it has no window or no area.
+bool CentreOf(TvgCustomScene& scene, TvgVisualObject& object, int& x, int& y);
+
+// Press and release at the named object's centre, through the window layer; false when the
+// object is missing, hidden or off the window.
+bool ClickObject(TvgCustomScene& scene, const std::string& name, TMouseButton button = mbLeft);
+bool MoveTo(TvgCustomScene& scene, const std::string& name);
+// Clicks the object (which focuses what can take the focus) and presses a key.
+bool KeyToObject(TvgCustomScene& scene, const std::string& name, uint16_t vkey, TShiftState shift = 0);
+// Clicks the object and types the text.
+bool TypeInto(TvgCustomScene& scene, const std::string& name, const std::string& utf8);
+
+// The object's Text property as published (labels, buttons, text shapes, items); empty when none.
+std::string TextOf(TvgObject& object);
+// Shown: visible itself, with every parent, in a scene whose window is shown.
+bool IsShown(TvgObject& object);
+
+// The scene's own buffer (premultiplied ARGB), as a picture.
+TPicture ScenePicture(TvgCustomScene& scene);
+bool SaveScenePng(TvgCustomScene& scene, const std::filesystem::path& file);
+// What the scene's window shows, its children and layered surfaces composed.
+bool SaveWindowPng(TvgCustomScene& scene, const std::filesystem::path& file);
+
+}  // namespace gui

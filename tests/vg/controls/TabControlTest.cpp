@@ -1,0 +1,249 @@
+// The tab control: the row's numbers, the selection by index, item and click, hidden tabs, pages
+// shown and hidden, and the selected tab painted on top.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ControlsSupport.h"
+#include "vg_tabs.h"
+
+namespace {
+
+const char* Style = R"(object TvgBackground
+  object TvgRectangle
+    ResourceName = 'tabcontrolstyle'
+    object TvgRectangle
+      ResourceName = 'background'
+      Align = vaClient
+      Margins.Left = 2
+      Margins.Right = 2
+    end
+  end
+  object TvgRectangle
+    ResourceName = 'tabitemstyle'
+    object TvgText
+      ResourceName = 'text'
+      Align = vaClient
+    end
+  end
+end
+)";
+
+class Tabs : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        vgRegisterControlClasses();
+        for (const TClassInfo* c : vgTabControlClasses()) RegisterClass(*c);
+        style = StyleFromText(Style);
+        ASSERT_NE(style->Root(), nullptr) << style->ReadError();
+        scene = std::make_unique<ControlScene>(style.get(), 400, 300);
+        root = new TvgBackground(nullptr);
+        root->SetBounds(0, 0, 400, 300);
+        scene->SetRoot(root);
+        tabs = new TvgTabControl(nullptr);
+        tabs->SetBounds(0, 0, 400, 200);
+        root->AddObject(tabs);
+        tabs->ApplyResource();
+        tabs->OnChange = [this](TPersistent*) { ++changes; };
+    }
+    void TearDown() override {
+        delete root;
+        scene.reset();
+        style.reset();
+        SceneFixture::TearDown();
+    }
+    // n tabs, each with a page.
+    void AddTabs(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* page = new TvgVisualObject(nullptr);
+            tabs->AddObject(page);
+            auto* t = new TvgTabItem(nullptr);
+            t->SetText("Tab " + std::to_string(i));
+            t->SetLayout(page);
+            tabs->AddObject(t);
+            t->ApplyResource();
+            items.push_back(t);
+        }
+    }
+    std::vector<bool> PagesShown() {
+        std::vector<bool> shown;
+        for (TvgTabItem* t : items) shown.push_back(t->Layout()->Visible());
+        return shown;
+    }
+    std::unique_ptr<TvgResources> style;
+    std::unique_ptr<ControlScene> scene;
+    TvgBackground* root = nullptr;
+    TvgTabControl* tabs = nullptr;
+    std::vector<TvgTabItem*> items;
+    int changes = 0;
+};
+
+TEST_F(Tabs, RowHeightsWidthsAndPositions) {
+    AddTabs(4);
+    items[1]->SetHeight(26);
+    items[2]->Padding()->SetTop(2);
+    items[2]->Padding()->SetLeft(3);
+    struct Case {
+        float itemHeight;
+        bool fullSize;
+        float rowHeight;
+        std::vector<float> x, w;
+    } cases[] = {
+        // The tallest tab with its paddings (26) sets the row; tabs keep their own widths.
+        {0, false, 26, {0, 80, 163, 243}, {80, 80, 80, 80}},
+        {30, false, 30, {0, 80, 163, 243}, {80, 80, 80, 80}},
+        // (400 - 2 - 2) / 4 = 99 each.
+        {0, true, 26, {0, 99, 201, 300}, {99, 99, 99, 99}},
+    };
+    for (const Case& k : cases) {
+        for (TvgTabItem* t : items) {
+            t->SetWidth(80);
+            t->SetHeight(t == items[1] ? 26 : 20);
+        }
+        tabs->SetItemHeight(k.itemHeight);
+        tabs->SetFullSize(k.fullSize);
+        tabs->Realign();
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]->Index(), int(i));
+            EXPECT_EQ(items[i]->Position()->X(), k.x[i]) << i;
+            EXPECT_EQ(items[i]->Width(), k.w[i]) << i;
+        }
+        EXPECT_EQ(items[0]->Height(), k.rowHeight);
+        EXPECT_EQ(items[2]->Height(), k.rowHeight - 2);
+        auto* look = dynamic_cast<TvgVisualObject*>(tabs->ResourceLink());
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->Position()->Y(), k.rowHeight);
+        EXPECT_EQ(look->Height(), 200 - k.rowHeight);
+        EXPECT_EQ(look->Width(), 400);
+    }
+}
+
+TEST_F(Tabs, ChildOrderAfterTheLayoutAndThePagePlace) {
+    AddTabs(3);
+    tabs->SetItemIndex(1);
+    // tab items, the other children, the style, the visible page
+    ASSERT_EQ(tabs->ChildrenCount(), 7);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs->GetChild(i), items[size_t(i)]);
+    EXPECT_EQ(tabs->GetChild(5), tabs->ResourceLink());
+    EXPECT_EQ(tabs->GetChild(6), items[1]->Layout());
+    TvgVisualObject* page = items[1]->Layout();
+    EXPECT_EQ(page->Position()->Y(), 20);
+    EXPECT_EQ(page->Height(), 180);
+    EXPECT_EQ(page->Width(), 400);
+    EXPECT_TRUE(page->ClipChildren());
+    EXPECT_TRUE(items[0]->Layout()->DesignHide());
+    EXPECT_FALSE(page->DesignHide());
+}
+
+TEST_F(Tabs, SelectionByIndexItemAndClick) {
+    AddTabs(3);
+    struct Step {
+        int index;
+        int changes;
+        std::vector<bool> shown;
+        int active;
+    } steps[] = {
+        {1, 1, {false, true, false}, 1},
+        {1, 1, {false, true, false}, 1},    // the same index: nothing
+        {5, 2, {false, false, false}, -1},  // beyond the tabs: nothing shown, still fires
+        {0, 3, {true, false, false}, 0},
+    };
+    for (const Step& s : steps) {
+        tabs->SetItemIndex(s.index);
+        EXPECT_EQ(changes, s.changes) << s.index;
+        EXPECT_EQ(PagesShown(), s.shown) << s.index;
+        EXPECT_EQ(tabs->ActiveTabItem(), s.active < 0 ? nullptr : items[size_t(s.active)]);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(items[size_t(i)]->IsSelected(), i == s.active);
+    }
+    tabs->SetActiveTabItem(items[2]);
+    EXPECT_EQ(tabs->ItemIndex(), 2);
+    EXPECT_EQ(changes, 4);
+    tabs->SetActiveTabItem(items[2]);
+    EXPECT_EQ(changes, 4);
+    items[1]->MouseDown(mbLeft, ssLeft, 5, 5);
+    items[1]->MouseUp(mbLeft, 0, 5, 5);
+    EXPECT_EQ(tabs->ItemIndex(), 1);
+    uint16_t key = 39;  // keys never move the selection
+    char32_t ch = 0;
+    tabs->KeyDown(key, ch, 0);
+    EXPECT_EQ(tabs->ItemIndex(), 1);
+}
+
+TEST_F(Tabs, HidingAndShowingTabs) {
+    struct Case {
+        int tabs;
+        int selected;
+        int hide;
+        int index;     // ItemIndex afterwards
+        int active;    // the item shown afterwards, -1 none
+        int changes;   // OnChange calls of the hide
+    } cases[] = {
+        {3, 1, 1, 1, 2, 1},    // the next tab takes the ordinal
+        {3, 2, 2, 1, 1, 1},    // the last one: the new last
+        {1, 0, 0, -1, -1, 0},  // the only tab: none, silently
+        {3, 2, 0, 1, 2, 1},    // another tab: the same page, renumbered
+        {3, -1, 0, -1, -1, 0}, // nothing selected: nothing fires
+    };
+    for (const Case& k : cases) {
+        TearDown();
+        items.clear();
+        changes = 0;
+        SetUp();
+        AddTabs(k.tabs);
+        tabs->SetItemIndex(k.selected);
+        changes = 0;
+        items[size_t(k.hide)]->SetVisible(false);
+        EXPECT_EQ(tabs->ItemIndex(), k.index) << k.tabs << "/" << k.selected << "/" << k.hide;
+        EXPECT_EQ(tabs->ActiveTabItem(), k.active < 0 ? nullptr : items[size_t(k.active)]);
+        EXPECT_EQ(changes, k.changes);
+        EXPECT_FALSE(items[size_t(k.hide)]->Layout()->Visible()) << k.tabs << "/" << k.selected << "/" << k.hide;
+    }
+    // Showing it again keeps the shown page and fires.
+    changes = 0;
+    items[0]->SetVisible(true);
+    EXPECT_EQ(tabs->ItemIndex(), -1);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(Tabs, ShowingATabBeforeTheSelectedOneKeepsItsPage) {
+    AddTabs(3);
+    items[0]->SetVisible(false);
+    tabs->SetItemIndex(1);  // items[2]
+    changes = 0;
+    items[0]->SetVisible(true);
+    EXPECT_EQ(tabs->ItemIndex(), 2);
+    EXPECT_EQ(tabs->ActiveTabItem(), items[2]);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Tabs, SelectedTabIsPaintedAboveItsNeighbours) {
+    AddTabs(2);
+    // Overlapping tabs: the second covers the first's right part unless the first is selected.
+    items[0]->Padding()->SetRight(-20);
+    for (TvgTabItem* t : items) {
+        auto* look = dynamic_cast<TvgShape*>(t->ResourceLink());
+        ASSERT_NE(look, nullptr);
+        look->Fill().SetSolidColor(t == items[0] ? 0xFFFF0000 : 0xFF0000FF);
+    }
+    tabs->Realign();
+    tabs->SetItemIndex(1);
+    scene->PaintAll();
+    EXPECT_EQ(scene->Pixel(70, 10), 0xFF0000FFu);
+    tabs->SetItemIndex(0);
+    scene->PaintAll();
+    EXPECT_EQ(scene->Pixel(70, 10), 0xFFFF0000u);
+}
+
+TEST_F(Tabs, ItemIndexStreamsAnOrderAndTheHudControlNamesItsItems) {
+    AddTabs(3);
+    items[2]->SetIndex(0);
+    EXPECT_EQ(tabs->GetChild(0), items[2]);
+    EXPECT_EQ(items[2]->Index(), 0);
+    TvgHudTabControl hud(nullptr);
+    EXPECT_EQ(hud.ItemClass(), "TvgHudTabItem");
+    EXPECT_EQ(tabs->ItemClass(), "TvgTabItem");
+}
+
+}  // namespace
