@@ -20,6 +20,7 @@
 #include "vg_popupbox.h"
 #include "vg_registration.h"
 #include "vg_statebutton.h"
+#include "vg_streams.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
 #include "vg_windows.h"
@@ -78,16 +79,23 @@ protected:
         c->EndScene();
         return b;
     }
-    template <class T>
-    static T* Add(TvgObject* Parent, float X, float Y, float W, float H) {
-        auto* c = new T(nullptr);
-        c->SetBounds(X, Y, W, H);
-        Parent->AddObject(c);
-        return c;
-    }
     FakeClock clock{1000};
     FakeTimerQueue queue{clock};
 };
+
+TvgObject* FindNamed(TvgObject* O, const std::string& Name) {
+    if (O->Name() == Name) return O;
+    for (int i = 0; i < O->ChildrenCount(); ++i)
+        if (TvgObject* f = FindNamed(O->GetChild(i), Name)) return f;
+    return nullptr;
+}
+
+template <class T>
+T* Named(TvgObject* Root, const char* Name) {
+    auto* found = dynamic_cast<T*>(FindNamed(Root, Name));
+    EXPECT_NE(found, nullptr) << Name;
+    return found;
+}
 
 // Every object of the tree, depth first.
 size_t Count(TvgObject* O) {
@@ -142,74 +150,37 @@ TEST_F(StylePictures, DefaultStyleReadsWholeWithTheseStyles) {
     }
 }
 
-TEST_F(StylePictures, ControlsLookAsBefore) {
+TEST_F(StylePictures, GalleryLooksAsBefore) {
     DefaultStyleScope fresh;
-    ControlScene scene(nullptr, 620, 260);
-    TvgBackground root(nullptr);
-    root.SetBounds(0, 0, 620, 260);
-    scene.SetRoot(&root);
-    root.ApplyResource();
+    TFileStream file((std::filesystem::path(JEK_FIXTURES) / "scenes" / "panels-popups-gallery.vg").string(),
+                     TFileStream::fmOpenRead);
+    const TBytes bytes = file.ReadRest();
+    auto owner = std::make_unique<TvgBackground>(nullptr);
+    TvgBackground* root = owner.get();
+    TComponentReader reader;
+    reader.ReadInto(TextToStreamObject(std::string(bytes.begin(), bytes.end())), *root);
+    ControlScene scene(nullptr, int(root->Width()), int(root->Height()));
+    scene.SetRoot(root);
 
-    auto* open = Add<TvgExpander>(&root, 12, 12, 190, 130);
-    open->SetText("Light groups");
-    open->SetShowCheck(true);
-    open->ApplyResource();
-    auto* inside = Add<TvgText>(open, 10, 10, 160, 20);
-    inside->SetText("Kitchen, hall, porch");
-    inside->SetHorzTextAlign(vgTextAlignNear);
-    auto* inner = Add<TvgPopupBox>(open, 10, 40, 160, 21);
-    inner->Items().Add("Dimmer");
-    inner->Items().Add("Switch");
-    inner->SetItemIndex(0);
+    auto* groups = Named<TvgExpander>(root, "Groups");
+    EXPECT_TRUE(groups->IsExpanded());
+    EXPECT_EQ(groups->Content()->ChildrenCount(), 2);  // the text and the box went into the content
+    auto* alarms = Named<TvgExpander>(root, "Alarms");
+    EXPECT_FALSE(alarms->IsExpanded());
+    EXPECT_EQ(alarms->Content()->Height(), 105);  // what it unfolds to
+    EXPECT_EQ(Named<TvgPopupBox>(root, "Day")->Text(), "Tuesday");
+    Named<TvgImageControl>(root, "Picture")->SetBitmap(*Landscape(160, 100));
+    Named<TvgBitmapStateButton>(root, "State")->Bitmap().Assign(*Landscape(40, 40));
 
-    auto* folded = Add<TvgExpander>(&root, 12, 154, 190, 130);
-    folded->SetText("Alarms");
-    folded->SetIsExpanded(false);
-    auto* unchecked = Add<TvgExpander>(&root, 12, 190, 190, 60);
-    unchecked->SetText("Logging");
-    unchecked->SetShowCheck(true);
-    unchecked->SetIsChecked(false);
-    unchecked->SetIsExpanded(false);
+    scene.PaintAll();  // styles applied lazily, as a window's first paint does
+    Named<TvgPopupBox>(root, "Hovered")->MouseEnter();
+    Named<TvgPopupBox>(root, "Focused")->SetFocus();
+    queue.Advance(400);  // every state animation has ended
+    scene.PaintAll(0xFFF4F6F8);
+    Compare(*scene.bitmap, "panels-popups-gallery.png");
 
-    auto* box = Add<TvgPopupBox>(&root, 216, 12, 130, 21);
-    box->Items().Add("Monday");
-    box->Items().Add("Tuesday");
-    box->SetItemIndex(1);
-    auto* hovered = Add<TvgPopupBox>(&root, 216, 42, 130, 21);
-    hovered->Items().Add("Hovered");
-    hovered->SetItemIndex(0);
-    auto* focused = Add<TvgPopupBox>(&root, 216, 72, 130, 21);
-    focused->Items().Add("Focused");
-    focused->SetItemIndex(0);
-    auto* disabled = Add<TvgPopupBox>(&root, 216, 102, 130, 21);
-    disabled->Items().Add("Disabled");
-    disabled->SetItemIndex(0);
-    disabled->SetEnabled(false);
-
-    auto* image = Add<TvgImageControl>(&root, 216, 136, 130, 110);
-    image->ApplyResource();
-    image->SetBitmap(*Landscape(160, 100));
-
-    auto* state = Add<TvgBitmapStateButton>(&root, 360, 180, 64, 64);
-    state->Bitmap().Assign(*Landscape(40, 40));
-
-    auto* hud = Add<TvgHudWindow>(&root, 360, 12, 246, 150);
-    hud->SetText("Brush");
-    hud->ApplyResource();
-    auto* hudBox = Add<TvgHudPopupBox>(hud, 16, 36, 140, 21);
-    hudBox->Items().Add("Solid");
-    hudBox->SetItemIndex(0);
-    auto* hudText = Add<TvgText>(hud, 16, 66, 200, 18);
-    hudText->SetText("Opacity 80 %");
-    hudText->SetHorzTextAlign(vgTextAlignNear);
-    hudText->Fill().SetSolidColor(0xFFC9D1DA);
-
-    scene.PaintAll();  // the parts' own styles come with the first paint
-    hovered->MouseEnter();
-    focused->SetFocus();
-    queue.Advance(300);  // every animation at its end
-    scene.PaintAll();
-    Compare(*scene.bitmap, "controls-expander-popupbox-window.png");
+    alarms->SetIsExpanded(true);
+    EXPECT_EQ(alarms->Height(), 130);
 }
 
 TEST_F(StylePictures, MessagePopupsOfEveryKindLookAsBefore) {
