@@ -15,6 +15,7 @@
 #include "vg_canvas.h"
 #include "vg_control.h"
 #include "vg_registration.h"
+#include "vg_resources.h"
 #include "vg_streams.h"
 
 namespace {
@@ -27,8 +28,11 @@ public:
     TvgCanvas* canvas = bitmap.GetCanvas();
     TvgVisualObject* root = nullptr;
     bool disable = false;
+    std::vector<TvgRect> rects;
 
+    // The whole picture is the one dirty rect, as a window's first paint has it.
     void PaintAll() {
+        rects = {vgRect(0, 0, kWidth, kHeight)};
         canvas->BeginScene();
         canvas->SetMatrix(IdentityMatrix);
         canvas->Clear(0xFFF4F6F8);
@@ -38,6 +42,7 @@ public:
         root->AfterPaint();
         root->PaintChildren();
         canvas->EndScene();
+        rects.clear();
     }
 
     void AddObject(TvgObject*) override {}
@@ -61,8 +66,8 @@ public:
     void Notification(TComponent*, TOperation) override {}
     TvgVisualObject* GetSelected() override { return nullptr; }
     TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
-    int GetUpdateRectsCount() override { return 0; }
-    TvgRect GetUpdateRectItem(int) override { return {}; }
+    int GetUpdateRectsCount() override { return int(rects.size()); }
+    TvgRect GetUpdateRectItem(int Index) override { return rects[size_t(Index)]; }
     void SetCaptured(TvgVisualObject*) override {}
     TvgVisualObject* GetCaptured() override { return nullptr; }
     void SetFocused(TvgVisualObject*) override {}

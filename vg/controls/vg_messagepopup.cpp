@@ -81,11 +81,11 @@ const TClassInfo& TvgMessagePopup::StaticClassInfo() {
         using C = TvgMessagePopup;
         TClassInfo c("TvgMessagePopup", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddProperty<C>("StaysOpen", TPropKind::Boolean, [](const C& o) { return o.FStaysOpen; },
-                         [](C& o, const TVariant& v) { o.SetStaysOpen(v.ToBool()); }, false);
+                         [](C& o, const TVariant& v) { o.SetStaysOpen(v.ToBool()); }, true);
         c.AddProperty<C>("DragWithParent", TPropKind::Boolean, [](const C& o) { return o.FDragWithParent; },
-                         [](C& o, const TVariant& v) { o.SetDragWithParent(v.ToBool()); }, false);
+                         [](C& o, const TVariant& v) { o.SetDragWithParent(v.ToBool()); }, true);
         c.AddProperty<C>("DisableScene", TPropKind::Boolean, [](const C& o) { return o.FDisableScene; },
-                         [](C& o, const TVariant& v) { o.SetDisableScene(v.ToBool()); }, false);
+                         [](C& o, const TVariant& v) { o.SetDisableScene(v.ToBool()); }, true);
         return c;
     }();
     return info;

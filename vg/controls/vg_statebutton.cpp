@@ -25,6 +25,11 @@ TvgBitmapStateButton::TvgBitmapStateButton(TComponent* AOwner) : TvgCustomButton
 
 TvgBitmapStateButton::~TvgBitmapStateButton() { FBitmap->OnChange = nullptr; }
 
+void TvgBitmapStateButton::ApplyResource() {
+    if (Resource().empty()) return;
+    TvgCustomButton::ApplyResource();
+}
+
 TvgBitmap& TvgBitmapStateButton::CurrentBitmap() const {
     if (IsPressed()) return *FBitmapDown;
     if (IsMouseOver()) return *FBitmapHot;

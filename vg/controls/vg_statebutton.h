@@ -20,6 +20,8 @@ public:
     // The bitmap Paint draws now.
     TvgBitmap& CurrentBitmap() const;
 
+    // Styled only through a named Resource: by default the button paints its bitmaps alone.
+    void ApplyResource() override;
     void StartTriggerAnimation(TvgObject* AInstance, const std::string& ATrigger) override;
     void MouseEnter() override;
     void MouseLeave() override;
