@@ -382,6 +382,10 @@ struct Direct {
 
 const TvgRect kPage{0, 0, kWidth, kHeight};
 
+// One frame each, kept out of line so that a profiler can count a frame of either side.
+[[gnu::noinline]] void LoopPaint(BenchScene& scene, const TvgRect& r) { scene.Paint(r); }
+[[gnu::noinline]] void LoopDraw(Direct& direct, const TvgRect& r) { direct.Draw(r); }
+
 void BM_ScenePage(benchmark::State& state) {
     vgStartBackend();
     {
@@ -391,7 +395,7 @@ void BM_ScenePage(benchmark::State& state) {
         page->SetScene(&scene);
         const TvgRect r = state.range(0) ? ButtonRect(page.get()) : kPage;
         scene.Paint(kPage);  // effect pictures made once, as on screen
-        for (auto _ : state) scene.Paint(r);
+        for (auto _ : state) LoopPaint(scene, r);
         page->SetScene(nullptr);
     }
     vgStopBackend();
@@ -407,7 +411,7 @@ void BM_DirectPage(benchmark::State& state) {
         page->SetScene(&scene);
         const TvgRect r = state.range(0) ? ButtonRect(page.get()) : kPage;
         Direct direct(page.get());
-        for (auto _ : state) direct.Draw(r);
+        for (auto _ : state) LoopDraw(direct, r);
         page->SetScene(nullptr);
     }
     vgStopBackend();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vg_cast.h"
 #include "vg_visual.h"
 
 void TvgVisualObject::SetAlign(TvgAlign Value) {
@@ -45,7 +46,7 @@ void TvgVisualObject::Realign() {
     for (TvgAlign k : order) {
         group.clear();
         for (int i = 0; i < ChildrenCount(); ++i) {
-            auto* c = dynamic_cast<TvgVisualObject*>(GetChild(i));
+            auto* c = vgCastTo<TvgVisualObject>(GetChild(i));
             if (c && c->FVisible && c->FAlign == k) group.push_back(c);
         }
         if (group.empty()) continue;

@@ -67,6 +67,7 @@ TvgControl::TvgControl(TComponent* AOwner) : TvgVisualObject(AOwner) {}
 
 TvgControl::~TvgControl() {
     Destroying();
+    ForgetTranslations(this);
     FActionLink.reset();
     if (FBindingObjects) {
         while (!FBindingObjects->empty()) {
@@ -159,7 +160,7 @@ void TvgControl::ApplyStyleParts() {
         ApplyTriggerEffect(this, "IsFocused");
     }
     if (FAutoTranslate && ShowHint() && !Hint().empty()) {
-        std::string t = Translate(Hint());
+        std::string t = Translate(Hint(), this, "Hint");
         if (!DesignTime()) SetHint(t);
     }
 }

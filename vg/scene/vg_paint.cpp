@@ -5,21 +5,22 @@
 
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
+#include "vg_cast.h"
 #include "vg_designer.h"
 #include "vg_effects.h"
 #include "vg_visual.h"
 
 namespace {
 
-// A cast, not the class-name test: it runs for every child of every paint.
-TvgVisualObject* AsVisual(TvgObject* o) { return dynamic_cast<TvgVisualObject*>(o); }
+// Not the class-name test: it runs for every child of every paint.
+TvgVisualObject* AsVisual(TvgObject* o) { return vgCastTo<TvgVisualObject>(o); }
 
 // Whether an enabled effect of O (effects not disabled) has the flag that Test reads.
 template <class F>
 bool AnyEffect(TvgVisualObject* O, F Test) {
     if (O->DisableEffect()) return false;
     for (int i = 0; i < O->ChildrenCount(); ++i)
-        if (auto* e = dynamic_cast<TvgEffect*>(O->GetChild(i)); e && e->Enabled() && Test(*e)) return true;
+        if (auto* e = vgCastTo<TvgEffect>(O->GetChild(i)); e && e->Enabled() && Test(*e)) return true;
     return false;
 }
 
@@ -144,7 +145,9 @@ void TvgVisualObject::ApplyEffect() {
     if (ChildrenCount() == 0 || !s || FDisableEffect || !FHasEffect) return;
     TvgCanvas* canvas = Canvas();
     if (!canvas) return;
-    const uint32_t state = canvas->SaveCanvas();
+    // Of this canvas's state only the matrix changes here (the pictures are painted on canvases of
+    // their own), and a whole state saved costs more than drawing a cached picture.
+    const TvgMatrix state = canvas->Matrix();
     const TvgPoint scale = GetAbsoluteScale();
     const TvgRect local = GetLocalRect();
     const bool fast = FRotateAngle == 0;
@@ -152,7 +155,7 @@ void TvgVisualObject::ApplyEffect() {
     // (the parents, the disabled dimming) is applied when it is drawn.
     const float drawOpacity = FOpacity > 0 ? std::min(1.0f, GetAbsoluteOpacity() / FOpacity) : 0.0f;
     for (int i = 0; i < ChildrenCount(); ++i) {
-        auto* e = dynamic_cast<TvgEffect*>(GetChild(i));
+        auto* e = vgCastTo<TvgEffect>(GetChild(i));
         if (!e || !e->Enabled()) continue;
         // Each effect keeps its own picture, so that a second effect does not draw the first's.
         if (FUpdateEffects || !e->Cache) {
@@ -182,7 +185,7 @@ void TvgVisualObject::ApplyEffect() {
                            drawOpacity, fast);
     }
     FUpdateEffects = false;
-    canvas->RestoreCanvas(state);
+    canvas->SetMatrix(state);
 }
 
 void TvgVisualObject::PaintTo(TvgCanvas* ACanvas, const TvgRect& ARect, TvgObject* AParent) {

@@ -745,7 +745,12 @@ namespace {
 constexpr float kMinTile = 0.01f;
 constexpr int kMaxTiles = 10000;
 
-int Repeats(float extent, float tile) { return tile < kMinTile ? 0 : vgRound(double(extent) / double(tile)); }
+int Repeats(float extent, float tile) {
+    if (!(tile >= kMinTile)) return 0;  // NaN too
+    const double n = double(extent) / double(tile);
+    if (std::isnan(n)) return 0;
+    return vgRound(std::clamp(n, -1.0, double(kMaxTiles)));  // no count beyond what is ever drawn
+}
 }  // namespace
 
 int TvgCustomPath::TileCount() {

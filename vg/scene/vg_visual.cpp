@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vg_bitmap.h"
+#include "vg_cast.h"
 #include "vg_designer.h"
 #include "vg_effects.h"
 #include "vg_registry.h"
@@ -13,8 +14,8 @@ TvgDesigner* GlobalDesigner = nullptr;
 
 namespace {
 
-// A cast, not the class-name test: it runs for every child of every paint.
-TvgVisualObject* AsVisual(TvgObject* o) { return dynamic_cast<TvgVisualObject*>(o); }
+// Not the class-name test: it runs for every child of every paint.
+TvgVisualObject* AsVisual(TvgObject* o) { return vgCastTo<TvgVisualObject>(o); }
 
 const TEnumInfo& AlignInfo() {
     static const TEnumInfo info{"TvgAlign",
@@ -88,6 +89,8 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
         c.AddReference<V>("Popup", [](const V& o) { return reinterpret_cast<TPersistent*>(o.FPopup); },
                           [](V& o, TPersistent* p) { o.SetPopup(reinterpret_cast<TvgPopup*>(dynamic_cast<TComponent*>(p))); });
         c.AddObject<V>("Scale", [](V& o) { return static_cast<TPersistent*>(o.FScale.get()); });
+        // Kept and streamed for the pages that carry it; the local matrix does not use it.
+        c.AddObject<V>("Skew", [](V& o) { return static_cast<TPersistent*>(o.FSkew.get()); });
         c.AddProperty<V>("Visible", TPropKind::Boolean, [](const V& o) { return o.FVisible; },
                          [](V& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
         c.AddProperty<V>("DesignHide", TPropKind::Boolean, [](const V& o) { return o.FDesignHide; },
@@ -266,7 +269,7 @@ TvgRect TvgVisualObject::GetEffectsRect() {
     TvgRect r = GetLocalRect();
     const TvgRect local = r;
     for (int i = 0; i < ChildrenCount(); ++i)
-        if (auto* e = dynamic_cast<TvgEffect*>(GetChild(i)); e && e->Enabled()) r = vgUnionRect(r, e->GetRect(local));
+        if (auto* e = vgCastTo<TvgEffect>(GetChild(i)); e && e->Enabled()) r = vgUnionRect(r, e->GetRect(local));
     return r;
 }
 
@@ -542,7 +545,7 @@ void TvgVisualObject::Repaint() {
     if (FUpdating > 0) return;
     if (FHasEffect)
         for (int i = 0; i < ChildrenCount(); ++i)
-            if (auto* e = dynamic_cast<TvgEffect*>(GetChild(i)); e && e->Enabled() && e->DisablePaint) {
+            if (auto* e = vgCastTo<TvgEffect>(GetChild(i)); e && e->Enabled() && e->DisablePaint) {
                 FUpdateEffects = true;
                 break;
             }
@@ -571,7 +574,7 @@ void TvgVisualObject::RecalcHasEffect() {
     bool has = false;
     if (!FDisableEffect)
         for (int i = 0; i < ChildrenCount() && !has; ++i)
-            if (auto* e = dynamic_cast<TvgEffect*>(GetChild(i)); e && e->Enabled()) has = true;
+            if (auto* e = vgCastTo<TvgEffect>(GetChild(i)); e && e->Enabled()) has = true;
     if (has != FHasEffect) RecalcUpdateRect();
     FHasEffect = has;
     if (has) {
@@ -591,7 +594,7 @@ void TvgVisualObject::RecalcNeedAlign() {
 void TvgVisualObject::ChildAdded(TvgObject* AObject) {
     TvgVisualObject* v = AsVisual(AObject);
     if (v && v->FAlign != vaNone) FNeedAlign = true;
-    if (auto* e = dynamic_cast<TvgEffect*>(AObject); e && e->Enabled() && !FDisableEffect) {
+    if (auto* e = vgCastTo<TvgEffect>(AObject); e && e->Enabled() && !FDisableEffect) {
         FHasEffect = true;
         UpdateEffects();
         RecalcUpdateRect();  // the effect widens the area to redraw

@@ -77,6 +77,54 @@ T* Named(TvgObject* Root, const char* Name) {
     return found;
 }
 
+// Every class finds its style of the default style by its name (Hud speed buttons and path panels
+// by their parent's), and a text-bearing style has its text part.
+TEST_F(Gallery, EachClassFindsItsDefaultStyle) {
+    struct Case {
+        const char* cls;
+        const char* style;  // nullptr: none
+    } cases[] = {
+        {"TvgTextControl", nullptr},        {"TvgSelectionItem", nullptr},
+        {"TvgLabel", "labelstyle"},         {"TvgValueLabel", "valuelabelstyle"},
+        {"TvgHudLabel", "hudlabelstyle"},   {"TvgPanel", "panelstyle"},
+        {"TvgHudPanel", "hudpanelstyle"},   {"TvgPathPanel", "panelstyle"},
+        {"TvgCalloutPanel", "calloutpanelstyle"}, {"TvgStatusBar", "statusbarstyle"},
+        {"TvgHudStatusBar", "hudstatusbarstyle"}, {"TvgToolBar", "toolbarstyle"},
+        {"TvgButton", "buttonstyle"},       {"TvgRoundButton", "roundbuttonstyle"},
+        {"TvgCircleButton", "circlebuttonstyle"}, {"TvgPopupButton", "popupbuttonstyle"},
+        {"TvgBitmapButton", "bitmapbuttonstyle"}, {"TvgToolButton", "toolbuttonstyle"},
+        {"TvgPathButton", "pathbuttonstyle"}, {"TvgToolPathButton", "toolpathbuttonstyle"},
+        {"TvgSpeedButton", "speedbuttonstyle"}, {"TvgCornerButton", "cornerbuttonstyle"},
+        {"TvgHudButton", "hudbuttonstyle"}, {"TvgHudRoundButton", "hudroundbuttonstyle"},
+        {"TvgHudCircleButton", "hudcirclebuttonstyle"}, {"TvgHudCornerButton", "hudcornerbuttonstyle"},
+        {"TvgHudSpeedButton", "speedbuttonstyle"}, {"TvgCheckBox", "checkboxstyle"},
+        {"TvgPathCheckBox", "pathcheckboxstyle"}, {"TvgHudCheckBox", "hudcheckboxstyle"},
+        {"TvgRadioButton", "radiobuttonstyle"}, {"TvgHudRadioButton", "hudradiobuttonstyle"},
+        {"TvgCloseButton", "closebuttonstyle"}, {"TvgHudCloseButton", "hudclosebuttonstyle"},
+        {"TvgSizeGrip", "sizegripstyle"},   {"TvgHudSizeGrip", "hudsizegripstyle"},
+        {"TvgGroupBox", "groupboxstyle"},   {"TvgHudGroupBox", "hudgroupboxstyle"},
+        {"TvgTabItem", "tabitemstyle"},     {"TvgHudTabItem", "hudtabitemstyle"},
+        {"TvgTabControl", "tabcontrolstyle"}, {"TvgHudTabControl", "hudtabcontrolstyle"},
+    };
+    for (const Case& k : cases) {
+        // The base of the text controls is not registered: streams cannot make one.
+        const TClassInfo& info =
+            std::string(k.cls) == "TvgTextControl" ? TvgTextControl::StaticClassInfo() : FindClass(k.cls);
+        std::unique_ptr<TvgControl> c(dynamic_cast<TvgControl*>(info.Create(nullptr)));
+        ASSERT_NE(c, nullptr) << k.cls;
+        c->ApplyResource();
+        if (!k.style) {
+            EXPECT_EQ(c->ResourceLink(), nullptr) << k.cls;
+            continue;
+        }
+        ASSERT_NE(c->ResourceLink(), nullptr) << k.cls;
+        EXPECT_EQ(c->ResourceLink()->ResourceName(), k.style) << k.cls;
+        if (c->IsTextControl()) {
+            EXPECT_NE(c->FindResource("text"), nullptr) << k.cls;
+        }
+    }
+}
+
 TEST_F(Gallery, EveryBasicControlInItsStatesLooksAsBefore) {
     TFileStream file((Fixtures / "scenes" / "basic-controls-gallery.vg").string(), TFileStream::fmOpenRead);
     const TBytes bytes = file.ReadRest();

@@ -7,6 +7,7 @@
 
 #include "ControlsSupport.h"
 #include "DateTimeText.h"
+#include "vg_action.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
 
@@ -118,6 +119,18 @@ TEST_F(TextControls, TextReachesThePartAndTheSameTextDoesNothing) {
     bare->SetWordWrap(true);
     EXPECT_TRUE(bare->WordWrap());
     EXPECT_TRUE(scene->rects.empty());
+}
+
+TEST_F(TextControls, AnActionsCaptionBecomesTheText) {
+    auto* l = Add<TvgLabel>("labelstyle");
+    TvgAction action(nullptr);
+    action.SetCaption("Save");
+    l->SetAction(&action);
+    EXPECT_EQ(l->Text(), "Save");
+    EXPECT_EQ(TextOf(l)->Text(), "Save");
+    action.SetCaption("Save all");
+    EXPECT_EQ(l->Text(), "Save all");
+    l->SetAction(nullptr);
 }
 
 TEST_F(TextControls, StyleApplicationPushesFontAlignAndForeground) {

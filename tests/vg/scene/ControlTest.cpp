@@ -366,6 +366,37 @@ TEST(Control, StylePartsShowFocusAndTranslateTheHint) {
     SetTranslateProc(nullptr);
 }
 
+// Two hints with one translation: taking the translations back gives each control its own hint.
+TEST(Control, TranslatedHintsComeBackToTheirOwnOriginals) {
+    vgRegisterControlClasses();
+    DefaultStyleScope def(kDefault);
+    struct Retranslating : StyledScene {
+        using StyledScene::StyledScene;
+        std::vector<TvgControl*> controls;
+        void UpdateResource() override {
+            for (TvgControl* c : controls) c->UpdateResource();
+        }
+    } scene(nullptr);
+    TvgButton open(nullptr), unlock(nullptr);
+    for (auto [b, hint] : {std::pair{&open, "Open"}, std::pair{&unlock, "Unlock"}}) {
+        b->SetHint(hint);
+        b->SetShowHint(true);
+        b->SetAutoTranslate(true);
+        scene.controls.push_back(b);
+    }
+    RegisterScene(&scene);
+    TvgWideStringList de;
+    de.Add("Open=Öffnen");
+    de.Add("Unlock=Öffnen");
+    LoadLangFromStrings(&de);
+    EXPECT_EQ(open.Hint(), "Öffnen");
+    EXPECT_EQ(unlock.Hint(), "Öffnen");
+    ResetLang();
+    EXPECT_EQ(open.Hint(), "Open");
+    EXPECT_EQ(unlock.Hint(), "Unlock");
+    UnregisterScene(&scene);
+}
+
 TEST(Control, ContentTellsItsParentOfANewLayout) {
     vgRegisterControlClasses();
     RegisterTestControls();

@@ -1,6 +1,7 @@
 // Effects and the stack blur: rects, offsets, triggers, pixel work, and effects drawn in a scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -98,6 +99,25 @@ TEST(Effect, RectsAndOffsetsGrowAsEachEffectSays) {
     EXPECT_TRUE(bevel.DisablePaint);
     EXPECT_TRUE(inner.AfterPaint);
     EXPECT_FALSE(shadow.DisablePaint || shadow.AfterPaint);
+}
+
+TEST(Effect, BlurSpreadsBySoftnessTimesFifteen) {
+    struct {
+        float softness;
+        int radius;  // 0: the image stays as it is
+    } cases[] = {{0.3f, 4}, {1, 15}, {0, 0}};
+    for (auto k : cases) {
+        TvgBitmap image(41, 41), expected(41, 41);
+        image.Clear(0);
+        image.GetScanline(20)[20] = 0xFFFFFFFF;
+        std::copy_n(image.StartLine(), 41 * 41, expected.StartLine());
+        StackBlurBitmap(expected, k.radius);
+        TvgBlurEffect blur(nullptr);
+        blur.SetSoftness(k.softness);
+        blur.ProcessEffect(nullptr, image, 1);
+        EXPECT_TRUE(std::equal(image.StartLine(), image.StartLine() + 41 * 41, expected.StartLine()))
+            << "softness " << k.softness;
+    }
 }
 
 TEST(Effect, SettersClamp) {

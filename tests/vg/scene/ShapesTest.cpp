@@ -111,6 +111,7 @@ TEST_F(Shapes, RoundRectRadiusIsHalfTheShorterSide) {
     Expect(50, 20, Red, "wide: middle");
     Expect(122, 2, White, "tall: corner cut");
     Expect(140, 2, Red, "tall: top middle");
+    Expect(121, 20, Red, "tall: the corner ends at half the width");
 }
 
 TEST_F(Shapes, CircleInsideANonSquareRect) {
@@ -185,6 +186,40 @@ TEST_F(Shapes, CalloutPointerPlacement) {
     EXPECT_FLOAT_EQ(tipX, 100 / 2.0f - 1);
 }
 
+TEST_F(Shapes, CalloutPointerOnEveryEdgeForBothOffsetSigns) {
+    // 100 x 60, no stroke, pointer 20 wide and 10 long; a negative offset counts from the right
+    // end (top, bottom) or from the bottom (left, right).
+    struct {
+        TvgCalloutPosition at;
+        float offset;
+        TvgPoint a, tip, b;  // in the direction of travel
+    } cases[] = {
+        {vgCalloutTop, 5, {5, 10}, {15, 0}, {25, 10}},
+        {vgCalloutTop, -5, {75, 10}, {85, 0}, {95, 10}},
+        {vgCalloutRight, 5, {90, 5}, {100, 15}, {90, 25}},
+        {vgCalloutRight, -5, {90, 55}, {100, 65}, {90, 75}},
+        {vgCalloutBottom, 5, {25, 50}, {15, 60}, {5, 50}},
+        {vgCalloutBottom, -5, {95, 50}, {85, 60}, {75, 50}},
+        {vgCalloutLeft, 5, {10, 25}, {0, 15}, {10, 5}},
+        {vgCalloutLeft, -5, {10, 75}, {0, 65}, {10, 55}},
+    };
+    for (const auto& k : cases) {
+        TvgCalloutRectangle c(nullptr);
+        c.SetBounds(0, 0, 100, 60);
+        c.Stroke().SetStyle(vgBrushNone);
+        c.SetCalloutWidth(20);
+        c.SetCalloutLength(10);
+        c.SetCalloutPosition(k.at);
+        c.SetCalloutOffset(k.offset);
+        c.UpdatePath();
+        const auto& pts = c.Path().PathData;
+        bool found = false;
+        for (size_t i = 0; i + 2 < pts.size(); ++i)
+            found = found || (pts[i].Point == k.a && pts[i + 1].Point == k.tip && pts[i + 2].Point == k.b);
+        EXPECT_TRUE(found) << "position " << int(k.at) << ", offset " << k.offset;
+    }
+}
+
 TEST_F(Shapes, BlurredRectangleAppliesOpacityOnceAndRebuildsOnResize) {
     auto* b = Add<TvgBlurRectangle>(80, 80);
     b->SetSoftness(0.2f);  // a radius of 3
@@ -240,6 +275,10 @@ TEST_F(Shapes, TilingADegeneratePathIsBounded) {
     EXPECT_LE(p->TileCount(), 10000);
     p->Data().SetData("M 0,0 L 0,50");
     EXPECT_EQ(p->TileCount(), 3);  // one column, rows 0..2
+    p->Data().SetData("M 0,0 L 0.02,0 L 0.02,0.02 Z");
+    p->SetWidth(3e38f);  // a count far beyond any integer
+    EXPECT_EQ(p->TileCount(), 10000);
+    p->SetWidth(200);
     scene.PaintAll();  // finishes
 }
 

@@ -103,7 +103,10 @@ TEST_F(TextImage, ImageTilesAndSlices) {
         int x, y;
         uint32_t color;
     } probes[] = {{1, 30, 0xFFFF0000}, {98, 30, 0xFFFF0000}, {50, 1, 0xFFFF0000}, {50, 58, 0xFFFF0000},
-                  {6, 30, 0xFF0000FF}, {93, 55, 0xFF0000FF}, {50, 30, 0xFF0000FF}};
+                  {6, 30, 0xFF0000FF}, {93, 55, 0xFF0000FF}, {50, 30, 0xFF0000FF},
+                  // the centre slice reaches exactly to the 4-pixel border on every side
+                  {3, 30, 0xFFFF0000}, {4, 30, 0xFF0000FF}, {95, 30, 0xFF0000FF}, {96, 30, 0xFFFF0000},
+                  {50, 3, 0xFFFF0000}, {50, 4, 0xFF0000FF}, {50, 55, 0xFF0000FF}, {50, 56, 0xFFFF0000}};
     for (auto p : probes) EXPECT_LE(ChannelDistance(scene.Pixel(p.x, p.y), p.color), 8) << p.x << "," << p.y;
 }
 

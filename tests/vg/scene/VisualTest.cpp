@@ -205,6 +205,9 @@ TEST(Visual, UpdateRects) {
     panel->SetClipChildren(true);
     EXPECT_TRUE(Near(child->UpdateRect(), vgRect(90, 90, 110, 110))) << Str(child->UpdateRect());
     EXPECT_TRUE(Near(panel->UpdateRect(), vgRect(10, 10, 110, 110)));
+    // Wholly outside the clipping parent there is nothing to redraw.
+    child->Position()->SetPoint({150, 150});
+    EXPECT_EQ(child->UpdateRect(), vgRect(0, 0, 0, 0)) << Str(child->UpdateRect());
     // Effects widen the area: the default shadow by 70 and its offset.
     panel->SetClipChildren(false);
     child->Position()->SetPoint({20, 20});
@@ -300,6 +303,7 @@ TEST(Visual, StreamsItsPropertiesAndIgnoresAPlatformMenu) {
         "  Align = vaClient\n"
         "  PopupMenu = Menu1\n"
         "  Hint = 'hello'\n"
+        "  Skew.Point = '(1,2)'\n"
         "end\n";
     TMemoryStream in(TBytes(text.begin(), text.end()));
     std::unique_ptr<TComponent> c(CreateObjectFromTextStream(nullptr, in));
@@ -312,6 +316,11 @@ TEST(Visual, StreamsItsPropertiesAndIgnoresAPlatformMenu) {
     EXPECT_EQ(o->Align(), vaClient);
     EXPECT_EQ(o->Hint(), "hello");
     EXPECT_EQ(o->LastWidth(), 120);
+    // The skew is kept as read, and it does not enter the matrix.
+    EXPECT_EQ(o->Skew()->GetPoint(), vgPoint(1, 2));
+    o->SetRotateAngle(0);
+    EXPECT_EQ(o->LocalMatrix().m21, 0);
+    EXPECT_EQ(o->LocalMatrix().m12, 0);
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The gallery of the basic controls (every label, panel, bar, button, box and tab kind, 760 x 560)
+// created from its object text, styled with the default style and painted for the first time,
+// against painting the same gallery again once it stands. Prints the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vg_backend.h"
+#include "vg_bitmap.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_canvas.h"
+#include "vg_control.h"
+#include "vg_streams.h"
+#include "vg_tabs.h"
+
+namespace {
+
+constexpr int kWidth = 760, kHeight = 560;
+
+// The scene without a window: a bitmap, its canvas and the pending rects.
+class BenchScene : public IvgScene {
+public:
+    TvgBitmap bitmap{kWidth, kHeight};
+    TvgCanvas* canvas = bitmap.GetCanvas();
+    TvgVisualObject* root = nullptr;
+    std::vector<TvgRect> rects;
+    bool disable = false;
+
+    void Paint(const TvgRect& R) {
+        rects = {R};
+        canvas->BeginScene();
+        canvas->SetMatrix(IdentityMatrix);
+        canvas->ResetClipRect();
+        canvas->IntersectClipRect(R);
+        canvas->SetMatrix(root->AbsoluteMatrix());
+        root->BeforePaint();
+        root->Paint();
+        root->AfterPaint();
+        root->PaintChildren();
+        canvas->EndScene();
+        rects.clear();
+    }
+
+    void AddObject(TvgObject*) override {}
+    void RemoveObject(TvgObject*) override {}
+    void BeginDrag() override {}
+    void BeginResize() override {}
+    void AddUpdateRect(const TvgRect&) override {}
+    void InsertObject(const std::string&) override {}
+    TvgControl* GetActiveControl() override { return nullptr; }
+    bool GetDisableUpdate() override { return disable; }
+    void SetDisableUpdate(bool Value) override { disable = Value; }
+    bool GetDesignTime() override { return false; }
+    TvgCanvas* GetCanvas() override { return canvas; }
+    TvgObject* GetRoot() override { return root; }
+    TComponent* GetOwner() override { return nullptr; }
+    TComponent* GetComponent() override { return nullptr; }
+    TvgResources* GetStyle() override { return nullptr; }
+    void SetStyle(TvgResources*) override {}
+    bool GetTransparency() override { return false; }
+    void UpdateResource() override {}
+    void Notification(TComponent*, TOperation) override {}
+    TvgVisualObject* GetSelected() override { return nullptr; }
+    TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
+    int GetUpdateRectsCount() override { return int(rects.size()); }
+    TvgRect GetUpdateRectItem(int Index) override { return rects[size_t(Index)]; }
+    void SetCaptured(TvgVisualObject*) override {}
+    TvgVisualObject* GetCaptured() override { return nullptr; }
+    void SetFocused(TvgVisualObject*) override {}
+    TvgVisualObject* GetFocused() override { return nullptr; }
+    void SetDesignRoot(TvgVisualObject*) override {}
+    TvgPoint GetMousePos() override { return {}; }
+    TvgPoint LocalToScreen(const TvgPoint& P) override { return P; }
+    void BeginVCLDrag(TPersistent*, TvgBitmap*) override {}
+    void DesignSelect(TvgObject*) override {}
+    bool GetAnimatedCaret() override { return false; }
+    bool BeginTextInput() override { return false; }
+    void EndTextInput() override {}
+};
+
+const std::string& GalleryText() {
+    static const std::string text = [] {
+        std::ifstream in(std::string(JEK_FIXTURES) + "/scenes/basic-controls-gallery.vg", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }();
+    return text;
+}
+
+void Register() {
+    vgRegisterControlClasses();
+    for (auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses()})
+        for (const TClassInfo* c : *list) RegisterClass(*c);
+}
+
+std::unique_ptr<TvgBackground> Create() {
+    auto root = std::make_unique<TvgBackground>(nullptr);
+    TComponentReader reader;
+    reader.ReadInto(TextToStreamObject(GalleryText()), *root);
+    return root;
+}
+
+const TvgRect kWhole = vgRect(0, 0, kWidth, kHeight);
+
+void BM_GalleryCreateStylePaint(benchmark::State& state) {
+    Register();
+    BenchScene scene;
+    for (auto _ : state) {
+        auto root = Create();
+        scene.root = root.get();
+        root->SetScene(&scene);
+        scene.Paint(kWhole);  // styles are applied before the first paint
+        root->SetScene(nullptr);
+        scene.root = nullptr;
+    }
+}
+BENCHMARK(BM_GalleryCreateStylePaint)->Unit(benchmark::kMicrosecond);
+
+void BM_GalleryRepaint(benchmark::State& state) {
+    Register();
+    BenchScene scene;
+    auto root = Create();
+    scene.root = root.get();
+    root->SetScene(&scene);
+    scene.Paint(kWhole);
+    for (auto _ : state) scene.Paint(kWhole);
+    root->SetScene(nullptr);
+}
+BENCHMARK(BM_GalleryRepaint)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") times[r.run_name.str()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vgStartBackend();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double first = reporter.times["BM_GalleryCreateStylePaint"], again = reporter.times["BM_GalleryRepaint"];
+    if (first > 0 && again > 0)
+        std::printf("gallery created, styled and painted / painted again: %.2f\n", first / again);
+    benchmark::Shutdown();
+    vgStopBackend();
+    return 0;
+}
