@@ -34,11 +34,6 @@ void AddHitTestOff(TClassInfo& c) {
 
 }  // namespace
 
-const TEnumInfo& vgOrientationInfo() {
-    static const TEnumInfo info{"TvgOrientation", {"vgHorizontal", "vgVertical"}};
-    return info;
-}
-
 // ---------------------------------------------------------------- layout
 
 const TClassInfo& TvgLayout::StaticClassInfo() {

@@ -6,13 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "vg_orientation.h"
 #include "vg_visual.h"
 
 class TvgTimer;
 class TvgNonVGLayout;
-
-enum TvgOrientation { vgHorizontal, vgVertical };
-const TEnumInfo& vgOrientationInfo();
 
 class TvgLayout : public TvgVisualObject {
     VG_DECLARE_CLASS

@@ -11,6 +11,7 @@
 #include "vg_messagepopup.h"
 #include "vg_popupbox.h"
 #include "vg_registry.h"
+#include "vg_scrollclasses.h"
 #include "vg_statebutton.h"
 #include "vg_strings.h"
 #include "vg_text_controls.h"
@@ -31,6 +32,7 @@ const TFamily kFamilies[] = {
     vgTextControlClasses,
     vgButtonClasses,
     vgBoxClasses,
+    vgScrollControlClasses,
     vgExpanderClasses,
     vgPopupBoxClasses,
     vgBitmapStateButtonClasses,
