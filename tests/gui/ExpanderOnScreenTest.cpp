@@ -11,6 +11,7 @@
 #include "vg_expander.h"
 #include "vg_form.h"
 #include "vg_registration.h"
+#include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
 
@@ -26,6 +27,9 @@ protected:
         vgStartBackend();
         vgRegisterSceneWindowClasses();
         vgRegisterControls();
+        // Read anew with every control class known: an earlier test of this process may have read
+        // the default style before the expander's classes were registered.
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
         form = std::make_unique<TvgForm>(nullptr);
         form->SetBounds(60, 60, 260, 200);
         form->SetBorderStyle(bsNone);
