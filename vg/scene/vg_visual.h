@@ -50,7 +50,8 @@ using TvgKeyEvent = std::function<void(TPersistent* Sender, uint16_t& Key, char3
 // The library-wide switch that silences every focus trigger (nothing in the library sets it).
 extern bool vgDisableFocusEffects;
 
-// How a vector popup is shown modally at a screen point; the popup unit installs it.
+// How a context popup is shown: the procedure clears the popup's StaysOpen and runs it modally at
+// the screen point. The popup unit installs it; without it a context popup shows nothing.
 using TvgPopupModalProc = std::function<void(TvgPopup* APopup, TvgPoint AScreenPosition)>;
 void vgSetPopupModalProc(TvgPopupModalProc Proc);
 
