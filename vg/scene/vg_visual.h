@@ -125,7 +125,7 @@ public:
     bool AbsoluteEnabled() { return GetAbsoluteEnabled(); }
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool Value);
-    bool CheckParentVisible();
+    virtual bool CheckParentVisible();
     bool ClipChildren() const { return FClipChildren; }
     void SetClipChildren(bool Value);
     bool ClipParent() const { return FClipParent; }
