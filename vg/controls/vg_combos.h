@@ -1,0 +1,161 @@
+#pragma once
+// Combo boxes: a closed, styled field showing the selected item of an inner list, which drops
+// down under the field; and the combo box that builds its items from a string list.
+#include <memory>
+#include <string>
+
+#include "vg_lists.h"
+
+class TvgComboBox;
+
+// Where the drop-down opens relative to its box (the popup window's placements).
+enum TvgDropDownPlacement {
+    vgDropDownBottom, vgDropDownTop, vgDropDownLeft, vgDropDownRight, vgDropDownCenter,
+    vgDropDownBottomCenter, vgDropDownTopCenter, vgDropDownLeftCenter, vgDropDownRightCenter,
+    vgDropDownAbsolute, vgDropDownMouse, vgDropDownMouseCenter
+};
+
+// DROP-DOWN SEAM: the combo box's drop-down until the popup window is available. It offers what
+// the combo box asks of a popup (open state, placement, target, closing on its own) and shows its
+// list under the box inside the box's own scene instead of in a window of its own.
+class TvgComboDropDown : public TvgControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgComboDropDown(TComponent* AOwner);
+
+    bool IsOpen() const { return FIsOpen; }
+    void SetIsOpen(bool Value);
+    TvgDropDownPlacement Placement() const { return FPlacement; }
+    void SetPlacement(TvgDropDownPlacement Value) { FPlacement = Value; }
+    TvgVisualObject* PlacementTarget() const { return FPlacementTarget; }
+    void SetPlacementTarget(TvgVisualObject* Value) { FPlacementTarget = Value; }
+    bool StaysOpen() const { return FStaysOpen; }
+    void SetStaysOpen(bool Value) { FStaysOpen = Value; }
+    void DialogKey(uint16_t& Key, TShiftState Shift) override;
+
+private:
+    void Place();
+
+    bool FIsOpen = false;
+    TvgDropDownPlacement FPlacement = vgDropDownBottom;
+    TvgVisualObject* FPlacementTarget = nullptr;
+    bool FStaysOpen = false;
+};
+
+class TvgComboListBox : public TvgListBox {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgComboListBox(TComponent* AOwner);
+
+    TvgControl* ComboBox() const { return FComboBox; }
+    void SetComboBox(TvgControl* Value) { FComboBox = Value; }
+
+    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
+    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
+    void KillFocus() override;
+    void ApplyResource() override { TvgListBox::ApplyResource(); }
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override { TvgObject::GetChildren(Proc, Root); }
+    TComponent* GetParentComponent() const override { return TvgObject::GetParentComponent(); }
+
+private:
+    TvgComboDropDown* OpenDropDown() const;  // the parent when it is an open drop-down
+    void Choose(int Index);
+
+    TvgControl* FComboBox = nullptr;
+};
+
+class TvgComboBox : public TvgControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgComboBox(TComponent* AOwner);
+    ~TvgComboBox() override;
+
+    int ItemIndex() const { return FListBox ? FListBox->ItemIndex() : -1; }
+    void SetItemIndex(int Value);
+    int Count() const { return FListBox ? FListBox->Count() : 0; }
+    TvgComboListBox* ListBox() const { return FListBox; }
+    TvgComboDropDown* DropDownPopup() const { return FPopup; }
+    int DropDownCount() const { return FDropDownCount; }
+    void SetDropDownCount(int Value) { FDropDownCount = Value; }
+    TvgDropDownPlacement Placement() const { return FPlacement; }
+    void SetPlacement(TvgDropDownPlacement Value) { FPlacement = Value; }
+    float ItemHeight() const { return FListBox ? FListBox->ItemHeight() : 0; }
+    void SetItemHeight(float Value) {
+        if (FListBox) FListBox->SetItemHeight(Value);
+    }
+    std::string ListBoxResource() const { return FListBox ? FListBox->Resource() : std::string(); }
+    void SetListBoxResource(const std::string& Value);
+    // Whether the drop-down shows: open, or opened for editing while a form is designed.
+    bool DropDownShown() const;
+
+    TNotifyEvent OnChange;
+
+    virtual void DoContentPaint(TPersistent* Sender, TvgCanvas* Canvas, const TvgRect& ARect);
+    virtual void Clear();
+    virtual void DropDown();
+
+    std::string ItemClass() override { return "TvgListBoxItem"; }
+    void AddObject(TvgObject* AObject) override;
+    TvgVisualObject* DesignClick() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
+    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
+    void Realign() override;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+protected:
+    void ApplyStyleParts() override;
+    void FreeStyleParts() override;
+
+private:
+    int FDropDownCount = 8;
+    TvgComboDropDown* FPopup = nullptr;
+    TvgComboListBox* FListBox = nullptr;
+    TvgDropDownPlacement FPlacement = vgDropDownBottom;
+    TvgContent* FContentPart = nullptr;
+    bool FRealigning = false;
+};
+
+class TvgHudComboBox : public TvgComboBox {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgHudComboBox(TComponent* AOwner);
+};
+
+class TvgStringComboBox : public TvgComboBox {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgStringComboBox(TComponent* AOwner);
+    ~TvgStringComboBox() override;
+
+    float ItemHeight() const { return FItemHeight; }
+    void SetItemHeight(float Value);
+    TvgWideStringList& Items() const { return *FItems; }
+    void SetItems(const TvgWideStrings& Value) { FItems->Assign(Value); }
+    TvgTextAlign TextAlign() const { return FTextAlign; }
+    void SetTextAlign(TvgTextAlign Value);
+    const std::string& ItemResource() const { return FItemResource; }
+    void SetItemResource(const std::string& Value);
+    TvgFont& Font() const { return *FFont; }
+    void SetFont(const TvgFont& Value) { FFont->Assign(Value); }
+
+    void RebuildItems();
+    TVariant GetData() override;
+    void SetData(const TVariant& Value) override;
+
+private:
+    float FItemHeight = 19;
+    std::unique_ptr<TvgWideStringList> FItems;
+    TvgTextAlign FTextAlign = vgTextAlignCenter;
+    std::string FItemResource = "comboitemstyle";
+    std::unique_ptr<TvgFont> FFont;
+};
+
+class TvgHudStringComboBox : public TvgStringComboBox {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgHudStringComboBox(TComponent* AOwner);
+};

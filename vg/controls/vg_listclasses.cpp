@@ -1,0 +1,44 @@
+#include "vg_listclasses.h"
+
+#include "vg_boxes.h"
+#include "vg_combos.h"
+#include "vg_imagelists.h"
+#include "vg_lists.h"
+#include "vg_scrollclasses.h"
+#include "vg_text_controls.h"
+
+const std::vector<const TClassInfo*>& vgListControlClasses() {
+    static const std::vector<const TClassInfo*> classes = {
+        // "Lists"
+        &TvgListBox::StaticClassInfo(),
+        &TvgComboBox::StaticClassInfo(),
+        &TvgStringListBox::StaticClassInfo(),
+        &TvgStringComboBox::StaticClassInfo(),
+        &TvgHorzListBox::StaticClassInfo(),
+        &TvgImageListBox::StaticClassInfo(),
+        &TvgHorzImageListBox::StaticClassInfo(),
+        // "Items"
+        &TvgListBoxItem::StaticClassInfo(),
+        &TvgImageListBoxItem::StaticClassInfo(),
+        // "HUD"
+        &TvgHudListBox::StaticClassInfo(),
+        &TvgHudHorzListBox::StaticClassInfo(),
+        &TvgHudComboBox::StaticClassInfo(),
+        &TvgHudStringListBox::StaticClassInfo(),
+        &TvgHudStringComboBox::StaticClassInfo(),
+        &TvgHudImageListBox::StaticClassInfo(),
+        &TvgHudHorzImageListBox::StaticClassInfo(),
+    };
+    return classes;
+}
+
+void vgRegisterListControlClasses() {
+    vgRegisterScrollControlClasses();
+    // The item styles hold check boxes and texts.
+    for (const TClassInfo* c : vgTextControlClasses()) RegisterClass(*c);
+    for (const TClassInfo* c : vgBoxClasses()) RegisterClass(*c);
+    for (const TClassInfo* c : vgListControlClasses()) RegisterClass(*c);
+    // Made by the combo box itself and never stored, but their styles may name them.
+    RegisterClass(TvgComboListBox::StaticClassInfo());
+    RegisterClass(TvgComboDropDown::StaticClassInfo());
+}
