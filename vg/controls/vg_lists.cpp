@@ -77,6 +77,11 @@ TvgListBoxItem::TvgListBoxItem(TComponent* AOwner) : TvgTextControl(AOwner) {
     SetHitTest(false);  // the list box takes the mouse and calls the item's OnClick
 }
 
+// Leaves its list while still an item, so that the list sees an item go (its selection, its index).
+TvgListBoxItem::~TvgListBoxItem() {
+    if (Parent()) Parent()->RemoveObject(this);
+}
+
 TvgListBox* TvgListBoxItem::ListBox() const {
     for (TvgObject* p = Parent(); p; p = p->Parent()) {
         if (auto* l = dynamic_cast<TvgListBox*>(p)) return l;
@@ -499,12 +504,13 @@ void TvgListBox::FreeStyleParts() {
 
 void TvgListBox::EnterFocus() {
     TvgScrollBox::EnterFocus();
-    if (FHideSelectionUnfocused && Selected()) UpdateSelection();
+    // With several selected, any of them may be highlighted, not only the one at the index.
+    if (FHideSelectionUnfocused && (Selected() || FMultiSelect)) UpdateSelection();
 }
 
 void TvgListBox::KillFocus() {
     TvgScrollBox::KillFocus();
-    if (FHideSelectionUnfocused && Selected()) UpdateSelection();
+    if (FHideSelectionUnfocused && (Selected() || FMultiSelect)) UpdateSelection();
 }
 
 void TvgListBox::UpdateSelection() {

@@ -26,6 +26,7 @@ class TvgListBoxItem : public TvgTextControl {
     VG_DECLARE_CLASS
 public:
     explicit TvgListBoxItem(TComponent* AOwner);
+    ~TvgListBoxItem() override;
 
     bool IsChecked() const { return FIsChecked; }
     void SetIsChecked(bool Value);
