@@ -64,6 +64,7 @@ void TvgComboDropDown::SetIsOpen(bool Value) {
         return;
     }
     SetVisible(false);
+    if (OnClosePopup) OnClosePopup(this);
     // The focus goes back to the box the list was opened from.
     if (Scene() && FPlacementTarget) {
         TvgVisualObject* f = Scene()->GetFocused();
@@ -169,6 +170,7 @@ TvgComboBox::TvgComboBox(TComponent* AOwner) : TvgControl(AOwner) {
     FPopup->SetLocked(true);
     FPopup->SetDesignHide(true);
     FPopup->SetParent(this);
+    FPopup->OnClosePopup = [this](TPersistent* Sender) { DropDownClosed(Sender); };
     FListBox = new TvgComboListBox(this);
     FListBox->SetComboBox(this);
     FListBox->SetStored(false);
@@ -187,6 +189,7 @@ TvgComboBox::~TvgComboBox() {
 void TvgComboBox::SetItemIndex(int Value) {
     if (!FListBox) return;
     FListBox->SetItemIndex(Value);
+    FIndexOnOpen = FListBox->ItemIndex();
     UpdateBindingObjects();
     if (OnChange) OnChange(this);
     if (TvgVisualObject* look = AsVisual(ResourceLink())) look->UpdateEffects();
@@ -214,8 +217,15 @@ void TvgComboBox::DropDown() {
     const int n = std::min(FDropDownCount, FListBox->Count());
     const float itemHeight = FListBox->ItemHeight();
     FPopup->SetHeight(itemHeight > 0 ? float(n) * itemHeight + 4 : float(n) * (Height() - 4));
+    FIndexOnOpen = FListBox->ItemIndex();
     FPopup->SetIsOpen(true);
     if (FPopup->IsOpen()) FListBox->SetFocus();
+}
+
+// The open list moves its own selection, which is the box's index: a drop-down closed without a
+// choice (Esc, a click elsewhere, a release beside the items) puts the index back, as it was.
+void TvgComboBox::DropDownClosed(TPersistent*) {
+    if (FListBox && FListBox->ItemIndex() != FIndexOnOpen) FListBox->SetItemIndex(FIndexOnOpen);
 }
 
 void TvgComboBox::AddObject(TvgObject* AObject) {

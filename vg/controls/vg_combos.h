@@ -31,6 +31,7 @@ public:
     void SetPlacementTarget(TvgVisualObject* Value) { FPlacementTarget = Value; }
     bool StaysOpen() const { return FStaysOpen; }
     void SetStaysOpen(bool Value) { FStaysOpen = Value; }
+    TNotifyEvent OnClosePopup;
     void DialogKey(uint16_t& Key, TShiftState Shift) override;
 
 private:
@@ -111,12 +112,15 @@ protected:
     void FreeStyleParts() override;
 
 private:
+    void DropDownClosed(TPersistent* Sender);
+
     int FDropDownCount = 8;
     TvgComboDropDown* FPopup = nullptr;
     TvgComboListBox* FListBox = nullptr;
     TvgDropDownPlacement FPlacement = vgDropDownBottom;
     TvgContent* FContentPart = nullptr;
     bool FRealigning = false;
+    int FIndexOnOpen = -1;  // what a drop-down closed without a choice goes back to
 };
 
 class TvgHudComboBox : public TvgComboBox {
