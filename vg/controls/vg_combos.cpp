@@ -341,6 +341,10 @@ void TvgComboBox::DoContentPaint(TPersistent* Sender, TvgCanvas* Canvas, const T
     TvgListBoxItem* item = FListBox ? FListBox->Selected() : nullptr;
     if (!item || !Canvas) return;
     if (item->NeedResource()) item->ApplyResource();
+    // An item never laid out in the list (its list not yet shown) takes the part's width for good,
+    // so that its text is placed across the field, not around a cell of its initial size.
+    const float partWidth = ARect.Right - ARect.Left;
+    if (item->Width() != partWidth) item->SetWidth(partWidth);
     const float w = item->Width(), h = item->Height();
     IvgScene* scene = item->Scene();
     if (Scene() && scene != Scene()) item->SetScene(Scene());
