@@ -16,6 +16,25 @@ TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cas
 
 int gRunning = 0;  // loaders started and not yet delivered; GUI thread only
 
+// The codec sets up its decoders lazily on first use; done once here on the GUI thread, before any
+// loader starts, the loaders only read what is set up.
+void PrepareCodec() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    try {
+        TvgBitmap probe(1, 1);
+        probe.Clear(0xFFFFFFFF);
+        TMemoryStream stream;
+        probe.SaveToStream(stream);
+        stream.SetPosition(0);
+        TvgBitmap back;
+        back.LoadFromStream(stream);
+    } catch (...) {
+        // Without a codec the loaders find nothing to read either.
+    }
+}
+
 std::string Lowered(std::string S) {
     for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
     return S;
@@ -55,6 +74,7 @@ TvgImageThread::~TvgImageThread() {
 int TvgImageThread::Running() { return gRunning; }
 
 void TvgImageThread::Start() {
+    PrepareCodec();
     FLoop = &TEventLoop::Instance();
     ++gRunning;
     FThread = std::jthread([this] {
