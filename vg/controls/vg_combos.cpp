@@ -12,77 +12,16 @@ constexpr uint16_t VkReturn = 13, VkEscape = 27, VkEnd = 35, VkHome = 36, VkLeft
 TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
 
 const TEnumInfo& PlacementInfo() {
-    static const TEnumInfo info{"TvgPlacement",
-                                {"vgPlacementBottom", "vgPlacementTop", "vgPlacementLeft", "vgPlacementRight",
-                                 "vgPlacementCenter", "vgPlacementBottomCenter", "vgPlacementTopCenter",
-                                 "vgPlacementLeftCenter", "vgPlacementRightCenter", "vgPlacementAbsolute",
-                                 "vgPlacementMouse", "vgPlacementMouseCenter"}};
+    static const TEnumInfo& info = [] () -> const TEnumInfo& {
+        for (const TPropInfo* p : TvgPopup::StaticClassInfo().Properties())
+            if (p->Name == "Placement" && p->Enum) return *p->Enum;
+        static const TEnumInfo none{"TvgPlacement", {"vgPlacementBottom"}};
+        return none;
+    }();
     return info;
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- drop-down seam
-
-const TClassInfo& TvgComboDropDown::StaticClassInfo() {
-    static const TClassInfo info("TvgComboDropDown", &TvgControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgComboDropDown>());
-    return info;
-}
-
-TvgComboDropDown::TvgComboDropDown(TComponent* AOwner) : TvgControl(AOwner) {
-    SetVisible(false);
-    SetResource("combodropdownstyle");
-}
-
-void TvgComboDropDown::Place() {
-    TvgVisualObject* t = FPlacementTarget;
-    if (!t) return;
-    // Placed in the target's coordinates: it hangs below the box as its child.
-    const TvgPoint origin = Parent() == t ? vgPoint(0, 0) : t->Position()->GetPoint();
-    float x = origin.X, y = origin.Y;
-    switch (FPlacement) {
-        case vgDropDownTop: y -= Height(); break;
-        case vgDropDownLeft: x -= Width(); break;
-        case vgDropDownRight: x += t->Width(); break;
-        case vgDropDownCenter: x += (t->Width() - Width()) / 2; y += (t->Height() - Height()) / 2; break;
-        case vgDropDownBottomCenter: x += (t->Width() - Width()) / 2; y += t->Height(); break;
-        case vgDropDownTopCenter: x += (t->Width() - Width()) / 2; y -= Height(); break;
-        default: y += t->Height(); break;
-    }
-    SetPosition(vgPoint(x, y));
-}
-
-void TvgComboDropDown::SetIsOpen(bool Value) {
-    if (Value == FIsOpen) return;
-    FIsOpen = Value;
-    if (Value) {
-        Place();
-        SetVisible(true);
-        BringToFront();
-        Realign();
-        return;
-    }
-    SetVisible(false);
-    if (OnClosePopup) OnClosePopup(this);
-    // The focus goes back to the box the list was opened from.
-    if (Scene() && FPlacementTarget) {
-        TvgVisualObject* f = Scene()->GetFocused();
-        for (TvgObject* p = f; p; p = p->Parent())
-            if (p == this) {
-                FPlacementTarget->SetFocus();
-                break;
-            }
-    }
-}
-
-void TvgComboDropDown::DialogKey(uint16_t& Key, TShiftState Shift) {
-    TvgControl::DialogKey(Key, Shift);
-    if (Key == VkEscape && FIsOpen) {
-        SetIsOpen(false);
-        Key = 0;
-    }
-}
 
 // ---------------------------------------------------------------- inner list
 
@@ -97,8 +36,8 @@ TvgComboListBox::TvgComboListBox(TComponent* AOwner) : TvgListBox(AOwner) {
     SetUseSmallScrollBars(true);
 }
 
-TvgComboDropDown* TvgComboListBox::OpenDropDown() const {
-    auto* d = dynamic_cast<TvgComboDropDown*>(Parent());
+TvgPopup* TvgComboListBox::OpenDropDown() const {
+    auto* d = dynamic_cast<TvgPopup*>(Parent());
     return d && d->IsOpen() ? d : nullptr;
 }
 
@@ -116,7 +55,7 @@ void TvgComboListBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, f
 
 void TvgComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgListBox::MouseUp(Button, Shift, X, Y);
-    TvgComboDropDown* drop = OpenDropDown();
+    TvgPopup* drop = OpenDropDown();
     if (!drop || !dynamic_cast<TvgComboBox*>(FComboBox)) return;
     if (vgPtInRect(vgPoint(X, Y), GetLocalRect()))
         if (TvgListBoxItem* item = ItemByPoint(X, Y)) Choose(item->GetIndex());
@@ -130,7 +69,7 @@ void TvgComboListBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handle
 void TvgComboListBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     TvgListBox::KeyDown(Key, KeyChar, Shift);
     if (Key != VkReturn) return;
-    TvgComboDropDown* drop = OpenDropDown();
+    TvgPopup* drop = OpenDropDown();
     if (!drop || !dynamic_cast<TvgComboBox*>(FComboBox)) return;
     Choose(ItemIndex());
     drop->SetIsOpen(false);
@@ -148,8 +87,8 @@ const TClassInfo& TvgComboBox::StaticClassInfo() {
         c.AddProperty<C>("DropDownCount", TPropKind::Integer, [](const C& o) { return int64_t(o.FDropDownCount); },
                          [](C& o, const TVariant& v) { o.SetDropDownCount(int(v.ToInt())); }, int64_t(8));
         c.AddEnum<C>("Placement", PlacementInfo(), [](const C& o) { return int64_t(o.FPlacement); },
-                     [](C& o, const TVariant& v) { o.SetPlacement(TvgDropDownPlacement(v.ToInt())); },
-                     int64_t(vgDropDownBottom));
+                     [](C& o, const TVariant& v) { o.SetPlacement(TvgPlacement(v.ToInt())); },
+                     int64_t(vgPlacementBottom));
         c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.ItemIndex()); },
                          [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
         c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.TvgComboBox::ItemHeight()); },
@@ -163,7 +102,7 @@ const TClassInfo& TvgComboBox::StaticClassInfo() {
 
 TvgComboBox::TvgComboBox(TComponent* AOwner) : TvgControl(AOwner) {
     SetCanFocused(true);
-    FPopup = new TvgComboDropDown(this);
+    FPopup = new TvgPopup(this);
     FPopup->SetPlacementTarget(this);
     FPopup->SetStaysOpen(false);
     FPopup->SetStored(false);
@@ -184,6 +123,9 @@ TvgComboBox::TvgComboBox(TComponent* AOwner) : TvgControl(AOwner) {
 TvgComboBox::~TvgComboBox() {
     Destroying();
     FContentPart = nullptr;
+    // An open drop-down closes as the box goes: it must not call back into what is left of it.
+    if (FPopup) FPopup->OnClosePopup = nullptr;
+    if (FListBox) FListBox->SetComboBox(nullptr);
 }
 
 void TvgComboBox::SetItemIndex(int Value) {
@@ -226,6 +168,8 @@ void TvgComboBox::DropDown() {
 // choice (Esc, a click elsewhere, a release beside the items) puts the index back, as it was.
 void TvgComboBox::DropDownClosed(TPersistent*) {
     if (FListBox && FListBox->ItemIndex() != FIndexOnOpen) FListBox->SetItemIndex(FIndexOnOpen);
+    // Keys go on to the box the list was opened from.
+    if (Scene() && !IsDestroying()) SetFocus();
 }
 
 void TvgComboBox::AddObject(TvgObject* AObject) {

@@ -1,47 +1,13 @@
 #pragma once
 // Combo boxes: a closed, styled field showing the selected item of an inner list, which drops
-// down under the field; and the combo box that builds its items from a string list.
+// down under the field in a popup window; and the combo box that builds its items from a string list.
 #include <memory>
 #include <string>
 
 #include "vg_lists.h"
+#include "vg_popup.h"
 
 class TvgComboBox;
-
-// Where the drop-down opens relative to its box (the popup window's placements).
-enum TvgDropDownPlacement {
-    vgDropDownBottom, vgDropDownTop, vgDropDownLeft, vgDropDownRight, vgDropDownCenter,
-    vgDropDownBottomCenter, vgDropDownTopCenter, vgDropDownLeftCenter, vgDropDownRightCenter,
-    vgDropDownAbsolute, vgDropDownMouse, vgDropDownMouseCenter
-};
-
-// DROP-DOWN SEAM: the combo box's drop-down until the popup window is available. It offers what
-// the combo box asks of a popup (open state, placement, target, closing on its own) and shows its
-// list under the box inside the box's own scene instead of in a window of its own.
-class TvgComboDropDown : public TvgControl {
-    VG_DECLARE_CLASS
-public:
-    explicit TvgComboDropDown(TComponent* AOwner);
-
-    bool IsOpen() const { return FIsOpen; }
-    void SetIsOpen(bool Value);
-    TvgDropDownPlacement Placement() const { return FPlacement; }
-    void SetPlacement(TvgDropDownPlacement Value) { FPlacement = Value; }
-    TvgVisualObject* PlacementTarget() const { return FPlacementTarget; }
-    void SetPlacementTarget(TvgVisualObject* Value) { FPlacementTarget = Value; }
-    bool StaysOpen() const { return FStaysOpen; }
-    void SetStaysOpen(bool Value) { FStaysOpen = Value; }
-    TNotifyEvent OnClosePopup;
-    void DialogKey(uint16_t& Key, TShiftState Shift) override;
-
-private:
-    void Place();
-
-    bool FIsOpen = false;
-    TvgDropDownPlacement FPlacement = vgDropDownBottom;
-    TvgVisualObject* FPlacementTarget = nullptr;
-    bool FStaysOpen = false;
-};
 
 class TvgComboListBox : public TvgListBox {
     VG_DECLARE_CLASS
@@ -62,7 +28,7 @@ public:
     TComponent* GetParentComponent() const override { return TvgObject::GetParentComponent(); }
 
 private:
-    TvgComboDropDown* OpenDropDown() const;  // the parent when it is an open drop-down
+    TvgPopup* OpenDropDown() const;  // the parent when it is an open popup
     void Choose(int Index);
 
     TvgControl* FComboBox = nullptr;
@@ -78,11 +44,11 @@ public:
     void SetItemIndex(int Value);
     int Count() const { return FListBox ? FListBox->Count() : 0; }
     TvgComboListBox* ListBox() const { return FListBox; }
-    TvgComboDropDown* DropDownPopup() const { return FPopup; }
+    TvgPopup* DropDownPopup() const { return FPopup; }
     int DropDownCount() const { return FDropDownCount; }
     void SetDropDownCount(int Value) { FDropDownCount = Value; }
-    TvgDropDownPlacement Placement() const { return FPlacement; }
-    void SetPlacement(TvgDropDownPlacement Value) { FPlacement = Value; }
+    TvgPlacement Placement() const { return FPlacement; }
+    void SetPlacement(TvgPlacement Value) { FPlacement = Value; }
     float ItemHeight() const { return FListBox ? FListBox->ItemHeight() : 0; }
     void SetItemHeight(float Value) {
         if (FListBox) FListBox->SetItemHeight(Value);
@@ -115,9 +81,9 @@ private:
     void DropDownClosed(TPersistent* Sender);
 
     int FDropDownCount = 8;
-    TvgComboDropDown* FPopup = nullptr;
+    TvgPopup* FPopup = nullptr;
     TvgComboListBox* FListBox = nullptr;
-    TvgDropDownPlacement FPlacement = vgDropDownBottom;
+    TvgPlacement FPlacement = vgPlacementBottom;
     TvgContent* FContentPart = nullptr;
     bool FRealigning = false;
     int FIndexOnOpen = -1;  // what a drop-down closed without a choice goes back to

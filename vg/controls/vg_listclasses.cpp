@@ -38,7 +38,6 @@ void vgRegisterListControlClasses() {
     for (const TClassInfo* c : vgTextControlClasses()) RegisterClass(*c);
     for (const TClassInfo* c : vgBoxClasses()) RegisterClass(*c);
     for (const TClassInfo* c : vgListControlClasses()) RegisterClass(*c);
-    // Made by the combo box itself and never stored, but their styles may name them.
+    // Made by the combo box itself and never stored, but a style may name it.
     RegisterClass(TvgComboListBox::StaticClassInfo());
-    RegisterClass(TvgComboDropDown::StaticClassInfo());
 }

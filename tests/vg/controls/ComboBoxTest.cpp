@@ -5,13 +5,30 @@
 
 #include <functional>
 
+#include "EventLoop.h"
 #include "ListSupport.h"
 #include "vg_combos.h"
+#include "vg_popup.h"
 
 namespace {
 
 class ComboBox : public ListFixture {
 protected:
+    void SetUp() override {
+        TEventLoop::Instance();  // made first: the fixture's fake clock then takes the timers back
+        vgRegisterPopupClasses();
+        ListFixture::SetUp();
+        screen.Displays = {{0, 0, 800, 600}};
+        vgSetPopupScreen(&screen);
+    }
+    void TearDown() override {
+        CloseAllPopups();
+        ListFixture::TearDown();
+        TEventLoop::Instance().ProcessPending();
+        vgSetPopupScreen(nullptr);
+        TEventLoop::Shutdown();
+    }
+    TvgPopupScreen screen;
     TvgStringComboBox* MakeCombo(int N) {
         auto* combo = Make<TvgStringComboBox>(10, 10, 120, 22);
         for (int i = 0; i < N; ++i) combo->Items().Add("s" + std::to_string(i));
@@ -171,7 +188,7 @@ TEST_F(ComboBox, TheOpenListChoosesByMouseAndEnterAndEscLeavesIt) {
              char32_t ch = 0;
              l->KeyDown(key, ch, 0);
              key = 27;
-             static_cast<TvgComboDropDown*>(l->Parent())->DialogKey(key, 0);
+             static_cast<TvgPopup*>(l->Parent())->DialogKey(key, 0);
          }, 1, 0},
     };
     for (const Case& c : cases) {

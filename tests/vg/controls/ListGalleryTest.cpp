@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "EventLoop.h"
 #include "ListSupport.h"
+#include "vg_popup.h"
 #include "vg_combos.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_imagelists.h"
@@ -18,6 +20,22 @@ const std::filesystem::path Pictures = std::filesystem::path(JEK_FIXTURES) / "pi
 
 class ListGallery : public ListFixture {
 protected:
+    void SetUp() override {
+        TEventLoop::Instance();  // made first: the fixture's fake clock then takes the timers back
+        vgRegisterPopupClasses();
+        ListFixture::SetUp();
+        screen.Displays = {{0, 0, 800, 600}};
+        vgSetPopupScreen(&screen);
+    }
+    void TearDown() override {
+        CloseAllPopups();
+        ListFixture::TearDown();
+        TEventLoop::Instance().ProcessPending();
+        vgSetPopupScreen(nullptr);
+        TEventLoop::Shutdown();
+    }
+    TvgPopupScreen screen;
+
     void Caption(TvgObject* Parent, const std::string& Text, float X, float Y, float W, uint32_t Color = 0xFF5B6B7C) {
         auto* t = new TvgText(nullptr);
         t->SetBounds(X, Y, W, 16);
@@ -136,6 +154,8 @@ TEST_F(ListGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     auto* open = Add<TvgStringComboBox>(&root, 174, 192, 150, 22);
     for (int i = 1; i <= 12; ++i) open->Items().Add("Network " + std::to_string(i));
     open->SetItemIndex(1);
+    // Over this scene rather than in a window of its own, so that the picture shows it.
+    open->DropDownPopup()->SetPlacementScene(vgPlacementSceneTarget);
     open->DropDown();
     open->ListBox()->ApplyResource();
     open->ListBox()->Realign();
