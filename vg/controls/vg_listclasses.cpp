@@ -7,6 +7,7 @@
 #include "vg_scrollclasses.h"
 #include "vg_text_controls.h"
 
+// The combo box's inner list is left out: the box makes it and it is never stored.
 const std::vector<const TClassInfo*>& vgListControlClasses() {
     static const std::vector<const TClassInfo*> classes = {
         // "Lists"
@@ -38,6 +39,17 @@ void vgRegisterListControlClasses() {
     for (const TClassInfo* c : vgTextControlClasses()) RegisterClass(*c);
     for (const TClassInfo* c : vgBoxClasses()) RegisterClass(*c);
     for (const TClassInfo* c : vgListControlClasses()) RegisterClass(*c);
-    // Made by the combo box itself and never stored, but a style may name it.
-    RegisterClass(TvgComboListBox::StaticClassInfo());
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& vgListControlCategories() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> table{
+        {"Lists",
+         {"TvgListBox", "TvgComboBox", "TvgStringListBox", "TvgStringComboBox", "TvgHorzListBox", "TvgImageListBox",
+          "TvgHorzImageListBox"}},
+        {"Items", {"TvgListBoxItem", "TvgImageListBoxItem"}},
+        {"HUD",
+         {"TvgHudListBox", "TvgHudHorzListBox", "TvgHudComboBox", "TvgHudStringListBox", "TvgHudStringComboBox",
+          "TvgHudImageListBox", "TvgHudHorzImageListBox"}},
+    };
+    return table;
 }

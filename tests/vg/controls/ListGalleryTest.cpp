@@ -80,6 +80,12 @@ TEST_F(ListGallery, EveryStyleOfTheFamilyIsThereWithItsParts) {
         ASSERT_NE(s, nullptr) << k.style;
         for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
     }
+    // The palette lists the family's classes in the order the family gives them.
+    std::vector<std::string> palette;
+    for (const auto& [category, names] : vgListControlCategories()) palette.insert(palette.end(), names.begin(), names.end());
+    std::vector<std::string> given;
+    for (const TClassInfo* info : vgListControlClasses()) given.push_back(info->Name());
+    EXPECT_EQ(palette, given);
     // Each registered class finds a look.
     for (const TClassInfo* info : vgListControlClasses()) {
         auto* c = dynamic_cast<TvgControl*>(info->Create(nullptr));
