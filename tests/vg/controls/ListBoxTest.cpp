@@ -215,6 +215,37 @@ TEST_F(ListBox, ClickingAnItemSelectsItAndFiresItsOnClick) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(ListBox, APressOnTheSelectedItemStartsADragWithAPictureOfTheList) {
+    TvgListBox* list = MakeList(3);
+    list->SetItemIndex(1);
+    const float y = 2 + 19 + 5;
+    list->MouseDown(mbLeft, 0, 20, y);  // without AllowDrag: nothing
+    list->MouseUp(mbLeft, 0, 20, y);
+    EXPECT_EQ(scene.dragImage.X, 0);
+    list->SetAllowDrag(true);
+    EXPECT_TRUE(list->DragDisableHighlight());
+    list->MouseDown(mbLeft, 0, 20, y);
+    list->MouseUp(mbLeft, 0, 20, y);
+    EXPECT_EQ(scene.dragImage.X, 120);
+    EXPECT_EQ(scene.dragImage.Y, 100);
+}
+
+TEST_F(ListBox, WithMouseTrackingATapSelectsAndADragOnlyScrolls) {
+    TvgListBox* list = MakeList(20);
+    list->SetMouseTracking(true);
+    list->SetAnimated(false);
+    const float y = 2 + 2 * 19 + 5;
+    list->MouseDown(mbLeft, ssLeft, 20, y);
+    EXPECT_EQ(list->ItemIndex(), -1);  // a press alone selects nothing while tracking
+    list->MouseUp(mbLeft, 0, 20, y);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    list->MouseDown(mbLeft, ssLeft, 20, y);
+    list->MouseMove(ssLeft, 20, y - 30, 0, -30);
+    list->MouseUp(mbLeft, 0, 20, y - 30);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_FLOAT_EQ(list->VScrollBar()->Value(), 30);
+}
+
 TEST_F(ListBox, AlternatingRowsShadeOddRowsOnly) {
     struct Case {
         int n;
