@@ -76,7 +76,6 @@ int TvgImageThread::Running() { return gRunning; }
 void TvgImageThread::Start() {
     PrepareCodec();
     FLoop = &TEventLoop::Instance();
-    ++gRunning;
     FThread = std::jthread([this] {
         Execute();
         // The last step of the worker; the GUI thread joins it and frees the loader.
@@ -86,6 +85,7 @@ void TvgImageThread::Start() {
             delete this;
         });
     });
+    ++gRunning;
 }
 
 void TvgImageThread::Execute() {
@@ -234,8 +234,14 @@ void TvgImageListBox::ItemStyleApplied(TPersistent* Sender) {
     auto* item = dynamic_cast<TvgImageListBoxItem*>(Sender);
     if (!item || !item->LoadPending() || item->TagString.empty()) return;
     item->SetLoadPending(false);  // one load per item
-    auto* loader = new TvgImageThread(dynamic_cast<TvgImage*>(item->TagObject), item->TagString, FUseThumbnails);
-    loader->Start();
+    auto loader = std::make_unique<TvgImageThread>(dynamic_cast<TvgImage*>(item->TagObject), item->TagString,
+                                                   FUseThumbnails);
+    try {
+        loader->Start();
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the item stays without its picture
+    }
+    loader.release();  // it frees itself once its picture is delivered
 }
 
 TvgImage* TvgImageListBox::GetImage(int Index) const {

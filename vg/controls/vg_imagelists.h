@@ -36,6 +36,7 @@ public:
     TvgImageThread(const TvgImageThread&) = delete;
     TvgImageThread& operator=(const TvgImageThread&) = delete;
 
+    // Starts the worker; std::system_error when no thread can be had (nothing is then pending).
     void Start();
     // Loaders started and not yet delivered (GUI thread).
     static int Running();
