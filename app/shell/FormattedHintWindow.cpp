@@ -106,7 +106,8 @@ float TFormattedHintWindow::DrawFormattedText(TvgCanvas& canvas, const std::stri
             const std::string word(run.substr(pos, end - pos));
             const float cx = word.empty() ? 0 : canvas.TextWidth(word);
             width = std::max({width, cx, x + cx});
-            if (x != 0 && pendingSpace) {
+            // Blanks in a row make empty words; they add no space of their own.
+            if (!word.empty() && x != 0 && pendingSpace) {
                 x += spaceWidth;
                 pendingSpace = false;
             }

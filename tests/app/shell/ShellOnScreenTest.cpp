@@ -59,7 +59,9 @@ protected:
         ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
         vgStartBackend();
         dir = testfiles::FreshDir();
-        SetFolderOverride(FolderKind::ProgramFile, std::string(JEK_BINARY_DIR) + "/app/jekcfg");
+        // The program's bundle, with the catalogue of the project fixtures as its model table.
+        WriteBundle(testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/bundle/style.txt"));
+        SetFolderOverride(FolderKind::ProgramFile, dir + "/bin/jekcfg");
         SetFolderOverride(FolderKind::Documents, dir + "/Documents");
         SetFolderOverride(FolderKind::LocalAppData, dir + "/data");
         SetFolderOverride(FolderKind::Config, dir + "/config");
@@ -89,6 +91,14 @@ protected:
         ClearFolderOverrides();
         vgStopBackend();
     }
+    void WriteBundle(const std::string& style)
+    {
+        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+        std::filesystem::create_directories(dir + "/bin");
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                       {"modeltable.txt", testfiles::ReadFile((Fixtures / "project-models.txt").string())},
+                                                       {"style.txt", style}});
+    }
     // Creates the forms and shows the main window: the start sequence runs.
     void Start(std::vector<std::string> args)
     {
@@ -103,18 +113,29 @@ protected:
         ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MenuForm->Scene->UpdateRects().empty(); }));
         gui::WaitFor([] { return false; }, 300);  // state animations of the entries settle
     }
-    TvgForm* WaitForDialog()
+    // Runs the action once a message dialog is open and drawn. Dialogs are modal: the action runs
+    // from a timer inside their loop, where the test's own waits do not get to run.
+    void OnDialog(std::function<void(TvgForm* popup)> action)
     {
-        gui::WaitFor([] { return MainForm && MainForm->MessagePopup() != nullptr; });
-        TvgForm* popup = MainForm ? MainForm->MessagePopup() : nullptr;
-        if (popup) {
-            auto* scene = dynamic_cast<TvgCustomScene*>(popup->FindComponent("Scene"));
-            gui::WaitFor([&] { return scene && scene->PassCount() > 0 && scene->UpdateRects().empty(); });
-        }
-        return popup;
+        dialogAction = std::move(action);
+        dialogStep = [this] {
+            TvgForm* popup = MainForm ? MainForm->MessagePopup() : nullptr;
+            TvgCustomScene* scene = popup ? SceneOf(popup) : nullptr;
+            if (scene && scene->PassCount() > 0 && scene->UpdateRects().empty()) {
+                auto act = std::move(dialogAction);
+                dialogAction = nullptr;
+                act(popup);
+                return;
+            }
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
+        };
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
     }
+    static std::string MessageOf(TvgForm* popup) { return gui::Find<TvgLabel>(*SceneOf(popup), "Message")->Text(); }
     static TvgCustomScene* SceneOf(TvgForm* f) { return dynamic_cast<TvgCustomScene*>(f->FindComponent("Scene")); }
     std::string dir;
+    std::function<void(TvgForm*)> dialogAction;
+    std::function<void()> dialogStep;
 };
 
 TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
@@ -200,28 +221,20 @@ TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
             testfiles::WriteFile(dir + "/broken.xml", c.xml);
             args.insert(args.end(), {"-xml", dir + "/broken.xml"});
         }
-        if (c.damagedStyle) {
-            const std::string bin = std::string(JEK_BINARY_DIR) + "/app";
-            testfiles::WriteZip(dir + "/bin/jekcfgR.res",
-                                {{"strings.txt", testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/bundle/strings.txt")},
-                                 {"modeltable.txt", testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/bundle/modeltable.txt")},
-                                 {"style.txt", "object TvgBackground\n  Width = \n"}});
-            SetFolderOverride(FolderKind::ProgramFile, dir + "/bin/jekcfg");
-        }
+        if (c.damagedStyle) WriteBundle("object TvgBackground\n  Width = \n");
         TEventLoop::Instance().ResetQuit();
+        std::string shown;
+        OnDialog([&](TvgForm* popup) {
+            shown = MessageOf(popup);
+            if (c.damagedStyle) ComparePicture(gui::Composed(*MainForm->Window()), "shell-startup-error");
+            gui::PressKey(*popup->Window(), vk::Return);
+        });
         Start(args);
-        TvgForm* popup = WaitForDialog();
-        ASSERT_NE(popup, nullptr);
-        auto* message = gui::Find<TvgLabel>(*SceneOf(popup), "Message");
-        ASSERT_NE(message, nullptr);
-        EXPECT_NE(message->Text().find(c.expected), std::string::npos) << message->Text();
-        if (c.damagedStyle) ComparePicture(gui::Composed(*MainForm->Window()), "shell-startup-error");
-        gui::PressKey(*popup->Window(), vk::Return);
         ASSERT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }));
         EXPECT_EQ(TEventLoop::Instance().ExitCode(), 1);
+        EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
         DestroyShellForms();
         TEventLoop::Instance().ResetQuit();
-        SetFolderOverride(FolderKind::ProgramFile, std::string(JEK_BINARY_DIR) + "/app/jekcfg");
     }
 }
 
@@ -248,30 +261,33 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         int result = -1;
-        TEventLoop::Instance().Post([&] { result = MainForm->MessageDialog(c.kind, c.buttons, "Do you want to save project to\n/home/user/Documents/plant.xml?"); });
-        TvgForm* popup = WaitForDialog();
-        ASSERT_NE(popup, nullptr);
-        EXPECT_FALSE(MenuForm->Root->Enabled());
-        if (c.picture) ComparePicture(gui::Composed(*MainForm->Window()), c.picture);
-        if (c.key) gui::PressKey(*popup->Window(), c.key);
-        if (c.click) {
-            gui::WaitFor([] { return false; }, 100);
-            EXPECT_EQ(MainForm->MessagePopup(), popup);  // the key closed nothing
-            ASSERT_TRUE(gui::ClickObject(*SceneOf(popup), c.click));
-        }
+        bool keyClosedNothing = true;
+        OnDialog([&](TvgForm* popup) {
+            EXPECT_FALSE(MenuForm->Root->Enabled());
+            if (c.picture) ComparePicture(gui::Composed(*MainForm->Window()), c.picture);
+            if (c.key) gui::PressKey(*popup->Window(), c.key);
+            if (c.click) {
+                // Give the key its turn, then click the button.
+                gui::Settle();
+                keyClosedNothing = MainForm->MessagePopup() == popup && popup->ModalResult() == mrNone;
+                EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.click));
+            }
+        });
+        result = MainForm->MessageDialog(c.kind, c.buttons, "Do you want to save project to\n/home/user/Documents/plant.xml?");
+        EXPECT_TRUE(keyClosedNothing);
         ASSERT_TRUE(gui::WaitFor([&] { return result != -1; }));
         EXPECT_EQ(result, c.expected);
         EXPECT_TRUE(MenuForm->Root->Enabled());
     }
     // A page whose root was disabled stays disabled.
     MenuForm->Root->SetEnabled(false);
-    int result = -1;
-    TEventLoop::Instance().Post([&] { result = ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}); });
-    TvgForm* popup = WaitForDialog();
-    ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(gui::Find<TvgLabel>(*SceneOf(popup), "Message")->Text(), "An error occurred importing XML file.\n%s%s%n");
-    gui::PressKey(*popup->Window(), vk::Return);
-    ASSERT_TRUE(gui::WaitFor([&] { return result != -1; }));
+    std::string shown;
+    OnDialog([&](TvgForm* popup) {
+        shown = MessageOf(popup);
+        gui::PressKey(*popup->Window(), vk::Return);
+    });
+    EXPECT_EQ(ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}), mrOk);
+    EXPECT_EQ(shown, "An error occurred importing XML file.\n%s%s%n");
     EXPECT_FALSE(MenuForm->Root->Enabled());
 }
 
@@ -283,13 +299,8 @@ TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
     auto* main = CreateForm<TMainForm>(nullptr);
     main->Show();
     ASSERT_EQ(main->CurrentPage, nullptr);
-    int result = -1;
-    TEventLoop::Instance().Post([&] { result = main->MessageDialog(mdInformation, mbOK, "Nothing shown yet"); });
-    ASSERT_TRUE(gui::WaitFor([&] { return main->MessagePopup() != nullptr; }));
-    gui::Settle();
-    gui::PressKey(*main->MessagePopup()->Window(), vk::Return);
-    ASSERT_TRUE(gui::WaitFor([&] { return result != -1; }));
-    EXPECT_EQ(result, mrOk);
+    OnDialog([](TvgForm* popup) { gui::PressKey(*popup->Window(), vk::Return); });
+    EXPECT_EQ(main->MessageDialog(mdInformation, mbOK, "Nothing shown yet"), mrOk);
     delete main;
 }
 
@@ -322,17 +333,21 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
             r.Path = target;
             return true;
         };
-        TEventLoop::Instance().Post([] { MainForm->Close(); });
-        TvgForm* popup = WaitForDialog();
-        ASSERT_NE(popup, nullptr);
+        std::string question, error;
+        OnDialog([&](TvgForm* popup) {
+            question = MessageOf(popup);
+            if (c.saveFails)
+                OnDialog([&](TvgForm* errorPopup) {
+                    error = MessageOf(errorPopup);
+                    gui::PressKey(*errorPopup->Window(), vk::Return);
+                });
+            EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.answer));
+        });
+        MainForm->Close();
         // Loaded from a file: the save question names it.
-        EXPECT_NE(gui::Find<TvgLabel>(*SceneOf(popup), "Message")->Text().find(project), std::string::npos);
-        ASSERT_TRUE(gui::ClickObject(*SceneOf(popup), c.answer));
+        EXPECT_NE(question.find(project), std::string::npos) << question;
         if (c.saveFails) {
-            ASSERT_TRUE(gui::WaitFor([&] { return MainForm->MessagePopup() && MainForm->MessagePopup() != popup; }));
-            TvgForm* error = WaitForDialog();
-            EXPECT_NE(gui::Find<TvgLabel>(*SceneOf(error), "Message")->Text().find("An error occurred exporting XML file."), std::string::npos);
-            gui::PressKey(*error->Window(), vk::Return);
+            EXPECT_NE(error.find("An error occurred exporting XML file."), std::string::npos) << error;
         }
         gui::WaitFor([] { return TEventLoop::Instance().Quitting() || MainForm->MessagePopup() == nullptr; });
         gui::WaitFor([] { return false; }, 100);
@@ -367,12 +382,8 @@ TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
     // A broken file: the error dialog, and the project and its file name as they were.
     testfiles::WriteFile(dir + "/broken.xml", "<devices><item>");
     chosen = dir + "/broken.xml";
-    bool imported = false;
-    TEventLoop::Instance().Post([&] { imported = MainForm->ImportXmlDialog(); });
-    TvgForm* popup = WaitForDialog();
-    ASSERT_NE(popup, nullptr);
-    gui::PressKey(*popup->Window(), vk::Return);
-    ASSERT_TRUE(gui::WaitFor([&] { return imported; }));
+    OnDialog([](TvgForm* popup) { gui::PressKey(*popup->Window(), vk::Return); });
+    EXPECT_TRUE(MainForm->ImportXmlDialog());
     EXPECT_EQ(ModuleSets.Sets.size(), sets);
     EXPECT_EQ(ProjectData.ProjectFile, dir + "/plant.v2");
     // Cancelled: false, nothing changes.
