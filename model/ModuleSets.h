@@ -144,6 +144,9 @@ public:
     // The live loop's port is gone (pulled cable, device away, or never there): the loop waits for it
     // and the values read before are no longer current. Pages show it; cleared when a cycle runs again.
     std::atomic<bool> PortLost{false};
+    // Counts the losses of the loop's port: a loss that the port's quick return hides from a reader
+    // of PortLost still shows here.
+    std::atomic<uint32_t> PortLosses{0};
     std::atomic<TVariable*> PendingWrite{nullptr};
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
     int32_t HolderObjectCode = 0;

@@ -188,6 +188,17 @@ void TModuleSets::OnPortLost(TCommThread& thread)
 {
     // A write waiting in the slot fails at once (port not open) instead of waiting for a cycle.
     ServePendingWrite(*this, thread);
+    // So do the queued requests, as a cycle would find them: a group name's writer gets its failure
+    // now, not after its time-out; an LED command meets a closed port and the module shows an error.
+    for (const auto& set : Sets) {
+        TExtCommRequest request;
+        while (set->Requests.Take(request))
+            if (request == reqWriteGroupName)
+                set->LastRequestResult = 2;
+        for (const auto& module : set->Modules)
+            while (module->Requests.Take(request))
+                module->CommStatus = 2;
+    }
     if (PortLost.load())
         return;
     // What was read stays, but is no longer current: the modules show an error and each variable
@@ -204,6 +215,7 @@ void TModuleSets::OnPortLost(TCommThread& thread)
         }
     // Shown last: a page that sees the port lost sees the modules marked too.
     PortLost = true;
+    ++PortLosses;
 }
 
 bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed)
@@ -214,11 +226,13 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         return false;
     SetPollFocus(nullptr, kPollConfiguration);
     PortLost = false;
+    const uint32_t losses = PortLosses.load();
     if (!VariablesLoop(true, true, true, port))
         return false;
     // Every exchange of the cycle is bounded, so the first cycle ends, unless the port is lost: then
-    // the pass ends at once instead of waiting for the port to come back.
-    while (FirstCycle.load() && LoopAlive() && !PortLost.load())
+    // the pass ends at once instead of waiting for the port to come back (or starting over when it
+    // comes back at once).
+    while (FirstCycle.load() && LoopAlive() && PortLosses.load() == losses)
         DefaultClock().SleepMs(1);
     const bool complete = !FirstCycle.load();
     VariablesLoop(false, false, false, port);

@@ -71,7 +71,8 @@ inline bool WaitUntil(const std::function<bool()>& done, int capSeconds = 60)
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::yield();
+        // Asleep, not spinning: on a small machine a spinning waiter takes the core the loop needs.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

@@ -367,3 +367,59 @@ TEST(ModbusClient, AutoPortIsTheInterfacesPortInAnyCase)
     SetSysfsRoot("");
     EXPECT_THAT(log.Lines(), ElementsAre("- Open COM port : ERROR 0x0100: No such file or directory"));
 }
+
+// A device gone from under the port: the client closes the port at once, keeps its name so that its
+// owner can open it again, and the next request fails as a port error without touching the line.
+TEST_F(ModbusClientOnFakeLine, ClosesAPortWhoseDeviceWentAway)
+{
+    const struct {
+        const char* name;
+        bool writesFail, readsHangUp;
+        Bytes answer;
+        uint16_t code;
+    } cases[] = {
+        {"write fails", true, false, {}, kMbWriteFailed},
+        {"hang-up before an answer", false, true, {}, kMbNoAnswer},
+        {"hang-up in the answer", false, true, {1, 3, 4, 0}, kMbNoAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!client.IsOpen()) {
+            ASSERT_TRUE(client.Open());
+        }
+        line->WritesFail = c.writesFail;
+        line->ReadsHangUp = c.readsHangUp;
+        line->Answers = {c.answer};
+        uint16_t regs[2];
+        EXPECT_EQ(client.ReadRegisters(1, 3, 0, 2, regs), c.code);
+        EXPECT_FALSE(client.IsOpen());
+        EXPECT_EQ(client.PortName(), "ttyFAKE0");
+        const size_t written = line->Written.size();
+        EXPECT_EQ(client.ReadRegisters(1, 3, 0, 2, regs), kMbNotOpen);
+        EXPECT_EQ(line->Written.size(), written);
+        line->WritesFail = line->ReadsHangUp = false;
+    }
+    const auto lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- Close COM port ttyFAKE0 (port lost)"), 3);
+
+    // A slow answer on a sound line is no loss.
+    ASSERT_TRUE(client.Open());
+    line->Answers = {WithCrc({1, 3, 4, 0, 1, 0, 2})};
+    uint16_t regs[2];
+    EXPECT_EQ(client.ReadRegisters(1, 3, 0, 2, regs), kMbOk);
+    EXPECT_TRUE(client.IsOpen());
+}
+
+// On a line with a wire time the client sleeps until the request and the expected answer can have
+// crossed it, then reads: one wake-up instead of one a byte.
+TEST_F(ModbusClientOnFakeLine, FirstReadWaitsOutTheWireTime)
+{
+    line->ByteTimeUs = 260;
+    line->Answers = {WithCrc({1, 3, 20, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10})};
+    const int64_t sent = clock.MonotonicUs();
+    uint16_t regs[10];
+    ASSERT_EQ(client.ReadRegisters(1, 3, 0, 10, regs), kMbOk);
+    ASSERT_FALSE(line->ReadTimesUs.empty());
+    EXPECT_GE(line->ReadTimesUs.front() - sent, (8 + 25) * 260);
+    EXPECT_EQ(regs[9], 10);
+}

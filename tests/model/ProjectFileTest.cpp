@@ -229,6 +229,45 @@ TEST_F(ProjectFileTest, SaveLoadSaveUnderACommaDecimalLocale)
     EXPECT_EQ(first, inC);
 }
 
+// Every model of the shipped catalogue with its defaults: what the writer writes, the reader's
+// check that a value fits its registers takes back, value for value.
+TEST_F(ProjectFileTest, EveryModelsDefaultsLoadBack)
+{
+    std::ifstream in(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ModuleModels.Clear();
+    ASSERT_TRUE(ModuleModels.Load(text.str()).empty());
+    TModuleSets project;
+    auto set = std::make_unique<TModuleSet>();
+    set->Address = 4;
+    TModuleSet* added = project.AddSet(std::move(set));
+    for (int i = 0; i < ModuleModels.Count(); ++i) {
+        auto module = std::make_unique<TModule>();
+        module->InitFromModel(ModuleModels.GetAt(i), true);
+        for (const auto& variable : module->Variables)
+            if (variable->Descriptor->Flags & kFlagPersistent)
+                variable->Valid = true;
+        added->AddModule(std::move(module));
+    }
+    SaveProjectFile(project, (dir / "all.xml").string());
+    TModuleSets loaded;
+    ASSERT_NO_THROW(LoadProjectFile(loaded, (dir / "all.xml").string()));
+    ASSERT_EQ(loaded.Sets.size(), 1u);
+    ASSERT_EQ(loaded.Sets[0]->Modules.size(), added->Modules.size());
+    for (size_t m = 0; m < added->Modules.size(); ++m) {
+        const TModule& saved = *added->Modules[m];
+        const TModule& read = *loaded.Sets[0]->Modules[m];
+        for (size_t v = 0; v < saved.Variables.size(); ++v) {
+            if (saved.Variables[v]->Descriptor->Flags & kFlagPersistent) {
+                EXPECT_DOUBLE_EQ(read.Variables[v]->AsFloat(), saved.Variables[v]->AsFloat())
+                    << saved.ModelType() << " " << saved.Variables[v]->Name();
+            }
+        }
+    }
+    LoadProjectModels();
+}
+
 TEST_F(ProjectFileTest, ElementNamesAreReadWithoutRegardToCase)
 {
     TModuleSets project;

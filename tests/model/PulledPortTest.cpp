@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,32 @@ json Installation()
     return json{{"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}}, {"modules", modules}};
 }
 
-int64_t NowMs()
+// From the communication log: operations tried and requests sent while the port was lost (after a
+// "port lost" close and before the next successful opening), and how many times it was lost. A loop
+// that keeps walking the modules on a dead port shows here, whatever the machine's load.
+struct LossTrace {
+    size_t losses = 0;
+    size_t operationsWhileLost = 0;
+    size_t requestsWhileLost = 0;
+};
+
+LossTrace TraceLosses(const std::vector<std::string>& lines)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    LossTrace trace;
+    bool lost = false;
+    for (const std::string& line : lines) {
+        if (line.find("(port lost)") != std::string::npos) {
+            ++trace.losses;
+            lost = true;
+        } else if (line.rfind("- Open COM port", 0) == 0) {
+            lost = lost && line.compare(line.size() - 2, 2, "OK") != 0;
+        } else if (lost && line.rfind("   -> ", 0) == 0) {
+            ++trace.requestsWhileLost;
+        } else if (lost && line.rfind("- ", 0) == 0 && line.rfind("- Close COM port", 0) != 0) {
+            ++trace.operationsWhileLost;
+        }
+    }
+    return trace;
 }
 
 class PulledPortTest : public LiveLoopTest {
@@ -67,10 +88,10 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     TVariable* options = project->Sets[2]->Modules[1]->FindVariable("Options 1");
     ASSERT_TRUE(options->Snapshot().Valid);
 
-    const int64_t pulled = NowMs();
-    server.reset();
-    ASSERT_TRUE(WaitUntil([&] { return project->PortLost.load(); }, 10));
-    EXPECT_LT(NowMs() - pulled, 3000) << "the cycle ends at once, not module by module";
+    // Pulled while the loop reads the first module of the middle set: three modules are left to walk.
+    sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 6, "function": 3})"));
+    ASSERT_TRUE(WaitUntil([&] { return project->PortLost.load(); }, 30));
+    ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
     for (const auto& set : project->Sets)
         for (const auto& module : set->Modules)
             EXPECT_EQ(module->CommStatus.load(), 2);
@@ -78,15 +99,27 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     EXPECT_TRUE(lost.Valid) << "the value read before stays";
     EXPECT_EQ(lost.ReadStatus, 2) << "but is not current";
     EXPECT_EQ(lost.ReadResult, kMbNotOpen);
+    // Requests of the pages fail at once while the port is lost, as on a port that is not open.
+    TModuleSet& middle = *project->Sets[1];
+    EXPECT_FALSE(middle.WriteNameNow());
+    EXPECT_EQ(middle.LastRequestResult.load(), 2) << "served, not withdrawn at the time-out";
+    middle.PushCommand(reqLedOn, true);
+    EXPECT_TRUE(WaitUntil([&] { return middle.Modules[0]->Requests.Empty() && middle.Modules[1]->Requests.Empty(); }, 30));
 
     // Back on the same path: the loop opens it again by itself and reads.
     const size_t before = sim->Log().size();
     Plug();
-    const int64_t back = NowMs();
-    ASSERT_TRUE(WaitUntil([&] { return !project->PortLost.load() && options->Snapshot().ReadStatus == 1; }, 20));
-    EXPECT_LT(NowMs() - back, 5000);
+    ASSERT_TRUE(WaitUntil([&] { return !project->PortLost.load() && options->Snapshot().ReadStatus == 1; }, 30));
     EXPECT_GT(sim->Log().size(), before);
     EXPECT_TRUE(project->LoopAlive());
+    project->VariablesLoop(false, false, false, "");
+
+    // The cycle ended at the loss instead of walking the other modules on a dead port: at most the
+    // block it was reading is tried once more, and that try finds the port closed.
+    const LossTrace trace = TraceLosses(log.Lines());
+    EXPECT_EQ(trace.losses, 1u);
+    EXPECT_LE(trace.operationsWhileLost, 1u);
+    EXPECT_EQ(trace.requestsWhileLost, 0u);
 }
 
 // A job whose port goes away mid-way ends at once with a port error instead of trying every step;
@@ -96,12 +129,13 @@ TEST_F(PulledPortTest, AJobEndsWithAPortErrorAndTheNextRunsWhenThePortIsBack)
     StartField();
     sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "occurrence": 3})"));
     TFieldStructure structure;
-    const int64_t started = NowMs();
     const uint32_t result = project->ReadFieldStructure(structure, port);
-    EXPECT_LT(NowMs() - started, 3000);
     EXPECT_EQ(result >> 16, 3u) << std::hex << result;
     EXPECT_EQ(result & 0xFF00, 0x0100u) << std::hex << result;
     EXPECT_EQ(project->CommThread, nullptr);
+    const LossTrace trace = TraceLosses(log.Lines());
+    EXPECT_EQ(trace.losses, 1u);
+    EXPECT_EQ(trace.requestsWhileLost, 0u) << "no try and no leaving of the session on a dead port";
 
     ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
     Plug();
@@ -119,11 +153,11 @@ TEST_F(PulledPortTest, TheReadOncePassEndsWhenThePortGoesAndReportsItsModules)
     // The port vanishes at the third module's block read.
     sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "function": 3, "occurrence": 3})"));
     std::vector<TModule*> failed;
-    const int64_t started = NowMs();
     EXPECT_FALSE(project->ReadValuesOnce(port, &failed));
-    EXPECT_LT(NowMs() - started, 3000);
     EXPECT_EQ(failed.size(), 4u);
     EXPECT_EQ(project->CommThread, nullptr);
+    // The block being read is tried once more and finds the port closed; the other modules are not walked.
+    EXPECT_LE(TraceLosses(log.Lines()).operationsWhileLost, 1u);
 
     ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
     Plug();

@@ -41,8 +41,10 @@ void MakeRaw(int fd, const std::string& what)
         Fail("cannot set the line settings of " + what);
 }
 
-// A new pseudo-terminal: its master, its slave held open, and the slave's path.
-void OpenPseudoTerminal(int& master, int& slave, std::string& path, const std::string& link)
+// A new pseudo-terminal: its master, its slave held open, and the slave's path; the link, when
+// made, is added to the links to remove at the end.
+void OpenPseudoTerminal(int& master, int& slave, std::string& path, const std::string& link,
+                        std::vector<std::string>& made)
 {
     master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (master < 0)
@@ -68,6 +70,7 @@ void OpenPseudoTerminal(int& master, int& slave, std::string& path, const std::s
         }
         if (::symlink(path.c_str(), link.c_str()) != 0)
             Fail("cannot link " + link);
+        made.push_back(link);
     }
 }
 
@@ -100,9 +103,9 @@ void LineEmulator::Start()
         errno = EINVAL;
         Fail("baud rate");
     }
-    OpenPseudoTerminal(masterA_, slaveA_, pathA_, options_.linkA);
+    OpenPseudoTerminal(masterA_, slaveA_, pathA_, options_.linkA, links_);
     if (options_.deviceB.empty()) {
-        OpenPseudoTerminal(endB_, slaveB_, pathB_, options_.linkB);
+        OpenPseudoTerminal(endB_, slaveB_, pathB_, options_.linkB, links_);
     } else {
         endB_ = ::open(options_.deviceB.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (endB_ < 0)
@@ -128,9 +131,14 @@ void LineEmulator::Stop()
         if (bToA_.joinable())
             bToA_.join();
     }
-    for (const std::string& link : {options_.linkA, options_.linkB})
-        if (!link.empty())
+    // Only the links made here, and only while they still are links: a file that stood in the
+    // way of one is the user's.
+    for (const std::string& link : links_) {
+        struct stat st{};
+        if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             ::unlink(link.c_str());
+    }
+    links_.clear();
     CloseFd(slaveA_);
     CloseFd(masterA_);
     CloseFd(slaveB_);
@@ -162,15 +170,23 @@ void LineEmulator::Carry(int from, int to, std::atomic<uint64_t>& carried, std::
             continue;
         }
         const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
+            // A far end that went away reads as an error at once: wait without spinning.
+            if (n < 0 && errno != EINTR && errno != EAGAIN) {
+                pollfd quiet{stopPipe_[0], POLLIN, 0};
+                if (::poll(&quiet, 1, 5) > 0)
+                    break;
+            }
             continue;
+        }
         // A byte starts on the wire when it is written or when the byte before it has left, and
         // arrives one byte time later.
         int64_t start = std::max(NowNs(), lineFreeNs);
         for (ssize_t i = 0; i < n && !stop.stop_requested(); ++i) {
             const int64_t arrival = start + byteNs_;
             SleepUntilNs(arrival);
-            for (;;) {
+            // A far end that takes nothing holds the byte only until the line is stopped.
+            while (!stop.stop_requested()) {
                 const ssize_t w = ::write(to, buffer + i, 1);
                 if (w == 1 || (w < 0 && errno != EINTR && errno != EAGAIN))
                     break;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace linesim {
 
@@ -46,6 +47,7 @@ private:
     int endB_ = -1, slaveB_ = -1;
     int stopPipe_[2] = {-1, -1};
     std::string pathA_, pathB_;
+    std::vector<std::string> links_;  // the links this line made
     std::atomic<uint64_t> carriedAtoB_{0}, carriedBtoA_{0};
     std::jthread aToB_, bToA_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory port: every frame the client writes is recorded and releases the next scripted
 // answer, which reads then return without waiting. For tests that need no line timing.
+#include "Clock.h"
 #include "SerialPort.h"
 
 #include <algorithm>
@@ -19,14 +20,23 @@ struct FakeLine {
     std::vector<uint8_t> Pending;
     std::vector<size_t> ReadSizes;  // bytes asked for by each read call
     std::vector<std::string> Opened;
+    // A device that went away: writes fail, or reads hang up after handing over what they hold.
+    bool WritesFail = false;
+    bool ReadsHangUp = false;
+    // The line behind the port (0: answers at once), and the clock's time at each read call.
+    int64_t ByteTimeUs = 0;
+    std::vector<int64_t> ReadTimesUs;
 };
 
 class FakePort final : public ISerialPort {
 public:
     explicit FakePort(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
     void Purge() override { line_->Pending.clear(); }
+    int64_t ByteTimeUs() const override { return line_->ByteTimeUs; }
     SerialIo Write(const uint8_t* data, size_t count, int) override
     {
+        if (line_->WritesFail)
+            return {0, false};
         line_->Written.emplace_back(data, data + count);
         if (!line_->Answers.empty()) {
             line_->Pending = line_->Answers.front();
@@ -37,11 +47,12 @@ public:
     SerialIo Read(uint8_t* buffer, size_t count, int) override
     {
         line_->ReadSizes.push_back(count);
+        line_->ReadTimesUs.push_back(DefaultClock().MonotonicUs());
         const size_t n = std::min(count, line_->Pending.size());
         if (n > 0)
             std::memcpy(buffer, line_->Pending.data(), n);
         line_->Pending.erase(line_->Pending.begin(), line_->Pending.begin() + static_cast<std::ptrdiff_t>(n));
-        return {n, true};
+        return {n, !(line_->ReadsHangUp && n < count)};
     }
 
 private:

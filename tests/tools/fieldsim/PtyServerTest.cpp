@@ -1,4 +1,5 @@
 #include "FieldSimTestSupport.h"
+#include "Clock.h"
 #include "PtyServer.h"
 
 #include <cerrno>
@@ -122,6 +123,25 @@ TEST_F(FieldSimPty, PacedAndChunkedAnswersArriveWhole)
     ASSERT_EQ(answer.size(), 105u);
     EXPECT_EQ(Crc16(answer), 0);
     EXPECT_EQ(answer[4], 7);
+}
+
+// Paced on the clock the program uses: the request counts as there once its 8 bytes have crossed
+// the wire, and each of the 105 answer bytes leaves a byte time after the one before, so the
+// exchange takes at least 113 byte times (29.4 ms) of that clock, which here moves only when slept.
+TEST_F(FieldSimPty, PacedExchangeTakesTheWireTimeOfBothFrames)
+{
+    FakeClock clock;
+    SetDefaultClock(&clock);
+    Start(true);
+    Line line(server->SlavePath());
+    ASSERT_TRUE(line.Open());
+    line.Write(MakeFrame(1, {0x04, 0x25, 0x00, 0x00, 0x32}));
+    const Bytes answer = line.Read(105);
+    server.reset();
+    sim.reset();
+    SetDefaultClock(nullptr);
+    ASSERT_EQ(answer.size(), 105u);
+    EXPECT_GE(clock.Elapsed(), (8 + 105) * 10'000 / 38400);
 }
 
 TEST_F(FieldSimPty, CorruptFrameIsLoggedAndTheNextOneAnswered)

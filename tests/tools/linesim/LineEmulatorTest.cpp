@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -109,8 +111,76 @@ TEST(LineEmulator, OpensAnotherProgramsTerminalAsEndB)
     ::close(master);
 }
 
+// No byte arrives before its wire time: 100 bytes at 38400 baud take at least 26 ms to cross,
+// however the carrier is scheduled (a late wake-up only makes it later).
+TEST(LineEmulator, BytesTakeTheirWireTime)
+{
+    linesim::LineEmulator line(Line(38400));
+    line.Start();
+    const int a = OpenRaw(line.PathA());
+    const int b = OpenRaw(line.PathB());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const Bytes burst = Pattern(100, 5);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::write(a, burst.data(), burst.size()), 100);
+    EXPECT_EQ(ReadBytes(b, burst.size()), burst);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::microseconds(100 * 10'000'000 / 38400));
+    ::close(a);
+    ::close(b);
+}
+
+// A far end that takes nothing more (its program stopped reading) does not keep the line from stopping.
+TEST(LineEmulator, StopsWhileTheFarEndTakesNothing)
+{
+    linesim::LineEmulator line(Line(50'000'000));
+    line.Start();
+    const int a = ::open(line.PathA().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    ASSERT_GE(a, 0);
+    termios tio{};
+    ::tcgetattr(a, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(a, TCSANOW, &tio);
+    // Nobody reads end B: its buffers fill, then the carrier holds a byte it cannot hand on.
+    const Bytes chunk = Pattern(4096, 9);
+    size_t written = 0;
+    for (int idle = 0; idle < 200 && written < (1u << 20);) {
+        const ssize_t n = ::write(a, chunk.data(), chunk.size());
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            idle = 0;
+        } else {
+            ++idle;
+            ::usleep(5000);
+        }
+    }
+    EXPECT_LT(line.CarriedAtoB(), written) << "end B never filled up";
+    line.Stop();  // returns: the held byte is given up
+    ::close(a);
+}
+
 TEST(LineEmulator, RefusesWhatItCannotOpen)
 {
+    // A file where a link should go is refused and left as it was.
+    char dir[] = "/tmp/linesim-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/ttyKEEP";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "kept", 4), 4);
+    ::close(fd);
+    {
+        linesim::LineEmulator::Options options = Line(38400);
+        options.linkA = file;
+        linesim::LineEmulator blocked(options);
+        EXPECT_THROW(blocked.Start(), std::runtime_error);
+    }
+    struct stat st{};
+    EXPECT_EQ(::lstat(file.c_str(), &st), 0) << "the user's file is still there";
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    ::unlink(file.c_str());
+    ::rmdir(dir);
+
     linesim::LineEmulator bad(Line(38400, "/nonexistent/tty"));
     EXPECT_THROW(bad.Start(), std::runtime_error);
     linesim::LineEmulator noRate(Line(0));

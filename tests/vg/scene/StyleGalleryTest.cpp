@@ -51,8 +51,8 @@ TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart) {
         {"labelstyle", {"text"}},
         {"textboxstyle", {"content"}},
         {"checkboxstyle", {"checkframe", "checkmark", "text"}},
-        {"progressbarstyle", {"indicator"}},
-        {"scrollbarstyle", {"track", "thumb"}},
+        {"progressbarstyle", {"track", "hindicator", "vindicator"}},
+        {"scrollbarstyle", {}},
     };
     for (const auto& k : styles) {
         TvgObject* s = root->FindResource(k.style);
@@ -60,14 +60,28 @@ TEST(DefaultStyle, ReadsWholeWithEveryStyleAndPart) {
         EXPECT_TRUE(s->IsVisual()) << k.style;
         for (const char* part : k.parts) EXPECT_NE(s->FindResource(part), nullptr) << k.style << "." << part;
     }
-    // The reader skips objects of unknown classes: every object of the text must have been made.
+    // The reader skips objects of unknown classes with what they hold: every object of the text
+    // must have been made, except those of the control classes this program does not link (and
+    // theirs).
     std::vector<TvgObject*> all;
     Collect(root, all);
     const std::string& text = vgDefaultStyleText();
     size_t objects = 0;
+    size_t skipBelow = std::string::npos;  // indentation of an unknown object being skipped
     for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
         const size_t word = text.find_first_not_of(' ', at);
-        objects += text.compare(word, 7, "object ") == 0;
+        if (text.compare(word, 7, "object ") == 0) {
+            const size_t indent = word - at;
+            if (indent <= skipBelow) {
+                skipBelow = std::string::npos;
+                const size_t name = word + 7;
+                const std::string cls = text.substr(name, text.find_first_of(" \r\n", name) - name);
+                if (GetClass(cls))
+                    ++objects;
+                else
+                    skipBelow = indent;
+            }
+        }
         if (text.find('\n', at) == std::string::npos) break;
     }
     EXPECT_EQ(all.size(), objects);
@@ -135,8 +149,7 @@ TEST_F(StyleGallery, ControlsUnderTheDefaultStyleLookAsBefore) {
     static_cast<TvgVisualObject*>(on->FindResource("checkmark"))->SetOpacity(1);  // shown as a checked box shows it
     Add(panel, "checkboxstyle", 16, 140, 150, 19, "Logging");
     TvgControl* progress = Add(panel, "progressbarstyle", 16, 176, 190, 8);
-    static_cast<TvgVisualObject*>(progress->FindResource("indicator"))->SetWidth(114);
-    Add(panel, "scrollbarstyle", 318, 40, 8, 144);
+    static_cast<TvgVisualObject*>(progress->FindResource("hindicator"))->SetWidth(114);
     auto* caption = new TvgText(nullptr);
     caption->SetBounds(220, 170, 90, 16);
     caption->SetText("60 %");

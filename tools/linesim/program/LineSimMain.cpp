@@ -74,8 +74,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // Not pause(): a signal between the test and the call would leave it waiting for another one.
     while (!g_stop)
-        ::pause();
+        ::usleep(100'000);
     line.Stop();
     return 0;
 }
