@@ -1,4 +1,6 @@
 // The message dialog: a modal popup drawn in the vector GUI over the page shown in the main window.
+// It runs in a layered form of its own, composed over the main window: the library's message popup
+// has no popup layer to run modally in yet; once it has, the panel below moves onto it.
 #include <memory>
 
 #include "Config.h"
@@ -69,14 +71,15 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
     auto* panel = new TvgBackground(popup.get());
     panel->SetName("Popup");
     panel->SetBounds(kShadowRoom, kShadowRoom - 2, kPopupWidth, kPopupHeight);
-    panel->SetResource("MessagePopupStyle");
+    // Styles are looked up in the scene's style once the object is in the scene.
     holder->AddObject(panel);
+    panel->SetResource("MessagePopupStyle");
 
     auto* icon = new TvgControl(popup.get());
     icon->SetName("Icon");
     icon->SetBounds(30, 10, 64, 64);
-    icon->SetResource(MessageIconStyle(Kind));
     panel->AddObject(icon);
+    icon->SetResource(MessageIconStyle(Kind));
 
     auto* title = new TvgLabel(popup.get());
     title->SetName("Title");

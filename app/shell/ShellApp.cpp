@@ -10,12 +10,14 @@
 #include "ProcessLaunch.h"
 #include "SplashForm.h"
 #include "vg_backend.h"
+#include "vg_control.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
-#include "vg_control.h"
-#include "vg_scene.h"
+#include "vg_layouts.h"
+#include "vg_registration.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
+#include "vg_scene.h"
 
 namespace {
 std::vector<std::string>& Arguments()
@@ -41,7 +43,10 @@ void RegisterShellClasses()
     vgStartBackend();
     vgRegisterSceneWindowClasses();
     vgRegisterControlClasses();
-    for (auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses()})
+    vgRegisterControls();
+    // Families the palette's table does not list yet are registered for streaming all the same.
+    for (auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses(),
+                       &vgLayoutClasses()})
         for (const TClassInfo* c : *list) RegisterClass(*c);
     RegisterClass(TMainForm::StaticClassInfo());
     RegisterClass(TSplashForm::StaticClassInfo());

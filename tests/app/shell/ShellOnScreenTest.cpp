@@ -68,6 +68,8 @@ protected:
         SetSettingsRoot(SettingsScope::User, dir + "/config");
         SetSettingsRoot(SettingsScope::Machine, dir + "/etc");
         SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
+        fs::create_directories(dir + "/bin/Language");
+        fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/common.xml", dir + "/bin/Language/common.xml");
         ModuleSets.Sets.clear();
         ModuleSets.Modified = ModuleSets.LoadedFromFile = ModuleSets.LinksRead = false;
         ProjectData = {};
@@ -255,7 +257,9 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
         {mdWarning, mbYes | mbNo, vk::Escape, nullptr, mrNo, "shell-message-warning"},
         {mdError, mbOK, vk::Return, nullptr, mrOk, "shell-message-error"},
         {mdInformation, mbOK, vk::Escape, nullptr, mrOk, "shell-message-information"},
-        {mdWarning, mbAbort | mbIgnore, vk::Escape, "IgnoreButton", mrIgnore, nullptr},  // Esc does nothing
+        // No cancel button: Esc still ends the modal popup, as it ends every modal form.
+        {mdWarning, mbAbort | mbIgnore, vk::Escape, nullptr, mrCancel, nullptr},
+        {mdWarning, mbAbort | mbIgnore, 0, "IgnoreButton", mrIgnore, nullptr},
         {mdConfirmation, mbAll | mbNoToAll | mbYesToAll | mbHelp, 0, "NoToAllButton", 13, nullptr},
     };
     for (const Case& c : cases) {
