@@ -245,10 +245,11 @@ void TvgCanvasCairo::FontChanged(TPersistent*)
     if (family.empty() && vgInstalledFamilyStyles(wanted).Found)
         family = wanted;
     // A family known by another name (Arial by its metric-compatible stand-in) takes what the
-    // configuration's aliases name.
+    // configuration's aliases name; a family that only falls through to the default stays unknown.
     if (family.empty() && !wanted.empty()) {
         const std::string matched = vgMatchedFamily(wanted);
-        if (!matched.empty() && vgInstalledFamilyStyles(matched).Found) family = matched;
+        if (!matched.empty() && matched != vgMatchedFamily("sans-serif") && vgInstalledFamilyStyles(matched).Found)
+            family = matched;
     }
     if (family.empty())
         family = "sans-serif";
