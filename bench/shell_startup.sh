@@ -28,9 +28,9 @@ export XDG_CONFIG_HOME=$(mktemp -d)
 runs=7
 time_ms() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-"$base" >/dev/null 2>&1; "$probe" >/dev/null 2>&1  # warm the caches
+"$base" >/dev/null 2>&1; "$probe" --shown-only >/dev/null 2>&1  # warm the caches
 b=$(for _ in $(seq $runs); do time_ms "$base"; done | median)
-p=$(for _ in $(seq $runs); do time_ms "$probe"; done | median)
+p=$(for _ in $(seq $runs); do time_ms "$probe" --shown-only; done | median)
 out=$("$probe")
 echo "start-up to the shown menu: ${p} ms; minimal window with one Cairo frame: ${b} ms; ratio $(awk -v p="$p" -v b="$b" 'BEGIN {printf "%.2f", p / (b > 0 ? b : 1)}')"
 echo "memory once shown: $(echo "$out" | awk '/shown_rss_kb/ {printf "%.1f MB", $2 / 1024}')"

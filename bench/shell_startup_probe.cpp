@@ -31,8 +31,15 @@ long RssKb()
 
 int main(int argc, char** argv)
 {
+    // --shown-only ends as soon as the menu is on screen (the timed start-up run).
+    bool shownOnly = false;
     std::vector<std::string> args{"-nosplash"};
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--shown-only")
+            shownOnly = true;
+        else
+            args.emplace_back(argv[i]);
+    }
     SetShellArguments(args);
     TEventLoop& loop = TEventLoop::Instance();
     if (!loop.Windows()) return 1;
@@ -42,6 +49,10 @@ int main(int argc, char** argv)
                               MenuForm->Scene->UpdateRects().empty(); });
     MainForm->Window()->Update();
     std::printf("shown_rss_kb %ld\n", RssKb());
+    if (shownOnly) {
+        DestroyShellForms();
+        return 0;
+    }
 
     // A second page to switch to: a plain scene like every page's.
     auto* page = new TvgForm(nullptr);
