@@ -5,13 +5,13 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
     std::string text;  // "%-08.3d" as written
     char conv = 0;     // the letter, '%' for "%%", '!' when not accepted
 };
 
-// Splits the format into literal runs and conversion specs.
-void Parse(std::string_view f, std::vector<std::string>& literals, std::vector<Spec>& specs)
+// Splits the format into literal runs and conversion convs.
+void Parse(std::string_view f, std::vector<std::string>& literals, std::vector<Conversion>& convs)
 {
     std::string lit;
     size_t i = 0;
@@ -29,7 +29,7 @@ void Parse(std::string_view f, std::vector<std::string>& literals, std::vector<S
         }
         // Length modifiers of C formats mean nothing for typed arguments: skipped.
         while (j < f.size() && std::string_view("hlLqjzt").find(f[j]) != std::string_view::npos) ++j;
-        Spec s;
+        Conversion s;
         if (j >= f.size()) {
             s.conv = '!';
             s.text = std::string(f.substr(i));
@@ -46,13 +46,13 @@ void Parse(std::string_view f, std::vector<std::string>& literals, std::vector<S
         }
         literals.push_back(lit);
         lit.clear();
-        specs.push_back(s);
+        convs.push_back(s);
     }
     literals.push_back(lit);
 }
 
-// The spec without length modifiers, with the C conversion letter given.
-std::string CSpec(const std::string& text, const char* length, char conv)
+// The conversion as written, without length modifiers, with the C conversion letter given.
+std::string CFormatOf(const std::string& text, const char* length, char conv)
 {
     std::string out;
     for (char c : text.substr(0, text.size() - 1))
@@ -60,7 +60,7 @@ std::string CSpec(const std::string& text, const char* length, char conv)
     return out + length + conv;
 }
 
-std::string Apply(const Spec& s, const TFormatArg* arg)
+std::string Apply(const Conversion& s, const TFormatArg* arg)
 {
     if (!arg) return "?";
     char buf[512];
@@ -72,7 +72,7 @@ std::string Apply(const Spec& s, const TFormatArg* arg)
         // Width and precision count bytes in C; texts here are UTF-8, so only padding is honoured
         // through snprintf when the text is plain ASCII.
         if (s.text == "%s") return *str;
-        std::snprintf(buf, sizeof buf, CSpec(s.text, "", 's').c_str(), str->c_str());
+        std::snprintf(buf, sizeof buf, CFormatOf(s.text, "", 's').c_str(), str->c_str());
         return buf;
     }
     case 'c':
@@ -110,7 +110,7 @@ std::string Apply(const Spec& s, const TFormatArg* arg)
             }
             return out;
         }
-        std::snprintf(buf, sizeof buf, CSpec(s.text, "ll", s.conv).c_str(), n);
+        std::snprintf(buf, sizeof buf, CFormatOf(s.text, "ll", s.conv).c_str(), n);
         return buf;
     }
     default: {
@@ -123,7 +123,7 @@ std::string Apply(const Spec& s, const TFormatArg* arg)
             d = double(*u);
         else
             return "?";
-        std::snprintf(buf, sizeof buf, CSpec(s.text, "", s.conv).c_str(), d);
+        std::snprintf(buf, sizeof buf, CFormatOf(s.text, "", s.conv).c_str(), d);
         return buf;
     }
     }
@@ -132,15 +132,15 @@ std::string Apply(const Spec& s, const TFormatArg* arg)
 std::string Format(std::string_view f, const TFormatArg* first, const TFormatArg* last)
 {
     std::vector<std::string> literals;
-    std::vector<Spec> specs;
-    Parse(f, literals, specs);
+    std::vector<Conversion> convs;
+    Parse(f, literals, convs);
     std::string out = literals[0];
     const TFormatArg* it = first;
-    for (size_t k = 0; k < specs.size(); ++k) {
-        if (specs[k].conv == '!') {
-            out += specs[k].text;  // shown as written, consumes nothing
+    for (size_t k = 0; k < convs.size(); ++k) {
+        if (convs[k].conv == '!') {
+            out += convs[k].text;  // shown as written, consumes nothing
         } else {
-            out += Apply(specs[k], it != last ? it : nullptr);
+            out += Apply(convs[k], it != last ? it : nullptr);
             if (it != last) ++it;
         }
         out += literals[k + 1];
@@ -153,10 +153,10 @@ std::string Format(std::string_view f, const TFormatArg* first, const TFormatArg
 std::string FormatConversions(std::string_view format)
 {
     std::vector<std::string> literals;
-    std::vector<Spec> specs;
-    Parse(format, literals, specs);
+    std::vector<Conversion> convs;
+    Parse(format, literals, convs);
     std::string out;
-    for (const Spec& s : specs) out += s.conv;
+    for (const Conversion& s : convs) out += s.conv;
     return out;
 }
 
