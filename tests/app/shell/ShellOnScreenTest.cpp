@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "../../fixtures/app/TestFiles.h"
 #include "Clock.h"
@@ -77,9 +80,22 @@ protected:
         Config = {};
         ShellPages = {};
         FileDialogHook = nullptr;
+        // A dialog that never got its answer would hold its modal loop for ever: after a bound, quit
+        // every loop so the test fails instead of hanging.
+        watchdog = std::jthread([](std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock lock(m);
+            if (!cv.wait_for(lock, stop, std::chrono::seconds(120), [] { return false; })) {
+                if (stop.stop_requested()) return;
+                ADD_FAILURE() << "the test did not end within 120 s; every loop was told to quit";
+                TEventLoop::Instance().Quit(99);
+            }
+        });
     }
     void TearDown() override
     {
+        watchdog = {};
         DestroyShellForms();
         FileDialogHook = nullptr;
         ShellPages = {};
@@ -120,10 +136,13 @@ protected:
     void OnDialog(std::function<void(TvgForm* popup)> action)
     {
         dialogAction = std::move(action);
+        dialogTries = 0;
         dialogStep = [this] {
             TvgForm* popup = MainForm ? MainForm->MessagePopup() : nullptr;
             TvgCustomScene* scene = popup ? SceneOf(popup) : nullptr;
-            if (scene && scene->PassCount() > 0 && scene->UpdateRects().empty()) {
+            // Painted once, and settled if it settles: a running animation may keep queueing rects,
+            // so after a while the dialog is taken as it is.
+            if (scene && scene->PassCount() > 0 && (scene->UpdateRects().empty() || ++dialogTries > 25)) {
                 auto act = std::move(dialogAction);
                 dialogAction = nullptr;
                 act(popup);
@@ -138,6 +157,8 @@ protected:
     std::string dir;
     std::function<void(TvgForm*)> dialogAction;
     std::function<void()> dialogStep;
+    int dialogTries = 0;
+    std::jthread watchdog;
 };
 
 TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
