@@ -9,6 +9,7 @@
 #include "vg_imagecontrol.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
+#include "vg_popup_wiring.h"
 #include "vg_popupbox.h"
 #include "vg_registry.h"
 #include "vg_scrollclasses.h"
@@ -110,4 +111,5 @@ void vgRegisterControls() {
     for (const auto& cat : vgControlCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
     for (const auto& cat : vgLayoutCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
     RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
+    vgInstallPopupWiring();
 }
