@@ -301,3 +301,28 @@ TEST_F(Popups, EscClosesAnOpenPopup)
     EXPECT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
     EXPECT_TRUE(OpenPopups().empty());
 }
+
+TEST_F(Popups, AnotherProgramActivatedClosesAnOpenPopup)
+{
+    MakeOwner(100, 100, 300, 150);
+    TvgRectangle* box = Box("Box", 20, 30, 160, 24);
+    auto* list = new TvgPopup(owner.get());
+    list->SetBounds(0, 0, 160, 80);
+    root->AddObject(list);
+    list->SetPlacementTarget(box);
+    ShowOwner();
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(owner->Window()->NativeId())), 0);
+    list->SetIsOpen(true);
+    Show();
+    ASSERT_TRUE(list->IsOpen());
+
+    const std::string pidFile = (gui::ArtefactDir() / "other-program.pid").string();
+    ASSERT_EQ(gui::Run("xlogo -geometry 120x120+600+100 >/dev/null 2>&1 & echo $! > " + pidFile), 0);
+    const int found = gui::Run("id=$(timeout 10 xdotool search --sync --onlyvisible --class XLogo | head -n1) && "
+                               "timeout 10 xdotool windowfocus --sync $id");
+    EXPECT_EQ(found, 0);
+    // Believed once the loss has lasted; then the popup is gone.
+    EXPECT_TRUE(gui::WaitFor([&] { return !list->IsOpen(); }));
+    EXPECT_TRUE(OpenPopups().empty());
+    gui::Run("kill $(cat " + pidFile + ")");
+}
