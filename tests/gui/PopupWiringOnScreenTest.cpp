@@ -282,6 +282,31 @@ TEST_F(PopupWiring, AMessagePopupSitsAtTheTopOfAn890WideOwnerAndAnswersEnterAndE
     }
 }
 
+TEST_F(PopupWiring, AMessagePopupFollowsItsOwnerAndEscWithoutCancelButtonEndsNothing)
+{
+    MakeForm(40, 60, 890, 320);
+    ShowAndSettle();
+    bool followed = false, escEnded = true;
+    When([] { return Shown(vgRunningMessageCarrier()); }, [&] {
+        TvgPopup* carrier = vgRunningMessageCarrier();
+        form->SetBounds(140, 90, 890, 320);
+        followed = gui::WaitFor([&] {
+            const TWinRect r = carrier->PopupForm()->Window()->ScreenBounds();
+            return r.Left == 140 + 195 && r.Top == 90;
+        });
+        // Abort and Ignore: the cancel button would be OK, which is not shown.
+        gui::PressKey(*carrier->PopupForm()->Window(), vk::Escape);
+        gui::WaitFor([] { return false; }, 100);
+        escEnded = carrier->PopupForm()->ModalResult() != mrNone;
+        carrier->SetModalResult(mrIgnore);
+    });
+    EXPECT_EQ(ShowMessagePopup("Bus", "A module did not answer.", vgMessageWarning,
+                               vgMessageButtons({vgButtonAbort, vgButtonIgnore}), scene),
+              mrIgnore);
+    EXPECT_TRUE(followed);
+    EXPECT_FALSE(escEnded);
+}
+
 TEST_F(PopupWiring, AMessagePopupOfEachKindLooksAsItsReference)
 {
     MakeForm(40, 60, 640, 240);
