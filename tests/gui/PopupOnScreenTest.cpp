@@ -253,3 +253,76 @@ TEST_F(Popups, AMenuItemOpensItsSubmenu)
     EXPECT_TRUE(gui::WaitFor([&] { return !sub->IsOpen() && !menu->IsOpen(); }));
     EXPECT_TRUE(OpenPopups().empty());
 }
+
+TEST_F(Popups, ThePointerRestingOnAMenuItemOpensItsSubmenuThroughTheRouting)
+{
+    MakeOwner(60, 60, 440, 240);
+    TvgRectangle* anchor = Box("ViewButton", 20, 16, 90, 26);
+    auto* menu = new TvgPopup(owner.get());
+    menu->SetBounds(0, 0, 184, 72);
+    root->AddObject(menu);
+    menu->SetPlacementTarget(anchor);
+    auto* zoom = new TvgPopupItem(owner.get());
+    zoom->SetBounds(4, 34, 172, 28);
+    menu->AddObject(zoom);
+    Label(menu, "Zoom", 14, 34, 140, 28);
+    zoom->SetPlacement(vgPlacementRight);
+    TvgPopup* sub = zoom->PopupObject();
+    sub->SetBounds(0, 0, 120, 40);
+    Label(zoom, "100 %", 14, 6, 100, 28);
+    ShowOwner();
+    menu->SetIsOpen(true);
+    Show();
+    ASSERT_NE(menu->PopupForm(), nullptr);
+    const TWinRect m = menu->PopupForm()->Window()->ScreenBounds();
+    EXPECT_FALSE(sub->IsOpen());
+    // First onto the menu above the item, then onto the item: the real pointer, the scene's routing.
+    gui::Run("xdotool mousemove " + std::to_string(m.Left + 60) + " " + std::to_string(m.Top + 10));
+    gui::Settle();
+    EXPECT_FALSE(sub->IsOpen());
+    gui::Run("xdotool mousemove " + std::to_string(m.Left + 60) + " " + std::to_string(m.Top + 48));
+    EXPECT_TRUE(gui::WaitFor([&] { return sub->IsOpen() && sub->PopupForm(); }));
+    EXPECT_TRUE(zoom->IsMouseOver());
+}
+
+TEST_F(Popups, EscClosesAnOpenPopup)
+{
+    MakeOwner(60, 60, 300, 200);
+    TvgRectangle* box = Box("Box", 20, 30, 160, 24);
+    auto* drop = new TvgPopup(owner.get());
+    drop->SetBounds(0, 0, 160, 60);
+    root->AddObject(drop);
+    drop->SetPlacementTarget(box);
+    ShowOwner();
+    drop->SetIsOpen(true);
+    Show();
+    ASSERT_NE(drop->PopupForm(), nullptr);
+    gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
+    EXPECT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
+    EXPECT_TRUE(OpenPopups().empty());
+}
+
+TEST_F(Popups, AnotherProgramActivatedClosesAnOpenPopup)
+{
+    MakeOwner(100, 100, 300, 150);
+    TvgRectangle* box = Box("Box", 20, 30, 160, 24);
+    auto* list = new TvgPopup(owner.get());
+    list->SetBounds(0, 0, 160, 80);
+    root->AddObject(list);
+    list->SetPlacementTarget(box);
+    ShowOwner();
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(owner->Window()->NativeId())), 0);
+    list->SetIsOpen(true);
+    Show();
+    ASSERT_TRUE(list->IsOpen());
+
+    const std::string pidFile = (gui::ArtefactDir() / "other-program.pid").string();
+    ASSERT_EQ(gui::Run("xlogo -geometry 120x120+600+100 >/dev/null 2>&1 & echo $! > " + pidFile), 0);
+    const int found = gui::Run("id=$(timeout 10 xdotool search --sync --onlyvisible --class XLogo | head -n1) && "
+                               "timeout 10 xdotool windowfocus --sync $id");
+    EXPECT_EQ(found, 0);
+    // Believed once the loss has lasted; then the popup is gone.
+    EXPECT_TRUE(gui::WaitFor([&] { return !list->IsOpen(); }));
+    EXPECT_TRUE(OpenPopups().empty());
+    gui::Run("kill $(cat " + pidFile + ")");
+}

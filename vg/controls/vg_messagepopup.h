@@ -13,6 +13,7 @@
 
 #include "vg_bitmap.h"
 #include "vg_control.h"
+#include "vg_popup.h"
 
 class TvgResources;
 class TvgButton;
@@ -44,7 +45,6 @@ TvgMessageButton vgDefaultMessageButton(TvgMessageButtons Buttons);
 // Cancel when in the set, else No when in the set, else OK (shown or not).
 TvgMessageButton vgCancelMessageButton(TvgMessageButtons Buttons);
 
-enum TvgPlacementScene { vgPlacementSceneNew, vgPlacementSceneTarget };
 
 class TvgMessagePopup;
 

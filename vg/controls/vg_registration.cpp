@@ -10,6 +10,7 @@
 #include "vg_layouts.h"
 #include "vg_listclasses.h"
 #include "vg_messagepopup.h"
+#include "vg_popup_wiring.h"
 #include "vg_popupbox.h"
 #include "vg_registry.h"
 #include "vg_scrollclasses.h"
@@ -124,4 +125,5 @@ void vgRegisterControls() {
     vgRegisterListControlClasses();
     for (const auto& [category, names] : vgListControlCategories()) RegisterObjectClasses(category, Present(names));
     RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
+    vgInstallPopupWiring();
 }

@@ -84,10 +84,10 @@ bool RectEmpty(const TvgBounds& b) { return b.Width() <= 0 || b.Height() <= 0; }
 // ---------------------------------------------------------------- the outside watch
 //
 // Popup windows never take the desktop's focus, so the desktop never tells them that another
-// window was activated. While a popup has a window of its own, every window of ours passes through
-// a thin client of this watch: a press in another window activates that window for us (it takes
-// our focus), and a popup window that loses our focus, to another window or to another program,
-// runs the deactivation rule of its form.
+// window was activated. The window layer tells instead: of every press on a top-level window before
+// that window hears of it, and of activation lost to another program. While a popup has a window
+// of its own, the newest such popup that closes on outside activity runs the deactivation rule of
+// its form for a press in any other window, or for the loss, once it has lasted.
 
 class OutsideWatch {
 public:
@@ -100,14 +100,23 @@ public:
     void Opened(TvgPopupForm* form)
     {
         forms_.emplace_back(form);
-        WrapAll();
+        TWindowSystem* ws = Windows();
+        if (ws && (hook_ == 0 || hookOwner_ != ws)) {
+            hookOwner_ = ws;
+            hook_ = ws->AddActivationHook([](TWindow* top) { Get().Activation(top); });
+        }
     }
 
     void Closed(TvgPopupForm* form)
     {
         std::erase_if(forms_, [form](const TWeakRef<TvgPopupForm>& f) { return !f.Get() || f.Get() == form; });
-        if (forms_.empty())
-            UnwrapAll();
+        if (!forms_.empty() || hook_ == 0)
+            return;
+        // A window layer shut down meanwhile took its hooks with it.
+        if (TWindowSystem* ws = Windows(); ws && ws == hookOwner_)
+            ws->RemoveActivationHook(hook_);
+        hook_ = 0;
+        hookOwner_ = nullptr;
     }
 
     // The newest open popup form other than the one given, nullptr when none.
@@ -120,38 +129,6 @@ public:
     }
 
 private:
-    struct Client final : IWindowClient {
-        TWindow* window = nullptr;
-        IWindowClient* inner = nullptr;
-        void Paint(const TWinRect& r) override { inner->Paint(r); }
-        void MouseDown(TMouseButton b, TShiftState s, int x, int y) override
-        {
-            Get().PressIn(window);
-            if (window->Client() == this)  // the press may have closed what held this window
-                inner->MouseDown(b, s, x, y);
-        }
-        void MouseMove(TShiftState s, int x, int y) override { inner->MouseMove(s, x, y); }
-        void MouseUp(TMouseButton b, TShiftState s, int x, int y) override { inner->MouseUp(b, s, x, y); }
-        bool MouseWheel(TShiftState s, int d, int x, int y) override { return inner->MouseWheel(s, d, x, y); }
-        void MouseLeave() override { inner->MouseLeave(); }
-        void KeyDown(uint16_t k, TShiftState s) override { inner->KeyDown(k, s); }
-        void KeyUp(uint16_t k, TShiftState s) override { inner->KeyUp(k, s); }
-        void KeyChar(char32_t c, TShiftState s) override { inner->KeyChar(c, s); }
-        void TextInput(const std::string& t) override { inner->TextInput(t); }
-        void FocusChanged(bool f) override
-        {
-            inner->FocusChanged(f);
-            if (!f)
-                Get().FocusLeft(window);
-        }
-        void Moved(int l, int t) override { inner->Moved(l, t); }
-        void Resized(int w, int h) override { inner->Resized(w, h); }
-        void CloseRequested() override { inner->CloseRequested(); }
-        void DropFiles(const std::vector<std::string>& f, int x, int y) override { inner->DropFiles(f, x, y); }
-        void DropText(const std::string& t, int x, int y) override { inner->DropText(t, x, y); }
-        bool HintShow(int x, int y, std::string& h, TWinRect& r) override { return inner->HintShow(x, y, h, r); }
-    };
-
     // The live form whose window (or a child surface of it) is w.
     static TvgForm* FormOfWindow(TWindow* w)
     {
@@ -163,91 +140,57 @@ private:
         return nullptr;
     }
 
-    TvgPopupForm* PopupFormOfTop(TWindow* top) const
+    // The newest popup form whose popup is open and closes on outside activity.
+    TvgPopupForm* NewestClosing() const
     {
-        for (const auto& r : forms_)
-            if (TvgPopupForm* f = r.Get(); f && f->Window() && f->Window()->TopLevel() == top)
+        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+            if (TvgPopupForm* f = it->Get(); f && f->Window() && f->PopupObject() && f->PopupObject()->IsOpen() &&
+                                             !f->PopupObject()->StaysOpen())
                 return f;
         return nullptr;
     }
 
-    bool Wrapped(TWindow* w) const
+    bool IsPopupTop(TWindow* top) const
     {
-        return std::any_of(clients_.begin(), clients_.end(),
-                           [w](const auto& c) { return c->window == w && w->Client() == c.get(); });
+        return std::any_of(forms_.begin(), forms_.end(), [top](const TWeakRef<TvgPopupForm>& r) {
+            TvgPopupForm* f = r.Get();
+            return f && f->Window() && f->Window()->TopLevel() == top;
+        });
     }
 
-    void WrapAll()
+    void Activation(TWindow* top)
     {
-        for (TvgForm* f : LiveForms()) {
-            TWindow* w = f->Window();
-            if (!w || !w->Client() || Wrapped(w))
-                continue;
-            auto c = std::make_unique<Client>();
-            c->window = w;
-            c->inner = w->Client();
-            w->SetClient(c.get());
-            clients_.push_back(std::move(c));
+        // Pressing another window while a popup holds our focus activates that window: popups never
+        // take the desktop's focus, so nothing else hands it back.
+        if (TWindowSystem* ws = Windows(); top && ws && ws->Focus()) {
+            TWindow* focusedTop = ws->Focus()->TopLevel();
+            if (focusedTop != top && IsPopupTop(focusedTop))
+                top->SetFocus();
         }
-    }
-
-    void UnwrapAll()
-    {
-        // Only windows still alive are handed back; a window that went took its client with it.
-        for (TvgForm* f : LiveForms())
-            if (TWindow* w = f->Window())
-                for (const auto& c : clients_)
-                    if (c->window == w && w->Client() == c.get())
-                        w->SetClient(c->inner);
-        clients_.clear();
-    }
-
-    void PressIn(TWindow* w)
-    {
-        TWindowSystem* ws = Windows();
-        if (!ws || !ws->Focus())
+        TvgPopupForm* form = NewestClosing();
+        if (!form)
             return;
-        TvgPopupForm* focused = PopupFormOfTop(ws->Focus()->TopLevel());
-        if (!focused || w->TopLevel() == ws->Focus()->TopLevel())
+        if (top) {
+            if (form->Window()->TopLevel() == top)
+                return;
+            form->Deactivated(FormOfWindow(top));
             return;
-        // Pressing another window activates it.
-        w->SetFocus();
-    }
-
-    void FocusLeft(TWindow* w)
-    {
-        TvgPopupForm* form = PopupFormOfTop(w->TopLevel());
-        if (!form || !form->PopupObject() || !form->PopupObject()->IsOpen())
-            return;
-        TWindowSystem* ws = Windows();
-        TvgForm* activated = ws && ws->Focus() ? FormOfWindow(ws->Focus()->TopLevel()) : nullptr;
+        }
+        // Another program: the desktop's own focus changes come in pairs a moment apart (a window
+        // shown, and the focus handed back), so the loss is believed once it has lasted.
         TWeakRef<TvgPopupForm> self(form);
-        TWeakRef<TvgForm> other(activated);
-        const bool toNothing = activated == nullptr;
-        auto rule = [self, other, toNothing] {
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + kFocusSettleMs, [self] {
             TvgPopupForm* f = self.Get();
-            TvgForm* a = other.Get();
-            if (!f || !f->Window() || (!toNothing && !a))
-                return;
-            // The focus came back meanwhile, or (when it had gone to no window of ours) is on one of
-            // ours again, whose activation tells for itself.
             TWindowSystem* ws = Windows();
-            TWindow* now = ws ? ws->Focus() : nullptr;
-            if (now && (toNothing || now->TopLevel() == f->Window()->TopLevel()))
+            if (!f || !f->Window() || (ws && ws->Focus()))
                 return;
-            f->Deactivated(a);
-        };
-        // Run after the window layer has finished moving the focus: closing pumps messages. The
-        // desktop's own focus changes come in pairs a moment apart (a window shown, and the focus
-        // handed back); one to no window of ours is believed once it has lasted.
-        if (toNothing)
-            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + kFocusSettleMs, rule);
-        else
-            TEventLoop::Instance().Post(rule);
+            f->Deactivated(nullptr);
+        });
     }
 
     std::vector<TWeakRef<TvgPopupForm>> forms_;
-    std::vector<std::unique_ptr<Client>> clients_;
+    uint64_t hook_ = 0;
+    TWindowSystem* hookOwner_ = nullptr;
 };
 
 }  // namespace
