@@ -1,0 +1,131 @@
+// The file dialog and the memo in a real window: choosing with the mouse, refusing to replace a
+// file without a yes, and typing into a memo through the window layer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EventLoop.h"
+#include "SceneDriver.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_combo.h"
+#include "vg_filedialog.h"
+#include "vg_form.h"
+#include "vg_memo.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_scrollclasses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileDialogWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        vgRegisterSceneWindowClasses();
+        vgRegisterComboClasses();
+        vgRegisterMemoClasses();
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+        dir = fs::temp_directory_path() / ("jek-filedialog-window-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const char* f : {"garden.png", "hall.png", "kitchen.png"}) std::ofstream(dir / f) << "x";
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        vgStopBackend();
+    }
+    TvgFileDialog* FormWithDialog(TvgForm& form, TvgScene*& scene, TvgFileDialogKind Kind)
+    {
+        form.SetBounds(40, 40, 560, 380);
+        form.SetBorderStyle(bsNone);
+        scene = new TvgScene(&form);
+        scene->SetAlign(alClient);
+        auto* dialog = new TvgFileDialog(&form);
+        dialog->SetAlign(vaClient);
+        scene->AddObject(dialog);
+        dialog->SetKind(Kind);
+        dialog->SetFilter("Pictures|*.png|All files|*");
+        EXPECT_TRUE(dialog->OpenFolder(dir.string()));
+        return dialog;
+    }
+    fs::path dir;
+};
+
+TEST_F(FileDialogWindow, OpenChoosesTheClickedFile)
+{
+    TvgForm form(nullptr);
+    TvgScene* scene = nullptr;
+    TvgFileDialog* dialog = FormWithDialog(form, scene, vgFileOpen);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::ClickObject(*scene, "File2"));  // kitchen.png
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->NameBox()->Text() == "kitchen.png"; }))
+        << dialog->NameBox()->Text();
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "file-dialog-open.png");
+    ASSERT_TRUE(gui::ClickObject(*scene, "OkButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Done(); }));
+    EXPECT_TRUE(dialog->Result().Confirmed);
+    EXPECT_EQ(dialog->Result().FileName, (dir / "kitchen.png").string());
+}
+
+TEST_F(FileDialogWindow, SaveRefusesToReplaceWithoutAYes)
+{
+    TvgForm form(nullptr);
+    TvgScene* scene = nullptr;
+    TvgFileDialog* dialog = FormWithDialog(form, scene, vgFileSave);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::TypeInto(*scene, "NameBox", "hall.png"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->NameBox()->Text() == "hall.png"; })) << dialog->NameBox()->Text();
+    ASSERT_TRUE(gui::ClickObject(*scene, "OkButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Asking(); }));
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "file-dialog-replace.png");
+    ASSERT_TRUE(gui::ClickObject(*scene, "ReplaceNo"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !dialog->Asking(); }));
+    EXPECT_FALSE(dialog->Done());
+    ASSERT_TRUE(gui::ClickObject(*scene, "OkButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Asking(); }));
+    ASSERT_TRUE(gui::ClickObject(*scene, "ReplaceYes"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Done(); }));
+    EXPECT_EQ(dialog->Result().FileName, (dir / "hall.png").string());
+}
+
+TEST_F(FileDialogWindow, MemoTakesTypingThroughTheWindow)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(40, 40, 260, 120);
+    form.SetBorderStyle(bsNone);
+    auto* scene = new TvgScene(&form);
+    scene->SetAlign(alClient);
+    auto* memo = new TvgMemo(&form);
+    memo->SetName("Notes");
+    memo->SetBounds(10, 10, 240, 100);
+    scene->AddObject(memo);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::TypeInto(*scene, "Notes", "Zone \xC3\xA9 \xF0\x9F\x98\x80"));
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->TextLength() == 8; })) << memo->Text();
+    gui::PressKey(*form.Window(), vk::Return);
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->Lines().Count() == 2; })) << memo->Text();
+    gui::PressKey(*form.Window(), vk::Back);
+    gui::PressKey(*form.Window(), vk::Back);
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->TextLength() == 7; })) << memo->Text();
+    EXPECT_EQ(memo->Text(), "Zone \xC3\xA9 ");
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "memo-typed.png");
+}
+
+}  // namespace
