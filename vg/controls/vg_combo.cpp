@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "NumberLocale.h"
+#include "vg_itempopup.h"
 #include "TextCase.h"
 #include "vg_registry.h"
 #include "vg_scene.h"
@@ -130,6 +131,8 @@ TvgComboTextBox::~TvgComboTextBox()
 {
     FDestroying = true;
     FItems->OnChange = nullptr;
+    if (FPopup)
+        FPopup->OnClosePopup = nullptr;
     if (FDroppedDown && DropDownProc())
         DropDownProc()({this, nullptr, FPlacement, FPopupWidth, FPopupHeight}, false);
 }
@@ -171,6 +174,8 @@ void TvgComboTextBox::DropDown()
     if (FDroppedDown) {
         if (DropDownProc())
             DropDownProc()({this, nullptr, FPlacement, FPopupWidth, FPopupHeight}, false);
+        else if (FPopup)
+            FPopup->SetIsOpen(false);
         PopupClosed();
         return;
     }
@@ -180,8 +185,17 @@ void TvgComboTextBox::DropDown()
     FPopupWidth = Width();
     FPopupHeight = FItemHeight > 0 ? FItemHeight * float(n) + 4 : float(n) * (Height() - 4);
     FDroppedDown = true;
-    if (DropDownProc())
+    if (DropDownProc()) {
         DropDownProc()({this, nullptr, FPlacement, FPopupWidth, FPopupHeight}, true);
+    } else if (Scene()) {
+        std::vector<TvgTextMenuItem> rows;
+        for (int i = 0; i < FItems->Count(); ++i)
+            rows.push_back({FItems->Get(i), true, [this, i] { SetItemIndex(i); }});
+        const float rowHeight = FItemHeight > 0 ? FItemHeight : Height() - 4;
+        vgShowRowsPopup(this, FPopup, rows, TvgPlacement(FPlacement), FPopupWidth, rowHeight, FItemIndex,
+                        FPopupHeight);
+        FPopup->OnClosePopup = [this](TPersistent*) { PopupClosed(); };
+    }
 }
 
 void TvgComboTextBox::PopupClosed()
@@ -265,6 +279,8 @@ TvgComboTrackBar::~TvgComboTrackBar()
     if (FDroppedDown && DropDownProc())
         DropDownProc()({this, FTrackBar, FPlacement, FPopupWidth, FPopupHeight}, false);
     FTrackBar->OnChange = nullptr;
+    if (FPopup)
+        FPopup->OnClosePopup = nullptr;
     delete FTrackBar;
 }
 
@@ -301,6 +317,8 @@ void TvgComboTrackBar::DropDown()
     if (FDroppedDown) {
         if (DropDownProc())
             DropDownProc()({this, FTrackBar, FPlacement, FPopupWidth, FPopupHeight}, false);
+        else if (FPopup)
+            FPopup->SetIsOpen(false);
         PopupClosed();
         return;
     }
@@ -309,8 +327,12 @@ void TvgComboTrackBar::DropDown()
     FPopupWidth = std::max(Width(), 100.0f);
     FPopupHeight = 30;
     FDroppedDown = true;
-    if (DropDownProc())
+    if (DropDownProc()) {
         DropDownProc()({this, FTrackBar, FPlacement, FPopupWidth, FPopupHeight}, true);
+    } else if (Scene()) {
+        vgShowContentPopup(this, FPopup, FTrackBar, TvgPlacement(FPlacement), FPopupWidth, FPopupHeight);
+        FPopup->OnClosePopup = [this](TPersistent*) { PopupClosed(); };
+    }
 }
 
 void TvgComboTrackBar::PopupClosed()

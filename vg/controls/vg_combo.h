@@ -11,6 +11,7 @@
 #include "vg_textbox.h"
 
 class TvgTrackBar;
+class TvgPopup;
 
 // How a drop-down is shown belongs to the popup layer, which installs this procedure: it opens
 // (Open true) or closes the drop-down of Box, sized Width x Height at the box's Placement, holding
@@ -46,6 +47,7 @@ public:
     void SetListBoxResource(const std::string& Value) { FListBoxResource = Value; }
     int Placement() const { return FPlacement; }
     void SetPlacement(int Value) { FPlacement = Value; }
+    TvgPopup* DropDownPopup() const { return FPopup; }
 
     virtual void DropDown();
     bool DroppedDown() const { return FDroppedDown; }
@@ -72,6 +74,7 @@ private:
     float FPopupWidth = 0, FPopupHeight = 0;
     bool FRealigning = false;
     bool FDestroying = false;
+    TvgPopup* FPopup = nullptr;  // owned as a component
 };
 
 class TvgComboTrackBar : public TvgCustomTextBox {
@@ -107,6 +110,7 @@ private:
     int FPlacement = 0;
     bool FDroppedDown = false;
     float FPopupWidth = 0, FPopupHeight = 0;
+    TvgPopup* FPopup = nullptr;  // owned as a component
 };
 
 class TvgHudComboTextBox : public TvgComboTextBox {

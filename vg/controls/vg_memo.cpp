@@ -8,6 +8,7 @@
 #include "vg_brush.h"
 #include "vg_canvas.h"
 #include "vg_font.h"
+#include "vg_itempopup.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
 #include "vg_scrollclasses.h"
@@ -127,7 +128,7 @@ TvgMemo::TvgMemo(TComponent* AOwner)
       FSelectionFill(std::make_unique<TvgBrush>(vgBrushSolid, 0x802A8ADF))
 {
     FFont->OnChanged = [this](TPersistent*) { FontChanged(); };
-    FModel->SetMeasure([this](std::u32string_view S) { return Measure(S); });
+    FModel->SetMeasure([this](std::u32string_view S) { return LayoutMeasure(S); });
     SetCanFocused(true);
     SetCursor(crIBeam);
     SetAutoCapture(true);
@@ -166,6 +167,26 @@ float TvgMemo::Measure(std::u32string_view S)
     TvgRect R = vgRect(0, 0, 100000, 100);
     C->MeasureText(R, R, vgFromChars(S), false, vgTextAlignNear, vgTextAlignNear);
     return R.Right - R.Left;
+}
+
+// Breaking lines and finding the widest one measure every line of the text: they add up advances
+// of single characters, measured once each, instead of laying each line out. The caret, the mouse
+// and painting measure exactly.
+float TvgMemo::LayoutMeasure(std::u32string_view S)
+{
+    if (S.empty() || !Canvas())
+        return 0;
+    float w = 0;
+    for (char32_t c : S) {
+        auto it = FAdvances.find(c);
+        if (it == FAdvances.end()) {
+            // Between two letters, so that a blank or a mark alone is measured as it sits in a text.
+            const std::u32string with = std::u32string(U"x") + c + U"x";
+            it = FAdvances.emplace(c, std::max(0.0f, Measure(with) - Measure(U"xx"))).first;
+        }
+        w += it->second;
+    }
+    return w;
 }
 
 float TvgMemo::LineHeight() const { return RoundEven(FFont->Size() * 1.25f); }
@@ -238,7 +259,8 @@ void TvgMemo::FontChanged()
 {
     if (IsLoading())
         return;
-    FModel->SetMeasure([this](std::u32string_view S) { return Measure(S); });
+    FAdvances.clear();
+    FModel->SetMeasure([this](std::u32string_view S) { return LayoutMeasure(S); });
     UpdateCaret(false);
     if (!FModel->Updating())
         RealignMemo();
@@ -673,7 +695,8 @@ void TvgMemo::ApplyStyleParts()
         FSelectionFill->Assign(*sel->Brush());
     if (auto* fore = dynamic_cast<TvgBrushObject*>(FindResource("foreground")))
         FFontFill->Assign(*fore->Brush());
-    FModel->SetMeasure([this](std::u32string_view S) { return Measure(S); });
+    FAdvances.clear();
+    FModel->SetMeasure([this](std::u32string_view S) { return LayoutMeasure(S); });
 }
 
 void TvgMemo::FreeStyleParts()
@@ -973,6 +996,8 @@ void TvgMemo::ContextMenu(TvgPoint ScreenPosition)
     UpdatePopupMenuItems();
     if (MemoMenuProc())
         MemoMenuProc()(this, FPopupMenu, vgPoint(std::round(ScreenPosition.X), std::round(ScreenPosition.Y)));
+    else if (Scene())
+        vgShowRowsPopup(this, FMenuPopup, FPopupMenu, vgPlacementMouse, 140, 22);
 }
 
 void TvgMemo::EnterFocus()

@@ -5,6 +5,7 @@
 // characters.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vg_memolines.h"
@@ -14,6 +15,7 @@
 class TvgBrush;
 class TvgFont;
 class TvgMemo;
+class TvgPopup;
 
 enum TEditCharCase : uint8_t { vgecNormal, vgecUpperCase, vgecLowerCase };
 const TEnumInfo& vgEditCharCaseInfo();
@@ -141,6 +143,7 @@ private:
     int VisibleLines();
     float AlignOffset(float LineWidth);
     float Measure(std::u32string_view S);
+    float LayoutMeasure(std::u32string_view S);
     std::u32string ApplyCharCase(std::u32string S) const;
     int FirstVisibleLine();
     int LastVisibleLine();
@@ -164,6 +167,8 @@ private:
     bool FSelected = false;
     std::unique_ptr<TvgBrush> FSelectionFill;
     bool FInLayout = false;
+    TvgPopup* FMenuPopup = nullptr;
+    std::unordered_map<char32_t, float> FAdvances;  // for breaking and the widest line; cleared with the font  // owned as a component; the built-in menu when shown by the memo
 };
 
 class TvgHudMemo : public TvgMemo {

@@ -64,7 +64,7 @@ TEST(FileDialogModel, UnreadableFolderKeepsTheCurrentOne)
     TvgFileDialogModel m;
     std::string error;
     ASSERT_TRUE(m.SetFolder(d.string(), error));
-    for (const fs::path bad : {d / "missing", d / "notes.txt"}) {
+    for (const fs::path& bad : {d / "missing", d / "notes.txt"}) {
         EXPECT_FALSE(m.SetFolder(bad.string(), error));
         EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
         EXPECT_EQ(m.Folder(), d.string());
@@ -100,7 +100,9 @@ TEST(FileDialogModel, ChoicesOpenAndSave)
         std::string file, message;
         EXPECT_EQ(m.Choose(c.Name, file, message), c.Choice) << c.Name;
         EXPECT_NE(message.find(c.InMessage), std::string::npos) << message;
-        if (c.Choice != TvgFileDialogModel::chRefused) EXPECT_EQ(file, (d / c.Name).string());
+        if (c.Choice != TvgFileDialogModel::chRefused) {
+            EXPECT_EQ(file, (d / c.Name).string());
+        }
     }
 }
 
