@@ -13,6 +13,7 @@
 #include "vg_filedialog.h"
 #include "vg_form.h"
 #include "vg_memo.h"
+#include "vg_popup.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_scrollclasses.h"
@@ -126,6 +127,53 @@ TEST_F(FileDialogWindow, MemoTakesTypingThroughTheWindow)
     EXPECT_EQ(memo->Text(), "Zone \xC3\xA9 ");
     gui::Settle();
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "memo-typed.png");
+}
+
+TEST_F(FileDialogWindow, MemoMenuUndoesAndComboListChooses)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(40, 40, 300, 160);
+    form.SetBorderStyle(bsNone);
+    auto* scene = new TvgScene(&form);
+    scene->SetAlign(alClient);
+    auto* memo = new TvgMemo(&form);
+    memo->SetName("Notes");
+    memo->SetBounds(10, 10, 160, 80);
+    scene->AddObject(memo);
+    auto* combo = new TvgComboTextBox(&form);
+    combo->SetName("Room");
+    combo->SetBounds(180, 10, 110, 22);
+    for (const char* s : {"Kitchen", "Hallway", "Garage"}) combo->Items().Add(s);
+    scene->AddObject(combo);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::TypeInto(*scene, "Notes", "abc"));
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->Text() == "abc"; })) << memo->Text();
+    ASSERT_TRUE(gui::ClickObject(*scene, "Notes", mbRight));
+    auto openMenu = [&]() -> TvgPopup* {
+        for (int i = 0; i < memo->ComponentCount(); ++i)
+            if (auto* popup = dynamic_cast<TvgPopup*>(memo->Component(i)); popup && popup->IsOpen()) return popup;
+        return nullptr;
+    };
+    ASSERT_TRUE(gui::WaitFor([&] { return openMenu() != nullptr; }));
+    TvgPopup* menu = openMenu();
+    TvgCustomScene* menuScene = menu->PopupScene() ? menu->PopupScene() : scene;
+    gui::Settle();
+    gui::SaveWindowPng(*menuScene, gui::ArtefactDir() / "memo-menu.png");
+    ASSERT_TRUE(gui::ClickObject(*menuScene, "Row0"));  // Undo
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->Text().empty(); })) << memo->Text();
+
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(*scene, *combo, x, y));
+    gui::Click(*form.Window(), x + 50, y);  // the arrow
+    ASSERT_TRUE(gui::WaitFor([&] { return combo->DropDownPopup() && combo->DropDownPopup()->IsOpen(); }));
+    TvgCustomScene* listScene = combo->DropDownPopup()->PopupScene() ? combo->DropDownPopup()->PopupScene() : scene;
+    gui::Settle();
+    gui::SaveWindowPng(*listScene, gui::ArtefactDir() / "combo-list.png");
+    ASSERT_TRUE(gui::ClickObject(*listScene, "Row1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return combo->ItemIndex() == 1; }));
+    EXPECT_EQ(combo->Text(), "Hallway");
+    ASSERT_TRUE(gui::WaitFor([&] { return !combo->DroppedDown(); }));
 }
 
 }  // namespace
