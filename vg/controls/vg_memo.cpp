@@ -410,7 +410,7 @@ void TvgMemo::DeleteFrom(TCaretPosition Position, int32_t ALength, TDeleteOption
 
 void TvgMemo::UnDo()
 {
-    const std::u32string before = FModel->Chars();
+    // Every record holds a non-empty edit, so an undo that ran changed the text.
     if (!FModel->Undo())
         return;
     FSelected = FModel->SelLength() > 0;
@@ -418,8 +418,7 @@ void TvgMemo::UnDo()
         FSelStart = FModel->TextPosToPos(FModel->SelStart());
         FSelEnd = FModel->TextPosToPos(FModel->SelStart() + FModel->SelLength());
     }
-    if (FModel->Chars() != before)
-        TextChanged();
+    TextChanged();
     UpdateCaret(true);
 }
 

@@ -19,10 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder with a fixed path, so the picture shows the same path on every machine.
+// A folder of the test's own (tests run side by side), with a fixed path, so the picture shows
+// the same path on every machine.
 fs::path MakeTree()
 {
-    const fs::path d = fs::temp_directory_path() / "jek-filedialog";
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path d = fs::temp_directory_path() / (test == "LooksAsBefore" ? "jek-filedialog" : "jek-filedialog-" + test);
     fs::remove_all(d);
     fs::create_directories(d / "Plans");
     fs::create_directories(d / "attic");
