@@ -510,7 +510,8 @@ TvgPoint TvgMemo::GetPositionPoint(TCaretPosition ACaretPos)
                                                                         : std::u32string_view();
         if (ACaretPos.Pos > 0)
             P.X += Measure(t.substr(0, size_t(std::min<int>(ACaretPos.Pos, int(t.size())))));
-        P.X += AlignOffset(Measure(t));
+        if (FTextAlign != vgTextAlignNear)
+            P.X += AlignOffset(Measure(t));
     }
     P.X -= HScrollOffset();
     return P;
@@ -530,7 +531,7 @@ TCaretPosition TvgMemo::PointToPosition(TvgPoint P)
     const std::u32string_view T = FModel->LineText(r.Line);
     if (T.empty())
         return r;
-    const float tx = P.X - AlignOffset(Measure(T)) + HScrollOffset();
+    const float tx = P.X - (FTextAlign != vgTextAlignNear ? AlignOffset(Measure(T)) : 0) + HScrollOffset();
     float edge = R.Left + Measure(T.substr(0, 1)) / 2;
     int col = 0;
     while (edge < tx && col < int(T.size()) && R.Right + HScrollOffset() > edge) {
