@@ -104,6 +104,28 @@ TEST_F(FileDialogWindow, SaveRefusesToReplaceWithoutAYes)
     EXPECT_EQ(dialog->Result().FileName, (dir / "hall.png").string());
 }
 
+// The image control's hook runs the dialog in a window of its own until the user answers.
+TEST_F(FileDialogWindow, ImageControlHookRunsTheDialogModally)
+{
+    vgInstallFileDialog();
+    int tries = 0;
+    std::function<void()> answer = [&] {
+        for (TvgForm* f : LiveForms())
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"))) {
+                if (!d->OpenFolder(dir.string())) break;
+                d->SetFileName("garden.png");
+                d->Accept();
+                return;
+            }
+        if (++tries < 500) TEventLoop::Instance().Post(answer);
+    };
+    TEventLoop::Instance().Post(answer);
+    const TvgOpenDialogResult r = vgOpenFileDialog("*.png;*.jpg");
+    vgSetOpenDialogProc(nullptr);
+    EXPECT_TRUE(r.Confirmed);
+    EXPECT_EQ(r.FileName, (dir / "garden.png").string());
+}
+
 TEST_F(FileDialogWindow, MemoTakesTypingThroughTheWindow)
 {
     TvgForm form(nullptr);
