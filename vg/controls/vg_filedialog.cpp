@@ -469,12 +469,12 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
     dialog->SetFilter(Options.Filter);
     const std::string start = Options.Folder.empty() ? KnownFolder(FolderKind::Documents) : Options.Folder;
     if (!dialog->OpenFolder(start)) {
+        // Somewhere to start from; the message says why it is not the folder asked for.
+        const std::string why = dialog->Message();
         const char* home = std::getenv("HOME");
-        const std::string message = dialog->Message();
         if (!(home && dialog->OpenFolder(home)))
             dialog->OpenFolder("/");
-        dialog->Model();  // the first message stays: the user learns why another folder shows
-        (void)message;
+        dialog->ShowMessage(why);
     }
     dialog->SetFileName(Options.FileName);
     dialog->OnDone = [&form] { form.SetModalResult(1); };

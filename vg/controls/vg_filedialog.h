@@ -81,6 +81,7 @@ public:
     void AnswerReplace(bool Yes);
 
     const std::string& Message() const { return FMessageText; }
+    void ShowMessage(const std::string& Text);
     bool Asking() const { return FAsking; }
     bool Done() const { return FDone; }
     const TvgOpenDialogResult& Result() const { return FResult; }
@@ -91,7 +92,6 @@ public:
 private:
     void Build();
     void FillLists();
-    void ShowMessage(const std::string& Text);
     void PickFile(const std::string& Name);
     void Finish(bool Confirmed, const std::string& FileName);
     TvgVisualObject* Row(TvgVertScrollBox* List, const std::string& Name, const std::string& Caption, float Y,
