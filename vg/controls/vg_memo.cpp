@@ -899,7 +899,8 @@ void TvgMemo::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
         default: break;
         }
     }
-    if ((KeyChar >= 32 || KeyChar == 13) && !FReadOnly && !ctrl) {
+    // A letter with Ctrl (and not AltGr's Ctrl+Alt) is a command, never text.
+    if ((KeyChar >= 32 || KeyChar == 13) && !FReadOnly && (!ctrl || (Shift & ssAlt))) {
         const bool paired = replaceSelection();
         const std::u32string s = KeyChar == 13 ? std::u32string(U"\r\n") : std::u32string(1, KeyChar);
         InsertAfter(CaretPosition(), s,
