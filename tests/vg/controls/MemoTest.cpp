@@ -97,6 +97,8 @@ TEST_F(MemoFixture, KeysMoveSelectAndEditByCharacters)
         {"enter splits", {K(vkRight), K(vkReturn)}, "1:0", "a\r\n\U0001F600e\u0301 b\r\nxy", ""},
         {"typing replaces the selection", {K(vkRight, ssShift), K(vkRight, ssShift), C(U'Z')}, "0:1",
          "Ze\u0301 b\r\nxy", ""},
+        {"ctrl+shift+letter types nothing", {C(U'Q', ssCtrl | ssShift)}, "0:0", kMixed, ""},
+        {"altgr letter is text", {C(U'\u20AC', ssCtrl | ssAlt)}, "0:1", "\u20AC" + kMixed, ""},
         {"down then up keeps the line", {K(vkDown), K(vkUp)}, "0:0", kMixed, ""},
         {"shift+down selects the line and its break", {K(vkDown, ssShift)}, "1:0", kMixed,
          "a\U0001F600e\u0301 b\r\n"},
