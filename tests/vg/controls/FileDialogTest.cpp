@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Clock.h"
+#include "Folders.h"
 #include "FakeTimerQueue.h"
 #include "TextBoxSupport.h"
 #include "vg_animation.h"
@@ -119,6 +120,10 @@ protected:
         vgRegisterScrollControlClasses();
         vgRegisterControlClasses();
         EditorFixture::SetUp();
+        // Every place present, whatever the machine knows: the picture shows their captions.
+        SetFolderOverride(FolderKind::Documents, fs::temp_directory_path().string());
+        SetFolderOverride(FolderKind::LocalAppData, fs::temp_directory_path().string());
+        ::setenv("HOME", fs::temp_directory_path().c_str(), 0);
         dir = MakeTree();
         dialog = new TvgFileDialog(root.get());
         dialog->SetBounds(0, 0, 560, 380);
@@ -127,6 +132,8 @@ protected:
     void TearDown() override
     {
         EditorFixture::TearDown();
+        ClearFolderOverrides();
+        fs::remove_all(dir);
         vgFreeAniThread();
         SetDefaultTimerQueue(nullptr);
         SetDefaultClock(nullptr);
