@@ -34,9 +34,15 @@ fs::path MakeTree()
     return d;
 }
 
+struct Cleanup {
+    fs::path Dir;
+    ~Cleanup() { fs::remove_all(Dir); }
+};
+
 TEST(FileDialogModel, FiltersAndListings)
 {
     const fs::path d = MakeTree();
+    const Cleanup cleanup{d};
     TvgFileDialogModel m;
     m.SetFilter("Pictures|*.png;*.jpg|All files|*");
     ASSERT_EQ(m.Filters().size(), 2u);
@@ -64,6 +70,7 @@ TEST(FileDialogModel, FiltersAndListings)
 TEST(FileDialogModel, UnreadableFolderKeepsTheCurrentOne)
 {
     const fs::path d = MakeTree();
+    const Cleanup cleanup{d};
     TvgFileDialogModel m;
     std::string error;
     ASSERT_TRUE(m.SetFolder(d.string(), error));
@@ -80,6 +87,7 @@ TEST(FileDialogModel, UnreadableFolderKeepsTheCurrentOne)
 TEST(FileDialogModel, ChoicesOpenAndSave)
 {
     const fs::path d = MakeTree();
+    const Cleanup cleanup{d};
     TvgFileDialogModel m;
     std::string error;
     ASSERT_TRUE(m.SetFolder(d.string(), error));
