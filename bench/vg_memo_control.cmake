@@ -1,0 +1,2 @@
+jek_bench(vg_memo_control vg_memo_control.cpp)
+target_link_libraries(bench_vg_memo_control PRIVATE vg_controls)

@@ -1,0 +1,201 @@
+// The file dialog and the memo in a real window: choosing with the mouse, refusing to replace a
+// file without a yes, and typing into a memo through the window layer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EventLoop.h"
+#include "SceneDriver.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_combo.h"
+#include "vg_filedialog.h"
+#include "vg_form.h"
+#include "vg_memo.h"
+#include "vg_popup.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_scrollclasses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileDialogWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        vgRegisterSceneWindowClasses();
+        vgRegisterComboClasses();
+        vgRegisterMemoClasses();
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+        dir = fs::temp_directory_path() / ("jek-filedialog-window-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const char* f : {"garden.png", "hall.png", "kitchen.png"}) std::ofstream(dir / f) << "x";
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        vgStopBackend();
+    }
+    TvgFileDialog* FormWithDialog(TvgForm& form, TvgScene*& scene, TvgFileDialogKind Kind)
+    {
+        form.SetBounds(40, 40, 560, 380);
+        form.SetBorderStyle(bsNone);
+        scene = new TvgScene(&form);
+        scene->SetAlign(alClient);
+        auto* dialog = new TvgFileDialog(&form);
+        dialog->SetAlign(vaClient);
+        scene->AddObject(dialog);
+        dialog->SetKind(Kind);
+        dialog->SetFilter("Pictures|*.png|All files|*");
+        EXPECT_TRUE(dialog->OpenFolder(dir.string()));
+        return dialog;
+    }
+    fs::path dir;
+};
+
+TEST_F(FileDialogWindow, OpenChoosesTheClickedFile)
+{
+    TvgForm form(nullptr);
+    TvgScene* scene = nullptr;
+    TvgFileDialog* dialog = FormWithDialog(form, scene, vgFileOpen);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::ClickObject(*scene, "File2"));  // kitchen.png
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->NameBox()->Text() == "kitchen.png"; }))
+        << dialog->NameBox()->Text();
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "file-dialog-open.png");
+    ASSERT_TRUE(gui::ClickObject(*scene, "OkButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Done(); }));
+    EXPECT_TRUE(dialog->Result().Confirmed);
+    EXPECT_EQ(dialog->Result().FileName, (dir / "kitchen.png").string());
+}
+
+TEST_F(FileDialogWindow, SaveRefusesToReplaceWithoutAYes)
+{
+    TvgForm form(nullptr);
+    TvgScene* scene = nullptr;
+    TvgFileDialog* dialog = FormWithDialog(form, scene, vgFileSave);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::TypeInto(*scene, "NameBox", "hall.png"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->NameBox()->Text() == "hall.png"; })) << dialog->NameBox()->Text();
+    ASSERT_TRUE(gui::ClickObject(*scene, "OkButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Asking(); }));
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "file-dialog-replace.png");
+    ASSERT_TRUE(gui::ClickObject(*scene, "ReplaceNo"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !dialog->Asking(); }));
+    EXPECT_FALSE(dialog->Done());
+    ASSERT_TRUE(gui::ClickObject(*scene, "OkButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Asking(); }));
+    ASSERT_TRUE(gui::ClickObject(*scene, "ReplaceYes"));
+    ASSERT_TRUE(gui::WaitFor([&] { return dialog->Done(); }));
+    EXPECT_EQ(dialog->Result().FileName, (dir / "hall.png").string());
+}
+
+// The image control's hook runs the dialog in a window of its own until the user answers.
+TEST_F(FileDialogWindow, ImageControlHookRunsTheDialogModally)
+{
+    vgInstallFileDialog();
+    int tries = 0;
+    std::function<void()> answer = [&] {
+        for (TvgForm* f : LiveForms())
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"))) {
+                if (!d->OpenFolder(dir.string())) break;
+                d->SetFileName("garden.png");
+                d->Accept();
+                return;
+            }
+        if (++tries < 500) TEventLoop::Instance().Post(answer);
+    };
+    TEventLoop::Instance().Post(answer);
+    const TvgOpenDialogResult r = vgOpenFileDialog("*.png;*.jpg");
+    vgSetOpenDialogProc(nullptr);
+    EXPECT_TRUE(r.Confirmed);
+    EXPECT_EQ(r.FileName, (dir / "garden.png").string());
+}
+
+TEST_F(FileDialogWindow, MemoTakesTypingThroughTheWindow)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(40, 40, 260, 120);
+    form.SetBorderStyle(bsNone);
+    auto* scene = new TvgScene(&form);
+    scene->SetAlign(alClient);
+    auto* memo = new TvgMemo(&form);
+    memo->SetName("Notes");
+    memo->SetBounds(10, 10, 240, 100);
+    scene->AddObject(memo);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::TypeInto(*scene, "Notes", "Zone \xC3\xA9 \xF0\x9F\x98\x80"));
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->TextLength() == 8; })) << memo->Text();
+    gui::PressKey(*form.Window(), vk::Return);
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->Lines().Count() == 2; })) << memo->Text();
+    gui::PressKey(*form.Window(), vk::Back);
+    gui::PressKey(*form.Window(), vk::Back);
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->TextLength() == 7; })) << memo->Text();
+    EXPECT_EQ(memo->Text(), "Zone \xC3\xA9 ");
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "memo-typed.png");
+}
+
+TEST_F(FileDialogWindow, MemoMenuUndoesAndComboListChooses)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(40, 40, 300, 160);
+    form.SetBorderStyle(bsNone);
+    auto* scene = new TvgScene(&form);
+    scene->SetAlign(alClient);
+    auto* memo = new TvgMemo(&form);
+    memo->SetName("Notes");
+    memo->SetBounds(10, 10, 160, 80);
+    scene->AddObject(memo);
+    auto* combo = new TvgComboTextBox(&form);
+    combo->SetName("Room");
+    combo->SetBounds(180, 10, 110, 22);
+    for (const char* s : {"Kitchen", "Hallway", "Garage"}) combo->Items().Add(s);
+    scene->AddObject(combo);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+    ASSERT_TRUE(gui::TypeInto(*scene, "Notes", "abc"));
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->Text() == "abc"; })) << memo->Text();
+    ASSERT_TRUE(gui::ClickObject(*scene, "Notes", mbRight));
+    auto openMenu = [&]() -> TvgPopup* {
+        for (int i = 0; i < memo->ComponentCount(); ++i)
+            if (auto* popup = dynamic_cast<TvgPopup*>(memo->Component(i)); popup && popup->IsOpen()) return popup;
+        return nullptr;
+    };
+    ASSERT_TRUE(gui::WaitFor([&] { return openMenu() != nullptr; }));
+    TvgPopup* menu = openMenu();
+    TvgCustomScene* menuScene = menu->PopupScene() ? menu->PopupScene() : scene;
+    gui::Settle();
+    gui::SaveWindowPng(*menuScene, gui::ArtefactDir() / "memo-menu.png");
+    ASSERT_TRUE(gui::ClickObject(*menuScene, "Row0"));  // Undo
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->Text().empty(); })) << memo->Text();
+
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(*scene, *combo, x, y));
+    gui::Click(*form.Window(), x + 50, y);  // the arrow
+    ASSERT_TRUE(gui::WaitFor([&] { return combo->DropDownPopup() && combo->DropDownPopup()->IsOpen(); }));
+    TvgCustomScene* listScene = combo->DropDownPopup()->PopupScene() ? combo->DropDownPopup()->PopupScene() : scene;
+    gui::Settle();
+    gui::SaveWindowPng(*listScene, gui::ArtefactDir() / "combo-list.png");
+    ASSERT_TRUE(gui::ClickObject(*listScene, "Row1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return combo->ItemIndex() == 1; }));
+    EXPECT_EQ(combo->Text(), "Hallway");
+    ASSERT_TRUE(gui::WaitFor([&] { return !combo->DroppedDown(); }));
+}
+
+}  // namespace

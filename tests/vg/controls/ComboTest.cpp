@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "TextBoxSupport.h"
+#include "vg_combo.h"
+#include "vg_track.h"
+
+namespace {
+
+class ComboFixture : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        vgRegisterComboClasses();
+        EditorFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        vgSetDropDownProc(nullptr);
+        for (int i = 0; i < root->ChildrenCount(); ++i)
+            if (auto* box = dynamic_cast<TvgCustomTextBox*>(root->GetChild(i)))
+                box->OnChange = box->OnTyping = box->OnChangeTracking = nullptr;
+        EditorFixture::TearDown();
+    }
+    TvgComboTextBox* Combo(std::initializer_list<const char*> Items)
+    {
+        auto* c = Add<TvgComboTextBox>(10, 10, 120, 22);
+        for (const char* s : Items) c->Items().Add(s);
+        return c;
+    }
+    // A press on the arrow, right of the text.
+    static void PressArrow(TvgCustomTextBox* B)
+    {
+        B->MouseDown(mbLeft, ssLeft, B->Width() - 3, B->Height() / 2);
+        B->MouseUp(mbLeft, ssLeft, B->Width() - 3, B->Height() / 2);
+    }
+};
+
+TEST_F(ComboFixture, UpAndDownWalkTheItems)
+{
+    auto* c = Combo({"Kitchen", "Hallway", "Garage"});
+    c->SetFocus();
+    int changes = 0;
+    c->OnChange = [&](TPersistent*) { ++changes; };
+    Key(c, vkDown);
+    EXPECT_EQ(c->ItemIndex(), 0);
+    EXPECT_EQ(c->Text(), "Kitchen");
+    EXPECT_EQ(c->SelText(), "Kitchen");
+    Key(c, vkUp);
+    EXPECT_EQ(c->ItemIndex(), 0);
+    Key(c, vkDown);
+    Key(c, vkDown);
+    Key(c, vkDown);
+    EXPECT_EQ(c->ItemIndex(), 2);
+    EXPECT_EQ(changes, 3);
+    c->SetItemIndex(2);  // the same index commits again
+    EXPECT_EQ(changes, 4);
+    c->SetItemIndex(7);  // beyond the items: the list only
+    EXPECT_EQ(c->Text(), "Garage");
+    EXPECT_EQ(changes, 4);
+    c->SetItemIndex(-1);
+    EXPECT_EQ(c->ItemIndex(), -1);
+    EXPECT_EQ(c->Text(), "Garage");
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(ComboFixture, ReadOnlyBoxJumpsByFirstLetter)
+{
+    auto* c = Combo({"alpha", "Beta", "gamma"});
+    c->SetReadOnly(true);
+    struct Case {
+        char32_t Typed;
+        int Index;
+        const char* Text;
+    };
+    const Case cases[] = {{U'b', 1, "Beta"}, {U'G', 2, "gamma"}, {U'z', 2, "gamma"}, {U'A', 0, "alpha"}};
+    for (const Case& k : cases) {
+        Char(c, k.Typed);
+        EXPECT_EQ(c->ItemIndex(), k.Index) << char(k.Typed);
+        EXPECT_EQ(c->Text(), k.Text);
+    }
+    // An editable box keeps what is typed and never completes it.
+    auto* e = Combo({"alpha", "Beta"});
+    e->SetFocus();
+    Type(e, U"b");
+    EXPECT_EQ(e->Text(), "b");
+    EXPECT_EQ(e->ItemIndex(), -1);
+}
+
+TEST_F(ComboFixture, ItemChangesKeepTheIndexWithinTheList)
+{
+    auto* c = Combo({"a", "b", "c", "d"});
+    c->SetItemIndex(3);
+    c->Items().Delete(0);
+    EXPECT_EQ(c->ItemIndex(), 2);  // still within the three
+    c->Items().Delete(0);
+    c->Items().Delete(0);
+    EXPECT_EQ(c->ItemIndex(), 0);  // beyond the new count: the last item
+    EXPECT_EQ(c->Text(), "d");     // the text is not rewritten
+    c->Items().Clear();
+    EXPECT_EQ(c->ItemIndex(), -1);
+}
+
+TEST_F(ComboFixture, DropDownSizesAndToggles)
+{
+    auto* c = Add<TvgComboTextBox>(10, 10, 120, 22);
+    for (int i = 0; i < 20; ++i) c->Items().Add("item " + std::to_string(i));
+    std::vector<std::pair<bool, float>> shown;
+    vgSetDropDownProc([&](const TvgDropDownRequest& R, bool Open) { shown.push_back({Open, R.Height}); });
+    PressArrow(c);
+    ASSERT_TRUE(c->DroppedDown());
+    EXPECT_FLOAT_EQ(c->PopupHeight(), 8 * 19 + 4);
+    EXPECT_FLOAT_EQ(c->PopupWidth(), 120);
+    PressArrow(c);
+    EXPECT_FALSE(c->DroppedDown());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].first);
+    EXPECT_FALSE(shown[1].first);
+    // A press on the text edits instead.
+    c->MouseDown(mbLeft, ssLeft, 10, 11);
+    EXPECT_FALSE(c->DroppedDown());
+    // With no row height the rows take the box's height less 4.
+    c->SetItemHeight(0);
+    c->SetDropDownCount(3);
+    PressArrow(c);
+    EXPECT_FLOAT_EQ(c->PopupHeight(), 3 * (22 - 4));
+
+    auto* t = Add<TvgComboTrackBar>(10, 50, 60, 22);
+    PressArrow(t);
+    EXPECT_TRUE(t->DroppedDown());
+    EXPECT_FLOAT_EQ(t->PopupWidth(), 100);
+    EXPECT_FLOAT_EQ(t->PopupHeight(), 30);
+    vgDropDownClosed(t);
+    EXPECT_FALSE(t->DroppedDown());
+}
+
+TEST_F(ComboFixture, TrackBarCommitsTypedNumbers)
+{
+    auto* t = Add<TvgComboTrackBar>(10, 10, 100, 22);
+    EXPECT_EQ(t->Text(), "0");
+    EXPECT_FLOAT_EQ(t->Max(), 100);
+    int changes = 0;
+    t->OnChange = [&](TPersistent*) { ++changes; };
+    t->SetFocus();
+    Type(t, U"abc42");  // the filter lets only the digits through
+    EXPECT_EQ(t->Text(), "42");
+    Key(t, vkReturn);
+    EXPECT_FLOAT_EQ(t->Value(), 42);
+    EXPECT_EQ(changes, 2);  // once from the track bar, once from the commit
+    t->TrackBar()->SetValue(0.5f);
+    EXPECT_EQ(t->Text(), "0.500");
+    EXPECT_EQ(t->SelText(), "0.500");
+    t->SetText("500");
+    Key(t, vkReturn);
+    EXPECT_FLOAT_EQ(t->Value(), 100);  // clamped
+    EXPECT_EQ(t->Text(), "100");
+    t->SetText("-");
+    Key(t, vkReturn);
+    EXPECT_FLOAT_EQ(t->Value(), 100);
+    EXPECT_EQ(t->Text(), "100");  // not a number: the value written back
+}
+
+TEST_F(ComboFixture, HudVariantsAndClasses)
+{
+    auto* h = Add<TvgHudComboTextBox>(10, 10, 100, 22);
+    EXPECT_EQ(h->Resource(), "hudcombotextboxstyle");
+    EXPECT_EQ(h->ListBoxResource(), "hudcombolistboxstyle");
+    auto* ht = Add<TvgHudComboTrackBar>(10, 40, 100, 22);
+    EXPECT_EQ(ht->Resource(), "hudcombotextboxstyle");
+    EXPECT_EQ(ht->TrackBar()->Resource(), "hudtrackbarstyle");
+    EXPECT_EQ(vgComboClasses().size(), 4u);
+    EXPECT_NE(h->FindResource("arrow"), nullptr);
+}
+
+}  // namespace

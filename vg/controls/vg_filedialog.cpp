@@ -1,0 +1,493 @@
+#include "vg_filedialog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "EventLoop.h"
+#include "Folders.h"
+#include "TextCase.h"
+#include "vg_brush.h"
+#include "vg_buttons.h"
+#include "vg_combo.h"
+#include "vg_form.h"
+#include "vg_registry.h"
+#include "vg_scene.h"
+#include "vg_scrollbox.h"
+#include "vg_shapes.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& S, char Sep)
+{
+    std::vector<std::string> r;
+    size_t b = 0;
+    for (;;) {
+        const size_t e = S.find(Sep, b);
+        r.push_back(S.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos)
+            return r;
+        b = e + 1;
+    }
+}
+
+std::string Trim(std::string S)
+{
+    while (!S.empty() && S.back() == ' ') S.pop_back();
+    while (!S.empty() && S.front() == ' ') S.erase(S.begin());
+    return S;
+}
+
+std::string ParentFolder(const std::string& Folder)
+{
+    const size_t p = Folder.find_last_of('/');
+    if (p == std::string::npos || p == 0)
+        return "/";
+    return Folder.substr(0, p);
+}
+
+bool IsFolder(const std::string& Path)
+{
+    struct stat st{};
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool LessNoCase(const std::string& A, const std::string& B)
+{
+    const size_t n = std::min(A.size(), B.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char a = AsciiLower(A[i]), b = AsciiLower(B[i]);
+        if (a != b)
+            return a < b;
+    }
+    return A.size() < B.size();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- model
+
+TvgFileDialogModel::TvgFileDialogModel()
+{
+    SetFilter("");
+    if (const char* home = std::getenv("HOME"); home && *home)
+        FPlaces.push_back({"Home", home});
+    if (const std::string docs = KnownFolder(FolderKind::Documents); !docs.empty())
+        FPlaces.push_back({"Documents", docs});
+    if (const std::string data = KnownFolder(FolderKind::LocalAppData); !data.empty())
+        FPlaces.push_back({"Program data", CombinePath(data, ProgramStem())});
+    if (const std::string dir = ProgramDir(); !dir.empty())
+        FPlaces.push_back({"Program folder", dir});
+}
+
+void TvgFileDialogModel::SetFilter(const std::string& Filter)
+{
+    FFilters.clear();
+    const std::vector<std::string> parts = Split(Filter, '|');
+    auto patterns = [](const std::string& S) {
+        std::vector<std::string> r;
+        for (std::string p : Split(S, ';'))
+            if (!(p = Trim(p)).empty())
+                r.push_back(p);
+        return r;
+    };
+    if (parts.size() == 1) {
+        if (!Trim(parts[0]).empty())
+            FFilters.push_back({Trim(parts[0]), patterns(parts[0])});
+    } else {
+        for (size_t i = 0; i + 1 < parts.size(); i += 2)
+            FFilters.push_back({Trim(parts[i]), patterns(parts[i + 1])});
+    }
+    if (FFilters.empty())
+        FFilters.push_back({"All files", {"*"}});
+    FFilterIndex = 0;
+}
+
+void TvgFileDialogModel::SetFilterIndex(int Value)
+{
+    FFilterIndex = std::clamp(Value, 0, int(FFilters.size()) - 1);
+    std::string error;
+    if (!FFolder.empty())
+        Refresh(error);
+}
+
+bool TvgFileDialogModel::Matches(const std::string& Name) const
+{
+    for (const std::string& p : FFilters[size_t(FFilterIndex)].Patterns) {
+        // Extensions are matched whatever their case: "*.PNG" is a picture too.
+        std::string lp = p, ln = Name;
+        for (char& c : lp) c = AsciiLower(c);
+        for (char& c : ln) c = AsciiLower(c);
+        if (::fnmatch(lp.c_str(), ln.c_str(), FNM_PERIOD) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error)
+{
+    std::string folder = Folder.empty() ? "/" : Folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) {
+        Error = "The folder \"" + folder + "\" cannot be read: " + std::strerror(errno) + ".";
+        return false;
+    }
+    std::vector<std::string> folders, files;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || name.empty() || name[0] == '.')
+            continue;
+        const std::string path = CombinePath(folder == "/" ? std::string() : folder, name);
+        if (IsFolder(folder == "/" ? "/" + name : path))
+            folders.push_back(name);
+        else if (Matches(name))
+            files.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(folders.begin(), folders.end(), LessNoCase);
+    std::sort(files.begin(), files.end(), LessNoCase);
+    if (folder != "/")
+        folders.insert(folders.begin(), "..");
+    FFolder = folder;
+    FFolders = std::move(folders);
+    FFiles = std::move(files);
+    Error.clear();
+    return true;
+}
+
+TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, std::string& FileName,
+                                                      std::string& Message) const
+{
+    const std::string name = Trim(Name);
+    if (name.empty()) {
+        Message = "Type a file name or choose a file.";
+        return chRefused;
+    }
+    const std::string path = name[0] == '/' ? name : CombinePath(FFolder == "/" ? "" : FFolder, name);
+    const std::string full = name[0] == '/' || FFolder != "/" ? path : "/" + name;
+    if (IsFolder(full)) {
+        Message = "\"" + name + "\" is a folder.";
+        return chRefused;
+    }
+    struct stat st{};
+    const bool exists = ::stat(full.c_str(), &st) == 0;
+    if (Kind == vgFileOpen) {
+        if (!exists) {
+            Message = "The file \"" + name + "\" does not exist.";
+            return chRefused;
+        }
+        if (::access(full.c_str(), R_OK) != 0) {
+            Message = "The file \"" + name + "\" cannot be read: " + std::strerror(errno) + ".";
+            return chRefused;
+        }
+        FileName = full;
+        return chChosen;
+    }
+    if (!IsFolder(ParentFolder(full)) || ::access(ParentFolder(full).c_str(), W_OK) != 0) {
+        Message = "The folder \"" + ParentFolder(full) + "\" cannot be written to.";
+        return chRefused;
+    }
+    FileName = full;
+    if (exists) {
+        Message = "\"" + name + "\" already exists. Replace it?";
+        return chAskReplace;
+    }
+    return chChosen;
+}
+
+// ---------------------------------------------------------------- the panel
+
+const TClassInfo& TvgFileDialog::StaticClassInfo()
+{
+    static const TClassInfo info("TvgFileDialog", &TvgControl::StaticClassInfo(), TComponent::Factory<TvgFileDialog>());
+    return info;
+}
+
+const std::vector<const TClassInfo*>& vgFileDialogClasses()
+{
+    static const std::vector<const TClassInfo*> classes = {&TvgFileDialog::StaticClassInfo()};
+    return classes;
+}
+
+TvgFileDialog::TvgFileDialog(TComponent* AOwner) : TvgControl(AOwner)
+{
+    SetWidth(560);
+    SetHeight(380);
+    Build();
+}
+
+namespace {
+
+template <class T>
+T* Make(TvgVisualObject* Parent, const std::string& Name, float X, float Y, float W, float H)
+{
+    auto* o = new T(Parent->Owner() ? Parent->Owner() : Parent);
+    o->SetName(Name);
+    o->SetStored(false);
+    o->SetBounds(X, Y, W, H);
+    Parent->AddObject(o);
+    return o;
+}
+
+}  // namespace
+
+void TvgFileDialog::Build()
+{
+    auto* back = new TvgRectangle(this);
+    back->SetStored(false);
+    back->SetAlign(vaContents);
+    back->SetHitTest(false);
+    back->Fill().SetSolidColor(0xFFF4F6F8);
+    back->Stroke().SetSolidColor(0xFFC9D1DA);
+    AddObject(back);
+    FPath = Make<TvgLabel>(this, "FolderPath", 12, 8, 536, 20);
+    FPath->SetTextAlign(vgTextAlignNear);
+    FPath->SetWordWrap(false);
+    // Each list on a white field of its own.
+    for (float x : {12.0f, 140.0f, 338.0f}) {
+        auto* field = new TvgRectangle(this);
+        field->SetStored(false);
+        field->SetHitTest(false);
+        field->SetBounds(x - 1, 31, x == 12 ? 122 : x == 140 ? 192 : 212, 242);
+        field->Fill().SetSolidColor(0xFFFFFFFF);
+        field->Stroke().SetSolidColor(0xFFC9D1DA);
+        field->SetxRadius(4);
+        field->SetyRadius(4);
+        AddObject(field);
+    }
+    FPlacesList = Make<TvgVertScrollBox>(this, "Places", 12, 32, 120, 240);
+    FFolderList = Make<TvgVertScrollBox>(this, "FolderList", 140, 32, 190, 240);
+    FFileList = Make<TvgVertScrollBox>(this, "FileList", 338, 32, 210, 240);
+    auto* nameLabel = Make<TvgLabel>(this, "NameLabel", 12, 282, 60, 22);
+    nameLabel->SetText("Name:");
+    nameLabel->SetTextAlign(vgTextAlignNear);
+    FNameBox = Make<TvgTextBox>(this, "NameBox", 76, 282, 254, 22);
+    FNameBox->SetCursor(crIBeam);
+    FFilterBox = Make<TvgComboTextBox>(this, "FilterBox", 338, 282, 210, 22);
+    FFilterBox->SetReadOnly(true);
+    FFilterBox->OnChange = [this](TPersistent*) {
+        if (FFilterBox->ItemIndex() >= 0 && FFilterBox->ItemIndex() != FModel.FilterIndex()) {
+            FModel.SetFilterIndex(FFilterBox->ItemIndex());
+            FillLists();
+        }
+    };
+    FMessage = Make<TvgLabel>(this, "Message", 12, 314, 340, 40);
+    FMessage->SetTextAlign(vgTextAlignNear);
+    FMessage->SetFontFill(TvgBrush(vgBrushSolid, 0xFFB3261E));
+    FYes = Make<TvgButton>(this, "ReplaceYes", 360, 318, 60, 24);
+    FYes->SetText("Yes");
+    FYes->OnClick = [this](TPersistent*) { AnswerReplace(true); };
+    FNo = Make<TvgButton>(this, "ReplaceNo", 424, 318, 60, 24);
+    FNo->SetText("No");
+    FNo->OnClick = [this](TPersistent*) { AnswerReplace(false); };
+    FYes->SetVisible(false);
+    FNo->SetVisible(false);
+    FOk = Make<TvgButton>(this, "OkButton", 392, 348, 76, 24);
+    FOk->SetText("Open");
+    FOk->OnClick = [this](TPersistent*) { Accept(); };
+    FCancel = Make<TvgButton>(this, "CancelButton", 472, 348, 76, 24);
+    FCancel->SetText("Cancel");
+    FCancel->OnClick = [this](TPersistent*) { Cancel(); };
+    FNameBox->OnChange = nullptr;
+    SetFilter("");
+    float y = 0;
+    for (const TvgFilePlace& p : FModel.Places()) {
+        const std::string folder = p.Folder;
+        Row(FPlacesList, "Place", p.Caption, y, [this, folder] { OpenFolder(folder); }, nullptr);
+        y += 22;
+    }
+}
+
+TvgVisualObject* TvgFileDialog::Row(TvgVertScrollBox* List, const std::string& Name, const std::string& Caption,
+                                    float Y, std::function<void()> Click, std::function<void()> DblClick)
+{
+    auto* row = new TvgRectangle(List->Owner() ? List->Owner() : List);
+    // Component names are identifiers: the row is named by its place in the list and carries
+    // the shown name in its tag.
+    row->SetName(Name + std::to_string(List->Content() ? List->Content()->ChildrenCount() : 0));
+    row->TagString = Caption;
+    row->SetStored(false);
+    row->SetBounds(2, Y + 2, List->Width() - 18, 20);
+    row->Fill().SetSolidColor(0x00FFFFFF);
+    row->Stroke().SetStyle(vgBrushNone);
+    row->SetxRadius(3);
+    row->SetyRadius(3);
+    row->SetHitTest(true);
+    if (Click)
+        row->OnClick = [Click](TPersistent*) { Click(); };
+    if (DblClick)
+        row->OnDblClick = [DblClick](TPersistent*) { DblClick(); };
+    List->AddObject(row);
+    auto* text = new TvgLabel(row);
+    text->SetStored(false);
+    text->SetBounds(4, 0, row->Width() - 8, 20);
+    text->SetHitTest(false);
+    text->SetWordWrap(false);
+    text->SetTextAlign(vgTextAlignNear);
+    text->SetText(Caption);
+    row->AddObject(text);
+    return row;
+}
+
+void TvgFileDialog::SetKind(TvgFileDialogKind Kind)
+{
+    FModel.Kind = Kind;
+    FOk->SetText(Kind == vgFileSave ? "Save" : "Open");
+}
+
+void TvgFileDialog::SetFilter(const std::string& Filter)
+{
+    FModel.SetFilter(Filter);
+    FFilterBox->Items().Clear();
+    for (const auto& f : FModel.Filters()) FFilterBox->Items().Add(f.Caption);
+    FFilterBox->SetItemIndex(0);
+    if (!FModel.Folder().empty())
+        FillLists();
+}
+
+bool TvgFileDialog::OpenFolder(const std::string& Folder)
+{
+    std::string error;
+    if (!FModel.SetFolder(Folder, error)) {
+        ShowMessage(error);
+        return false;
+    }
+    ShowMessage("");
+    FillLists();
+    return true;
+}
+
+void TvgFileDialog::SetFileName(const std::string& Name) { FNameBox->SetText(Name); }
+
+void TvgFileDialog::FillLists()
+{
+    FPath->SetText(FModel.Folder());
+    for (TvgVertScrollBox* l : {FFolderList, FFileList})
+        while (l->Content() && l->Content()->ChildrenCount() > 0) delete l->Content()->GetChild(0);
+    float y = 0;
+    for (const std::string& f : FModel.Folders()) {
+        const std::string target = f == ".." ? ParentFolder(FModel.Folder()) : CombinePath(FModel.Folder() == "/" ? "" : FModel.Folder(), f);
+        const std::string full = f != ".." && FModel.Folder() == "/" ? "/" + f : target;
+        Row(FFolderList, "Folder", f == ".." ? ".. (up)" : f + "/", y, nullptr, [this, full] { OpenFolder(full); });
+        y += 22;
+    }
+    y = 0;
+    for (const std::string& f : FModel.Files()) {
+        Row(FFileList, "File", f, y, [this, f] { PickFile(f); }, [this, f] {
+            FNameBox->SetText(f);
+            Accept();
+        });
+        y += 22;
+    }
+    FFolderList->Realign();
+    FFileList->Realign();
+    Repaint();
+}
+
+void TvgFileDialog::PickFile(const std::string& Name)
+{
+    FNameBox->SetText(Name);
+    TvgObject* c = FFileList->Content();
+    for (int i = 0; c && i < c->ChildrenCount(); ++i)
+        if (auto* row = dynamic_cast<TvgRectangle*>(c->GetChild(i)))
+            row->Fill().SetSolidColor(row->TagString == Name ? 0x331F6FD1 : 0x00FFFFFF);
+}
+
+void TvgFileDialog::ShowMessage(const std::string& Text)
+{
+    FMessageText = Text;
+    FMessage->SetText(Text);
+}
+
+void TvgFileDialog::Accept()
+{
+    if (FDone)
+        return;
+    std::string file, message;
+    switch (FModel.Choose(FNameBox->Text(), file, message)) {
+    case TvgFileDialogModel::chChosen: Finish(true, file); break;
+    case TvgFileDialogModel::chAskReplace:
+        FPending = file;
+        FAsking = true;
+        ShowMessage(message);
+        FYes->SetVisible(true);
+        FNo->SetVisible(true);
+        break;
+    case TvgFileDialogModel::chRefused: ShowMessage(message); break;
+    }
+}
+
+void TvgFileDialog::AnswerReplace(bool Yes)
+{
+    if (!FAsking)
+        return;
+    FAsking = false;
+    FYes->SetVisible(false);
+    FNo->SetVisible(false);
+    if (Yes) {
+        Finish(true, FPending);
+    } else {
+        ShowMessage("");
+        FNameBox->SetFocus();
+    }
+}
+
+void TvgFileDialog::Cancel() { Finish(false, ""); }
+
+void TvgFileDialog::Finish(bool Confirmed, const std::string& FileName)
+{
+    FDone = true;
+    FResult = {Confirmed, FileName, ""};
+    if (OnDone)
+        OnDone();
+}
+
+// ---------------------------------------------------------------- in a window of its own
+
+TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
+{
+    if (!TEventLoop::Instance().Windows())
+        return {false, "", "No display to show the file dialog on."};
+    TvgForm form(nullptr);
+    form.SetCaption(Options.Title.empty() ? (Options.Kind == vgFileSave ? "Save" : "Open") : Options.Title);
+    form.SetBounds(120, 120, 560, 380);
+    auto* scene = new TvgScene(&form);
+    scene->SetAlign(alClient);
+    auto* dialog = new TvgFileDialog(&form);
+    dialog->SetName("FileDialog");
+    dialog->SetAlign(vaClient);
+    scene->AddObject(dialog);
+    dialog->SetKind(Options.Kind);
+    dialog->SetFilter(Options.Filter);
+    const std::string start = Options.Folder.empty() ? KnownFolder(FolderKind::Documents) : Options.Folder;
+    if (!dialog->OpenFolder(start)) {
+        // Somewhere to start from; the message says why it is not the folder asked for.
+        const std::string why = dialog->Message();
+        const char* home = std::getenv("HOME");
+        if (!(home && dialog->OpenFolder(home)))
+            dialog->OpenFolder("/");
+        dialog->ShowMessage(why);
+    }
+    dialog->SetFileName(Options.FileName);
+    dialog->OnDone = [&form] { form.SetModalResult(1); };
+    form.ShowModal();
+    return dialog->Done() ? dialog->Result() : TvgOpenDialogResult{};
+}
+
+void vgInstallFileDialog()
+{
+    vgSetOpenDialogProc([](const std::string& Filter) {
+        TvgFileDialogOptions o;
+        o.Kind = vgFileOpen;
+        o.Filter = Filter.empty() ? std::string() : "Pictures|" + Filter + "|All files|*";
+        return vgExecuteFileDialog(o);
+    });
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The open and save dialog, built of the library's own controls: places (home, documents, the
+// program's data folders), the folders and the files of the current folder (the files through the
+// chosen filter), a name box and the filter. It never replaces a file without a yes, and a folder
+// or file it cannot read gives a message in the dialog, which stays usable.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vg_control.h"
+#include "vg_imagecontrol.h"
+
+class TvgButton;
+class TvgComboTextBox;
+class TvgLabel;
+class TvgTextBox;
+class TvgVertScrollBox;
+
+enum TvgFileDialogKind { vgFileOpen, vgFileSave };
+
+struct TvgFilePlace {
+    std::string Caption;
+    std::string Folder;
+};
+
+// What the dialog lists and decides, without any control: tested on its own.
+class TvgFileDialogModel {
+public:
+    struct TFilter {
+        std::string Caption;
+        std::vector<std::string> Patterns;  // "*.png"; "*" takes every file
+    };
+    enum TChoice { chChosen, chAskReplace, chRefused };
+
+    TvgFileDialogModel();
+
+    // "Images|*.png;*.jpg|All files|*" (caption and patterns in pairs); a bare "*.png;*.jpg" is one filter.
+    void SetFilter(const std::string& Filter);
+    const std::vector<TFilter>& Filters() const { return FFilters; }
+    int FilterIndex() const { return FFilterIndex; }
+    void SetFilterIndex(int Value);
+    bool Matches(const std::string& Name) const;
+
+    // Reads the folder; false with a message when it cannot, the current folder and lists kept.
+    bool SetFolder(const std::string& Folder, std::string& Error);
+    bool Refresh(std::string& Error) { return SetFolder(FFolder, Error); }
+    const std::string& Folder() const { return FFolder; }
+    const std::vector<std::string>& Folders() const { return FFolders; }  // ".." first unless at the root
+    const std::vector<std::string>& Files() const { return FFiles; }
+
+    std::vector<TvgFilePlace>& Places() { return FPlaces; }
+
+    TvgFileDialogKind Kind = vgFileOpen;
+    // A name typed or picked: chosen (FileName set), a save over an existing file (ask first), or
+    // refused with a message (open of a missing or unreadable file, a folder name, an empty name).
+    TChoice Choose(const std::string& Name, std::string& FileName, std::string& Message) const;
+
+private:
+    std::vector<TFilter> FFilters;
+    int FFilterIndex = 0;
+    std::string FFolder;
+    std::vector<std::string> FFolders, FFiles;
+    std::vector<TvgFilePlace> FPlaces;
+};
+
+// The dialog as a panel of controls; a host puts it in a form (vgExecuteFileDialog) or a scene.
+class TvgFileDialog : public TvgControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgFileDialog(TComponent* AOwner);
+
+    TvgFileDialogModel& Model() { return FModel; }
+    void SetKind(TvgFileDialogKind Kind);
+    void SetFilter(const std::string& Filter);
+    bool OpenFolder(const std::string& Folder);  // false: the message is shown, nothing else changes
+    void SetFileName(const std::string& Name);
+
+    // The OK button: chosen, asking, or a message.
+    void Accept();
+    void Cancel();
+    void AnswerReplace(bool Yes);
+
+    const std::string& Message() const { return FMessageText; }
+    void ShowMessage(const std::string& Text);
+    bool Asking() const { return FAsking; }
+    bool Done() const { return FDone; }
+    const TvgOpenDialogResult& Result() const { return FResult; }
+    std::function<void()> OnDone;
+
+    TvgTextBox* NameBox() const { return FNameBox; }
+
+private:
+    void Build();
+    void FillLists();
+    void PickFile(const std::string& Name);
+    void Finish(bool Confirmed, const std::string& FileName);
+    TvgVisualObject* Row(TvgVertScrollBox* List, const std::string& Name, const std::string& Caption, float Y,
+                         std::function<void()> Click, std::function<void()> DblClick);
+
+    TvgFileDialogModel FModel;
+    TvgLabel* FPath = nullptr;
+    TvgVertScrollBox* FPlacesList = nullptr;
+    TvgVertScrollBox* FFolderList = nullptr;
+    TvgVertScrollBox* FFileList = nullptr;
+    TvgTextBox* FNameBox = nullptr;
+    TvgComboTextBox* FFilterBox = nullptr;
+    TvgButton* FOk = nullptr;
+    TvgButton* FCancel = nullptr;
+    TvgLabel* FMessage = nullptr;
+    TvgButton* FYes = nullptr;
+    TvgButton* FNo = nullptr;
+    std::string FMessageText;
+    std::string FPending;  // the file waiting for a yes
+    bool FAsking = false;
+    bool FDone = false;
+    TvgOpenDialogResult FResult;
+};
+
+struct TvgFileDialogOptions {
+    TvgFileDialogKind Kind = vgFileOpen;
+    std::string Title;
+    std::string Filter;
+    std::string Folder;    // empty: the user's documents
+    std::string FileName;  // proposed name
+};
+// Runs the dialog in a window of its own until the user chooses or cancels.
+TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options);
+// Installs the dialog as the image control's open dialog.
+void vgInstallFileDialog();
+
+// The dialog's class for the registration table.
+const std::vector<const TClassInfo*>& vgFileDialogClasses();
