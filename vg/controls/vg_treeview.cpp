@@ -7,6 +7,7 @@
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_canvas.h"
+#include "vg_grid.h"
 #include "vg_registry.h"
 #include "vg_scrollclasses.h"
 
@@ -661,10 +662,11 @@ void TvgTreeView::FreeStyleParts() {
 // ---------------------------------------------------------------- registration
 
 const std::vector<const TClassInfo*>& vgTreeCalendarGridClasses() {
-    static const std::vector<const TClassInfo*> classes = {
-        &TvgTreeView::StaticClassInfo(),
-        &TvgTreeViewItem::StaticClassInfo(),
-    };
+    static const std::vector<const TClassInfo*> classes = [] {
+        std::vector<const TClassInfo*> v = {&TvgTreeView::StaticClassInfo(), &TvgTreeViewItem::StaticClassInfo()};
+        v.insert(v.end(), vgGridClasses().begin(), vgGridClasses().end());
+        return v;
+    }();
     return classes;
 }
 
@@ -678,4 +680,9 @@ void vgRegisterTreeCalendarGridClasses() {
     done = true;
     RegisterObjectClasses("Trees", {&TvgTreeView::StaticClassInfo()});
     RegisterObjectClasses("Items", {&TvgTreeViewItem::StaticClassInfo()});
+    RegisterObjectClasses("Grid", {&TvgGrid::StaticClassInfo(), &TvgStringGrid::StaticClassInfo(), &TvgHeader::StaticClassInfo()});
+    RegisterObjectClasses("Grid Columns", {&TvgColumn::StaticClassInfo(), &TvgCheckColumn::StaticClassInfo(),
+                                           &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),
+                                           &TvgImageColumn::StaticClassInfo()});
+    RegisterObjectClasses("Items", {&TvgHeaderItem::StaticClassInfo()});
 }
