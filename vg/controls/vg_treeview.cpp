@@ -7,6 +7,7 @@
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_canvas.h"
+#include "vg_calendar.h"
 #include "vg_grid.h"
 #include "vg_registry.h"
 #include "vg_scrollclasses.h"
@@ -664,6 +665,8 @@ void TvgTreeView::FreeStyleParts() {
 const std::vector<const TClassInfo*>& vgTreeCalendarGridClasses() {
     static const std::vector<const TClassInfo*> classes = [] {
         std::vector<const TClassInfo*> v = {&TvgTreeView::StaticClassInfo(), &TvgTreeViewItem::StaticClassInfo()};
+        v.push_back(&TvgCalendar::StaticClassInfo());
+        v.push_back(&TvgCalendarDayList::StaticClassInfo());
         v.insert(v.end(), vgGridClasses().begin(), vgGridClasses().end());
         return v;
     }();
@@ -680,6 +683,7 @@ void vgRegisterTreeCalendarGridClasses() {
     done = true;
     RegisterObjectClasses("Trees", {&TvgTreeView::StaticClassInfo()});
     RegisterObjectClasses("Items", {&TvgTreeViewItem::StaticClassInfo()});
+    RegisterObjectClasses("Calendar", {&TvgCalendar::StaticClassInfo()});
     RegisterObjectClasses("Grid", {&TvgGrid::StaticClassInfo(), &TvgStringGrid::StaticClassInfo(), &TvgHeader::StaticClassInfo()});
     RegisterObjectClasses("Grid Columns", {&TvgColumn::StaticClassInfo(), &TvgCheckColumn::StaticClassInfo(),
                                            &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),

@@ -1,0 +1,113 @@
+#pragma once
+// The calendar: one month as 42 day cells (six weeks) under a bar with previous, today and next
+// buttons and month and year boxes, optionally with week numbers; built from other controls. Names
+// and the first day of the week come from the user's locale.
+#include <array>
+#include <string>
+
+#include "vg_calendar_layout.h"
+#include "vg_grid.h"
+#include "vg_text_controls.h"
+
+class TvgButton;
+class TvgLabel;
+
+enum TvgCalDayOfWeek { vgMonday, vgTuesday, vgWednesday, vgThursday, vgFriday, vgSaturday, vgSunday, vgLocaleDefault };
+
+// Stand-in for the seven-column list box of the day cells until list boxes land: 42 cells of
+// ItemHeight rows, alternate rows tinted, a click picks a cell (ItemIndex) and fires OnChange.
+class TvgCalendarDayList : public TvgControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgCalendarDayList(TComponent* AOwner);
+    static constexpr int Columns = 7, CellCount = 42;
+    float ItemHeight() const { return FItemHeight; }
+    TvgTextControl* Cell(int Index) const { return Index >= 0 && Index < CellCount ? FCells[size_t(Index)] : nullptr; }
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int Value);
+    int CellByPoint(float X, float Y);
+    TNotifyEvent OnChange;
+
+    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    void Realign() override;
+    void Paint() override;
+
+private:
+    std::array<TvgTextControl*, CellCount> FCells{};
+    TvgVisualObject* FHighlight = nullptr;
+    float FItemHeight = 19;
+    int FItemIndex = -1;
+};
+
+class TvgCalendar : public TvgControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgCalendar(TComponent* AOwner);
+
+    TvgDate Date() const { return FDate; }
+    void SetDate(const TvgDate& Value);
+    int TimeOfDay() const { return FTimeOfDay; }  // seconds since midnight
+    void SetDateTime(const TvgDate& Value, int TimeOfDay);
+    TvgCalDayOfWeek FirstDayOfWeek() const { return FFirstDayOfWeek; }
+    void SetFirstDayOfWeek(TvgCalDayOfWeek Value);
+    int FirstDayOfWeekNum() const { return FFirstDayOfWeekNum; }
+    bool WeekNumbers() const { return FWeekNumbers; }
+    void SetWeekNumbers(bool Value);
+    bool TodayDefault() const { return FTodayDefault; }
+    void SetTodayDefault(bool Value);
+
+    // The pieces, for callers that look.
+    TvgCalendarDayList* Days() const { return FDays; }
+    TvgButton* PrevButton() const { return FPrev; }
+    TvgButton* TodayButton() const { return FToday; }
+    TvgButton* NextButton() const { return FNext; }
+    TvgCellPopupBox* MonthBox() const { return FMonths; }
+    TvgCellPopupBox* YearBox() const { return FYears; }
+    TvgLabel* WeekdayLabel(int I) const { return FWeekLabels[size_t(I)]; }
+    TvgLabel* WeekNumberLabel(int I) const { return FWeekNumberLabels[size_t(I)]; }
+    TvgVisualObject* WeekNumberColumn() const { return FWeeks; }
+    const TvgMonthSheet& Sheet() const { return FSheet; }
+
+    void FillDays();
+    void Realign() override;
+    void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
+    // ISO text "2024-03-05"; SetData also takes the date as the locale writes it.
+    TVariant GetData() override;
+    void SetData(const TVariant& Value) override;
+
+    // The user's actions (the buttons, boxes and day cells call them).
+    void PrevClick();
+    void NextClick();
+    void TodayClick();
+    void DaysChange();
+    void MonthChange();
+    void YearChange();
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnDayChange;
+
+private:
+    void DayChanged();
+    TvgButton* MakeButton(TvgVisualObject* Bar, float X, TvgVisualObject* Glyph);
+
+    TvgDate FDate;
+    int FTimeOfDay = 0;
+    TvgCalendarDayList* FDays = nullptr;
+    TvgButton* FToday = nullptr;
+    TvgButton* FPrev = nullptr;
+    TvgButton* FNext = nullptr;
+    TvgCellPopupBox* FMonths = nullptr;
+    TvgCellPopupBox* FYears = nullptr;
+    TvgVisualObject* FWeeks = nullptr;
+    TvgCalDayOfWeek FFirstDayOfWeek = vgLocaleDefault;
+    int FFirstDayOfWeekNum = 0;
+    TvgVisualObject* FWeek = nullptr;
+    bool FTodayDefault = false;
+    bool FWeekNumbers = false;
+    int FDisableDayChange = 0;
+    std::array<TvgLabel*, 7> FWeekLabels{};
+    std::array<TvgLabel*, 6> FWeekNumberLabels{};
+    TvgMonthSheet FSheet;
+};
+
+TvgDate vgToday();
