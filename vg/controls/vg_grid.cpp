@@ -974,7 +974,8 @@ void TvgCustomGrid::MouseMove(TShiftState Shift, float X, float Y, float Dx, flo
 void TvgCustomGrid::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     TvgVisualObject::KeyDown(Key, KeyChar, Shift);
     if (FRowCount < 1) return;
-    if (KeyChar != 0 && !FReadOnly) {
+    // Control characters (Enter, Esc, Tab as characters) start no edit.
+    if (KeyChar >= 32 && !FReadOnly) {
         TvgColumn* c = ColumnByIndex(FColumnIndex);
         if (c && !c->ReadOnly())
             if (TvgControl* cell = c->CellControlByRow(FSelected)) {
