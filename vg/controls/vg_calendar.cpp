@@ -372,3 +372,170 @@ void TvgCalendar::SetData(const TVariant& Value) {
     if (!ok || y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > vgDaysInMonth(y, m)) return;
     SetDate({y, m, d});
 }
+
+std::string vgCalendarDateText(const TvgDate& D, int TimeOfDay) {
+    return CalendarDateTimeText(D.Year, D.Month, D.Day, TimeOfDay / 3600, TimeOfDay / 60 % 60, TimeOfDay % 60);
+}
+
+// ================================================================ drop-down
+
+const TClassInfo& TvgCalendarDropDown::StaticClassInfo() {
+    static const TClassInfo info("TvgCalendarDropDown", &TvgControl::StaticClassInfo(),
+                                 TComponent::Factory<TvgCalendarDropDown>());
+    return info;
+}
+
+TvgCalendarDropDown::TvgCalendarDropDown(TComponent* AOwner) : TvgControl(AOwner) {
+    SetWidth(186);
+    SetHeight(166);
+    SetVisible(false);
+    SetResource("combopopupstyle");
+}
+
+void TvgCalendarDropDown::SetIsOpen(bool Value) {
+    if (Value == FIsOpen) return;
+    if (Value && Scene() && Scene()->GetDesignTime()) return;  // stays closed in the designer
+    FIsOpen = Value;
+    if (auto* target = dynamic_cast<TvgVisualObject*>(Parent()); target && Value) {
+        SetPosition(vgPoint(0, target->Height()));
+        BringToFront();
+    }
+    SetVisible(Value);
+    if (!Value && OnClosePopup) OnClosePopup(this);
+}
+
+namespace {
+
+template <class Box>
+void BuildDropDown(Box* B, TvgCalendarDropDown*& Popup, TvgCalendar*& Calendar) {
+    Popup = new TvgCalendarDropDown(B);
+    Popup->SetParent(B);
+    Popup->SetStored(false);
+    Popup->SetLocked(true);
+    Popup->SetDesignHide(true);
+    Calendar = new TvgCalendar(B);
+    Calendar->SetStored(false);
+    Calendar->Padding()->SetRect(vgRect(3, 3, 3, 3));
+    Calendar->SetAlign(vaClient);
+    Calendar->SetParent(Popup);
+}
+
+}  // namespace
+
+// ================================================================ calendar box
+
+const TClassInfo& TvgCalendarBox::StaticClassInfo() {
+    static const TClassInfo info("TvgCalendarBox", &TvgTextControl::StaticClassInfo(),
+                                 TComponent::Factory<TvgCalendarBox>());
+    return info;
+}
+
+TvgCalendarBox::TvgCalendarBox(TComponent* AOwner) : TvgTextControl(AOwner) {
+    SetCanFocused(true);
+    SetCursor(0);
+    SetTextAlign(vgTextAlignNear);
+    SetResource("combotextboxstyle");
+    SetWidth(100);
+    SetHeight(22);
+    BuildDropDown(this, FPopup, FCalendar);
+    FCalendar->OnChange = [this](TPersistent*) { CalendarChange(); };
+    FCalendar->OnDayChange = [this](TPersistent*) {
+        if (FPopup->IsOpen()) FPopup->SetIsOpen(false);
+    };
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
+
+TvgDate TvgCalendarBox::Date() const { return FCalendar->Date(); }
+
+void TvgCalendarBox::SetDate(const TvgDate& Value) {
+    FCalendar->SetDate(Value);
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
+
+void TvgCalendarBox::CalendarChange() {
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    Repaint();
+    if (OnChange) OnChange(this);
+}
+
+void TvgCalendarBox::DropDown() { FPopup->SetIsOpen(!FPopup->IsOpen()); }
+
+void TvgCalendarBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+    TvgTextControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft) DropDown();
+}
+
+void TvgCalendarBox::KillFocus() {
+    TvgTextControl::KillFocus();
+    // The drop-down does not stay open once the box lost the focus to something outside it.
+    IvgScene* s = Scene();
+    TvgObject* now = s ? s->GetFocused() : nullptr;
+    for (TvgObject* p = now; p; p = p->Parent())
+        if (p == FPopup) return;
+    if (FPopup->IsOpen()) FPopup->SetIsOpen(false);
+}
+
+void TvgCalendarBox::ApplyStyleParts() {
+    TvgTextControl::ApplyStyleParts();
+    if (auto* content = dynamic_cast<TvgContent*>(FindResource("Content")))
+        content->OnPaint = [this](TPersistent*, TvgCanvas* C, const TvgRect& R) { ContentPaint(C, R); };
+}
+
+void TvgCalendarBox::ContentPaint(TvgCanvas* Canvas, const TvgRect& ARect) {
+    Canvas->Font().Assign(Font());
+    Canvas->Fill().Assign(FontFill());
+    Canvas->FillText(ARect, ARect, Text(), false, AbsoluteOpacity(), TextAlign(), vgTextAlignCenter);
+}
+
+// ================================================================ calendar text box
+
+const TClassInfo& TvgCalendarTextBox::StaticClassInfo() {
+    static const TClassInfo info("TvgCalendarTextBox", &TvgCellTextEditor::StaticClassInfo(),
+                                 TComponent::Factory<TvgCalendarTextBox>());
+    return info;
+}
+
+TvgCalendarTextBox::TvgCalendarTextBox(TComponent* AOwner) : TvgCellTextEditor(AOwner) {
+    SetCursor(0);
+    SetResource("combotextboxstyle");
+    SetWidth(100);
+    SetHeight(22);
+    BuildDropDown(this, FPopup, FCalendar);
+    FCalendar->OnChange = [this](TPersistent*) { CalendarChange(); };
+    FCalendar->OnDayChange = [this](TPersistent*) {
+        if (FPopup->IsOpen()) FPopup->SetIsOpen(false);
+    };
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
+
+TvgDate TvgCalendarTextBox::Date() const { return FCalendar->Date(); }
+
+void TvgCalendarTextBox::SetDate(const TvgDate& Value) {
+    FCalendar->SetDate(Value);
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
+
+void TvgCalendarTextBox::CalendarChange() {
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    Change();  // commits as the text box does
+}
+
+void TvgCalendarTextBox::DropDown() {
+    if (FPopup->IsOpen()) {
+        FPopup->SetIsOpen(false);
+        return;
+    }
+    if (Width() > FPopup->Width()) FPopup->SetWidth(Width());
+    FPopup->SetIsOpen(true);
+}
+
+void TvgCalendarTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+    TvgCellTextEditor::MouseDown(Button, Shift, X, Y);
+    // The text area is the box less its drop-down button at the right.
+    if (Button == mbLeft && X > Width() - Height()) DropDown();
+}
+
+void TvgCalendarTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+    if (KeyChar >= 32 && (KeyChar > 127 || FFilterChar.find(char(KeyChar)) == std::string::npos)) KeyChar = 0;
+    TvgCellTextEditor::KeyDown(Key, KeyChar, Shift);
+}

@@ -111,3 +111,67 @@ private:
 };
 
 TvgDate vgToday();
+
+// Stand-in for the popup under the calendar boxes until popups land: a panel of the box's own,
+// laid under it while open and hidden while closed.
+class TvgCalendarDropDown : public TvgControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgCalendarDropDown(TComponent* AOwner);
+    bool IsOpen() const { return FIsOpen; }
+    void SetIsOpen(bool Value);
+    TNotifyEvent OnClosePopup;
+
+private:
+    bool FIsOpen = false;
+};
+
+// A date shown as text that drops a calendar down; a picked day closes it.
+class TvgCalendarBox : public TvgTextControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgCalendarBox(TComponent* AOwner);
+    TvgCalendar* Calendar() const { return FCalendar; }
+    TvgCalendarDropDown* DropDownPart() const { return FPopup; }
+    TvgDate Date() const;
+    void SetDate(const TvgDate& Value);
+    void DropDown();
+    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    void KillFocus() override;
+    TNotifyEvent OnChange;
+
+protected:
+    void ApplyStyleParts() override;
+
+private:
+    void CalendarChange();
+    void ContentPaint(TvgCanvas* Canvas, const TvgRect& ARect);
+
+    TvgCalendarDropDown* FPopup = nullptr;
+    TvgCalendar* FCalendar = nullptr;
+};
+
+// The same drop-down under a one-line editor that takes digits, points and slashes.
+class TvgCalendarTextBox : public TvgCellTextEditor {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgCalendarTextBox(TComponent* AOwner);
+    TvgCalendar* Calendar() const { return FCalendar; }
+    TvgCalendarDropDown* DropDownPart() const { return FPopup; }
+    TvgDate Date() const;
+    void SetDate(const TvgDate& Value);
+    void DropDown();
+    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
+    const std::string& FilterChar() const { return FFilterChar; }
+
+private:
+    void CalendarChange();
+
+    TvgCalendarDropDown* FPopup = nullptr;
+    TvgCalendar* FCalendar = nullptr;
+    std::string FFilterChar = "0123456789./";
+};
+
+// The date and time of day as the user's locale writes them (the time only when not midnight).
+std::string vgCalendarDateText(const TvgDate& D, int TimeOfDay);

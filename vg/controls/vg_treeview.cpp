@@ -667,6 +667,9 @@ const std::vector<const TClassInfo*>& vgTreeCalendarGridClasses() {
         std::vector<const TClassInfo*> v = {&TvgTreeView::StaticClassInfo(), &TvgTreeViewItem::StaticClassInfo()};
         v.push_back(&TvgCalendar::StaticClassInfo());
         v.push_back(&TvgCalendarDayList::StaticClassInfo());
+        v.push_back(&TvgCalendarDropDown::StaticClassInfo());
+        v.push_back(&TvgCalendarBox::StaticClassInfo());
+        v.push_back(&TvgCalendarTextBox::StaticClassInfo());
         v.insert(v.end(), vgGridClasses().begin(), vgGridClasses().end());
         return v;
     }();
@@ -683,7 +686,8 @@ void vgRegisterTreeCalendarGridClasses() {
     done = true;
     RegisterObjectClasses("Trees", {&TvgTreeView::StaticClassInfo()});
     RegisterObjectClasses("Items", {&TvgTreeViewItem::StaticClassInfo()});
-    RegisterObjectClasses("Calendar", {&TvgCalendar::StaticClassInfo()});
+    RegisterObjectClasses("Calendar", {&TvgCalendar::StaticClassInfo(), &TvgCalendarBox::StaticClassInfo(),
+                                       &TvgCalendarTextBox::StaticClassInfo()});
     RegisterObjectClasses("Grid", {&TvgGrid::StaticClassInfo(), &TvgStringGrid::StaticClassInfo(), &TvgHeader::StaticClassInfo()});
     RegisterObjectClasses("Grid Columns", {&TvgColumn::StaticClassInfo(), &TvgCheckColumn::StaticClassInfo(),
                                            &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),

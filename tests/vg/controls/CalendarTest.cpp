@@ -115,6 +115,44 @@ TEST_F(CalendarTest, WeekNumbersAndData) {
     EXPECT_FALSE(cal->WeekNumberColumn()->Visible());
 }
 
+TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
+    auto* box = Make<TvgCalendarBox>(10, 180, 120, 22);
+    int boxChanges = 0;
+    box->OnChange = [&](TPersistent* S) {
+        EXPECT_EQ(S, box);
+        ++boxChanges;
+    };
+    box->SetDate({2024, 3, 8});
+    EXPECT_EQ(box->Text(), vgCalendarDateText({2024, 3, 8}, box->Calendar()->TimeOfDay()));
+    EXPECT_EQ(boxChanges, 1);
+    EXPECT_FALSE(box->DropDownPart()->IsOpen());
+    box->MouseDown(mbLeft, 0, 5, 5);
+    EXPECT_TRUE(box->DropDownPart()->IsOpen());
+    EXPECT_TRUE(box->DropDownPart()->Visible());
+    box->Calendar()->NextClick();  // month steps keep it open
+    EXPECT_TRUE(box->DropDownPart()->IsOpen());
+    EXPECT_EQ(box->Date(), (TvgDate{2024, 4, 8}));
+    box->Calendar()->Days()->SetItemIndex(box->Calendar()->Days()->ItemIndex() + 1);  // a day picked
+    EXPECT_FALSE(box->DropDownPart()->IsOpen());
+    EXPECT_EQ(box->Text(), vgCalendarDateText({2024, 4, 9}, 0));
+
+    auto* edit = Make<TvgCalendarTextBox>(140, 180, 120, 22);
+    edit->SetDate({2024, 3, 8});
+    edit->SetFocus();
+    edit->SetText("");
+    for (char32_t ch : {U'1', U'a', U'.', U'/', U'x', U'9'}) {
+        uint16_t key = 0;
+        char32_t c = ch;
+        edit->KeyDown(key, c, 0);
+    }
+    EXPECT_EQ(edit->Text(), "1./9");
+    edit->MouseDown(mbLeft, 0, 5, 5);  // in the text: no drop-down
+    EXPECT_FALSE(edit->DropDownPart()->IsOpen());
+    edit->MouseDown(mbLeft, 0, 115, 5);
+    EXPECT_TRUE(edit->DropDownPart()->IsOpen());
+    EXPECT_FLOAT_EQ(edit->DropDownPart()->Width(), 186);
+}
+
 // Two locales generated for the test, chosen through the environment; the process locale stays.
 class CalendarLocales : public CalendarTest {
 protected:
