@@ -149,7 +149,9 @@ std::optional<std::map<std::string, std::string>> ParseDebControl(std::string_vi
         if (line[0] == ' ' || line[0] == '\t') {
             if (!last)
                 return std::nullopt;
-            *last += "\n" + Trimmed(line);
+            // Appended piece by piece: GCC 12 warns falsely on "\n" + string here.
+            last->push_back('\n');
+            last->append(Trimmed(line));
             continue;
         }
         const size_t colon = line.find(':');

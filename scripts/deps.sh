@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   socat python3 python3-pymodbus dpkg-dev openssl python3-serial-asyncio mbpoll zip unzip xvfb xauth locales
   xdotool x11-apps libxext-dev
+  xclip
   libmodbus-dev
 )
 

@@ -28,7 +28,27 @@ void FinishLoading(TvgObject* O) {
     for (int i = 0; i < O->ChildrenCount(); ++i) FinishLoading(O->GetChild(i));
 }
 
+// Whether O is Control itself or holds it: a copy of such an object would hold a control that
+// looks its style up again, without end.
+bool HoldsControl(TvgObject* O, TvgObject* Control) {
+    for (TvgObject* p = Control; p; p = p->Parent())
+        if (p == O) return true;
+    return false;
+}
+
+// How many style copies hold O: a style that holds a control finding that same style again
+// would otherwise nest copies until the stack runs out. Real styles nest a few levels.
+constexpr int kMaxStyleNesting = 16;
+
+int StyleNesting(TvgObject* O) {
+    int n = 0;
+    for (TvgObject* c = O; c->Parent(); c = c->Parent())
+        if (auto* host = dynamic_cast<TvgControl*>(c->Parent()); host && host->ResourceLink() == c) ++n;
+    return n;
+}
+
 TvgObject* CloneOwned(TvgObject* Found, TvgControl* Owner) {
+    if (HoldsControl(Found, Owner)) return nullptr;  // a style tree being edited may hold it
     try {
         return Found->Clone(Owner);
     } catch (const std::exception&) {
@@ -89,12 +109,13 @@ std::string TvgControl::StyleNameOf(const std::string& AClassName) {
 
 TvgObject* TvgControl::FindStyleResource() {
     if (!FResource.empty() && FResource == ResourceName()) return nullptr;
+    if (StyleNesting(this) >= kMaxStyleNesting) return nullptr;
     TvgObject* sceneRoot = Scene() && Scene()->GetStyle() ? Scene()->GetStyle()->Root() : nullptr;
     if (!FResource.empty()) {
         TvgObject* found = sceneRoot ? sceneRoot->FindResource(FResource) : nullptr;
         if (!found && DefaultStyleRoot()) found = DefaultStyleRoot()->FindResource(FResource);
         if (!found) found = FindObjectByResourceName(FResource);
-        if (found && found->IsVisual()) {
+        if (found && found->IsVisual() && !HoldsControl(found, this)) {
             TvgObject* clone = CloneOwned(found, this);
             if (clone) clone->SetResourceName({});
             return clone;
@@ -255,10 +276,9 @@ void TvgControl::Notification(TComponent* AComponent, TOperation Operation) {
         auto it = std::find(FBindingObjects->begin(), FBindingObjects->end(), AComponent);
         if (it != FBindingObjects->end()) FBindingObjects->erase(it);
     }
-    // A dying action has already left its links, so its link is recognised by having none.
-    if (FActionLink && (AComponent == FActionLink->Action() ||
-                        (!FActionLink->Action() && dynamic_cast<TvgAction*>(AComponent))))
-        SetAction(nullptr);
+    // A dying action has already left its links (and is no more than a component by now), so its
+    // link is recognised by having none.
+    if (FActionLink && (AComponent == FActionLink->Action() || !FActionLink->Action())) SetAction(nullptr);
 }
 
 // ---------------------------------------------------------------- actions and help

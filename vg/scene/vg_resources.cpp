@@ -136,7 +136,11 @@ void TvgResources::DefineProperties(TFiler& Filer) {
         "ResourcesBin",
         [this](const TBytes& b) {
             TMemoryStream m(b);
-            SetRoot(dynamic_cast<TvgObject*>(CreateObjectFromBinStream(nullptr, m)));
+            TComponent* read = CreateObjectFromBinStream(nullptr, m);
+            auto* root = dynamic_cast<TvgObject*>(read);
+            if (read && !root) delete read;
+            SetRoot(root);
+            FReadError = FRoot ? std::string() : "the stored style (ResourcesBin) could not be read";
             if (FRoot) {
                 ShowInDesigner(FRoot);
                 UpdateScenes();

@@ -91,7 +91,8 @@ void TvgSelection::MouseDown(TMouseButton Button, TShiftState Shift, float X, fl
     TvgVisualObject::MouseDown(Button, Shift, X, Y);
     FDownPos = vgPoint(X, Y);
     if (Button != mbLeft) return;
-    FRatio = FHeight != 0 ? FWidth / FHeight : 1;
+    // A selection without area has no ratio to keep: a square one stands in, never a division by 0.
+    FRatio = FHeight > 0 && FWidth > 0 ? FWidth / FHeight : 1;
     if (vgPtInRect(FDownPos, GripRect(0, 0)))
         FLeftTop = true;
     else if (vgPtInRect(FDownPos, GripRect(FWidth, 0)))
@@ -141,15 +142,18 @@ void TvgSelection::ResizeCorner(TvgPoint Local) {
     TvgPoint S = InParent(this, Local);
     if (FParentBounds) ClampIntoParent(this, S);
     const TvgPoint pos = Position()->GetPoint();
+    // Where the grabbed left or top edge goes: the mouse less the offset of the press from the
+    // corner, so the edge keeps that offset and a mouse held still moves nothing.
+    const TvgPoint edge = vgPoint(S.X - FDownPos.X, S.Y - FDownPos.Y);
     TvgPoint vp{};
     if (FLeftTop)
-        vp = vgPoint(pos.X - (S.X + FDownPos.X), pos.Y - (S.Y + FDownPos.Y));
+        vp = vgPoint(pos.X - edge.X, pos.Y - edge.Y);
     else if (FRightTop)
-        vp = vgPoint(S.X - pos.X, pos.Y - (S.Y + FDownPos.Y));
+        vp = vgPoint(S.X - pos.X, pos.Y - edge.Y);
     else if (FRightBottom)
         vp = vgPoint(S.X - pos.X, S.Y - pos.Y);
     else
-        vp = vgPoint(pos.X - (S.X + FDownPos.X), S.Y - pos.Y);
+        vp = vgPoint(pos.X - edge.X, S.Y - pos.Y);
     // The change measured in the parent's axes, taken into the selection's own.
     TvgVector v = vgVector(vp.X, vp.Y, 0);
     if (TvgVisualObject* p = VisualOf(Parent())) v = p->LocalToAbsoluteVector(v);
@@ -167,17 +171,17 @@ void TvgSelection::ResizeCorner(TvgPoint Local) {
         if (FLeftTop) {
             w += v.X;
             h += v.Y;
-            np = vgPoint(S.X + FDownPos.X, S.Y + FDownPos.Y);
+            np = edge;
         } else if (FRightTop) {
             w = v.X;
             h += v.Y;
-            np.Y = S.Y + FDownPos.Y;
+            np.Y = edge.Y;
         } else if (FRightBottom) {
             w = v.X;
             h = v.Y;
         } else {
             w += v.X;
-            np.X = S.X + FDownPos.X;
+            np.X = edge.X;
             h = v.Y;
         }
         if (minSize > w) w = minSize;
@@ -187,7 +191,7 @@ void TvgSelection::ResizeCorner(TvgPoint Local) {
             w += v.X;
             const float w0 = w;
             minClamp();
-            np.X = S.X + FDownPos.X - (w - w0);
+            np.X = edge.X - (w - w0);
             if (FLeftTop) np.Y += h - std::round(w / FRatio);
         } else {
             w = v.X;

@@ -50,7 +50,8 @@ using TvgKeyEvent = std::function<void(TPersistent* Sender, uint16_t& Key, char3
 // The library-wide switch that silences every focus trigger (nothing in the library sets it).
 extern bool vgDisableFocusEffects;
 
-// How a vector popup is shown modally at a screen point; the popup unit installs it.
+// How a context popup is shown: the procedure clears the popup's StaysOpen and runs it modally at
+// the screen point. The popup unit installs it; without it a context popup shows nothing.
 using TvgPopupModalProc = std::function<void(TvgPopup* APopup, TvgPoint AScreenPosition)>;
 void vgSetPopupModalProc(TvgPopupModalProc Proc);
 
@@ -124,7 +125,7 @@ public:
     bool AbsoluteEnabled() { return GetAbsoluteEnabled(); }
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool Value);
-    bool CheckParentVisible();
+    virtual bool CheckParentVisible();
     bool ClipChildren() const { return FClipChildren; }
     void SetClipChildren(bool Value);
     bool ClipParent() const { return FClipParent; }
@@ -347,6 +348,7 @@ private:
     TvgObject* FPaintParent = nullptr;
 
     friend class TvgEffect;
+    friend class TvgCustomScene;  // keeps FMouseInObject while routing the mouse
 };
 
 void vgRegisterVisualClasses();

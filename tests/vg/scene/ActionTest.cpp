@@ -100,6 +100,7 @@ TEST(Action, NilActionFreesTheLinkAndKeepsTheValues) {
     c.SetAction(action.get());
     action.reset();
     EXPECT_EQ(c.Action(), nullptr);
+    EXPECT_EQ(c.ActionLink(), nullptr);
 }
 
 TEST(Action, HelpPropertiesAndTheirStoredForm) {
@@ -128,6 +129,11 @@ TEST(Action, HelpPropertiesAndTheirStoredForm) {
     EXPECT_EQ(text(c).find("HelpContext"), std::string::npos) << text(c);
     action.SetHelpContext(40);
     EXPECT_EQ(c.HelpContext(), 40);
+    // A help type of its own parts the control from the action's help, and it is stored again.
+    c.SetHelpType(htKeyword);
+    action.SetHelpContext(50);
+    EXPECT_EQ(c.HelpContext(), 40);
+    EXPECT_NE(text(c).find("HelpContext = 40"), std::string::npos) << text(c);
 }
 
 TEST(Action, LinkNeedsAControlAndAlwaysShowsTheHint) {

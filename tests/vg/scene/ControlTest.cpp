@@ -98,6 +98,21 @@ TEST(Control, NamedResourceAmongLiveObjectsIsClonedWithoutItsName) {
     ASSERT_NE(c.ResourceLink(), nullptr);
     EXPECT_EQ(static_cast<TvgVisualObject*>(c.ResourceLink())->Hint(), "live");
     EXPECT_EQ(c.ResourceLink()->ResourceName(), "");
+
+    // A name that differs from the control's own only in case, or names an object holding the
+    // control, must not copy the control into itself.
+    std::unique_ptr<TvgVisualObject> panel(new TvgVisualObject(nullptr));
+    panel->SetResourceName("panellook");
+    auto* inner = new TvgControl(nullptr);
+    panel->AddObject(inner);
+    inner->SetResourceName("Mine");
+    struct {
+        const char* resource;
+    } cases[] = {{"mine"}, {"PanelLook"}};
+    for (auto k : cases) {
+        inner->SetResource(k.resource);
+        EXPECT_EQ(inner->ResourceLink(), nullptr) << k.resource;
+    }
 }
 
 class ControlPaint : public SceneFixture {};
@@ -192,6 +207,41 @@ TEST(Control, ReapplyingReplacesTheCloneAndKeepsTheOwnChildren) {
     EXPECT_EQ(b.ResourceLink(), kept);
 }
 
+// A style holding a control that finds that same style again: the copies stop after a bounded
+// nesting instead of growing until the stack runs out.
+TEST_F(ControlPaint, AStyleThatHoldsItsOwnControlEndsItsNesting) {
+    vgRegisterControlClasses();
+    RegisterTestControls();
+    DefaultStyleScope def(nullptr);
+    TvgResources style(nullptr);
+    style.Resource().SetTextStr(
+        "object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'buttonstyle'\n"
+        "    object TvgButton\n      Width = 20\n      Height = 10\n    end\n  end\nend\n");
+    ASSERT_NE(style.Root(), nullptr) << style.ReadError();
+    StyledScene scene(&style, 100, 40);
+    TvgButton b(nullptr);
+    b.SetBounds(0, 0, 80, 20);
+    scene.SetRoot(&b);
+    scene.PaintAll();
+    int depth = 0;
+    for (TvgControl* c = &b; c && c->ResourceLink(); ++depth) {
+        TvgObject* look = c->ResourceLink();
+        c = look->ChildrenCount() > 0 ? dynamic_cast<TvgControl*>(look->GetChild(0)) : nullptr;
+    }
+    EXPECT_GT(depth, 1);
+    EXPECT_LE(depth, 16);
+
+    // A control put into the very style it would find (a style tree being edited) gets no copy of
+    // the tree that holds it.
+    StyledScene editing(&style, 100, 40);
+    auto* look = static_cast<TvgVisualObject*>(style.Root()->FindResource("buttonstyle"));
+    auto* placed = new TvgButton(nullptr);
+    look->AddObject(placed);
+    editing.SetRoot(static_cast<TvgVisualObject*>(style.Root()));
+    placed->SetResource("");
+    EXPECT_EQ(placed->ResourceLink(), nullptr);
+}
+
 TEST(Control, UnreadableStyleTextsLeaveNoRootAndSayWhere) {
     vgRegisterControlClasses();
     struct {
@@ -239,6 +289,15 @@ TEST(Control, StyleContainerTextStoredFormFileAndScenes) {
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read->Root(), nullptr);
     EXPECT_NE(read->Root()->FindResource("ink"), nullptr);
+    EXPECT_EQ(read->ReadError(), "");
+    // A stored form that does not read leaves no root, and says so.
+    const std::string broken = "object TvgResources\n  ResourcesBin = {54504630FF}\nend\n";
+    TMemoryStream bm(TBytes(broken.begin(), broken.end()));
+    std::unique_ptr<TComponent> badCopy(CreateObjectFromTextStream(nullptr, bm));
+    auto* bad = dynamic_cast<TvgResources*>(badCopy.get());
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->Root(), nullptr);
+    EXPECT_NE(bad->ReadError(), "");
     // FillStrings puts the text back without reading it again.
     TvgObject* root = read->Root();
     read->FillStrings();

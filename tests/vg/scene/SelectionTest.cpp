@@ -91,6 +91,46 @@ TEST(Selection, MovesAndResizesStayInsideTheRules) {
         EXPECT_EQ(changes, 1) << k.what;
         EXPECT_FALSE(b.sel->Moving() || b.sel->ResizingRightBottom());
     }
+    // A selection of no width has no ratio: resized proportionally it turns square, never endless.
+    Board flat(50, 50, 0, 50);
+    flat.sel->SetProportional(true);
+    flat.Drag({0, 50}, {40, 30});
+    EXPECT_FLOAT_EQ(flat.sel->Width(), 40);
+    EXPECT_FLOAT_EQ(flat.sel->Height(), 40);
+}
+
+// A corner pressed off its exact point keeps that offset to the mouse: moves that do not move
+// the mouse change nothing, and the corner follows the mouse one for one.
+TEST(Selection, ACornerGrabbedBesideItsPointFollowsTheMouseWithoutDrift) {
+    struct {
+        const char* what;
+        TvgPoint press;  // local, inside the grip but off the corner
+        TvgPoint step;   // the mouse's move between two move events, in the parent
+        bool proportional;
+        float x, y, w, h;  // after three such events
+    } cases[] = {
+        {"left-top held still", {-2, -2}, {0, 0}, false, 50, 50, 100, 50},
+        {"left-top dragged", {-2, 2}, {-3, -1}, false, 41, 47, 109, 53},
+        {"right-top held still", {101, -2}, {0, 0}, false, 50, 50, 101, 50},
+        {"left-bottom held still", {2, 52}, {0, 0}, false, 50, 50, 100, 52},
+        {"left-top held still, proportional", {-2, -2}, {0, 0}, true, 50, 50, 100, 50},
+    };
+    for (auto k : cases) {
+        Board b;
+        b.sel->SetProportional(k.proportional);
+        b.sel->MouseDown(mbLeft, ssLeft, k.press.X, k.press.Y);
+        TvgPoint mouse = b.sel->LocalToAbsolute(k.press);  // the parent's coordinates are the scene's here
+        for (int i = 0; i < 3; ++i) {
+            mouse.X += k.step.X;
+            mouse.Y += k.step.Y;
+            const TvgPoint local = b.sel->AbsoluteToLocal(mouse);
+            b.sel->MouseMove(ssLeft, local.X, local.Y, k.step.X, k.step.Y);
+        }
+        EXPECT_FLOAT_EQ(b.sel->Position()->X(), k.x) << k.what;
+        EXPECT_FLOAT_EQ(b.sel->Position()->Y(), k.y) << k.what;
+        EXPECT_FLOAT_EQ(b.sel->Width(), k.w) << k.what;
+        EXPECT_FLOAT_EQ(b.sel->Height(), k.h) << k.what;
+    }
 }
 
 TEST(Selection, SettersClampAndHoverFollowsTheGrips) {
