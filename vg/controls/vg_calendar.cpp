@@ -182,7 +182,7 @@ TvgCalendar::TvgCalendar(TComponent* AOwner) : TvgControl(AOwner) {
     FNext->OnClick = [this](TPersistent*) { NextClick(); };
 
     const TCalendarLocale names = CalendarLocale();
-    FMonths = new TvgCellPopupBox(this);
+    FMonths = new TvgPopupBox(this);
     FMonths->SetAlign(vaClient);
     FMonths->SetDisableFocusEffect(true);
     FMonths->Padding()->SetLeft(5);
@@ -192,7 +192,7 @@ TvgCalendar::TvgCalendar(TComponent* AOwner) : TvgControl(AOwner) {
     FMonths->Font().SetStyle(vgFontBold);
     FMonths->SetTextAlign(vgTextAlignFar);
     LockChild(FMonths, bar);
-    FYears = new TvgCellPopupBox(this);
+    FYears = new TvgPopupBox(this);
     FYears->SetWidth(40);
     FYears->SetAlign(vaRight);
     FYears->SetDisableFocusEffect(true);
@@ -260,10 +260,9 @@ void TvgCalendar::FillDays() {
     for (int i = 0; i < 6; ++i) FWeekNumberLabels[size_t(i)]->SetText(std::to_string(FSheet.WeekLabels[size_t(i)]));
     FDays->SetItemIndex(FSheet.SelectedCell);
     FMonths->SetItemIndex(FDate.Month - 1);
-    FYears->SetItemIndex(-1);  // the refilled list shows its choice anew
     FYears->Items().Clear();
     for (int y = FDate.Year - 10; y <= FDate.Year + 10; ++y) FYears->Items().Add(std::to_string(y));
-    FYears->SetData(TVariant(std::to_string(FDate.Year)));
+    FYears->SetText(std::to_string(FDate.Year));
 }
 
 void TvgCalendar::Realign() {
@@ -490,17 +489,21 @@ void TvgCalendarBox::ContentPaint(TvgCanvas* Canvas, const TvgRect& ARect) {
 // ================================================================ calendar text box
 
 const TClassInfo& TvgCalendarTextBox::StaticClassInfo() {
-    static const TClassInfo info("TvgCalendarTextBox", &TvgCellTextEditor::StaticClassInfo(),
+    static const TClassInfo info("TvgCalendarTextBox", &TvgCustomTextBox::StaticClassInfo(),
                                  TComponent::Factory<TvgCalendarTextBox>());
     return info;
 }
 
-TvgCalendarTextBox::TvgCalendarTextBox(TComponent* AOwner) : TvgCellTextEditor(AOwner) {
+TvgCalendarTextBox::TvgCalendarTextBox(TComponent* AOwner) : TvgCustomTextBox(AOwner) {
     SetCursor(0);
+    SetFilterChar("0123456789./");
     SetResource("combotextboxstyle");
     SetWidth(100);
     SetHeight(22);
     BuildDropDown(this, FPopup, FCalendar);
+    FPopup->OnClosePopup = [this](TPersistent*) {
+        if (ShowCaret() && IsFocused()) ShowCaretProc();
+    };
     FCalendar->OnChange = [this](TPersistent*) { CalendarChange(); };
     FCalendar->OnDayChange = [this](TPersistent*) {
         if (FPopup->IsOpen()) FPopup->SetIsOpen(false);
@@ -525,17 +528,14 @@ void TvgCalendarTextBox::DropDown() {
         FPopup->SetIsOpen(false);
         return;
     }
+    if (ShowCaret()) HideCaret();
     if (Width() > FPopup->Width()) FPopup->SetWidth(Width());
     FPopup->SetIsOpen(true);
 }
 
 void TvgCalendarTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
-    TvgCellTextEditor::MouseDown(Button, Shift, X, Y);
-    // The text area is the box less its drop-down button at the right.
-    if (Button == mbLeft && X > Width() - Height()) DropDown();
-}
-
-void TvgCalendarTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
-    if (KeyChar >= 32 && (KeyChar > 127 || FFilterChar.find(char(KeyChar)) == std::string::npos)) KeyChar = 0;
-    TvgCellTextEditor::KeyDown(Key, KeyChar, Shift);
+    TvgCustomTextBox::MouseDown(Button, Shift, X, Y);
+    const TvgRect text = ContentRect();
+    const bool inText = X >= text.Left && X <= text.Right && Y >= text.Top && Y <= text.Bottom;
+    if (Button == mbLeft && !inText) DropDown();
 }

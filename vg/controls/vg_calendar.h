@@ -7,6 +7,8 @@
 
 #include "vg_calendar_layout.h"
 #include "vg_grid.h"
+#include "vg_popupbox.h"
+#include "vg_textbox.h"
 #include "vg_text_controls.h"
 
 class TvgButton;
@@ -61,8 +63,8 @@ public:
     TvgButton* PrevButton() const { return FPrev; }
     TvgButton* TodayButton() const { return FToday; }
     TvgButton* NextButton() const { return FNext; }
-    TvgCellPopupBox* MonthBox() const { return FMonths; }
-    TvgCellPopupBox* YearBox() const { return FYears; }
+    TvgPopupBox* MonthBox() const { return FMonths; }
+    TvgPopupBox* YearBox() const { return FYears; }
     TvgLabel* WeekdayLabel(int I) const { return FWeekLabels[size_t(I)]; }
     TvgLabel* WeekNumberLabel(int I) const { return FWeekNumberLabels[size_t(I)]; }
     TvgVisualObject* WeekNumberColumn() const { return FWeeks; }
@@ -96,8 +98,8 @@ private:
     TvgButton* FToday = nullptr;
     TvgButton* FPrev = nullptr;
     TvgButton* FNext = nullptr;
-    TvgCellPopupBox* FMonths = nullptr;
-    TvgCellPopupBox* FYears = nullptr;
+    TvgPopupBox* FMonths = nullptr;
+    TvgPopupBox* FYears = nullptr;
     TvgVisualObject* FWeeks = nullptr;
     TvgCalDayOfWeek FFirstDayOfWeek = vgLocaleDefault;
     int FFirstDayOfWeekNum = 0;
@@ -152,7 +154,7 @@ private:
 };
 
 // The same drop-down under a one-line editor that takes digits, points and slashes.
-class TvgCalendarTextBox : public TvgCellTextEditor {
+class TvgCalendarTextBox : public TvgCustomTextBox {
     VG_DECLARE_CLASS
 public:
     explicit TvgCalendarTextBox(TComponent* AOwner);
@@ -162,15 +164,12 @@ public:
     void SetDate(const TvgDate& Value);
     void DropDown();
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
-    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
-    const std::string& FilterChar() const { return FFilterChar; }
 
 private:
     void CalendarChange();
 
     TvgCalendarDropDown* FPopup = nullptr;
     TvgCalendar* FCalendar = nullptr;
-    std::string FFilterChar = "0123456789./";
 };
 
 // The date and time of day as the user's locale writes them (the time only when not midnight).

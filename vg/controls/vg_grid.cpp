@@ -13,7 +13,7 @@
 namespace {
 
 constexpr TCursor HSplitCursor = -14;
-constexpr uint16_t KeyEnter = 13, KeyEsc = 27, KeyBack = 8, KeyPageUp = 33, KeyPageDown = 34, KeyEnd = 35,
+constexpr uint16_t KeyEnter = 13, KeyEsc = 27, KeyPageUp = 33, KeyPageDown = 34, KeyEnd = 35,
                    KeyHome = 36, KeyLeft = 37, KeyUpArrow = 38, KeyRight = 39, KeyDownArrow = 40, KeyF2 = 113;
 
 TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
@@ -35,26 +35,6 @@ void CellPlace(TvgObject* Cell, int& Col, int& Row) {
     const TvgPoint p = vgStringToPoint(Cell->TagString);
     Col = int(std::trunc(p.X));
     Row = int(std::trunc(p.Y));
-}
-
-std::string Utf8Of(char32_t C) {
-    std::string s;
-    if (C < 0x80) {
-        s += char(C);
-    } else if (C < 0x800) {
-        s += char(0xC0 | (C >> 6));
-        s += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        s += char(0xE0 | (C >> 12));
-        s += char(0x80 | ((C >> 6) & 0x3F));
-        s += char(0x80 | (C & 0x3F));
-    } else {
-        s += char(0xF0 | (C >> 18));
-        s += char(0x80 | ((C >> 12) & 0x3F));
-        s += char(0x80 | ((C >> 6) & 0x3F));
-        s += char(0x80 | (C & 0x3F));
-    }
-    return s;
 }
 
 struct FlagGuard {
@@ -240,101 +220,18 @@ void TvgHeader::Paint() {
     c->SetStrokeDash(vgDashSolid);
 }
 
-// ================================================================ cell stand-ins
-
-const TClassInfo& TvgCellTextEditor::StaticClassInfo() {
-    static const TClassInfo info("TvgCellTextEditor", &TvgTextControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgCellTextEditor>());
-    return info;
-}
-
-TvgCellTextEditor::TvgCellTextEditor(TComponent* AOwner) : TvgTextControl(AOwner) {
-    SetCanFocused(true);
-    SetTextAlign(vgTextAlignNear);
-}
-
-void TvgCellTextEditor::EnterFocus() {
-    TvgTextControl::EnterFocus();
-    FFocusText = Text();
-}
-
-void TvgCellTextEditor::KillFocus() {
-    TvgTextControl::KillFocus();
-    Change();
-}
-
-void TvgCellTextEditor::Change() {
-    if (Text() == FFocusText) return;
-    FFocusText = Text();
-    if (OnChange) OnChange(this);
-}
-
-void TvgCellTextEditor::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
-    TvgTextControl::KeyDown(Key, KeyChar, Shift);
-    if (Key == KeyBack) {
-        std::string t = Text();
-        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
-        if (!t.empty()) t.pop_back();
-        SetText(t);
-        Key = 0;
-    } else if (Key == KeyEnter && IsFocused()) {
-        Change();
-        Key = 0;
-    } else if (KeyChar >= 32) {
-        SetText(Text() + Utf8Of(KeyChar));
-        KeyChar = 0;
-    }
-}
-
-const TClassInfo& TvgCellPopupBox::StaticClassInfo() {
-    static const TClassInfo info("TvgCellPopupBox", &TvgTextControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgCellPopupBox>());
-    return info;
-}
-
-TvgCellPopupBox::TvgCellPopupBox(TComponent* AOwner)
-    : TvgTextControl(AOwner), FItems(std::make_unique<TvgWideStringList>()) {
-    SetTextAlign(vgTextAlignNear);
-}
-
-void TvgCellPopupBox::SetItems(const TvgWideStrings& Value) { FItems->Assign(Value); }
-
-void TvgCellPopupBox::SetItemIndex(int Value) {
-    if (Value == FItemIndex) return;
-    FItemIndex = Value;
-    SetText(Value >= 0 && Value < FItems->Count() ? FItems->Items(Value) : std::string());
-    if (OnChange) OnChange(this);
-}
-
-TVariant TvgCellPopupBox::GetData() { return TVariant(Text()); }
-
-void TvgCellPopupBox::SetData(const TVariant& Value) {
-    if (Value.Type() == TVarType::Integer)
-        SetItemIndex(int(Value.ToInt()));
-    else if (Value.IsNull() || Value.IsEmpty())
-        SetItemIndex(-1);
-    else
-        SetItemIndex(FItems->IndexOf(Value.ToString()));
-}
-
-const TClassInfo& TvgCellImageControl::StaticClassInfo() {
-    static const TClassInfo info("TvgCellImageControl", &TvgControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgCellImageControl>());
-    return info;
-}
-
-TvgCellImageControl::TvgCellImageControl(TComponent* AOwner) : TvgControl(AOwner) {}
+// ================================================================ cells
 
 #define VG_CELL_CLASS(Cls, Base)                                                                  \
     const TClassInfo& Cls::StaticClassInfo() {                                                    \
         static const TClassInfo info(#Cls, &Base::StaticClassInfo(), TComponent::Factory<Cls>()); \
         return info;                                                                              \
     }
-VG_CELL_CLASS(TvgTextCell, TvgCellTextEditor)
+VG_CELL_CLASS(TvgTextCell, TvgTextBox)
 VG_CELL_CLASS(TvgCheckCell, TvgCheckBox)
 VG_CELL_CLASS(TvgProgressCell, TvgProgressBar)
-VG_CELL_CLASS(TvgPopupCell, TvgCellPopupBox)
-VG_CELL_CLASS(TvgImageCell, TvgCellImageControl)
+VG_CELL_CLASS(TvgPopupCell, TvgPopupBox)
+VG_CELL_CLASS(TvgImageCell, TvgImageControl)
 
 // ================================================================ columns
 
@@ -460,7 +357,12 @@ void TvgColumn::WriteBack(TPersistent* Sender) {
     if (!grid || !cell) return;
     int col = 0, row = 0;
     CellPlace(cell, col, row);
-    grid->SetValue(col, row, cell->GetData());
+    const TVariant value = cell->GetData();
+    // A text box commits on losing the focus and again on the Enter that moved it: once is the edit.
+    if (FWritten && value.ToString() == FWrittenData.ToString() && value.Type() == FWrittenData.Type()) return;
+    FWritten = true;
+    FWrittenData = value;
+    grid->SetValue(col, row, value);
     if (grid->OnEdititingDone) grid->OnEdititingDone(grid, col, row);
 }
 
@@ -481,6 +383,7 @@ void TvgColumn::CellEnterFocus(TPersistent* Sender) {
     if (!grid || !cell) return;
     grid->SetColumnIndex(GetIndex());
     FSaveData = cell->GetData();
+    FWritten = false;
 }
 
 void TvgColumn::CellKeyDown(TPersistent* Sender, uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
@@ -548,6 +451,7 @@ void TvgPopupColumn::SetItems(const TvgWideStrings& Value) { FItems->Assign(Valu
 
 TvgControl* TvgPopupColumn::CreateCellControl() {
     auto* cell = new TvgPopupCell(this);
+    cell->SetTextAlign(vgTextAlignNear);  // a choice reads like the text cells beside it
     cell->SetItems(*FItems);
     return cell;
 }
@@ -1080,8 +984,7 @@ void TvgStringGrid::SetCells(int ACol, int ARow, const std::string& Value) {
 
 const std::vector<const TClassInfo*>& vgGridClasses() {
     static const std::vector<const TClassInfo*> classes = {
-        &TvgHeaderItem::StaticClassInfo(),   &TvgHeader::StaticClassInfo(),       &TvgCellTextEditor::StaticClassInfo(),
-        &TvgCellPopupBox::StaticClassInfo(), &TvgCellImageControl::StaticClassInfo(),
+        &TvgHeaderItem::StaticClassInfo(),   &TvgHeader::StaticClassInfo(),       
         &TvgTextCell::StaticClassInfo(),     &TvgCheckCell::StaticClassInfo(),    &TvgProgressCell::StaticClassInfo(),
         &TvgPopupCell::StaticClassInfo(),    &TvgImageCell::StaticClassInfo(),    &TvgColumn::StaticClassInfo(),
         &TvgCheckColumn::StaticClassInfo(),  &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),

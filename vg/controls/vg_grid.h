@@ -9,10 +9,13 @@
 
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_imagecontrol.h"
 #include "vg_indicators.h"
+#include "vg_popupbox.h"
 #include "vg_scrollbox.h"
 #include "vg_strings.h"
 #include "vg_text_controls.h"
+#include "vg_textbox.h"
 
 class TvgHeader;
 class TvgCustomGrid;
@@ -81,58 +84,10 @@ private:
 
 // ---------------------------------------------------------------- cells
 
-// Stand-in for the text box under a text cell until the text box lands: a one-line editor that
-// takes typed characters and Backspace and commits (OnChange) on Enter or when it loses the focus,
-// only when the text changed since it took the focus.
-class TvgCellTextEditor : public TvgTextControl {
+class TvgTextCell : public TvgTextBox {
     VG_DECLARE_CLASS
 public:
-    explicit TvgCellTextEditor(TComponent* AOwner);
-    TNotifyEvent OnChange;
-    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
-    void EnterFocus() override;
-    void KillFocus() override;
-    void Change();  // commits
-
-private:
-    std::string FFocusText;
-};
-
-// Stand-in for the popup box under a popup cell: shows the item at ItemIndex.
-class TvgCellPopupBox : public TvgTextControl {
-    VG_DECLARE_CLASS
-public:
-    explicit TvgCellPopupBox(TComponent* AOwner);
-    TvgWideStringList& Items() const { return *FItems; }
-    void SetItems(const TvgWideStrings& Value);
-    int ItemIndex() const { return FItemIndex; }
-    void SetItemIndex(int Value);
-    TNotifyEvent OnChange;
-    TVariant GetData() override;
-    // An integer is the item index; a text selects the item with that text.
-    void SetData(const TVariant& Value) override;
-
-private:
-    std::unique_ptr<TvgWideStringList> FItems;
-    int FItemIndex = -1;
-};
-
-// Stand-in for the image control under an image cell: shows the part "image".
-class TvgCellImageControl : public TvgControl {
-    VG_DECLARE_CLASS
-public:
-    explicit TvgCellImageControl(TComponent* AOwner);
-    bool EnableOpenDialog() const { return FEnableOpenDialog; }
-    void SetEnableOpenDialog(bool Value) { FEnableOpenDialog = Value; }
-
-private:
-    bool FEnableOpenDialog = true;
-};
-
-class TvgTextCell : public TvgCellTextEditor {
-    VG_DECLARE_CLASS
-public:
-    using TvgCellTextEditor::TvgCellTextEditor;
+    using TvgTextBox::TvgTextBox;
 };
 class TvgCheckCell : public TvgCheckBox {
     VG_DECLARE_CLASS
@@ -144,15 +99,15 @@ class TvgProgressCell : public TvgProgressBar {
 public:
     using TvgProgressBar::TvgProgressBar;
 };
-class TvgPopupCell : public TvgCellPopupBox {
+class TvgPopupCell : public TvgPopupBox {
     VG_DECLARE_CLASS
 public:
-    using TvgCellPopupBox::TvgCellPopupBox;
+    using TvgPopupBox::TvgPopupBox;
 };
-class TvgImageCell : public TvgCellImageControl {
+class TvgImageCell : public TvgImageControl {
     VG_DECLARE_CLASS
 public:
-    using TvgCellImageControl::TvgCellImageControl;
+    using TvgImageControl::TvgImageControl;
 };
 
 // ---------------------------------------------------------------- columns
@@ -192,6 +147,8 @@ private:
     std::string FHeader;
     TVariant FSaveData;
     bool FDisableChange = false;
+    bool FWritten = false;  // this focus's edit already went to the grid
+    TVariant FWrittenData;
 };
 
 class TvgCheckColumn : public TvgColumn {

@@ -83,7 +83,7 @@ TEST_F(CalendarTest, UserActions) {
         {"month without the day: its last day", {2024, 1, 31}, 0, [](TvgCalendar* c) { c->MonthBox()->SetItemIndex(1); },
          {2024, 2, 29}, 0, 0},
         {"year without the day: its last day", {2024, 2, 29}, 0,
-         [](TvgCalendar* c) { c->YearBox()->SetData(TVariant(std::string("2023"))); }, {2023, 2, 28}, 0, 0},
+         [](TvgCalendar* c) { c->YearBox()->SetItemIndex(c->YearBox()->Items().IndexOf("2023")); }, {2023, 2, 28}, 0, 0},
         {"a day clicked", {2024, 3, 15}, 600, [](TvgCalendar* c) { c->Days()->SetItemIndex(c->Days()->ItemIndex() + 1); },
          {2024, 3, 16}, 0, 1},
         {"a grey cell of the next month", {2024, 3, 15}, 600, [](TvgCalendar* c) { c->Days()->SetItemIndex(41); },

@@ -153,7 +153,7 @@ TEST_F(GridTest, EditingTheCurrentCellWithTheKeyboard) {
     Key(cell, 0, U'y');
     Key(cell, 13);
     EXPECT_EQ(scene.GetFocused(), g);
-    EXPECT_EQ((values[{1, 2}]), "oldxy");
+    EXPECT_EQ((values[{1, 2}]), "xy");  // the focused text box had its text selected
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(done, 1);
 
@@ -163,7 +163,7 @@ TEST_F(GridTest, EditingTheCurrentCellWithTheKeyboard) {
     Key(cell, 0, U'z');
     Key(cell, 27);
     EXPECT_EQ(scene.GetFocused(), g);
-    EXPECT_EQ(dynamic_cast<TvgTextCell*>(cell)->Text(), "oldxy");
+    EXPECT_EQ(dynamic_cast<TvgTextCell*>(cell)->Text(), "xy");
     EXPECT_EQ(writes, 1);
 
     // A read-only column's cells never take the focus; typing edits nothing.
