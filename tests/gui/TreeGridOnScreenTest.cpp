@@ -1,6 +1,6 @@
 // A tree view and a grid in a real window, driven through the window layer: items expanded,
-// selected and checked by keyboard and mouse; a grid cell edited with the keyboard; a column
-// resized by its header item's grip.
+// selected and checked by keyboard and mouse; a grid cell edited with the keyboard; columns
+// resized and reordered by dragging their header items.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -153,6 +153,22 @@ TEST_F(TreeGridOnScreen, GridCellEditedWithTheKeyboardAndColumnResizedByItsGrip)
     gui::Settle();
     EXPECT_NEAR(grid->ColumnByIndex(0)->Width(), before + 30, 2.f);
     EXPECT_NEAR(header->GetItem(1)->Position()->X(), before + 30, 2.f);
+
+    // The second header item dragged onto the first: its column moves to the front.
+    TvgColumn* valueColumn = grid->ColumnByIndex(1);
+    int sx = 0, sy = 0, tx = 0, ty = 0;
+    ASSERT_TRUE(gui::CentreOf(*scene, *header->GetItem(1), sx, sy));
+    ASSERT_TRUE(gui::CentreOf(*scene, *header->GetItem(0), tx, ty));
+    ws.InjectMouseMove(w, sx, sy);
+    ws.InjectMouseButton(w, mbLeft, true, sx, sy);
+    for (int step = 1; step <= 4; ++step) {
+        ws.InjectMouseMove(w, sx + (tx - sx) * step / 4, sy);
+        gui::Settle();
+    }
+    ws.InjectMouseButton(w, mbLeft, false, tx, ty);
+    ASSERT_TRUE(gui::WaitFor([&] { return grid->ColumnByIndex(0) == valueColumn; }));
+    EXPECT_EQ(header->GetItem(0)->Text(), "Value");
+    EXPECT_EQ(grid->ColumnIndex(), 0);  // the current column moved with its item
     gui::WaitFor([] { return false; }, 200);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "grid-on-screen.png");
 }
