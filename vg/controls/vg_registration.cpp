@@ -15,6 +15,7 @@
 #include "vg_statebutton.h"
 #include "vg_strings.h"
 #include "vg_text_controls.h"
+#include "vg_treeview.h"
 #include "vg_windows.h"
 
 namespace {
@@ -40,6 +41,7 @@ const TFamily kFamilies[] = {
     vgWindowClasses,
     vgLayoutClasses,
     vgMessagePopupClasses,
+    vgTreeCalendarGridClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -110,4 +112,5 @@ void vgRegisterControls() {
     for (const auto& cat : vgControlCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
     for (const auto& cat : vgLayoutCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
     RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
+    vgRegisterTreeCalendarGridClasses();
 }
