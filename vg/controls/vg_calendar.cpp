@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "vg_buttons.h"
 #include "vg_canvas.h"
+#include "vg_layouts.h"
 #include "vg_shapes.h"
 
 namespace {
@@ -168,7 +169,7 @@ TvgCalendar::TvgCalendar(TComponent* AOwner) : TvgControl(AOwner) {
     FDate = {now.Year, now.Month, now.Day};
     FTimeOfDay = now.Hour * 3600 + now.Minute * 60 + now.Second;
 
-    auto* bar = new TvgVisualObject(this);
+    auto* bar = new TvgLayout(this);
     bar->SetHeight(19);
     bar->SetAlign(vaMostTop);
     bar->Padding()->SetBottom(2);
@@ -201,13 +202,16 @@ TvgCalendar::TvgCalendar(TComponent* AOwner) : TvgControl(AOwner) {
     FYears->SetTextAlign(vgTextAlignNear);
     LockChild(FYears, bar);
 
-    FWeek = new TvgVisualObject(this);
-    FWeek->SetHeight(19);
-    FWeek->Position()->SetY(20);
-    FWeek->SetAlign(vaTop);
-    FWeek->Padding()->SetBottom(2);
-    FWeek->SetHitTest(false);
-    LockChild(FWeek, this);
+    auto* week = new TvgGridLayout(this);
+    week->SetHeight(19);
+    week->Position()->SetY(20);
+    week->SetItemHeight(19);
+    week->SetAlign(vaTop);
+    week->Padding()->SetBottom(2);
+    week->SetHitTest(false);
+    LockChild(week, this);
+    week->SetItemWidth(week->Width() / 7);
+    FWeek = week;
     for (auto& l : FWeekLabels) {
         l = new TvgLabel(this);
         l->SetResource("labelcalendarstyle");
@@ -215,13 +219,16 @@ TvgCalendar::TvgCalendar(TComponent* AOwner) : TvgControl(AOwner) {
         l->SetWordWrap(false);
         LockChild(l, FWeek);
     }
-    FWeeks = new TvgVisualObject(this);
-    FWeeks->SetWidth(23);
-    FWeeks->SetAlign(vaMostLeft);
-    FWeeks->Padding()->SetTop(21);
-    FWeeks->SetHitTest(false);
-    FWeeks->SetVisible(false);
-    LockChild(FWeeks, this);
+    auto* weeks = new TvgGridLayout(this);
+    weeks->SetWidth(23);
+    weeks->SetAlign(vaMostLeft);
+    weeks->Padding()->SetTop(21);
+    weeks->SetItemHeight(19);
+    weeks->SetItemWidth(23);
+    weeks->SetHitTest(false);
+    weeks->SetVisible(false);
+    LockChild(weeks, this);
+    FWeeks = weeks;
     for (auto& l : FWeekNumberLabels) {
         l = new TvgLabel(this);
         l->SetTextAlign(vgTextAlignCenter);
@@ -267,10 +274,7 @@ void TvgCalendar::FillDays() {
 
 void TvgCalendar::Realign() {
     TvgControl::Realign();
-    if (!FWeek || !FWeeks || !FWeekNumberLabels.back()) return;  // still being built
-    const float w = FWeek->Width() / 7 - 0.1f;
-    for (int i = 0; i < 7; ++i) FWeekLabels[size_t(i)]->SetBounds(float(i) * w, 0, w, 19);
-    for (int i = 0; i < 6; ++i) FWeekNumberLabels[size_t(i)]->SetBounds(0, float(i) * 19, FWeeks->Width(), 19);
+    if (auto* week = dynamic_cast<TvgGridLayout*>(FWeek)) week->SetItemWidth(week->Width() / 7 - 0.1f);
 }
 
 void TvgCalendar::SetDateTime(const TvgDate& Value, int TimeOfDay) {
