@@ -2,12 +2,15 @@
 
 #include <map>
 
+#include "vg_combo.h"
 #include "vg_control.h"
+#include "vg_filedialog.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_expander.h"
 #include "vg_imagecontrol.h"
 #include "vg_layouts.h"
+#include "vg_memo.h"
 #include "vg_listclasses.h"
 #include "vg_messagepopup.h"
 #include "vg_popup_wiring.h"
@@ -19,6 +22,7 @@
 #include "vg_strings.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
+#include "vg_treeview.h"
 #include "vg_windows.h"
 
 namespace {
@@ -47,6 +51,10 @@ const TFamily kFamilies[] = {
     vgTabControlClasses,
     vgTextBoxClasses,
     vgListControlClasses,
+    vgTreeCalendarGridClasses,
+    vgMemoClasses,
+    vgComboClasses,
+    vgFileDialogClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -119,11 +127,20 @@ void vgRegisterControls() {
     // Families whose units file their own categories.
     vgRegisterTabControlClasses();
     vgRegisterTextBoxClasses();
+    vgRegisterComboClasses();
+    vgRegisterMemoClasses();
+    // Text edits: the boxes, the combo boxes after the spin box, the clear button, the memo last.
     const auto& edits = vgTextBoxClasses();
-    RegisterObjectClasses("Text Edits", {edits.begin(), edits.begin() + 5});
+    const auto& combos = vgComboClasses();
+    const auto& memos = vgMemoClasses();
+    RegisterObjectClasses("Text Edits", {edits[0], edits[1], edits[2], edits[3], combos[0], combos[1], edits[4], memos[0]});
     RegisterObjectClasses("HUD", {edits.begin() + 5, edits.end()});
+    RegisterObjectClasses("HUD", {combos[2], combos[3], memos[1]});
+    for (const TClassInfo* c : vgFileDialogClasses()) RegisterClass(*c);
+    vgInstallFileDialog();
     vgRegisterListControlClasses();
     for (const auto& [category, names] : vgListControlCategories()) RegisterObjectClasses(category, Present(names));
     RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
     vgInstallPopupWiring();
+    vgRegisterTreeCalendarGridClasses();
 }

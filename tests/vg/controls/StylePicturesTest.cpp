@@ -12,6 +12,7 @@
 #include "ControlsSupport.h"
 #include "Clock.h"
 #include "FakeTimerQueue.h"
+#include "vg_grid.h"
 #include "vg_animation.h"
 #include "vg_expander.h"
 #include "vg_filter_pixbuf.h"
@@ -97,8 +98,10 @@ T* Named(TvgObject* Root, const char* Name) {
     return found;
 }
 
-// Every object of the tree, depth first.
+// Every object of the tree the text made, depth first (what controls in it build for themselves,
+// such as a header's filler item and its grips, is not counted).
 size_t Count(TvgObject* O) {
+    if (dynamic_cast<TvgHeader*>(O->Owner()) || dynamic_cast<TvgHeaderItem*>(O->Owner())) return 0;
     size_t n = 1;
     for (int i = 0; i < O->ChildrenCount(); ++i) n += Count(O->GetChild(i));
     return n;
