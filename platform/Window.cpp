@@ -325,9 +325,14 @@ void TWindow::Show()
     if (parent_ && opt_.Layered)
         PlaceLayered();
     if (native_) {
+        // Without a window manager SDL hands every window it shows the input focus; a window that
+        // never takes the focus gives it straight back.
+        SDL_Window* active = opt_.NoActivate ? SDL_GetKeyboardFocus() : nullptr;
         SDL_ShowWindow(static_cast<SDL_Window*>(native_));
         if (opt_.NoActivate == false && IsTopLevel())
             SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
+        else if (active && active != native_)
+            SDL_SetWindowInputFocus(active);
     }
     InvalidateAll();
 }
@@ -779,6 +784,7 @@ TWindowSystem::~TWindowSystem()
 {
     if (hintTimer_)
         TEventLoop::Instance().Remove(hintTimer_);
+    hintWin_.reset();
     // Windows still held by their owners lose their SDL windows now, while SDL is up, and never
     // reach back into this system.
     for (TWindow* w : all_) {
@@ -890,6 +896,13 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
     case kDown:
         if (!ButtonOfSdl(button, b))
             return;
+        if (!buttons_) {
+            RaiseActivation(top);
+            // A hook may have closed the window pressed.
+            if (std::find(all_.begin(), all_.end(), target) == all_.end())
+                return;
+            c = target->client_;
+        }
         if (!buttons_)
             pressed_ = target;
         buttons_ |= ButtonBit(b);
@@ -1059,6 +1072,11 @@ bool TWindowSystem::Dispatch(const void* event)
                 if (old->client_)
                     old->client_->FocusChanged(false);
             }
+            // Another program when none of ours has the keyboard once the desktop settled.
+            TEventLoop::Instance().PostCoalesced("window-activation-lost", [this] {
+                if (!SDL_GetKeyboardFocus() && TEventLoop::Instance().Windows() == this)
+                    RaiseActivation(nullptr);
+            });
             break;
         case SDL_WINDOWEVENT_LEAVE:
             if (!capture_ && !buttons_)
@@ -1132,7 +1150,7 @@ void TWindowSystem::DeliverDrop(uint32_t windowId)
 
 void TWindowSystem::HintMove(TWindow* w, int x, int y)
 {
-    if (!hintPresenter_.Show)
+    if (!hintPresenter_.Show && !hintClass_)
         return;
     int pause = HintPause;
     if (hintShowing_) {
@@ -1171,7 +1189,10 @@ void TWindowSystem::HintDue()
     hintShowing_ = true;
     int sx = hintX_, sy = hintY_;
     w->ClientToScreen(sx, sy);
-    hintPresenter_.Show(text, sx, sy);
+    if (hintPresenter_.Show)
+        hintPresenter_.Show(text, sx, sy);
+    else
+        ShowHintWindow(w, text, sx, sy);
     hintTimer_ = TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + HintHidePause, [this] {
         hintTimer_ = 0;
         HintDue();
@@ -1188,7 +1209,104 @@ void TWindowSystem::CancelHint()
         hintShowing_ = false;
         if (hintPresenter_.Hide)
             hintPresenter_.Hide();
+        else if (hintWin_ && hintWin_->window_)
+            hintWin_->window_->Hide();
     }
+}
+
+// ---- the hint window
+
+class THintWindow::Client final : public IWindowClient {
+public:
+    explicit Client(THintWindow& h) : h_(h) {}
+    void Paint(const TWinRect&) override
+    {
+        if (TWindow* w = h_.window_.get())
+            h_.PaintHint(h_.text_, w->Pixels(), w->Stride(), w->ClientWidth(), w->ClientHeight());
+    }
+
+private:
+    THintWindow& h_;
+};
+
+THintWindow::THintWindow() : client_(std::make_unique<Client>(*this)) {}
+THintWindow::~THintWindow() { window_.reset(); }
+bool THintWindow::Showing() const { return window_ && window_->Visible(); }
+
+void TWindowSystem::SetHintWindowClass(THintWindowClass cls)
+{
+    CancelHint();
+    hintWin_.reset();
+    hintClass_ = std::move(cls);
+}
+
+// Below the rect the hint is about, at the cursor's X; above it when the display ends below.
+void TWindowSystem::ShowHintWindow(TWindow* w, const std::string& text, int cursorX, int cursorY)
+{
+    if (!hintClass_)
+        return;
+    if (!hintWin_)
+        hintWin_ = hintClass_();
+    if (!hintWin_)
+        return;
+    int hw = 0, hh = 0;
+    hintWin_->CalcHintSize(text, hw, hh);
+    hw = std::max(hw, 1);
+    hh = std::max(hh, 1);
+    int rl = hintRect_.Left, rt = hintRect_.Top, rr = hintRect_.Right, rb = hintRect_.Bottom;
+    w->ClientToScreen(rl, rt);
+    w->ClientToScreen(rr, rb);
+    TWinRect area{0, 0, 1 << 15, 1 << 15};
+    for (const TDisplayInfo& d : Displays())
+        if (d.Bounds.Contains(cursorX, cursorY))
+            area = d.UsableBounds;
+    // A rect much taller than the hint's distance to the pointer puts it under the pointer.
+    int top = std::min(rb, cursorY + 24) + 2;
+    if (top + hh > area.Bottom)
+        top = std::max(area.Top, std::min(rt, cursorY) - hh - 2);
+    const int left = std::clamp(cursorX, area.Left, std::max(area.Left, area.Right - hw));
+    hintWin_->text_ = text;
+    if (!hintWin_->window_) {
+        TWindowOptions o;
+        o.Caption = "hint";
+        o.Border = TWindowBorder::None;
+        o.StayOnTop = true;
+        o.NoActivate = true;
+        o.Left = left;
+        o.Top = top;
+        o.Width = hw;
+        o.Height = hh;
+        // Owned by no window: it outlives any window it was shown for.
+        hintWin_->window_ = CreateWindow(o);
+        hintWin_->window_->SetClient(hintWin_->client_.get());
+    } else {
+        hintWin_->window_->SetBounds(left, top, hw, hh);
+    }
+    hintWin_->window_->InvalidateAll();
+    hintWin_->window_->Show();
+}
+
+// ---- activation
+
+uint64_t TWindowSystem::AddActivationHook(TActivationHook hook)
+{
+    activationHooks_.emplace_back(++nextHookId_, std::move(hook));
+    return nextHookId_;
+}
+
+void TWindowSystem::RemoveActivationHook(uint64_t id)
+{
+    std::erase_if(activationHooks_, [id](const auto& h) { return h.first == id; });
+}
+
+void TWindowSystem::RaiseActivation(TWindow* top)
+{
+    // A hook may add or remove hooks (a popup closing): call a copy.
+    const auto hooks = activationHooks_;
+    for (const auto& h : hooks)
+        if (std::any_of(activationHooks_.begin(), activationHooks_.end(),
+                        [&](const auto& x) { return x.first == h.first; }))
+            h.second(top);
 }
 
 std::string TWindowSystem::ClipboardText() const

@@ -89,6 +89,35 @@ struct THintPresenter {
     std::function<void()> Hide;
 };
 
+class TWindow;
+class TWindowSystem;
+
+// The window a hint is shown in: borderless, on top, never taking the focus, placed below the
+// rect the hint is about. A subclass sizes and draws the hint; the GUI's own draws plain text and
+// a formatted hint of the application plugs in the same way (TWindowSystem::SetHintWindowClass).
+class THintWindow {
+public:
+    THintWindow();
+    virtual ~THintWindow();
+    THintWindow(const THintWindow&) = delete;
+    THintWindow& operator=(const THintWindow&) = delete;
+    // The client size the hint needs.
+    virtual void CalcHintSize(const std::string& hint, int& width, int& height) = 0;
+    // Draws the hint into the window's buffer (premultiplied ARGB, stride cells a row).
+    virtual void PaintHint(const std::string& hint, uint32_t* bits, int stride, int width, int height) = 0;
+    TWindow* Window() const { return window_.get(); }
+    const std::string& Text() const { return text_; }
+    bool Showing() const;
+
+private:
+    friend class TWindowSystem;
+    class Client;
+    std::unique_ptr<Client> client_;
+    std::unique_ptr<TWindow> window_;
+    std::string text_;
+};
+using THintWindowClass = std::function<std::unique_ptr<THintWindow>()>;
+
 struct TWindowOptions {
     std::string Caption;
     int Left = 0, Top = 0, Width = 100, Height = 100;  // client area; Left/Top in the parent or on screen
@@ -252,6 +281,9 @@ public:
     // after HintHidePause ms or when the mouse leaves its rect; the next one, right after the mouse
     // left a hint's rect, after HintShortPause ms.
     void SetHintPresenter(THintPresenter presenter) { hintPresenter_ = std::move(presenter); }
+    // Without a presenter, hints are shown in a window of this class (none: no hints).
+    void SetHintWindowClass(THintWindowClass cls);
+    THintWindow* HintWindow() const { return hintWin_.get(); }
     int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
     bool HintShowing() const { return hintShowing_; }
     void CancelHint();
@@ -264,7 +296,16 @@ public:
     TWindow* Focus() const { return focus_; }
     TWindow* Capture() const { return capture_; }
 
+    // Told of every press on a top-level window (popups included) before the window hears of it,
+    // and with nullptr when the application lost activation to another program: what closes the
+    // open popups. The id removes the hook.
+    using TActivationHook = std::function<void(TWindow* pressedTop)>;
+    uint64_t AddActivationHook(TActivationHook hook);
+    void RemoveActivationHook(uint64_t id);
+
 private:
+    void RaiseActivation(TWindow* top);
+    void ShowHintWindow(TWindow* w, const std::string& text, int cursorX, int cursorY);
     friend class TWindow;
     void Register(TWindow* w) { all_.push_back(w); }
     void Unregister(TWindow* w);
@@ -291,6 +332,10 @@ private:
     bool dropAtSet_ = false;  // an injected drop names its point
     int dropAtX_ = 0, dropAtY_ = 0;
     THintPresenter hintPresenter_;
+    THintWindowClass hintClass_;
+    std::unique_ptr<THintWindow> hintWin_;
+    std::vector<std::pair<uint64_t, TActivationHook>> activationHooks_;
+    uint64_t nextHookId_ = 0;
     TWindow* hintWindow_ = nullptr;  // where the mouse rests
     int hintX_ = 0, hintY_ = 0;
     TWinRect hintRect_;              // of the shown hint, in hintWindow_'s pixels

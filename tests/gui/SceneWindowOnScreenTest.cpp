@@ -113,7 +113,8 @@ TEST_F(SceneWindows, AFormReadFromItsLayoutShowsItsSceneAndIsDrivenByName)
     ASSERT_TRUE(gui::WaitFor([&] { return got.size() >= 2; }));
     EXPECT_EQ(got, (std::vector<std::string>{"ok 0 50,20", "item2 1 71,14"}));
 
-    // Keys go to the focused object: the key with its virtual code, typed text as characters.
+    // Keys go to the focused object: the key with its virtual code, typed text as characters; the
+    // character of Enter is not handed on (Enter came as its key).
     std::vector<std::pair<int, int>> keys;
     form->OkBox->OnKeyDown = [&](TPersistent*, uint16_t& k, char32_t& c, TShiftState) { keys.push_back({k, int(c)}); };
     scene.SetFocused(form->OkBox);
@@ -121,8 +122,8 @@ TEST_F(SceneWindows, AFormReadFromItsLayoutShowsItsSceneAndIsDrivenByName)
     gui::PressKey(*form->Window(), 'A');
     gui::PressKey(*form->Window(), vk::Return);
     gui::TypeText(*form->Window(), "\xC3\xA9");
-    ASSERT_TRUE(gui::WaitFor([&] { return keys.size() >= 4; }));
-    const std::vector<std::pair<int, int>> expectedKeys = {{65, 0}, {13, 0}, {0, 13}, {0, 0xE9}};
+    ASSERT_TRUE(gui::WaitFor([&] { return keys.size() >= 3; }));
+    const std::vector<std::pair<int, int>> expectedKeys = {{65, 0}, {13, 0}, {0, 0xE9}};
     EXPECT_EQ(keys, expectedKeys);
 
     gui::SaveScenePng(scene, gui::ArtefactDir() / "scene-form-scene.png");

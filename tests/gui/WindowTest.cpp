@@ -540,6 +540,48 @@ TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
     EXPECT_EQ(std::count(popup.Log.begin(), popup.Log.end(), "key 27 0"), 1) << popup.All();
 }
 
+TEST_F(Windows, PressesOnTopLevelWindowsReachTheActivationHooksFirst)
+{
+    Recorder owner, popup;
+    auto win = Top(owner, 10, 10, 300, 200);
+    TWindowOptions o;
+    o.Left = 60;
+    o.Top = 60;
+    o.Width = 120;
+    o.Height = 80;
+    o.Border = TWindowBorder::None;
+    o.NoActivate = true;
+    auto pop = ws_->CreateWindow(o, win.get());
+    popup.Window = pop.get();
+    pop->SetClient(&popup);
+    pop->Show();
+    ShowNow(*win);
+    std::vector<std::string> seen;
+    const uint64_t id = ws_->AddActivationHook([&](TWindow* w) {
+        seen.push_back(w == win.get() ? "owner" : w == pop.get() ? "popup" : w ? "other" : "none");
+        // Told before the window: the owner's presses so far.
+        seen.push_back(std::to_string(std::count_if(owner.Log.begin(), owner.Log.end(),
+                                                    [](const std::string& l) { return l.rfind("down", 0) == 0; })));
+    });
+    gui::Click(*win, 20, 20);
+    gui::Click(*pop, 10, 10);
+    ASSERT_TRUE(gui::WaitFor([&] { return seen.size() >= 4; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"owner", "0", "popup", "1"}));
+    // A hook that closes the popup it was told of: the press goes nowhere.
+    ws_->RemoveActivationHook(id);
+    const uint64_t closer = ws_->AddActivationHook([&](TWindow* w) {
+        if (w == pop.get())
+            pop.reset();
+    });
+    const size_t before = popup.Log.size();
+    gui::Click(*pop, 10, 10);
+    EXPECT_TRUE(gui::WaitFor([&] { return pop == nullptr; }));
+    EXPECT_EQ(popup.Log.size(), before);
+    ws_->RemoveActivationHook(closer);
+    gui::Click(*win, 30, 30);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
 TEST_F(Windows, LeavingTheWindowTakesTheFocusAndComingBackReturnsIt)
 {
     Recorder top, page, other;

@@ -4,13 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "vg_size_grip.h"
 #include "vg_text_controls.h"
-
-// Marks an object whose press makes the scene resize the owner form.
-class IvgSizeGrip {
-public:
-    virtual ~IvgSizeGrip() = default;
-};
 
 class TvgCheckBox : public TvgTextControl {
     VG_DECLARE_CLASS

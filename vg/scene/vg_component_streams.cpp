@@ -56,6 +56,7 @@ TStreamValue ScalarValue(const TPropInfo& p, const TVariant& v) {
 void WritePersistentProps(TPersistent& obj, const std::string& prefix, std::vector<TStreamProperty>& out) {
     for (const TPropInfo* p : obj.ClassInfo().Properties()) {
         if (!p->IsStored(obj)) continue;
+        if (obj.ClassInfo().FindProperty(p->Name) != p) continue;  // redeclared further down
         if (p->Kind == TPropKind::Class) {
             TPersistent* sub = p->GetObject ? p->GetObject(obj) : nullptr;
             if (!sub) continue;

@@ -616,6 +616,20 @@ void TvgForm::TextInput(const std::string& t)
     if (FContent)
         FContent->TextInput(t);
 }
+void TvgForm::DropFiles(const std::vector<std::string>& files, int x, int y)
+{
+    if (FContent)
+        FContent->DropFiles(files, x, y);
+}
+void TvgForm::DropText(const std::string& t, int x, int y)
+{
+    if (FContent)
+        FContent->DropText(t, x, y);
+}
+bool TvgForm::HintShow(int x, int y, std::string& hint, TWinRect& cursorRect)
+{
+    return FContent ? FContent->HintShow(x, y, hint, cursorRect) : IWindowClient::HintShow(x, y, hint, cursorRect);
+}
 void TvgForm::FocusChanged(bool f)
 {
     if (FContent)

@@ -26,7 +26,7 @@
 
 // Modal results.
 inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-                     mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrClose = 11;
+                     mrNo = 7, mrClose = 11, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14;
 
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -194,6 +194,9 @@ private:
     void KeyUp(uint16_t k, TShiftState s) override;
     void KeyChar(char32_t c, TShiftState s) override;
     void TextInput(const std::string& t) override;
+    void DropFiles(const std::vector<std::string>& files, int x, int y) override;
+    void DropText(const std::string& t, int x, int y) override;
+    bool HintShow(int x, int y, std::string& hint, TWinRect& cursorRect) override;
     void FocusChanged(bool f) override;
     void Moved(int l, int t) override;
     void Resized(int w, int h) override;

@@ -8,6 +8,7 @@
 #include "vg_animation.h"
 #include "vg_backend.h"
 #include "vg_control.h"
+#include "vg_frame.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
 #include "vg_timer.h"
@@ -64,10 +65,25 @@ public:
         char32_t c = 0;
         s_.KeyUp(k, c, sh);
     }
-    void KeyChar(char32_t ch, TShiftState sh) override
+    void KeyChar(char32_t ch, TShiftState sh) override { s_.CharTyped(ch, sh); }
+    void DropFiles(const std::vector<std::string>& files, int x, int y) override
     {
-        uint16_t k = 0;
-        s_.KeyDown(k, ch, sh);
+        s_.DropFiles(files, files.empty() ? std::string() : files.front(),
+                     vgPoint(float(x - s_.FLeft), float(y - s_.FTop)));
+    }
+    void DropText(const std::string& text, int x, int y) override
+    {
+        s_.DropFiles({}, text, vgPoint(float(x - s_.FLeft), float(y - s_.FTop)));
+    }
+    bool HintShow(int x, int y, std::string& hint, TWinRect& cursorRect) override
+    {
+        TvgRect r{};
+        if (!s_.HintAt(float(x - s_.FLeft), float(y - s_.FTop), hint, r)) {
+            hint.clear();
+            return false;
+        }
+        cursorRect = {int(r.Left) + s_.FLeft, int(r.Top) + s_.FTop, int(r.Right) + s_.FLeft, int(r.Bottom) + s_.FTop};
+        return true;
     }
     void Resized(int, int) override { s_.AlignToWindow(); }
 
@@ -129,7 +145,10 @@ void vgRegisterSceneWindowClasses()
     vgRegisterSceneClasses();
     RegisterClass(TvgCustomScene::StaticClassInfo());
     RegisterClass(TvgScene::StaticClassInfo());
+    vgRegisterFrameClass();
 }
+
+TvgFrame* TvgCustomScene::OpenInFrame() const { return dynamic_cast<TvgFrame*>(FOpenInFrame); }
 
 // ---------------------------------------------------------------- life cycle
 
@@ -161,6 +180,8 @@ TvgCustomScene::TvgCustomScene(TComponent* AOwner) : TComponent(AOwner)
 TvgCustomScene::~TvgCustomScene()
 {
     Destroying();
+    if (TvgFrame* f = OpenInFrame())
+        f->SceneDestroying(this);
     if (TvgForm* f = ParentForm(); f && f->Content() == FClient.get())
         f->SetContent(nullptr);
     if (FHovered)
@@ -557,6 +578,8 @@ void TvgCustomScene::DrawUpdateRects()
                 }
             }
         }
+        if (FDesignTime)
+            PaintDesignOverlays(c);
         if (ShowUpdateRects) {
             c.ResetClipRect();
             c.SetMatrix(IdentityMatrix);
@@ -668,115 +691,4 @@ void TvgCustomScene::InitiateAction()
     };
     if (auto* root = dynamic_cast<TvgVisualObject*>(Root()))
         walk(*root);
-}
-
-// ---------------------------------------------------------------- input entry points
-
-TvgVisualObject* TvgCustomScene::ObjectAtPoint(float X, float Y)
-{
-    if (!FChildren)
-        return nullptr;
-    for (auto it = FChildren->rbegin(); it != FChildren->rend(); ++it) {
-        auto* v = dynamic_cast<TvgVisualObject*>(*it);
-        if (!v)
-            return nullptr;
-        if (v->Visible() || FDesignTime)
-            if (TvgVisualObject* o = v->ObjectByPoint(X, Y))
-                return o;
-    }
-    return nullptr;
-}
-
-float TvgCustomScene::SnapValue(float V) const
-{
-    if (FSnapToGrid && FSnapGridSize != 0)
-        return std::trunc(V / FSnapGridSize) * FSnapGridSize;
-    return V;
-}
-
-// The routing below only hands input to the object under the point (or the captured one); hover,
-// drag, design editing and dialog keys come with the input work.
-void TvgCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
-    FUnsnapMousePos = vgPoint(float(X), float(Y));
-    FMousePos = vgPoint(SnapValue(float(X)), SnapValue(float(Y)));
-    FDownPos = FMousePos;
-    TvgVisualObject* o = FCaptured ? FCaptured : ObjectAtPoint(float(X), float(Y));
-    if (o) {
-        const TvgPoint p = o->AbsoluteToLocal(FMousePos);
-        o->MouseDown(Button, Shift, p.X, p.Y);
-    }
-}
-
-void TvgCustomScene::MouseMove(TShiftState Shift, int X, int Y)
-{
-    const TvgPoint last = FMousePos;
-    FUnsnapMousePos = vgPoint(float(X), float(Y));
-    FMousePos = vgPoint(SnapValue(float(X)), SnapValue(float(Y)));
-    TvgVisualObject* o = FCaptured ? FCaptured : ObjectAtPoint(float(X), float(Y));
-    if (o) {
-        const TvgPoint p = o->AbsoluteToLocal(FMousePos);
-        o->MouseMove(Shift, p.X, p.Y, FMousePos.X - last.X, FMousePos.Y - last.Y);
-    }
-    FDownPos = FMousePos;
-}
-
-void TvgCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
-    FUnsnapMousePos = vgPoint(float(X), float(Y));
-    FMousePos = vgPoint(SnapValue(float(X)), SnapValue(float(Y)));
-    TvgVisualObject* o = FCaptured ? FCaptured : ObjectAtPoint(float(X), float(Y));
-    if (o) {
-        const TvgPoint p = o->AbsoluteToLocal(FMousePos);
-        o->MouseUp(Button, Shift, p.X, p.Y);
-    }
-}
-
-void TvgCustomScene::MouseLeave() {}
-
-bool TvgCustomScene::DoMouseWheel(TShiftState Shift, int WheelDelta, TvgPoint MousePos)
-{
-    (void)MousePos;
-    bool handled = false;
-    if (TvgVisualObject* o = FFocused ? FFocused : ObjectAtPoint(FMousePos.X, FMousePos.Y))
-        o->MouseWheel(Shift, WheelDelta, handled);
-    return handled;
-}
-
-void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
-{
-    if (FFocused)
-        FFocused->KeyDown(Key, KeyChar, Shift);
-}
-
-void TvgCustomScene::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
-{
-    if (FFocused)
-        FFocused->KeyUp(Key, KeyChar, Shift);
-}
-
-void TvgCustomScene::SetCaptured(TvgVisualObject* Value)
-{
-    FCaptured = Value;
-    if (FEmbedded || !FWindow)
-        return;
-    if (Value)
-        FWindow->SetCapture();
-    else
-        FWindow->ReleaseCapture();
-}
-
-void TvgCustomScene::SetFocused(TvgVisualObject* Value)
-{
-    if (Value == FFocused)
-        return;
-    if (TvgVisualObject* old = FFocused) {
-        old->KillFocus();
-        old->RemoveFreeNotify(this);
-    }
-    FFocused = Value;
-    if (Value) {
-        Value->EnterFocus();
-        Value->AddFreeNotify(this);
-    }
 }

@@ -16,10 +16,32 @@
 
 #include "vg_canvas.h"
 #include "vg_form.h"
+#include "vg_size_grip.h"
 #include "vg_visual.h"
 
 class TvgTimer;
 class TvgSceneWindowClient;
+class TvgFrame;
+
+// An editor with a text caret answers where it is, in its local coordinates, so that the input
+// method shows its composition there (a text box: its content rect's left plus the caret's X).
+class IvgCaretOwner {
+public:
+    virtual ~IvgCaretOwner() = default;
+    virtual TvgRect CaretRect() = 0;
+};
+
+// The grips of the design frame, in the order a press tests them.
+enum class TvgDesignGrip : uint8_t { None, Rotate, LeftTop, RightTop, LeftBottom, RightBottom, Top, Bottom, Left, Right };
+// A grip's 6 x 6 area in the local coordinates of an object of that size.
+TvgRect vgDesignGripRect(TvgDesignGrip G, float Width, float Height);
+
+// The drag carrier of the in-process drag: what is dragged, held so that a source freed during
+// the drag is noticed.
+struct TvgDragCarrier {
+    TWeakRef<TComponent> Source;
+    bool Active = false;
+};
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
@@ -70,11 +92,44 @@ public:
     bool IsDrawing() const { return FDrawing; }
     TNotifyEvent OnFlush;
     bool DesignPopupEnabled() const { return FDesignPopupEnabled; }
+    void SetDesignPopupEnabled(bool Value) { FDesignPopupEnabled = Value; }
     bool DesignSnapGridShow() const { return FSnapGridShow; }
+    void SetDesignSnapGridShow(bool Value);
     bool DesignSnapToGrid() const { return FSnapToGrid; }
+    void SetDesignSnapToGrid(bool Value) { FSnapToGrid = Value; }
     bool DesignSnapToLines() const { return FSnapToLines; }
+    void SetDesignSnapToLines(bool Value) { FSnapToLines = Value; }
     float DesignSnapGridSize() const { return FSnapGridSize; }
+    void SetDesignSnapGridSize(float Value);
     TNotifyEvent DesignChangeSelection;
+    void SetSelected(TvgVisualObject* Value);
+    const std::vector<TvgVisualObject*>& Selection() const { return FSelection; }
+    const std::vector<TvgVisualObject*>& DesignGridLines() const { return FDesignGridLines; }
+    TvgVisualObject* DesignPlaceObject() const { return FDesignPlaceObject; }
+    // The class name last asked for that is registered but no scene object (for the design tools).
+    const std::string& PendingInsertClass() const { return FInsertObject; }
+    // The design menu: built by the design tools, which plug in here; the scene only opens it.
+    std::function<void(TvgCustomScene& Scene, TvgPoint ScreenPos)> OnDesignPopup;
+    void OpenDesignPopup();
+    // Where the design menu was opened (screen), (-1, -1) once an insert used it.
+    TvgPoint PopupPos() const { return FPopupPos; }
+    void SetPopupPos(TvgPoint Value) { FPopupPos = Value; }
+    // Whether the scene handles a press at this point itself rather than the form designer.
+    bool DesignHitTest(int X, int Y);
+    void SnapSelectionToLines(bool Apply);
+    TvgPoint SnapPointToLines(TvgPoint P);
+    void InvalidateGridLines();
+    // Design drag modes and grip hover (for the overlays and tests).
+    bool DesignMoving() const { return FMoving; }
+    bool DesignRotating() const { return FGrip == TvgDesignGrip::Rotate; }
+    bool DesignResizing() const { return FGrip > TvgDesignGrip::Rotate; }
+    TvgDesignGrip DesignGrip() const { return FGrip; }
+    bool GripHot(TvgDesignGrip G) const { return FHot[int(G)]; }
+    bool Dragging() const { return FDragging; }
+    bool Resizing() const { return FResizing; }
+    // The frame this scene's root is shown in, and the copy of its form made for a second frame.
+    TvgFrame* OpenInFrame() const;
+    TvgForm* CloneForm() const { return FCloneFrame; }
     // The window the scene draws into (the form's), nullptr before it exists.
     TWindow* Window() const { return FWindow; }
 
@@ -105,6 +160,9 @@ public:
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TvgPoint MousePos);
     virtual void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     virtual void KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
+    // A typed character from the window: the control characters of Ctrl+A, C, V, X and Z come
+    // back as their letters (a key-down and a key-up with key 0); Enter already came as a key.
+    void CharTyped(char32_t Ch, TShiftState Shift);
     void EmbeddedMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) { MouseDown(Button, Shift, X, Y); }
     void EmbeddedMouseMove(TShiftState Shift, int X, int Y) { MouseMove(Shift, X, Y); }
     void EmbeddedMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) { MouseUp(Button, Shift, X, Y); }
@@ -112,10 +170,20 @@ public:
     void EmbeddedKeyDown(uint16_t& Key, char32_t& Char, TShiftState Shift) { KeyDown(Key, Char, Shift); }
     void EmbeddedKeyUp(uint16_t& Key, char32_t& Char, TShiftState Shift) { KeyUp(Key, Char, Shift); }
 
+    // Files or text dropped at a scene point (the desktop's drop): the drag enters, passes and
+    // drops there at once.
+    void DropFiles(const std::vector<std::string>& Files, const std::string& Text, TvgPoint P);
+    // The in-process drag now running, if any.
+    const TvgDragCarrier& DragCarrier() const { return FCarrier; }
+    // The hint for a scene point; false when none (the hint's rect is the object's absolute rect).
+    bool HintAt(float X, float Y, std::string& Hint, TvgRect& CursorRect);
+    // Tells the window where the focused editor's caret is, for the input method.
+    void UpdateTextInputRect();
+
     // ---- IvgScene
-    void BeginDrag() override {}
-    void BeginResize() override {}
-    void InsertObject(const std::string& ClassName) override { (void)ClassName; }
+    void BeginDrag() override;
+    void BeginResize() override;
+    void InsertObject(const std::string& ClassName) override;
     TvgControl* GetActiveControl() override { return FActiveControl; }
     bool GetDisableUpdate() override { return FDisableUpdate; }
     void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
@@ -138,8 +206,8 @@ public:
     void SetDesignRoot(TvgVisualObject* Value) override { FDesignRoot = Value; }
     TvgPoint GetMousePos() override { return FMousePos; }
     TvgPoint LocalToScreen(const TvgPoint& P) override;
-    void BeginVCLDrag(TPersistent* Source, TvgBitmap* ABitmap) override { (void)Source, (void)ABitmap; }
-    void DesignSelect(TvgObject* AObject) override { (void)AObject; }
+    void BeginVCLDrag(TPersistent* Source, TvgBitmap* ABitmap) override;
+    void DesignSelect(TvgObject* AObject) override;
     bool GetAnimatedCaret() override { return FAnimatedCaret; }
     bool BeginTextInput() override { return false; }
     void EndTextInput() override {}
@@ -147,6 +215,7 @@ public:
     // ---- component
     void Loaded() override;
     void GetChildren(const TGetChildProc& Proc, TComponent* ARoot) override;
+    void DefineProperties(TFiler& Filer) override;
 
     // ---- the window: what a form hands its window's requests to (SetContent)
     IvgFormContent* WindowClient() const { return FClient.get(); }
@@ -157,8 +226,22 @@ public:
     // The number of drawing passes run so far (for tests and benchmarks).
     uint64_t PassCount() const { return FPassCount; }
 
+    // The design overlays (frame, grips, guides, place-into hint), drawn after the roots.
+    void PaintDesignOverlays(TvgCanvas& C);
+
 private:
     friend class TvgSceneWindowClient;
+    friend class TvgFrame;
+    void MoveFocus(bool Backward);
+    void DesignMouseDown(TMouseButton Button, TShiftState Shift);
+    void DesignMouseMove(TShiftState Shift);
+    void DesignMouseUp();
+    void DragOverAt(TvgPoint P);
+    void DragDropAt(TvgPoint P);
+    void EndVCLDrag();
+    void HoverTo(TvgVisualObject* O);
+    TvgPoint CursorInOwner() const;
+    void ClearDesignModes();
     void PaintWindow(const TWinRect& R);
     void Present(const uint32_t* Bits, int Stride, int SrcX, int SrcY, int W, int H, int DstX, int DstY) override;
     void FillChanged(TPersistent* Sender);
@@ -195,6 +278,18 @@ private:
     TvgControl* FActiveControl = nullptr;
     bool FAnimatedCaret = false;
     std::vector<TvgRect> FUpdateRects;
+    // input
+    bool FDragging = false, FResizing = false;
+    TvgPoint FResizeSize{};
+    TvgDragCarrier FCarrier;
+    // design
+    std::vector<TvgVisualObject*> FSelection, FDesignGridLines;
+    bool FMoving = false;
+    TvgDesignGrip FGrip = TvgDesignGrip::None;  // the design drag mode by a grip
+    bool FHot[10] = {};                          // grip hover, by TvgDesignGrip
+    std::string FInsertObject;
+    TvgPoint FPopupPos{-1, -1};
+    TvgForm* FCloneFrame = nullptr;
 
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TAlign FAlign = alNone;
@@ -212,6 +307,15 @@ class TvgScene : public TvgCustomScene {
 public:
     explicit TvgScene(TComponent* AOwner) : TvgCustomScene(AOwner) {}
 };
+
+// The library's hint window: the hint's text in Tahoma on a plain surface with a thin border.
+class TvgHintWindow : public THintWindow {
+public:
+    void CalcHintSize(const std::string& hint, int& width, int& height) override;
+    void PaintHint(const std::string& hint, uint32_t* bits, int stride, int width, int height) override;
+};
+// Makes the window layer show hints in TvgHintWindow (the main window also sets the pauses).
+void vgInstallHintWindow(TWindowSystem& Windows);
 
 // Registers the scene classes with the stream reader (once).
 void vgRegisterSceneWindowClasses();

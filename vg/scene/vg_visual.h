@@ -125,7 +125,7 @@ public:
     bool AbsoluteEnabled() { return GetAbsoluteEnabled(); }
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool Value);
-    bool CheckParentVisible();
+    virtual bool CheckParentVisible();
     bool ClipChildren() const { return FClipChildren; }
     void SetClipChildren(bool Value);
     bool ClipParent() const { return FClipParent; }
@@ -348,6 +348,7 @@ private:
     TvgObject* FPaintParent = nullptr;
 
     friend class TvgEffect;
+    friend class TvgCustomScene;  // keeps FMouseInObject while routing the mouse
 };
 
 void vgRegisterVisualClasses();

@@ -315,9 +315,12 @@ TEST(Object, DestructionTellsEveryoneAndFreesTheChildren) {
 }
 
 TEST(Object, LiveObjectsDoNotGrowWithEveryObjectEverMade) {
-    size_t before = LiveObjects().size();
+    // Holes are squeezed out once they are half the list: whatever earlier tests left alive (a
+    // default style read, say), the list stays within twice the living objects and a margin.
+    const auto& live = LiveObjects();
+    const size_t living = size_t(std::count_if(live.begin(), live.end(), [](TvgObject* o) { return o; }));
     for (int i = 0; i < 1000; ++i) delete new Node(nullptr);
-    EXPECT_LT(LiveObjects().size(), before + 100);
+    EXPECT_LT(LiveObjects().size(), 2 * living + 100);
 }
 
 TEST(Object, ResourceLookupPrefersTheNewestStoredObject) {

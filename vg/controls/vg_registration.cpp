@@ -1,0 +1,113 @@
+#include "vg_registration.h"
+
+#include <map>
+
+#include "vg_control.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_expander.h"
+#include "vg_imagecontrol.h"
+#include "vg_layouts.h"
+#include "vg_messagepopup.h"
+#include "vg_popupbox.h"
+#include "vg_registry.h"
+#include "vg_scrollclasses.h"
+#include "vg_statebutton.h"
+#include "vg_strings.h"
+#include "vg_text_controls.h"
+#include "vg_windows.h"
+
+namespace {
+
+using TFamily = const std::vector<const TClassInfo*>& (*)();
+
+const std::vector<const TClassInfo*>& SceneFamily() {
+    static const std::vector<const TClassInfo*> classes{&TvgBackground::StaticClassInfo()};
+    return classes;
+}
+
+// One line per family of controls.
+const TFamily kFamilies[] = {
+    SceneFamily,
+    vgTextControlClasses,
+    vgButtonClasses,
+    vgBoxClasses,
+    vgScrollControlClasses,
+    vgExpanderClasses,
+    vgPopupBoxClasses,
+    vgBitmapStateButtonClasses,
+    vgImageControlClasses,
+    vgWindowClasses,
+    vgLayoutClasses,
+    vgMessagePopupClasses,
+};
+
+const std::map<std::string, const TClassInfo*>& ClassesByName() {
+    static const std::map<std::string, const TClassInfo*> map = [] {
+        std::map<std::string, const TClassInfo*> m;
+        for (TFamily f : kFamilies)
+            for (const TClassInfo* c : f()) m.emplace(c->Name(), c);
+        return m;
+    }();
+    return map;
+}
+
+std::vector<const TClassInfo*> Present(const std::vector<std::string>& Names) {
+    std::vector<const TClassInfo*> out;
+    for (const std::string& n : Names)
+        if (const TClassInfo* c = vgControlClass(n)) out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+const std::vector<TvgControlCategory>& vgControlCategories() {
+    static const std::vector<TvgControlCategory> table{
+        {"Windows", {"TvgBackground", "TvgSizeGrip", "TvgCloseButton"}},
+        {"Boxes", {"TvgCheckBox", "TvgPathCheckBox", "TvgRadioButton", "TvgGroupBox", "TvgPopupBox"}},
+        {"Controls",
+         {"TvgPanel", "TvgPathPanel", "TvgCalloutPanel", "TvgLabel", "TvgValueLabel", "TvgImageControl",
+          "TvgProgressBar", "TvgTrack", "TvgScrollBar", "TvgSmallScrollBar", "TvgAniIndicator", "TvgExpander",
+          "TvgTrackBar", "TvgSplitter"}},
+        {"Tool and Status", {"TvgStatusBar", "TvgToolBar", "TvgToolButton", "TvgToolPathButton"}},
+        {"Buttons",
+         {"TvgButton", "TvgRoundButton", "TvgCircleButton", "TvgBitmapButton", "TvgPathButton", "TvgSpeedButton",
+          "TvgCornerButton", "TvgColorButton", "TvgAngleButton", "TvgBitmapStateButton", "TvgPopupButton"}},
+        {"HUD",
+         {"TvgHudPanel", "TvgHudWindow", "TvgHudButton", "TvgHudSpeedButton", "TvgHudAngleButton", "TvgHudTrack",
+          "TvgHudTrackBar", "TvgHudScrollBar", "TvgHudPopupBox", "TvgHudLabel", "TvgHudCheckBox",
+          "TvgHudRadioButton", "TvgHudGroupBox", "TvgHudCloseButton", "TvgHudStatusBar", "TvgHudSizeGrip",
+          "TvgHudRoundButton", "TvgHudCornerButton", "TvgHudCircleButton"}},
+    };
+    return table;
+}
+
+const std::vector<std::string>& vgControlStreamOnlyClasses() {
+    static const std::vector<std::string> names{"TvgSelectionItem", "TvgThumb", "TvgExpanderButton"};
+    return names;
+}
+
+const std::vector<TvgControlCategory>& vgLayoutCategories() {
+    static const std::vector<TvgControlCategory> table{
+        {"Layout", {"TvgLayout", "TvgScaledLayout", "TvgGridLayout", "TvgSplitLayout", "TvgNonVGLayout"}},
+        {"Controls", {"TvgScrollBox", "TvgVertScrollBox", "TvgFramedScrollBox", "TvgFramedVertScrollBox"}},
+    };
+    return table;
+}
+
+const TClassInfo* vgControlClass(const std::string& Name) {
+    auto it = ClassesByName().find(Name);
+    return it == ClassesByName().end() ? nullptr : it->second;
+}
+
+void vgRegisterControls() {
+    static bool done = false;  // the palette lists would otherwise grow with every call
+    if (done) return;
+    done = true;
+    vgRegisterSceneClasses();
+    vgRegisterControlClasses();
+    for (const TClassInfo* c : Present(vgControlStreamOnlyClasses())) RegisterClass(*c);
+    for (const auto& cat : vgControlCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
+    for (const auto& cat : vgLayoutCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
+    RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
+}
