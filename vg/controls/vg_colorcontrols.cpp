@@ -745,13 +745,17 @@ TvgComboColorBox::TvgComboColorBox(TComponent* AOwner) : TvgControl(AOwner) {
     SetCanFocused(true);
     SetAutoCapture(true);
     SetResource("comboboxstyle");
-    // vgComboColorPopupSeam: a hidden control below the box in place of the popup window.
-    FPopup = InnerPart<TvgControl>(this, this);
+    FPopup = new TvgPopup(this);
     FPopup->SetResource("combopopupstyle");
+    FPopup->SetPlacementTarget(this);
+    FPopup->SetStaysOpen(false);
+    FPopup->SetParent(this);
+    FPopup->SetStored(false);
+    FPopup->SetLocked(true);
     FPopup->SetDesignHide(true);
-    FPopup->SetBounds(0, 22, 240, 160);
+    FPopup->SetWidth(240);
+    FPopup->SetHeight(160);
     FPopup->Margins()->SetRect(vgRect(5, 5, 5, 5));
-    FPopup->SetVisible(false);
     FColorBox = new TvgColorBox(this);
     FColorBox->SetParent(FPopup);
     FColorBox->SetStored(false);
@@ -777,16 +781,16 @@ std::string TvgComboColorBox::Color() const { return FColorPanel->GetColor(); }
 void TvgComboColorBox::SetColor(const std::string& Value) { FColorPanel->SetColor(Value); }
 bool TvgComboColorBox::UseAlpha() const { return FColorPanel->UseAlpha(); }
 void TvgComboColorBox::SetUseAlpha(bool Value) { FColorPanel->SetUseAlpha(Value); }
-bool TvgComboColorBox::IsOpen() const { return FPopup->Visible(); }
+bool TvgComboColorBox::IsOpen() const { return FPopup->IsOpen(); }
 
 void TvgComboColorBox::DropDown() {
-    if (IsOpen()) {
-        FPopup->SetVisible(false);
+    if (FPopup->IsOpen()) {
+        FPopup->SetIsOpen(false);
         return;
     }
-    FPopup->SetBounds(0, Height(), FPopup->Width(), FPopup->Height());  // placement: below the box
+    FPopup->SetPlacement(FPlacement);
     FColorPanel->ApplyResource();
-    FPopup->SetVisible(true);
+    FPopup->SetIsOpen(true);
 }
 
 void TvgComboColorBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
@@ -867,6 +871,11 @@ const std::vector<const TClassInfo*>& vgColorControlClasses() {
 }
 
 void vgRegisterColorControlClasses() {
+    static bool done = false;  // the palette lists would otherwise grow with every call
+    if (done) return;
+    done = true;
     vgRegisterScrollControlClasses();
-    for (const TClassInfo* c : vgColorControlClasses()) RegisterClass(*c);
+    const auto& all = vgColorControlClasses();
+    RegisterObjectClasses("Colors", {all.begin(), all.begin() + 9});
+    RegisterObjectClasses("HUD", {all.begin() + 9, all.end()});
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vg_brush.h"
+#include "vg_popup.h"
 #include "vg_textbox.h"
 #include "vg_track.h"
 
@@ -227,8 +228,6 @@ private:
     bool FUseAlpha = true;
 };
 
-// Until the popup window class is in the library, the drop-down part of the colour box is a plain
-// hidden control below the box that DropDown shows and hides (vgComboColorPopupSeam).
 class TvgComboColorBox : public TvgControl {
     VG_DECLARE_CLASS
 public:
@@ -239,7 +238,7 @@ public:
     bool UseAlpha() const;
     void SetUseAlpha(bool Value);
 
-    TvgControl* Popup() const { return FPopup; }
+    TvgPopup* Popup() const { return FPopup; }
     bool IsOpen() const;
     TvgColorBox* PopupColorBox() const { return FColorBox; }
     TvgTextBox* ColorText() const { return FColorText; }
@@ -258,7 +257,8 @@ protected:
     virtual void ColorChanged(TPersistent* Sender);
     virtual void TextChanged(TPersistent* Sender);
 
-    TvgControl* FPopup;
+    TvgPopup* FPopup;
+    TvgPlacement FPlacement = vgPlacementBottom;
     TvgColorBox* FColorBox;
     TvgTextBox* FColorText;
     TvgColorPanel* FColorPanel;

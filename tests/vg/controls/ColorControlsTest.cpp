@@ -338,7 +338,7 @@ TEST_F(ColorControls, ComboBoxTextAndDropDown) {
     EXPECT_FALSE(c->IsOpen());
     c->MouseDown(mbLeft, ssLeft, 5, 5);
     EXPECT_TRUE(c->IsOpen());
-    EXPECT_EQ(c->Popup()->Position()->Y(), 22);  // below the box
+    EXPECT_EQ(c->Popup()->Placement(), vgPlacementBottom);
     c->DropDown();
     EXPECT_FALSE(c->IsOpen());
     c->DropDown();
