@@ -1382,6 +1382,16 @@ void TWindowSystem::InjectWheel(TWindow& w, int notches)
     SDL_PushEvent(&e);
 }
 
+bool TWindowSystem::LeftShiftDown() const
+{
+    return (SDL_GetModState() & KMOD_LSHIFT) != 0;
+}
+
+void ShowPlatformErrorBox(const std::string& title, const std::string& text)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 void TWindowSystem::InjectKey(TWindow& w, uint16_t vkey, bool down, TShiftState shift)
 {
     int x = 0, y = 0;

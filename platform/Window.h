@@ -266,6 +266,8 @@ public:
     void SetClipboardText(const std::string& text);
     std::vector<TDisplayInfo> Displays() const;
     void CursorPos(int& x, int& y) const;  // on screen
+    // The left Shift key is held down now (keyboard state, injected keys included).
+    bool LeftShiftDown() const;
 
     // Synthetic input, delivered through the same path as the real one. Coordinates are client
     // pixels of the window (child surfaces included: they are taken to their top-level).
@@ -344,6 +346,10 @@ private:
     bool repaintPending_ = false;
     std::vector<void*> cursors_;  // SDL_Cursor by system id
 };
+
+// A message box of the platform for errors that escape before or outside the GUI; nothing when no
+// display can be reached.
+void ShowPlatformErrorBox(const std::string& title, const std::string& text);
 
 // Maps an SDL keycode to a virtual key (0 when it has none); exposed for the layer's tests.
 uint16_t VirtualKeyOfSdlKey(int32_t sdlKeycode);

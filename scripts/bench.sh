@@ -10,3 +10,5 @@ for b in build/bench/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+echo "== shell start-up"
+bash bench/shell_startup.sh build/bench

@@ -145,8 +145,10 @@ TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)
     EXPECT_EQ(read.str(), "Zone e\u0301 \U0001F600 12");
     std::filesystem::remove(out);
 
-    // xclip offers a text with a line break, serves one request and goes.
-    ASSERT_EQ(RunServing("printf 'pasted \\342\\202\\254\\nsecond line' | timeout 10 xclip -i -l 1 -selection clipboard"), 0);
+    // xclip offers a text with a line break, serves two requests and goes: one for the wait below
+    // (xclip takes the selection a moment after it returns), one for the paste.
+    ASSERT_EQ(RunServing("printf 'pasted \\342\\202\\254\\nsecond line' | timeout 10 xclip -i -l 2 -selection clipboard"), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return ws_->ClipboardText().rfind("pasted", 0) == 0; }));
     box.SetText("x");
     box.SelectAll();
     box.PasteFromClipboard();

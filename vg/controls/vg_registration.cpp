@@ -8,12 +8,15 @@
 #include "vg_expander.h"
 #include "vg_imagecontrol.h"
 #include "vg_layouts.h"
+#include "vg_listclasses.h"
 #include "vg_messagepopup.h"
 #include "vg_popupbox.h"
 #include "vg_registry.h"
 #include "vg_scrollclasses.h"
+#include "vg_spinbox.h"
 #include "vg_statebutton.h"
 #include "vg_strings.h"
+#include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_windows.h"
 
@@ -40,6 +43,9 @@ const TFamily kFamilies[] = {
     vgWindowClasses,
     vgLayoutClasses,
     vgMessagePopupClasses,
+    vgTabControlClasses,
+    vgTextBoxClasses,
+    vgListControlClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -109,5 +115,13 @@ void vgRegisterControls() {
     for (const TClassInfo* c : Present(vgControlStreamOnlyClasses())) RegisterClass(*c);
     for (const auto& cat : vgControlCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
     for (const auto& cat : vgLayoutCategories()) RegisterObjectClasses(cat.Name, Present(cat.Classes));
+    // Families whose units file their own categories.
+    vgRegisterTabControlClasses();
+    vgRegisterTextBoxClasses();
+    const auto& edits = vgTextBoxClasses();
+    RegisterObjectClasses("Text Edits", {edits.begin(), edits.begin() + 5});
+    RegisterObjectClasses("HUD", {edits.begin() + 5, edits.end()});
+    vgRegisterListControlClasses();
+    for (const auto& [category, names] : vgListControlCategories()) RegisterObjectClasses(category, Present(names));
     RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
 }

@@ -242,8 +242,17 @@ void TvgCanvasCairo::FontChanged(TPersistent*)
     // The family: private fonts first, then the installed ones, else the generic sans serif.
     const std::string& wanted = FFont->Family();
     std::string family = FPrivateFonts ? FPrivateFonts->Find(wanted) : std::string();
+    if (family.empty() && vgInstalledFamilyStyles(wanted).Found)
+        family = wanted;
+    // A family known by another name (Arial by its metric-compatible stand-in) takes what the
+    // configuration's aliases name; a family that only falls through to the default stays unknown.
+    if (family.empty() && !wanted.empty()) {
+        const std::string matched = vgMatchedFamily(wanted);
+        if (!matched.empty() && matched != vgMatchedFamily("sans-serif") && vgInstalledFamilyStyles(matched).Found)
+            family = matched;
+    }
     if (family.empty())
-        family = vgInstalledFamilyStyles(wanted).Found ? wanted : std::string("sans-serif");
+        family = "sans-serif";
     FFamily = family;
 
     // The style: the font's own when the family has it, else the first one it has.

@@ -1,0 +1,321 @@
+#include "MainForm.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "FormattedHintWindow.h"
+#include "MenuForm.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ProjectFile.h"
+#include "ShellApp.h"
+#include "SplashForm.h"
+#include "Startup.h"
+#include "UiTextHandler.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_timer.h"
+
+TMainForm* MainForm = nullptr;
+TShellPages ShellPages;
+TFileDialogHook FileDialogHook;
+
+namespace {
+// The one hint window of the program.
+TFormattedHintWindow& HintWindow()
+{
+    static TFormattedHintWindow window;
+    return window;
+}
+}  // namespace
+
+const TClassInfo& TMainForm::StaticClassInfo()
+{
+    static const TClassInfo info("TMainForm", &TvgForm::StaticClassInfo(), TComponent::Factory<TMainForm>());
+    return info;
+}
+
+TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
+{
+    MainForm = this;
+    BindHandler("FormShow", &TMainForm::FormShow);
+    BindHandler("FormClose", &TMainForm::FormClose);
+    vgResources = new TvgResources(this);
+    vgResources->SetName("vgResources");
+    StartTimer = new TvgTimer(this);
+    StartTimer->SetName("StartTimer");
+    StartTimer->SetEnabled(false);
+    StartTimer->SetInterval(100);
+    StartTimer->SetOnTimer([this](TPersistent* s) { StartTimerTimer(s); });
+    UpdateNotifyTimer = new TvgTimer(this);
+    UpdateNotifyTimer->SetName("UpdateNotifyTimer");
+    UpdateNotifyTimer->SetEnabled(false);
+    UpdateNotifyTimer->SetInterval(1000);
+    UpdateNotifyTimer->SetOnTimer([this](TPersistent* s) { UpdateNotifyTimerTimer(s); });
+    OpenDialog.Save = false;
+    SaveDialog.Save = true;
+    OpenDialog.Filter = SaveDialog.Filter = "XML files (*.xml)|*.XML|Any file (*.*)|*.*";
+
+    // The start-up steps hand the bundle's model table and style to their holders here.
+    StartupHooks.LoadModelTable = [](const std::string& text) { ModuleModels.Load(text); };
+    StartupHooks.ScanFirmwarePackages = [](const std::string& folder) { ModuleModels.ScanFirmwarePackages(folder); };
+    StartupHooks.LoadStyle = [this](const std::string& text) {
+        vgResources->Resource().SetTextStr(text);
+        if (!vgResources->Root())
+            throw std::runtime_error("the GUI style does not read: " + vgResources->ReadError());
+    };
+    TextHandler.OnTextsChanged = [] {
+        TvgMessage m;
+        m.Msg = UM_TEXTS_CHANGED;
+        BroadcastToForms(m);
+    };
+    // The process locale stays as it is: numbers on screen are formatted for the user explicitly.
+    if (TWindowSystem* ws = TEventLoop::Instance().Windows()) {
+        ws->SetHintPresenter(HintWindow().Presenter());
+        ws->HintPause = 150;
+        ws->HintHidePause = 60000;
+    }
+}
+
+TMainForm::~TMainForm()
+{
+    HintWindow().HideHint();
+    if (TWindowSystem* ws = TEventLoop::Instance().Windows()) ws->SetHintPresenter({});
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::Dispatch(TvgMessage& Message)
+{
+    if (Message.Msg == UM_TEXTS_CHANGED) ApplyTexts();
+}
+
+void TMainForm::ApplyTexts()
+{
+    SetCaption(Config.Vendor + " - " + Config.ProductName);
+    OpenDialog.Filter = SaveDialog.Filter =
+        TextHandler.GetText("Procedures", "DialogsFileFilter", "XML files (*.xml)|*.XML|Any file (*.*)|*.*");
+}
+
+void TMainForm::FormShow(TPersistent*)
+{
+    if (FShown) return;
+    FShown = true;
+    StartSequence();
+}
+
+void TMainForm::StartSequence()
+{
+    std::string error;
+    if (LoadResourceDll(error)) {
+        if (LoadConfig()) LoadPreferences();
+    } else {
+        StartupError = error;
+    }
+    ParseCommandLine(ShellArguments());
+    if (!CmdLineSwitches.NoSplash && SplashForm) {
+        TEventLoop& loop = TEventLoop::Instance();
+        Clock& clock = DefaultClock();
+        SplashForm->Show();
+        const int64_t until = clock.MonotonicMs() + TSplashForm::kShowMs;
+        const auto wake = loop.Add(until, [] {});
+        loop.RunUntil([&] { return clock.MonotonicMs() >= until; });
+        loop.Remove(wake);
+        SplashForm->Hide();
+    }
+    StartTimer->SetEnabled(true);
+    if (!CmdLineSwitches.Xml.empty()) {
+        try {
+            ImportXml(CmdLineSwitches.Xml);
+        } catch (const std::exception& e) {
+            StartupError = e.what();
+        }
+    }
+    if (MenuForm) {
+        MenuForm->Reset();
+        ShowPage(MenuForm->Scene);
+    }
+}
+
+void TMainForm::StartTimerTimer(TPersistent*)
+{
+    StartTimer->SetEnabled(false);
+    if (!StartupError.empty()) {
+        ShowError(this, "%s", {StartupError});
+        TEventLoop::Instance().Quit(1);
+        return;
+    }
+    // The updater thread and its notices plug in here once they have a page to report to.
+    UpdateNotifyTimer->SetEnabled(true);
+    if (MenuForm) MenuForm->OpenStartPage(CmdLineSwitches.Start);
+}
+
+void TMainForm::UpdateNotifyTimerTimer(TPersistent*) {}
+
+void TMainForm::ShowPage(TvgCustomScene* Scene)
+{
+    if (!Scene) return;
+    auto* page = dynamic_cast<TvgForm*>(Scene->Owner());
+    if (!page || page == CurrentPage) return;
+    page->SetBorderStyle(bsNone);
+    page->SetParentForm(this);
+    page->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    page->Show();
+    if (TWindow* w = page->Window()) w->SetFocus();
+    if (CurrentPage) CurrentPage->Hide();
+    CurrentScene = Scene;
+    CurrentPage = page;
+}
+
+void TMainForm::ShowMenu()
+{
+    if (!MenuForm) return;
+    MenuForm->Reset();
+    ShowPage(MenuForm->Scene);
+}
+
+void TMainForm::ShowSettings()
+{
+    if (ShellPages.ShowSettings) ShellPages.ShowSettings();
+}
+
+namespace {
+void PresetDialog(TFileDialogRequest& d)
+{
+    if (!ProjectData.ProjectFile.empty()) {
+        const std::filesystem::path p(ProjectData.ProjectFile);
+        d.Folder = p.parent_path().string();
+        d.FileName = p.filename().string();
+    } else {
+        d.Folder = Preferences.DataDir;
+        d.FileName.clear();
+    }
+    d.Path.clear();
+}
+}  // namespace
+
+bool TMainForm::ImportXmlDialog()
+{
+    PresetDialog(OpenDialog);
+    if (!FileDialogHook || !FileDialogHook(OpenDialog)) return false;
+    try {
+        ImportXml(OpenDialog.Path);
+    } catch (const std::exception& e) {
+        ShowError(this, UiFormat("Procedures", "ImportError", "An error occurred importing XML file.\n%s"), {e.what()});
+    }
+    return true;
+}
+
+void TMainForm::ImportXml(const std::string& Path)
+{
+    // The project changes only when the whole file reads; the file name follows the project.
+    LoadProjectFile(ModuleSets, Path);
+    ProjectData.ProjectFile = Path;
+}
+
+bool TMainForm::ExportXml()
+{
+    FLastExportOk = false;
+    PresetDialog(SaveDialog);
+    if (!FileDialogHook || !FileDialogHook(SaveDialog)) return false;
+    std::string path = SaveDialog.Path;
+    if (!std::filesystem::path(path).has_extension()) path += ".xml";
+    try {
+        SaveProjectFile(ModuleSets, path);
+        ProjectData.ProjectFile = path;
+        FLastExportOk = true;
+    } catch (const std::exception& e) {
+        ShowError(this, UiFormat("Procedures", "ExportError", "An error occurred exporting XML file.\n%s"), {e.what()});
+    }
+    return true;
+}
+
+void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
+{
+    if (ModuleSets.Modified && !CmdLineSwitches.NoExitQuestion) {
+        const TFormatText question =
+            ModuleSets.LoadedFromFile ? UiFormat("Procedures", "AskSaveProject", "Do you want to save project to\n%s?")
+                                      : UiFormat("Procedures", "AskExportProject", "Do you want to export project to a file?");
+        const int answer = AskQuestion(this, mbYes | mbNo | mbCancel, question, {ProjectData.ProjectFile});
+        if (answer == mrCancel) {
+            Action = caNone;
+            return;
+        }
+        // A save that was cancelled or failed keeps the program open: closing would lose the project.
+        if (answer == mrYes && !(ExportXml() && FLastExportOk)) {
+            Action = caNone;
+            return;
+        }
+        Action = caFree;
+    }
+    if (Action != caNone && ProjectData.Restart) RestartPending = true;
+}
+
+void TMainForm::DoClose(TCloseAction& Action)
+{
+    TvgForm::DoClose(Action);
+    // The entry point frees every form once the loop has ended, in the reverse order of creation.
+    if (Action == caFree) Action = caHide;
+}
+
+// ---- message dialogs
+
+const TMessageButton kMessageButtons[11] = {
+    {"buttonYes", "Yes", 6},       {"buttonNo", "No", 7},           {"buttonOk", "OK", 1},
+    {"buttonCancel", "Cancel", 2}, {"buttonAbort", "Abort", 3},     {"buttonRetry", "Retry", 4},
+    {"buttonIgnore", "Ignore", 5}, {"buttonAll", "All", 12},        {"buttonNoToAll", "No to all", 13},
+    {"buttonYesToAll", "Yes to all", 14}, {"buttonHelp", "Help", 0},
+};
+
+int DefaultButtonOf(uint16_t b)
+{
+    if (b & mbOK) return 2;
+    if (b & mbYes) return 0;
+    if (b & mbRetry) return 5;
+    return -1;
+}
+
+int CancelButtonOf(uint16_t b)
+{
+    if (b & mbCancel) return 3;
+    if (b & mbNo) return 1;
+    if (b & mbOK) return 2;
+    return -1;
+}
+
+const char* MessageIconStyle(int kind)
+{
+    switch (kind) {
+    case mdWarning: return "iconwarning";
+    case mdError: return "iconerror";
+    case mdInformation: return "iconinformation";
+    default: return "iconconfirmation";
+    }
+}
+
+TFormatText UiFormat(std::string_view Section, std::string_view Key, std::string_view Default)
+{
+    return {TextHandler.GetText(Section, Key, Default), std::string(Default)};
+}
+
+int ShowError(TMainForm* Form, const TFormatText& Format, const std::vector<TFormatArg>& Args)
+{
+    return Form ? Form->MessageDialog(mdError, mbOK, FormatText(Format, Args)) : 0;
+}
+
+int ShowError(TMainForm* Form, std::string_view Format, const std::vector<TFormatArg>& Args)
+{
+    return Form ? Form->MessageDialog(mdError, mbOK, FormatText(Format, Args)) : 0;
+}
+
+int AskQuestion(TMainForm* Form, uint16_t Buttons, const TFormatText& Format, const std::vector<TFormatArg>& Args)
+{
+    return Form ? Form->MessageDialog(mdConfirmation, Buttons, FormatText(Format, Args)) : 0;
+}
+
+int AskQuestion(TMainForm* Form, uint16_t Buttons, std::string_view Format, const std::vector<TFormatArg>& Args)
+{
+    return Form ? Form->MessageDialog(mdConfirmation, Buttons, FormatText(Format, Args)) : 0;
+}

@@ -1,0 +1,113 @@
+#include "ShellApp.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "EventLoop.h"
+#include "Folders.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "ProcessLaunch.h"
+#include "SplashForm.h"
+#include "vg_backend.h"
+#include "vg_control.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_layouts.h"
+#include "vg_registration.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_scene.h"
+
+namespace {
+std::vector<std::string>& Arguments()
+{
+    static std::vector<std::string> args;
+    return args;
+}
+std::vector<TvgForm*>& Created()
+{
+    static std::vector<TvgForm*> forms;
+    return forms;
+}
+}  // namespace
+
+const std::vector<std::string>& ShellArguments() { return Arguments(); }
+void SetShellArguments(std::vector<std::string> Args) { Arguments() = std::move(Args); }
+
+void RegisterShellClasses()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    vgStartBackend();
+    vgRegisterSceneWindowClasses();
+    vgRegisterControlClasses();
+    vgRegisterControls();
+    // Families the palette's table does not list yet are registered for streaming all the same.
+    for (auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses(), &vgTabControlClasses(),
+                       &vgLayoutClasses()})
+        for (const TClassInfo* c : *list) RegisterClass(*c);
+    RegisterClass(TMainForm::StaticClassInfo());
+    RegisterClass(TSplashForm::StaticClassInfo());
+    RegisterClass(TMenuForm::StaticClassInfo());
+    RegisterFormClass<TMainForm>();
+    RegisterFormClass<TSplashForm>();
+    RegisterFormClass<TMenuForm>();
+}
+
+void CreateShellForms()
+{
+    RegisterShellClasses();
+    auto& forms = Created();
+    forms.push_back(CreateForm<TMainForm>(nullptr));
+    forms.push_back(CreateForm<TSplashForm>(nullptr));
+    forms.push_back(CreateForm<TMenuForm>(nullptr));
+    // The settings page and the pages of the field, monitoring and link screens follow in their
+    // order as they are built.
+    for (const auto& make : ShellPages.CreateForms)
+        if (TvgForm* f = make(nullptr)) forms.push_back(f);
+}
+
+void DestroyShellForms()
+{
+    auto& forms = Created();
+    if (MainForm) {
+        MainForm->CurrentPage = nullptr;
+        MainForm->CurrentScene = nullptr;
+    }
+    // Pages leave the main window before it goes.
+    for (TvgForm* f : forms)
+        if (f != MainForm) f->SetParentForm(nullptr);
+    while (!forms.empty()) {
+        delete forms.back();
+        forms.pop_back();
+    }
+    MainForm = nullptr;
+    MenuForm = nullptr;
+    SplashForm = nullptr;
+}
+
+bool RestartProgram()
+{
+    const std::string program = KnownFolder(FolderKind::ProgramFile);
+    return !program.empty() && LaunchDetached({program}, {}, ProgramDir());
+}
+
+int WinMain(const std::vector<std::string>& Args)
+{
+    SetShellArguments(Args);
+    TEventLoop& loop = TEventLoop::Instance();
+    if (!loop.Windows()) throw std::runtime_error("No display: " + loop.DisplayError());
+    loop.ResetQuit();
+    struct Cleanup {
+        ~Cleanup() { DestroyShellForms(); }
+    } cleanup;
+    CreateShellForms();
+    MainForm->Show();
+    const int code = loop.Quitting() ? loop.ExitCode() : loop.Run();
+    const bool restart = MainForm && MainForm->RestartPending;
+    DestroyShellForms();
+    if (restart) RestartProgram();
+    return code;
+}

@@ -1,0 +1,490 @@
+// The program's windows on a private display: start-up with and without splash, the menu page and
+// its sheets, imports and exports, the close question, message dialogs and hints, with pictures
+// compared against references made on this machine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../../fixtures/app/TestFiles.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "Folders.h"
+#include "FormattedHintWindow.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "ModuleSets.h"
+#include "SceneDriver.h"
+#include "SettingsStore.h"
+#include "ShellApp.h"
+#include "SplashForm.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_buttons.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_text_image.h"
+#include "vg_timer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Fixtures = JEK_FIXTURES;
+
+// Saves the picture as an artefact and compares it with its reference (renewed with
+// JEK_UPDATE_REFERENCES=1); text rendering may differ by a little per channel.
+void ComparePicture(const gui::TPicture& p, const std::string& name)
+{
+    ASSERT_TRUE(gui::SavePng(p, gui::ArtefactDir() / (name + ".png")));
+    const fs::path reference = Fixtures / "pictures" / (name + ".png");
+    if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
+        ASSERT_TRUE(gui::SavePng(p, reference));
+        return;
+    }
+    gui::TPicture expected;
+    ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
+    const std::string diff = gui::Compare(p, expected, 24, size_t(p.Width) * p.Height / 500);
+    EXPECT_TRUE(diff.empty()) << name << ": " << diff;
+}
+
+class Shell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        dir = testfiles::FreshDir();
+        // The program's bundle, with the catalogue of the project fixtures as its model table.
+        WriteBundle(testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/bundle/style.txt"));
+        SetFolderOverride(FolderKind::ProgramFile, dir + "/bin/jekcfg");
+        SetFolderOverride(FolderKind::Documents, dir + "/Documents");
+        SetFolderOverride(FolderKind::LocalAppData, dir + "/data");
+        SetFolderOverride(FolderKind::Config, dir + "/config");
+        SetSettingsRoot(SettingsScope::User, dir + "/config");
+        SetSettingsRoot(SettingsScope::Machine, dir + "/etc");
+        SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
+        fs::create_directories(dir + "/bin/Language");
+        fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/common.xml", dir + "/bin/Language/common.xml");
+        ModuleSets.Sets.clear();
+        ModuleSets.Modified = ModuleSets.LoadedFromFile = ModuleSets.LinksRead = false;
+        ProjectData = {};
+        CmdLineSwitches = {};
+        Config = {};
+        ShellPages = {};
+        FileDialogHook = nullptr;
+    }
+    void TearDown() override
+    {
+        DestroyShellForms();
+        FileDialogHook = nullptr;
+        ShellPages = {};
+        ModuleSets.Sets.clear();
+        ModuleSets.Modified = false;
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        SetFormsFolder("");
+        SetSettingsRoot(SettingsScope::User, "");
+        SetSettingsRoot(SettingsScope::Machine, "");
+        ClearFolderOverrides();
+        vgStopBackend();
+    }
+    void WriteBundle(const std::string& style)
+    {
+        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+        std::filesystem::create_directories(dir + "/bin");
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                       {"modeltable.txt", testfiles::ReadFile((Fixtures / "project-models.txt").string())},
+                                                       {"style.txt", style}});
+    }
+    // Creates the forms and shows the main window: the start sequence runs.
+    void Start(std::vector<std::string> args)
+    {
+        SetShellArguments(std::move(args));
+        CreateShellForms();
+        MainForm->Show();
+    }
+    // Waits for the menu to be on screen and drawn, the start timer done.
+    void WaitForMenu()
+    {
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !MainForm->StartTimer->Enabled(); }));
+        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MenuForm->Scene->UpdateRects().empty(); }));
+        gui::WaitFor([] { return false; }, 300);  // state animations of the entries settle
+    }
+    // Runs the action once a message dialog is open and drawn. Dialogs are modal: the action runs
+    // from a timer inside their loop, where the test's own waits do not get to run.
+    void OnDialog(std::function<void(TvgForm* popup)> action)
+    {
+        dialogAction = std::move(action);
+        dialogStep = [this] {
+            TvgForm* popup = MainForm ? MainForm->MessagePopup() : nullptr;
+            TvgCustomScene* scene = popup ? SceneOf(popup) : nullptr;
+            if (scene && scene->PassCount() > 0 && scene->UpdateRects().empty()) {
+                auto act = std::move(dialogAction);
+                dialogAction = nullptr;
+                act(popup);
+                return;
+            }
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
+        };
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
+    }
+    static std::string MessageOf(TvgForm* popup) { return gui::Find<TvgLabel>(*SceneOf(popup), "Message")->Text(); }
+    static TvgCustomScene* SceneOf(TvgForm* f) { return dynamic_cast<TvgCustomScene*>(f->FindComponent("Scene")); }
+    std::string dir;
+    std::function<void(TvgForm*)> dialogAction;
+    std::function<void()> dialogStep;
+};
+
+TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    EXPECT_FALSE(SplashForm->Visible());
+    EXPECT_TRUE(MainForm->StartupError.empty()) << MainForm->StartupError;
+    EXPECT_EQ(MainForm->Caption(), Config.Vendor + " - " + Config.ProductName);
+    // The main sheet: no Back, no Home, no title.
+    EXPECT_FALSE(gui::IsShown(*MenuForm->BackButton));
+    EXPECT_FALSE(gui::IsShown(*MenuForm->HomeButton));
+    EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "");
+    EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuStyle");
+    ComparePicture(gui::Composed(*MainForm->Window()), "shell-menu-main");
+
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    EXPECT_TRUE(gui::IsShown(*MenuForm->BackButton));
+    EXPECT_TRUE(gui::IsShown(*MenuForm->HomeButton));
+    EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "System configuration");
+    EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuSystemConfigStyle");
+    gui::WaitFor([] { return false; }, 300);
+    ComparePicture(gui::Composed(*MainForm->Window()), "shell-menu-system");
+
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "BackButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->MainTabItem; }));
+    // ShowPage with the current page's scene changes nothing.
+    TvgForm* page = MainForm->CurrentPage;
+    MainForm->ShowPage(MenuForm->Scene);
+    EXPECT_EQ(MainForm->CurrentPage, page);
+}
+
+TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)
+{
+    FakeClock clock(1000);
+    SetDefaultClock(&clock);
+    bool splashSeen = false;
+    // The splash is shown inside the start sequence; look at it from the loop meanwhile.
+    TEventLoop::Instance().Add(clock.MonotonicMs() + 500, [&] {
+        splashSeen = SplashForm && SplashForm->Visible();
+        if (!splashSeen) return;
+        SplashForm->Scene->UpdateBuffer();
+        gui::Settle();
+        ComparePicture(gui::Composed(*SplashForm->Window()), "shell-splash");
+        EXPECT_EQ(SplashForm->ProductNameText->Text(), Config.ProductName);
+    });
+    const int64_t before = clock.MonotonicMs();
+    Start({});
+    EXPECT_GE(clock.MonotonicMs() - before, TSplashForm::kShowMs);
+    EXPECT_TRUE(splashSeen);
+    EXPECT_FALSE(SplashForm->Visible());
+    SetDefaultClock(nullptr);
+}
+
+TEST_F(Shell, AProjectNamedOnTheCommandLineIsImported)
+{
+    const std::string project = (Fixtures / "project-small.xml").string();
+    Start({"-nosplash", "-xml", project});
+    WaitForMenu();
+    EXPECT_TRUE(MainForm->StartupError.empty()) << MainForm->StartupError;
+    EXPECT_FALSE(ModuleSets.Sets.empty());
+    EXPECT_EQ(ProjectData.ProjectFile, project);
+    EXPECT_TRUE(ModuleSets.LoadedFromFile);
+}
+
+// A start-up error is shown in the error dialog and ends the program with exit code 1.
+TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
+{
+    struct Case {
+        const char* what;
+        bool damagedStyle;
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"broken project", false, "<devices><item>", "XML"},
+        {"damaged style", true, nullptr, "An error occured reading resource DLL."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"-nosplash"};
+        if (c.xml) {
+            testfiles::WriteFile(dir + "/broken.xml", c.xml);
+            args.insert(args.end(), {"-xml", dir + "/broken.xml"});
+        }
+        if (c.damagedStyle) WriteBundle("object TvgBackground\n  Width = \n");
+        TEventLoop::Instance().ResetQuit();
+        std::string shown;
+        OnDialog([&](TvgForm* popup) {
+            shown = MessageOf(popup);
+            if (c.damagedStyle) ComparePicture(gui::Composed(*MainForm->Window()), "shell-startup-error");
+            gui::PressKey(*popup->Window(), vk::Return);
+        });
+        Start(args);
+        ASSERT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }));
+        EXPECT_EQ(TEventLoop::Instance().ExitCode(), 1);
+        EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
+        DestroyShellForms();
+        TEventLoop::Instance().ResetQuit();
+    }
+}
+
+TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    struct Case {
+        int kind;
+        uint16_t buttons;
+        uint16_t key;
+        const char* click;  // a button to click instead of a key
+        int expected;
+        const char* picture;
+    } cases[] = {
+        {mdConfirmation, mbYes | mbNo | mbCancel, vk::Escape, nullptr, mrCancel, "shell-message-confirmation"},
+        {mdConfirmation, mbYes | mbNo | mbCancel, vk::Return, nullptr, mrYes, nullptr},
+        {mdWarning, mbYes | mbNo, vk::Escape, nullptr, mrNo, "shell-message-warning"},
+        {mdError, mbOK, vk::Return, nullptr, mrOk, "shell-message-error"},
+        {mdInformation, mbOK, vk::Escape, nullptr, mrOk, "shell-message-information"},
+        // No cancel button: Esc still ends the modal popup, as it ends every modal form.
+        {mdWarning, mbAbort | mbIgnore, vk::Escape, nullptr, mrCancel, nullptr},
+        {mdWarning, mbAbort | mbIgnore, 0, "IgnoreButton", mrIgnore, nullptr},
+        {mdConfirmation, mbAll | mbNoToAll | mbYesToAll | mbHelp, 0, "NoToAllButton", 13, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        int result = -1;
+        bool keyClosedNothing = true;
+        OnDialog([&](TvgForm* popup) {
+            EXPECT_FALSE(MenuForm->Root->Enabled());
+            if (c.picture) ComparePicture(gui::Composed(*MainForm->Window()), c.picture);
+            if (c.key) gui::PressKey(*popup->Window(), c.key);
+            if (c.click) {
+                // Give the key its turn, then click the button.
+                gui::Settle();
+                keyClosedNothing = MainForm->MessagePopup() == popup && popup->ModalResult() == mrNone;
+                EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.click));
+            }
+        });
+        result = MainForm->MessageDialog(c.kind, c.buttons, "Do you want to save project to\n/home/user/Documents/plant.xml?");
+        EXPECT_TRUE(keyClosedNothing);
+        ASSERT_TRUE(gui::WaitFor([&] { return result != -1; }));
+        EXPECT_EQ(result, c.expected);
+        EXPECT_TRUE(MenuForm->Root->Enabled());
+    }
+    // A page whose root was disabled stays disabled.
+    MenuForm->Root->SetEnabled(false);
+    std::string shown;
+    OnDialog([&](TvgForm* popup) {
+        shown = MessageOf(popup);
+        gui::PressKey(*popup->Window(), vk::Return);
+    });
+    EXPECT_EQ(ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}), mrOk);
+    EXPECT_EQ(shown, "An error occurred importing XML file.\n%s%s%n");
+    EXPECT_FALSE(MenuForm->Root->Enabled());
+}
+
+TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
+{
+    // The main window alone: its start sequence has no menu to show.
+    RegisterShellClasses();
+    SetShellArguments({"-nosplash"});
+    auto* main = CreateForm<TMainForm>(nullptr);
+    main->Show();
+    ASSERT_EQ(main->CurrentPage, nullptr);
+    OnDialog([](TvgForm* popup) { gui::PressKey(*popup->Window(), vk::Return); });
+    EXPECT_EQ(main->MessageDialog(mdInformation, mbOK, "Nothing shown yet"), mrOk);
+    delete main;
+}
+
+// Closing a modified project: the question, and what each answer does.
+TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
+{
+    struct Case {
+        const char* answer;
+        bool saveFails;
+        bool closes;
+        bool written;
+    } cases[] = {
+        {"CancelButton", false, false, false},
+        {"NoButton", false, true, false},
+        {"YesButton", false, true, true},
+        {"YesButton", true, false, false},  // the failed save is reported and the program stays
+    };
+    const std::string project = (Fixtures / "project-small.xml").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + (c.saveFails ? " with a failing save" : ""));
+        TEventLoop::Instance().ResetQuit();
+        Start({"-nosplash", "-xml", project});
+        WaitForMenu();
+        ModuleSets.Modified = true;
+        const std::string target = dir + (c.saveFails ? "/missing/folder/out.xml" : "/out.xml");
+        fs::remove(target);
+        FileDialogHook = [&](TFileDialogRequest& r) {
+            EXPECT_TRUE(r.Save);
+            EXPECT_EQ(r.FileName, "project-small.xml");
+            r.Path = target;
+            return true;
+        };
+        std::string question, error;
+        OnDialog([&](TvgForm* popup) {
+            question = MessageOf(popup);
+            if (c.saveFails)
+                OnDialog([&](TvgForm* errorPopup) {
+                    error = MessageOf(errorPopup);
+                    gui::PressKey(*errorPopup->Window(), vk::Return);
+                });
+            EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.answer));
+        });
+        MainForm->Close();
+        // Loaded from a file: the save question names it.
+        EXPECT_NE(question.find(project), std::string::npos) << question;
+        if (c.saveFails) {
+            EXPECT_NE(error.find("An error occurred exporting XML file."), std::string::npos) << error;
+        }
+        gui::WaitFor([] { return TEventLoop::Instance().Quitting() || MainForm->MessagePopup() == nullptr; });
+        gui::WaitFor([] { return false; }, 100);
+        EXPECT_EQ(TEventLoop::Instance().Quitting(), c.closes);
+        EXPECT_EQ(fs::exists(target), c.written);
+        EXPECT_EQ(ModuleSets.Modified, !c.written);
+        if (!c.closes) {
+            EXPECT_TRUE(MainForm->Visible());
+        }
+        DestroyShellForms();
+        FileDialogHook = nullptr;
+    }
+    TEventLoop::Instance().ResetQuit();
+}
+
+TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
+{
+    Start({"-nosplash", "-xml", (Fixtures / "project-small.xml").string()});
+    WaitForMenu();
+    const size_t sets = ModuleSets.Sets.size();
+    std::string chosen = dir + "/plant";
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = chosen;
+        return true;
+    };
+    EXPECT_TRUE(MainForm->ExportXml());
+    EXPECT_TRUE(fs::exists(dir + "/plant.xml"));
+    EXPECT_EQ(ProjectData.ProjectFile, dir + "/plant.xml");
+    chosen = dir + "/plant.v2";
+    EXPECT_TRUE(MainForm->ExportXml());
+    EXPECT_TRUE(fs::exists(dir + "/plant.v2"));
+    // A broken file: the error dialog, and the project and its file name as they were.
+    testfiles::WriteFile(dir + "/broken.xml", "<devices><item>");
+    chosen = dir + "/broken.xml";
+    OnDialog([](TvgForm* popup) { gui::PressKey(*popup->Window(), vk::Return); });
+    EXPECT_TRUE(MainForm->ImportXmlDialog());
+    EXPECT_EQ(ModuleSets.Sets.size(), sets);
+    EXPECT_EQ(ProjectData.ProjectFile, dir + "/plant.v2");
+    // Cancelled: false, nothing changes.
+    FileDialogHook = [](TFileDialogRequest&) { return false; };
+    EXPECT_FALSE(MainForm->ImportXmlDialog());
+    EXPECT_FALSE(MainForm->ExportXml());
+}
+
+TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
+{
+    int views = 0, settings = 0, sheets = 0;
+    ShellPages.ShowView = [&] { ++views; };
+    ShellPages.ShowAlarms = [] {};
+    ShellPages.ShowSettings = [&] { ++settings; };
+    ShellPages.ShowLinks = [](bool) {};
+    ShellPages.ShowModuleSets = [](bool) {};
+    ShellPages.ReadFieldStructure = [] { return 0; };
+    ShellPages.StartModuleList = [](int, bool) { return 1; };
+    ShellPages.ShowModuleList = [] {};
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = (Fixtures / "project-small.xml").string();
+        return true;
+    };
+    Start({"-nosplash"});
+    WaitForMenu();
+    struct Entry {
+        TvgPathButton* TMenuForm::*button;
+        bool empty, imported;
+    } entries[] = {
+        {&TMenuForm::SoftwareCfgButton, true, true}, {&TMenuForm::SystemCfgButton, true, true},
+        {&TMenuForm::ViewButton, false, true},       {&TMenuForm::AlarmsButton, false, true},
+        {&TMenuForm::UsbImportButton, true, true},   {&TMenuForm::EditOnlineButton, false, true},
+        {&TMenuForm::LinksConfigButton, false, false}, {&TMenuForm::FileImportButton, true, true},
+        {&TMenuForm::EditOfflineButton, true, true}, {&TMenuForm::FileExportButton, false, true},
+    };
+    for (const Entry& e : entries) EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.empty) << (MenuForm->*e.button)->Name();
+    // -start never presses a disabled entry, nor a header button, nor an unknown name.
+    MenuForm->OpenStartPage("View");
+    MenuForm->OpenStartPage("Home");
+    MenuForm->OpenStartPage("");
+    EXPECT_EQ(views, 0);
+    EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->MainTabItem);
+    MenuForm->TabControl->OnChange = [&, old = MenuForm->TabControl->OnChange](TPersistent* s) { ++sheets; old(s); };
+    MenuForm->OpenStartPage("systemcfg");
+    EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->SystemCfgTabItem);
+    EXPECT_EQ(sheets, 1);
+    MenuForm->OpenStartPage("SoftwareCfg");
+    EXPECT_EQ(settings, 1);
+
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "FileImportButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return !ModuleSets.Sets.empty(); }));
+    for (const Entry& e : entries) EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.imported) << (MenuForm->*e.button)->Name();
+    ModuleSets.LinksRead = true;
+    MenuForm->UpdateMenuState();
+    EXPECT_TRUE(MenuForm->LinksConfigButton->Enabled());
+    MenuForm->OpenStartPage("View");
+    EXPECT_EQ(views, 1);
+}
+
+TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
+{
+    std::vector<int> modes;
+    int reads = 0;
+    ShellPages.ReadFieldStructure = [&] { return ++reads < 3 ? 2 : 0; };  // read again twice
+    ShellPages.StartModuleList = [&](int mode, bool autoContinue) {
+        EXPECT_TRUE(autoContinue);
+        modes.push_back(mode);
+        return 0;
+    };
+    ShellPages.ShowModuleList = [] {};
+    Start({"-nosplash", "-xml", (Fixtures / "project-small.xml").string()});
+    WaitForMenu();
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    MenuForm->SystemCfgMenuButtonClick(MenuForm->EditOnlineButton);
+    ws.InjectKey(*MainForm->Window(), vk::Shift, true, ssShift);
+    gui::Settle();
+    MenuForm->SystemCfgMenuButtonClick(MenuForm->EditOnlineButton);
+    ws.InjectKey(*MainForm->Window(), vk::Shift, false);
+    gui::Settle();
+    EXPECT_EQ(modes, (std::vector<int>{1, 2}));
+    // A page that keeps asking for another read is read a bounded number of times.
+    reads = -100;
+    MenuForm->SystemCfgMenuButtonClick(MenuForm->UsbImportButton);
+    EXPECT_EQ(reads, -100 + TMenuForm::kMaxFieldReads);
+    EXPECT_EQ(modes.size(), 2u);
+}
+
+TEST_F(Shell, AMarkedUpHintIsDrawnInItsWindow)
+{
+    TFormattedHintWindow hint;
+    hint.ShowHint("Firmware <b>2.4</b> is ready for <c=red>3 modules</c>.\nPress <i>Upgrade</i> to <u>flash</u> them, <s>not</s> now.", 100, 100);
+    ASSERT_TRUE(hint.Showing());
+    ASSERT_TRUE(gui::WaitFor([&] { return !hint.PaintedWords().empty(); }));
+    gui::Settle();
+    ComparePicture(gui::Composed(*hint.Window()), "shell-hint");
+    hint.HideHint();
+    EXPECT_FALSE(hint.Showing());
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// A combo box on a real display: opened with the mouse, its list shows in a window of its own
+// under the box; the wheel scrolls the list, arrows and Enter choose, Esc closes it unchanged.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "EventLoop.h"
+#include "SceneDriver.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_combos.h"
+#include "vg_form.h"
+#include "vg_listclasses.h"
+#include "vg_popup.h"
+#include "vg_scene.h"
+#include "vg_shapes.h"
+
+namespace {
+
+class ComboOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ws = TEventLoop::Instance().Windows();
+        ASSERT_NE(ws, nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        vgRegisterSceneWindowClasses();
+        vgRegisterPopupClasses();
+        vgRegisterListControlClasses();
+        form = std::make_unique<TvgForm>(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(100, 100, 320, 260);
+        scene = new TvgScene(form.get());
+        scene->SetAlign(alClient);
+        auto* root = new TvgRectangle(form.get());
+        root->Fill().SetSolidColor(0xFFF4F6F8);
+        root->Stroke().SetStyle(vgBrushNone);
+        scene->AddObject(root);
+        combo = new TvgStringComboBox(form.get());
+        combo->SetName("Combo");
+        combo->SetBounds(20, 20, 160, 22);
+        root->AddObject(combo);
+        for (int i = 1; i <= 20; ++i) combo->Items().Add("Network " + std::to_string(i));
+        combo->SetItemIndex(0);
+        combo->OnChange = [this](TPersistent*) { ++changes; };
+        form->Show();
+        ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && form->Window() && form->Window()->Visible(); }));
+        gui::Settle();
+        changes = 0;
+    }
+    void TearDown() override
+    {
+        CloseAllPopups();
+        form.reset();
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        vgStopBackend();
+    }
+    TWindow* Open()
+    {
+        EXPECT_TRUE(gui::ClickObject(*scene, "Combo"));
+        EXPECT_TRUE(gui::WaitFor([&] {
+            TvgPopupForm* f = combo->DropDownPopup()->PopupForm();
+            return combo->DropDownPopup()->IsOpen() && f && f->Window() && f->Window()->Visible();
+        }));
+        TvgPopupForm* f = combo->DropDownPopup()->PopupForm();
+        return f ? f->Window() : nullptr;
+    }
+
+    TWindowSystem* ws = nullptr;
+    std::unique_ptr<TvgForm> form;
+    TvgScene* scene = nullptr;
+    TvgStringComboBox* combo = nullptr;
+    int changes = 0;
+};
+
+}  // namespace
+
+TEST_F(ComboOnScreen, OpenedWithTheMouseItsListIsAWindowUnderTheBox)
+{
+    TWindow* list = Open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->NativeId(), form->Window()->NativeId());
+    EXPECT_EQ(list->ScreenBounds().Left, 120);
+    EXPECT_EQ(list->ScreenBounds().Top, 142);
+    gui::WaitFor([] { return false; }, 200);
+    gui::TPicture shot;
+    if (gui::XScreenshot(0, shot)) {
+        gui::TPicture crop;
+        crop.Width = 320;
+        crop.Height = 260;
+        for (int y = 0; y < crop.Height; ++y)
+            for (int x = 0; x < crop.Width; ++x) crop.Cells.push_back(shot.At(100 + x, 100 + y));
+        gui::SavePng(crop, gui::ArtefactDir() / "combo-box-dropped-down.png");
+    }
+
+    // The wheel over the list scrolls it.
+    TvgScrollBar* bar = combo->ListBox()->VScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->Visible());
+    EXPECT_EQ(bar->Value(), 0);
+    ws->InjectMouseMove(*list, 40, 40);
+    ws->InjectWheel(*list, -1);
+    EXPECT_TRUE(gui::WaitFor([&] { return bar->Value() > 0; }));
+    EXPECT_TRUE(combo->DropDownPopup()->IsOpen());
+
+    // Arrows move in the list, Enter chooses and closes.
+    gui::PressKey(*list, vk::Down);
+    gui::PressKey(*list, vk::Down);
+    EXPECT_EQ(changes, 0);
+    gui::PressKey(*list, vk::Return);
+    EXPECT_TRUE(gui::WaitFor([&] { return !combo->DropDownPopup()->IsOpen(); }));
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(changes, 1);
+    gui::Settle();
+    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "combo-box-chosen.png");
+}
+
+TEST_F(ComboOnScreen, EscClosesTheListWithoutAChange)
+{
+    TWindow* list = Open();
+    ASSERT_NE(list, nullptr);
+    gui::PressKey(*list, vk::Down);
+    gui::PressKey(*list, vk::Down);
+    gui::PressKey(*list, vk::Escape);
+    EXPECT_TRUE(gui::WaitFor([&] { return !combo->DropDownPopup()->IsOpen(); }));
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(changes, 0);
+}

@@ -1,0 +1,230 @@
+// Combo boxes: OnChange on every assignment, the string combo box keeping its position when its
+// strings change, the drop-down's size, wheel and keys on the closed box, and choosing in the open
+// list with the mouse, Enter and Esc.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EventLoop.h"
+#include "ListSupport.h"
+#include "vg_combos.h"
+#include "vg_popup.h"
+
+namespace {
+
+class ComboBox : public ListFixture {
+protected:
+    void SetUp() override {
+        TEventLoop::Instance();  // made first: the fixture's fake clock then takes the timers back
+        vgRegisterPopupClasses();
+        ListFixture::SetUp();
+        screen.Displays = {{0, 0, 800, 600}};
+        vgSetPopupScreen(&screen);
+    }
+    void TearDown() override {
+        CloseAllPopups();
+        ListFixture::TearDown();
+        TEventLoop::Instance().ProcessPending();
+        vgSetPopupScreen(nullptr);
+        TEventLoop::Shutdown();
+    }
+    TvgPopupScreen screen;
+    TvgStringComboBox* MakeCombo(int N) {
+        auto* combo = Make<TvgStringComboBox>(10, 10, 120, 22);
+        for (int i = 0; i < N; ++i) combo->Items().Add("s" + std::to_string(i));
+        return combo;
+    }
+    int changes = 0;
+    void Count(TvgComboBox* Combo) {
+        Combo->OnChange = [this, Combo](TPersistent* Sender) { changes += Sender == Combo ? 1 : 1000; };
+    }
+};
+
+TEST_F(ComboBox, EveryAssignmentOfTheIndexFiresOnChangeOnce) {
+    TvgStringComboBox* combo = MakeCombo(3);
+    int inner = 0;
+    combo->ListBox()->OnChange = [&](TPersistent*) { ++inner; };
+    combo->SetItemIndex(1);
+    Count(combo);
+    combo->SetItemIndex(1);
+    EXPECT_EQ(changes, 1);
+    combo->SetItemIndex(2);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->GetData().ToString(), "s2");
+}
+
+TEST_F(ComboBox, EditedStringsKeepThePositionWithoutAnEvent) {
+    struct Case {
+        int before, start;
+        std::function<void(TvgWideStringList&)> edit;
+        int count, index;
+    };
+    const Case cases[] = {
+        {3, 2, [](TvgWideStringList& s) { s.Delete(2); }, 2, 1},
+        {3, 1, [](TvgWideStringList& s) { s.Add("more"); }, 4, 1},
+        {3, 2, [](TvgWideStringList& s) { s.Clear(); }, 0, -1},
+        {3, -1, [](TvgWideStringList& s) { s.Delete(0); }, 2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " strings at " << c.start);
+        TvgStringComboBox* combo = MakeCombo(c.before);
+        combo->SetItemIndex(c.start);
+        changes = 0;
+        Count(combo);
+        c.edit(combo->Items());
+        EXPECT_EQ(combo->Count(), c.count);
+        EXPECT_EQ(combo->ItemIndex(), c.index);
+        EXPECT_EQ(changes, 0);
+        delete combo;
+    }
+}
+
+TEST_F(ComboBox, TheDropDownIsAsTallAsItsRows) {
+    struct Case {
+        int items;
+        float innerItemHeight, height;
+    };
+    const Case cases[] = {{20, 0, 8 * 18}, {3, 0, 3 * 18}, {20, 25, 8 * 25 + 4}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.items << " items, item height " << c.innerItemHeight);
+        auto* combo = Make<TvgComboBox>(10, 10, 100, 22);
+        Fill(combo->ListBox(), c.items);
+        combo->SetItemHeight(c.innerItemHeight);
+        combo->DropDown();
+        EXPECT_FLOAT_EQ(combo->DropDownPopup()->Height(), c.height);
+        EXPECT_FLOAT_EQ(combo->DropDownPopup()->Width(), 100);
+        EXPECT_TRUE(combo->DropDownPopup()->IsOpen());
+        EXPECT_TRUE(combo->ListBox()->IsFocused());
+        combo->DropDown();  // a second call closes it
+        EXPECT_FALSE(combo->DropDownPopup()->IsOpen());
+        delete combo;
+    }
+}
+
+TEST_F(ComboBox, WheelAndKeysOnTheClosedBox) {
+    struct Case {
+        const char* name;
+        int start;
+        std::function<void(TvgComboBox*)> act;
+        int index, events;
+        bool open;
+    };
+    auto key = [](uint16_t k, char32_t ch, TShiftState shift) {
+        return [=](TvgComboBox* c) {
+            uint16_t key = k;
+            char32_t typed = ch;
+            c->KeyDown(key, typed, shift);
+        };
+    };
+    auto wheel = [](int delta) {
+        return [=](TvgComboBox* c) {
+            bool handled = false;
+            c->MouseWheel(0, delta, handled);
+            EXPECT_TRUE(handled);
+        };
+    };
+    const Case cases[] = {
+        {"wheel towards the user on the last item", 4, wheel(-120), 4, 0, false},
+        {"wheel towards the user", 1, wheel(-120), 2, 1, false},
+        {"wheel away on the first item", 0, wheel(120), 0, 0, false},
+        {"wheel away", 3, wheel(120), 2, 1, false},
+        {"Alt+Down opens", 1, key(40, 0, ssAlt), 1, 0, true},
+        {"Down moves", 1, key(40, 0, 0), 2, 1, false},
+        {"Up moves", 1, key(38, 0, 0), 0, 1, false},
+        {"Home on the first item still fires", 0, key(36, 0, 0), 0, 1, false},
+        {"End", 1, key(35, 0, 0), 4, 1, false},
+        {"a letter that starts no item", 2, key(0, U'q', 0), 2, 0, false},
+        {"a letter, any case", 0, key(0, U'S', 0), 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvgStringComboBox* combo = MakeCombo(5);
+        combo->SetItemIndex(c.start);
+        changes = 0;
+        Count(combo);
+        c.act(combo);
+        EXPECT_EQ(combo->ItemIndex(), c.index);
+        EXPECT_EQ(changes, c.events);
+        EXPECT_EQ(combo->DropDownPopup()->IsOpen(), c.open);
+        delete combo;
+    }
+}
+
+TEST_F(ComboBox, TheOpenListChoosesByMouseAndEnterAndEscLeavesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(TvgComboListBox*)> act;
+        int index, events;
+    };
+    auto rowY = [](int row) { return 2 + float(row) * 19 + 5; };
+    const Case cases[] = {
+        {"click on the third row", [&](TvgComboListBox* l) {
+             l->MouseDown(mbLeft, ssLeft, 20, rowY(2));
+             l->MouseUp(mbLeft, 0, 20, rowY(2));
+         }, 2, 1},
+        {"press on one row, release on another", [&](TvgComboListBox* l) {
+             l->MouseDown(mbLeft, ssLeft, 20, rowY(0));
+             l->MouseMove(ssLeft, 20, rowY(3), 0, 0);
+             l->MouseUp(mbLeft, 0, 20, rowY(3));
+         }, 3, 1},
+        {"release outside any item", [&](TvgComboListBox* l) {
+             l->MouseDown(mbLeft, ssLeft, 20, 200);
+             l->MouseUp(mbLeft, 0, 20, 200);
+         }, 1, 0},
+        {"dragged off the items before the release", [&](TvgComboListBox* l) {
+             l->MouseDown(mbLeft, ssLeft, 20, rowY(0));
+             l->MouseUp(mbLeft, 0, 20, 200);
+         }, 1, 0},
+        {"arrows then Enter", [](TvgComboListBox* l) {
+             for (uint16_t k : {40, 40, 13}) {
+                 uint16_t key = k;
+                 char32_t ch = 0;
+                 l->KeyDown(key, ch, 0);
+             }
+         }, 3, 1},
+        {"arrows then Esc", [](TvgComboListBox* l) {
+             uint16_t key = 40;
+             char32_t ch = 0;
+             l->KeyDown(key, ch, 0);
+             key = 27;
+             static_cast<TvgPopup*>(l->Parent())->DialogKey(key, 0);
+         }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvgStringComboBox* combo = MakeCombo(5);
+        combo->SetItemIndex(1);
+        combo->DropDown();
+        ASSERT_TRUE(combo->DropDownPopup()->IsOpen());
+        combo->ListBox()->ApplyResource();
+        combo->ListBox()->Realign();
+        changes = 0;
+        Count(combo);
+        c.act(combo->ListBox());
+        EXPECT_FALSE(combo->DropDownPopup()->IsOpen());
+        EXPECT_EQ(combo->ItemIndex(), c.index);
+        EXPECT_EQ(changes, c.events);
+        EXPECT_EQ(scene.GetFocused(), combo);  // the focus is back on the box
+        delete combo;
+    }
+}
+
+TEST_F(ComboBox, ItemsPlacedOnTheBoxGoIntoItsListAndAreStoredAsItsChildren) {
+    auto* combo = Make<TvgComboBox>(10, 10, 100, 22);
+    auto* item = new TvgListBoxItem(nullptr);
+    item->SetText("placed");
+    combo->AddObject(item);
+    EXPECT_EQ(item->Parent(), combo->ListBox()->Content());
+    EXPECT_EQ(item->ListBox(), combo->ListBox());
+    EXPECT_EQ(item->ComboBox(), combo);
+    EXPECT_EQ(item->GetParentComponent(), combo);
+    std::vector<TComponent*> stored;
+    combo->GetChildren([&](TComponent* c) { stored.push_back(c); }, nullptr);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), item), stored.end());
+    EXPECT_EQ(combo->ItemClass(), "TvgListBoxItem");
+    combo->Clear();
+    EXPECT_EQ(combo->Count(), 0);
+}
+
+}  // namespace

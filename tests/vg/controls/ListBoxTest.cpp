@@ -1,0 +1,361 @@
+// The list box: what OnChange reports for each way the selection moves, the keyboard, the layout
+// of rows and columns, highlights, alternating rows, scrolling into view, drag reordering, check
+// boxes and the string list box.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ListSupport.h"
+#include "vg_boxes.h"
+
+namespace {
+
+class ListBox : public ListFixture {
+protected:
+    TvgListBox* MakeList(int N, float W = 120, float H = 100) {
+        auto* list = Make<TvgListBox>(0, 0, W, H);
+        std::vector<std::string> texts;
+        for (int i = 0; i < N; ++i) texts.push_back("i" + std::to_string(i));
+        items = Fill(list, texts);
+        return list;
+    }
+    std::vector<TvgListBoxItem*> items;
+};
+
+TEST_F(ListBox, ChangeEventsFollowEachWayTheSelectionMoves) {
+    struct Case {
+        const char* name;
+        bool multiSelect;
+        std::function<void(TvgListBox*, std::vector<TvgListBoxItem*>&)> before, act;
+        const char* events;
+        int itemIndex;
+    };
+    auto none = [](TvgListBox*, std::vector<TvgListBoxItem*>&) {};
+    const Case cases[] = {
+        {"move from 0 to 2", false, [](auto* l, auto&) { l->SetItemIndex(0); },
+         [](auto* l, auto&) { l->SetItemIndex(2); }, "nil,i2", 2},
+        {"same index again", false, [](auto* l, auto&) { l->SetItemIndex(2); },
+         [](auto* l, auto&) { l->SetItemIndex(2); }, "", 2},
+        {"first selection", false, none, [](auto* l, auto&) { l->SetItemIndex(1); }, "i1", 1},
+        {"cleared to -1", false, [](auto* l, auto&) { l->SetItemIndex(1); },
+         [](auto* l, auto&) { l->SetItemIndex(-1); }, "nil,nil", -1},
+        {"item selects itself", false, none, [](auto*, auto& it) { it[3]->SetIsSelected(true); }, "i3", 3},
+        {"Clear, single select", false, [](auto* l, auto&) { l->SetItemIndex(3); },
+         [](auto* l, auto&) { l->Clear(); }, "", -1},
+        {"Clear, multi select", true, [](auto* l, auto&) { l->SetItemIndex(3); },
+         [](auto* l, auto&) { l->Clear(); }, "", 0},
+        {"selected item freed", false, [](auto* l, auto&) { l->SetItemIndex(3); },
+         [](auto*, auto& it) { delete it[3]; }, "nil", -1},
+        {"item above freed", false, [](auto* l, auto&) { l->SetItemIndex(3); },
+         [](auto*, auto& it) { delete it[1]; }, "", 2},
+        {"index without item", false, none, [](auto* l, auto&) { l->SetItemIndex(9); }, "nil", 9},
+        {"Clear, then a first selection", false, [](auto* l, auto&) { l->SetItemIndex(3); },
+         [](auto* l, auto&) {
+             l->Clear();
+             Fill(l, {"n0", "n1"});
+             l->SetItemIndex(0);
+         },
+         "n0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvgListBox* list = MakeList(5);
+        list->SetMultiSelect(c.multiSelect);
+        c.before(list, items);
+        ChangeLog log;
+        log.Attach(list);
+        c.act(list, items);
+        EXPECT_EQ(log.text, c.events);
+        EXPECT_EQ(list->ItemIndex(), c.itemIndex);
+        delete list;
+    }
+}
+
+TEST_F(ListBox, MovingTheSelectionDeselectsTheOldItem) {
+    TvgListBox* list = MakeList(3);
+    list->SetItemIndex(0);
+    list->SetItemIndex(2);
+    EXPECT_FALSE(items[0]->IsSelected());
+    EXPECT_TRUE(items[2]->IsSelected());
+    EXPECT_EQ(list->Selected(), items[2]);
+}
+
+TEST_F(ListBox, AnIndexSetBeforeItemsExistIsHighlightedAtTheNextLayout) {
+    auto* list = Make<TvgListBox>(0, 0, 120, 100);
+    list->SetItemIndex(0);
+    ChangeLog log;
+    log.Attach(list);
+    list->BeginUpdate();
+    items = Fill(list, {"a", "b"});
+    list->EndUpdate();
+    EXPECT_TRUE(items[0]->IsSelected());
+    EXPECT_EQ(log.text, "");
+}
+
+TEST_F(ListBox, KeysAndFirstLettersMoveTheIndex) {
+    struct Case {
+        std::vector<std::string> texts;
+        int columns, start;
+        uint16_t key;
+        char32_t ch;
+        int expected;
+    };
+    const Case cases[] = {
+        {{"apple", "Banana", "berry"}, 1, -1, 0, U'b', 1},
+        {{"apple", "Banana", "berry"}, 1, 0, 0, U'x', 0},
+        {{"apple", "Banana", "", "Zeta"}, 1, 0, 0, U'Z', 3},
+        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 0, 35, 0, 4},  // End: Count - Columns
+        {{"0", "1"}, 3, 1, 35, 0, 0},                            // End with fewer items than columns
+        {{"0", "1", "2", "3", "4", "5", "6"}, 1, 3, 36, 0, 0},   // Home
+        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 5, 40, 0, 6},   // Down past the end stops at the last
+        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 1, 38, 0, 0},   // Up above the start stops at 0
+        {{"0", "1", "2", "3", "4", "5", "6"}, 3, 4, 38, 0, 1},   // Up by a row
+        {{"0", "1", "2"}, 1, 0, 37, 0, 0},                       // Left at the start
+        {{"0", "1", "2"}, 1, 2, 39, 0, 2},                       // Right at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " char " << char(c.ch) << " start " << c.start);
+        auto* list = Make<TvgListBox>(0, 0, 120, 200);
+        Fill(list, c.texts);
+        list->SetColumns(c.columns);
+        list->SetItemIndex(c.start);
+        uint16_t key = c.key;
+        char32_t ch = c.ch;
+        list->KeyDown(key, ch, 0);
+        EXPECT_EQ(list->ItemIndex(), c.expected);
+        EXPECT_EQ(ch, 0u);  // a typed character is consumed, matched or not
+        if (c.key) {
+            EXPECT_EQ(key, 0);
+        }
+        delete list;
+    }
+}
+
+TEST_F(ListBox, RowsAndColumnsAreLaidOutInTheContentArea) {
+    // The content area is the box less its 2-unit frame: 860 wide.
+    auto* list = Make<TvgListBox>(0, 0, 864, 300);
+    std::vector<TvgListBoxItem*> its = Fill(list, 6, 30);
+    for (auto* it : its) it->Padding()->SetRect(vgRect(3, 2, 5, 2));
+    list->SetItemWidth(211);
+    EXPECT_EQ(list->ContentLayout()->Width(), 860);
+    EXPECT_EQ(list->Columns(), 4);
+    EXPECT_FLOAT_EQ(its[0]->Width(), 211 - 8);
+    EXPECT_FLOAT_EQ(its[1]->Position()->X(), 211 + 3);
+    EXPECT_FLOAT_EQ(its[4]->Position()->Y(), 34 + 2);  // second row under the first, padding inside
+
+    // Without a fixed width one column fills the area; rows as tall as their tallest item.
+    auto* plain = Make<TvgListBox>(0, 0, 124, 200);
+    std::vector<TvgListBoxItem*> rows = Fill(plain, 3, 20);
+    rows[1]->SetHeight(26);
+    plain->SetColumns(2);
+    EXPECT_FLOAT_EQ(rows[0]->Width(), 60);
+    EXPECT_FLOAT_EQ(rows[0]->Height(), 26);  // one row with item 1
+    EXPECT_FLOAT_EQ(rows[2]->Position()->Y(), 26);
+}
+
+TEST_F(ListBox, HorizontalListsFillColumnsFromTheTop) {
+    auto* list = Make<TvgHorzListBox>(0, 0, 300, 64);
+    std::vector<TvgListBoxItem*> its = Fill(list, 5);
+    list->SetItemHeight(30);
+    list->SetItemWidth(70);
+    // 60 units of height hold two items per column.
+    EXPECT_EQ(list->Columns(), 2);
+    EXPECT_FLOAT_EQ(its[1]->Position()->Y(), 30);
+    EXPECT_FLOAT_EQ(its[2]->Position()->X(), 70);
+    EXPECT_FLOAT_EQ(its[4]->Position()->X(), 140);
+}
+
+TEST_F(ListBox, AdjacentSelectedItemsShareOneHighlightShownOnlyWithFocus) {
+    TvgListBox* list = MakeList(6, 120, 200);
+    list->SetMultiSelect(true);
+    list->SetFocus();
+    for (int i : {0, 1, 2, 4}) items[size_t(i)]->SetIsSelected(true);
+    ASSERT_NE(list->SelectionPart(), nullptr);
+    int shown = 0;
+    for (TvgVisualObject* s : list->Selections()) shown += s->Visible();
+    EXPECT_EQ(shown, 2);
+    EXPECT_FLOAT_EQ(list->Selections()[0]->Height(), 3 * 19);
+    EXPECT_FALSE(list->SelectionPart()->Visible());
+
+    scene.SetFocused(nullptr);
+    for (TvgVisualObject* s : list->Selections()) EXPECT_FALSE(s->Visible());
+}
+
+TEST_F(ListBox, MultiSelectByMouseWithCtrlAndShift) {
+    TvgListBox* list = MakeList(6, 120, 200);
+    list->SetMultiSelect(true);
+    auto click = [&](int i, TShiftState shift) {
+        const float y = items[size_t(i)]->Position()->Y() + 2 + 5;  // the content starts 2 down
+        list->MouseDown(mbLeft, shift, 20, y);
+        list->MouseUp(mbLeft, shift, 20, y);
+    };
+    auto selected = [&] {
+        std::string s;
+        for (auto* it : items) s += it->IsSelected() ? '1' : '0';
+        return s;
+    };
+    click(1, 0);
+    EXPECT_EQ(selected(), "010000");
+    click(4, ssShift);
+    EXPECT_EQ(selected(), "011110");
+    click(2, ssCtrl);
+    EXPECT_EQ(selected(), "010110");
+    click(5, 0);
+    EXPECT_EQ(selected(), "000001");
+    EXPECT_EQ(list->ItemIndex(), 5);
+}
+
+TEST_F(ListBox, ClickingAnItemSelectsItAndFiresItsOnClick) {
+    TvgListBox* list = MakeList(4);
+    int clicks = 0;
+    items[2]->OnClick = [&](TPersistent* Sender) { clicks += Sender == items[2]; };
+    list->MouseDown(mbLeft, 0, 20, 2 + 2 * 19 + 5);
+    list->MouseUp(mbLeft, 0, 20, 2 + 2 * 19 + 5);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ListBox, APressOnTheSelectedItemStartsADragWithAPictureOfTheList) {
+    TvgListBox* list = MakeList(3);
+    list->SetItemIndex(1);
+    const float y = 2 + 19 + 5;
+    list->MouseDown(mbLeft, 0, 20, y);  // without AllowDrag: nothing
+    list->MouseUp(mbLeft, 0, 20, y);
+    EXPECT_EQ(scene.dragImage.X, 0);
+    list->SetAllowDrag(true);
+    EXPECT_TRUE(list->DragDisableHighlight());
+    list->MouseDown(mbLeft, 0, 20, y);
+    list->MouseUp(mbLeft, 0, 20, y);
+    EXPECT_EQ(scene.dragImage.X, 120);
+    EXPECT_EQ(scene.dragImage.Y, 100);
+}
+
+TEST_F(ListBox, WithMouseTrackingATapSelectsAndADragOnlyScrolls) {
+    TvgListBox* list = MakeList(20);
+    list->SetMouseTracking(true);
+    list->SetAnimated(false);
+    const float y = 2 + 2 * 19 + 5;
+    list->MouseDown(mbLeft, ssLeft, 20, y);
+    EXPECT_EQ(list->ItemIndex(), -1);  // a press alone selects nothing while tracking
+    list->MouseUp(mbLeft, 0, 20, y);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    list->MouseDown(mbLeft, ssLeft, 20, y);
+    list->MouseMove(ssLeft, 20, y - 30, 0, -30);
+    list->MouseUp(mbLeft, 0, 20, y - 30);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_FLOAT_EQ(list->VScrollBar()->Value(), 30);
+}
+
+TEST_F(ListBox, AlternatingRowsShadeOddRowsOnly) {
+    struct Case {
+        int n;
+        std::vector<bool> shaded;
+    };
+    const Case cases[] = {{3, {false, true, false}}, {4, {false, true, false, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        root.DeleteChildren();
+        auto* list = Make<TvgListBox>(10, 10, 120, 100);
+        Fill(list, c.n, 20);
+        list->SetAlternatingRowBackground(true);
+        list->OddFill().SetSolidColor(0xFFFF0000);
+        scene.PaintAll();
+        for (int r = 0; r < c.n; ++r) {
+            // Row r spans 20 units from the content's top (2 inside the box); sample its middle.
+            const uint32_t px = scene.bitmap->GetPixels(10 + 100, 10 + 2 + r * 20 + 10);
+            EXPECT_EQ(Red(px) > 200 && Green(px) < 60, c.shaded[size_t(r)]) << "row " << r;
+        }
+    }
+}
+
+TEST_F(ListBox, SelectingAnItemOutOfViewScrollsItIn) {
+    TvgListBox* list = MakeList(20, 120, 104);  // a 100-unit view: five rows and a bit
+    items[7]->Padding()->SetRect(vgRect(0, 1, 0, 2));
+    list->Realign();
+    list->SetItemIndex(7);
+    TvgScrollBar* v = list->VScrollBar();
+    ASSERT_TRUE(v->Visible());
+    // The bottom of item 7 and its padding at the bottom of the view.
+    const float bottom = items[7]->Position()->Y() + 1 + 2 + items[7]->Height();
+    EXPECT_FLOAT_EQ(v->Value(), bottom - 100);
+    list->SetItemIndex(1);
+    EXPECT_FLOAT_EQ(v->Value(), items[1]->Position()->Y());
+}
+
+TEST_F(ListBox, DroppingAnItemOnAnotherSwapsThemUnlessRefused) {
+    for (bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse);
+        root.DeleteChildren();
+        TvgListBox* list = MakeList(3);
+        list->SetAllowDrag(true);
+        list->SetItemIndex(0);
+        if (refuse) list->OnDragChange = [](TvgListBoxItem*, TvgListBoxItem*, bool& Allow) { Allow = false; };
+        TvgDragObject data;
+        data.Source = items[0];
+        const TvgPoint onItem2 = vgPoint(20, 2 + 2 * 19 + 5);
+        bool accept = false;
+        list->DragOver(data, onItem2, accept);
+        EXPECT_TRUE(accept);
+        list->DragDrop(data, onItem2);
+        EXPECT_EQ(list->ItemByIndex(0), refuse ? items[0] : items[2]);
+        EXPECT_EQ(list->ItemIndex(), refuse ? 0 : 2);  // the index follows the selected item
+        EXPECT_EQ(list->Selected(), items[0]);
+    }
+}
+
+TEST_F(ListBox, ACheckBoxChangeSelectsTheItemAndIsReported) {
+    TvgListBox* list = MakeList(3);
+    list->SetShowCheckboxes(true);
+    for (auto* it : items) it->ApplyResource();
+    ASSERT_NE(items[1]->CheckPart(), nullptr);
+    EXPECT_TRUE(items[1]->CheckPart()->Visible());
+    TPersistent* reported = nullptr;
+    list->OnChangeCheck = [&](TPersistent* Sender) { reported = Sender; };
+    items[1]->SetIsChecked(true);
+    EXPECT_EQ(reported, items[1]);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_TRUE(list->IsFocused());
+    list->SetShowCheckboxes(false);
+    EXPECT_FALSE(items[1]->CheckPart()->Visible());
+}
+
+TEST_F(ListBox, SortedListsOrderTheirItems) {
+    TvgListBox* list = MakeList(0);
+    Fill(list, {"pear", "Apple", "fig"});
+    list->SetSorted(true);
+    EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(0))->Text(), "Apple");
+    EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(2))->Text(), "pear");
+    list->OnCompare = [](TvgListBoxItem* a, TvgListBoxItem* b) { return int(a->Text().size()) - int(b->Text().size()); };
+    list->Realign();
+    EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(0))->Text(), "fig");
+}
+
+TEST_F(ListBox, DataIsTheSelectedText) {
+    TvgListBox* list = MakeList(3);
+    EXPECT_EQ(list->GetData().ToString(), "");
+    list->SetData(TVariant(std::string("lost")));  // nothing selected: nothing written
+    list->SetItemIndex(1);
+    EXPECT_EQ(list->GetData().ToString(), "i1");
+    list->SetData(TVariant(std::string("renamed")));
+    EXPECT_EQ(items[1]->Text(), "renamed");
+}
+
+TEST_F(ListBox, StringListsShowTheirStringsSorted) {
+    auto* list = Make<TvgStringListBox>(0, 0, 120, 100);
+    list->Items().Add("b");
+    list->Items().Add("a");
+    list->Realign();
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(0))->Text(), "a");
+    EXPECT_EQ(list->Items().Get(0), "a");
+    EXPECT_EQ(list->Items().Get(1), "b");
+    EXPECT_FLOAT_EQ(list->ItemByIndex(1)->Height(), 19);
+    list->SetItemIndex(1);
+    EXPECT_EQ(list->GetData().ToString(), "b");
+    // A string written through the data replaces it and the items follow, still in order.
+    list->SetData(TVariant(std::string("0")));
+    list->Realign();
+    EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(0))->Text(), "0");
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+#include "vg_combos.h"
+
+#include <algorithm>
+
+#include "vg_canvas.h"
+
+namespace {
+
+constexpr uint16_t VkReturn = 13, VkEscape = 27, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38,
+                   VkRight = 39, VkDown = 40;
+
+TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
+
+const TEnumInfo& PlacementInfo() {
+    static const TEnumInfo& info = [] () -> const TEnumInfo& {
+        for (const TPropInfo* p : TvgPopup::StaticClassInfo().Properties())
+            if (p->Name == "Placement" && p->Enum) return *p->Enum;
+        static const TEnumInfo none{"TvgPlacement", {"vgPlacementBottom"}};
+        return none;
+    }();
+    return info;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- inner list
+
+const TClassInfo& TvgComboListBox::StaticClassInfo() {
+    static const TClassInfo info("TvgComboListBox", &TvgListBox::StaticClassInfo(),
+                                 TComponent::Factory<TvgComboListBox>());
+    return info;
+}
+
+TvgComboListBox::TvgComboListBox(TComponent* AOwner) : TvgListBox(AOwner) {
+    SetHideSelectionUnfocused(false);
+    SetUseSmallScrollBars(true);
+}
+
+TvgPopup* TvgComboListBox::OpenDropDown() const {
+    auto* d = dynamic_cast<TvgPopup*>(Parent());
+    return d && d->IsOpen() ? d : nullptr;
+}
+
+void TvgComboListBox::Choose(int Index) {
+    if (auto* combo = dynamic_cast<TvgComboBox*>(FComboBox)) combo->SetItemIndex(Index);
+}
+
+void TvgComboListBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+    TvgListBox::MouseDown(Button, Shift, X, Y);
+}
+
+void TvgComboListBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
+    TvgListBox::MouseMove(Shift, X, Y, Dx, Dy);
+}
+
+void TvgComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+    TvgListBox::MouseUp(Button, Shift, X, Y);
+    TvgPopup* drop = OpenDropDown();
+    if (!drop || !dynamic_cast<TvgComboBox*>(FComboBox)) return;
+    if (vgPtInRect(vgPoint(X, Y), GetLocalRect()))
+        if (TvgListBoxItem* item = ItemByPoint(X, Y)) Choose(item->GetIndex());
+    drop->SetIsOpen(false);
+}
+
+void TvgComboListBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
+    TvgScrollBox::MouseWheel(Shift, WheelDelta, Handled);
+}
+
+void TvgComboListBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+    TvgListBox::KeyDown(Key, KeyChar, Shift);
+    if (Key != VkReturn) return;
+    TvgPopup* drop = OpenDropDown();
+    if (!drop || !dynamic_cast<TvgComboBox*>(FComboBox)) return;
+    Choose(ItemIndex());
+    drop->SetIsOpen(false);
+    Key = 0;
+}
+
+void TvgComboListBox::KillFocus() { TvgListBox::KillFocus(); }
+
+// ---------------------------------------------------------------- combo box
+
+const TClassInfo& TvgComboBox::StaticClassInfo() {
+    static const TClassInfo info = [] {
+        using C = TvgComboBox;
+        TClassInfo c("TvgComboBox", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
+        c.AddProperty<C>("DropDownCount", TPropKind::Integer, [](const C& o) { return int64_t(o.FDropDownCount); },
+                         [](C& o, const TVariant& v) { o.SetDropDownCount(int(v.ToInt())); }, int64_t(8));
+        c.AddEnum<C>("Placement", PlacementInfo(), [](const C& o) { return int64_t(o.FPlacement); },
+                     [](C& o, const TVariant& v) { o.SetPlacement(TvgPlacement(v.ToInt())); },
+                     int64_t(vgPlacementBottom));
+        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.ItemIndex()); },
+                         [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
+        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.TvgComboBox::ItemHeight()); },
+                         [](C& o, const TVariant& v) { o.TvgComboBox::SetItemHeight(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>("ListBoxResource", TPropKind::String, [](const C& o) { return o.ListBoxResource(); },
+                         [](C& o, const TVariant& v) { o.SetListBoxResource(v.ToString()); }, "");
+        return c;
+    }();
+    return info;
+}
+
+TvgComboBox::TvgComboBox(TComponent* AOwner) : TvgControl(AOwner) {
+    SetCanFocused(true);
+    FPopup = new TvgPopup(this);
+    FPopup->SetPlacementTarget(this);
+    FPopup->SetStaysOpen(false);
+    FPopup->SetStored(false);
+    FPopup->SetLocked(true);
+    FPopup->SetDesignHide(true);
+    FPopup->SetParent(this);
+    FPopup->OnClosePopup = [this](TPersistent* Sender) { DropDownClosed(Sender); };
+    FListBox = new TvgComboListBox(this);
+    FListBox->SetComboBox(this);
+    FListBox->SetStored(false);
+    FListBox->SetAlign(vaClient);
+    FListBox->SetShowCheckboxes(false);
+    FListBox->SetParent(FPopup);
+    FWidth = FLastWidth = 100;
+    FHeight = FLastHeight = 22;
+}
+
+TvgComboBox::~TvgComboBox() {
+    Destroying();
+    FContentPart = nullptr;
+    // An open drop-down closes as the box goes: it must not call back into what is left of it.
+    if (FPopup) FPopup->OnClosePopup = nullptr;
+    if (FListBox) FListBox->SetComboBox(nullptr);
+}
+
+void TvgComboBox::SetItemIndex(int Value) {
+    if (!FListBox) return;
+    FListBox->SetItemIndex(Value);
+    FIndexOnOpen = FListBox->ItemIndex();
+    UpdateBindingObjects();
+    if (OnChange) OnChange(this);
+    if (TvgVisualObject* look = AsVisual(ResourceLink())) look->UpdateEffects();
+    Repaint();
+}
+
+void TvgComboBox::SetListBoxResource(const std::string& Value) {
+    if (FListBox) FListBox->SetResource(Value);
+}
+
+bool TvgComboBox::DropDownShown() const { return FPopup && (FPopup->IsOpen() || !FPopup->DesignHide()); }
+
+void TvgComboBox::Clear() {
+    if (FListBox) FListBox->Clear();
+}
+
+void TvgComboBox::DropDown() {
+    if (!FPopup || !FListBox) return;
+    if (FPopup->IsOpen()) {
+        FPopup->SetIsOpen(false);
+        return;
+    }
+    FPopup->SetPlacement(FPlacement);
+    FPopup->SetWidth(Width());
+    const int n = std::min(FDropDownCount, FListBox->Count());
+    const float itemHeight = FListBox->ItemHeight();
+    FPopup->SetHeight(itemHeight > 0 ? float(n) * itemHeight + 4 : float(n) * (Height() - 4));
+    FIndexOnOpen = FListBox->ItemIndex();
+    FPopup->SetIsOpen(true);
+    if (FPopup->IsOpen()) FListBox->SetFocus();
+}
+
+// The open list moves its own selection, which is the box's index: a drop-down closed without a
+// choice (Esc, a click elsewhere, a release beside the items) puts the index back, as it was.
+void TvgComboBox::DropDownClosed(TPersistent*) {
+    if (FListBox && FListBox->ItemIndex() != FIndexOnOpen) FListBox->SetItemIndex(FIndexOnOpen);
+    // Keys go on to the box the list was opened from.
+    if (Scene() && !IsDestroying()) SetFocus();
+}
+
+void TvgComboBox::AddObject(TvgObject* AObject) {
+    if (FListBox && (dynamic_cast<TvgListBoxItem*>(AObject) || dynamic_cast<TvgSelectionItem*>(AObject))) {
+        FListBox->AddObject(AObject);
+        return;
+    }
+    TvgControl::AddObject(AObject);
+}
+
+TvgVisualObject* TvgComboBox::DesignClick() {
+    if (!DesignTime() || !FPopup) return TvgControl::DesignClick();
+    FPopup->SetDesignHide(!FPopup->DesignHide());
+    FPopup->SetWidth(Width());
+    const float h = ItemHeight() > 0 ? ItemHeight() * float(FDropDownCount) : float(FDropDownCount) * (Height() - 4);
+    FPopup->SetHeight(h);
+    FPopup->SetPosition(vgPoint(0, Height()));
+    FPopup->SetLocked(FPopup->DesignHide());
+    return TvgControl::DesignClick();
+}
+
+void TvgComboBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+    TvgControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft) DropDown();
+}
+
+void TvgComboBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
+    TvgControl::MouseWheel(Shift, WheelDelta, Handled);
+    if (WheelDelta < 0) {
+        if (ItemIndex() < Count() - 1) SetItemIndex(ItemIndex() + 1);
+    } else if (ItemIndex() > 0) {
+        SetItemIndex(ItemIndex() - 1);
+    }
+    Handled = true;
+}
+
+void TvgComboBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+    TvgControl::KeyDown(Key, KeyChar, Shift);
+    if (Count() == 0) return;
+    if (KeyChar != 0) {
+        std::vector<TvgObject*> items;
+        for (int i = 0; i < Count(); ++i) items.push_back(FListBox->ItemByIndex(i));
+        const int found = vgFindItemByFirstChar(items, KeyChar);
+        if (found >= 0) SetItemIndex(found);
+        KeyChar = 0;
+    }
+    const int count = Count();
+    switch (Key) {
+        case VkHome:
+            SetItemIndex(0);
+            break;
+        case VkEnd:
+            SetItemIndex(count - 1);
+            break;
+        case VkLeft:
+            if (ItemIndex() > 0) SetItemIndex(ItemIndex() - 1);
+            break;
+        case VkUp:
+            if (ItemIndex() > 0) {
+                SetItemIndex(ItemIndex() - 1);
+                if (ItemIndex() < 0) SetItemIndex(0);
+            }
+            break;
+        case VkRight:
+            if (ItemIndex() < count - 1) SetItemIndex(ItemIndex() + 1);
+            break;
+        case VkDown:
+            if (Shift & ssAlt) {
+                DropDown();
+            } else if (ItemIndex() < count - 1) {
+                SetItemIndex(ItemIndex() + 1);
+                if (ItemIndex() > count - 1) SetItemIndex(count - 1);
+            }
+            break;
+        default:
+            return;
+    }
+    Key = 0;
+}
+
+void TvgComboBox::Realign() {
+    TvgControl::Realign();
+    if (FRealigning || !FPopup) return;
+    FRealigning = true;
+    FPopup->SetWidth(Width());
+    FRealigning = false;
+}
+
+void TvgComboBox::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    TvgControl::GetChildren(Proc, Root);
+    if (!FListBox || !FListBox->Content()) return;
+    TvgScrollContent* content = FListBox->Content();
+    for (int i = 0; i < content->ChildrenCount(); ++i)
+        if (TvgObject* c = content->GetChild(i); c->Stored()) Proc(c);
+}
+
+void TvgComboBox::ApplyStyleParts() {
+    TvgControl::ApplyStyleParts();
+    FContentPart = dynamic_cast<TvgContent*>(FindResource("Content"));
+    if (!FContentPart) return;
+    FContentPart->OnPaint = [this](TPersistent* Sender, TvgCanvas* Canvas, const TvgRect& ARect) {
+        DoContentPaint(Sender, Canvas, ARect);
+    };
+    if (TvgListBoxItem* s = FListBox ? FListBox->Selected() : nullptr) s->SetWidth(FContentPart->Width());
+}
+
+void TvgComboBox::FreeStyleParts() {
+    FContentPart = nullptr;
+    TvgControl::FreeStyleParts();
+}
+
+void TvgComboBox::DoContentPaint(TPersistent* Sender, TvgCanvas* Canvas, const TvgRect& ARect) {
+    TvgListBoxItem* item = FListBox ? FListBox->Selected() : nullptr;
+    if (!item || !Canvas) return;
+    if (item->NeedResource()) item->ApplyResource();
+    // An item never laid out in the list (its list not yet shown) takes the part's width for good,
+    // so that its text is placed across the field, not around a cell of its initial size.
+    const float partWidth = ARect.Right - ARect.Left;
+    if (item->Width() != partWidth) item->SetWidth(partWidth);
+    const float w = item->Width(), h = item->Height();
+    IvgScene* scene = item->Scene();
+    if (Scene() && scene != Scene()) item->SetScene(Scene());
+    item->SetSizeWithoutChange(ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
+    // Painted as if it hung in the content part: it takes the box's opacity from there.
+    item->PaintTo(Canvas, ARect, dynamic_cast<TvgObject*>(Sender));
+    item->SetSizeWithoutChange(w, h);
+    if (item->Scene() != scene) item->SetScene(scene);
+}
+
+// ---------------------------------------------------------------- variants
+
+const TClassInfo& TvgHudComboBox::StaticClassInfo() {
+    static const TClassInfo info("TvgHudComboBox", &TvgComboBox::StaticClassInfo(),
+                                 TComponent::Factory<TvgHudComboBox>());
+    return info;
+}
+
+TvgHudComboBox::TvgHudComboBox(TComponent* AOwner) : TvgComboBox(AOwner) {
+    ListBox()->SetResource("hudcombolistboxstyle");
+}
+
+const TClassInfo& TvgStringComboBox::StaticClassInfo() {
+    static const TClassInfo info = [] {
+        using C = TvgStringComboBox;
+        TClassInfo c("TvgStringComboBox", &TvgComboBox::StaticClassInfo(), TComponent::Factory<C>());
+        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
+                         [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 19.0);
+        c.AddObject<C>("Items", [](C& o) { return static_cast<TPersistent*>(o.FItems.get()); });
+        c.AddObject<C>("Font", [](C& o) { return static_cast<TPersistent*>(o.FFont.get()); });
+        c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
+                     [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); },
+                     int64_t(vgTextAlignCenter));
+        c.AddProperty<C>("ItemResource", TPropKind::String, [](const C& o) { return o.FItemResource; },
+                         [](C& o, const TVariant& v) { o.SetItemResource(v.ToString()); }, "comboitemstyle");
+        c.AddProperty<C>("AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
+                         [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
+        return c;
+    }();
+    return info;
+}
+
+TvgStringComboBox::TvgStringComboBox(TComponent* AOwner)
+    : TvgComboBox(AOwner), FItems(std::make_unique<TvgWideStringList>()), FFont(std::make_unique<TvgFont>()) {
+    FFont->OnChanged = [this](TPersistent*) { RebuildItems(); };
+    SetAutoTranslate(true);
+    FItems->OnChange = [this](TPersistent*) { RebuildItems(); };
+    SetResource("comboboxstyle");
+}
+
+TvgStringComboBox::~TvgStringComboBox() {
+    Destroying();
+    FItems->OnChange = nullptr;
+    FFont->OnChanged = nullptr;
+}
+
+void TvgStringComboBox::SetItemHeight(float Value) {
+    if (Value == FItemHeight) return;
+    FItemHeight = Value;
+    RebuildItems();
+}
+
+void TvgStringComboBox::SetTextAlign(TvgTextAlign Value) {
+    if (Value == FTextAlign) return;
+    FTextAlign = Value;
+    if (!IsLoading()) RebuildItems();
+}
+
+void TvgStringComboBox::SetItemResource(const std::string& Value) {
+    if (Value == FItemResource) return;
+    FItemResource = Value;
+    if (!IsLoading()) RebuildItems();
+}
+
+void TvgStringComboBox::RebuildItems() {
+    if (IsDestroying() || !FItems || !ListBox()) return;
+    BeginUpdate();
+    const int index = ListBox()->ItemIndex();
+    ListBox()->StoreItemIndex(-1);
+    ListBox()->Clear();
+    for (int i = 0; i < FItems->Count(); ++i) {
+        auto* item = new TvgListBoxItem(this);
+        item->SetAutoTranslate(AutoTranslate());
+        item->SetParent(this);  // routed into the inner list
+        item->SetHeight(FItemHeight);
+        item->SetStored(false);
+        item->SetLocked(true);
+        item->SetFont(*FFont);
+        item->SetResource(FItemResource);  // applied when the item is first painted
+        item->SetText(FItems->Get(i));
+        item->SetTextAlign(FTextAlign);
+    }
+    EndUpdate();
+    ListBox()->StoreItemIndex(std::min(index, ListBox()->Count() - 1));
+}
+
+TVariant TvgStringComboBox::GetData() {
+    const int i = ItemIndex();
+    if (i < 0 || i >= FItems->Count()) return TVariant(std::string());
+    return TVariant(FItems->Get(i));
+}
+
+void TvgStringComboBox::SetData(const TVariant& Value) {
+    const int i = ItemIndex();
+    if (i >= 0 && i < FItems->Count()) FItems->Put(i, Value.ToString());
+}
+
+const TClassInfo& TvgHudStringComboBox::StaticClassInfo() {
+    static const TClassInfo info("TvgHudStringComboBox", &TvgStringComboBox::StaticClassInfo(),
+                                 TComponent::Factory<TvgHudStringComboBox>());
+    return info;
+}
+
+TvgHudStringComboBox::TvgHudStringComboBox(TComponent* AOwner) : TvgStringComboBox(AOwner) {
+    SetResource("hudcomboboxstyle");
+    ListBox()->SetResource("hudcombolistboxstyle");
+    SetItemResource("hudlistboxitemstyle");
+}
