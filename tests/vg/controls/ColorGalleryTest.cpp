@@ -41,7 +41,7 @@ TEST_F(ColorGallery, ChoosersAndFields) {
     auto* picker = Put<TvgColorPicker>(330, 10, 20, 100);
     picker->SetColorQuad(quad);
     picker->SetColor(0xFF40C060);
-    auto* combo = Put<TvgComboColorBox>(170, 60, 40, 22);
+    auto* combo = Put<TvgComboColorBox>(170, 60, 60, 22);
     combo->SetColor("#FFE04020");
     auto* grad = Put<TvgGradientEdit>(10, 170, 200, 26);
     TvgGradient g;
