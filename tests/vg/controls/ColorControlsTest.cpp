@@ -335,6 +335,11 @@ TEST_F(ColorControls, ComboBoxTextAndDropDown) {
     c->SetData(TVariant(int64_t(0xFF0000FF)));
     EXPECT_EQ(c->Color(), "#FF0000FF");
 
+    // Both looks of the drop-down part are in the default style.
+    TvgObject* def = LoadDefaultStyleRoot();
+    ASSERT_NE(def, nullptr);
+    for (const char* name : {"combopopupstyle", "hudcombopopupstyle", "comboboxstyle", "hudcomboboxstyle"})
+        EXPECT_NE(def->FindResource(name), nullptr) << name;
     EXPECT_FALSE(c->IsOpen());
     c->MouseDown(mbLeft, ssLeft, 5, 5);
     EXPECT_TRUE(c->IsOpen());
