@@ -1,0 +1,153 @@
+// Labelled property-sheet fields: value texts under a "." and a "," locale, change forwarding with
+// the inner control as Sender, and the caption streamed with the field.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "ScrollSupport.h"
+#include "vg_compound.h"
+#include "vg_indicators.h"
+#include "vg_popupbox.h"
+#include "vg_registry.h"
+#include "vg_spinbox.h"
+#include "vg_streams.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+#include "vg_track.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A generated locale named in LC_ALL for the user's numbers; the process locale stays "C".
+class UserLocale {
+public:
+    explicit UserLocale(const std::string& Name) {
+        if (Name == "C") {
+            setenv("LC_ALL", "C", 1);
+            active_ = true;
+            return;
+        }
+        const fs::path dir = fs::path(JEK_BINARY_DIR "/test-tmp/locales-compound") / std::to_string(::getpid());
+        if (!fs::exists(dir / Name)) {
+            fs::create_directories(dir);
+            const std::string cmd = "localedef -c -i " + Name.substr(0, Name.find('.')) + " -f UTF-8 '" +
+                                    (dir / Name).string() + "' >/dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0) return;
+        }
+        setenv("LOCPATH", dir.c_str(), 1);
+        setenv("LC_ALL", Name.c_str(), 1);
+        active_ = true;
+    }
+    ~UserLocale() {
+        unsetenv("LC_ALL");
+        unsetenv("LOCPATH");
+    }
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+class Compound : public ScrollFixture {
+protected:
+    template <class T>
+    T* Add() {
+        auto* c = new T(nullptr);
+        root.AddObject(c);
+        return c;
+    }
+};
+
+TEST_F(Compound, ValueTextsFollowTheLocale) {
+    struct Case {
+        const char* locale;
+        float frequency, value;
+        int digits;
+        const char* suffix;
+        const char* text;
+    } cases[] = {
+        {"C", 0, 12.345f, 1, " px", "12.3 px"},
+        {"de_DE.UTF-8", 0, 12.345f, 1, " px", "12,3 px"},
+        {"C", 1, 12, 1, " px", "12 px"},
+        {"de_DE.UTF-8", 1, 12, 1, " px", "12 px"},
+        {"C", 0.5f, 12.5f, 2, "", "12.50"},
+    };
+    for (const Case& k : cases) {
+        UserLocale locale(k.locale);
+        if (!locale.Active()) {
+            ADD_FAILURE() << "no locale " << k.locale;
+            continue;
+        }
+        auto* t = Add<TvgCompoundTrackBar>();
+        EXPECT_EQ(t->ValueLabel()->Text(), "0");  // until the first update
+        t->TrackBar()->SetFrequency(k.frequency);
+        t->SetDecimalDigits(k.digits);
+        t->SetSuffix(k.suffix);
+        t->SetValue(k.value);
+        EXPECT_EQ(t->ValueLabel()->Text(), k.text) << k.locale << " " << k.value;
+        t->ValueLabel()->SetText("untouched");
+        t->SetSuffix(k.suffix);  // unchanged: the label stays
+        EXPECT_EQ(t->ValueLabel()->Text(), "untouched");
+        delete t;
+    }
+    struct {
+        float angle;
+        const char* text;
+    } angles[] = {{359.9f, "359\u00B0"}, {-10.5f, "-10\u00B0"}, {0, "0\u00B0"}};
+    auto* a = Add<TvgCompoundAngleBar>();
+    for (const auto& k : angles) {
+        a->SetValue(k.angle);
+        EXPECT_EQ(a->ValueLabel()->Text(), k.text) << k.angle;
+    }
+}
+
+TEST_F(Compound, ChangesArriveWithTheInnerControlAsSender) {
+    TPersistent* sender = nullptr;
+    int changes = 0;
+    auto count = [&](TPersistent* S) {
+        sender = S;
+        ++changes;
+    };
+    auto* text = Add<TvgCompoundTextBox>();
+    text->OnChange = count;
+    text->TextBox()->OnChange(text->TextBox());  // what Enter after an edit sends
+    EXPECT_EQ(sender, text->TextBox());
+    text->SetValue("abc");
+    EXPECT_EQ(text->Value(), "abc");
+
+    auto* popup = Add<TvgCompoundPopupBox>();
+    popup->PopupBox()->Items().Add("one");
+    popup->PopupBox()->Items().Add("two");
+    popup->OnChange = count;
+    changes = 0;
+    popup->SetValue(1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(sender, popup->PopupBox());
+    EXPECT_EQ(popup->Value(), 1);
+
+    auto* number = Add<TvgCompoundNumberBox>();
+    number->SetValue(7);
+    EXPECT_EQ(number->Value(), 7);
+    EXPECT_EQ(number->Height(), 21);
+    auto* image = Add<TvgCompoundImage>();
+    EXPECT_EQ(image->Height(), 60);
+    EXPECT_EQ(image->TextLabel()->Text(), "Caption");
+}
+
+TEST_F(Compound, CaptionIsStreamedWithTheField) {
+    RegisterClass(TvgCompoundTextBox::StaticClassInfo());
+    TComponent owner(nullptr);
+    auto* c = new TvgCompoundTextBox(&owner);
+    c->SetName("Field");
+    c->TextLabel()->SetText("Width");
+    c->SetValue("12");
+    const std::string text = StreamObjectToText(ComponentToStreamObject(*c));
+    EXPECT_NE(text.find("TextLabel.Text = 'Width'"), std::string::npos) << text;
+    EXPECT_NE(text.find("TextBox.Text = '12'"), std::string::npos) << text;
+    EXPECT_EQ(text.find("object TvgLabel"), std::string::npos) << "no child objects: " << text;
+}
+
+}  // namespace
