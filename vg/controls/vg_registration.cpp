@@ -2,12 +2,15 @@
 
 #include <map>
 
+#include "vg_colorcontrols.h"
 #include "vg_combo.h"
+#include "vg_compound.h"
 #include "vg_control.h"
 #include "vg_filedialog.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_expander.h"
+#include "vg_extcontrols.h"
 #include "vg_imagecontrol.h"
 #include "vg_layouts.h"
 #include "vg_memo.h"
@@ -55,6 +58,9 @@ const TFamily kFamilies[] = {
     vgMemoClasses,
     vgComboClasses,
     vgFileDialogClasses,
+    vgColorControlClasses,
+    vgCompoundControlClasses,
+    vgExtControlClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -143,4 +149,6 @@ void vgRegisterControls() {
     RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
     vgInstallPopupWiring();
     vgRegisterTreeCalendarGridClasses();
+    vgRegisterColorControlClasses();
+    vgRegisterExtControlClasses();
 }

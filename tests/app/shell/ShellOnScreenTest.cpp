@@ -137,15 +137,22 @@ protected:
     {
         dialogAction = std::move(action);
         dialogTries = 0;
+        // Registered from inside an action: the dialog answered is still there for a while, and the
+        // next one is told apart by its message.
+        if (!dialogActing) dialogAnswered.clear();
         dialogStep = [this] {
             TvgForm* popup = MainForm ? MainForm->MessagePopup() : nullptr;
             TvgCustomScene* scene = popup ? SceneOf(popup) : nullptr;
+            if (scene && !dialogAnswered.empty() && MessageOf(popup) == dialogAnswered) scene = nullptr;
             // Painted once, and settled if it settles: a running animation may keep queueing rects,
             // so after a while the dialog is taken as it is.
             if (scene && scene->PassCount() > 0 && (scene->UpdateRects().empty() || ++dialogTries > 25)) {
                 auto act = std::move(dialogAction);
                 dialogAction = nullptr;
+                dialogAnswered = MessageOf(popup);
+                dialogActing = true;
                 act(popup);
+                dialogActing = false;
                 return;
             }
             TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
@@ -158,6 +165,8 @@ protected:
     std::function<void(TvgForm*)> dialogAction;
     std::function<void()> dialogStep;
     int dialogTries = 0;
+    bool dialogActing = false;
+    std::string dialogAnswered;
     std::jthread watchdog;
 };
 
@@ -364,7 +373,7 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
             if (c.saveFails)
                 OnDialog([&](TvgForm* errorPopup) {
                     error = MessageOf(errorPopup);
-                    gui::PressKey(*errorPopup->Window(), vk::Return);
+                    EXPECT_TRUE(gui::ClickObject(*SceneOf(errorPopup), "OkButton"));
                 });
             EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.answer));
         });
