@@ -17,70 +17,27 @@
 #include "vg_registration.h"
 #include "vg_resources.h"
 #include "vg_streams.h"
+#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 620, kHeight = 330;
 
-class BenchScene : public IvgScene {
-public:
-    TvgBitmap bitmap{kWidth, kHeight};
-    TvgCanvas* canvas = bitmap.GetCanvas();
-    TvgVisualObject* root = nullptr;
-    bool disable = false;
-    std::vector<TvgRect> rects;
+// The whole picture is the one dirty rect, as a window's first paint has it, on the page colour.
+void PaintAll(BenchScene& scene) {
+    scene.rects = {vgRect(0, 0, kWidth, kHeight)};
+    scene.canvas->BeginScene();
+    scene.canvas->SetMatrix(IdentityMatrix);
+    scene.canvas->Clear(0xFFF4F6F8);
+    scene.canvas->SetMatrix(scene.root->AbsoluteMatrix());
+    scene.root->BeforePaint();
+    scene.root->Paint();
+    scene.root->AfterPaint();
+    scene.root->PaintChildren();
+    scene.canvas->EndScene();
+    scene.rects.clear();
+}
 
-    // The whole picture is the one dirty rect, as a window's first paint has it.
-    void PaintAll() {
-        rects = {vgRect(0, 0, kWidth, kHeight)};
-        canvas->BeginScene();
-        canvas->SetMatrix(IdentityMatrix);
-        canvas->Clear(0xFFF4F6F8);
-        canvas->SetMatrix(root->AbsoluteMatrix());
-        root->BeforePaint();
-        root->Paint();
-        root->AfterPaint();
-        root->PaintChildren();
-        canvas->EndScene();
-        rects.clear();
-    }
-
-    void AddObject(TvgObject*) override {}
-    void RemoveObject(TvgObject*) override {}
-    void BeginDrag() override {}
-    void BeginResize() override {}
-    void AddUpdateRect(const TvgRect&) override {}
-    void InsertObject(const std::string&) override {}
-    TvgControl* GetActiveControl() override { return nullptr; }
-    bool GetDisableUpdate() override { return disable; }
-    void SetDisableUpdate(bool Value) override { disable = Value; }
-    bool GetDesignTime() override { return false; }
-    TvgCanvas* GetCanvas() override { return canvas; }
-    TvgObject* GetRoot() override { return root; }
-    TComponent* GetOwner() override { return nullptr; }
-    TComponent* GetComponent() override { return nullptr; }
-    TvgResources* GetStyle() override { return nullptr; }
-    void SetStyle(TvgResources*) override {}
-    bool GetTransparency() override { return false; }
-    void UpdateResource() override {}
-    void Notification(TComponent*, TOperation) override {}
-    TvgVisualObject* GetSelected() override { return nullptr; }
-    TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
-    int GetUpdateRectsCount() override { return int(rects.size()); }
-    TvgRect GetUpdateRectItem(int Index) override { return rects[size_t(Index)]; }
-    void SetCaptured(TvgVisualObject*) override {}
-    TvgVisualObject* GetCaptured() override { return nullptr; }
-    void SetFocused(TvgVisualObject*) override {}
-    TvgVisualObject* GetFocused() override { return nullptr; }
-    void SetDesignRoot(TvgVisualObject*) override {}
-    TvgPoint GetMousePos() override { return {}; }
-    TvgPoint LocalToScreen(const TvgPoint& P) override { return P; }
-    void BeginVCLDrag(TPersistent*, TvgBitmap*) override {}
-    void DesignSelect(TvgObject*) override {}
-    bool GetAnimatedCaret() override { return false; }
-    bool BeginTextInput() override { return false; }
-    void EndTextInput() override {}
-};
 
 const TStreamObject& Gallery() {
     static const TStreamObject object = [] {
@@ -107,14 +64,14 @@ void Setup() {
 
 void BM_CreateStyleFirstPaint(benchmark::State& state) {
     Setup();
-    BenchScene scene;
+    BenchScene scene{kWidth, kHeight};
     for (auto _ : state) {
         auto root = std::make_unique<TvgBackground>(nullptr);
         TComponentReader reader;
         reader.ReadInto(Gallery(), *root);
         scene.root = root.get();
         root->SetScene(&scene);
-        scene.PaintAll();
+        PaintAll(scene);
         root->SetScene(nullptr);
         scene.root = nullptr;
     }
@@ -122,14 +79,14 @@ void BM_CreateStyleFirstPaint(benchmark::State& state) {
 
 void BM_Repaint(benchmark::State& state) {
     Setup();
-    BenchScene scene;
+    BenchScene scene{kWidth, kHeight};
     auto root = std::make_unique<TvgBackground>(nullptr);
     TComponentReader reader;
     reader.ReadInto(Gallery(), *root);
     scene.root = root.get();
     root->SetScene(&scene);
-    scene.PaintAll();
-    for (auto _ : state) scene.PaintAll();
+    PaintAll(scene);
+    for (auto _ : state) PaintAll(scene);
     root->SetScene(nullptr);
 }
 

@@ -15,75 +15,15 @@
 #include "vg_canvas.h"
 #include "vg_listclasses.h"
 #include "vg_lists.h"
+#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 240, kHeight = 400, kItems = 10000;
 
-// The scene without a window: a bitmap, its canvas and the pending rects.
-class BenchScene : public IvgScene {
-public:
-    TvgBitmap bitmap{kWidth, kHeight};
-    TvgCanvas* canvas = bitmap.GetCanvas();
-    TvgVisualObject* root = nullptr;
-    std::vector<TvgRect> rects;
-    bool disable = false;
-
-    void Paint() {
-        const TvgRect r = vgRect(0, 0, kWidth, kHeight);
-        rects = {r};
-        canvas->BeginScene();
-        canvas->SetMatrix(IdentityMatrix);
-        canvas->ResetClipRect();
-        canvas->IntersectClipRect(r);
-        canvas->SetMatrix(root->AbsoluteMatrix());
-        root->BeforePaint();
-        root->Paint();
-        root->AfterPaint();
-        root->PaintChildren();
-        canvas->EndScene();
-        rects.clear();
-    }
-
-    void AddObject(TvgObject*) override {}
-    void RemoveObject(TvgObject*) override {}
-    void BeginDrag() override {}
-    void BeginResize() override {}
-    void AddUpdateRect(const TvgRect&) override {}
-    void InsertObject(const std::string&) override {}
-    TvgControl* GetActiveControl() override { return nullptr; }
-    bool GetDisableUpdate() override { return disable; }
-    void SetDisableUpdate(bool Value) override { disable = Value; }
-    bool GetDesignTime() override { return false; }
-    TvgCanvas* GetCanvas() override { return canvas; }
-    TvgObject* GetRoot() override { return root; }
-    TComponent* GetOwner() override { return nullptr; }
-    TComponent* GetComponent() override { return nullptr; }
-    TvgResources* GetStyle() override { return nullptr; }
-    void SetStyle(TvgResources*) override {}
-    bool GetTransparency() override { return false; }
-    void UpdateResource() override {}
-    void Notification(TComponent*, TOperation) override {}
-    TvgVisualObject* GetSelected() override { return nullptr; }
-    TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
-    int GetUpdateRectsCount() override { return int(rects.size()); }
-    TvgRect GetUpdateRectItem(int Index) override { return rects[size_t(Index)]; }
-    void SetCaptured(TvgVisualObject*) override {}
-    TvgVisualObject* GetCaptured() override { return nullptr; }
-    void SetFocused(TvgVisualObject*) override {}
-    TvgVisualObject* GetFocused() override { return nullptr; }
-    void SetDesignRoot(TvgVisualObject*) override {}
-    TvgPoint GetMousePos() override { return {}; }
-    TvgPoint LocalToScreen(const TvgPoint& P) override { return P; }
-    void BeginVCLDrag(TPersistent*, TvgBitmap*) override {}
-    void DesignSelect(TvgObject*) override {}
-    bool GetAnimatedCaret() override { return false; }
-    bool BeginTextInput() override { return false; }
-    void EndTextInput() override {}
-};
 
 struct Stand {
-    BenchScene scene;
+    BenchScene scene{kWidth, kHeight};
     TvgBackground root{nullptr};
     TvgStringListBox* list = nullptr;
 

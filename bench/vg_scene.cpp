@@ -22,72 +22,12 @@
 #include "vg_streams.h"
 #include "vg_text_image.h"
 #include "vg_text_pango.h"
+#include "BenchScene.h"
 
 namespace {
 
 constexpr int kWidth = 890, kHeight = 640;
 
-// The scene without a window: a bitmap, its canvas and the pending rects. The page's root fills
-// the whole picture, so neither side clears it first.
-class BenchScene : public IvgScene {
-public:
-    TvgBitmap bitmap{kWidth, kHeight};
-    TvgCanvas* canvas = bitmap.GetCanvas();
-    TvgVisualObject* root = nullptr;
-    std::vector<TvgRect> rects;
-    bool disable = false;
-
-    void Paint(const TvgRect& R) {
-        rects = {R};
-        canvas->BeginScene();
-        canvas->SetMatrix(IdentityMatrix);
-        canvas->ResetClipRect();
-        canvas->IntersectClipRect(R);
-        canvas->SetMatrix(root->AbsoluteMatrix());
-        root->BeforePaint();
-        root->Paint();
-        root->AfterPaint();
-        root->PaintChildren();
-        canvas->EndScene();
-        rects.clear();
-    }
-
-    void AddObject(TvgObject*) override {}
-    void RemoveObject(TvgObject*) override {}
-    void BeginDrag() override {}
-    void BeginResize() override {}
-    void AddUpdateRect(const TvgRect&) override {}
-    void InsertObject(const std::string&) override {}
-    TvgControl* GetActiveControl() override { return nullptr; }
-    bool GetDisableUpdate() override { return disable; }
-    void SetDisableUpdate(bool Value) override { disable = Value; }
-    bool GetDesignTime() override { return false; }
-    TvgCanvas* GetCanvas() override { return canvas; }
-    TvgObject* GetRoot() override { return root; }
-    TComponent* GetOwner() override { return nullptr; }
-    TComponent* GetComponent() override { return nullptr; }
-    TvgResources* GetStyle() override { return nullptr; }
-    void SetStyle(TvgResources*) override {}
-    bool GetTransparency() override { return false; }
-    void UpdateResource() override {}
-    void Notification(TComponent*, TOperation) override {}
-    TvgVisualObject* GetSelected() override { return nullptr; }
-    TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
-    int GetUpdateRectsCount() override { return int(rects.size()); }
-    TvgRect GetUpdateRectItem(int Index) override { return rects[size_t(Index)]; }
-    void SetCaptured(TvgVisualObject*) override {}
-    TvgVisualObject* GetCaptured() override { return nullptr; }
-    void SetFocused(TvgVisualObject*) override {}
-    TvgVisualObject* GetFocused() override { return nullptr; }
-    void SetDesignRoot(TvgVisualObject*) override {}
-    TvgPoint GetMousePos() override { return {}; }
-    TvgPoint LocalToScreen(const TvgPoint& P) override { return P; }
-    void BeginVCLDrag(TPersistent*, TvgBitmap*) override {}
-    void DesignSelect(TvgObject*) override {}
-    bool GetAnimatedCaret() override { return false; }
-    bool BeginTextInput() override { return false; }
-    void EndTextInput() override {}
-};
 
 std::unique_ptr<TvgVisualObject> LoadPage() {
     vgRegisterShapeClasses();
@@ -390,7 +330,7 @@ void BM_ScenePage(benchmark::State& state) {
     vgStartBackend();
     {
         auto page = LoadPage();
-        BenchScene scene;
+        BenchScene scene{kWidth, kHeight};
         scene.root = page.get();
         page->SetScene(&scene);
         const TvgRect r = state.range(0) ? ButtonRect(page.get()) : kPage;
@@ -406,7 +346,7 @@ void BM_DirectPage(benchmark::State& state) {
     vgStartBackend();
     {
         auto page = LoadPage();
-        BenchScene scene;
+        BenchScene scene{kWidth, kHeight};
         scene.root = page.get();
         page->SetScene(&scene);
         const TvgRect r = state.range(0) ? ButtonRect(page.get()) : kPage;

@@ -79,7 +79,11 @@ std::string CalendarDateTimeText(int Year, int Month, int Day, int Hour, int Min
     t.tm_wday = copy.tm_wday;
     t.tm_yday = copy.tm_yday;
     std::string format = loc.Text(D_FMT);
-    if (Hour != 0 || Minute != 0 || Second != 0) format += " " + loc.Text(T_FMT);
+    if (Hour != 0 || Minute != 0 || Second != 0) {
+        // Appended piece by piece: GCC 12 warns falsely on " " + string here.
+        format.push_back(' ');
+        format.append(loc.Text(T_FMT));
+    }
     char buf[256];
     const size_t n = loc.Get() ? strftime_l(buf, sizeof buf, format.c_str(), &t, loc.Get()) : 0;
     return std::string(buf, n);
