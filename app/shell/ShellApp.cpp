@@ -1,13 +1,14 @@
 #include "ShellApp.h"
 
 #include <memory>
+#include <spawn.h>
+#include <unistd.h>
 #include <stdexcept>
 
 #include "EventLoop.h"
 #include "Folders.h"
 #include "MainForm.h"
 #include "MenuForm.h"
-#include "ProcessLaunch.h"
 #include "SplashForm.h"
 #include "vg_backend.h"
 #include "vg_control.h"
@@ -91,7 +92,26 @@ void DestroyShellForms()
 bool RestartProgram()
 {
     const std::string program = KnownFolder(FolderKind::ProgramFile);
-    return !program.empty() && LaunchDetached({program}, {}, ProgramDir());
+    if (program.empty()) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    // The new instance runs in a session of its own from the program's folder, so closing this
+    // one's terminal or process group does not take it along.
+    const std::string dir = ProgramDir();
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::string arg0 = program;
+    char* argv[] = {arg0.data(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0;
 }
 
 int WinMain(const std::vector<std::string>& Args)

@@ -17,5 +17,5 @@ void DestroyShellForms();
 
 // The whole program: exit code 0, or 1 after a start-up error; throws what escapes.
 int WinMain(const std::vector<std::string>& Args);
-// Starts the program file again, detached; false when it could not be started.
+// Starts the program file again in a session of its own; false when it could not be started.
 bool RestartProgram();
