@@ -192,7 +192,9 @@ TEST_F(FileDialogWindow, MemoMenuUndoesAndComboListChooses)
     TvgCustomScene* listScene = combo->DropDownPopup()->PopupScene() ? combo->DropDownPopup()->PopupScene() : scene;
     gui::Settle();
     gui::SaveWindowPng(*listScene, gui::ArtefactDir() / "combo-list.png");
-    ASSERT_TRUE(gui::ClickObject(*listScene, "Row1"));
+    ASSERT_NE(combo->ListBox()->ItemByIndex(1), nullptr);
+    ASSERT_TRUE(gui::CentreOf(*listScene, *combo->ListBox()->ItemByIndex(1), x, y));
+    gui::Click(*listScene->Window(), x, y);
     ASSERT_TRUE(gui::WaitFor([&] { return combo->ItemIndex() == 1; }));
     EXPECT_EQ(combo->Text(), "Hallway");
     ASSERT_TRUE(gui::WaitFor([&] { return !combo->DroppedDown(); }));
