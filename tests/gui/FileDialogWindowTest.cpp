@@ -10,6 +10,7 @@
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_combo.h"
+#include "vg_combos.h"
 #include "vg_filedialog.h"
 #include "vg_form.h"
 #include "vg_memo.h"
