@@ -10,6 +10,7 @@
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_combo.h"
+#include "vg_combos.h"
 #include "vg_filedialog.h"
 #include "vg_form.h"
 #include "vg_memo.h"
@@ -192,7 +193,9 @@ TEST_F(FileDialogWindow, MemoMenuUndoesAndComboListChooses)
     TvgCustomScene* listScene = combo->DropDownPopup()->PopupScene() ? combo->DropDownPopup()->PopupScene() : scene;
     gui::Settle();
     gui::SaveWindowPng(*listScene, gui::ArtefactDir() / "combo-list.png");
-    ASSERT_TRUE(gui::ClickObject(*listScene, "Row1"));
+    ASSERT_NE(combo->ListBox()->ItemByIndex(1), nullptr);
+    ASSERT_TRUE(gui::CentreOf(*listScene, *combo->ListBox()->ItemByIndex(1), x, y));
+    gui::Click(*listScene->Window(), x, y);
     ASSERT_TRUE(gui::WaitFor([&] { return combo->ItemIndex() == 1; }));
     EXPECT_EQ(combo->Text(), "Hallway");
     ASSERT_TRUE(gui::WaitFor([&] { return !combo->DroppedDown(); }));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "NumberLocale.h"
+#include "vg_combos.h"
 #include "vg_itempopup.h"
 #include "TextCase.h"
 #include "vg_registry.h"
@@ -56,10 +57,10 @@ const TClassInfo& TvgComboTextBox::StaticClassInfo()
                          [](C& o, const TVariant& v) { o.SetDropDownCount(int(v.ToInt())); }, int64_t(8));
         c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
                          [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 19.0);
-        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.FItemIndex); },
+        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.ItemIndex()); },
                          [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
         c.AddObject<C>("Items", [](C& o) -> TPersistent* { return o.FItems.get(); });
-        c.AddProperty<C>("ListBoxResource", TPropKind::String, [](const C& o) { return o.FListBoxResource; },
+        c.AddProperty<C>("ListBoxResource", TPropKind::String, [](const C& o) { return o.ListBoxResource(); },
                          [](C& o, const TVariant& v) { o.SetListBoxResource(v.ToString()); },
                          std::string("combolistboxstyle"));
         c.AddProperty<C>("Text", TPropKind::String, [](const C& o) { return o.Text(); },
@@ -124,6 +125,22 @@ TvgComboTextBox::TvgComboTextBox(TComponent* AOwner)
     : TvgCustomTextBox(AOwner), FItems(std::make_unique<TvgWideStringList>())
 {
     SetCursor(0);
+    FPopup = new TvgPopup(this);
+    FPopup->SetPlacementTarget(this);
+    FPopup->SetStaysOpen(false);
+    FPopup->SetStored(false);
+    FPopup->SetLocked(true);
+    FPopup->SetDesignHide(true);
+    FPopup->SetParent(this);
+    FPopup->OnClosePopup = [this](TPersistent*) { PopupClosed(); };
+    FListBox = new TvgComboListBox(this);
+    FListBox->SetComboBox(this);
+    FListBox->SetStored(false);
+    FListBox->SetAlign(vaClient);
+    FListBox->SetShowCheckboxes(false);
+    FListBox->SetItemHeight(FItemHeight);
+    FListBox->SetResource("combolistboxstyle");
+    FListBox->SetParent(FPopup);
     FItems->OnChange = [this](TPersistent*) { RebuildList(); };
 }
 
@@ -133,8 +150,22 @@ TvgComboTextBox::~TvgComboTextBox()
     FItems->OnChange = nullptr;
     if (FPopup)
         FPopup->OnClosePopup = nullptr;
+    if (FListBox)
+        FListBox->SetComboBox(nullptr);
     if (FDroppedDown && DropDownProc())
-        DropDownProc()({this, nullptr, FPlacement, FPopupWidth, FPopupHeight}, false);
+        DropDownProc()({this, FListBox, FPlacement, FPopupWidth, FPopupHeight}, false);
+}
+
+int TvgComboTextBox::ItemIndex() const { return FListBox ? FListBox->ItemIndex() : -1; }
+
+int TvgComboTextBox::Count() const { return FListBox ? FListBox->Count() : 0; }
+
+std::string TvgComboTextBox::ListBoxResource() const { return FListBox ? FListBox->Resource() : std::string(); }
+
+void TvgComboTextBox::SetListBoxResource(const std::string& Value)
+{
+    if (FListBox)
+        FListBox->SetResource(Value);
 }
 
 void TvgComboTextBox::SetItemHeight(float Value)
@@ -142,23 +173,43 @@ void TvgComboTextBox::SetItemHeight(float Value)
     if (Value == FItemHeight)
         return;
     FItemHeight = Value;
+    if (FListBox)
+        FListBox->SetItemHeight(Value);
 }
 
 void TvgComboTextBox::RebuildList()
 {
-    if (FDestroying)
+    if (FDestroying || !FListBox)
         return;
+    BeginUpdate();
+    const int kept = FListBox->ItemIndex();
+    FListBox->StoreItemIndex(-1);
+    FListBox->Clear();
+    for (int i = 0; i < FItems->Count(); ++i) {
+        auto* item = new TvgListBoxItem(this);
+        item->SetAutoTranslate(AutoTranslate());
+        item->SetHeight(FItemHeight);
+        item->SetStored(false);
+        item->SetLocked(true);
+        item->SetText(FItems->Get(i));
+        item->SetParent(FListBox);
+    }
+    EndUpdate();
     // The selected index survives while the new list still reaches it, else the last row.
-    if (FItemIndex >= 0)
-        FItemIndex = std::min(FItemIndex, FItems->Count() - 1);
+    FListBox->StoreItemIndex(std::min(kept, FItems->Count() - 1));
+    FListBox->UpdateSelection();
 }
 
 void TvgComboTextBox::SetItemIndex(int Value)
 {
-    FItemIndex = Value >= -1 && Value < FItems->Count() ? Value : FItemIndex;
-    if (Value < 0 || Value >= FItems->Count())
+    if (!FListBox)
         return;
-    SetText(FItems->Get(Value));
+    FListBox->SetItemIndex(Value);
+    const int index = FListBox->ItemIndex();
+    FIndexOnOpen = index;
+    if (index < 0 || index >= FItems->Count())
+        return;
+    SetText(FItems->Get(index));
     SetNeedChange(false);
     if (!(Scene() && Scene()->BeginTextInput()))
         SelectAll();
@@ -166,6 +217,8 @@ void TvgComboTextBox::SetItemIndex(int Value)
         UpdateBindingObjects();
     if (OnChange)
         OnChange(this);
+    if (auto* look = dynamic_cast<TvgVisualObject*>(ResourceLink()))
+        look->UpdateEffects();
     Repaint();
 }
 
@@ -173,34 +226,48 @@ void TvgComboTextBox::DropDown()
 {
     if (FDroppedDown) {
         if (DropDownProc())
-            DropDownProc()({this, nullptr, FPlacement, FPopupWidth, FPopupHeight}, false);
-        else if (FPopup)
+            DropDownProc()({this, FListBox, FPlacement, FPopupWidth, FPopupHeight}, false);
+        else if (FPopup && FPopup->IsOpen())
             FPopup->SetIsOpen(false);
         PopupClosed();
         return;
     }
+    if (!FPopup || !FListBox)
+        return;
     if (ShowCaret())
         HideCaret();
-    const int n = std::min(FDropDownCount, FItems->Count());
+    const int n = std::min(FDropDownCount, FListBox->Count());
+    const float itemHeight = FListBox->ItemHeight();
     FPopupWidth = Width();
-    FPopupHeight = FItemHeight > 0 ? FItemHeight * float(n) + 4 : float(n) * (Height() - 4);
+    FPopupHeight = itemHeight > 0 ? itemHeight * float(n) + 4 : float(n) * (Height() - 4);
     FDroppedDown = true;
+    FIndexOnOpen = FListBox->ItemIndex();
     if (DropDownProc()) {
-        DropDownProc()({this, nullptr, FPlacement, FPopupWidth, FPopupHeight}, true);
-    } else if (Scene()) {
-        std::vector<TvgTextMenuItem> rows;
-        for (int i = 0; i < FItems->Count(); ++i)
-            rows.push_back({FItems->Get(i), true, [this, i] { SetItemIndex(i); }});
-        const float rowHeight = FItemHeight > 0 ? FItemHeight : Height() - 4;
-        vgShowRowsPopup(this, FPopup, rows, TvgPlacement(FPlacement), FPopupWidth, rowHeight, FItemIndex,
-                        FPopupHeight);
-        FPopup->OnClosePopup = [this](TPersistent*) { PopupClosed(); };
+        DropDownProc()({this, FListBox, FPlacement, FPopupWidth, FPopupHeight}, true);
+        return;
     }
+    FPopup->SetPlacement(TvgPlacement(FPlacement));
+    FPopup->SetWidth(FPopupWidth);
+    FPopup->SetHeight(FPopupHeight);
+    FListBox->ApplyResource();
+    FPopup->SetIsOpen(true);
+    if (!FPopup->IsOpen()) {
+        PopupClosed();
+        return;
+    }
+    FListBox->SetFocus();
+    FListBox->UpdateSelection();
 }
 
 void TvgComboTextBox::PopupClosed()
 {
     FDroppedDown = false;
+    // The open list moves its own selection, which is the box's index: without a choice it goes back.
+    if (FListBox && !FDestroying && FListBox->ItemIndex() != FIndexOnOpen)
+        FListBox->SetItemIndex(FIndexOnOpen);
+    // Keys go back to the box the list was opened from.
+    if (FListBox && FListBox->IsFocused() && Scene() && !FDestroying)
+        SetFocus();
     if (ShowCaret() && IsFocused())
         ShowCaretProc();
 }
@@ -231,12 +298,12 @@ void TvgComboTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shif
         KeyChar = 0;
     }
     if (Key == vkUp) {
-        if (FItemIndex > 0)
-            SetItemIndex(FItemIndex - 1);
+        if (ItemIndex() > 0)
+            SetItemIndex(ItemIndex() - 1);
         Key = 0;
     } else if (Key == vkDown) {
-        if (FItemIndex < FItems->Count() - 1)
-            SetItemIndex(FItemIndex + 1);
+        if (ItemIndex() < FItems->Count() - 1)
+            SetItemIndex(ItemIndex() + 1);
         Key = 0;
     }
 }
@@ -249,6 +316,10 @@ void TvgComboTextBox::Realign()
     FRealigning = true;
     if (FDroppedDown)
         FPopupWidth = Width();
+    if (FPopup)
+        FPopup->SetWidth(Width());
+    if (FListBox)
+        FListBox->SetWidth(Width());
     FRealigning = false;
 }
 

@@ -12,6 +12,7 @@
 
 class TvgTrackBar;
 class TvgPopup;
+class TvgComboListBox;
 
 // How a drop-down is shown belongs to the popup layer, which installs this procedure: it opens
 // (Open true) or closes the drop-down of Box, sized Width x Height at the box's Placement, holding
@@ -38,16 +39,17 @@ public:
     void SetDropDownCount(int Value) { FDropDownCount = Value; }
     float ItemHeight() const { return FItemHeight; }
     void SetItemHeight(float Value);
-    int ItemIndex() const { return FItemIndex; }
+    int ItemIndex() const;
     virtual void SetItemIndex(int Value);
     TvgWideStrings& Items() { return *FItems; }
     void SetItems(const TvgWideStrings& Value) { FItems->Assign(Value); }
-    int Count() const { return FItems->Count(); }
-    const std::string& ListBoxResource() const { return FListBoxResource; }
-    void SetListBoxResource(const std::string& Value) { FListBoxResource = Value; }
+    int Count() const;
+    std::string ListBoxResource() const;
+    void SetListBoxResource(const std::string& Value);
     int Placement() const { return FPlacement; }
     void SetPlacement(int Value) { FPlacement = Value; }
     TvgPopup* DropDownPopup() const { return FPopup; }
+    TvgComboListBox* ListBox() const { return FListBox; }
 
     virtual void DropDown();
     bool DroppedDown() const { return FDroppedDown; }
@@ -68,13 +70,13 @@ private:
     int FPlacement = 0;
     std::unique_ptr<TvgWideStringList> FItems;
     float FItemHeight = 19;
-    int FItemIndex = -1;
-    std::string FListBoxResource = "combolistboxstyle";
     bool FDroppedDown = false;
     float FPopupWidth = 0, FPopupHeight = 0;
     bool FRealigning = false;
     bool FDestroying = false;
-    TvgPopup* FPopup = nullptr;  // owned as a component
+    int FIndexOnOpen = -1;  // what a drop-down closed without a choice goes back to
+    TvgPopup* FPopup = nullptr;              // owned as a component
+    TvgComboListBox* FListBox = nullptr;     // owned as a component, child of the popup
 };
 
 class TvgComboTrackBar : public TvgCustomTextBox {

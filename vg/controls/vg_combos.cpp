@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vg_canvas.h"
+#include "vg_combo.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ TvgPopup* TvgComboListBox::OpenDropDown() const {
 
 void TvgComboListBox::Choose(int Index) {
     if (auto* combo = dynamic_cast<TvgComboBox*>(FComboBox)) combo->SetItemIndex(Index);
+    else if (auto* text = dynamic_cast<TvgComboTextBox*>(FComboBox)) text->SetItemIndex(Index);
+}
+
+bool TvgComboListBox::HasOwner() const {
+    return dynamic_cast<TvgComboBox*>(FComboBox) || dynamic_cast<TvgComboTextBox*>(FComboBox);
 }
 
 void TvgComboListBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
@@ -56,7 +62,7 @@ void TvgComboListBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, f
 void TvgComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgListBox::MouseUp(Button, Shift, X, Y);
     TvgPopup* drop = OpenDropDown();
-    if (!drop || !dynamic_cast<TvgComboBox*>(FComboBox)) return;
+    if (!drop || !HasOwner()) return;
     if (vgPtInRect(vgPoint(X, Y), GetLocalRect()))
         if (TvgListBoxItem* item = ItemByPoint(X, Y)) Choose(item->GetIndex());
     drop->SetIsOpen(false);
@@ -70,7 +76,7 @@ void TvgComboListBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shif
     TvgListBox::KeyDown(Key, KeyChar, Shift);
     if (Key != VkReturn) return;
     TvgPopup* drop = OpenDropDown();
-    if (!drop || !dynamic_cast<TvgComboBox*>(FComboBox)) return;
+    if (!drop || !HasOwner()) return;
     Choose(ItemIndex());
     drop->SetIsOpen(false);
     Key = 0;

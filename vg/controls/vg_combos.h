@@ -30,6 +30,7 @@ public:
 private:
     TvgPopup* OpenDropDown() const;  // the parent when it is an open popup
     void Choose(int Index);
+    bool HasOwner() const;  // a combo box or a combo text box
 
     TvgControl* FComboBox = nullptr;
 };

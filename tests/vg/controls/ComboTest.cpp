@@ -4,6 +4,8 @@
 
 #include "TextBoxSupport.h"
 #include "vg_combo.h"
+#include "vg_combos.h"
+#include "vg_popup.h"
 #include "vg_track.h"
 
 namespace {
@@ -133,6 +135,53 @@ TEST_F(ComboFixture, DropDownSizesAndToggles)
     EXPECT_FLOAT_EQ(t->PopupHeight(), 30);
     vgDropDownClosed(t);
     EXPECT_FALSE(t->DroppedDown());
+}
+
+TEST_F(ComboFixture, DropDownIsAListBoxAndEnterChooses)
+{
+    auto* c = Combo({"Kitchen", "Hallway", "Garage"});
+    TvgComboListBox* list = c->ListBox();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Parent(), c->DropDownPopup());
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->Resource(), "combolistboxstyle");
+    c->SetListBoxResource("hudcombolistboxstyle");
+    EXPECT_EQ(list->Resource(), "hudcombolistboxstyle");
+    c->SetListBoxResource("combolistboxstyle");
+    int changes = 0;
+    c->OnChange = [&](TPersistent*) { ++changes; };
+    c->SetFocus();
+    PressArrow(c);
+    ASSERT_TRUE(c->DroppedDown());
+    ASSERT_TRUE(c->DropDownPopup()->IsOpen());
+    EXPECT_FLOAT_EQ(c->DropDownPopup()->Height(), 3 * 19 + 4);
+    EXPECT_TRUE(list->IsFocused());
+    EXPECT_NE(list->ResourceLink(), nullptr);  // the list's style is applied
+    Key(list, vkDown);
+    Key(list, vkDown);
+    EXPECT_EQ(changes, 0);  // moving in the list is no choice yet
+    Key(list, vkReturn);
+    EXPECT_EQ(c->ItemIndex(), 1);
+    EXPECT_EQ(c->Text(), "Hallway");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_FALSE(c->DropDownPopup()->IsOpen());
+    EXPECT_TRUE(c->IsFocused());
+
+    // Closed without a choice, the index goes back to what the text shows.
+    PressArrow(c);
+    Key(list, vkDown);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    PressArrow(c);
+    EXPECT_EQ(c->ItemIndex(), 1);
+    EXPECT_EQ(c->Text(), "Hallway");
+    EXPECT_EQ(changes, 1);
+
+    // A new list of texts rebuilds the rows and keeps the index within them.
+    c->Items().Delete(2);
+    c->Items().Delete(1);
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(c->ItemIndex(), 0);
 }
 
 TEST_F(ComboFixture, TrackBarCommitsTypedNumbers)
