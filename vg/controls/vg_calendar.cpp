@@ -382,36 +382,17 @@ std::string vgCalendarDateText(const TvgDate& D, int TimeOfDay) {
 
 // ================================================================ drop-down
 
-const TClassInfo& TvgCalendarDropDown::StaticClassInfo() {
-    static const TClassInfo info("TvgCalendarDropDown", &TvgControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgCalendarDropDown>());
-    return info;
-}
-
-TvgCalendarDropDown::TvgCalendarDropDown(TComponent* AOwner) : TvgControl(AOwner) {
-    SetWidth(186);
-    SetHeight(166);
-    SetVisible(false);
-    SetResource("combopopupstyle");
-}
-
-void TvgCalendarDropDown::SetIsOpen(bool Value) {
-    if (Value == FIsOpen) return;
-    if (Value && Scene() && Scene()->GetDesignTime()) return;  // stays closed in the designer
-    FIsOpen = Value;
-    if (auto* target = dynamic_cast<TvgVisualObject*>(Parent()); target && Value) {
-        SetPosition(vgPoint(0, target->Height()));
-        BringToFront();
-    }
-    SetVisible(Value);
-    if (!Value && OnClosePopup) OnClosePopup(this);
-}
-
 namespace {
 
 template <class Box>
-void BuildDropDown(Box* B, TvgCalendarDropDown*& Popup, TvgCalendar*& Calendar) {
-    Popup = new TvgCalendarDropDown(B);
+void BuildDropDown(Box* B, TvgPopup*& Popup, TvgCalendar*& Calendar) {
+    Popup = new TvgPopup(B);
+    Popup->SetWidth(186);
+    Popup->SetHeight(166);
+    Popup->SetResource("combopopupstyle");
+    Popup->SetPlacementTarget(B);
+    Popup->SetPlacement(vgPlacementBottom);
+    Popup->SetStaysOpen(false);
     Popup->SetParent(B);
     Popup->SetStored(false);
     Popup->SetLocked(true);
@@ -513,6 +494,11 @@ TvgCalendarTextBox::TvgCalendarTextBox(TComponent* AOwner) : TvgCustomTextBox(AO
         if (FPopup->IsOpen()) FPopup->SetIsOpen(false);
     };
     SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
+
+TvgCalendarTextBox::~TvgCalendarTextBox() {
+    // An open drop-down closes as the box goes: it must not call back into what is left of it.
+    if (FPopup) FPopup->OnClosePopup = nullptr;
 }
 
 TvgDate TvgCalendarTextBox::Date() const { return FCalendar->Date(); }

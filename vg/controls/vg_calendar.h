@@ -7,6 +7,7 @@
 
 #include "vg_calendar_layout.h"
 #include "vg_grid.h"
+#include "vg_popup.h"
 #include "vg_popupbox.h"
 #include "vg_textbox.h"
 #include "vg_text_controls.h"
@@ -114,27 +115,13 @@ private:
 
 TvgDate vgToday();
 
-// Stand-in for the popup under the calendar boxes until popups land: a panel of the box's own,
-// laid under it while open and hidden while closed.
-class TvgCalendarDropDown : public TvgControl {
-    VG_DECLARE_CLASS
-public:
-    explicit TvgCalendarDropDown(TComponent* AOwner);
-    bool IsOpen() const { return FIsOpen; }
-    void SetIsOpen(bool Value);
-    TNotifyEvent OnClosePopup;
-
-private:
-    bool FIsOpen = false;
-};
-
-// A date shown as text that drops a calendar down; a picked day closes it.
+// A date shown as text that drops a calendar down in a popup under it; a picked day closes it.
 class TvgCalendarBox : public TvgTextControl {
     VG_DECLARE_CLASS
 public:
     explicit TvgCalendarBox(TComponent* AOwner);
     TvgCalendar* Calendar() const { return FCalendar; }
-    TvgCalendarDropDown* DropDownPart() const { return FPopup; }
+    TvgPopup* DropDownPart() const { return FPopup; }
     TvgDate Date() const;
     void SetDate(const TvgDate& Value);
     void DropDown();
@@ -149,7 +136,7 @@ private:
     void CalendarChange();
     void ContentPaint(TvgCanvas* Canvas, const TvgRect& ARect);
 
-    TvgCalendarDropDown* FPopup = nullptr;
+    TvgPopup* FPopup = nullptr;
     TvgCalendar* FCalendar = nullptr;
 };
 
@@ -158,8 +145,9 @@ class TvgCalendarTextBox : public TvgCustomTextBox {
     VG_DECLARE_CLASS
 public:
     explicit TvgCalendarTextBox(TComponent* AOwner);
+    ~TvgCalendarTextBox() override;
     TvgCalendar* Calendar() const { return FCalendar; }
-    TvgCalendarDropDown* DropDownPart() const { return FPopup; }
+    TvgPopup* DropDownPart() const { return FPopup; }
     TvgDate Date() const;
     void SetDate(const TvgDate& Value);
     void DropDown();
@@ -168,7 +156,7 @@ public:
 private:
     void CalendarChange();
 
-    TvgCalendarDropDown* FPopup = nullptr;
+    TvgPopup* FPopup = nullptr;
     TvgCalendar* FCalendar = nullptr;
 };
 

@@ -667,7 +667,6 @@ const std::vector<const TClassInfo*>& vgTreeCalendarGridClasses() {
         std::vector<const TClassInfo*> v = {&TvgTreeView::StaticClassInfo(), &TvgTreeViewItem::StaticClassInfo()};
         v.push_back(&TvgCalendar::StaticClassInfo());
         v.push_back(&TvgCalendarDayList::StaticClassInfo());
-        v.push_back(&TvgCalendarDropDown::StaticClassInfo());
         v.push_back(&TvgCalendarBox::StaticClassInfo());
         v.push_back(&TvgCalendarTextBox::StaticClassInfo());
         v.insert(v.end(), vgGridClasses().begin(), vgGridClasses().end());
