@@ -22,6 +22,7 @@
 #include "SettingsStore.h"
 #include "ShellApp.h"
 #include "SplashForm.h"
+#include "UiTextHandler.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_messagepopup.h"
@@ -352,6 +353,69 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
     EXPECT_EQ(ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}), mrOk);
     EXPECT_EQ(shown, "An error occurred importing XML file.\n%s%s%n");
     EXPECT_FALSE(MenuForm->Root->Enabled());
+}
+
+// The popup stands centred at the top of the page in the layout's places, its buttons in table
+// order with the current language's captions, the default one focused; Help answers nothing.
+TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    const auto saved = TextHandler.Texts ? *TextHandler.Texts : TUiTextHandler::TTextStore{};
+    if (!TextHandler.Texts) TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
+    (*TextHandler.Texts)["common"]["buttonyes"] = "S\u00ec";
+    (*TextHandler.Texts)["common"]["buttonhelp"] = "Aiuto";
+    bool helpClosedNothing = false;
+    OnDialog([&](TvgMessagePopup* popup) {
+        const TWinRect r = WindowOf(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
+        EXPECT_EQ(r.Left - page.Left, (890 - 500) / 2);
+        EXPECT_EQ(r.Top, page.Top);
+        EXPECT_EQ(r.Width(), 500);
+        EXPECT_EQ(r.Height(), 150);
+        TvgCustomScene& scene = *SceneOf(popup);
+        auto* icon = gui::Find<TvgControl>(scene, "Icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->Resource(), "iconconfirmation");
+        EXPECT_EQ(icon->Position()->X(), 30);
+        EXPECT_EQ(icon->Position()->Y(), 10);
+        EXPECT_EQ(icon->Width(), 64);
+        auto* title = gui::Find<TvgLabel>(scene, "Title");
+        auto* message = gui::Find<TvgLabel>(scene, "Message");
+        EXPECT_EQ(title->Text(), Config.ProductName);
+        EXPECT_EQ(title->Position()->X(), 104);
+        EXPECT_EQ(title->Position()->Y(), 10);
+        EXPECT_EQ(message->Position()->X(), 104);
+        EXPECT_GE(message->Position()->Y(), title->Position()->Y() + title->Height());
+        const struct {
+            const char* name;
+            const char* caption;
+            bool isDefault, isCancel;
+        } buttons[] = {{"YesButton", "S\u00ec", true, false}, {"NoButton", "No", false, true}, {"HelpButton", "Aiuto", false, false}};
+        // The focus goes to the default button once the popup is open.
+        gui::WaitFor([&] { return gui::Find<TvgButton>(scene, "YesButton")->IsFocused(); }, 1000);
+        float lastX = -1;
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.name);
+            auto* button = gui::Find<TvgButton>(scene, b.name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->Text(), b.caption);
+            EXPECT_EQ(button->Default(), b.isDefault);
+            EXPECT_EQ(button->Cancel(), b.isCancel);
+            EXPECT_EQ(button->IsFocused(), b.isDefault);
+            EXPECT_GT(button->Position()->X(), lastX);
+            lastX = button->Position()->X();
+        }
+        // The rightmost button keeps 30 from the popup's right edge.
+        auto* help = gui::Find<TvgButton>(scene, "HelpButton");
+        EXPECT_NEAR(help->Position()->X() + help->Width(), 500 - 30 - 30, 1);
+        EXPECT_TRUE(gui::ClickObject(scene, "HelpButton"));
+        gui::WaitFor([] { return false; }, 100);
+        helpClosedNothing = MainForm->MessagePopup() == popup && WindowOf(popup)->Visible();
+        gui::PressKey(*WindowOf(popup), vk::Escape);
+    });
+    EXPECT_EQ(MainForm->MessageDialog(mdConfirmation, mbYes | mbNo | mbHelp, "Replace the module?"), mrNo);
+    EXPECT_TRUE(helpClosedNothing);
+    *TextHandler.Texts = saved;
 }
 
 TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
