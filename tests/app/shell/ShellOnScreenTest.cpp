@@ -490,6 +490,43 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
     TEventLoop::Instance().ResetQuit();
 }
 
+// Only a modified project is asked about, unless the command line says not to; a project that did
+// not come from a file is offered an export.
+TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
+{
+    struct Case {
+        const char* what;
+        bool modified, noExitQuestion, fromFile;
+        const char* question;  // nullptr: nothing is asked
+    } cases[] = {
+        {"unmodified", false, false, true, nullptr},
+        {"-noexitquestion", true, true, true, nullptr},
+        {"read from the field", true, false, false, "Do you want to export project to a file?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEventLoop::Instance().ResetQuit();
+        std::vector<std::string> args{"-nosplash", "-xml", (Fixtures / "project-small.xml").string()};
+        if (c.noExitQuestion) args.push_back("-noexitquestion");
+        Start(args);
+        WaitForMenu();
+        ModuleSets.Modified = c.modified;
+        ModuleSets.LoadedFromFile = c.fromFile;
+        std::string question;
+        if (c.question)
+            OnDialog([&](TvgMessagePopup* popup) {
+                question = MessageOf(popup);
+                EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), "NoButton"));
+            });
+        MainForm->Close();
+        gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 2000);
+        EXPECT_TRUE(TEventLoop::Instance().Quitting());
+        EXPECT_EQ(question, c.question ? c.question : "");
+        DestroyShellForms();
+    }
+    TEventLoop::Instance().ResetQuit();
+}
+
 TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
 {
     Start({"-nosplash", "-xml", (Fixtures / "project-small.xml").string()});
