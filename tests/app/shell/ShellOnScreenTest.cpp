@@ -365,8 +365,15 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     if (!TextHandler.Texts) TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
     (*TextHandler.Texts)["common"]["buttonyes"] = "S\u00ec";
     (*TextHandler.Texts)["common"]["buttonhelp"] = "Aiuto";
-    bool helpClosedNothing = false;
+    bool helpClosedNothing = false, pageTimerRan = false;
+    // A page's timer keeps running while the dialog waits for its answer.
+    int ticks = 0;
+    auto* pageTimer = new TvgTimer(MenuForm);
+    pageTimer->SetInterval(50);
+    pageTimer->SetOnTimer([&](TPersistent*) { ++ticks; });
     OnDialog([&](TvgMessagePopup* popup) {
+        const int before = ticks;
+        pageTimerRan = gui::WaitFor([&] { return ticks >= before + 2; }, 2000);
         const TWinRect r = WindowOf(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
         EXPECT_EQ(r.Left - page.Left, (890 - 500) / 2);
         EXPECT_EQ(r.Top, page.Top);
@@ -408,6 +415,12 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
         // The rightmost button keeps 30 from the popup's right edge.
         auto* help = gui::Find<TvgButton>(scene, "HelpButton");
         EXPECT_NEAR(help->Position()->X() + help->Width(), 500 - 30 - 30, 1);
+        // It follows the main window when that moves.
+        MainForm->SetBounds(MainForm->Left() + 60, MainForm->Top() + 40, MainForm->ClientWidth(), MainForm->ClientHeight());
+        EXPECT_TRUE(gui::WaitFor([&] {
+            const TWinRect moved = WindowOf(popup)->ScreenBounds();
+            return moved.Left == r.Left + 60 && moved.Top == r.Top + 40;
+        }));
         EXPECT_TRUE(gui::ClickObject(scene, "HelpButton"));
         gui::WaitFor([] { return false; }, 100);
         helpClosedNothing = MainForm->MessagePopup() == popup && WindowOf(popup)->Visible();
@@ -415,6 +428,8 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     });
     EXPECT_EQ(MainForm->MessageDialog(mdConfirmation, mbYes | mbNo | mbHelp, "Replace the module?"), mrNo);
     EXPECT_TRUE(helpClosedNothing);
+    EXPECT_TRUE(pageTimerRan);
+    delete pageTimer;
     *TextHandler.Texts = saved;
 }
 
