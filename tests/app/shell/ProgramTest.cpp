@@ -13,6 +13,7 @@
 #include "GuiDriver.h"
 #include "VirtualDisplay.h"
 
+#ifdef JEK_PROGRAM  // set where the program is built beside the tests
 namespace {
 namespace fs = std::filesystem;
 
@@ -75,3 +76,4 @@ TEST_F(Program, AnEscapingErrorEndsWithCodeOne)
 }
 
 }  // namespace
+#endif
