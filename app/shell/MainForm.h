@@ -14,6 +14,7 @@
 class TvgResources;
 class TvgTimer;
 class TvgCustomScene;
+class TvgMessagePopup;
 
 // Application messages.
 inline constexpr uint32_t UM_TEXTS_CHANGED = 0x8001, UM_UPDATE_NOTIFY = 0x8002;
@@ -94,7 +95,7 @@ public:
     // Builds and runs the modal message popup over the current page; the modal result.
     int MessageDialog(int Kind, uint16_t Buttons, const std::string& Text);
     // The popup while a message dialog runs (for tests), nullptr otherwise.
-    TvgForm* MessagePopup() const { return FMessagePopup; }
+    TvgMessagePopup* MessagePopup() const { return FMessagePopup; }
 
     void Dispatch(TvgMessage& Message) override;
     void ApplyTexts();
@@ -116,7 +117,7 @@ private:
     void StartSequence();
     bool FShown = false;
     bool FLastExportOk = false;
-    TvgForm* FMessagePopup = nullptr;
+    TvgMessagePopup* FMessagePopup = nullptr;
 };
 
 extern TMainForm* MainForm;
