@@ -65,7 +65,8 @@ TvgPathDataDesigner::TvgPathDataDesigner(TComponent* AOwner) : TvgForm(AOwner) {
     previewPath = Put<TvgPath>(this, previewLayout, "previewPath");
     previewPath->SetAlign(vaTop);
     previewPath->SetHeight(210);
-    previewPath->Padding()->SetTop(70);
+    // Kept off the form's edge at the right, as the label is at the left.
+    previewPath->Padding()->SetRect(vgRect(9, 70, 9, 0));
 
     Layout2 = Put<TvgLayout>(this, Root1, "Layout2");
     Layout2->SetAlign(vaBottom);
