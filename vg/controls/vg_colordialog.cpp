@@ -7,6 +7,7 @@
 #include "vg_colorcontrols.h"
 #include "vg_form.h"
 #include "vg_scene.h"
+#include "vg_shapes.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
 
@@ -58,6 +59,15 @@ TvgColorDialog::TvgColorDialog(TComponent* AOwner) : TvgControl(AOwner) {
     Caption(this, "New", 242, 8, 88);
     FNew = Part<TvgColorBox>(this, "NewColor", 242, 26, 88, 30);
     FOld = Part<TvgColorBox>(this, "OldColor", 242, 56, 88, 30);
+    // One frame round the pair, so a new colour equal to the old one still reads as two halves.
+    auto* frame = Part<TvgRectangle>(this, "", 241.5f, 25.5f, 89, 61);
+    frame->SetHitTest(false);
+    frame->Fill().SetStyle(vgBrushNone);
+    frame->Stroke().SetSolidColor(0xFFC9D1DA);
+    auto* divider = Part<TvgRectangle>(this, "", 242, 55.5f, 88, 1);
+    divider->SetHitTest(false);
+    divider->Fill().SetStyle(vgBrushNone);
+    divider->Stroke().SetSolidColor(0xFFC9D1DA);
     Caption(this, "Old", 242, 88, 88);
     Caption(this, "Hex", 242, 116, 88);
     FHex = Part<TvgTextBox>(this, "HexBox", 242, 134, 88, 22);
