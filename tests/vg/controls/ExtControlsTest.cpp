@@ -32,15 +32,15 @@ TEST_F(ExtControls, DockBarMagnifiesTheItemsNearTheMouse) {
     const float neighbour = 32 + 32 * std::sin(float(M_PI) / 2 + float(M_PI) / 2 / 3);  // 59.7
     struct Case {
         const char* what;
+        bool leave;
         float mouseX;  // 0: no mouse
         float x[3], size[3];
     } cases[] = {
-        {"no mouse: small squares centred at the bottom", 0, {52, 84, 116}, {32, 32, 32}},
-        {"over the middle item",
-         100,
-         {100 - (96 + 32 + 2 * (neighbour - 32)) / 2, 0, 0},
-         {neighbour, 64, neighbour}},
-        {"mouse gone again", 0, {52, 84, 116}, {32, 32, 32}},
+        {"no mouse: small squares centred at the bottom", true, 0, {52, 84, 116}, {32, 32, 32}},
+        {"over the middle item", false, 100, {100 - (96 + 32 + 2 * (neighbour - 32)) / 2, 0, 0}, {neighbour, 64, neighbour}},
+        {"a mouse at x = 0 counts as none", false, 0, {52, 84, 116}, {32, 32, 32}},
+        {"over the middle item again", false, 100, {100 - (96 + 32 + 2 * (neighbour - 32)) / 2, 0, 0}, {neighbour, 64, neighbour}},
+        {"mouse gone", true, 0, {52, 84, 116}, {32, 32, 32}},
     };
     auto* bar = new TvgDockBar(nullptr);
     bar->SetBounds(0, 0, 200, 80);
@@ -53,7 +53,7 @@ TEST_F(ExtControls, DockBarMagnifiesTheItemsNearTheMouse) {
     }
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        if (k.mouseX == 0)
+        if (k.leave)
             bar->MouseLeave();
         else
             bar->MouseMove(0, k.mouseX, 40, 0, 0);
