@@ -301,7 +301,7 @@ void TvgColumn::UpdateColumn() {
             break;
         }
         TVariant value;
-        grid->GetValue(GetIndex(), row, value);
+        grid->GetValue(DataIndex(), row, value);
         TvgControl* cell = FCellControls[size_t(i)];
         cell->SetVisible(true);
         cell->SetBounds(0, float(i) * grid->RowHeight(), Width(), grid->RowHeight());
@@ -357,6 +357,7 @@ void TvgColumn::WriteBack(TPersistent* Sender) {
     if (!grid || !cell) return;
     int col = 0, row = 0;
     CellPlace(cell, col, row);
+    col = DataIndex();
     const TVariant value = cell->GetData();
     // A text box commits on losing the focus and again on the Enter that moved it: once is the edit.
     if (FWritten && value.ToString() == FWrittenData.ToString() && value.Type() == FWrittenData.Type()) return;
@@ -539,6 +540,13 @@ TvgColumn* TvgCustomGrid::ColumnByIndex(int Idx) const {
     return nullptr;
 }
 
+TvgColumn* TvgCustomGrid::ColumnByDataIndex(int Col) const {
+    if (!Content() || Col < 0) return nullptr;
+    for (int i = 0; i < Content()->ChildrenCount(); ++i)
+        if (auto* c = dynamic_cast<TvgColumn*>(Content()->GetChild(i)); c && c->DataIndex() == Col) return c;
+    return nullptr;
+}
+
 TvgColumn* TvgCustomGrid::ColumnByPoint(float X, float Y) {
     const TvgPoint p = LocalToAbsolute(vgPoint(X, Y));
     const TvgRect view = GetUpdateRect();
@@ -684,6 +692,8 @@ void TvgCustomGrid::HeaderRealignItem(TPersistent*, int OldIndex, int NewIndex) 
     TvgColumn* c = ColumnByIndex(OldIndex);
     if (!c || NewIndex < 0 || NewIndex >= ColumnCount()) return;
     const bool current = c->GetIndex() == FColumnIndex;
+    // The values belong to the columns, not to the places: each keeps the number it had.
+    for (int i = 0; i < ColumnCount(); ++i) ColumnByIndex(i)->KeepDataIndex();
     c->SetIndex(NewIndex);
     if (current) SetColumnIndex(NewIndex);
     Realign();
@@ -957,7 +967,7 @@ TvgStringGrid::TvgStringGrid(TComponent* AOwner) : TvgCustomGrid(AOwner) { SetRe
 TvgStringColumn* TvgStringGrid::StringColumn(int Col, int Row) {
     // Rows outside the grid and columns that keep no texts are refused, never indexed.
     if (Row < 0 || Row >= RowCount()) return nullptr;
-    auto* c = dynamic_cast<TvgStringColumn*>(ColumnByIndex(Col));
+    auto* c = dynamic_cast<TvgStringColumn*>(ColumnByDataIndex(Col));
     if (c && int(c->Cells().size()) != RowCount()) c->Cells().resize(size_t(RowCount()));
     return c;
 }

@@ -264,6 +264,52 @@ TEST_F(GridTest, HeaderItemsReorderAndResizeTheirColumns) {
     EXPECT_FLOAT_EQ(g->ColumnByIndex(0)->Width(), 60);
 }
 
+// A column dragged to another place by its header keeps showing and receiving its own values.
+TEST_F(GridTest, ValuesMoveWithTheirColumnWhenReordered) {
+    auto* g = MakeGrid(3, 10);
+    const char* names[] = {"a", "b", "c"};
+    std::vector<std::pair<int, int>> writes;
+    g->OnGetValue = [&](TPersistent*, int Col, int Row, TVariant& V) {
+        V = TVariant(std::string(Col >= 0 && Col < 3 ? names[Col] : "?") + std::to_string(Row));
+    };
+    g->OnSetValue = [&](TPersistent*, int Col, int Row, const TVariant&) { writes.push_back({Col, Row}); };
+    TvgHeader* h = g->HeaderPart();
+    ASSERT_NE(h, nullptr);
+    TvgDragObject drag;
+    drag.Source = h->GetItem(2);
+    h->GetItem(0)->DragDrop(drag, vgPoint(1, 1));  // "Col 2" to the front
+
+    auto text = [&](int Position, int Row) {
+        return dynamic_cast<TvgTextCell*>(g->ColumnByIndex(Position)->CellControlByRow(Row))->Text();
+    };
+    const struct {
+        const char* header;
+        const char* value;
+    } shown[] = {{"Col 2", "c1"}, {"Col 0", "a1"}, {"Col 1", "b1"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(h->GetItem(i)->Text(), shown[i].header) << i;
+        EXPECT_EQ(text(i, 1), shown[i].value) << i;
+    }
+    // An edit of the moved column reaches the grid under the column's own number.
+    g->SetFocus();
+    g->SetSelected(1);
+    g->SetColumnIndex(0);
+    Key(g, 0, U'x');
+    TvgControl* cell = g->ColumnByIndex(0)->CellControlByRow(1);
+    ASSERT_EQ(scene.GetFocused(), cell);
+    Key(cell, 13);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], (std::pair<int, int>(2, 1)));
+
+    // A string grid's texts, kept by the columns, are addressed by the same numbers.
+    auto* sg = MakeGrid<TvgStringGrid, TvgStringColumn>(2, 5);
+    sg->SetCells(0, 0, "first");
+    drag.Source = sg->HeaderPart()->GetItem(1);
+    sg->HeaderPart()->GetItem(0)->DragDrop(drag, vgPoint(1, 1));
+    EXPECT_EQ(sg->GetCells(0, 0), "first");
+    EXPECT_EQ(dynamic_cast<TvgTextCell*>(sg->ColumnByIndex(1)->CellControlByRow(0))->Text(), "first");
+}
+
 TEST_F(GridTest, PictureOfGrids) {
     scene.Resize(360, 230);
     root.SetBounds(0, 0, 360, 230);
