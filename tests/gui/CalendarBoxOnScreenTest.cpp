@@ -86,8 +86,8 @@ TEST_F(CalendarBoxOnScreen, AClickDropsTheCalendarDownAndAClickedDayIsChosen)
     }
 
     // The 20th: twelve cells after the 8th.
-    TvgCalendarDayList* days = box->Calendar()->Days();
-    TvgTextControl* cell = days->Cell(days->ItemIndex() + 12);
+    TvgCalendar* cal = box->Calendar();
+    TvgListBoxItem* cell = cal->DayCell(cal->Days()->ItemIndex() + 12);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->Text(), "20");
     int x = 0, y = 0;
