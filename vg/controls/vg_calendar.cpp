@@ -353,8 +353,14 @@ void BuildDropDown(Box* B, TvgPopup*& Popup, TvgCalendar*& Calendar) {
 // ================================================================ calendar box
 
 const TClassInfo& TvgCalendarBox::StaticClassInfo() {
-    static const TClassInfo info("TvgCalendarBox", &TvgTextControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgCalendarBox>());
+    static const TClassInfo info = [] {
+        using C = TvgCalendarBox;
+        TClassInfo c("TvgCalendarBox", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
+        // The inner calendar's date, as the calendar streams it.
+        c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
+                         [](C& o, const TVariant& v) { o.SetDate(v); });
+        return c;
+    }();
     return info;
 }
 
@@ -374,6 +380,11 @@ TvgCalendarBox::TvgCalendarBox(TComponent* AOwner) : TvgTextControl(AOwner) {
 }
 
 TvgDate TvgCalendarBox::Date() const { return FCalendar->Date(); }
+
+void TvgCalendarBox::SetDate(const TVariant& Value) {
+    FCalendar->SetData(Value);
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
 
 void TvgCalendarBox::SetDate(const TvgDate& Value) {
     FCalendar->SetDate(Value);
@@ -418,8 +429,14 @@ void TvgCalendarBox::ContentPaint(TvgCanvas* Canvas, const TvgRect& ARect) {
 // ================================================================ calendar text box
 
 const TClassInfo& TvgCalendarTextBox::StaticClassInfo() {
-    static const TClassInfo info("TvgCalendarTextBox", &TvgCustomTextBox::StaticClassInfo(),
-                                 TComponent::Factory<TvgCalendarTextBox>());
+    static const TClassInfo info = [] {
+        using C = TvgCalendarTextBox;
+        TClassInfo c("TvgCalendarTextBox", &TvgCustomTextBox::StaticClassInfo(), TComponent::Factory<C>());
+        // The inner calendar's date, as the calendar streams it.
+        c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
+                         [](C& o, const TVariant& v) { o.SetDate(v); });
+        return c;
+    }();
     return info;
 }
 
@@ -446,6 +463,11 @@ TvgCalendarTextBox::~TvgCalendarTextBox() {
 }
 
 TvgDate TvgCalendarTextBox::Date() const { return FCalendar->Date(); }
+
+void TvgCalendarTextBox::SetDate(const TVariant& Value) {
+    FCalendar->SetData(Value);
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
 
 void TvgCalendarTextBox::SetDate(const TvgDate& Value) {
     FCalendar->SetDate(Value);

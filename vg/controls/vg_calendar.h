@@ -103,6 +103,8 @@ public:
     TvgPopup* DropDownPart() const { return FPopup; }
     TvgDate Date() const;
     void SetDate(const TvgDate& Value);
+    // A date as text (ISO or as the locale writes it); anything else is ignored.
+    void SetDate(const TVariant& Value);
     void DropDown();
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void KillFocus() override;
@@ -129,6 +131,8 @@ public:
     TvgPopup* DropDownPart() const { return FPopup; }
     TvgDate Date() const;
     void SetDate(const TvgDate& Value);
+    // A date as text (ISO or as the locale writes it); anything else is ignored.
+    void SetDate(const TVariant& Value);
     void DropDown();
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
 

@@ -157,6 +157,13 @@ TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
     edit->MouseDown(mbLeft, 0, 115, 5);
     EXPECT_TRUE(edit->DropDownPart()->IsOpen());
     EXPECT_FLOAT_EQ(edit->DropDownPart()->Width(), 186);
+
+    // Both boxes stream their date as the calendar does.
+    for (TvgControl* b : {static_cast<TvgControl*>(box), static_cast<TvgControl*>(edit)}) {
+        SetPropValue(*b, "Date", TVariant(std::string("2023-11-30")));
+        EXPECT_EQ(GetPropValue(*b, "Date").ToString(), "2023-11-30") << b->ClassInfo().Name();
+    }
+    EXPECT_EQ(box->Text(), vgCalendarDateText({2023, 11, 30}, 0));
 }
 
 // Two locales generated for the test, chosen through the environment; the process locale stays.
