@@ -310,6 +310,25 @@ TEST_F(GridTest, ValuesMoveWithTheirColumnWhenReordered) {
     EXPECT_EQ(dynamic_cast<TvgTextCell*>(sg->ColumnByIndex(1)->CellControlByRow(0))->Text(), "first");
 }
 
+// Odd rows are tinted by their row number, not by their place on screen.
+TEST_F(GridTest, AlternatingRowsFollowTheRowNumberWhenScrolled) {
+    auto* g = MakeGrid(2, 40);
+    g->SetAlternatingRowBackground(true);
+    g->SetShowHorzLines(false);
+    ASSERT_NE(g->VScrollBar(), nullptr);
+    g->VScrollBar()->SetValue(3 * g->RowHeight());
+    ASSERT_EQ(g->TopRow(), 3);
+    scene.PaintAll();
+    auto pixel = [&](int Row) {
+        const float y = (float(Row - g->TopRow()) + 0.5f) * g->RowHeight();
+        const TvgPoint p = g->ContentLayout()->LocalToAbsolute(vgPoint(150, y));
+        return scene.bitmap->GetPixels(int(p.X), int(p.Y));
+    };
+    EXPECT_EQ(pixel(3), pixel(5));
+    EXPECT_EQ(pixel(4), pixel(6));
+    EXPECT_LT(pixel(3) & 0xFF, pixel(4) & 0xFF);  // row 3, the top one, is the darker
+}
+
 TEST_F(GridTest, PictureOfGrids) {
     scene.Resize(360, 230);
     root.SetBounds(0, 0, 360, 230);
