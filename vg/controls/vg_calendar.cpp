@@ -356,6 +356,10 @@ const TClassInfo& TvgCalendarBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCalendarBox;
         TClassInfo c("TvgCalendarBox", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
+        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
         // The inner calendar's date, as the calendar streams it.
         c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
                          [](C& o, const TVariant& v) { o.SetDate(v); });

@@ -132,6 +132,7 @@ const TClassInfo& TvgHeader::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgHeader;
         TClassInfo c("TvgHeader", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
+        AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, false);
         AddFloat<C>(c, "Radius", &C::Radius, &C::SetRadius, 0.0);
         c.AddSet<C>("Sides", vgSidesInfo(), [](const C& o) { return int64_t(o.FSides); },
                     [](C& o, const TVariant& v) { o.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
@@ -484,6 +485,8 @@ const TClassInfo& TvgCustomGrid::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCustomGrid;
         TClassInfo c("TvgCustomGrid", &TvgScrollBox::StaticClassInfo(), TComponent::Factory<C>());
+        AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, true);
+        AddBool<C>(c, "DisableFocusEffect", &C::DisableFocusEffect, &C::SetDisableFocusEffect, false);
         AddBool<C>(c, "AlternatingRowBackground", &C::AlternatingRowBackground, &C::SetAlternatingRowBackground, false);
         AddFloat<C>(c, "RowHeight", &C::RowHeight, &C::SetRowHeight, 21.0);
         AddBool<C>(c, "ShowSelectedCell", &C::ShowSelectedCell, &C::SetShowSelectedCell, true);

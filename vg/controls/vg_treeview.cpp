@@ -239,6 +239,8 @@ const TClassInfo& TvgTreeView::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgTreeView;
         TClassInfo c("TvgTreeView", &TvgScrollBox::StaticClassInfo(), TComponent::Factory<C>());
+        AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, true);
+        AddBool<C>(c, "DisableFocusEffect", &C::DisableFocusEffect, &C::SetDisableFocusEffect, false);
         AddBool<C>(c, "AllowDrag", &C::AllowDrag, &C::SetAllowDrag, false);
         c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
                          [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 0.0);
