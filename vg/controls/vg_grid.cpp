@@ -761,8 +761,8 @@ void TvgCustomGrid::UpdateSelection() {
         const TvgRect& r = rects.back();
         FFocus->SetBounds(p.X + pad->Left(), r.Top + pad->Top(), current->Width() - (pad->Left() + pad->Right()),
                           (r.Bottom - r.Top) - (pad->Top() + pad->Bottom()));
-    } else if (FFocus && !current) {
-        FFocus->SetVisible(false);
+    } else if (FFocus) {
+        FFocus->SetVisible(false);  // switched off, or no current column: no frame left behind
     }
     for (int i = 0; i < ColumnCount(); ++i) ColumnByIndex(i)->UpdateCellFocus();
 }

@@ -63,6 +63,13 @@ TEST_F(GridTest, RowsAndGeometry) {
     EXPECT_EQ(int(g->ColumnByIndex(0)->CellControls().size()), g->VisibleRows());
     // The tag of a cell names its place.
     EXPECT_EQ(g->ColumnByIndex(1)->CellControls()[2]->TagString, "(1,2)");
+    // The frame over the current cell goes as soon as it is switched off, and comes back.
+    ASSERT_NE(g->FocusPart(), nullptr);
+    EXPECT_TRUE(g->FocusPart()->Visible());
+    g->SetShowSelectedCell(false);
+    EXPECT_FALSE(g->FocusPart()->Visible());
+    g->SetShowSelectedCell(true);
+    EXPECT_TRUE(g->FocusPart()->Visible());
 }
 
 TEST_F(GridTest, KeysMoveRowAndColumn) {
