@@ -11,6 +11,7 @@
 #include "vg_calendar.h"
 #include "vg_form.h"
 #include "vg_popup.h"
+#include "vg_registration.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
 
@@ -26,6 +27,8 @@ protected:
         vgStartBackend();
         vgRegisterSceneWindowClasses();
         vgRegisterPopupClasses();
+        // Every class known before the default style is first read: the style is read once.
+        vgRegisterControls();
         form = std::make_unique<TvgForm>(nullptr);
         form->SetBorderStyle(bsNone);
         form->SetBounds(100, 100, 320, 260);
