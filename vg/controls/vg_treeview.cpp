@@ -681,8 +681,7 @@ void vgRegisterTreeCalendarGridClasses() {
     done = true;
     RegisterObjectClasses("Trees", {&TvgTreeView::StaticClassInfo()});
     RegisterObjectClasses("Items", {&TvgTreeViewItem::StaticClassInfo()});
-    RegisterObjectClasses("Calendar", {&TvgCalendar::StaticClassInfo(), &TvgCalendarBox::StaticClassInfo(),
-                                       &TvgCalendarTextBox::StaticClassInfo()});
+    // The calendars are filed with the extended controls ("Compound", "Boxes", "Text Edits").
     RegisterObjectClasses("Grid", {&TvgGrid::StaticClassInfo(), &TvgStringGrid::StaticClassInfo(), &TvgHeader::StaticClassInfo()});
     RegisterObjectClasses("Grid Columns", {&TvgColumn::StaticClassInfo(), &TvgCheckColumn::StaticClassInfo(),
                                            &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),
