@@ -7,6 +7,8 @@
 #include "vg_compound.h"
 #include "vg_control.h"
 #include "vg_filedialog.h"
+#include "vg_fontdialog.h"
+#include "vg_inspector.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_expander.h"
@@ -61,6 +63,8 @@ const TFamily kFamilies[] = {
     vgColorControlClasses,
     vgCompoundControlClasses,
     vgExtControlClasses,
+    vgInspectorClasses,
+    vgFontDialogClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -151,4 +155,6 @@ void vgRegisterControls() {
     vgRegisterTreeCalendarGridClasses();
     vgRegisterColorControlClasses();
     vgRegisterExtControlClasses();
+    vgRegisterInspectorClasses();
+    for (const TClassInfo* c : vgFontDialogClasses()) RegisterClass(*c);
 }
