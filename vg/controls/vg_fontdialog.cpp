@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "EventLoop.h"
 #include "vg_backend.h"
@@ -116,6 +117,8 @@ void TvgFontDialog::Build() {
     FCancel->SetCancel(true);
     FCancel->OnClick = [this](TPersistent*) { Cancel(); };
 
+    // All three choices stay visible while another list has the focus.
+    for (TvgListBox* l : {FFamilyList, FStyleList, FSizeList}) l->SetHideSelectionUnfocused(false);
     Fill(FStyleList, "Style", StyleNames());
     std::vector<std::string> sizes;
     for (float s : Sizes()) sizes.push_back(SizeText(s));
@@ -152,32 +155,42 @@ void TvgFontDialog::ShowChoice() {
     FShowing = false;
 }
 
+// A pick changes the choice and the preview; the list that was clicked keeps its own selection.
 void TvgFontDialog::FamilyPicked() {
-    if (FShowing) return;
     const int i = FFamilyList->ItemIndex();
-    if (i >= 0 && i < int(FFamilies.size())) FFont->SetFamily(FFamilies[size_t(i)]);
-    ShowChoice();
+    if (FShowing || i < 0 || i >= int(FFamilies.size())) return;
+    FFont->SetFamily(FFamilies[size_t(i)]);
+    FPreview->SetFont(*FFont);
 }
 
 void TvgFontDialog::StylePicked() {
-    if (FShowing) return;
     const int i = FStyleList->ItemIndex();
-    if (i >= 0 && i < int(StyleNames().size())) FFont->SetStyle(TvgFontStyle(i));
-    ShowChoice();
+    if (FShowing || i < 0 || i >= int(StyleNames().size())) return;
+    FFont->SetStyle(TvgFontStyle(i));
+    FPreview->SetFont(*FFont);
 }
 
 void TvgFontDialog::SizePicked() {
-    if (FShowing) return;
     const int i = FSizeList->ItemIndex();
-    if (i >= 0 && i < int(Sizes().size())) FFont->SetSize(Sizes()[size_t(i)]);
-    ShowChoice();
+    if (FShowing || i < 0 || i >= int(Sizes().size())) return;
+    FFont->SetSize(Sizes()[size_t(i)]);
+    FShowing = true;
+    FSizeBox->SetValue(FFont->Size());
+    FShowing = false;
+    FPreview->SetFont(*FFont);
 }
 
 void TvgFontDialog::SizeTyped() {
     if (FShowing) return;
     const float v = FSizeBox->Value();
-    if (v >= FSizeBox->Min() && v <= FSizeBox->Max()) FFont->SetSize(v);
-    ShowChoice();
+    if (!(v >= FSizeBox->Min() && v <= FSizeBox->Max())) return;
+    FFont->SetSize(v);
+    const auto& sizes = Sizes();
+    auto at = std::find_if(sizes.begin(), sizes.end(), [&](float s) { return std::fabs(s - v) < 0.001f; });
+    FShowing = true;
+    FSizeList->SetItemIndex(at == sizes.end() ? -1 : int(at - sizes.begin()));
+    FShowing = false;
+    FPreview->SetFont(*FFont);
 }
 
 void TvgFontDialog::Accept() {
