@@ -8,6 +8,7 @@
 #include "vg_control.h"
 #include "vg_filedialog.h"
 #include "vg_boxes.h"
+#include "vg_brushdesign.h"
 #include "vg_buttons.h"
 #include "vg_expander.h"
 #include "vg_extcontrols.h"
@@ -61,6 +62,7 @@ const TFamily kFamilies[] = {
     vgColorControlClasses,
     vgCompoundControlClasses,
     vgExtControlClasses,
+    vgBrushDesignClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
