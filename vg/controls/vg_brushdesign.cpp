@@ -355,6 +355,14 @@ TvgBrushDesign::~TvgBrushDesign()
         c->RemoveFreeNotification(this);
     if (vgBrushDesignerForm == this)
         vgBrushDesignerForm = nullptr;
+    // The controls go before the form: nothing they fire on the way may reach these handlers.
+    FBrush = nullptr;
+    FComp = nullptr;
+    FScene = nullptr;
+    brushList->OnChange = nullptr;
+    resList->OnChange = nullptr;
+    brushTabControl->OnChange = nullptr;
+    DestroyComponents();
 }
 
 void TvgBrushDesign::FormClose(TPersistent*, TCloseAction& Action)

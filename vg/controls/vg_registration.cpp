@@ -153,4 +153,5 @@ void vgRegisterControls() {
     vgRegisterTreeCalendarGridClasses();
     vgRegisterColorControlClasses();
     vgRegisterExtControlClasses();
+    for (const TClassInfo* c : vgBrushDesignClasses()) RegisterClass(*c);
 }
