@@ -227,12 +227,14 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
         gradCont = cont;
         textGradHex = hex;
     }
+    // The swatch row also carries the kind and the angle dial, so it is as tall as the dial.
     auto* layout3 = Put<TvgLayout>(this, panelGradient, "Layout3");
     layout3->SetAlign(vaBottom);
-    layout3->SetHeight(24);
+    layout3->SetHeight(38);
     gradColorRect = Put<TvgColorBox>(this, layout3, "gradColorRect");
     gradColorRect->SetAlign(vaLeft);
     gradColorRect->SetWidth(136);
+    gradColorRect->Padding()->SetRect(vgRect(0, 7, 0, 7));
     gradQuad->SetColorBox(gradColorRect);
     auto* layout4 = Put<TvgLayout>(this, panelGradient, "Layout4");
     layout4->SetAlign(vaBottom);
@@ -243,14 +245,17 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     gradEditor->SetHeight(26);
     gradEditor->Padding()->SetRect(vgRect(-8, 10, -8, -4));
     gradEditor->SetColorPicker(gradPicker);
+    gradAngle = Put<TvgAngleButton>(this, layout3, "gradAngle");
     gradKind = Put<TvgPopupBox>(this, layout3, "gradKind");
-    gradKind->SetAlign(vaTopRight);
+    gradKind->SetAlign(vaRight);
+    gradKind->SetWidth(89);
+    gradKind->Padding()->SetRect(vgRect(0, 8, 6, 8));
     gradKind->SetResource("hudpopupboxstyle");
     gradKind->Items().Add("Linear");
     gradKind->Items().Add("Radial");
     gradKind->SetItemIndex(0);
-    gradAngle = Put<TvgAngleButton>(this, panelGradient, "gradAngle");
-    gradAngle->SetAlign(vaTopRight);
+    gradAngle->SetAlign(vaRight);
+    gradAngle->SetWidth(39);
     gradAngle->SetResource("hudanglebuttonstyle");
     gradAngle->SetFrequency(5);
     gradAngle->SetValue(-90);
@@ -355,14 +360,28 @@ TvgBrushDesign::~TvgBrushDesign()
         c->RemoveFreeNotification(this);
     if (vgBrushDesignerForm == this)
         vgBrushDesignerForm = nullptr;
-    // The controls go before the form: nothing they fire on the way may reach these handlers.
+    // The controls outlive this part of the form: nothing they fire on the way out may reach the
+    // handlers of a form that is half gone.
     FBrush = nullptr;
     FComp = nullptr;
     FScene = nullptr;
+    OnClose = nullptr;
     brushList->OnChange = nullptr;
-    resList->OnChange = nullptr;
     brushTabControl->OnChange = nullptr;
-    DestroyComponents();
+    solidQuad->OnChange = nullptr;
+    gradQuad->OnChange = nullptr;
+    gradEditor->OnChange = nullptr;
+    gradKind->OnChange = nullptr;
+    gradAngle->OnChange = nullptr;
+    tileModeList->OnChange = nullptr;
+    resList->OnChange = nullptr;
+    for (TvgNumberBox* n : {textSolidR, textSolidG, textSolidB, textSolidA, textGradR, textGradG, textGradB, textGradA})
+        n->OnChange = nullptr;
+    textSolidHex->OnChange = nullptr;
+    textGradHex->OnChange = nullptr;
+    for (TvgButton* b : {btnSelectBitmap, btnMakeRes, btnOK, btnCancel})
+        b->OnClick = nullptr;
+    HudWindow1->OnCloseClick = nullptr;
 }
 
 void TvgBrushDesign::FormClose(TPersistent*, TCloseAction& Action)
@@ -849,8 +868,9 @@ TvgBrushDesign* TvgBrushDialog::Prepare()
     // A layout pass, then the form ends under the buttons whatever was hidden.
     d->dsgnRoot->SetHeight(d->dsgnRoot->Height() - 1);
     d->dsgnRoot->Realign();
+    // Layout6's top already lies below the window's top margin; only the bottom one is added.
     const TvgBounds& m = *d->HudWindow1->Margins();
-    const int h = int(std::trunc(d->Layout6->Position()->Y() + d->Layout6->Height() + m.Top() + m.Bottom()));
+    const int h = int(std::trunc(d->Layout6->Position()->Y() + d->Layout6->Height() + m.Bottom()));
     d->SetClientHeight(h);
     d->vgBrushDesigner->SetBounds(0, 0, d->ClientWidth(), h);
     d->dsgnRoot->SetBounds(0, 0, float(d->ClientWidth()), float(h));

@@ -100,8 +100,7 @@ TEST_F(BrushDesign, DialogEndsUnderItsButtons)
     std::unique_ptr<TvgBrushDesign> small(gradient.Prepare());
     EXPECT_TRUE(full->brushList->Visible());
     const auto bottom = [](TvgBrushDesign& d) {
-        return d.Layout6->Position()->Y() + d.Layout6->Height() + d.HudWindow1->Margins()->Top() +
-               d.HudWindow1->Margins()->Bottom();
+        return d.Layout6->Position()->Y() + d.Layout6->Height() + d.HudWindow1->Margins()->Bottom();
     };
     EXPECT_EQ(full->ClientHeight(), int(bottom(*full)));
     EXPECT_EQ(small->ClientHeight(), int(bottom(*small)));
