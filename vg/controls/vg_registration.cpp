@@ -10,6 +10,7 @@
 #include "vg_fontdialog.h"
 #include "vg_inspector.h"
 #include "vg_boxes.h"
+#include "vg_brushdesign.h"
 #include "vg_buttons.h"
 #include "vg_expander.h"
 #include "vg_extcontrols.h"
@@ -65,6 +66,7 @@ const TFamily kFamilies[] = {
     vgExtControlClasses,
     vgInspectorClasses,
     vgFontDialogClasses,
+    vgBrushDesignClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -157,4 +159,5 @@ void vgRegisterControls() {
     vgRegisterExtControlClasses();
     vgRegisterInspectorClasses();
     for (const TClassInfo* c : vgFontDialogClasses()) RegisterClass(*c);
+    for (const TClassInfo* c : vgBrushDesignClasses()) RegisterClass(*c);
 }
