@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "vg_colorbutton.h"
 #include "vg_colorcontrols.h"
+#include "vg_colordialog.h"
 #include "vg_combo.h"
 #include "vg_compound.h"
 #include "vg_control.h"
@@ -67,6 +69,8 @@ const TFamily kFamilies[] = {
     vgInspectorClasses,
     vgFontDialogClasses,
     vgBrushDesignClasses,
+    vgColorButtonClasses,
+    vgColorDialogClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -160,4 +164,5 @@ void vgRegisterControls() {
     vgRegisterInspectorClasses();
     for (const TClassInfo* c : vgFontDialogClasses()) RegisterClass(*c);
     for (const TClassInfo* c : vgBrushDesignClasses()) RegisterClass(*c);
+    for (const TClassInfo* c : vgColorDialogClasses()) RegisterClass(*c);
 }
