@@ -15,12 +15,16 @@
 #include "vg_bitmap.h"
 #include "vg_bitmapeditor.h"
 #include "vg_brush.h"
+#include "vg_brushdesign.h"
+#include "vg_colorcontrols.h"
 #include "vg_buttons.h"
 #include "vg_font.h"
 #include "vg_fontdialog.h"
 #include "vg_form.h"
 #include "vg_inspector.h"
 #include "vg_lists.h"
+#include "vg_memo.h"
+#include "vg_pathdesigner.h"
 #include "vg_popup.h"
 #include "vg_popupbox.h"
 #include "vg_registration.h"
@@ -124,6 +128,17 @@ protected:
     static void When(std::function<bool()> Ready, std::function<void()> Action)
     {
         TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
+    }
+    // The shown form of class T whose scene has been drawn, nullptr when none.
+    template <class T>
+    static T* ShownForm()
+    {
+        for (TvgForm* f : LiveForms())
+            if (auto* t = dynamic_cast<T*>(f); t && t->Window() && t->Window()->Visible())
+                for (int i = 0; i < t->ComponentCount(); ++i)
+                    if (auto* sc = dynamic_cast<TvgCustomScene*>(t->Component(i)); sc && sc->PassCount() > 0)
+                        return t;
+        return nullptr;
     }
     static bool Drawn(TvgForm* F, TvgScene* S)
     {
@@ -252,6 +267,67 @@ TEST_F(InspectorOnScreen, EditOpensTheBitmapEditorAndTheFontDialogAndTakesTheirR
     EXPECT_EQ(button->Font().Style(), vgFontBold);
     EXPECT_FLOAT_EQ(button->Font().Size(), 14);
     EXPECT_EQ(vgFontDialog, nullptr);
+}
+
+TEST_F(InspectorOnScreen, EditOpensTheBrushDesignerTheGradientDialogAndThePathDesigner)
+{
+    MakeForm(600, 1000);
+    auto* button = Add<TvgPathButton>("Glyph", 20, 20, 140, 40);
+    button->SetText("Glyph");
+    inspector = Add<TvgInspector>("Inspector", 190, 10, 400, 980);
+    inspector->SetSelectedObject(button);
+    ShowAndSettle();
+
+    // The brush designer runs modeless and edits the brush in place.
+    ClickRow("PathFill");
+    ASSERT_TRUE(inspector->EditButton()->Visible());
+    ClickEditor();
+    ASSERT_TRUE(gui::WaitFor([] { return ShownForm<TvgBrushDesign>() != nullptr; }));
+    {
+        TvgBrushDesign& d = *ShownForm<TvgBrushDesign>();
+        EXPECT_EQ(d.Brush(), &button->PathFill());
+        ASSERT_TRUE(gui::KeyToObject(*d.vgBrushDesigner, "textSolidHex", 'A', ssCtrl));
+        gui::TypeText(*d.Window(), "#FF2E9E5B");
+        gui::PressKey(*d.Window(), vk::Tab);
+        EXPECT_TRUE(gui::WaitFor([&] { return button->PathFill().GetSolidColor() == 0xFF2E9E5Bu; }))
+            << vgColorToStr(button->PathFill().GetSolidColor());
+        d.Close();
+        ASSERT_TRUE(gui::WaitFor([] { return vgBrushDesignerForm == nullptr; }));
+    }
+
+    // The gradient dialog is modal: a stop added in the middle, then OK.
+    ClickRow("PathFill");
+    gui::PressKey(*form->Window(), vk::Add);
+    ASSERT_TRUE(gui::WaitFor([&] { return inspector->RowOf("PathFill")->IsExpanded(); }));
+    gui::Settle();
+    ClickRow("PathFill.Gradient");
+    ASSERT_TRUE(inspector->EditButton()->Visible());
+    bool gradientDone = false;
+    When([] { return ShownForm<TvgBrushDesign>() != nullptr; }, [&] {
+        TvgBrushDesign& d = *ShownForm<TvgBrushDesign>();
+        EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, "gradEditor"));
+        EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Gradient().Points().Count() == 3; }));
+        gradientDone = true;
+        EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, "btnOK"));
+    });
+    ClickEditor();
+    ASSERT_TRUE(gui::WaitFor([&] { return gradientDone && button->PathFill().Gradient().Points().Count() == 3; }))
+        << inspector->LastError();
+
+    // The path designer is modal: a path typed into its memo, then OK.
+    ClickRow("Path");
+    ASSERT_TRUE(inspector->EditButton()->Visible());
+    When([] { return ShownForm<TvgPathDataDesigner>() != nullptr; }, [&] {
+        TvgPathDataDesigner& d = *ShownForm<TvgPathDataDesigner>();
+        EXPECT_TRUE(gui::ClickObject(*d.vgScene1, "PathData"));
+        gui::PressKey(*d.Window(), 'A', ssCtrl);
+        gui::TypeText(*d.Window(), "M 0,0 L 10,10 Z");
+        gui::PressKey(*d.Window(), vk::Tab);
+        EXPECT_TRUE(gui::ClickObject(*d.vgScene1, "Button2"));
+    });
+    ClickEditor();
+    ASSERT_TRUE(gui::WaitFor([&] { return button->Path().GetData() == "M 0,0 L 10,10 Z "; }))
+        << button->Path().GetData() << " " << inspector->LastError();
 }
 
 TEST_F(InspectorOnScreen, LooksLikeItsReference)

@@ -8,12 +8,14 @@
 #include "vg_bitmap.h"
 #include "vg_bitmapeditor.h"
 #include "vg_brush.h"
+#include "vg_brushdesign.h"
 #include "vg_buttons.h"
 #include "vg_designer.h"
 #include "vg_font.h"
 #include "vg_fontdialog.h"
 #include "vg_form.h"
 #include "vg_path.h"
+#include "vg_pathdesigner.h"
 #include "vg_popupbox.h"
 #include "vg_registry.h"
 #include "vg_strings.h"
@@ -119,6 +121,9 @@ std::string vgInspectorFloatText(double Value) {
 TvgInspectorEditors& vgInspectorEditors() {
     static TvgInspectorEditors editors = [] {
         TvgInspectorEditors e;
+        e.Brush = [](TvgBrush* B, TComponent* Selected) { ShowBrushDesigner(B, Selected); };
+        e.Gradient = [](TvgGradient* G) { EditGradient(*G); };
+        e.PathData = [](TvgPathData* P, TComponent* Owner) { vgEditPathData(*P, Owner); };
         e.Bitmap = [](TvgBitmap* B) {
             // Held in the program-wide reference while it is shown, so others can reach it.
             auto editor = std::make_unique<TvgBitmapEditor>(nullptr);
