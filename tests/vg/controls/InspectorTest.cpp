@@ -445,6 +445,28 @@ TEST_F(InspectorTest, FreeingTheSelectedObjectEmptiesTheInspector) {
     delete other;
 }
 
+// Written and read back: its settings come along, its rows and editors do not.
+TEST_F(InspectorTest, TravelsThroughAStreamWithItsSettingsOnly) {
+    TvgWideStringList hidden;
+    hidden.Add("Opacity");
+    inspector->SetDisabledProperties(hidden);
+    inspector->SetShowEvents(true);
+    inspector->SetSelectedObject(thing.get());
+    TMemoryStream m;
+    inspector->SaveToStream(m);
+    const std::string text(m.Bytes().begin(), m.Bytes().end());
+    for (const char* absent : {"TvgTreeViewItem", "TvgTextBox", "TvgPopupBox", "TvgLabel", "TvgButton"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+    m.SetPosition(0);
+    std::unique_ptr<TComponent> read(CreateObjectFromTextStream(nullptr, m));
+    auto* copy = dynamic_cast<TvgInspector*>(read.get());
+    ASSERT_NE(copy, nullptr) << text;
+    EXPECT_TRUE(copy->ShowEvents());
+    ASSERT_EQ(copy->DisabledProperties().Count(), 1) << text;
+    EXPECT_EQ(copy->DisabledProperties().Items(0), "Opacity");
+    EXPECT_EQ(copy->Count(), 0);
+}
+
 TEST(InspectorText, FloatsAreWrittenWithAtMostThreeDecimals) {
     const std::map<double, std::string> cases{{0, "0"},       {1, "1"},         {0.5, "0.5"},
                                               {1.23456, "1.235"}, {-0.0001, "0"}, {1234567.125, "1234567.125"},
