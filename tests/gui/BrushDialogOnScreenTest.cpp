@@ -4,6 +4,7 @@
 // (JEK_UPDATE_REFERENCES=1 writes it anew).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -29,14 +30,14 @@
 
 namespace {
 
-// Runs Step on the first live form of class T whose scene has been painted, from inside whatever
+// Runs Step on the first modal live form of class T whose scene has been painted, from inside whatever
 // modal loop shows it; tries again on later turns of the loop, a bounded number of times.
 template <class T>
 void WhenShown(std::function<void(T&)> Step, int Tries = 400)
 {
     TEventLoop::Instance().Post([Step, Tries] {
         for (TvgForm* f : LiveForms())
-            if (auto* t = dynamic_cast<T*>(f); t && t->Visible() && t->Window()) {
+            if (auto* t = dynamic_cast<T*>(f); t && t->Modal() && t->Visible() && t->Window()) {
                 for (int i = 0; i < t->ComponentCount(); ++i)
                     if (auto* s = dynamic_cast<TvgCustomScene*>(t->Component(i)); s && s->PassCount() > 0) {
                         Step(*t);
@@ -226,6 +227,28 @@ TEST_F(BrushDialogOnScreen, MakeAResourceRefusesABadNameBeforeMakingIt)
     ASSERT_NE(lawn, nullptr);
     EXPECT_EQ(lawn->ResourceName(), "Lawn");
     EXPECT_EQ(lawn->Brush()->GetSolidColor(), dialog.Brush().GetSolidColor());  // the brush edited is the dialog's own
+}
+
+// A dialog's designer closing leaves the shared one alone; the shared one frees itself on close.
+TEST_F(BrushDialogOnScreen, SharedDesignerOutlivesADialog)
+{
+    TvgBrush brush(vgBrushSolid, 0xFF1F6FD1);
+    ShowBrushDesigner(&brush, nullptr);
+    TvgBrushDesign* shared = vgBrushDesignerForm;
+    ASSERT_NE(shared, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] { return shared->vgBrushDesigner->PassCount() > 0; }));
+    WhenShown<TvgBrushDesign>([&](TvgBrushDesign& d) {
+        EXPECT_NE(&d, shared);
+        gui::PressKey(*d.Window(), vk::Escape);
+    });
+    EXPECT_FALSE(EditColor("#FF000000").has_value());
+    EXPECT_EQ(vgBrushDesignerForm, shared);
+    shared->Close();
+    ASSERT_TRUE(gui::WaitFor([] { return vgBrushDesignerForm == nullptr; }));
+    ASSERT_TRUE(gui::WaitFor([&] {
+        const auto& f = LiveForms();
+        return std::find(f.begin(), f.end(), shared) == f.end();
+    }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "vg_bitmapeditor.h"
 #include "vg_buttons.h"
 #include "vg_colorcontrols.h"
+#include "vg_designer.h"
 #include "vg_indicators.h"
 #include "vg_inputdialog.h"
 #include "vg_layouts.h"
@@ -85,6 +86,7 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     SetPosition(poScreenCenter);
     SetLayered(true);
     OnClose = [this](TPersistent* S, TCloseAction& A) { FormClose(S, A); };
+    OnCreate = [this](TPersistent* S) { FormCreate(S); };
 
     vgBrushDesigner = new TvgScene(this);
     vgBrushDesigner->SetName("vgBrushDesigner");
@@ -366,6 +368,7 @@ TvgBrushDesign::~TvgBrushDesign()
     FComp = nullptr;
     FScene = nullptr;
     OnClose = nullptr;
+    OnCreate = nullptr;
     brushList->OnChange = nullptr;
     brushTabControl->OnChange = nullptr;
     solidQuad->OnChange = nullptr;
@@ -386,9 +389,15 @@ TvgBrushDesign::~TvgBrushDesign()
 
 void TvgBrushDesign::FormClose(TPersistent*, TCloseAction& Action)
 {
-    Action = caFree;
-    vgBrushDesignerForm = nullptr;
+    // A modal run frees its designer itself once the run is over; only the shared one frees itself.
+    // Only the shared designer forgets the shared reference: a dialog closing must not orphan it.
+    if (!Modal())
+        Action = caFree;
+    if (vgBrushDesignerForm == this)
+        vgBrushDesignerForm = nullptr;
 }
+
+void TvgBrushDesign::FormCreate(TPersistent*) {}
 
 void TvgBrushDesign::Notification(TComponent* AComponent, TOperation Operation)
 {
@@ -731,7 +740,13 @@ void TvgBrushDesign::resListChange(TPersistent*)
 
 std::string TvgBrushDesign::MakeUniqueName(const std::string& Base)
 {
-    // No form designer runs here: the form's counter numbers the names.
+    // A form designer, when one runs, knows the names of the form the component lives on.
+    if (GlobalDesigner) {
+        auto* c = dynamic_cast<TComponent*>(FComp);
+        if (TComponent* owner = c ? c->Owner() : nullptr; owner && TvgForm::FormOf(owner))
+            return GlobalDesigner->UniqueName(owner, Base);
+        return GlobalDesigner->UniqueName(this, Base);
+    }
     ++Tag;
     return Base + std::to_string(Tag);
 }
@@ -880,7 +895,6 @@ TvgBrushDesign* TvgBrushDialog::Prepare()
 bool TvgBrushDialog::Execute()
 {
     std::unique_ptr<TvgBrushDesign> d(Prepare());
-    d->OnClose = nullptr;  // not the shared designer: this run frees it
     return d->ShowModal() == mrOk;
 }
 

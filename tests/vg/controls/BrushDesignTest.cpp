@@ -342,3 +342,38 @@ TEST_F(BrushDesign, MakeAResourceChecksTheNameFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// The shared designer: what it lists and edits for each kind of value, one instance throughout.
+TEST_F(BrushDesign, SharedDesignerTakesABrushAnObjectOrNothing)
+{
+    auto* rect = new TvgRectangle(nullptr);
+    root.AddObject(rect);
+    TvgBrush loose(vgBrushSolid, 0xFF102030);
+    struct Case {
+        TPersistent* value;
+        TComponent* comp;
+        TPersistent* comp_after;
+        TvgBrush* brush_after;
+    };
+    const Case cases[] = {
+        {&loose, rect, rect, &loose},  // the component listed, the given brush edited
+        {rect, nullptr, rect, nullptr},  // its brushes listed, nothing edited until one is picked
+        {nullptr, rect, nullptr, nullptr},
+    };
+    ShowBrushDesigner(nullptr, nullptr);
+    TvgBrushDesign* shared = vgBrushDesignerForm;
+    ASSERT_NE(shared, nullptr);
+    for (const Case& c : cases) {
+        ShowBrushDesigner(c.value, c.comp);
+        EXPECT_EQ(vgBrushDesignerForm, shared);
+        EXPECT_EQ(shared->Comp(), c.comp_after);
+        EXPECT_EQ(shared->Brush(), c.brush_after);
+    }
+    EXPECT_TRUE(shared->Visible());
+    delete shared;
+    EXPECT_EQ(vgBrushDesignerForm, nullptr);
+}
+
+}  // namespace
