@@ -59,6 +59,16 @@ bool Click(TvgCustomScene& Scene, TvgVisualObject& Object, float FX, float FY)
     return true;
 }
 
+// The tabs' state animations have ended: every tab but the selected one shows no fill.
+bool TabsAtRest(TvgBrushDesign& d)
+{
+    for (TvgTabItem* t : {d.tabNone, d.tabSolid, d.tabGradient, d.tabBitmap, d.tabRes})
+        if (auto* look = dynamic_cast<TvgShape*>(t->ResourceLink()); look && t->Visible() && !t->IsSelected())
+            if ((look->Fill().GetSolidColor() >> 24) != 0)
+                return false;
+    return true;
+}
+
 class BrushDialogOnScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -134,10 +144,16 @@ TEST_F(BrushDialogOnScreen, CancelChangesNothing)
         TvgCustomScene& s = *d.vgBrushDesigner;
         EXPECT_TRUE(Click(s, *d.solidQuad, 0.2f, 0.2f));
         EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->GetSolidColor() != 0xFF336699u; }));
+        EXPECT_TRUE(gui::WaitFor([&] { return TabsAtRest(d); }));
         gui::Settle();
         EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-dialog-solid.png"));
         EXPECT_TRUE(gui::ClickObject(s, "tabGradient"));
         EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Style() == vgBrushGradient; }));
+        EXPECT_TRUE(gui::ClickObject(s, "tabBitmap"));
+        EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Style() == vgBrushBitmap; }));
+        EXPECT_TRUE(gui::WaitFor([&] { return TabsAtRest(d); }));
+        gui::Settle();
+        EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-dialog-bitmap.png"));
         EXPECT_TRUE(gui::ClickObject(s, "btnCancel"));
     });
     EXPECT_FALSE(EditBrush(brush, vgAllEditableBrushStyles, false));
@@ -216,6 +232,11 @@ TEST_F(BrushDialogOnScreen, MakeAResourceRefusesABadNameBeforeMakingIt)
         });
         EXPECT_TRUE(gui::ClickObject(s, "btnMakeRes"));  // returns once the name dialog has closed
         EXPECT_TRUE(gui::WaitFor([&] { return d.resList->Count() == 1; }));
+        EXPECT_TRUE(gui::ClickObject(s, "tabRes"));
+        EXPECT_TRUE(gui::WaitFor([&] { return !d.btnMakeRes->Visible(); }));
+        EXPECT_TRUE(gui::WaitFor([&] { return TabsAtRest(d); }));
+        gui::Settle();
+        EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-dialog-resources.png"));
         EXPECT_TRUE(gui::ClickObject(s, "btnOK"));
     });
     EXPECT_TRUE(dialog.Execute());

@@ -118,16 +118,17 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     brushList->SetResource("hudlistboxstyle");
     brushList->SetHideSelectionUnfocused(false);
 
+    // Top-aligned siblings keep the order of their positions: each is placed below the last first.
     brushTabControl = Put<TvgTabControl>(this, HudWindow1, "brushTabControl");
-    brushTabControl->SetAlign(vaTop);
     brushTabControl->Position()->SetY(200);
+    brushTabControl->SetAlign(vaTop);
     brushTabControl->SetHeight(259);
     brushTabControl->Padding()->SetRect(vgRect(0, 3, 0, 0));
     brushTabControl->SetResource("hudtabcontrolstyle");
 
     Layout6 = Put<TvgLayout>(this, HudWindow1, "Layout6");
-    Layout6->SetAlign(vaTop);
     Layout6->Position()->SetY(500);
+    Layout6->SetAlign(vaTop);
     Layout6->SetHeight(33);
     Layout6->Margins()->SetRect(vgRect(5, 5, 5, 5));
     btnCancel = Put<TvgButton>(this, Layout6, "btnCancel");
@@ -458,6 +459,8 @@ void TvgBrushDesign::SetComp(TPersistent* Value)
         label->SetHitTest(false);
         label->SetText(p->Name);
         label->SetResource("hudlabelstyle");
+        label->SetTextAlign(vgTextAlignNear);
+        label->Padding()->SetRect(vgRect(6, 0, 0, 0));
         item->AddObject(label);
         brushList->SetHeight(brushList->Height() + item->Height());
         if (!FBrush)
@@ -710,6 +713,8 @@ void TvgBrushDesign::FillResourceList()
         label->SetHitTest(false);
         label->SetText(res->ResourceName());
         label->SetResource("hudlabelstyle");
+        label->SetTextAlign(vgTextAlignNear);
+        label->Padding()->SetRect(vgRect(6, 0, 0, 0));
         item->AddObject(label);
         auto* swatch = new TvgRectangle(this);
         swatch->SetAlign(vaLeft);

@@ -99,6 +99,9 @@ TEST_F(BrushDesign, DialogEndsUnderItsButtons)
     gradient.SetShowBrushList(false);
     std::unique_ptr<TvgBrushDesign> small(gradient.Prepare());
     EXPECT_TRUE(full->brushList->Visible());
+    // Top to bottom: the list, the tabs, the buttons.
+    EXPECT_LT(full->brushList->Position()->Y(), full->brushTabControl->Position()->Y());
+    EXPECT_LT(full->brushTabControl->Position()->Y(), full->Layout6->Position()->Y());
     const auto bottom = [](TvgBrushDesign& d) {
         return d.Layout6->Position()->Y() + d.Layout6->Height() + d.HudWindow1->Margins()->Bottom();
     };
