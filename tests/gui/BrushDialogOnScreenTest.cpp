@@ -4,6 +4,7 @@
 // (JEK_UPDATE_REFERENCES=1 writes it anew).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -29,14 +30,14 @@
 
 namespace {
 
-// Runs Step on the first live form of class T whose scene has been painted, from inside whatever
+// Runs Step on the first modal live form of class T whose scene has been painted, from inside whatever
 // modal loop shows it; tries again on later turns of the loop, a bounded number of times.
 template <class T>
 void WhenShown(std::function<void(T&)> Step, int Tries = 400)
 {
     TEventLoop::Instance().Post([Step, Tries] {
         for (TvgForm* f : LiveForms())
-            if (auto* t = dynamic_cast<T*>(f); t && t->Visible() && t->Window()) {
+            if (auto* t = dynamic_cast<T*>(f); t && t->Modal() && t->Visible() && t->Window()) {
                 for (int i = 0; i < t->ComponentCount(); ++i)
                     if (auto* s = dynamic_cast<TvgCustomScene*>(t->Component(i)); s && s->PassCount() > 0) {
                         Step(*t);
@@ -55,6 +56,16 @@ bool Click(TvgCustomScene& Scene, TvgVisualObject& Object, float FX, float FY)
     if (!gui::CentreOf(Scene, Object, x, y) || !Scene.Window())
         return false;
     gui::Click(*Scene.Window(), x + int((FX - 0.5f) * Object.Width()), y + int((FY - 0.5f) * Object.Height()));
+    return true;
+}
+
+// The tabs' state animations have ended: every tab but the selected one shows no fill.
+bool TabsAtRest(TvgBrushDesign& d)
+{
+    for (TvgTabItem* t : {d.tabNone, d.tabSolid, d.tabGradient, d.tabBitmap, d.tabRes})
+        if (auto* look = dynamic_cast<TvgShape*>(t->ResourceLink()); look && t->Visible() && !t->IsSelected())
+            if ((look->Fill().GetSolidColor() >> 24) != 0)
+                return false;
     return true;
 }
 
@@ -133,10 +144,16 @@ TEST_F(BrushDialogOnScreen, CancelChangesNothing)
         TvgCustomScene& s = *d.vgBrushDesigner;
         EXPECT_TRUE(Click(s, *d.solidQuad, 0.2f, 0.2f));
         EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->GetSolidColor() != 0xFF336699u; }));
+        EXPECT_TRUE(gui::WaitFor([&] { return TabsAtRest(d); }));
         gui::Settle();
         EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-dialog-solid.png"));
         EXPECT_TRUE(gui::ClickObject(s, "tabGradient"));
         EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Style() == vgBrushGradient; }));
+        EXPECT_TRUE(gui::ClickObject(s, "tabBitmap"));
+        EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Style() == vgBrushBitmap; }));
+        EXPECT_TRUE(gui::WaitFor([&] { return TabsAtRest(d); }));
+        gui::Settle();
+        EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-dialog-bitmap.png"));
         EXPECT_TRUE(gui::ClickObject(s, "btnCancel"));
     });
     EXPECT_FALSE(EditBrush(brush, vgAllEditableBrushStyles, false));
@@ -215,6 +232,11 @@ TEST_F(BrushDialogOnScreen, MakeAResourceRefusesABadNameBeforeMakingIt)
         });
         EXPECT_TRUE(gui::ClickObject(s, "btnMakeRes"));  // returns once the name dialog has closed
         EXPECT_TRUE(gui::WaitFor([&] { return d.resList->Count() == 1; }));
+        EXPECT_TRUE(gui::ClickObject(s, "tabRes"));
+        EXPECT_TRUE(gui::WaitFor([&] { return !d.btnMakeRes->Visible(); }));
+        EXPECT_TRUE(gui::WaitFor([&] { return TabsAtRest(d); }));
+        gui::Settle();
+        EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-dialog-resources.png"));
         EXPECT_TRUE(gui::ClickObject(s, "btnOK"));
     });
     EXPECT_TRUE(dialog.Execute());
@@ -226,6 +248,28 @@ TEST_F(BrushDialogOnScreen, MakeAResourceRefusesABadNameBeforeMakingIt)
     ASSERT_NE(lawn, nullptr);
     EXPECT_EQ(lawn->ResourceName(), "Lawn");
     EXPECT_EQ(lawn->Brush()->GetSolidColor(), dialog.Brush().GetSolidColor());  // the brush edited is the dialog's own
+}
+
+// A dialog's designer closing leaves the shared one alone; the shared one frees itself on close.
+TEST_F(BrushDialogOnScreen, SharedDesignerOutlivesADialog)
+{
+    TvgBrush brush(vgBrushSolid, 0xFF1F6FD1);
+    ShowBrushDesigner(&brush, nullptr);
+    TvgBrushDesign* shared = vgBrushDesignerForm;
+    ASSERT_NE(shared, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] { return shared->vgBrushDesigner->PassCount() > 0; }));
+    WhenShown<TvgBrushDesign>([&](TvgBrushDesign& d) {
+        EXPECT_NE(&d, shared);
+        gui::PressKey(*d.Window(), vk::Escape);
+    });
+    EXPECT_FALSE(EditColor("#FF000000").has_value());
+    EXPECT_EQ(vgBrushDesignerForm, shared);
+    shared->Close();
+    ASSERT_TRUE(gui::WaitFor([] { return vgBrushDesignerForm == nullptr; }));
+    ASSERT_TRUE(gui::WaitFor([&] {
+        const auto& f = LiveForms();
+        return std::find(f.begin(), f.end(), shared) == f.end();
+    }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "vg_bitmapeditor.h"
 #include "vg_buttons.h"
 #include "vg_colorcontrols.h"
+#include "vg_designer.h"
 #include "vg_indicators.h"
 #include "vg_inputdialog.h"
 #include "vg_layouts.h"
@@ -85,6 +86,7 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     SetPosition(poScreenCenter);
     SetLayered(true);
     OnClose = [this](TPersistent* S, TCloseAction& A) { FormClose(S, A); };
+    OnCreate = [this](TPersistent* S) { FormCreate(S); };
 
     vgBrushDesigner = new TvgScene(this);
     vgBrushDesigner->SetName("vgBrushDesigner");
@@ -116,16 +118,17 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     brushList->SetResource("hudlistboxstyle");
     brushList->SetHideSelectionUnfocused(false);
 
+    // Top-aligned siblings keep the order of their positions: each is placed below the last first.
     brushTabControl = Put<TvgTabControl>(this, HudWindow1, "brushTabControl");
-    brushTabControl->SetAlign(vaTop);
     brushTabControl->Position()->SetY(200);
+    brushTabControl->SetAlign(vaTop);
     brushTabControl->SetHeight(259);
     brushTabControl->Padding()->SetRect(vgRect(0, 3, 0, 0));
     brushTabControl->SetResource("hudtabcontrolstyle");
 
     Layout6 = Put<TvgLayout>(this, HudWindow1, "Layout6");
-    Layout6->SetAlign(vaTop);
     Layout6->Position()->SetY(500);
+    Layout6->SetAlign(vaTop);
     Layout6->SetHeight(33);
     Layout6->Margins()->SetRect(vgRect(5, 5, 5, 5));
     btnCancel = Put<TvgButton>(this, Layout6, "btnCancel");
@@ -366,6 +369,7 @@ TvgBrushDesign::~TvgBrushDesign()
     FComp = nullptr;
     FScene = nullptr;
     OnClose = nullptr;
+    OnCreate = nullptr;
     brushList->OnChange = nullptr;
     brushTabControl->OnChange = nullptr;
     solidQuad->OnChange = nullptr;
@@ -386,9 +390,15 @@ TvgBrushDesign::~TvgBrushDesign()
 
 void TvgBrushDesign::FormClose(TPersistent*, TCloseAction& Action)
 {
-    Action = caFree;
-    vgBrushDesignerForm = nullptr;
+    // A modal run frees its designer itself once the run is over; only the shared one frees itself.
+    // Only the shared designer forgets the shared reference: a dialog closing must not orphan it.
+    if (!Modal())
+        Action = caFree;
+    if (vgBrushDesignerForm == this)
+        vgBrushDesignerForm = nullptr;
 }
+
+void TvgBrushDesign::FormCreate(TPersistent*) {}
 
 void TvgBrushDesign::Notification(TComponent* AComponent, TOperation Operation)
 {
@@ -449,6 +459,8 @@ void TvgBrushDesign::SetComp(TPersistent* Value)
         label->SetHitTest(false);
         label->SetText(p->Name);
         label->SetResource("hudlabelstyle");
+        label->SetTextAlign(vgTextAlignNear);
+        label->Padding()->SetRect(vgRect(6, 0, 0, 0));
         item->AddObject(label);
         brushList->SetHeight(brushList->Height() + item->Height());
         if (!FBrush)
@@ -701,6 +713,8 @@ void TvgBrushDesign::FillResourceList()
         label->SetHitTest(false);
         label->SetText(res->ResourceName());
         label->SetResource("hudlabelstyle");
+        label->SetTextAlign(vgTextAlignNear);
+        label->Padding()->SetRect(vgRect(6, 0, 0, 0));
         item->AddObject(label);
         auto* swatch = new TvgRectangle(this);
         swatch->SetAlign(vaLeft);
@@ -731,7 +745,13 @@ void TvgBrushDesign::resListChange(TPersistent*)
 
 std::string TvgBrushDesign::MakeUniqueName(const std::string& Base)
 {
-    // No form designer runs here: the form's counter numbers the names.
+    // A form designer, when one runs, knows the names of the form the component lives on.
+    if (GlobalDesigner) {
+        auto* c = dynamic_cast<TComponent*>(FComp);
+        if (TComponent* owner = c ? c->Owner() : nullptr; owner && TvgForm::FormOf(owner))
+            return GlobalDesigner->UniqueName(owner, Base);
+        return GlobalDesigner->UniqueName(this, Base);
+    }
     ++Tag;
     return Base + std::to_string(Tag);
 }
@@ -880,7 +900,6 @@ TvgBrushDesign* TvgBrushDialog::Prepare()
 bool TvgBrushDialog::Execute()
 {
     std::unique_ptr<TvgBrushDesign> d(Prepare());
-    d->OnClose = nullptr;  // not the shared designer: this run frees it
     return d->ShowModal() == mrOk;
 }
 

@@ -59,7 +59,8 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     void FillResourceList();
-    // "Brush" followed by a number the form has not handed out yet.
+    // A running form designer's unique name for Base; else Base followed by a number this form has
+    // not handed out yet (Brush1, Brush2 ...).
     std::string MakeUniqueName(const std::string& Base);
     // Why Name cannot name a new brush resource of the scene (not an identifier, or taken); empty
     // when it can.
@@ -67,6 +68,7 @@ public:
 
     // Handlers, as the controls run them.
     void FormClose(TPersistent* Sender, TCloseAction& Action);
+    void FormCreate(TPersistent* Sender);
     void brushListChange(TPersistent* Sender);
     void brushTabControlChange(TPersistent* Sender);
     void solidQuadChange(TPersistent* Sender);

@@ -99,6 +99,9 @@ TEST_F(BrushDesign, DialogEndsUnderItsButtons)
     gradient.SetShowBrushList(false);
     std::unique_ptr<TvgBrushDesign> small(gradient.Prepare());
     EXPECT_TRUE(full->brushList->Visible());
+    // Top to bottom: the list, the tabs, the buttons.
+    EXPECT_LT(full->brushList->Position()->Y(), full->brushTabControl->Position()->Y());
+    EXPECT_LT(full->brushTabControl->Position()->Y(), full->Layout6->Position()->Y());
     const auto bottom = [](TvgBrushDesign& d) {
         return d.Layout6->Position()->Y() + d.Layout6->Height() + d.HudWindow1->Margins()->Bottom();
     };
@@ -339,6 +342,41 @@ TEST_F(BrushDesign, MakeAResourceChecksTheNameFirst)
     EXPECT_EQ(d.Brush()->Style(), vgBrushResource);
     EXPECT_EQ(d.Brush()->Resource().Resource(), static_cast<IvgBrushSource*>(taken));
     d.SetComp(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The shared designer: what it lists and edits for each kind of value, one instance throughout.
+TEST_F(BrushDesign, SharedDesignerTakesABrushAnObjectOrNothing)
+{
+    auto* rect = new TvgRectangle(nullptr);
+    root.AddObject(rect);
+    TvgBrush loose(vgBrushSolid, 0xFF102030);
+    struct Case {
+        TPersistent* value;
+        TComponent* comp;
+        TPersistent* comp_after;
+        TvgBrush* brush_after;
+    };
+    const Case cases[] = {
+        {&loose, rect, rect, &loose},  // the component listed, the given brush edited
+        {rect, nullptr, rect, nullptr},  // its brushes listed, nothing edited until one is picked
+        {nullptr, rect, nullptr, nullptr},
+    };
+    ShowBrushDesigner(nullptr, nullptr);
+    TvgBrushDesign* shared = vgBrushDesignerForm;
+    ASSERT_NE(shared, nullptr);
+    for (const Case& c : cases) {
+        ShowBrushDesigner(c.value, c.comp);
+        EXPECT_EQ(vgBrushDesignerForm, shared);
+        EXPECT_EQ(shared->Comp(), c.comp_after);
+        EXPECT_EQ(shared->Brush(), c.brush_after);
+    }
+    EXPECT_TRUE(shared->Visible());
+    delete shared;
+    EXPECT_EQ(vgBrushDesignerForm, nullptr);
 }
 
 }  // namespace
