@@ -494,6 +494,7 @@ void TvgInspector::EditorChange(TPersistent* Sender) {
         if (Sender == FEditButton && FEditButton->Visible()) {
             const TRowMember m = MemberOf(instance, name);
             if (m.Prop && m.Prop->GetObject) Edit(m.Prop->GetObject(*instance));
+            if (!FLastError.empty()) return;  // no editor for it here
         } else if (Sender == FEditBox && FEditBox->Visible()) {
             CommitText(row, instance, name);
         } else if (Sender == FComboBox && FComboBox->Visible()) {

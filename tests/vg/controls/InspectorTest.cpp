@@ -420,6 +420,12 @@ TEST_F(InspectorTest, EditOpensTheEditorOfTheValuesClass) {
     EXPECT_EQ(opened, (std::vector<std::string>{"brush", "gradient", "bitmap", "path", "font"}));
     EXPECT_EQ(thing->Bitmap.Width(), 9);
     EXPECT_EQ(thing->Font.Family(), "Serif");
+    // Without an editor for the class the click says so and reports no change.
+    e.Font = nullptr;
+    changes.clear();
+    inspector->EditButton()->Click();
+    EXPECT_EQ(inspector->LastError(), "No font dialog is available");
+    EXPECT_TRUE(changes.empty());
     vgInspectorEditors() = saved;
 }
 
