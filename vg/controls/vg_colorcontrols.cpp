@@ -92,6 +92,7 @@ void TvgBitmapTrackBar::ApplyStyleParts() {
 
 void TvgBitmapTrackBar::FreeStyleParts() {
     FBackground = nullptr;
+    FBitmap.reset();  // a ramp belongs to the style that showed it
     TvgTrackBar::FreeStyleParts();
 }
 

@@ -9,7 +9,10 @@
 #include "vg_compound.h"
 #include "vg_control.h"
 #include "vg_filedialog.h"
+#include "vg_fontdialog.h"
+#include "vg_inspector.h"
 #include "vg_boxes.h"
+#include "vg_brushdesign.h"
 #include "vg_buttons.h"
 #include "vg_expander.h"
 #include "vg_extcontrols.h"
@@ -63,6 +66,9 @@ const TFamily kFamilies[] = {
     vgColorControlClasses,
     vgCompoundControlClasses,
     vgExtControlClasses,
+    vgInspectorClasses,
+    vgFontDialogClasses,
+    vgBrushDesignClasses,
     vgColorButtonClasses,
     vgColorDialogClasses,
 };
@@ -155,5 +161,8 @@ void vgRegisterControls() {
     vgRegisterTreeCalendarGridClasses();
     vgRegisterColorControlClasses();
     vgRegisterExtControlClasses();
+    vgRegisterInspectorClasses();
+    for (const TClassInfo* c : vgFontDialogClasses()) RegisterClass(*c);
+    for (const TClassInfo* c : vgBrushDesignClasses()) RegisterClass(*c);
     for (const TClassInfo* c : vgColorDialogClasses()) RegisterClass(*c);
 }

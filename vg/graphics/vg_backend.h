@@ -4,6 +4,7 @@
 // program's pages use. The program starts it once before it draws; tests start it in their
 // fixtures. Only the first start and the matching last stop act.
 #include <string>
+#include <vector>
 
 void vgStartBackend();
 void vgStopBackend();
@@ -15,3 +16,7 @@ int vgFindEncoderByMimeType(const std::string& MimeType, std::string& FormatName
 
 // The families the pages draw with, each of which must be found among the installed fonts.
 inline constexpr const char* vgRequiredFontFamilies[] = {"Tahoma"};
+
+// The font families installed for the drawing layer (fontconfig's), sorted without regard to case,
+// each once; empty before the back-end can reach fontconfig.
+std::vector<std::string> vgInstalledFamilies();

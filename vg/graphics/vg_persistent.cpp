@@ -112,6 +112,36 @@ TPropInfo& TClassInfo::Add(TPropInfo prop) {
     return props_.back();
 }
 
+std::vector<const TEventInfo*> TClassInfo::Events() const {
+    std::vector<const TClassInfo*> chain;
+    for (const TClassInfo* c = this; c; c = c->parent_) chain.push_back(c);
+    std::vector<const TEventInfo*> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (const TEventInfo& e : (*it)->events_) out.push_back(&e);
+    return out;
+}
+
+const TEventInfo* TClassInfo::FindEvent(std::string_view name) const {
+    for (const TClassInfo* c = this; c; c = c->parent_)
+        for (const TEventInfo& e : c->events_)
+            if (vgSameText(e.Name, name)) return &e;
+    return nullptr;
+}
+
+TEventInfo& TClassInfo::AddEvent(TEventInfo event) {
+    events_.push_back(std::move(event));
+    return events_.back();
+}
+
+bool TPropInfo::Writable() const {
+    if (ReadOnly) return false;
+    switch (Kind) {
+    case TPropKind::Class: return bool(GetObject);
+    case TPropKind::Reference: return bool(SetObject);
+    default: return bool(Set);
+    }
+}
+
 // ---- class registry
 
 namespace {

@@ -63,9 +63,37 @@ struct TPropInfo {
     std::function<void(TPersistent&, TPersistent*)> SetObject;  // Reference
     TVariant Default;  // a value equal to it is not written; Empty: always written
     std::function<bool(const TPersistent&)> Stored;  // empty: always stored
+    // An owned sub-object is taken over by copying unless this is set; value kinds and references
+    // are writable when they have a setter.
+    bool ReadOnly = false;
 
     bool IsStored(const TPersistent& obj) const { return !Stored || Stored(obj); }
     bool IsDefault(const TPersistent& obj) const;  // the value equals Default
+    bool Writable() const;
+};
+
+// A handler that takes only the sender; every event accepts one, whatever its own signature.
+using TNotifyEvent = std::function<void(TPersistent* Sender)>;
+
+// A published event. Events are not streamed; a designer lists and assigns them by name.
+struct TEventInfo {
+    std::string Name;
+    std::string TypeName;  // "TNotifyEvent", "TvgMouseEvent" ...
+    std::function<bool(const TPersistent&)> Assigned;
+    // The handler as a sender-only method: the one stored through SetMethod, or a plain notify
+    // handler; empty for a handler of another signature set from code.
+    std::function<TNotifyEvent(const TPersistent&)> GetMethod;
+    // Stores the handler; one of another signature gets a wrapper that passes the sender on.
+    std::function<void(TPersistent&, const TNotifyEvent&)> SetMethod;
+};
+
+// Wraps a sender-only method for an event of another signature; recognised by TEventInfo::GetMethod.
+struct TvgMethodAdapter {
+    TNotifyEvent Method;
+    template <class... A>
+    void operator()(TPersistent* Sender, A&&...) const {
+        if (Method) Method(Sender);
+    }
 };
 
 // Description of one class. Lives as long as the program (a function-local static).
@@ -90,6 +118,38 @@ public:
     const TPropInfo* FindProperty(std::string_view name) const;  // ignoring case, parents too
 
     TPropInfo& Add(TPropInfo prop);
+
+    // Published events, own ones in declaration order; Events() starts with the parents' ones.
+    const std::vector<TEventInfo>& OwnEvents() const { return events_; }
+    std::vector<const TEventInfo*> Events() const;
+    const TEventInfo* FindEvent(std::string_view name) const;  // ignoring case, parents too
+    TEventInfo& AddEvent(TEventInfo event);
+    // An event held in a std::function member of C whose first argument is the sender.
+    template <class C, class F>
+    TEventInfo& AddEvent(std::string name, std::string typeName, F C::*member) {
+        TEventInfo e;
+        e.Name = std::move(name);
+        e.TypeName = std::move(typeName);
+        e.Assigned = [member](const TPersistent& o) { return bool(static_cast<const C&>(o).*member); };
+        e.GetMethod = [member](const TPersistent& o) -> TNotifyEvent {
+            const F& f = static_cast<const C&>(o).*member;
+            if constexpr (std::is_same_v<F, TNotifyEvent>) {
+                if (const auto* a = f.template target<TvgMethodAdapter>()) return a->Method;
+                return f;
+            } else {
+                if (const auto* a = f.template target<TvgMethodAdapter>()) return a->Method;
+                return {};
+            }
+        };
+        e.SetMethod = [member](TPersistent& o, const TNotifyEvent& m) {
+            F& f = static_cast<C&>(o).*member;
+            if (!m)
+                f = nullptr;
+            else
+                f = F(TvgMethodAdapter{m});
+        };
+        return AddEvent(std::move(e));
+    }
 
     // Typed helpers: the getter takes const C&, the setter (C&, const TVariant&).
     template <class C, class G, class S>
@@ -150,6 +210,7 @@ private:
     const TClassInfo* parent_;
     TFactory factory_;
     std::vector<TPropInfo> props_;
+    std::vector<TEventInfo> events_;
 };
 
 // The class registry: stream readers create only registered classes.

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
+#include "vg_backend.h"
 #include "vg_canvas_cairo.h"
 
 namespace {
@@ -489,4 +491,28 @@ bool TvgCanvasCairo::LoadFontFromStream(TStream& AStream)
         FPrivateFonts = std::make_unique<TvgPrivateFonts>();
     // The family in use stays; the next font change may name the new one.
     return FPrivateFonts->Add(data);
+}
+
+std::vector<std::string> vgInstalledFamilies()
+{
+    std::vector<std::string> out;
+    PangoFontMap* map = vgSharedFontMap();
+    if (!map)
+        return out;
+    PangoFontFamily** families = nullptr;
+    int count = 0;
+    pango_font_map_list_families(map, &families, &count);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = pango_font_family_get_name(families[i]))
+            out.emplace_back(name);
+    g_free(families);
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return s;
+    };
+    std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    out.erase(std::unique(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
+                  return lower(a) == lower(b);
+              }), out.end());
+    return out;
 }

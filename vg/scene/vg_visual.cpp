@@ -95,6 +95,27 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
                          [](V& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
         c.AddProperty<V>("DesignHide", TPropKind::Boolean, [](const V& o) { return o.FDesignHide; },
                          [](V& o, const TVariant& v) { o.SetDesignHide(v.ToBool()); }, false);
+        c.AddEvent<V>("OnApplyResource", "TNotifyEvent", &V::OnApplyResource);
+        c.AddEvent<V>("OnBeforePaint", "TOnPaintEvent", &V::OnBeforePaint);
+        c.AddEvent<V>("OnCanFocused", "TvgCanFocusedEvent", &V::OnCanFocused);
+        c.AddEvent<V>("OnClick", "TNotifyEvent", &V::OnClick);
+        c.AddEvent<V>("OnDblClick", "TNotifyEvent", &V::OnDblClick);
+        c.AddEvent<V>("OnDragDrop", "TvgDragDropEvent", &V::OnDragDrop);
+        c.AddEvent<V>("OnDragEnd", "TNotifyEvent", &V::OnDragEnd);
+        c.AddEvent<V>("OnDragEnter", "TvgDragEnterEvent", &V::OnDragEnter);
+        c.AddEvent<V>("OnDragLeave", "TNotifyEvent", &V::OnDragLeave);
+        c.AddEvent<V>("OnDragOver", "TvgDragOverEvent", &V::OnDragOver);
+        c.AddEvent<V>("OnEnterFocus", "TNotifyEvent", &V::OnEnterFocus);
+        c.AddEvent<V>("OnKeyDown", "TvgKeyEvent", &V::OnKeyDown);
+        c.AddEvent<V>("OnKeyUp", "TvgKeyEvent", &V::OnKeyUp);
+        c.AddEvent<V>("OnKillFocus", "TNotifyEvent", &V::OnKillFocus);
+        c.AddEvent<V>("OnMouseDown", "TvgMouseEvent", &V::OnMouseDown);
+        c.AddEvent<V>("OnMouseEnter", "TNotifyEvent", &V::OnMouseEnter);
+        c.AddEvent<V>("OnMouseLeave", "TNotifyEvent", &V::OnMouseLeave);
+        c.AddEvent<V>("OnMouseMove", "TvgMouseMoveEvent", &V::OnMouseMove);
+        c.AddEvent<V>("OnMouseUp", "TvgMouseEvent", &V::OnMouseUp);
+        c.AddEvent<V>("OnMouseWheel", "TvgMouseWheelEvent", &V::OnMouseWheel);
+        c.AddEvent<V>("OnPaint", "TOnPaintEvent", &V::OnPaint);
         return c;
     }();
     return info;

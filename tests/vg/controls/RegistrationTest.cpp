@@ -43,11 +43,13 @@ TEST(Registration, PaletteHoldsWhatTheFamiliesOfferInTheTablesOrder) {
     for (const char* name : {"TvgPopupBox", "TvgImageControl", "TvgExpander", "TvgBitmapStateButton", "TvgHudWindow",
                              "TvgHudPopupBox", "TvgLayout", "TvgGridLayout", "TvgNonVGLayout"})
         EXPECT_NE(GetClass(name), nullptr) << name;
+    const std::vector<std::string> design = Palette("Design");
+    EXPECT_NE(std::find(design.begin(), design.end(), "TvgInspector"), design.end());
 }
 
 TEST(Registration, SomeClassesStreamWithoutAPalettePlace) {
     vgRegisterControls();
-    for (const char* name : {"TvgSelectionItem", "TvgExpanderButton", "TvgMessagePopup"}) {
+    for (const char* name : {"TvgSelectionItem", "TvgExpanderButton", "TvgMessagePopup", "TvgFontDialog"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(GetClass(name), nullptr);
         for (const auto& [cat, cls] : ObjectClassCategories()) EXPECT_NE(cls->Name(), name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "vg_persistent.h"
@@ -35,6 +36,8 @@ public:
     Corner TopLeft;
     std::vector<std::string> Lines;
     TBytes Blob;
+    TNotifyEvent OnResize;
+    std::function<void(TPersistent* Sender, int& Steps, const std::string& Why)> OnDraw;
 
     void DefineProperties(TFiler& filer) override {
         filer.DefineProperty(
@@ -85,6 +88,8 @@ const TClassInfo& Shape::StaticClassInfo() {
         c.AddObject<Shape>("TopLeft", [](Shape& o) { return &o.TopLeft; });
         c.AddProperty<Shape>("Area", TPropKind::Integer, [](const Shape& o) { return o.Width * o.Width; },
                              nullptr);
+        c.AddEvent<Shape>("OnResize", "TNotifyEvent", &Shape::OnResize);
+        c.AddEvent<Shape>("OnDraw", "TDrawEvent", &Shape::OnDraw);
         return c;
     }();
     return info;
@@ -136,6 +141,41 @@ TEST(Persistent, ClassesKnowTheirParentsAndFindInheritedProperties) {
     auto all = r.ClassInfo().Properties();
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all.front()->Name, "Width");
+}
+
+TEST(Persistent, WritabilityAndEventsAreDescribedBesideTheProperties) {
+    const TClassInfo& info = RoundShape::StaticClassInfo();
+    EXPECT_TRUE(info.FindProperty("Width")->Writable());
+    EXPECT_FALSE(info.FindProperty("Area")->Writable());
+    EXPECT_TRUE(info.FindProperty("TopLeft")->Writable());  // an owned sub-object is set by copying
+    // Events are no properties: streams never see them.
+    EXPECT_EQ(info.FindProperty("OnResize"), nullptr);
+    ASSERT_EQ(info.Events().size(), 2u);
+    const TEventInfo* draw = info.FindEvent("ondraw");
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->TypeName, "TDrawEvent");
+
+    RoundShape s;
+    EXPECT_FALSE(draw->Assigned(s));
+    std::vector<TPersistent*> senders;
+    TNotifyEvent handler = [&](TPersistent* sender) { senders.push_back(sender); };
+    draw->SetMethod(s, handler);
+    info.FindEvent("OnResize")->SetMethod(s, handler);
+    ASSERT_TRUE(draw->Assigned(s));
+    int steps = 0;
+    s.OnDraw(&s, steps, "why");  // another signature: the handler gets the sender
+    s.OnResize(&s);
+    EXPECT_EQ(senders, (std::vector<TPersistent*>{&s, &s}));
+    // The handler comes back as it was set, also through the wrapper.
+    ASSERT_TRUE(draw->GetMethod(s));
+    draw->GetMethod(s)(nullptr);
+    EXPECT_EQ(senders.size(), 3u);
+    // One of another signature set from code is assigned but has no sender-only form.
+    s.OnDraw = [](TPersistent*, int&, const std::string&) {};
+    EXPECT_TRUE(draw->Assigned(s));
+    EXPECT_FALSE(draw->GetMethod(s));
+    draw->SetMethod(s, nullptr);
+    EXPECT_FALSE(draw->Assigned(s));
 }
 
 TEST(Persistent, RegistryFindsOnlyRegisteredClassesIgnoringCase) {
