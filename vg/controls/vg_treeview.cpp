@@ -314,10 +314,12 @@ void TvgTreeView::Clear() {
     if (Content())
         for (int i = Content()->ChildrenCount() - 1; i >= 0; --i)
             if (TvgTreeViewItem* it = AsItem(Content()->GetChild(i))) delete it;
+    // Forget the deleted items before the bars move: their change handlers walk the list.
+    FGlobalList.clear();
+    FSelected = nullptr;
     // The bars report their value back as the remembered scroll position.
     if (VScrollBar()) VScrollBar()->SetValue(0);
     if (HScrollBar()) HScrollBar()->SetValue(0);
-    FSelected = nullptr;
     EndUpdate();
     UpdateGlobalList();
     UpdateSelection();
