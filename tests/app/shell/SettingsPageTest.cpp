@@ -31,6 +31,7 @@
 #include "vg_backend.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
+#include "vg_popup.h"
 #include "vg_layouts.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
@@ -451,6 +452,26 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::WaitFor([] { return false; }, 200);
     ComparePicture(gui::Composed(*MainForm->Window()), "settings-italian");
+
+    // The port list drops below its box, "Auto" first, the chosen port marked.
+    ASSERT_TRUE(gui::ClickObject(*f.Scene, "ComPortComboBox"));
+    TvgPopup* drop = f.ComPortComboBox->DropDownPopup();
+    ASSERT_TRUE(gui::WaitFor([&] {
+        TvgPopupForm* list = drop->PopupForm();
+        return drop->IsOpen() && list && list->Window() && list->Window()->Visible();
+    }));
+    gui::WaitFor([] { return false; }, 300);
+    // The list is a window of its own: the screen shows it over the page.
+    gui::TPicture screen, page;
+    ASSERT_TRUE(gui::XScreenshot(0, screen));
+    const auto bounds = MainForm->Window()->ScreenBounds();
+    page.Width = int(bounds.Right - bounds.Left);
+    page.Height = int(bounds.Bottom - bounds.Top);
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width; ++x) page.Cells.push_back(screen.At(int(bounds.Left) + x, int(bounds.Top) + y));
+    ComparePicture(page, "settings-port-list");
+    gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
+    ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
 
     // A stored port that is not present and no choice made: Save keeps it.
     Preferences.ComPort = "ttyS9";
