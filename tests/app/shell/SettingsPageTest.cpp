@@ -379,6 +379,20 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
     EXPECT_EQ(sw.Status, 3);
 }
 
+TEST_F(SettingsPage, ASwitchedOffUpdaterIsAskedNothingAndItsStatusShows)
+{
+    Start();
+    TAppUpdaterThread off(false, false);
+    off.SoftwareUpdater().Status = 2;
+    AppUpdaterThread = &off;
+    OpenSettings();
+    EXPECT_EQ(off.SoftwareUpdater().Request(), 1);
+    EXPECT_EQ(off.SoftwareUpdater().Status, 2);
+    ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 2; }));
+    EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "The current version is up to date");
+    AppUpdaterThread = updater.get();
+}
+
 TEST_F(SettingsPage, UpdateButtonsStayShownWhenTheInstallerGoes)
 {
     Start();
