@@ -114,6 +114,13 @@ void TSettingsForm::FormCreate(TPersistent*)
     SwUpdateNotesWebBrowser = new TReleaseNotesView();
     SwUpdateNotesWebBrowser->OnDocumentComplete = [this] { SwUpdateNotesWebBrowserDocumentComplete(this); };
     SwUpdateNotesNonVGLayout->SetNonVGControl(SwUpdateNotesWebBrowser);
+    // Notes longer than the page scroll with the wheel, three lines a notch.
+    SwUpdateNotesNonVGLayout->SetHitTest(true);
+    SwUpdateNotesNonVGLayout->OnMouseWheel = [this](TPersistent*, TShiftState, int WheelDelta, TvgPoint, bool& Handled) {
+        SwUpdateNotesWebBrowser->ScrollBy(-WheelDelta * 54 / 120);
+        SwUpdateNotesNonVGLayout->Repaint();
+        Handled = true;
+    };
     BottomTop = SwInfoBottomLayout->Position()->Y();
     FwUpdateTop = FwUpdateLayout->Position()->Y();
     TabControl->SetActiveTabItem(SwInfoTabItem);

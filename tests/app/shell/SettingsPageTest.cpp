@@ -136,6 +136,19 @@ TEST(ReleaseNotes, AnyPageShowsWhatCanBeRead)
         view.AddStyleSheet(TSettingsForm::kNotesStyle);
         EXPECT_EQ(completed, 1);
     }
+    // A page longer than the view scrolls, within the page.
+    TReleaseNotesView view;
+    view.SetBounds(0, 0, 600, 200);
+    std::string html;
+    for (int i = 0; i < 40; ++i) html += "<p>Change " + std::to_string(i) + "</p>";
+    view.LoadHtml(html);
+    ASSERT_GT(view.ContentHeight(), 400);
+    view.ScrollBy(100);
+    EXPECT_EQ(view.ScrollTop(), 100);
+    view.ScrollBy(100000);
+    EXPECT_EQ(view.ScrollTop(), view.ContentHeight() - 200);
+    view.ScrollBy(-100000);
+    EXPECT_EQ(view.ScrollTop(), 0);
 }
 
 // ---- on screen
@@ -512,6 +525,14 @@ TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::WaitFor([] { return false; }, 200);
     ComparePicture(gui::Composed(*MainForm->Window()), "settings-release-notes");
+    // Longer notes scroll with the wheel.
+    f.SwUpdateNotesWebBrowser->LoadHtml(std::string(kNotes) + std::string(kNotes) + kNotes);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(*f.Scene, *f.SwUpdateNotesNonVGLayout, x, y));
+    TWindowSystem* ws = TEventLoop::Instance().Windows();
+    ws->InjectMouseMove(*MainForm->Window(), x, y);
+    ws->InjectWheel(*MainForm->Window(), -2);
+    ASSERT_TRUE(gui::WaitFor([&] { return f.SwUpdateNotesWebBrowser->ScrollTop() > 0; }));
 
     TSoftwareUpdater& sw = updater->SoftwareUpdater();
     sw.SetRequest(1, 3);
