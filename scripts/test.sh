@@ -11,8 +11,9 @@ jobs=$(nproc)
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 if [ -n "$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
     -DJEK_FUZZ=ON -DJEK_TESTS=OFF >/dev/null
-  cmake --build build/fuzz --parallel "$jobs"
+  cmake --build build/fuzz --parallel "$jobs" --target fuzz_all
   bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}"
 fi
 
@@ -29,6 +30,10 @@ fi
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined >/dev/null
 cmake --build build/debug --parallel "$jobs"
+
+# The program's Debian package: built, read back, installed, started, removed.
+bash tests/package/package_test.sh build/debug
+
 cd build/debug
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --output-on-failure -j "$jobs" --timeout 600

@@ -15,6 +15,7 @@
 class TvgResources;
 class TvgTimer;
 class TvgCustomScene;
+class TvgMessagePopup;
 class TAppUpdaterThread;
 class InstanceWindow;
 struct TUpdateNotification;
@@ -101,7 +102,7 @@ public:
     // Builds and runs the modal message popup over the current page; the modal result.
     int MessageDialog(int Kind, uint16_t Buttons, const std::string& Text);
     // The popup while a message dialog runs (for tests), nullptr otherwise.
-    TvgForm* MessagePopup() const { return FMessagePopup; }
+    TvgMessagePopup* MessagePopup() const { return FMessagePopup; }
 
     void Dispatch(TvgMessage& Message) override;
     void ApplyTexts();
@@ -132,7 +133,7 @@ private:
     void StartSequence();
     bool FShown = false;
     bool FLastExportOk = false;
-    TvgForm* FMessagePopup = nullptr;
+    TvgMessagePopup* FMessagePopup = nullptr;
     // Where the other programs' notices arrive; opened with the window.
     std::unique_ptr<InstanceWindow> FInstance;
     // Last values the notification timer sent: the combined update flag and the firmware-file state.

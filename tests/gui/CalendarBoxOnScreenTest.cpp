@@ -11,6 +11,7 @@
 #include "vg_calendar.h"
 #include "vg_form.h"
 #include "vg_popup.h"
+#include "vg_registration.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
 
@@ -26,6 +27,8 @@ protected:
         vgStartBackend();
         vgRegisterSceneWindowClasses();
         vgRegisterPopupClasses();
+        // Every class known before the default style is first read: the style is read once.
+        vgRegisterControls();
         form = std::make_unique<TvgForm>(nullptr);
         form->SetBorderStyle(bsNone);
         form->SetBounds(100, 100, 320, 260);
@@ -86,8 +89,8 @@ TEST_F(CalendarBoxOnScreen, AClickDropsTheCalendarDownAndAClickedDayIsChosen)
     }
 
     // The 20th: twelve cells after the 8th.
-    TvgCalendarDayList* days = box->Calendar()->Days();
-    TvgTextControl* cell = days->Cell(days->ItemIndex() + 12);
+    TvgCalendar* cal = box->Calendar();
+    TvgListBoxItem* cell = cal->DayCell(cal->Days()->ItemIndex() + 12);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->Text(), "20");
     int x = 0, y = 0;

@@ -169,6 +169,10 @@ TEST_F(TreeGridOnScreen, GridCellEditedWithTheKeyboardAndColumnResizedByItsGrip)
     ASSERT_TRUE(gui::WaitFor([&] { return grid->ColumnByIndex(0) == valueColumn; }));
     EXPECT_EQ(header->GetItem(0)->Text(), "Value");
     EXPECT_EQ(grid->ColumnIndex(), 0);  // the current column moved with its item
+    // The edited value moved with its column.
+    auto* moved = dynamic_cast<TvgTextCell*>(grid->ColumnByIndex(0)->CellControlByRow(2));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->Text(), "42");
     gui::WaitFor([] { return false; }, 200);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "grid-on-screen.png");
 }

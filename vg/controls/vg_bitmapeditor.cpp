@@ -48,6 +48,36 @@ TvgButton* TopButton(TComponent* Owner, TvgObject* Parent, const char* Name, con
     return b;
 }
 
+// The crop picture on the crop button: two interlocking corners, our own mark, drawn at twice the
+// size it is shown at.
+void DrawCropMark(TvgBitmap& B) {
+    TvgCanvas* c = B.GetCanvas();
+    if (!c || !c->BeginScene()) return;
+    c->Clear(0);
+    c->Stroke().SetStyle(vgBrushSolid);
+    c->Stroke().SetSolidColor(0xFF1C2733);
+    c->StrokeThickness = 4;
+    c->StrokeCap = vgCapRound;
+    const float k = float(B.Width()) / 24;
+    const TvgPoint lines[][2] = {{{6, 2}, {6, 18}}, {{6, 18}, {22, 18}}, {{2, 6}, {18, 6}}, {{18, 6}, {18, 22}}};
+    for (const auto& l : lines)
+        c->DrawLine(vgPoint(l[0].X * k, l[0].Y * k), vgPoint(l[1].X * k, l[1].Y * k), 1);
+    c->EndScene();
+    B.BitmapChanged();
+}
+
+// Aligned children are laid out in the order of their positions, as a form file gives them; made
+// in code they all start at 0, so each top-aligned one gets the place it has in the stack.
+void StackInOrder(TvgObject* Parent) {
+    float y = 0;
+    for (int i = 0; i < Parent->ChildrenCount(); ++i)
+        if (auto* v = dynamic_cast<TvgVisualObject*>(Parent->GetChild(i)); v && v->Align() == vaTop) {
+            y += v->Padding()->Top();
+            v->Position()->SetY(y);
+            y += v->Height() + v->Padding()->Bottom();
+        }
+}
+
 }  // namespace
 
 void vgSetSaveDialogProc(TvgSaveDialogProc Proc) { SaveProc() = std::move(Proc); }
@@ -86,6 +116,13 @@ TvgBitmapEditor::TvgBitmapEditor(TComponent* AOwner) : TvgForm(AOwner), FBitmap(
 
     Button3 = TopButton(this, editControl, "Button3", "Clear", 26, 0, 0);
     cropButton = TopButton(this, editControl, "cropButton", "Crop", 34, 9, 0);
+    Image1 = Put<TvgImage>(this, cropButton, "Image1");
+    Image1->SetAlign(vaLeft);
+    Image1->SetBounds(0, 0, 25, 26);
+    Image1->Padding()->SetRect(vgRect(4, 4, 4, 4));
+    Image1->SetHitTest(false);
+    Image1->Bitmap().SetSize(48, 48);
+    DrawCropMark(Image1->Bitmap());
     labelScale = Put<TvgLabel>(this, editControl, "labelScale");
     labelScale->SetAlign(vaTop);
     labelScale->SetHeight(26);
@@ -188,6 +225,9 @@ TvgBitmapEditor::TvgBitmapEditor(TComponent* AOwner) : TvgForm(AOwner), FBitmap(
     };
     newWidth->OnChange = [this](TPersistent* S) { newWidthChange(S); };
     newHeight->OnChange = [this](TPersistent* S) { newHeightChange(S); };
+
+    for (TvgObject* stack : std::initializer_list<TvgObject*>{layout1, editControl, group}) StackInOrder(stack);
+    btnOriginal->Position()->SetX(btnFit->Width() + 9);
 
     // Form creation: the resize panel starts hidden, the bitmap is 1 x 1.
     resizeLayout->SetVisible(false);

@@ -12,6 +12,7 @@ class TvgBackground;
 class TvgBitmap;
 class TvgButton;
 class TvgControl;
+class TvgImage;
 class TvgLabel;
 class TvgNumberBox;
 class TvgPaintBox;
@@ -68,6 +69,7 @@ public:
     TvgButton *Button1, *btnSave, *btnOk, *Button2, *btnPaste;
     TvgControl* editControl;
     TvgButton *Button3, *cropButton, *btnFit, *btnOriginal, *btnResize;
+    TvgImage* Image1;  // the crop picture on the crop button
     TvgLabel* labelScale;
     TvgTrack* trackScale;
     TvgPanel* Rectangle1;

@@ -41,88 +41,6 @@ TvgDate vgToday() {
     return {t.Year, t.Month, t.Day};
 }
 
-// ================================================================ day list
-
-const TClassInfo& TvgCalendarDayList::StaticClassInfo() {
-    static const TClassInfo info("TvgCalendarDayList", &TvgControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgCalendarDayList>());
-    return info;
-}
-
-TvgCalendarDayList::TvgCalendarDayList(TComponent* AOwner) : TvgControl(AOwner) {
-    auto* h = new TvgRectangle(this);
-    h->Fill().SetSolidColor(0xFF1F6FD1);
-    h->Stroke().SetStyle(vgBrushNone);
-    h->SetxRadius(3);
-    h->SetyRadius(3);
-    h->SetHitTest(false);
-    h->SetVisible(false);
-    LockChild(h, this);
-    FHighlight = h;
-    for (int i = 0; i < CellCount; ++i) {
-        auto* c = new TvgLabel(this);
-        c->SetTextAlign(vgTextAlignFar);
-        c->SetWordWrap(false);
-        c->SetHitTest(false);
-        c->Padding()->SetRight(4);
-        LockChild(c, this);
-        FCells[size_t(i)] = c;
-    }
-}
-
-void TvgCalendarDayList::SetItemIndex(int Value) {
-    if (Value < -1 || Value >= CellCount || Value == FItemIndex) return;
-    FItemIndex = Value;
-    Realign();
-    if (OnChange) OnChange(this);
-}
-
-int TvgCalendarDayList::CellByPoint(float X, float Y) {
-    const float w = Width() / Columns;
-    if (X < 0 || Y < 0 || X >= Width() || w <= 0) return -1;
-    const int col = std::min(int(X / w), Columns - 1), row = int(Y / FItemHeight);
-    const int i = row * Columns + col;
-    return i < CellCount ? i : -1;
-}
-
-void TvgCalendarDayList::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
-    TvgControl::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft) return;
-    const int i = CellByPoint(X, Y);
-    if (i < 0) return;
-    if (i == FItemIndex) {
-        if (OnChange) OnChange(this);  // a click on the picked day still picks it
-        return;
-    }
-    SetItemIndex(i);
-}
-
-void TvgCalendarDayList::Realign() {
-    TvgControl::Realign();
-    const float w = Width() / Columns;
-    for (int i = 0; i < CellCount; ++i)
-        FCells[size_t(i)]->SetBounds(float(i % Columns) * w, float(i / Columns) * FItemHeight, w, FItemHeight);
-    if (!FHighlight) return;
-    FHighlight->SetVisible(FItemIndex >= 0);
-    if (FItemIndex >= 0)
-        FHighlight->SetBounds(float(FItemIndex % Columns) * w + 1, float(FItemIndex / Columns) * FItemHeight + 1, w - 2,
-                              FItemHeight - 2);
-    for (int i = 0; i < CellCount; ++i)
-        FCells[size_t(i)]->FontFill().SetSolidColor(i == FItemIndex ? 0xFFFFFFFF : 0xFF1C2733);
-}
-
-void TvgCalendarDayList::Paint() {
-    TvgControl::Paint();
-    TvgCanvas* c = Canvas();
-    if (!c) return;
-    // Every other week tinted, as list boxes do with their alternate rows.
-    c->Fill().SetStyle(vgBrushSolid);
-    c->Fill().SetSolidColor(0xFFF4F6F8);
-    for (int row = 1; row < CellCount / Columns; row += 2)
-        c->FillRect(vgRect(0, float(row) * FItemHeight, Width(), float(row + 1) * FItemHeight), 0, 0, 0,
-                    AbsoluteOpacity());
-}
-
 // ================================================================ calendar
 
 const TClassInfo& TvgCalendar::StaticClassInfo() {
@@ -235,11 +153,23 @@ TvgCalendar::TvgCalendar(TComponent* AOwner) : TvgControl(AOwner) {
         l->SetWordWrap(false);
         LockChild(l, FWeeks);
     }
-    FDays = new TvgCalendarDayList(this);
+    FDays = new TvgListBox(this);
     FDays->Position()->SetY(50);
     FDays->SetHeight(114);
     FDays->SetAlign(vaTop);
+    FDays->SetColumns(7);
+    FDays->SetItemHeight(19);
+    FDays->SetAlternatingRowBackground(true);
+    FDays->SetHideSelectionUnfocused(false);
+    FDays->SetShowScrollBars(false);
+    FDays->SetResource("transparentcalendarlistboxstyle");
     LockChild(FDays, this);
+    for (int i = 0; i < DayCellCount; ++i) {
+        auto* item = new TvgListBoxItem(this);
+        item->SetTextAlign(vgTextAlignFar);
+        item->SetWordWrap(false);
+        LockChild(item, FDays);
+    }
 
     FMonths->OnChange = [this](TPersistent*) { MonthChange(); };
     FYears->OnChange = [this](TPersistent*) { YearChange(); };
@@ -258,8 +188,9 @@ void TvgCalendar::FillDays() {
     FSheet = vgMonthSheet(FDate, first);
     FFirstDayOfWeekNum = FSheet.FirstDayNum;
     for (int i = 0; i < 7; ++i) FWeekLabels[size_t(i)]->SetText(names.ShortDayNames[size_t(FSheet.WeekdayOfColumn[size_t(i)] - 1)]);
-    for (int i = 0; i < TvgCalendarDayList::CellCount; ++i) {
-        TvgTextControl* c = FDays->Cell(i);
+    for (int i = 0; i < DayCellCount; ++i) {
+        TvgListBoxItem* c = DayCell(i);
+        if (!c) continue;  // a list that lost cells shows what it has
         c->SetText(std::to_string(FSheet.DayNumbers[size_t(i)]));
         c->SetOpacity(FSheet.InMonth[size_t(i)] ? 1 : 0.3f);
     }
@@ -270,6 +201,11 @@ void TvgCalendar::FillDays() {
     FYears->Items().Clear();
     for (int y = FDate.Year - 10; y <= FDate.Year + 10; ++y) FYears->Items().Add(std::to_string(y));
     FYears->SetText(std::to_string(FDate.Year));
+}
+
+TvgListBoxItem* TvgCalendar::DayCell(int Index) const {
+    if (Index < 0 || Index >= DayCellCount) return nullptr;
+    return dynamic_cast<TvgListBoxItem*>(FDays->ItemByIndex(Index));
 }
 
 void TvgCalendar::Realign() {
@@ -314,6 +250,14 @@ void TvgCalendar::DayChanged() {
 
 void TvgCalendar::DaysChange() {
     if (FDisableDayChange > 0) return;  // the refill picks the cell it already shows
+    // The list passes through "no cell" while it moves its selection: that picks no day.
+    if (FDays->ItemIndex() < 0) return;
+    if (!CheckParentVisible()) {
+        // The pointer still held after a pick closed the drop-down reaches no hidden calendar.
+        CountGuard guard(FDisableDayChange);
+        FDays->SetItemIndex(FSheet.SelectedCell);
+        return;
+    }
     const int d = vgDayOfCell(FSheet, FDays->ItemIndex());
     if (d != 0) SetDateTime({FDate.Year, FDate.Month, d}, 0);
     DayChanged();
@@ -409,8 +353,18 @@ void BuildDropDown(Box* B, TvgPopup*& Popup, TvgCalendar*& Calendar) {
 // ================================================================ calendar box
 
 const TClassInfo& TvgCalendarBox::StaticClassInfo() {
-    static const TClassInfo info("TvgCalendarBox", &TvgTextControl::StaticClassInfo(),
-                                 TComponent::Factory<TvgCalendarBox>());
+    static const TClassInfo info = [] {
+        using C = TvgCalendarBox;
+        TClassInfo c("TvgCalendarBox", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
+        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
+        // The inner calendar's date, as the calendar streams it.
+        c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
+                         [](C& o, const TVariant& v) { o.SetDate(v); });
+        return c;
+    }();
     return info;
 }
 
@@ -430,6 +384,11 @@ TvgCalendarBox::TvgCalendarBox(TComponent* AOwner) : TvgTextControl(AOwner) {
 }
 
 TvgDate TvgCalendarBox::Date() const { return FCalendar->Date(); }
+
+void TvgCalendarBox::SetDate(const TVariant& Value) {
+    FCalendar->SetData(Value);
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
 
 void TvgCalendarBox::SetDate(const TvgDate& Value) {
     FCalendar->SetDate(Value);
@@ -474,8 +433,14 @@ void TvgCalendarBox::ContentPaint(TvgCanvas* Canvas, const TvgRect& ARect) {
 // ================================================================ calendar text box
 
 const TClassInfo& TvgCalendarTextBox::StaticClassInfo() {
-    static const TClassInfo info("TvgCalendarTextBox", &TvgCustomTextBox::StaticClassInfo(),
-                                 TComponent::Factory<TvgCalendarTextBox>());
+    static const TClassInfo info = [] {
+        using C = TvgCalendarTextBox;
+        TClassInfo c("TvgCalendarTextBox", &TvgCustomTextBox::StaticClassInfo(), TComponent::Factory<C>());
+        // The inner calendar's date, as the calendar streams it.
+        c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
+                         [](C& o, const TVariant& v) { o.SetDate(v); });
+        return c;
+    }();
     return info;
 }
 
@@ -503,6 +468,11 @@ TvgCalendarTextBox::~TvgCalendarTextBox() {
 
 TvgDate TvgCalendarTextBox::Date() const { return FCalendar->Date(); }
 
+void TvgCalendarTextBox::SetDate(const TVariant& Value) {
+    FCalendar->SetData(Value);
+    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+}
+
 void TvgCalendarTextBox::SetDate(const TvgDate& Value) {
     FCalendar->SetDate(Value);
     SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
@@ -510,7 +480,9 @@ void TvgCalendarTextBox::SetDate(const TvgDate& Value) {
 
 void TvgCalendarTextBox::CalendarChange() {
     SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetCaretPosition(TextLength());
     Change();  // commits as the text box does
+    SetNeedChange(false);
 }
 
 void TvgCalendarTextBox::DropDown() {

@@ -7,6 +7,7 @@
 
 #include "vg_calendar_layout.h"
 #include "vg_grid.h"
+#include "vg_lists.h"
 #include "vg_popup.h"
 #include "vg_popupbox.h"
 #include "vg_textbox.h"
@@ -16,31 +17,6 @@ class TvgButton;
 class TvgLabel;
 
 enum TvgCalDayOfWeek { vgMonday, vgTuesday, vgWednesday, vgThursday, vgFriday, vgSaturday, vgSunday, vgLocaleDefault };
-
-// Stand-in for the seven-column list box of the day cells until list boxes land: 42 cells of
-// ItemHeight rows, alternate rows tinted, a click picks a cell (ItemIndex) and fires OnChange.
-class TvgCalendarDayList : public TvgControl {
-    VG_DECLARE_CLASS
-public:
-    explicit TvgCalendarDayList(TComponent* AOwner);
-    static constexpr int Columns = 7, CellCount = 42;
-    float ItemHeight() const { return FItemHeight; }
-    TvgTextControl* Cell(int Index) const { return Index >= 0 && Index < CellCount ? FCells[size_t(Index)] : nullptr; }
-    int ItemIndex() const { return FItemIndex; }
-    void SetItemIndex(int Value);
-    int CellByPoint(float X, float Y);
-    TNotifyEvent OnChange;
-
-    void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
-    void Realign() override;
-    void Paint() override;
-
-private:
-    std::array<TvgTextControl*, CellCount> FCells{};
-    TvgVisualObject* FHighlight = nullptr;
-    float FItemHeight = 19;
-    int FItemIndex = -1;
-};
 
 class TvgCalendar : public TvgControl {
     VG_DECLARE_CLASS
@@ -60,7 +36,10 @@ public:
     void SetTodayDefault(bool Value);
 
     // The pieces, for callers that look.
-    TvgCalendarDayList* Days() const { return FDays; }
+    TvgListBox* Days() const { return FDays; }
+    static constexpr int DayCellCount = 42;
+    // Day cell Index of the list, nullptr outside 0 .. 41.
+    TvgListBoxItem* DayCell(int Index) const;
     TvgButton* PrevButton() const { return FPrev; }
     TvgButton* TodayButton() const { return FToday; }
     TvgButton* NextButton() const { return FNext; }
@@ -95,7 +74,7 @@ private:
 
     TvgDate FDate;
     int FTimeOfDay = 0;
-    TvgCalendarDayList* FDays = nullptr;
+    TvgListBox* FDays = nullptr;
     TvgButton* FToday = nullptr;
     TvgButton* FPrev = nullptr;
     TvgButton* FNext = nullptr;
@@ -124,6 +103,8 @@ public:
     TvgPopup* DropDownPart() const { return FPopup; }
     TvgDate Date() const;
     void SetDate(const TvgDate& Value);
+    // A date as text (ISO or as the locale writes it); anything else is ignored.
+    void SetDate(const TVariant& Value);
     void DropDown();
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void KillFocus() override;
@@ -150,6 +131,8 @@ public:
     TvgPopup* DropDownPart() const { return FPopup; }
     TvgDate Date() const;
     void SetDate(const TvgDate& Value);
+    // A date as text (ISO or as the locale writes it); anything else is ignored.
+    void SetDate(const TVariant& Value);
     void DropDown();
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
 

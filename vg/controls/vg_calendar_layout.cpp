@@ -9,7 +9,20 @@ std::chrono::sys_days Days(const TvgDate& D) {
                                  std::chrono::day(unsigned(D.Day)));
 }
 
+TvgDate Date(std::chrono::sys_days Days) {
+    const std::chrono::year_month_day ymd(Days);
+    return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day()))};
+}
+
 }  // namespace
+
+int vgIsoWeekNumber(const TvgDate& D) {
+    using namespace std::chrono;
+    const sys_days day = Days(D);
+    const sys_days thursday = day - days(int(weekday(day).iso_encoding()) - 4);
+    const int y = int(year_month_day(thursday).year());
+    return int((thursday - Days({y, 1, 1})).count() / 7 + 1);
+}
 
 int vgDayOfWeek(const TvgDate& D) { return int(std::chrono::weekday(Days(D)).c_encoding()) + 1; }
 
@@ -57,17 +70,13 @@ TvgMonthSheet vgMonthSheet(const TvgDate& D, int FirstDayOfWeek) {
             s.DayNumbers[size_t(i)] = i - s.Lead - s.MonthDays + 1;
         }
     }
-    const int w = vgCalendarWeekNumber({D.Year, D.Month, 1});
-    for (int i = 0; i < 6; ++i) {
-        int label = w + i;
-        if (w + i == 0)
-            label = 52;
-        else if (w == 0)
-            label = i;
-        else if (w + i > 52)
-            label = w + i - 52;
-        s.WeekLabels[size_t(i)] = label;
-    }
+    // Each row is labelled with the ISO week of its Thursday: the week that holds most of the row's
+    // days, also when the first row is all previous month or the row crosses a year's end.
+    const std::chrono::sys_days firstCell = Days({D.Year, D.Month, 1}) - std::chrono::days(s.Lead);
+    int thursdayColumn = 0;
+    while (s.WeekdayOfColumn[size_t(thursdayColumn)] != 5) ++thursdayColumn;
+    for (int i = 0; i < 6; ++i)
+        s.WeekLabels[size_t(i)] = vgIsoWeekNumber(Date(firstCell + std::chrono::days(7 * i + thursdayColumn)));
     s.SelectedCell = s.Lead + D.Day - 1;
     return s;
 }

@@ -17,14 +17,18 @@ TvgDate vgIncMonth(const TvgDate& D, int Months);
 // and late December days of the next year's week 1 give 53.
 int vgCalendarWeekNumber(const TvgDate& D);
 
+// The ISO 8601 week number, 1 .. 53 (early January days may belong to the previous year's last week,
+// late December days to week 1).
+int vgIsoWeekNumber(const TvgDate& D);
+
 struct TvgMonthSheet {
     int FirstDayNum = 0;   // the week's first day, 0 = Sunday .. 6 = Saturday
-    int Offset = 0;        // kept by the day list: cell = day + Offset - FirstDayNum - 2
+    int Offset = 0;        // cell = day + Offset - FirstDayNum - 2
     int Lead = 0;          // cells of the previous month before the 1st, 1 .. 8
     int MonthDays = 0;
     std::array<int, 42> DayNumbers{};
     std::array<bool, 42> InMonth{};
-    std::array<int, 6> WeekLabels{};
+    std::array<int, 6> WeekLabels{};         // the ISO week of each row
     std::array<int, 7> WeekdayOfColumn{};  // 1 = Sunday .. 7 = Saturday
     int SelectedCell = 0;
 };

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "NumberLocale.h"
+#include "vg_colorbutton.h"
 #include "vg_imagecontrol.h"
 #include "vg_indicators.h"
+#include "vg_memo.h"
 #include "vg_popupbox.h"
 #include "vg_spinbox.h"
 #include "vg_text_controls.h"
@@ -173,6 +175,26 @@ TvgCompoundTextBox::TvgCompoundTextBox(TComponent* AOwner) : TvgCompoundControl(
 std::string TvgCompoundTextBox::Value() const { return FTextBox->Text(); }
 void TvgCompoundTextBox::SetValue(const std::string& Value) { FTextBox->SetText(Value); }
 
+const TClassInfo& TvgCompoundMemo::StaticClassInfo() {
+    static const TClassInfo info = [] {
+        using C = TvgCompoundMemo;
+        TClassInfo c("TvgCompoundMemo", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
+        c.AddObject<C>("Memo", [](C& o) -> TPersistent* { return o.FMemo; });
+        c.AddProperty<C>("Value", TPropKind::String, [](const C& o) { return o.Value(); },
+                         [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
+        return c;
+    }();
+    return info;
+}
+
+TvgCompoundMemo::TvgCompoundMemo(TComponent* AOwner) : TvgCompoundControl(AOwner, 60) {
+    FMemo = Inner<TvgMemo>(this, "Memo", vaClient);
+    FMemo->OnChange = [this](TPersistent* S) { InnerChange(S); };
+}
+
+std::string TvgCompoundMemo::Value() const { return FMemo->Text(); }
+void TvgCompoundMemo::SetValue(const std::string& Value) { FMemo->SetText(Value); }
+
 const TClassInfo& TvgCompoundNumberBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCompoundNumberBox;
@@ -213,6 +235,26 @@ TvgCompoundPopupBox::TvgCompoundPopupBox(TComponent* AOwner) : TvgCompoundContro
 int TvgCompoundPopupBox::Value() const { return FPopupBox->ItemIndex(); }
 void TvgCompoundPopupBox::SetValue(int Value) { FPopupBox->SetItemIndex(Value); }
 
+const TClassInfo& TvgCompoundColorButton::StaticClassInfo() {
+    static const TClassInfo info = [] {
+        using C = TvgCompoundColorButton;
+        TClassInfo c("TvgCompoundColorButton", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
+        c.AddObject<C>("ColorButton", [](C& o) -> TPersistent* { return o.FColorButton; });
+        c.AddProperty<C>("Value", TPropKind::String, [](const C& o) { return o.Value(); },
+                         [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
+        return c;
+    }();
+    return info;
+}
+
+TvgCompoundColorButton::TvgCompoundColorButton(TComponent* AOwner) : TvgCompoundControl(AOwner, 21) {
+    FColorButton = Inner<TvgColorButton>(Holder(vaLeft, 60), "ColorButton", vaVertCenter);
+    FColorButton->OnChange = [this](TPersistent* S) { InnerChange(S); };
+}
+
+std::string TvgCompoundColorButton::Value() const { return FColorButton->Color(); }
+void TvgCompoundColorButton::SetValue(const std::string& Value) { FColorButton->SetColor(Value); }
+
 const TClassInfo& TvgCompoundImage::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCompoundImage;
@@ -231,8 +273,9 @@ TvgCompoundImage::TvgCompoundImage(TComponent* AOwner) : TvgCompoundControl(AOwn
 const std::vector<const TClassInfo*>& vgCompoundControlClasses() {
     static const std::vector<const TClassInfo*> classes = {
         &TvgCompoundTrackBar::StaticClassInfo(), &TvgCompoundAngleBar::StaticClassInfo(),
-        &TvgCompoundTextBox::StaticClassInfo(),  &TvgCompoundNumberBox::StaticClassInfo(),
-        &TvgCompoundPopupBox::StaticClassInfo(), &TvgCompoundImage::StaticClassInfo(),
+        &TvgCompoundTextBox::StaticClassInfo(),  &TvgCompoundMemo::StaticClassInfo(),
+        &TvgCompoundNumberBox::StaticClassInfo(), &TvgCompoundPopupBox::StaticClassInfo(),
+        &TvgCompoundColorButton::StaticClassInfo(), &TvgCompoundImage::StaticClassInfo(),
     };
     return classes;
 }

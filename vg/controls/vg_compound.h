@@ -16,6 +16,8 @@ class TvgTextBox;
 class TvgNumberBox;
 class TvgPopupBox;
 class TvgImageControl;
+class TvgMemo;
+class TvgColorButton;
 
 class TvgCompoundControl : public TvgControl {
     VG_DECLARE_CLASS
@@ -82,6 +84,18 @@ private:
     TvgTextBox* FTextBox;
 };
 
+class TvgCompoundMemo : public TvgCompoundControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgCompoundMemo(TComponent* AOwner);
+    TvgMemo* Memo() const { return FMemo; }
+    std::string Value() const;
+    void SetValue(const std::string& Value);
+
+private:
+    TvgMemo* FMemo;
+};
+
 class TvgCompoundNumberBox : public TvgCompoundControl {
     VG_DECLARE_CLASS
 public:
@@ -104,6 +118,18 @@ public:
 
 private:
     TvgPopupBox* FPopupBox;
+};
+
+class TvgCompoundColorButton : public TvgCompoundControl {
+    VG_DECLARE_CLASS
+public:
+    explicit TvgCompoundColorButton(TComponent* AOwner);
+    TvgColorButton* ColorButton() const { return FColorButton; }
+    std::string Value() const;
+    void SetValue(const std::string& Value);
+
+private:
+    TvgColorButton* FColorButton;
 };
 
 class TvgCompoundImage : public TvgCompoundControl {

@@ -132,6 +132,7 @@ const TClassInfo& TvgHeader::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgHeader;
         TClassInfo c("TvgHeader", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
+        AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, false);
         AddFloat<C>(c, "Radius", &C::Radius, &C::SetRadius, 0.0);
         c.AddSet<C>("Sides", vgSidesInfo(), [](const C& o) { return int64_t(o.FSides); },
                     [](C& o, const TVariant& v) { o.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
@@ -301,7 +302,7 @@ void TvgColumn::UpdateColumn() {
             break;
         }
         TVariant value;
-        grid->GetValue(GetIndex(), row, value);
+        grid->GetValue(DataIndex(), row, value);
         TvgControl* cell = FCellControls[size_t(i)];
         cell->SetVisible(true);
         cell->SetBounds(0, float(i) * grid->RowHeight(), Width(), grid->RowHeight());
@@ -357,6 +358,7 @@ void TvgColumn::WriteBack(TPersistent* Sender) {
     if (!grid || !cell) return;
     int col = 0, row = 0;
     CellPlace(cell, col, row);
+    col = DataIndex();
     const TVariant value = cell->GetData();
     // A text box commits on losing the focus and again on the Enter that moved it: once is the edit.
     if (FWritten && value.ToString() == FWrittenData.ToString() && value.Type() == FWrittenData.Type()) return;
@@ -483,6 +485,8 @@ const TClassInfo& TvgCustomGrid::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCustomGrid;
         TClassInfo c("TvgCustomGrid", &TvgScrollBox::StaticClassInfo(), TComponent::Factory<C>());
+        AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, true);
+        AddBool<C>(c, "DisableFocusEffect", &C::DisableFocusEffect, &C::SetDisableFocusEffect, false);
         AddBool<C>(c, "AlternatingRowBackground", &C::AlternatingRowBackground, &C::SetAlternatingRowBackground, false);
         AddFloat<C>(c, "RowHeight", &C::RowHeight, &C::SetRowHeight, 21.0);
         AddBool<C>(c, "ShowSelectedCell", &C::ShowSelectedCell, &C::SetShowSelectedCell, true);
@@ -536,6 +540,13 @@ TvgColumn* TvgCustomGrid::ColumnByIndex(int Idx) const {
     if (!Content() || Idx < 0) return nullptr;
     for (int i = 0; i < Content()->ChildrenCount(); ++i)
         if (auto* c = dynamic_cast<TvgColumn*>(Content()->GetChild(i)); c && Idx-- == 0) return c;
+    return nullptr;
+}
+
+TvgColumn* TvgCustomGrid::ColumnByDataIndex(int Col) const {
+    if (!Content() || Col < 0) return nullptr;
+    for (int i = 0; i < Content()->ChildrenCount(); ++i)
+        if (auto* c = dynamic_cast<TvgColumn*>(Content()->GetChild(i)); c && c->DataIndex() == Col) return c;
     return nullptr;
 }
 
@@ -684,6 +695,8 @@ void TvgCustomGrid::HeaderRealignItem(TPersistent*, int OldIndex, int NewIndex) 
     TvgColumn* c = ColumnByIndex(OldIndex);
     if (!c || NewIndex < 0 || NewIndex >= ColumnCount()) return;
     const bool current = c->GetIndex() == FColumnIndex;
+    // The values belong to the columns, not to the places: each keeps the number it had.
+    for (int i = 0; i < ColumnCount(); ++i) ColumnByIndex(i)->KeepDataIndex();
     c->SetIndex(NewIndex);
     if (current) SetColumnIndex(NewIndex);
     Realign();
@@ -748,8 +761,8 @@ void TvgCustomGrid::UpdateSelection() {
         const TvgRect& r = rects.back();
         FFocus->SetBounds(p.X + pad->Left(), r.Top + pad->Top(), current->Width() - (pad->Left() + pad->Right()),
                           (r.Bottom - r.Top) - (pad->Top() + pad->Bottom()));
-    } else if (FFocus && !current) {
-        FFocus->SetVisible(false);
+    } else if (FFocus) {
+        FFocus->SetVisible(false);  // switched off, or no current column: no frame left behind
     }
     for (int i = 0; i < ColumnCount(); ++i) ColumnByIndex(i)->UpdateCellFocus();
 }
@@ -957,7 +970,7 @@ TvgStringGrid::TvgStringGrid(TComponent* AOwner) : TvgCustomGrid(AOwner) { SetRe
 TvgStringColumn* TvgStringGrid::StringColumn(int Col, int Row) {
     // Rows outside the grid and columns that keep no texts are refused, never indexed.
     if (Row < 0 || Row >= RowCount()) return nullptr;
-    auto* c = dynamic_cast<TvgStringColumn*>(ColumnByIndex(Col));
+    auto* c = dynamic_cast<TvgStringColumn*>(ColumnByDataIndex(Col));
     if (c && int(c->Cells().size()) != RowCount()) c->Cells().resize(size_t(RowCount()));
     return c;
 }

@@ -123,6 +123,10 @@ public:
     void SetHeader(const std::string& Value);
     TvgCustomGrid* GetGrid() const;
     const std::vector<TvgControl*>& CellControls() const { return FCellControls; }
+    // The column number the value calls carry: the column's position until the user reorders the
+    // columns by their header, then the number it had, so its values move with it.
+    int DataIndex() { return FDataIndex >= 0 ? FDataIndex : GetIndex(); }
+    void KeepDataIndex() { FDataIndex = DataIndex(); }
 
     virtual void UpdateColumn();
     virtual TvgControl* CreateCellControl();
@@ -148,6 +152,7 @@ private:
     TVariant FSaveData;
     bool FDisableChange = false;
     bool FWritten = false;  // this focus's edit already went to the grid
+    int FDataIndex = -1;
     TVariant FWrittenData;
 };
 
@@ -228,6 +233,8 @@ public:
     int ColumnCount() const;
     TvgColumn* ColumnByIndex(int Idx) const;
     TvgColumn* GetColumn(int Index) const { return ColumnByIndex(Index); }
+    // The column whose values carry the number Col (TvgColumn::DataIndex); nullptr when none.
+    TvgColumn* ColumnByDataIndex(int Col) const;
     TvgColumn* ColumnByPoint(float X, float Y);
     int RowByPoint(float X, float Y);
     bool IsRowSelected(int Row) const { return Row == FSelected; }

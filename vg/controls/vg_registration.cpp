@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "vg_colorbutton.h"
 #include "vg_colorcontrols.h"
+#include "vg_colordialog.h"
 #include "vg_combo.h"
 #include "vg_compound.h"
 #include "vg_control.h"
@@ -61,6 +63,8 @@ const TFamily kFamilies[] = {
     vgColorControlClasses,
     vgCompoundControlClasses,
     vgExtControlClasses,
+    vgColorButtonClasses,
+    vgColorDialogClasses,
 };
 
 const std::map<std::string, const TClassInfo*>& ClassesByName() {
@@ -151,4 +155,5 @@ void vgRegisterControls() {
     vgRegisterTreeCalendarGridClasses();
     vgRegisterColorControlClasses();
     vgRegisterExtControlClasses();
+    for (const TClassInfo* c : vgColorDialogClasses()) RegisterClass(*c);
 }

@@ -9,8 +9,10 @@
 #include "vg_canvas.h"
 #include "vg_calendar.h"
 #include "vg_grid.h"
+#include "vg_listclasses.h"
 #include "vg_registry.h"
 #include "vg_scrollclasses.h"
+#include "vg_strings.h"
 
 namespace {
 
@@ -26,17 +28,6 @@ void AddBool(TClassInfo& c, const char* Name, bool (C::*Get)() const, void (C::*
     c.AddProperty<C>(Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
                      [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); },
                      AlwaysStored ? TVariant() : TVariant(Def));
-}
-
-// Wide-text order without regard to case, as users read names.
-int CompareTextNoCase(const std::string& A, const std::string& B) {
-    const size_t n = std::min(A.size(), B.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int a = std::tolower(static_cast<unsigned char>(A[i]));
-        const int b = std::tolower(static_cast<unsigned char>(B[i]));
-        if (a != b) return a < b ? -1 : 1;
-    }
-    return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
 void DesignFrame(TvgVisualObject* O) {
@@ -248,6 +239,8 @@ const TClassInfo& TvgTreeView::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgTreeView;
         TClassInfo c("TvgTreeView", &TvgScrollBox::StaticClassInfo(), TComponent::Factory<C>());
+        AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, true);
+        AddBool<C>(c, "DisableFocusEffect", &C::DisableFocusEffect, &C::SetDisableFocusEffect, false);
         AddBool<C>(c, "AllowDrag", &C::AllowDrag, &C::SetAllowDrag, false);
         c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
                          [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 0.0);
@@ -321,6 +314,9 @@ void TvgTreeView::Clear() {
     if (Content())
         for (int i = Content()->ChildrenCount() - 1; i >= 0; --i)
             if (TvgTreeViewItem* it = AsItem(Content()->GetChild(i))) delete it;
+    // The bars report their value back as the remembered scroll position.
+    if (VScrollBar()) VScrollBar()->SetValue(0);
+    if (HScrollBar()) HScrollBar()->SetValue(0);
     FSelected = nullptr;
     EndUpdate();
     UpdateGlobalList();
@@ -423,7 +419,7 @@ TvgRect TvgTreeView::GetContentBounds() {
                 TvgTreeViewItem* a = AsItem(A);
                 TvgTreeViewItem* b = AsItem(B);
                 if (!a || !b) return a ? -1 : (b ? 1 : 0);  // other children behind the items
-                return OnCompare ? OnCompare(a, b) : CompareTextNoCase(a->Text(), b->Text());
+                return OnCompare ? OnCompare(a, b) : vgCompareWideText(a->Text(), b->Text(), false);
             });
             UpdateGlobalList();
         }
@@ -666,7 +662,6 @@ const std::vector<const TClassInfo*>& vgTreeCalendarGridClasses() {
     static const std::vector<const TClassInfo*> classes = [] {
         std::vector<const TClassInfo*> v = {&TvgTreeView::StaticClassInfo(), &TvgTreeViewItem::StaticClassInfo()};
         v.push_back(&TvgCalendar::StaticClassInfo());
-        v.push_back(&TvgCalendarDayList::StaticClassInfo());
         v.push_back(&TvgCalendarBox::StaticClassInfo());
         v.push_back(&TvgCalendarTextBox::StaticClassInfo());
         v.insert(v.end(), vgGridClasses().begin(), vgGridClasses().end());
@@ -677,6 +672,7 @@ const std::vector<const TClassInfo*>& vgTreeCalendarGridClasses() {
 
 void vgRegisterTreeCalendarGridClasses() {
     vgRegisterScrollControlClasses();
+    vgRegisterListControlClasses();
     for (const auto* list : {&vgTextControlClasses(), &vgButtonClasses(), &vgBoxClasses()})
         for (const TClassInfo* c : *list) RegisterClass(*c);
     for (const TClassInfo* c : vgTreeCalendarGridClasses()) RegisterClass(*c);
@@ -685,8 +681,7 @@ void vgRegisterTreeCalendarGridClasses() {
     done = true;
     RegisterObjectClasses("Trees", {&TvgTreeView::StaticClassInfo()});
     RegisterObjectClasses("Items", {&TvgTreeViewItem::StaticClassInfo()});
-    RegisterObjectClasses("Calendar", {&TvgCalendar::StaticClassInfo(), &TvgCalendarBox::StaticClassInfo(),
-                                       &TvgCalendarTextBox::StaticClassInfo()});
+    // The calendars are filed with the extended controls ("Compound", "Boxes", "Text Edits").
     RegisterObjectClasses("Grid", {&TvgGrid::StaticClassInfo(), &TvgStringGrid::StaticClassInfo(), &TvgHeader::StaticClassInfo()});
     RegisterObjectClasses("Grid Columns", {&TvgColumn::StaticClassInfo(), &TvgCheckColumn::StaticClassInfo(),
                                            &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),

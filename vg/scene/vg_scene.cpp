@@ -146,6 +146,9 @@ void vgRegisterSceneWindowClasses()
     RegisterClass(TvgCustomScene::StaticClassInfo());
     RegisterClass(TvgScene::StaticClassInfo());
     vgRegisterFrameClass();
+    // Waits on animations (a panel sliding out before it hides) pump the window events, so the
+    // animation clock ticks and the screen follows meanwhile.
+    vgSetProcessMessages([] { TEventLoop::Instance().ProcessPending(); });
 }
 
 TvgFrame* TvgCustomScene::OpenInFrame() const { return dynamic_cast<TvgFrame*>(FOpenInFrame); }

@@ -123,6 +123,9 @@ TvgVisualObject::TvgVisualObject(TComponent* AOwner) : TvgObject(AOwner) {
 TvgVisualObject::~TvgVisualObject() {
     Destroying();
     if (Scene() && FIsFocused && Scene()->GetFocused() == this) Scene()->SetFocused(nullptr);
+    // The parent lets go of its children in the base destructor, when this is no longer seen as a
+    // visual child: its tab list must forget this object here.
+    if (auto* p = dynamic_cast<TvgVisualObject*>(Parent()); p && p->FTabList) std::erase(*p->FTabList, this);
     FTabList.reset();
     FEffectBitmap.reset();
     // The owned parts go before the tree teardown; their change handlers must not run any more.

@@ -31,6 +31,7 @@
 #include "vg_backend.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
+#include "vg_messagepopup.h"
 #include "vg_popup.h"
 #include "vg_layouts.h"
 #include "vg_scene.h"
@@ -576,27 +577,40 @@ TEST_F(SettingsPage, InstallAsksThenRunsTheInstallerAndCloses)
         {"answered Yes", true, mrYes, false, 0, true, true, nullptr},
     };
     TEventLoop& loop = TEventLoop::Instance();
+    // Answers each dialog from inside its modal loop with the key a user presses; lives as long as
+    // the loop may still call it.
+    struct Answerer {
+        bool active = false;
+        const Case* c = nullptr;
+        std::vector<std::string> seen;
+        std::function<void()> step;
+    } a;
+    a.step = [&loop, &a] {
+        if (!a.active) return;
+        TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
+        TvgCustomScene* scene = popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
+        TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
+        if (scene && form && form->Window() && scene->PassCount() > 0) {
+            const std::string text = gui::Find<TvgLabel>(*scene, "Message")->Text();
+            if (a.seen.empty() || a.seen.back() != text) {
+                a.seen.push_back(text);
+                const int result = a.seen.size() == 1 ? a.c->answer : a.c->modified ? a.c->saveAnswer : mrOk;
+                // Return takes the default button (Yes, OK); Esc the cancelling one (No, Cancel).
+                gui::PressKey(*form->Window(), result == mrYes || result == mrOk ? vk::Return : vk::Escape);
+            }
+        }
+        loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         loop.ResetQuit();
         ModuleSets.Modified = c.modified;
         sw.InstallCommand[0] = c.startable ? recorder : dir + "/bin/no-such-installer";
-        std::vector<std::string> seen;
-        // Answers each dialog from inside its modal loop.
-        std::function<void()> answer = [&] {
-            TvgForm* popup = MainForm->MessagePopup();
-            auto* scene = popup ? dynamic_cast<TvgCustomScene*>(popup->FindComponent("Scene")) : nullptr;
-            if (scene && scene->PassCount() > 0) {
-                const std::string text = gui::Find<TvgLabel>(*scene, "Message")->Text();
-                if (seen.empty() || seen.back() != text) {
-                    seen.push_back(text);
-                    const int result = seen.size() == 1 ? c.answer : c.modified ? c.saveAnswer : mrOk;
-                    popup->SetModalResult(result);
-                }
-            }
-            if (!loop.Quitting()) loop.Add(DefaultClock().MonotonicMs() + 30, answer);
-        };
-        loop.Add(DefaultClock().MonotonicMs() + 30, answer);
+        a.c = &c;
+        a.seen.clear();
+        a.active = true;
+        std::vector<std::string>& seen = a.seen;
+        loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
         SettingsForm->SwUpdateInstallButtonClick(SettingsForm->SwUpdateInstallButton);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen[0], "Program will be closed and " + Config.ProductName +
@@ -613,8 +627,8 @@ TEST_F(SettingsPage, InstallAsksThenRunsTheInstallerAndCloses)
         } else {
             EXPECT_FALSE(fs::exists(installed));
         }
-        // Let the previous answerer run out.
-        gui::WaitFor([] { return false; }, 100);
+        a.active = false;
+        gui::WaitFor([] { return false; }, 100);  // the answerer's last turn runs out
     }
     ModuleSets.Modified = false;
 }

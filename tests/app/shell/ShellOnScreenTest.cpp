@@ -22,8 +22,10 @@
 #include "SettingsStore.h"
 #include "ShellApp.h"
 #include "SplashForm.h"
+#include "UiTextHandler.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
+#include "vg_messagepopup.h"
 #include "vg_buttons.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
@@ -133,7 +135,7 @@ protected:
     }
     // Runs the action once a message dialog is open and drawn. Dialogs are modal: the action runs
     // from a timer inside their loop, where the test's own waits do not get to run.
-    void OnDialog(std::function<void(TvgForm* popup)> action)
+    void OnDialog(std::function<void(TvgMessagePopup* popup)> action)
     {
         dialogAction = std::move(action);
         dialogTries = 0;
@@ -141,7 +143,7 @@ protected:
         // next one is told apart by its message.
         if (!dialogActing) dialogAnswered.clear();
         dialogStep = [this] {
-            TvgForm* popup = MainForm ? MainForm->MessagePopup() : nullptr;
+            TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
             TvgCustomScene* scene = popup ? SceneOf(popup) : nullptr;
             if (scene && !dialogAnswered.empty() && MessageOf(popup) == dialogAnswered) scene = nullptr;
             // Painted once, and settled if it settles: a running animation may keep queueing rects,
@@ -159,10 +161,38 @@ protected:
         };
         TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
     }
-    static std::string MessageOf(TvgForm* popup) { return gui::Find<TvgLabel>(*SceneOf(popup), "Message")->Text(); }
-    static TvgCustomScene* SceneOf(TvgForm* f) { return dynamic_cast<TvgCustomScene*>(f->FindComponent("Scene")); }
+    static std::string MessageOf(TvgMessagePopup* popup) { return gui::Find<TvgLabel>(*SceneOf(popup), "Message")->Text(); }
+    // The popup runs in a scene and window of its own while it is open.
+    static TvgCustomScene* SceneOf(TvgMessagePopup* p)
+    {
+        return p->Scene() ? dynamic_cast<TvgCustomScene*>(p->Scene()->GetComponent()) : nullptr;
+    }
+    static TWindow* WindowOf(TvgMessagePopup* p)
+    {
+        TvgCustomScene* scene = SceneOf(p);
+        TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
+        return form ? form->Window() : nullptr;
+    }
+    // The main window with the popup's window laid over it where it stands on screen.
+    static gui::TPicture WithPopup(TvgMessagePopup* p)
+    {
+        // The page under it repaints as disabled, and fades, in its own time.
+        gui::WaitFor([] { return false; }, 300);
+        gui::TPicture main = gui::Composed(*MainForm->Window());
+        TWindow* w = WindowOf(p);
+        if (!w) return main;
+        const gui::TPicture over = gui::Composed(*w);
+        const TWinRect at = w->ScreenBounds(), under = MainForm->Window()->ScreenBounds();
+        for (int y = 0; y < over.Height; ++y)
+            for (int x = 0; x < over.Width; ++x) {
+                const int mx = x + at.Left - under.Left, my = y + at.Top - under.Top;
+                if (mx >= 0 && my >= 0 && mx < main.Width && my < main.Height)
+                    main.Cells[size_t(my) * main.Width + mx] = over.At(x, y);
+            }
+        return main;
+    }
     std::string dir;
-    std::function<void(TvgForm*)> dialogAction;
+    std::function<void(TvgMessagePopup*)> dialogAction;
     std::function<void()> dialogStep;
     int dialogTries = 0;
     bool dialogActing = false;
@@ -256,10 +286,10 @@ TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
         if (c.damagedStyle) WriteBundle("object TvgBackground\n  Width = \n");
         TEventLoop::Instance().ResetQuit();
         std::string shown;
-        OnDialog([&](TvgForm* popup) {
+        OnDialog([&](TvgMessagePopup* popup) {
             shown = MessageOf(popup);
-            if (c.damagedStyle) ComparePicture(gui::Composed(*MainForm->Window()), "shell-startup-error");
-            gui::PressKey(*popup->Window(), vk::Return);
+            if (c.damagedStyle) ComparePicture(WithPopup(popup), "shell-startup-error");
+            gui::PressKey(*WindowOf(popup), vk::Return);
         });
         Start(args);
         ASSERT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }));
@@ -287,23 +317,23 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
         {mdWarning, mbYes | mbNo, vk::Escape, nullptr, mrNo, "shell-message-warning"},
         {mdError, mbOK, vk::Return, nullptr, mrOk, "shell-message-error"},
         {mdInformation, mbOK, vk::Escape, nullptr, mrOk, "shell-message-information"},
-        // No cancel button: Esc still ends the modal popup, as it ends every modal form.
-        {mdWarning, mbAbort | mbIgnore, vk::Escape, nullptr, mrCancel, nullptr},
-        {mdWarning, mbAbort | mbIgnore, 0, "IgnoreButton", mrIgnore, nullptr},
+        // No default and no cancel button: Enter and Esc end nothing, a click answers.
+        {mdWarning, mbAbort | mbIgnore, vk::Escape, "IgnoreButton", mrIgnore, nullptr},
+        {mdWarning, mbAbort | mbIgnore, vk::Return, "AbortButton", mrAbort, nullptr},
         {mdConfirmation, mbAll | mbNoToAll | mbYesToAll | mbHelp, 0, "NoToAllButton", 13, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         int result = -1;
         bool keyClosedNothing = true;
-        OnDialog([&](TvgForm* popup) {
+        OnDialog([&](TvgMessagePopup* popup) {
             EXPECT_FALSE(MenuForm->Root->Enabled());
-            if (c.picture) ComparePicture(gui::Composed(*MainForm->Window()), c.picture);
-            if (c.key) gui::PressKey(*popup->Window(), c.key);
+            if (c.picture) ComparePicture(WithPopup(popup), c.picture);
+            if (c.key) gui::PressKey(*WindowOf(popup), c.key);
             if (c.click) {
                 // Give the key its turn, then click the button.
                 gui::Settle();
-                keyClosedNothing = MainForm->MessagePopup() == popup && popup->ModalResult() == mrNone;
+                keyClosedNothing = MainForm->MessagePopup() == popup && WindowOf(popup)->Visible();
                 EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.click));
             }
         });
@@ -316,13 +346,91 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
     // A page whose root was disabled stays disabled.
     MenuForm->Root->SetEnabled(false);
     std::string shown;
-    OnDialog([&](TvgForm* popup) {
+    OnDialog([&](TvgMessagePopup* popup) {
         shown = MessageOf(popup);
-        gui::PressKey(*popup->Window(), vk::Return);
+        gui::PressKey(*WindowOf(popup), vk::Return);
     });
     EXPECT_EQ(ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}), mrOk);
     EXPECT_EQ(shown, "An error occurred importing XML file.\n%s%s%n");
     EXPECT_FALSE(MenuForm->Root->Enabled());
+}
+
+// The popup stands centred at the top of the page in the layout's places, its buttons in table
+// order with the current language's captions, the default one focused; Help answers nothing.
+TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    const auto saved = TextHandler.Texts ? *TextHandler.Texts : TUiTextHandler::TTextStore{};
+    if (!TextHandler.Texts) TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
+    (*TextHandler.Texts)["common"]["buttonyes"] = "S\u00ec";
+    (*TextHandler.Texts)["common"]["buttonhelp"] = "Aiuto";
+    bool helpClosedNothing = false, pageTimerRan = false;
+    // A page's timer keeps running while the dialog waits for its answer.
+    int ticks = 0;
+    auto* pageTimer = new TvgTimer(MenuForm);
+    pageTimer->SetInterval(50);
+    pageTimer->SetOnTimer([&](TPersistent*) { ++ticks; });
+    OnDialog([&](TvgMessagePopup* popup) {
+        const int before = ticks;
+        pageTimerRan = gui::WaitFor([&] { return ticks >= before + 2; }, 2000);
+        const TWinRect r = WindowOf(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
+        EXPECT_EQ(r.Left - page.Left, (890 - 500) / 2);
+        EXPECT_EQ(r.Top, page.Top);
+        EXPECT_EQ(r.Width(), 500);
+        EXPECT_EQ(r.Height(), 150);
+        TvgCustomScene& scene = *SceneOf(popup);
+        auto* icon = gui::Find<TvgControl>(scene, "Icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->Resource(), "iconconfirmation");
+        EXPECT_EQ(icon->Position()->X(), 30);
+        EXPECT_EQ(icon->Position()->Y(), 10);
+        EXPECT_EQ(icon->Width(), 64);
+        auto* title = gui::Find<TvgLabel>(scene, "Title");
+        auto* message = gui::Find<TvgLabel>(scene, "Message");
+        EXPECT_EQ(title->Text(), Config.ProductName);
+        EXPECT_EQ(title->Position()->X(), 104);
+        EXPECT_EQ(title->Position()->Y(), 10);
+        EXPECT_EQ(message->Position()->X(), 104);
+        EXPECT_GE(message->Position()->Y(), title->Position()->Y() + title->Height());
+        const struct {
+            const char* name;
+            const char* caption;
+            bool isDefault, isCancel;
+        } buttons[] = {{"YesButton", "S\u00ec", true, false}, {"NoButton", "No", false, true}, {"HelpButton", "Aiuto", false, false}};
+        // The focus goes to the default button once the popup is open.
+        gui::WaitFor([&] { return gui::Find<TvgButton>(scene, "YesButton")->IsFocused(); }, 1000);
+        float lastX = -1;
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.name);
+            auto* button = gui::Find<TvgButton>(scene, b.name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->Text(), b.caption);
+            EXPECT_EQ(button->Default(), b.isDefault);
+            EXPECT_EQ(button->Cancel(), b.isCancel);
+            EXPECT_EQ(button->IsFocused(), b.isDefault);
+            EXPECT_GT(button->Position()->X(), lastX);
+            lastX = button->Position()->X();
+        }
+        // The rightmost button keeps 30 from the popup's right edge.
+        auto* help = gui::Find<TvgButton>(scene, "HelpButton");
+        EXPECT_NEAR(help->Position()->X() + help->Width(), 500 - 30 - 30, 1);
+        // It follows the main window when that moves.
+        MainForm->SetBounds(MainForm->Left() + 60, MainForm->Top() + 40, MainForm->ClientWidth(), MainForm->ClientHeight());
+        EXPECT_TRUE(gui::WaitFor([&] {
+            const TWinRect moved = WindowOf(popup)->ScreenBounds();
+            return moved.Left == r.Left + 60 && moved.Top == r.Top + 40;
+        }));
+        EXPECT_TRUE(gui::ClickObject(scene, "HelpButton"));
+        gui::WaitFor([] { return false; }, 100);
+        helpClosedNothing = MainForm->MessagePopup() == popup && WindowOf(popup)->Visible();
+        gui::PressKey(*WindowOf(popup), vk::Escape);
+    });
+    EXPECT_EQ(MainForm->MessageDialog(mdConfirmation, mbYes | mbNo | mbHelp, "Replace the module?"), mrNo);
+    EXPECT_TRUE(helpClosedNothing);
+    EXPECT_TRUE(pageTimerRan);
+    delete pageTimer;
+    *TextHandler.Texts = saved;
 }
 
 TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
@@ -333,7 +441,7 @@ TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
     auto* main = CreateForm<TMainForm>(nullptr);
     main->Show();
     ASSERT_EQ(main->CurrentPage, nullptr);
-    OnDialog([](TvgForm* popup) { gui::PressKey(*popup->Window(), vk::Return); });
+    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*WindowOf(popup), vk::Return); });
     EXPECT_EQ(main->MessageDialog(mdInformation, mbOK, "Nothing shown yet"), mrOk);
     delete main;
 }
@@ -368,10 +476,10 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
             return true;
         };
         std::string question, error;
-        OnDialog([&](TvgForm* popup) {
+        OnDialog([&](TvgMessagePopup* popup) {
             question = MessageOf(popup);
             if (c.saveFails)
-                OnDialog([&](TvgForm* errorPopup) {
+                OnDialog([&](TvgMessagePopup* errorPopup) {
                     error = MessageOf(errorPopup);
                     EXPECT_TRUE(gui::ClickObject(*SceneOf(errorPopup), "OkButton"));
                 });
@@ -397,6 +505,43 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
     TEventLoop::Instance().ResetQuit();
 }
 
+// Only a modified project is asked about, unless the command line says not to; a project that did
+// not come from a file is offered an export.
+TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
+{
+    struct Case {
+        const char* what;
+        bool modified, noExitQuestion, fromFile;
+        const char* question;  // nullptr: nothing is asked
+    } cases[] = {
+        {"unmodified", false, false, true, nullptr},
+        {"-noexitquestion", true, true, true, nullptr},
+        {"read from the field", true, false, false, "Do you want to export project to a file?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEventLoop::Instance().ResetQuit();
+        std::vector<std::string> args{"-nosplash", "-xml", (Fixtures / "project-small.xml").string()};
+        if (c.noExitQuestion) args.push_back("-noexitquestion");
+        Start(args);
+        WaitForMenu();
+        ModuleSets.Modified = c.modified;
+        ModuleSets.LoadedFromFile = c.fromFile;
+        std::string question;
+        if (c.question)
+            OnDialog([&](TvgMessagePopup* popup) {
+                question = MessageOf(popup);
+                EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), "NoButton"));
+            });
+        MainForm->Close();
+        gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 2000);
+        EXPECT_TRUE(TEventLoop::Instance().Quitting());
+        EXPECT_EQ(question, c.question ? c.question : "");
+        DestroyShellForms();
+    }
+    TEventLoop::Instance().ResetQuit();
+}
+
 TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
 {
     Start({"-nosplash", "-xml", (Fixtures / "project-small.xml").string()});
@@ -416,7 +561,7 @@ TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
     // A broken file: the error dialog, and the project and its file name as they were.
     testfiles::WriteFile(dir + "/broken.xml", "<devices><item>");
     chosen = dir + "/broken.xml";
-    OnDialog([](TvgForm* popup) { gui::PressKey(*popup->Window(), vk::Return); });
+    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*WindowOf(popup), vk::Return); });
     EXPECT_TRUE(MainForm->ImportXmlDialog());
     EXPECT_EQ(ModuleSets.Sets.size(), sets);
     EXPECT_EQ(ProjectData.ProjectFile, dir + "/plant.v2");

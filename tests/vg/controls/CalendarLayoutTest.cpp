@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "vg_calendar_layout.h"
 
 namespace {
@@ -62,13 +64,24 @@ TEST(CalendarLayout, WeekNumbers) {
     };
     for (const auto& k : cases)
         EXPECT_EQ(vgCalendarWeekNumber(k.date), k.week) << k.date.Year << "-" << k.date.Month << "-" << k.date.Day;
-    const TvgMonthSheet jan = vgMonthSheet({2021, 1, 1}, Monday);
-    EXPECT_EQ(jan.WeekLabels[0], 52);
-    EXPECT_EQ(jan.WeekLabels[1], 1);
-    EXPECT_EQ(jan.WeekLabels[5], 5);
-    const TvgMonthSheet dec = vgMonthSheet({2026, 12, 1}, Monday);
-    EXPECT_EQ(dec.WeekLabels[0], 49);
-    EXPECT_EQ(dec.WeekLabels[4], 1);  // 53 wraps
+}
+
+TEST(CalendarLayout, EachRowShowsTheIsoWeekOfItsDays) {
+    struct {
+        const char* what;
+        TvgDate date;
+        int firstDay;
+        std::array<int, 6> labels;
+    } cases[] = {
+        {"first row all previous month", {2021, 2, 10}, Monday, {4, 5, 6, 7, 8, 9}},
+        {"the year's first days in the last week of a 53-week year", {2021, 1, 1}, Monday, {53, 1, 2, 3, 4, 5}},
+        {"a 53-week year's end, then week 1", {2026, 12, 1}, Monday, {49, 50, 51, 52, 53, 1}},
+        {"Sunday first: the row's Monday to Saturday decide", {2024, 3, 15}, Sunday, {9, 10, 11, 12, 13, 14}},
+        {"Sunday first, first row all previous month", {2015, 2, 1}, Sunday, {5, 6, 7, 8, 9, 10}},
+    };
+    for (const auto& k : cases) EXPECT_EQ(vgMonthSheet(k.date, k.firstDay).WeekLabels, k.labels) << k.what;
+    EXPECT_EQ(vgIsoWeekNumber({2024, 12, 30}), 1);
+    EXPECT_EQ(vgIsoWeekNumber({2021, 1, 3}), 53);
 }
 
 TEST(CalendarLayout, MonthStepsLowerTheDayToTheMonthsEnd) {

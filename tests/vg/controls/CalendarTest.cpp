@@ -49,9 +49,9 @@ TEST_F(CalendarTest, CellsFollowTheMonthSheet) {
     for (const auto& k : cases) {
         cal->SetFirstDayOfWeek(k.first);
         cal->SetDate(k.date);
-        EXPECT_EQ(cal->Days()->Cell(k.cellOfFirst)->Text(), "1");
-        EXPECT_EQ(cal->Days()->Cell(k.cellOfFirst)->Opacity(), 1);
-        EXPECT_FLOAT_EQ(cal->Days()->Cell(k.cellOfFirst - 1)->Opacity(), 0.3f);
+        EXPECT_EQ(cal->DayCell(k.cellOfFirst)->Text(), "1");
+        EXPECT_EQ(cal->DayCell(k.cellOfFirst)->Opacity(), 1);
+        EXPECT_FLOAT_EQ(cal->DayCell(k.cellOfFirst - 1)->Opacity(), 0.3f);
         EXPECT_EQ(cal->Days()->ItemIndex(), k.cellOfFirst + k.date.Day - 1);
         EXPECT_EQ(cal->MonthBox()->ItemIndex(), k.date.Month - 1);
         EXPECT_EQ(cal->YearBox()->Items().Count(), 21);
@@ -102,7 +102,8 @@ TEST_F(CalendarTest, WeekNumbersAndData) {
     cal->SetWeekNumbers(true);
     cal->SetDate({2021, 1, 5});
     EXPECT_TRUE(cal->WeekNumberColumn()->Visible());
-    EXPECT_EQ(cal->WeekNumberLabel(0)->Text(), "52");
+    // 28 December 2020 to 3 January 2021: the last week of a 53-week year.
+    EXPECT_EQ(cal->WeekNumberLabel(0)->Text(), "53");
     EXPECT_EQ(cal->WeekNumberLabel(1)->Text(), "1");
     EXPECT_EQ(cal->GetData().ToString(), "2021-01-05");
     for (const char* bad : {"2021-02-30", "yesterday", "", "2021-13-01"}) {
@@ -135,6 +136,11 @@ TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
     box->Calendar()->Days()->SetItemIndex(box->Calendar()->Days()->ItemIndex() + 1);  // a day picked
     EXPECT_FALSE(box->DropDownPart()->IsOpen());
     EXPECT_EQ(box->Text(), vgCalendarDateText({2024, 4, 9}, 0));
+    // The button still held after the pick moves over the hidden list: that picks nothing.
+    const int picked = box->Calendar()->Days()->ItemIndex();
+    box->Calendar()->Days()->SetItemIndex(picked - 8);
+    EXPECT_EQ(box->Date(), (TvgDate{2024, 4, 9}));
+    EXPECT_EQ(box->Calendar()->Days()->ItemIndex(), picked);
 
     auto* edit = Make<TvgCalendarTextBox>(140, 180, 120, 22);
     edit->SetDate({2024, 3, 8});
@@ -151,6 +157,13 @@ TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
     edit->MouseDown(mbLeft, 0, 115, 5);
     EXPECT_TRUE(edit->DropDownPart()->IsOpen());
     EXPECT_FLOAT_EQ(edit->DropDownPart()->Width(), 186);
+
+    // Both boxes stream their date as the calendar does.
+    for (TvgControl* b : {static_cast<TvgControl*>(box), static_cast<TvgControl*>(edit)}) {
+        SetPropValue(*b, "Date", TVariant(std::string("2023-11-30")));
+        EXPECT_EQ(GetPropValue(*b, "Date").ToString(), "2023-11-30") << b->ClassInfo().Name();
+    }
+    EXPECT_EQ(box->Text(), vgCalendarDateText({2023, 11, 30}, 0));
 }
 
 // Two locales generated for the test, chosen through the environment; the process locale stays.
@@ -199,7 +212,7 @@ TEST_F(CalendarLocales, NamesAndFirstWeekdayFollowTheLocale) {
         c->SetDate({2024, 3, 8});
         EXPECT_EQ(c->WeekdayLabel(0)->Text(), k.firstLabel) << k.locale;
         EXPECT_EQ(c->MonthBox()->Items().Items(0), k.january) << k.locale;
-        EXPECT_EQ(c->Days()->Cell(k.cellOfFirst)->Text(), "1") << k.locale;
+        EXPECT_EQ(c->DayCell(k.cellOfFirst)->Text(), "1") << k.locale;
     }
 }
 

@@ -188,7 +188,10 @@ TEST_F(ColorControls, RampTrackBarsFillTheirBackground) {
     // Without a background part the style keeps its look and no bitmap is made.
     auto plain = StyleFromText("object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'rampstyle'\n  end\nend\n");
     s.style = plain.get();
+    // (nor does the default style, whose track bar style has one, stand in by the class name)
+    vgSetDefaultStyleSource([] { return std::string("object TvgBackground\nend\n"); });
     auto* none = make(new TvgHueTrackBar(nullptr), vgHorizontal, 100, 15);
+    vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
     EXPECT_EQ(none->Bitmap(), nullptr);
     r.DeleteChildren();
 }

@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include "ScrollSupport.h"
+#include "vg_colorbutton.h"
+#include "vg_colorcontrols.h"
+#include "vg_filter_pixbuf.h"
+#include "vg_imagecontrol.h"
+#include "vg_memo.h"
 #include "vg_compound.h"
 #include "vg_indicators.h"
 #include "vg_popupbox.h"
@@ -137,6 +142,40 @@ TEST_F(Compound, ChangesArriveWithTheInnerControlAsSender) {
     EXPECT_EQ(image->TextLabel()->Text(), "Caption");
 }
 
+TEST_F(Compound, MemoAndColourButtonPassTheirValueAndChanges) {
+    TPersistent* sender = nullptr;
+    int changes = 0;
+    auto count = [&](TPersistent* S) {
+        sender = S;
+        ++changes;
+    };
+    auto* memo = Add<TvgCompoundMemo>();
+    EXPECT_EQ(memo->Height(), 60);
+    EXPECT_EQ(memo->Memo()->Align(), vaClient);
+    EXPECT_EQ(memo->Memo()->Parent(), memo) << "no holder";
+    memo->OnChange = count;
+    memo->SetValue("first\nsecond");
+    EXPECT_EQ(memo->Value(), "first\nsecond");
+    memo->Memo()->OnChange(memo->Memo());  // what losing the focus after an edit sends
+    EXPECT_EQ(sender, memo->Memo());
+
+    auto* color = Add<TvgCompoundColorButton>();
+    EXPECT_EQ(color->Height(), 21);
+    auto* holder = dynamic_cast<TvgVisualObject*>(color->ColorButton()->Parent());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->Align(), vaLeft);
+    EXPECT_EQ(holder->Width(), 60);
+    EXPECT_EQ(color->ColorButton()->Align(), vaVertCenter);
+    EXPECT_EQ(color->Value(), "#FF000000");
+    color->OnChange = count;
+    changes = 0;
+    color->SetValue("#FF2E9E5B");
+    color->SetValue("#FF2E9E5B");  // the colour button has no equality test
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(sender, color->ColorButton());
+    EXPECT_EQ(color->Value(), "#FF2E9E5B");
+}
+
 TEST_F(Compound, CaptionIsStreamedWithTheField) {
     RegisterClass(TvgCompoundTextBox::StaticClassInfo());
     TComponent owner(nullptr);
@@ -148,6 +187,55 @@ TEST_F(Compound, CaptionIsStreamedWithTheField) {
     EXPECT_NE(text.find("TextLabel.Text = 'Width'"), std::string::npos) << text;
     EXPECT_NE(text.find("TextBox.Text = '12'"), std::string::npos) << text;
     EXPECT_EQ(text.find("object TvgLabel"), std::string::npos) << "no child objects: " << text;
+
+    auto* color = new TvgCompoundColorButton(&owner);
+    color->SetName("Tint");
+    color->SetValue("#FF2E9E5B");
+    const std::string colorText = StreamObjectToText(ComponentToStreamObject(*color));
+    EXPECT_NE(colorText.find("ColorButton.Color = '#FF2E9E5B'"), std::string::npos) << colorText;
+}
+
+// All eight fields under the default style, as a property sheet shows them.
+TEST_F(Compound, GalleryLooksAsItsReference) {
+    vgRegisterColorControlClasses();
+    style = std::make_unique<FreshDefaultStyle>();
+    root.Fill()->SetSolidColor(0xFFF4F6F8);
+    auto put = [&](auto* C, float Y, const char* Caption) {
+        C->SetBounds(10, Y, 260, C->Height());
+        C->TextLabel()->SetText(Caption);
+        root.AddObject(C);
+        C->ApplyResource();
+        return C;
+    };
+    auto* track = put(new TvgCompoundTrackBar(nullptr), 10, "Opacity");
+    track->SetDecimalDigits(1);
+    track->SetSuffix(" %");
+    track->SetValue(42.5f);
+    put(new TvgCompoundAngleBar(nullptr), 36, "Angle")->SetValue(135);
+    put(new TvgCompoundTextBox(nullptr), 62, "Name")->SetValue("Kitchen");
+    put(new TvgCompoundMemo(nullptr), 89, "Notes")->SetValue("Lights on the\nnorth wall");
+    auto* number = put(new TvgCompoundNumberBox(nullptr), 155, "Size");
+    number->NumberBox()->SetMax(100);
+    number->SetValue(12);
+    auto* popup = put(new TvgCompoundPopupBox(nullptr), 182, "Kind");
+    popup->PopupBox()->Items().Add("Linear");
+    popup->PopupBox()->Items().Add("Radial");
+    popup->SetValue(1);
+    put(new TvgCompoundColorButton(nullptr), 209, "Colour")->SetValue("#FF2E9E5B");
+    put(new TvgCompoundImage(nullptr), 236, "Picture");
+    root.Realign();
+    scene.PaintAll();
+
+    const auto artefact = CanvasFixture::TempDir() / "compound-gallery.png";
+    ASSERT_TRUE(TvgFilterPixbuf().SaveToFile(artefact.string(), *scene.bitmap, ""));
+    const std::string reference = std::string(JEK_FIXTURES) + "/pictures/compound-gallery.png";
+    if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
+        ASSERT_TRUE(TvgFilterPixbuf().SaveToFile(reference, *scene.bitmap, ""));
+        return;
+    }
+    TvgBitmap expected;
+    ASSERT_TRUE(TvgFilterPixbuf().LoadFromFile(reference, 0, expected)) << reference;
+    EXPECT_TRUE(Matches(*scene.bitmap, expected)) << "see " << artefact;
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ TEST_F(GridTest, RowsAndGeometry) {
     EXPECT_EQ(int(g->ColumnByIndex(0)->CellControls().size()), g->VisibleRows());
     // The tag of a cell names its place.
     EXPECT_EQ(g->ColumnByIndex(1)->CellControls()[2]->TagString, "(1,2)");
+    // The frame over the current cell goes as soon as it is switched off, and comes back.
+    ASSERT_NE(g->FocusPart(), nullptr);
+    EXPECT_TRUE(g->FocusPart()->Visible());
+    g->SetShowSelectedCell(false);
+    EXPECT_FALSE(g->FocusPart()->Visible());
+    g->SetShowSelectedCell(true);
+    EXPECT_TRUE(g->FocusPart()->Visible());
 }
 
 TEST_F(GridTest, KeysMoveRowAndColumn) {
@@ -262,6 +269,71 @@ TEST_F(GridTest, HeaderItemsReorderAndResizeTheirColumns) {
     const TvgPoint at = next->LeftSplitter()->AbsoluteToLocal(item->LocalToAbsolute(vgPoint(60, 5)));
     next->LeftSplitter()->MouseMove(ssLeft, at.X, at.Y, 0, 0);
     EXPECT_FLOAT_EQ(g->ColumnByIndex(0)->Width(), 60);
+}
+
+// A column dragged to another place by its header keeps showing and receiving its own values.
+TEST_F(GridTest, ValuesMoveWithTheirColumnWhenReordered) {
+    auto* g = MakeGrid(3, 10);
+    const char* names[] = {"a", "b", "c"};
+    std::vector<std::pair<int, int>> writes;
+    g->OnGetValue = [&](TPersistent*, int Col, int Row, TVariant& V) {
+        V = TVariant(std::string(Col >= 0 && Col < 3 ? names[Col] : "?") + std::to_string(Row));
+    };
+    g->OnSetValue = [&](TPersistent*, int Col, int Row, const TVariant&) { writes.push_back({Col, Row}); };
+    TvgHeader* h = g->HeaderPart();
+    ASSERT_NE(h, nullptr);
+    TvgDragObject drag;
+    drag.Source = h->GetItem(2);
+    h->GetItem(0)->DragDrop(drag, vgPoint(1, 1));  // "Col 2" to the front
+
+    auto text = [&](int Position, int Row) {
+        return dynamic_cast<TvgTextCell*>(g->ColumnByIndex(Position)->CellControlByRow(Row))->Text();
+    };
+    const struct {
+        const char* header;
+        const char* value;
+    } shown[] = {{"Col 2", "c1"}, {"Col 0", "a1"}, {"Col 1", "b1"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(h->GetItem(i)->Text(), shown[i].header) << i;
+        EXPECT_EQ(text(i, 1), shown[i].value) << i;
+    }
+    // An edit of the moved column reaches the grid under the column's own number.
+    g->SetFocus();
+    g->SetSelected(1);
+    g->SetColumnIndex(0);
+    Key(g, 0, U'x');
+    TvgControl* cell = g->ColumnByIndex(0)->CellControlByRow(1);
+    ASSERT_EQ(scene.GetFocused(), cell);
+    Key(cell, 13);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], (std::pair<int, int>(2, 1)));
+
+    // A string grid's texts, kept by the columns, are addressed by the same numbers.
+    auto* sg = MakeGrid<TvgStringGrid, TvgStringColumn>(2, 5);
+    sg->SetCells(0, 0, "first");
+    drag.Source = sg->HeaderPart()->GetItem(1);
+    sg->HeaderPart()->GetItem(0)->DragDrop(drag, vgPoint(1, 1));
+    EXPECT_EQ(sg->GetCells(0, 0), "first");
+    EXPECT_EQ(dynamic_cast<TvgTextCell*>(sg->ColumnByIndex(1)->CellControlByRow(0))->Text(), "first");
+}
+
+// Odd rows are tinted by their row number, not by their place on screen.
+TEST_F(GridTest, AlternatingRowsFollowTheRowNumberWhenScrolled) {
+    auto* g = MakeGrid(2, 40);
+    g->SetAlternatingRowBackground(true);
+    g->SetShowHorzLines(false);
+    ASSERT_NE(g->VScrollBar(), nullptr);
+    g->VScrollBar()->SetValue(3 * g->RowHeight());
+    ASSERT_EQ(g->TopRow(), 3);
+    scene.PaintAll();
+    auto pixel = [&](int Row) {
+        const float y = (float(Row - g->TopRow()) + 0.5f) * g->RowHeight();
+        const TvgPoint p = g->ContentLayout()->LocalToAbsolute(vgPoint(150, y));
+        return scene.bitmap->GetPixels(int(p.X), int(p.Y));
+    };
+    EXPECT_EQ(pixel(3), pixel(5));
+    EXPECT_EQ(pixel(4), pixel(6));
+    EXPECT_LT(pixel(3) & 0xFF, pixel(4) & 0xFF);  // row 3, the top one, is the darker
 }
 
 TEST_F(GridTest, PictureOfGrids) {

@@ -97,6 +97,13 @@ TEST(Input, TabOrderIsClampedAndRestoredAfterLoading) {
     std::vector<V*> deep;
     t.root->GetTabOrderList(deep, true);
     EXPECT_EQ(deep, (std::vector<V*>{c, b, inner, a}));
+
+    // A child deleted outright leaves its parent's tab list (no dangling entry for Tab to walk).
+    delete inner;
+    delete a;
+    deep.clear();
+    t.root->GetTabOrderList(deep, true);
+    EXPECT_EQ(deep, (std::vector<V*>{c, b}));
 }
 
 TEST(Input, DialogKeysStopAtTheFirstConsumer) {

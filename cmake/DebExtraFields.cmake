@@ -1,0 +1,27 @@
+# Run by CPack after the packages are built: adds the lines of CPACK_JEK_DEB_EXTRA_FIELDS to each
+# package's control file and gives its Version the revision, then builds it again with dpkg-deb (root-owned files, as CPack made them).
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+file(READ "${CPACK_JEK_DEB_EXTRA_FIELDS}" extra)
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT deb MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree "${deb}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND ${DPKG_DEB} -R "${deb}" "${tree}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${deb}")
+  endif()
+  file(READ "${tree}/DEBIAN/control" control)
+  string(STRIP "${control}" control)
+  # CPack leaves out a revision of 0, but the updater reads "a.b.c.d-r" whole.
+  string(REGEX REPLACE "\nVersion: ([^\n-]*)\n" "\nVersion: \\1-${CPACK_JEK_DEB_REVISION}\n" control "${control}")
+  string(APPEND control "\n")
+  file(WRITE "${tree}/DEBIAN/control" "${control}${extra}")
+  execute_process(COMMAND ${DPKG_DEB} --root-owner-group -Zxz --build "${tree}" "${deb}"
+                  RESULT_VARIABLE rc OUTPUT_QUIET)
+  file(REMOVE_RECURSE "${tree}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot build ${deb} again")
+  endif()
+endforeach()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the program (Release) and its Debian package; prints the package's path.
+# Usage: scripts/package.sh [build folder] (default build/package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/package}
+bash scripts/deps.sh >&2
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target jekcfg >&2
+(cd "$build" && cpack -G DEB >&2)
+ls -t "$build"/*.deb | head -1

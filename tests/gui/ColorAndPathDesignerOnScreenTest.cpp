@@ -1,0 +1,202 @@
+// The colour button's dialog and the path designer in real windows, driven as a person would:
+// the colour chosen in the dialog comes back to the button (opaque), Esc changes nothing; the
+// path designer previews the typed path, Cancel leaves the caller's path as it was and OK takes
+// the text. Both are compared with reference pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "EventLoop.h"
+#include "SceneDriver.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_colorbutton.h"
+#include "vg_colordialog.h"
+#include "vg_form.h"
+#include "vg_memo.h"
+#include "vg_path.h"
+#include "vg_pathdesigner.h"
+#include "vg_registration.h"
+#include "vg_scene.h"
+#include "vg_shapes.h"
+#include "vg_textbox.h"
+
+namespace {
+
+class DesignerWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        vgRegisterSceneWindowClasses();
+        vgRegisterControls();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        vgStopBackend();
+    }
+
+    // Runs Action from inside whatever nested loop runs once Ready holds; gives up after a bound.
+    struct Poll {
+        std::function<bool()> ready;
+        std::function<void()> action;
+        int tries = 0;
+        void operator()()
+        {
+            if (ready())
+                action();
+            else if (++tries < 200000)
+                TEventLoop::Instance().Post(*this);
+            else
+                ADD_FAILURE() << "what the test waited for never came";
+        }
+    };
+    static void When(std::function<bool()> Ready, std::function<void()> Action)
+    {
+        TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
+    }
+
+    // The scene of the live form holding a component of that name, once shown and painted.
+    static TvgScene* ShownSceneWith(const char* Name)
+    {
+        for (TvgForm* f : LiveForms()) {
+            auto* o = dynamic_cast<TvgObject*>(f->FindComponent(Name));
+            if (!o || !f->Window() || !f->Window()->Visible())
+                continue;
+            auto* s = dynamic_cast<TvgScene*>(o->Scene());
+            if (s && s->PassCount() > 0)
+                return s;
+        }
+        return nullptr;
+    }
+
+    static void MatchReference(TvgScene& Scene, const std::string& Name)
+    {
+        gui::WaitFor([] { return false; }, 400);  // animations ended
+        gui::Settle();
+        const gui::TPicture mine = gui::ScenePicture(Scene);
+        gui::SavePng(mine, gui::ArtefactDir() / Name);
+        const auto reference = std::filesystem::path(JEK_FIXTURES) / "pictures" / Name;
+        if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
+            ASSERT_TRUE(gui::SavePng(mine, reference));
+        }
+        gui::TPicture expected;
+        ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
+        const std::string diff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
+        EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
+    }
+
+    std::unique_ptr<TvgForm> form;
+};
+
+TEST_F(DesignerWindows, ColourButtonTakesTheColourChosenInItsDialog)
+{
+    form = std::make_unique<TvgForm>(nullptr);
+    form->SetBounds(60, 60, 200, 80);
+    form->SetBorderStyle(bsNone);
+    auto* scene = new TvgScene(form.get());
+    scene->SetAlign(alClient);
+    auto* root = new TvgBackground(form.get());
+    scene->AddObject(root);
+    auto* button = new TvgColorButton(form.get());
+    button->SetName("Swatch");
+    button->SetBounds(20, 20, 60, 21);
+    root->AddObject(button);
+    button->SetColor("#80112233");
+    int changes = 0;
+    button->OnChange = [&](TPersistent*) { ++changes; };
+    form->Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+
+    bool picked = false;
+    When([] { return ShownSceneWith("ColorDialog") != nullptr; }, [&] {
+        TvgScene* dialog = ShownSceneWith("ColorDialog");
+        EXPECT_EQ(gui::TextOf(*gui::FindObject(*dialog, "HexBox")), "#FF112233") << "the dialog starts opaque";
+        MatchReference(*dialog, "color-dialog.png");
+        ASSERT_TRUE(gui::ClickObject(*dialog, "HexBox"));
+        gui::PressKey(*dialog->Window(), 'A', ssCtrl);
+        gui::TypeText(*dialog->Window(), "#2E9E5B");
+        ASSERT_TRUE(gui::ClickObject(*dialog, "OkButton"));
+        picked = true;
+    });
+    ASSERT_TRUE(gui::ClickObject(*scene, "Swatch"));
+    ASSERT_TRUE(gui::WaitFor([&] { return picked && button->Color() == "#FF2E9E5B"; })) << button->Color();
+    EXPECT_EQ(changes, 1);
+
+    // Esc cancels: nothing changes and nothing fires.
+    bool cancelled = false;
+    When([] { return ShownSceneWith("ColorDialog") != nullptr; }, [&] {
+        TvgScene* dialog = ShownSceneWith("ColorDialog");
+        ASSERT_TRUE(gui::ClickObject(*dialog, "HexBox"));
+        gui::TypeText(*dialog->Window(), "0000FF");
+        gui::PressKey(*dialog->Window(), vk::Escape);
+        cancelled = true;
+    });
+    ASSERT_TRUE(gui::ClickObject(*scene, "Swatch"));
+    ASSERT_TRUE(gui::WaitFor([&] { return cancelled && ShownSceneWith("ColorDialog") == nullptr; }));
+    EXPECT_EQ(button->Color(), "#FF2E9E5B");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(DesignerWindows, PathDesignerPreviewsTypedTextAndOnlyOkChangesThePath)
+{
+    TvgPathData path;
+    path.SetData("M 0,0 L 20,0 L 20,20 Z");
+    const std::string before = path.GetData();
+
+    auto designer = [] {
+        for (TvgForm* f : LiveForms())
+            if (auto* d = dynamic_cast<TvgPathDataDesigner*>(f); d && d->Window() && d->Window()->Visible() &&
+                                                                 d->vgScene1->PassCount() > 0)
+                return d;
+        return static_cast<TvgPathDataDesigner*>(nullptr);
+    };
+    // Types the text over the memo's, then Tab: the memo reports the change when it loses the focus.
+    auto typeOver = [](TvgPathDataDesigner& D, const std::string& Text) {
+        EXPECT_TRUE(gui::ClickObject(*D.vgScene1, "PathData"));
+        gui::PressKey(*D.Window(), 'A', ssCtrl);
+        gui::TypeText(*D.Window(), Text);
+        gui::PressKey(*D.Window(), vk::Tab);
+    };
+
+    struct {
+        const char* typed;
+        bool ok;
+        std::string after;
+    } runs[] = {
+        {"M 0,0 L 10,10 Z", false, before},
+        {"M 0,0 L 10,10 Z", true, "M 0,0 L 10,10 Z "},
+    };
+    for (const auto& k : runs) {
+        bool ran = false;
+        When([&] { return designer() != nullptr; }, [&] {
+            TvgPathDataDesigner& d = *designer();
+            EXPECT_EQ(d.PathData->Text(), path.GetData()) << "the caller's path is in the memo";
+            typeOver(d, k.typed);
+            EXPECT_TRUE(gui::WaitFor([&] { return d.previewPath->Data().PathData.size() == 3; }))
+                << d.previewPath->Data().GetData();
+            // A diagonal: from the top-left to the bottom-right corner of the preview.
+            const auto& p = d.previewPath->Data().PathData;
+            EXPECT_EQ(p[0].Point.X, 0);
+            EXPECT_EQ(p[1].Point.X, 10);
+            EXPECT_EQ(p[1].Point.Y, 10);
+            if (!k.ok)
+                MatchReference(*d.vgScene1, "path-designer.png");
+            EXPECT_TRUE(gui::ClickObject(*d.vgScene1, k.ok ? "Button2" : "Button3"));
+            ran = true;
+        });
+        EXPECT_EQ(vgEditPathData(path), k.ok);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(path.GetData(), k.after) << k.typed;
+    }
+}
+
+}  // namespace

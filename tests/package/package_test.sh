@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The program's Debian package: built with CPack, its fields and files as dpkg-deb shows them, its
+# identity and version as the updater reads them, installed, started under Xvfb to the menu page,
+# failing with exit code 1 on a damaged bundle, removed again.
+# Usage: tests/package/package_test.sh <test build folder> (for the package_identity checker).
+# Installs into the system: needs root or sudo, and is skipped without.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+tests_build=$(cd "$1" && pwd)
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  if sudo -n true 2>/dev/null; then sudo_cmd=(sudo -n); else echo "package test skipped: needs root"; exit 0; fi
+fi
+fail() { echo "package test FAILED: $*"; exit 1; }
+
+deb=$(realpath "$(bash scripts/package.sh build/package | tail -1)")
+[ -f "$deb" ] || fail "no package built"
+echo "package: $deb"
+
+info=$(dpkg-deb --info "$deb")
+contents=$(dpkg-deb --contents "$deb")
+for field in "Package: jek-configurator" "Version: [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+-[0-9]+$" \
+             "Jek-Internal-Name: [^;]+;[^;]+$" "Depends: .*libsdl2" "Section: "; do
+  echo "$info" | grep -Eq "^ $field" || fail "control field missing: $field"
+done
+for file in ./usr/lib/jek-configurator/jekcfg ./usr/lib/jek-configurator/jekcfgR.res \
+            ./usr/lib/jek-configurator/forms/TMainForm.vgform ./usr/lib/jek-configurator/Language/ \
+            "./usr/bin/jekcfg -> ../lib/jek-configurator/jekcfg" ./usr/share/applications/jek-configurator.desktop \
+            ./usr/share/icons/hicolor/scalable/apps/jek-configurator.svg ./usr/share/doc/jek-configurator/README.Debian; do
+  echo "$contents" | grep -Fq "$file" || fail "file missing: $file"
+done
+echo "fields and files: as expected"
+
+tmp=$(mktemp -d)
+bundle_copy=$tmp/jekcfgR.res.orig
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -f "$bundle_copy" ]; then "${sudo_cmd[@]}" cp "$bundle_copy" /usr/lib/jek-configurator/jekcfgR.res || true; fi
+  if dpkg-query -W -f='${Status}' jek-configurator 2>/dev/null | grep -q "ok installed"; then
+    "${sudo_cmd[@]}" dpkg -r jek-configurator >/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$deb" </dev/null >/dev/null \
+  || fail "the package does not install"
+echo "installed"
+"$tests_build/tests/package/package_identity" "$deb" /usr/lib/jek-configurator/jekcfgR.res \
+  || fail "the updater does not take the package for this program"
+
+# A private display and a fresh user.
+for n in $(seq 140 180); do
+  [ -e /tmp/.X11-unix/X$n ] && continue
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:$n
+  for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  break
+done
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+
+# Started from the menu's command, it reaches the menu page: the main window, 890 x 640, shown.
+jekcfg -nosplash >"$tmp/run.log" 2>&1 &
+pid=$!
+win=$(timeout 60 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
+[ -n "$win" ] || { cat "$tmp/run.log"; kill "$pid" 2>/dev/null; fail "no main window within 60 s"; }
+geometry=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
+[ "$geometry" = "890x640" ] || fail "main window is $geometry, not 890x640"
+"$tests_build/tests/package/close_window" "$win" || fail "cannot ask the window to close"
+code=0; timeout 30 tail --pid="$pid" -f /dev/null || fail "the program did not end on a close request"
+wait "$pid" || code=$?
+[ "$code" -eq 0 ] || { cat "$tmp/run.log"; fail "exit code $code after a close request"; }
+echo "installed program: menu page shown, closed with exit code 0"
+
+# A damaged bundle: the start-up error, shown in a message box and on stderr, then exit code 1.
+"${sudo_cmd[@]}" cp /usr/lib/jek-configurator/jekcfgR.res "$bundle_copy"
+head -c 300 "$bundle_copy" | "${sudo_cmd[@]}" tee /usr/lib/jek-configurator/jekcfgR.res >/dev/null
+jekcfg -nosplash >"$tmp/damaged.log" 2>&1 &
+pid=$!
+# The error is a message on the main window; Enter takes its OK button.
+win=$(timeout 60 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
+[ -n "$win" ] || { cat "$tmp/damaged.log"; kill "$pid" 2>/dev/null; fail "no window within 60 s"; }
+for _ in $(seq 60); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.5
+  xdotool key Return 2>/dev/null || true
+done
+code=0; timeout 30 tail --pid="$pid" -f /dev/null || { kill -9 "$pid"; fail "the error box did not close"; }
+wait "$pid" || code=$?
+[ "$code" -eq 1 ] || { cat "$tmp/damaged.log"; fail "exit code $code with a damaged bundle, not 1"; }
+grep -q "resource bundle" "$tmp/damaged.log" || fail "no word of the bundle on stderr"
+echo "damaged bundle: error message, exit code 1 ($(head -1 "$tmp/damaged.log"))"
+"${sudo_cmd[@]}" cp "$bundle_copy" /usr/lib/jek-configurator/jekcfgR.res; rm -f "$bundle_copy"
+
+"${sudo_cmd[@]}" dpkg -r jek-configurator >/dev/null || fail "the package does not remove"
+[ ! -e /usr/lib/jek-configurator/jekcfg ] && [ ! -e /usr/bin/jekcfg ] || fail "files left after removal"
+echo "removed: no files left"
+echo "package test passed"
