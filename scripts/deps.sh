@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libminizip-dev libpcre2-dev libssl-dev libglib2.0-dev libpugixml-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libfontconfig-dev fontconfig fonts-wine fonts-dejavu-core fonts-liberation2
   libsdl2-dev libcurl4-openssl-dev libarchive-dev
+  liblitehtml-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   socat python3 python3-pymodbus dpkg-dev openssl python3-serial-asyncio mbpoll zip unzip xvfb xauth locales

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "AppUpdaterThread.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
 #include "FormattedHintWindow.h"
+#include "InstanceMessages.h"
 #include "MenuForm.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
@@ -20,6 +22,7 @@
 #include "vg_timer.h"
 
 TMainForm* MainForm = nullptr;
+TAppUpdaterThread* AppUpdaterThread = nullptr;
 TShellPages ShellPages;
 TFileDialogHook FileDialogHook;
 
@@ -72,6 +75,13 @@ TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
         m.Msg = UM_TEXTS_CHANGED;
         BroadcastToForms(m);
     };
+    // Notices of the other programs reach the window through the GUI loop, from the moment it exists.
+    TEventLoop* loop = &TEventLoop::Instance();
+    SetInstancePoster([loop](std::function<void()> task) { loop->Post(std::move(task)); });
+    FInstance = std::make_unique<InstanceWindow>(
+        kMainWindowClass, "JEK Configurator",
+        [this](const InstanceMessage& m) { return WMCopyData(m.Tag, m.Data); });
+    FInstance->Open();
     // The process locale stays as it is: numbers on screen are formatted for the user explicitly.
     if (TWindowSystem* ws = TEventLoop::Instance().Windows()) {
         ws->SetHintPresenter(HintWindow().Presenter());
@@ -82,6 +92,13 @@ TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
 
 TMainForm::~TMainForm()
 {
+    FInstance.reset();
+    SetInstancePoster(nullptr);
+    if (AppUpdaterThread) {
+        AppUpdaterThread->Terminate();
+        AppUpdaterThread->WaitFor();
+        AppUpdaterThread = nullptr;
+    }
     HintWindow().HideHint();
     if (TWindowSystem* ws = TEventLoop::Instance().Windows()) ws->SetHintPresenter({});
     if (MainForm == this) MainForm = nullptr;
@@ -95,6 +112,8 @@ void TMainForm::Dispatch(TvgMessage& Message)
 void TMainForm::ApplyTexts()
 {
     SetCaption(Config.Vendor + " - " + Config.ProductName);
+    // The other programs find this window by its caption's vendor prefix.
+    if (FInstance) FInstance->SetCaption(Caption());
     OpenDialog.Filter = SaveDialog.Filter =
         TextHandler.GetText("Procedures", "DialogsFileFilter", "XML files (*.xml)|*.XML|Any file (*.*)|*.*");
 }
@@ -147,12 +166,82 @@ void TMainForm::StartTimerTimer(TPersistent*)
         TEventLoop::Instance().Quit(1);
         return;
     }
-    // The updater thread and its notices plug in here once they have a page to report to.
+    AppUpdaterThread = GetAppUpdaterThread(!CmdLineSwitches.NoSwUpdate, !CmdLineSwitches.NoExUpdate);
+    AppUpdaterThread->Start();
     UpdateNotifyTimer->SetEnabled(true);
     if (MenuForm) MenuForm->OpenStartPage(CmdLineSwitches.Start);
 }
 
-void TMainForm::UpdateNotifyTimerTimer(TPersistent*) {}
+void TMainForm::UpdateNotifyTimerTimer(TPersistent*)
+{
+    if (!AppUpdaterThread) return;
+    const int32_t status = AppUpdaterThread->SoftwareUpdater().Status;
+    const int32_t state = AppUpdaterThread->ExtraCompUpdater().State;
+    // Checking (3) and downloading (100 and above) say nothing yet.
+    int program = -1;
+    if (status == 4)
+        program = 1;
+    else if (status <= 2)
+        program = 0;
+    const int firmware = state == 2 ? 1 : -1;
+    int combined = -1;
+    for (int v : {program, firmware})
+        if (v > 0) combined = 1;
+    // Only ever "show": an update once announced stays announced, even when the installer goes.
+    if (combined == 1 && combined != FLastCombined) {
+        FLastCombined = combined;
+        TvgMessage m;
+        m.Msg = UM_UPDATE_NOTIFY;
+        m.WParam = 1;
+        m.LParam = 1;
+        BroadcastToForms(m);
+    }
+    if (state != FLastFirmware) {
+        FLastFirmware = state;
+        TvgMessage m;
+        m.Msg = UM_UPDATE_NOTIFY;
+        m.WParam = 2;
+        m.LParam = state;
+        BroadcastToForms(m);
+    }
+}
+
+int32_t TMainForm::WMCopyData(uint32_t DwData, const std::vector<uint8_t>& Data)
+{
+    DebugPrint("WM_COPYDATA: %u", DwData);
+    const auto record = TUpdateNotification::Decode(Data);  // exactly 540 bytes or nothing
+    if (!record) return 1;
+    if (DwData == CD_SOFTWARE_NOTIFICATION) return ForceSoftwareCheck(*record);
+    if (DwData == CD_EXTRA_NOTIFICATION && record->SoftwareState == 0) return ForceFirmwareState(*record);
+    return 1;
+}
+
+int32_t TMainForm::ForceSoftwareCheck(const TUpdateNotification& Record)
+{
+    DebugPrint("WM_COPYDATA (SW) from %u to %u: %d", static_cast<uint32_t>(Record.SenderProductId),
+               static_cast<uint32_t>(Record.TargetProductId), Record.SoftwareState);
+    if (Record.SenderProductId == Config.ProductId || Record.TargetProductId != Config.ProductId ||
+        (Record.SoftwareState != 2 && Record.SoftwareState != 4))
+        return 0;
+    DebugPrint("  `------> forceCheck");
+    // A notice before the start timer has made the updater finds nothing to ask: the first cycle
+    // checks anyway.
+    if (AppUpdaterThread) AppUpdaterThread->SoftwareUpdater().SetRequest(3, 0);
+    return 0;
+}
+
+int32_t TMainForm::ForceFirmwareState(const TUpdateNotification& Record)
+{
+    DebugPrint("WM_COPYDATA (FW) from %u to %u: %d", static_cast<uint32_t>(Record.SenderProductId),
+               static_cast<uint32_t>(Record.TargetProductId), Record.FirmwareState);
+    if (!AppUpdaterThread || Record.TargetProductId != Config.ProductId) return 0;
+    TExtraCompUpdater& updater = AppUpdaterThread->ExtraCompUpdater();
+    const int32_t state = Record.FirmwareState;
+    if (state != 2 && !(state == 1 && updater.State != 2)) return 0;
+    DebugPrint("  `------> forceState");
+    updater.AdoptState(state);
+    return 0;
+}
 
 void TMainForm::ShowPage(TvgCustomScene* Scene)
 {
@@ -234,7 +323,7 @@ bool TMainForm::ExportXml()
 
 void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
 {
-    if (ModuleSets.Modified && !CmdLineSwitches.NoExitQuestion) {
+    if (!CloseSettled && ModuleSets.Modified && !CmdLineSwitches.NoExitQuestion) {
         const TFormatText question =
             ModuleSets.LoadedFromFile ? UiFormat("Procedures", "AskSaveProject", "Do you want to save project to\n%s?")
                                       : UiFormat("Procedures", "AskExportProject", "Do you want to export project to a file?");
@@ -251,6 +340,13 @@ void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
         Action = caFree;
     }
     if (Action != caNone && ProjectData.Restart) RestartPending = true;
+}
+
+bool TMainForm::CloseQuery()
+{
+    TCloseAction action = caFree;
+    FormClose(this, action);
+    return action != caNone;
 }
 
 void TMainForm::DoClose(TCloseAction& Action)

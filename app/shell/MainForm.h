@@ -5,6 +5,7 @@
 // when asked. The pages of the other subsystems plug in through ShellPages.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ class TvgResources;
 class TvgTimer;
 class TvgCustomScene;
 class TvgMessagePopup;
+class TAppUpdaterThread;
+class InstanceWindow;
+struct TUpdateNotification;
+
+// The updater thread, created and started by the start timer; null before.
+extern TAppUpdaterThread* AppUpdaterThread;
 
 // Application messages.
 inline constexpr uint32_t UM_TEXTS_CHANGED = 0x8001, UM_UPDATE_NOTIFY = 0x8002;
@@ -106,9 +113,18 @@ public:
     void FormClose(TPersistent* Sender, TCloseAction& Action);
     void UpdateNotifyTimerTimer(TPersistent* Sender);
 
+    // Update notices of the vendor's programs; 0 when the notice was handled.
+    int32_t WMCopyData(uint32_t DwData, const std::vector<uint8_t>& Data);
+    int32_t ForceSoftwareCheck(const TUpdateNotification& Record);
+    int32_t ForceFirmwareState(const TUpdateNotification& Record);
+
     // The close went on with the restart asked for: the entry point starts the program again once
     // the window has closed.
     bool RestartPending = false;
+    // Asks what closing would ask (the project's save question); true when the close may go on.
+    bool CloseQuery();
+    // Set once the close was agreed to: the next close asks nothing more.
+    bool CloseSettled = false;
 
 protected:
     void DoClose(TCloseAction& Action) override;
@@ -118,6 +134,11 @@ private:
     bool FShown = false;
     bool FLastExportOk = false;
     TvgMessagePopup* FMessagePopup = nullptr;
+    // Where the other programs' notices arrive; opened with the window.
+    std::unique_ptr<InstanceWindow> FInstance;
+    // Last values the notification timer sent: the combined update flag and the firmware-file state.
+    int FLastCombined = -1;
+    int FLastFirmware = -1;
 };
 
 extern TMainForm* MainForm;

@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "SettingsForm.h"
 #include "SplashForm.h"
 #include "vg_backend.h"
 #include "vg_control.h"
@@ -52,9 +53,11 @@ void RegisterShellClasses()
     RegisterClass(TMainForm::StaticClassInfo());
     RegisterClass(TSplashForm::StaticClassInfo());
     RegisterClass(TMenuForm::StaticClassInfo());
+    RegisterClass(TSettingsForm::StaticClassInfo());
     RegisterFormClass<TMainForm>();
     RegisterFormClass<TSplashForm>();
     RegisterFormClass<TMenuForm>();
+    RegisterFormClass<TSettingsForm>();
 }
 
 void CreateShellForms()
@@ -64,8 +67,15 @@ void CreateShellForms()
     forms.push_back(CreateForm<TMainForm>(nullptr));
     forms.push_back(CreateForm<TSplashForm>(nullptr));
     forms.push_back(CreateForm<TMenuForm>(nullptr));
-    // The settings page and the pages of the field, monitoring and link screens follow in their
-    // order as they are built.
+    forms.push_back(CreateForm<TSettingsForm>(nullptr));
+    // Every entry from outside asks the updater for a fresh check.
+    if (!ShellPages.ShowSettings)
+        ShellPages.ShowSettings = [] {
+            if (!SettingsForm || !MainForm) return;
+            SettingsForm->ShowTab(0, false);
+            MainForm->ShowPage(SettingsForm->Scene);
+        };
+    // The pages of the field, monitoring and link screens follow in their order as they are built.
     for (const auto& make : ShellPages.CreateForms)
         if (TvgForm* f = make(nullptr)) forms.push_back(f);
 }

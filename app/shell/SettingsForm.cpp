@@ -1,0 +1,356 @@
+#include "SettingsForm.h"
+
+#include <algorithm>
+
+#include "AppUpdaterThread.h"
+#include "Config.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "PortEnum.h"
+#include "ReleaseNotesView.h"
+#include "Startup.h"
+#include "TextCase.h"
+#include "UiTextHandler.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_timer.h"
+
+TSettingsForm* SettingsForm = nullptr;
+
+namespace {
+TSoftwareUpdater* ProgramUpdater() { return AppUpdaterThread ? &AppUpdaterThread->SoftwareUpdater() : nullptr; }
+
+std::string PortName(const std::string& line) { return line.substr(0, line.find('=')); }
+
+bool LessNoCase(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
+}
+
+void SetY(TvgVisualObject* o, float y)
+{
+    if (o) o->Position()->SetY(y);
+}
+}  // namespace
+
+const TClassInfo& TSettingsForm::StaticClassInfo()
+{
+    static const TClassInfo info("TSettingsForm", &TvgForm::StaticClassInfo(), TComponent::Factory<TSettingsForm>());
+    return info;
+}
+
+TSettingsForm::TSettingsForm(TComponent* AOwner) : TvgForm(AOwner)
+{
+    SettingsForm = this;
+    BindMember("Scene", Scene);
+    BindMember("Root", Root);
+    BindMember("BackButton", BackButton);
+    BindMember("HomeButton", HomeButton);
+    BindMember("HeaderTitleLabel", HeaderTitleLabel);
+    BindMember("TopIconsLayout", TopIconsLayout);
+    BindMember("AppUpdateButton", AppUpdateButton);
+    BindMember("TabControl", TabControl);
+    BindMember("SwInfoTabItem", SwInfoTabItem);
+    BindMember("SwUpdateNotesTabItem", SwUpdateNotesTabItem);
+    BindMember("SwInfoLayout", SwInfoLayout);
+    BindMember("VersionTagLabel", VersionTagLabel);
+    BindMember("VersionLabel", VersionLabel);
+    BindMember("SwUpdate1Layout", SwUpdate1Layout);
+    BindMember("SwUpdateIconCheckingPanel", SwUpdateIconCheckingPanel);
+    BindMember("SwUpdateIconResultOkPanel", SwUpdateIconResultOkPanel);
+    BindMember("SwUpdateIconResultKoPanel", SwUpdateIconResultKoPanel);
+    BindMember("SwUpdateStateLabel", SwUpdateStateLabel);
+    BindMember("SwUpdate2Layout", SwUpdate2Layout);
+    BindMember("SwUpdateInstallButton", SwUpdateInstallButton);
+    BindMember("SwUpdateNotesLabel", SwUpdateNotesLabel);
+    BindMember("FwUpdateLayout", FwUpdateLayout);
+    BindMember("FwUpdateStateIconPanel", FwUpdateStateIconPanel);
+    BindMember("FwUpdateStateLabel", FwUpdateStateLabel);
+    BindMember("RestartButton", RestartButton);
+    BindMember("SwInfoBottomLayout", SwInfoBottomLayout);
+    BindMember("LanguageLabel", LanguageLabel);
+    BindMember("ComPortLabel", ComPortLabel);
+    BindMember("LanguageComboBox", LanguageComboBox);
+    BindMember("ComPortComboBox", ComPortComboBox);
+    BindMember("SwInfoSaveButton", SwInfoSaveButton);
+    BindMember("SwUpdateNotesLayout", SwUpdateNotesLayout);
+    BindMember("SwUpdateNotesNonVGLayout", SwUpdateNotesNonVGLayout);
+    BindHandler("FormShow", &TSettingsForm::FormShow);
+    BindHandler("FormHide", &TSettingsForm::FormHide);
+    UpdateTimer = new TvgTimer(this);
+    UpdateTimer->SetName("UpdateTimer");
+    UpdateTimer->SetEnabled(false);
+    UpdateTimer->SetInterval(250);
+    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    OnCreate = [this](TPersistent* s) { FormCreate(s); };
+}
+
+TSettingsForm::~TSettingsForm()
+{
+    if (SwUpdateNotesNonVGLayout) SwUpdateNotesNonVGLayout->SetNonVGControl(nullptr);
+    delete SwUpdateNotesWebBrowser;
+    if (SettingsForm == this) SettingsForm = nullptr;
+}
+
+void TSettingsForm::FormCreate(TPersistent*)
+{
+    if (MainForm) Scene->SetStyle(MainForm->vgResources);
+    auto handler = [this](void (TSettingsForm::*fn)(TPersistent*)) { return [this, fn](TPersistent* s) { (this->*fn)(s); }; };
+    BackButton->OnClick = handler(&TSettingsForm::BackButtonClick);
+    HomeButton->OnClick = handler(&TSettingsForm::HomeButtonClick);
+    // The update button leads here: on this page it does nothing.
+    TabControl->OnChange = handler(&TSettingsForm::TabControlChange);
+    SwUpdateNotesLabel->OnClick = handler(&TSettingsForm::SwUpdateNotesLabelClick);
+    SwUpdateInstallButton->OnClick = handler(&TSettingsForm::SwUpdateInstallButtonClick);
+    SwInfoSaveButton->OnClick = handler(&TSettingsForm::SwInfoSaveButtonClick);
+    RestartButton->OnClick = handler(&TSettingsForm::RestartButtonClick);
+    LanguageComboBox->OnChange = handler(&TSettingsForm::SwInfoEditControlsChange);
+    ComPortComboBox->OnChange = handler(&TSettingsForm::SwInfoEditControlsChange);
+    SwUpdateNotesWebBrowser = new TReleaseNotesView();
+    SwUpdateNotesWebBrowser->OnDocumentComplete = [this] { SwUpdateNotesWebBrowserDocumentComplete(this); };
+    SwUpdateNotesNonVGLayout->SetNonVGControl(SwUpdateNotesWebBrowser);
+    // Notes longer than the page scroll with the wheel, three lines a notch.
+    SwUpdateNotesNonVGLayout->SetHitTest(true);
+    SwUpdateNotesNonVGLayout->OnMouseWheel = [this](TPersistent*, TShiftState, int WheelDelta, TvgPoint, bool& Handled) {
+        SwUpdateNotesWebBrowser->ScrollBy(-WheelDelta * 54 / 120);
+        SwUpdateNotesNonVGLayout->Repaint();
+        Handled = true;
+    };
+    BottomTop = SwInfoBottomLayout->Position()->Y();
+    FwUpdateTop = FwUpdateLayout->Position()->Y();
+    TabControl->SetActiveTabItem(SwInfoTabItem);
+}
+
+void TSettingsForm::Dispatch(TvgMessage& Message)
+{
+    if (Message.Msg == UM_TEXTS_CHANGED)
+        ApplyTexts();
+    else if (Message.Msg == UM_UPDATE_NOTIFY && Message.WParam == 1)
+        AppUpdateButton->SetVisible(Message.LParam != 0);
+}
+
+void TSettingsForm::ApplyTexts()
+{
+    const auto& t = TextHandler;
+    BackButton->SetText(t.GetText("Common", "BackButton", "back"));
+    HomeButton->SetText(t.GetText("Common", "HomeButton", "home"));
+    AppUpdateButton->SetHint(t.GetText("Common", "AppUpdateButtonHint", "A software update is available"));
+    SwInfoTabItem->SetText(t.GetText("SW Info", "HeaderTitle", "Software configuration"));
+    VersionTagLabel->SetText(t.GetText("SW Info", "Version", "Version :"));
+    SwUpdateNotesLabel->SetText(t.GetText("SW Info", "SwUpdateNotes", "What's new"));
+    SwUpdateInstallButton->SetText(t.GetText("SW Info", "SwUpdateInstall", "Install"));
+    FwUpdateStateLabel->SetText(t.GetText("SW Info", "FwUpdateAvailable", "New firmware available, please restart"));
+    RestartButton->SetText(t.GetText("SW Info", "RestartButton", "Restart"));
+    LanguageLabel->SetText(t.GetText("SW Info", "Language", "Language :"));
+    ComPortLabel->SetText(t.GetText("SW Info", "ComPort", "COM port :"));
+    SwInfoSaveButton->SetText(t.GetText("SW Info", "SaveButton", "Save"));
+    if (TvgTabItem* active = TabControl->ActiveTabItem()) HeaderTitleLabel->SetText(active->Text());
+}
+
+void TSettingsForm::ShowTab(int Index, bool Keep)
+{
+    ForceCheck = !Keep;
+    TabControl->SetItemIndex(Index);
+    TabControlChange(TabControl);
+}
+
+std::vector<std::string> TSettingsForm::PortItems(std::vector<std::string> Ports)
+{
+    std::stable_sort(Ports.begin(), Ports.end(),
+                     [](const std::string& a, const std::string& b) { return LessNoCase(PortName(a), PortName(b)); });
+    std::string interfacePort;
+    FindInterfacePort(&Ports, interfacePort);
+    std::vector<std::string> items;
+    items.push_back(interfacePort.empty() ? "Auto" : "Auto (" + interfacePort + ")");
+    for (const auto& line : Ports) items.push_back(PortName(line));
+    return items;
+}
+
+int TSettingsForm::PortItemIndex(const std::vector<std::string>& Items, const std::string& Stored)
+{
+    if (EqualsNoCase(Stored, "auto")) return 0;
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (EqualsNoCase(Items[i], Stored)) return static_cast<int>(i);
+    return -1;
+}
+
+void TSettingsForm::FormShow(TPersistent*)
+{
+    VersionLabel->SetText(Config.ProductName + ": " + Config.VersionText);
+    if (LanguageComboBox->Items().Count() == 0) {
+        for (const std::string& entry : TextHandler.Languages) {
+            const size_t eq = entry.find('=');
+            FLanguageCodes.push_back(entry.substr(0, eq));
+            LanguageComboBox->Items().AddObject(eq == std::string::npos ? entry : entry.substr(eq + 1),
+                                                &FLanguageCodes.back());
+        }
+    }
+    int language = -1;
+    for (int i = 0; i < LanguageComboBox->Items().Count(); ++i)
+        if (*static_cast<std::string*>(LanguageComboBox->Items().GetObject(i)) == TextHandler.LanguageCode) {
+            language = i;
+            break;
+        }
+    LanguageComboBox->SetItemIndex(language);
+
+    std::vector<std::string> ports;
+    EnumerateComPorts(ports);
+    const std::vector<std::string> items = PortItems(ports);
+    ComPortComboBox->Items().Clear();
+    for (const auto& item : items) ComPortComboBox->Items().Add(item);
+    ComPortComboBox->SetItemIndex(PortItemIndex(items, Preferences.ComPort));
+    SwInfoSaveButton->SetEnabled(false);
+}
+
+void TSettingsForm::FormHide(TPersistent*) { UpdateTimer->SetEnabled(false); }
+
+void TSettingsForm::BackButtonClick(TPersistent*)
+{
+    if (TabControl->ItemIndex() == 1)
+        ShowTab(0, true);
+    else if (MainForm && MenuForm)
+        MainForm->ShowPage(MenuForm->Scene);
+}
+
+void TSettingsForm::HomeButtonClick(TPersistent*)
+{
+    if (MainForm) MainForm->ShowMenu();
+}
+
+void TSettingsForm::TabControlChange(TPersistent*)
+{
+    TvgTabItem* active = TabControl->ActiveTabItem();
+    HeaderTitleLabel->SetText(active ? active->Text() : std::string());
+    const bool info = active == SwInfoTabItem;
+    UpdateTimer->SetEnabled(info);
+    if (info && ForceCheck) UpdateTimerTimer(nullptr);
+}
+
+std::optional<std::string> TSettingsForm::StateText(int Status, bool Failed, const std::string& ErrorText,
+                                                    const std::string& ReadyVersion)
+{
+    const std::string remoteError =
+        TextHandler.GetText("SW Info", "SwUpdateRemoteError", "An error occurred while connecting to the update server");
+    switch (Status) {
+    case 0: return std::string();
+    case 1: return ErrorText;
+    case 2: return Failed ? remoteError : TextHandler.GetText("SW Info", "SwUpdateUpdated", "The current version is up to date");
+    case 3: return TextHandler.GetText("SW Info", "SwUpdateChecking", "Checking...");
+    case 4:
+        if (Failed)
+            return remoteError + "\n" +
+                   FormatText(UiFormat("SW Info", "SwUpdateReadyInstallKo", "A pre-downloaded version %s is ready to be installed"),
+                              {ReadyVersion});
+        return FormatText(UiFormat("SW Info", "SwUpdateReadyInstallOk", "Version %s is ready to be installed"), {ReadyVersion});
+    default:
+        if (Status >= 100)
+            return FormatText(UiFormat("SW Info", "SwUpdateDownloading", "Downloading... %u%%"), {int64_t(Status - 100)});
+        return std::nullopt;
+    }
+}
+
+void TSettingsForm::UpdateTimerTimer(TPersistent* Sender)
+{
+    ForceCheck = false;
+    TSoftwareUpdater* updater = ProgramUpdater();
+    if (!Sender) {
+        // Request 2 with the others told (notify flags 2); SetRequest leaves a disabled updater alone.
+        if (updater) updater->SetRequest(2, 2);
+        ShownStatus = 0;
+    }
+    const int s = updater ? updater->Status.load() : 0;
+    if (Sender == UpdateTimer && s == ShownStatus) return;
+    ShownStatus = s;
+    const bool failed = updater && updater->RemoteResult == 2;
+
+    SwUpdate1Layout->SetVisible(s != 0);
+    const std::string ready = updater ? updater->GetAvailableVersion(1) : std::string();
+    if (auto text = StateText(s, failed, updater ? updater->ErrorText() : std::string(), ready))
+        SwUpdateStateLabel->SetText(*text);
+    const bool checking = s == 3 || s >= 100;
+    SwUpdateIconCheckingPanel->SetVisible(checking);
+    SwUpdateIconResultOkPanel->SetVisible(!checking && s != 1 && !failed);
+    SwUpdateIconResultKoPanel->SetVisible(!checking && s != 1 && failed);
+    SwUpdateStateLabel->SetVisible(true);
+    SwUpdateStateLabel->SetVertTextAlign(vgTextAlignCenter);
+
+    SwUpdateInstallButton->SetVisible(s == 4);
+    SwUpdate2Layout->SetVisible(SwUpdateInstallButton->Visible());
+    SwUpdateNotesLabel->SetVisible(s == 4 && updater && !updater->GetReleaseNotesFile().empty());
+
+    const int32_t firmware = AppUpdaterThread ? AppUpdaterThread->ExtraCompUpdater().State.load() : 0;
+    FwUpdateLayout->SetVisible(firmware == 2);
+    FwUpdateStateLabel->SetVertTextAlign(vgTextAlignCenter);
+
+    const float install = SwUpdate2Layout->Visible() ? 0 : SwUpdate2Layout->Height();
+    const float fw = FwUpdateLayout->Visible() ? 0 : FwUpdateLayout->Height();
+    SetY(FwUpdateLayout, FwUpdateTop - install);
+    SetY(SwInfoBottomLayout, BottomTop - install - fw);
+}
+
+void TSettingsForm::SwInfoEditControlsChange(TPersistent*) { SwInfoSaveButton->SetEnabled(true); }
+
+void TSettingsForm::SwUpdateNotesLabelClick(TPersistent*)
+{
+    TSoftwareUpdater* updater = ProgramUpdater();
+    const std::string version = updater ? updater->GetAvailableVersion(0) : std::string();
+    SwUpdateNotesTabItem->SetText(Config.ProductName + " " + version + " - " +
+                                  TextHandler.GetText("SW Info", "SwUpdateNotes", "What's new"));
+    SwUpdateNotesNonVGLayout->SetAlign(vaClient);
+    SwUpdateNotesWebBrowser->Navigate(updater ? updater->GetReleaseNotesFile() : std::string());
+    ShowTab(1, false);
+}
+
+void TSettingsForm::SwUpdateNotesWebBrowserDocumentComplete(TPersistent*)
+{
+    SwUpdateNotesWebBrowser->AddStyleSheet(kNotesStyle);
+}
+
+void TSettingsForm::SwUpdateInstallButtonClick(TPersistent*)
+{
+    TSoftwareUpdater* updater = ProgramUpdater();
+    if (!updater || !MainForm) return;
+    const int answer = AskQuestion(
+        MainForm, mbYes | mbNo,
+        UiFormat("SW Info", "SwUpdateInstallHint", "Program will be closed and %s %s will be installed. Would you like to continue?"),
+        {Config.ProductName, updater->GetAvailableVersion(0)});
+    if (answer == mrNo) return;
+    // The save question comes first: an installer that replaces the program while the user still
+    // decides about the project would lose it.
+    if (!MainForm->CloseQuery()) return;
+    if (!updater->RunInstaller("", true)) {
+        ShowError(MainForm, UiFormat("SW Info", "SwUpdateInstallFailed", "The installer could not be started."));
+        return;
+    }
+    MainForm->CloseSettled = true;
+    MainForm->Close();
+}
+
+void TSettingsForm::SwInfoSaveButtonClick(TPersistent*)
+{
+    const int language = LanguageComboBox->ItemIndex();
+    if (language >= 0) {
+        const std::string& code = *static_cast<std::string*>(LanguageComboBox->Items().GetObject(language));
+        if (code != TextHandler.LanguageCode) TextHandler.SetLanguage(code, true);
+    }
+    // No choice (the stored port is not present): the stored one stays.
+    const int port = ComPortComboBox->ItemIndex();
+    if (port == 0)
+        Preferences.ComPort = "auto";
+    else if (port > 0)
+        Preferences.ComPort = ComPortComboBox->Items().Get(port);
+    TabControlChange(TabControl);
+    UpdateTimerTimer(this);
+    if (SavePreferences()) SwInfoSaveButton->SetEnabled(false);
+}
+
+void TSettingsForm::RestartButtonClick(TPersistent*)
+{
+    ProjectData.Restart = true;
+    if (MainForm) MainForm->Close();
+}
