@@ -117,6 +117,36 @@ TEST(FileDialogModel, ChoicesOpenAndSave)
     }
 }
 
+// A save without a type takes the default one before the question about replacing.
+TEST(FileDialogModel, SaveAddsTheDefaultType)
+{
+    const fs::path d = MakeTree();
+    const Cleanup cleanup{d};
+    TvgFileDialogModel m;
+    std::string error;
+    ASSERT_TRUE(m.SetFolder(d.string(), error));
+    m.DefaultExt = "png";
+    struct Case {
+        TvgFileDialogKind Kind;
+        const char* Name;
+        TvgFileDialogModel::TChoice Choice;
+        const char* File;
+    };
+    const Case cases[] = {
+        {vgFileSave, "hall", TvgFileDialogModel::chAskReplace, "hall.png"},
+        {vgFileSave, "fresh", TvgFileDialogModel::chChosen, "fresh.png"},
+        {vgFileSave, "memo.txt", TvgFileDialogModel::chChosen, "memo.txt"},
+        {vgFileSave, "Plans", TvgFileDialogModel::chRefused, ""},
+        {vgFileOpen, "hall", TvgFileDialogModel::chRefused, ""},
+    };
+    for (const Case& c : cases) {
+        m.Kind = c.Kind;
+        std::string file, message;
+        EXPECT_EQ(m.Choose(c.Name, file, message), c.Choice) << c.Name;
+        if (c.Choice != TvgFileDialogModel::chRefused) EXPECT_EQ(file, (d / c.File).string()) << c.Name;
+    }
+}
+
 class FileDialogPanel : public EditorFixture {
 protected:
     void SetUp() override
