@@ -268,11 +268,17 @@ TEST_F(ExtControlsOnScreen, TheBitmapEditorSavesAndLoadsThroughTheLibrarysFileDi
         When([] { return ShownFileDialog() != nullptr; },
              [&, Name, Shot] {
                  TvgFileDialog* d = ShownFileDialog();
+                 auto* ds = dynamic_cast<TvgCustomScene*>(d->Scene());
                  filters = d->Model().Filters();
                  d->OpenFolder(dir.string());
                  d->SetFileName(Name);
-                 gui::SaveScenePng(*dynamic_cast<TvgCustomScene*>(d->Scene()), gui::ArtefactDir() / Shot);
-                 d->Accept();
+                 // Pictured once the folder and the name are painted, then confirmed.
+                 const int passes = ds->PassCount();
+                 When([ds, passes] { return ds->PassCount() > passes && ds->UpdateRects().empty(); },
+                      [d, ds, Shot] {
+                          gui::SaveScenePng(*ds, gui::ArtefactDir() / Shot);
+                          d->Accept();
+                      });
              });
     };
 
