@@ -421,6 +421,19 @@ TEST_F(ColorControls, EventsAndFocusSettingsArePublished) {
     EXPECT_FALSE(back->CanFocused());
     EXPECT_TRUE(back->DisableFocusEffect());
     EXPECT_EQ(back->Color(), "#FF123456");
+
+    // A panel read from a stream brings its tracks in line with the colour once loaded.
+    auto* p = Add<TvgColorPanel>(0, 0, 150, 150);
+    p->SetColor("#80FF0000");
+    TMemoryStream pm;
+    p->SaveToStream(pm);
+    pm.SetPosition(0);
+    std::unique_ptr<TComponent> readPanel(CreateObjectFromTextStream(nullptr, pm));
+    auto* panel = dynamic_cast<TvgColorPanel*>(readPanel.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetColor(), "#80FF0000");
+    EXPECT_EQ(panel->HueTrack()->Value(), 0);
+    EXPECT_FLOAT_EQ(panel->AlphaTrack()->Value(), 128.0f / 255);
 }
 
 TEST_F(ColorControls, ComboBoxTextAndDropDown) {
