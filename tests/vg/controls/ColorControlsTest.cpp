@@ -24,6 +24,13 @@ protected:
         root.AddObject(c);
         return c;
     }
+    // O written to a text stream and read back as a new object.
+    static std::unique_ptr<TComponent> ThroughAStream(TvgObject& O) {
+        TMemoryStream m;
+        O.SaveToStream(m);
+        m.SetPosition(0);
+        return std::unique_ptr<TComponent>(CreateObjectFromTextStream(nullptr, m));
+    }
 };
 
 TEST(ColorConversions, HslToRgbAndBackWithHalvesToEven) {
@@ -412,10 +419,7 @@ TEST_F(ColorControls, EventsAndFocusSettingsArePublished) {
     c->SetCanFocused(false);
     c->SetDisableFocusEffect(true);
     c->SetColor("#FF123456");
-    TMemoryStream m;
-    c->SaveToStream(m);
-    m.SetPosition(0);
-    std::unique_ptr<TComponent> read(CreateObjectFromTextStream(nullptr, m));
+    std::unique_ptr<TComponent> read = ThroughAStream(*c);
     auto* back = dynamic_cast<TvgComboColorBox*>(read.get());
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->CanFocused());
@@ -425,10 +429,7 @@ TEST_F(ColorControls, EventsAndFocusSettingsArePublished) {
     // A panel read from a stream brings its tracks in line with the colour once loaded.
     auto* p = Add<TvgColorPanel>(0, 0, 150, 150);
     p->SetColor("#80FF0000");
-    TMemoryStream pm;
-    p->SaveToStream(pm);
-    pm.SetPosition(0);
-    std::unique_ptr<TComponent> readPanel(CreateObjectFromTextStream(nullptr, pm));
+    std::unique_ptr<TComponent> readPanel = ThroughAStream(*p);
     auto* panel = dynamic_cast<TvgColorPanel*>(readPanel.get());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetColor(), "#80FF0000");
