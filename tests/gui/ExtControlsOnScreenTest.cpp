@@ -3,6 +3,7 @@
 // crops, resizes and refuses a file that is no image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "vg_bitmap.h"
 #include "vg_bitmapeditor.h"
 #include "vg_extcontrols.h"
+#include "vg_filedialog.h"
 #include "vg_form.h"
 #include "vg_imagecontrol.h"
 #include "vg_messagepopup.h"
@@ -44,6 +46,7 @@ protected:
     void TearDown() override
     {
         vgSetOpenDialogProc(nullptr);
+        vgSetSaveDialogProc(nullptr);
         CloseAllPopups();
         editor.reset();
         form.reset();
@@ -233,6 +236,76 @@ TEST_F(ExtControlsOnScreen, TheBitmapEditorCropsResizesAndRefusesAFileThatIsNoIm
     EXPECT_EQ(editor->Bitmap().Width(), 400);
     EXPECT_EQ(editor->FileName(), "");
     std::filesystem::remove(path);
+}
+
+// The library's own file dialog, as the editor opens it in a window of its own; nullptr until shown.
+TvgFileDialog* ShownFileDialog()
+{
+    for (TvgForm* f : LiveForms())
+        if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"))) {
+            auto* scene = dynamic_cast<TvgCustomScene*>(d->Scene());
+            if (scene && scene->PassCount() > 0) return d;
+        }
+    return nullptr;
+}
+
+TEST_F(ExtControlsOnScreen, TheBitmapEditorSavesAndLoadsThroughTheLibrarysFileDialog)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "bitmap-editor-file-dialog";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    vgInstallFileDialog();  // the open hook as the program's registration leaves it
+    editor = std::make_unique<TvgBitmapEditor>(nullptr);
+    const auto picture = Picture(200, 100);
+    editor->AssignFromBitmap(picture.get());
+    ShowAndSettle(*editor, *editor->vgScene1);
+    TvgScene& s = *editor->vgScene1;
+
+    // Answers the dialog the editor opens with a name in our folder, after noting its filters.
+    std::vector<TvgFileDialogModel::TFilter> filters;
+    auto answer = [&](const std::string& Name, const char* Shot) {
+        filters.clear();
+        When([] { return ShownFileDialog() != nullptr; },
+             [&, Name, Shot] {
+                 TvgFileDialog* d = ShownFileDialog();
+                 auto* ds = dynamic_cast<TvgCustomScene*>(d->Scene());
+                 filters = d->Model().Filters();
+                 d->OpenFolder(dir.string());
+                 d->SetFileName(Name);
+                 // Pictured once the folder and the name are painted, then confirmed.
+                 const int passes = ds->PassCount();
+                 When([ds, passes] { return ds->PassCount() > passes && ds->UpdateRects().empty(); },
+                      [d, ds, Shot] {
+                          gui::SaveScenePng(*ds, gui::ArtefactDir() / Shot);
+                          d->Accept();
+                      });
+             });
+    };
+
+    // Save: the name typed without a type gets the default one.
+    answer("plan", "bitmap-editor-save-dialog.png");
+    ASSERT_TRUE(gui::ClickObject(s, "btnSave"));
+    ASSERT_TRUE(gui::WaitFor([&] { return std::filesystem::exists(dir / "plan.png") && ShownFileDialog() == nullptr; }));
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[0].Caption, "PNG Image");
+    EXPECT_EQ(filters[2].Patterns, (std::vector<std::string>{"*.bmp"}));
+
+    // Clear, then load what was saved: the picture comes back whole.
+    ASSERT_TRUE(gui::ClickObject(s, "Button3"));
+    ASSERT_TRUE(gui::WaitFor([&] { return editor->Bitmap().Width() == 1; }));
+    answer("plan.png", "bitmap-editor-open-dialog.png");
+    ASSERT_TRUE(gui::ClickObject(s, "Button1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return editor->Bitmap().Width() == 200 && ShownFileDialog() == nullptr; }));
+    EXPECT_EQ(editor->Bitmap().Height(), 100);
+    EXPECT_EQ(editor->Bitmap().GetScanline(40)[120], picture->GetScanline(40)[120]);
+    EXPECT_EQ(editor->FileName(), (dir / "plan.png").string());
+    EXPECT_TRUE(editor->editControl->Enabled());
+    // The image types are one filter of their own, then every file.
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].Caption, "Images");
+    EXPECT_NE(std::find(filters[0].Patterns.begin(), filters[0].Patterns.end(), "*.png"), filters[0].Patterns.end());
+    EXPECT_EQ(filters[1].Caption, "All files");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "vg_bitmapeditor.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "vg_bitmap.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_canvas.h"
 #include "vg_effects.h"
+#include "vg_filedialog.h"
 #include "vg_imagecontrol.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
@@ -22,8 +24,23 @@ TvgBitmapEditor* vgBitmapEditor = nullptr;
 
 namespace {
 
+// The library's own file dialog, asked for a name to save under, starting at the last file.
+TvgSaveDialogResult LibrarySaveDialog(const std::string& FileName, const std::string& Filter,
+                                      const std::string& DefaultExt) {
+    TvgFileDialogOptions o;
+    o.Kind = vgFileSave;
+    o.Filter = Filter;
+    o.DefaultExt = DefaultExt;
+    const std::filesystem::path given(FileName);
+    if (given.has_parent_path()) o.Folder = given.parent_path().string();
+    o.FileName = given.filename().string();
+    const TvgOpenDialogResult r = vgExecuteFileDialog(o);
+    if (!r.Confirmed || r.FileName.empty()) return {};
+    return {true, r.FileName};
+}
+
 TvgSaveDialogProc& SaveProc() {
-    static TvgSaveDialogProc proc;
+    static TvgSaveDialogProc proc = LibrarySaveDialog;
     return proc;
 }
 
@@ -80,7 +97,7 @@ void StackInOrder(TvgObject* Parent) {
 
 }  // namespace
 
-void vgSetSaveDialogProc(TvgSaveDialogProc Proc) { SaveProc() = std::move(Proc); }
+void vgSetSaveDialogProc(TvgSaveDialogProc Proc) { SaveProc() = Proc ? std::move(Proc) : LibrarySaveDialog; }
 
 const TClassInfo& TvgBitmapEditor::StaticClassInfo() {
     static const TClassInfo info("TvgBitmapEditor", &TvgForm::StaticClassInfo());
@@ -315,10 +332,24 @@ void TvgBitmapEditor::Button1Click(TPersistent*) {
 }
 
 void TvgBitmapEditor::btnSaveClick(TPersistent*) {
-    if (!SaveProc()) return;
     const TvgSaveDialogResult r =
         SaveProc()(FFileName, "PNG Image|*.png|JPEG Image|*.jpeg|BMP Image|*.bmp", "png");
-    if (r.Confirmed && !r.FileName.empty()) FBitmap->SaveToFile(r.FileName);
+    if (!r.Confirmed || r.FileName.empty()) return;
+    // The codec picks the format by the extension; one it cannot write, or a file that cannot be
+    // made, is said so instead of passing for saved.
+    std::string why;
+    bool saved = false;
+    try {
+        std::unique_ptr<TvgFilter> codec = DefaultFilterClass ? DefaultFilterClass() : nullptr;
+        saved = codec && codec->SaveToFile(r.FileName, *FBitmap, "");
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (saved) return;
+    ShowMessagePopup("Bitmap Editor",
+                     "The picture could not be saved to \"" + r.FileName + "\"." +
+                         (why.empty() ? " Choose a .png, .jpeg or .bmp name in a folder you may write to." : "\n" + why),
+                     vgMessageError, vgMessageButtons({vgButtonOK}), vgScene1);
 }
 
 void TvgBitmapEditor::btnOkClick(TPersistent*) { SetModalResult(mrOk); }

@@ -24,15 +24,15 @@ class TvgTrack;
 class TvgVisualObject;
 class TvgCanvas;
 
-// What a save dialog answered: the chosen file when confirmed. Until a dialog is installed the hook
-// answers that none exists and nothing is saved.
+// What a save dialog answered: the chosen file when confirmed. The hook is the library's own file
+// dialog unless a test or a host puts another in.
 struct TvgSaveDialogResult {
     bool Confirmed = false;
     std::string FileName;
 };
 using TvgSaveDialogProc =
     std::function<TvgSaveDialogResult(const std::string& FileName, const std::string& Filter, const std::string& DefaultExt)>;
-void vgSetSaveDialogProc(TvgSaveDialogProc Proc);  // an empty one puts the default back
+void vgSetSaveDialogProc(TvgSaveDialogProc Proc);  // an empty one puts the library's dialog back
 
 class TvgBitmapEditor : public TvgForm {
     VG_DECLARE_CLASS

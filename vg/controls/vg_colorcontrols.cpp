@@ -1,5 +1,6 @@
 #include "vg_colorcontrols.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vg_registry.h"
@@ -91,8 +92,7 @@ void TvgBitmapTrackBar::ApplyStyleParts() {
 }
 
 void TvgBitmapTrackBar::FreeStyleParts() {
-    FBackground = nullptr;
-    FBitmap.reset();  // a ramp belongs to the style that showed it
+    FBackground = nullptr;  // the ramp stays: a style of the same size takes it again
     TvgTrackBar::FreeStyleParts();
 }
 
@@ -226,6 +226,7 @@ const TClassInfo& TvgColorQuad::StaticClassInfo() {
         AddFloat<C>(c, "Alpha", &C::Alpha, &C::SetAlpha, 1.0);
         c.AddReference<C>("ColorBox", [](const C& o) { return static_cast<TPersistent*>(o.FColorBox); },
                           [](C& o, TPersistent* v) { o.SetColorBox(dynamic_cast<TvgColorBox*>(v)); });
+        c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
     return info;
@@ -438,6 +439,8 @@ const TClassInfo& TvgGradientEdit::StaticClassInfo() {
         TClassInfo c("TvgGradientEdit", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddReference<C>("ColorPicker", [](const C& o) { return static_cast<TPersistent*>(o.FColorPicker); },
                           [](C& o, TPersistent* v) { o.SetColorPicker(dynamic_cast<TvgColorPicker*>(v)); });
+        c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
+        c.AddEvent<C>("OnSelectPoint", "TNotifyEvent", &C::OnSelectPoint);
         return c;
     }();
     return info;
@@ -460,13 +463,20 @@ TvgGradientPoint* TvgGradientEdit::Current() const {
 }
 
 void TvgGradientEdit::SetGradient(const TvgGradient& Value) {
-    // A gradient with fewer stops would leave the selection on a stop that is gone.
-    const int count = Value.Points().Count();
-    if (FCurrentPoint >= count) FCurrentPoint = count > 0 ? count - 1 : 0;
-    FGradient->Assign(Value);
+    FGradient->Assign(Value);  // its change handler keeps the selection within the new stops
+    KeepCurrentInStops();
+}
+
+// A gradient with fewer stops, given whole or changed through Gradient(), would otherwise leave the
+// selection on a stop that is gone; the last stop is selected instead.
+void TvgGradientEdit::KeepCurrentInStops() {
+    const int last = FGradient->Points().Count() - 1;
+    if (FCurrentPoint > last) SetCurrentPoint(std::max(last, 0));
 }
 
 void TvgGradientEdit::SetCurrentPoint(int Value) {
+    const int last = FGradient->Points().Count() - 1;
+    if (Value > last) Value = std::max(last, 0);
     if (Value == FCurrentPoint) return;
     FCurrentPoint = Value;
     if (OnSelectPoint) OnSelectPoint(this);
@@ -497,6 +507,7 @@ void TvgGradientEdit::Notification(TComponent* AComponent, TOperation Operation)
 }
 
 void TvgGradientEdit::DoChanged(TPersistent*) {
+    KeepCurrentInStops();
     if (OnChange) OnChange(this);
     UpdateGradient();
 }
@@ -633,6 +644,7 @@ const TClassInfo& TvgColorPanel::StaticClassInfo() {
                           [](C& o, TPersistent* v) { o.SetColorBox(dynamic_cast<TvgColorBox*>(v)); });
         c.AddProperty<C>("UseAlpha", TPropKind::Boolean, [](const C& o) { return o.FUseAlpha; },
                          [](C& o, const TVariant& v) { o.SetUseAlpha(v.ToBool()); }, true);
+        c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
     return info;
@@ -731,10 +743,15 @@ const TClassInfo& TvgComboColorBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgComboColorBox;
         TClassInfo c("TvgComboColorBox", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
+        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
         c.AddProperty<C>("Color", TPropKind::String, [](const C& o) { return o.Color(); },
                          [](C& o, const TVariant& v) { o.SetColor(v.ToString()); });
         c.AddProperty<C>("UseAlpha", TPropKind::Boolean, [](const C& o) { return o.UseAlpha(); },
                          [](C& o, const TVariant& v) { o.SetUseAlpha(v.ToBool()); }, true);
+        c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
     return info;

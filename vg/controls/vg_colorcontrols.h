@@ -165,6 +165,7 @@ public:
     // Copies Value; the selected stop stays within the new stops.
     void SetGradient(const TvgGradient& Value);
     int CurrentPoint() const { return FCurrentPoint; }
+    // An index past the stops selects the last stop.
     void SetCurrentPoint(int Value);
     TvgColorPicker* ColorPicker() const { return FColorPicker; }
     void SetColorPicker(TvgColorPicker* Value);
@@ -184,6 +185,7 @@ public:
 
 private:
     void DoChanged(TPersistent* Sender);
+    void KeepCurrentInStops();
     float OffsetAt(float X) const;
     TvgGradientPoint* Current() const;  // nullptr when the index is out of the stops
 

@@ -150,6 +150,7 @@ const TClassInfo& TvgDropTarget::StaticClassInfo() {
         TClassInfo c("TvgDropTarget", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddProperty<C>("Filter", TPropKind::String, [](const C& o) { return o.FFilter; },
                          [](C& o, const TVariant& v) { o.SetFilter(v.ToString()); }, "");
+        c.AddEvent<C>("OnDroped", "TvgDragDropEvent", &C::OnDroped);
         return c;
     }();
     return info;

@@ -166,16 +166,28 @@ bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error
 TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, std::string& FileName,
                                                       std::string& Message) const
 {
-    const std::string name = Trim(Name);
+    std::string name = Trim(Name);
     if (name.empty()) {
         Message = "Type a file name or choose a file.";
         return chRefused;
     }
-    const std::string path = name[0] == '/' ? name : CombinePath(FFolder == "/" ? "" : FFolder, name);
-    const std::string full = name[0] == '/' || FFolder != "/" ? path : "/" + name;
+    auto fullPath = [this](const std::string& N) {
+        const std::string path = N[0] == '/' ? N : CombinePath(FFolder == "/" ? "" : FFolder, N);
+        return N[0] == '/' || FFolder != "/" ? path : "/" + N;
+    };
+    std::string full = fullPath(name);
     if (IsFolder(full)) {
         Message = "\"" + name + "\" is a folder.";
         return chRefused;
+    }
+    // A name saved without a type gets the default one, before the question about replacing.
+    if (Kind == vgFileSave && !DefaultExt.empty() && name.substr(name.find_last_of('/') + 1).find('.') == std::string::npos) {
+        name += "." + DefaultExt;
+        full = fullPath(name);
+        if (IsFolder(full)) {
+            Message = "\"" + name + "\" is a folder.";
+            return chRefused;
+        }
     }
     struct stat st{};
     const bool exists = ::stat(full.c_str(), &st) == 0;
@@ -466,6 +478,7 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
     dialog->SetAlign(vaClient);
     scene->AddObject(dialog);
     dialog->SetKind(Options.Kind);
+    dialog->Model().DefaultExt = Options.DefaultExt;
     dialog->SetFilter(Options.Filter);
     const std::string start = Options.Folder.empty() ? KnownFolder(FolderKind::Documents) : Options.Folder;
     if (!dialog->OpenFolder(start)) {
@@ -487,7 +500,9 @@ void vgInstallFileDialog()
     vgSetOpenDialogProc([](const std::string& Filter) {
         TvgFileDialogOptions o;
         o.Kind = vgFileOpen;
-        o.Filter = Filter.empty() ? std::string() : "Pictures|" + Filter + "|All files|*";
+        // A bare pattern list gets a caption; a filter that brings its own captions is kept whole.
+        if (!Filter.empty())
+            o.Filter = (Filter.find('|') == std::string::npos ? "Pictures|" + Filter : Filter) + "|All files|*";
         return vgExecuteFileDialog(o);
     });
 }

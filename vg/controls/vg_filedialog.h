@@ -51,6 +51,7 @@ public:
     std::vector<TvgFilePlace>& Places() { return FPlaces; }
 
     TvgFileDialogKind Kind = vgFileOpen;
+    std::string DefaultExt;  // without the dot; added to a name saved without a type
     // A name typed or picked: chosen (FileName set), a save over an existing file (ask first), or
     // refused with a message (open of a missing or unreadable file, a folder name, an empty name).
     TChoice Choose(const std::string& Name, std::string& FileName, std::string& Message) const;
@@ -122,6 +123,7 @@ struct TvgFileDialogOptions {
     std::string Filter;
     std::string Folder;    // empty: the user's documents
     std::string FileName;  // proposed name
+    std::string DefaultExt;  // a name saved without a type gets it
 };
 // Runs the dialog in a window of its own until the user chooses or cancels.
 TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options);

@@ -48,6 +48,7 @@ protected:
     void TearDown() override {
         editor.reset();
         vgSetOpenDialogProc(nullptr);
+        vgSetSaveDialogProc(nullptr);
         vgSetMessagePopupHost(nullptr);
         ScrollFixture::TearDown();
     }
@@ -186,6 +187,60 @@ TEST_F(BitmapEditor, AFileThatIsNoImageIsRefused) {
     EXPECT_EQ(editor->Bitmap().Width(), 20);
     EXPECT_EQ(editor->FileName(), "");
     std::filesystem::remove(path);
+}
+
+// The save dialog is offered the last file; what the codec cannot write is said, never passed off as saved.
+TEST_F(BitmapEditor, SaveWritesThePictureOrSaysWhyNot) {
+    const auto dir = std::filesystem::temp_directory_path() / "bitmap-editor-save";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    MessageHost host;
+    vgSetMessagePopupHost(&host);
+    auto pic = Picture(20, 10);
+    editor->AssignFromBitmap(pic.get());
+    editor->SetFileName((dir / "plan.png").string());
+    struct Case {
+        const char* what;
+        std::string name;
+        bool saved;
+    } cases[] = {
+        {"a PNG file", (dir / "out.png").string(), true},
+        {"a BMP file", (dir / "out.bmp").string(), true},
+        {"a type the codec cannot write", (dir / "out.xyz").string(), false},
+        {"a folder that does not exist", (dir / "missing" / "out.png").string(), false},
+    };
+    for (const Case& k : cases) {
+        std::string offered, filter, ext;
+        vgSetSaveDialogProc([&](const std::string& F, const std::string& Fl, const std::string& E) {
+            offered = F;
+            filter = Fl;
+            ext = E;
+            return TvgSaveDialogResult{true, k.name};
+        });
+        host.texts.clear();
+        editor->btnSaveClick(nullptr);
+        EXPECT_EQ(offered, (dir / "plan.png").string()) << k.what;
+        EXPECT_EQ(filter, "PNG Image|*.png|JPEG Image|*.jpeg|BMP Image|*.bmp") << k.what;
+        EXPECT_EQ(ext, "png") << k.what;
+        EXPECT_EQ(std::filesystem::exists(k.name), k.saved) << k.what;
+        EXPECT_EQ(host.texts.empty(), k.saved) << k.what;
+        if (!k.saved) {
+            bool named = false;
+            for (const std::string& t : host.texts) named = named || t.find("could not be saved") != std::string::npos;
+            EXPECT_TRUE(named) << k.what;
+        } else {
+            TvgBitmap back(0, 0);
+            back.LoadFromFile(k.name, 0);
+            EXPECT_EQ(back.Width(), 20) << k.what;
+            EXPECT_EQ(back.GetScanline(3)[7], pic->GetScanline(3)[7]) << k.what;
+        }
+    }
+    // A cancelled dialog writes nothing and says nothing.
+    vgSetSaveDialogProc([](const std::string&, const std::string&, const std::string&) { return TvgSaveDialogResult{}; });
+    host.texts.clear();
+    editor->btnSaveClick(nullptr);
+    EXPECT_TRUE(host.texts.empty());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

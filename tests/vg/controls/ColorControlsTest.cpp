@@ -5,7 +5,9 @@
 #include "ControlsSupport.h"
 #include "ScrollSupport.h"
 #include "vg_colorcontrols.h"
+#include "vg_registry.h"
 #include "vg_shapes.h"
+#include "vg_streams.h"
 
 namespace {
 
@@ -21,6 +23,13 @@ protected:
         c->SetBounds(X, Y, W, H);
         root.AddObject(c);
         return c;
+    }
+    // O written to a text stream and read back as a new object.
+    static std::unique_ptr<TComponent> ThroughAStream(TvgObject& O) {
+        TMemoryStream m;
+        O.SaveToStream(m);
+        m.SetPosition(0);
+        return std::unique_ptr<TComponent>(CreateObjectFromTextStream(nullptr, m));
     }
 };
 
@@ -45,11 +54,59 @@ TEST(ColorConversions, HslToRgbAndBackWithHalvesToEven) {
         vgRGBtoHSL(k.rgb, h, s, l);
         EXPECT_EQ(vgHSLtoRGB(h, s, l), k.rgb) << k.what << " back";
     }
-    float h = 1, s = 1, l = 0;
-    vgRGBtoHSL(0x7F808080, h, s, l);  // grey, alpha ignored
-    EXPECT_EQ(h, 0);
-    EXPECT_EQ(s, 0);
-    EXPECT_NEAR(l, 128.0f / 255, 1e-6);
+}
+
+TEST(ColorConversions, RgbToHslGivesHueSaturationAndLightness) {
+    struct Case {
+        const char* what;
+        TvgColor rgb;
+        float h, s, l;
+    } cases[] = {
+        {"red", 0xFFFF0000, 0, 1, 0.5f},
+        {"yellow at a sixth", 0xFFFFFF00, 1.0f / 6, 1, 0.5f},
+        {"cyan at a half", 0xFF00FFFF, 0.5f, 1, 0.5f},
+        {"magenta at five sixths", 0xFFFF00FF, 5.0f / 6, 1, 0.5f},
+        {"dark red: lightness below a half", 0xFF800000, 0, 1, 64.0f / 255},
+        {"pale red: lightness above a half", 0xFFFF8080, 0, 1, (1 + 128.0f / 255) / 2},
+        {"dull red: about half saturated", 0xFFBF4040, 0, 127.0f / 255, 0.5f},
+        {"alpha ignored", 0x00FF0000, 0, 1, 0.5f},
+        {"grey: no hue, no saturation", 0x7F808080, 0, 0, 128.0f / 255},
+        {"black", 0xFF000000, 0, 0, 0},
+        {"white", 0xFFFFFFFF, 0, 0, 1},
+    };
+    for (const Case& k : cases) {
+        float h = -1, s = -1, l = -1;
+        vgRGBtoHSL(k.rgb, h, s, l);
+        EXPECT_NEAR(h, k.h, 1e-6) << k.what;
+        EXPECT_NEAR(s, k.s, 1e-6) << k.what;
+        EXPECT_NEAR(l, k.l, 1e-6) << k.what;
+    }
+}
+
+// The quad hands its colour box an alpha rounded with halves to even; the panel's text truncates.
+TEST_F(ColorControls, AlphaRoundsInTheQuadAndTruncatesInThePanelText) {
+    auto* q = Add<TvgColorQuad>(0, 0, 100, 100);
+    auto* box = Add<TvgColorBox>(0, 0, 20, 20);
+    q->SetColorBox(box);
+    auto* p = Add<TvgColorPanel>(0, 0, 150, 150);
+    struct Case {
+        float alpha;
+        TvgColor boxAlpha;
+        const char* panelText;
+    } cases[] = {
+        {1, 0xFF, "#FFFF0000"},
+        {0.5f, 0x80, "#7FFF0000"},  // 127.5: to the even 128 in the box, 127 in the text
+        {0.25f, 0x40, "#3FFF0000"},  // 63.75
+        {128.0f / 255, 0x80, "#80FF0000"},
+        {0, 0x00, "#00FF0000"},
+    };
+    p->SetColor("red");
+    for (const Case& k : cases) {
+        q->SetAlpha(k.alpha);
+        EXPECT_EQ(box->Color() >> 24, k.boxAlpha) << k.alpha;
+        p->AlphaTrack()->SetValue(k.alpha);
+        EXPECT_EQ(p->GetColor(), k.panelText) << k.alpha;
+    }
 }
 
 TEST_F(ColorControls, QuadSettersCompareBeforeClampingAndFeedTheBox) {
@@ -300,6 +357,28 @@ TEST_F(GradientEditor, SelectionStaysWithinAssignedStops) {
     g->MouseUp(mbLeft, ssLeft, XOf(0.2f), 25);
     EXPECT_EQ(Offsets(), (std::vector<float>{0, 0.2f}));
     EXPECT_EQ(g->GetPointRect(5).Right, 0);
+
+    g->SetCurrentPoint(7);  // past the stops: the last one
+    EXPECT_EQ(g->CurrentPoint(), 1);
+    // A shorter gradient given through the reference, as a designer does.
+    Stops({{0xFFFF0000, 0}, {0xFF00FF00, 0.3f}, {0xFF0000FF, 0.6f}, {0xFFFFFFFF, 1}});
+    g->SetCurrentPoint(3);
+    selects = 0;
+    TvgGradient two;  // black to white
+    g->Gradient().Assign(two);
+    EXPECT_EQ(g->CurrentPoint(), 1);
+    EXPECT_EQ(selects, 1);
+    EXPECT_EQ(p->Hue(), 0);  // the picker shows the white stop now selected
+    // No stops at all: painting, a press on the strip and a drag find nothing to touch.
+    TvgGradient none;
+    none.Points().Clear();
+    g->SetGradient(none);
+    EXPECT_EQ(g->CurrentPoint(), 0);
+    scene.PaintAll();
+    g->MouseDown(mbLeft, ssLeft, XOf(0.5f), 10);
+    g->MouseMove(ssLeft, XOf(0.7f), 60, 0, 0);
+    g->MouseUp(mbLeft, ssLeft, XOf(0.7f), 60);
+    EXPECT_EQ(g->Gradient().Points().Count(), 0);
 }
 
 TEST_F(ColorControls, PanelKeepsTheColourText) {
@@ -323,6 +402,39 @@ TEST_F(ColorControls, PanelKeepsTheColourText) {
     EXPECT_EQ(p->GetColor(), "#FF0000FF");
     p->SetColor("#400000FF");
     EXPECT_EQ(p->GetColor(), "#400000FF");  // the alpha stays part of the colour
+}
+
+TEST_F(ColorControls, EventsAndFocusSettingsArePublished) {
+    struct Case {
+        const TClassInfo& cls;
+        const char* event;
+    } cases[] = {
+        {TvgColorQuad::StaticClassInfo(), "OnChange"},      {TvgGradientEdit::StaticClassInfo(), "OnChange"},
+        {TvgGradientEdit::StaticClassInfo(), "OnSelectPoint"}, {TvgColorPanel::StaticClassInfo(), "OnChange"},
+        {TvgComboColorBox::StaticClassInfo(), "OnChange"},
+    };
+    for (const Case& k : cases) EXPECT_NE(k.cls.FindEvent(k.event), nullptr) << k.cls.Name() << "." << k.event;
+    // The combo box's focus settings go through a stream.
+    auto* c = Add<TvgComboColorBox>(0, 0, 60, 22);
+    c->SetCanFocused(false);
+    c->SetDisableFocusEffect(true);
+    c->SetColor("#FF123456");
+    std::unique_ptr<TComponent> read = ThroughAStream(*c);
+    auto* back = dynamic_cast<TvgComboColorBox*>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->CanFocused());
+    EXPECT_TRUE(back->DisableFocusEffect());
+    EXPECT_EQ(back->Color(), "#FF123456");
+
+    // A panel read from a stream brings its tracks in line with the colour once loaded.
+    auto* p = Add<TvgColorPanel>(0, 0, 150, 150);
+    p->SetColor("#80FF0000");
+    std::unique_ptr<TComponent> readPanel = ThroughAStream(*p);
+    auto* panel = dynamic_cast<TvgColorPanel*>(readPanel.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetColor(), "#80FF0000");
+    EXPECT_EQ(panel->HueTrack()->Value(), 0);
+    EXPECT_FLOAT_EQ(panel->AlphaTrack()->Value(), 128.0f / 255);
 }
 
 TEST_F(ColorControls, ComboBoxTextAndDropDown) {

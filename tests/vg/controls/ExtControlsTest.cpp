@@ -283,6 +283,7 @@ TEST_F(ExtControls, PaletteAndStreams) {
     };
     for (const Case& k : cases) EXPECT_TRUE(in(k.category, k.name)) << k.category << " " << k.name;
     EXPECT_EQ(GetClass("TvgDockBar"), nullptr);  // made from code only
+    EXPECT_NE(TvgDropTarget::StaticClassInfo().FindEvent("OnDroped"), nullptr);
 
     auto* t = Make<TvgDropTarget>(0, 0, 120, 120);
     t->SetFilter("*.png;*.jpg");
@@ -322,6 +323,37 @@ TEST_F(ExtControls, PlotGridFrequencyHasAFloor) {
     for (const Case& k : cases) {
         g.SetFrequency(k.set);
         EXPECT_FLOAT_EQ(g.Frequency(), k.stored) << k.set;
+    }
+}
+
+// 100 x 100 with the defaults: the axis two pixels wide at 50..52, thin lines at 55.5, 60.5 ... and
+// 45.5, 40.5 ..., each a full pixel column; full colour only every Marks-th line.
+TEST_F(ExtControls, PlotGridDrawsAxesGridLinesAndMarks) {
+    auto* g = Make<TvgPlotGrid>(0, 0, 100, 100);
+    g->LineFill().SetSolidColor(0xFF000000);
+    struct Case {
+        const char* what;
+        float marks;
+        bool axis, fullLines, thinLines;
+    } cases[] = {
+        {"the defaults: faint lines", 25, true, false, true},
+        {"every line a mark", 1, true, true, true},
+        {"zero marks: nothing at all", 0, false, false, false},
+    };
+    for (const Case& k : cases) {
+        g->SetMarks(k.marks);
+        scene.PaintAll(0xFFFFFFFF);
+        const uint32_t paper = scene.Pixel(57, 57);  // between lines
+        EXPECT_NE(paper, 0xFF000000u) << k.what;
+        for (int col : {50, 51})
+            EXPECT_EQ(scene.Pixel(col, 22) == 0xFF000000u, k.axis) << k.what << " axis column " << col;
+        for (int col : {55, 45, 60, 40}) {
+            const uint32_t p = scene.Pixel(col, 22);
+            EXPECT_EQ(p == 0xFF000000u, k.fullLines) << k.what << " line column " << col;
+            EXPECT_EQ(p != paper, k.thinLines) << k.what << " line column " << col;
+        }
+        EXPECT_EQ(scene.Pixel(22, 45) != paper, k.thinLines) << k.what << " horizontal line";
+        EXPECT_EQ(scene.Pixel(52, 22), paper) << k.what << " the axis is two pixels wide";
     }
 }
 

@@ -96,6 +96,8 @@ TEST(FileDialogModel, ChoicesOpenAndSave)
         const char* Name;
         TvgFileDialogModel::TChoice Choice;
         const char* InMessage;
+        const char* DefaultExt = "";
+        const char* File = nullptr;  // nullptr: the name as typed
     };
     const Case cases[] = {
         {vgFileOpen, "hall.png", TvgFileDialogModel::chChosen, ""},
@@ -105,14 +107,21 @@ TEST(FileDialogModel, ChoicesOpenAndSave)
         {vgFileSave, "new.png", TvgFileDialogModel::chChosen, ""},
         {vgFileSave, "hall.png", TvgFileDialogModel::chAskReplace, "already exists"},
         {vgFileSave, "nowhere/new.png", TvgFileDialogModel::chRefused, "cannot be written"},
+        // A save without a type takes the default one before the question about replacing.
+        {vgFileSave, "hall", TvgFileDialogModel::chAskReplace, "already exists", "png", "hall.png"},
+        {vgFileSave, "fresh", TvgFileDialogModel::chChosen, "", "png", "fresh.png"},
+        {vgFileSave, "memo.txt", TvgFileDialogModel::chChosen, "", "png"},
+        {vgFileSave, "Plans", TvgFileDialogModel::chRefused, "is a folder", "png"},
+        {vgFileOpen, "hall", TvgFileDialogModel::chRefused, "does not exist", "png"},
     };
     for (const Case& c : cases) {
         m.Kind = c.Kind;
+        m.DefaultExt = c.DefaultExt;
         std::string file, message;
         EXPECT_EQ(m.Choose(c.Name, file, message), c.Choice) << c.Name;
         EXPECT_NE(message.find(c.InMessage), std::string::npos) << message;
         if (c.Choice != TvgFileDialogModel::chRefused) {
-            EXPECT_EQ(file, (d / c.Name).string());
+            EXPECT_EQ(file, (d / (c.File ? c.File : c.Name)).string()) << c.Name;
         }
     }
 }
