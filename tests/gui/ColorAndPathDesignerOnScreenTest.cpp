@@ -97,27 +97,37 @@ protected:
         EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
     }
 
+    // A small window with one colour button "Swatch" of that colour, shown and painted; nullptr when
+    // it never painted.
+    TvgColorButton* ShowSwatch(const std::string& Color, TvgScene*& Scene)
+    {
+        form = std::make_unique<TvgForm>(nullptr);
+        form->SetBounds(60, 60, 200, 80);
+        form->SetBorderStyle(bsNone);
+        Scene = new TvgScene(form.get());
+        Scene->SetAlign(alClient);
+        auto* root = new TvgBackground(form.get());
+        Scene->AddObject(root);
+        auto* button = new TvgColorButton(form.get());
+        button->SetName("Swatch");
+        button->SetBounds(20, 20, 60, 21);
+        root->AddObject(button);
+        button->SetColor(Color);
+        form->Show();
+        TvgScene* s = Scene;
+        return gui::WaitFor([s] { return s->PassCount() > 0; }) ? button : nullptr;
+    }
+
     std::unique_ptr<TvgForm> form;
 };
 
 TEST_F(DesignerWindows, ColourButtonTakesTheColourChosenInItsDialog)
 {
-    form = std::make_unique<TvgForm>(nullptr);
-    form->SetBounds(60, 60, 200, 80);
-    form->SetBorderStyle(bsNone);
-    auto* scene = new TvgScene(form.get());
-    scene->SetAlign(alClient);
-    auto* root = new TvgBackground(form.get());
-    scene->AddObject(root);
-    auto* button = new TvgColorButton(form.get());
-    button->SetName("Swatch");
-    button->SetBounds(20, 20, 60, 21);
-    root->AddObject(button);
-    button->SetColor("#80112233");
+    TvgScene* scene = nullptr;
+    TvgColorButton* button = ShowSwatch("#80112233", scene);
+    ASSERT_NE(button, nullptr);
     int changes = 0;
     button->OnChange = [&](TPersistent*) { ++changes; };
-    form->Show();
-    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
 
     bool picked = false;
     When([] { return ShownSceneWith("ColorDialog") != nullptr; }, [&] {
@@ -153,23 +163,12 @@ TEST_F(DesignerWindows, ColourButtonTakesTheColourChosenInItsDialog)
 // shown; the alpha of the colour chosen there is kept.
 TEST_F(DesignerWindows, ColourButtonWithoutTheStandardDialogRunsTheBrushDialog)
 {
-    form = std::make_unique<TvgForm>(nullptr);
-    form->SetBounds(60, 60, 200, 80);
-    form->SetBorderStyle(bsNone);
-    auto* scene = new TvgScene(form.get());
-    scene->SetAlign(alClient);
-    auto* root = new TvgBackground(form.get());
-    scene->AddObject(root);
-    auto* button = new TvgColorButton(form.get());
-    button->SetName("Swatch");
-    button->SetBounds(20, 20, 60, 21);
-    root->AddObject(button);
-    button->SetColor("#80FF0000");
+    TvgScene* scene = nullptr;
+    TvgColorButton* button = ShowSwatch("#80FF0000", scene);
+    ASSERT_NE(button, nullptr);
     button->SetUseStandardDialog(false);
     int changes = 0;
     button->OnChange = [&](TPersistent*) { ++changes; };
-    form->Show();
-    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
 
     const auto designer = [] {
         for (TvgForm* f : LiveForms())
