@@ -10,9 +10,11 @@
 
 #include "../vg/graphics/CanvasSupport.h"
 #include "EventLoop.h"
+#include "GuiDriver.h"
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
+#include "vg_boxes.h"
 #include "vg_brushdesign.h"
 #include "vg_buttons.h"
 #include "vg_colorcontrols.h"
@@ -27,6 +29,7 @@
 #include "vg_shapes.h"
 #include "vg_tabs.h"
 #include "vg_textbox.h"
+#include "vg_windows.h"
 
 namespace {
 
@@ -160,6 +163,25 @@ TEST_F(BrushDialogOnScreen, CancelChangesNothing)
     EXPECT_EQ(brush.Style(), vgBrushSolid);
     EXPECT_EQ(brush.GetSolidColor(), 0xFF336699u);
 
+    // The dialog component keeps its brush between runs: a cancelled run leaves nothing in it, an
+    // OK run keeps what was edited.
+    TvgBrushDialog dialog(nullptr);
+    dialog.Brush().SetColor("#FF336699");
+    for (const bool ok : {false, true}) {
+        TvgColor edited = 0;
+        WhenShown<TvgBrushDesign>([&](TvgBrushDesign& d) {
+            EXPECT_TRUE(Click(*d.vgBrushDesigner, *d.solidQuad, 0.8f, 0.3f));
+            EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->GetSolidColor() != 0xFF336699u; }));
+            EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, "tabGradient"));
+            EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Style() == vgBrushGradient; }));
+            edited = d.Brush()->GetSolidColor();
+            EXPECT_TRUE(gui::ClickObject(*d.vgBrushDesigner, ok ? "btnOK" : "btnCancel"));
+        });
+        EXPECT_EQ(dialog.Execute(), ok);
+        EXPECT_EQ(dialog.Brush().Style(), ok ? vgBrushGradient : vgBrushSolid) << ok;
+        EXPECT_EQ(dialog.Brush().GetSolidColor(), ok ? edited : 0xFF336699u) << ok;
+    }
+
     // A colour: Esc gives nothing, OK the colour text.
     WhenShown<TvgBrushDesign>([&](TvgBrushDesign& d) {
         EXPECT_TRUE(Click(*d.vgBrushDesigner, *d.solidQuad, 0.5f, 0.5f));
@@ -270,6 +292,58 @@ TEST_F(BrushDialogOnScreen, SharedDesignerOutlivesADialog)
         const auto& f = LiveForms();
         return std::find(f.begin(), f.end(), shared) == f.end();
     }));
+}
+
+// The window frame's grip sizes the designer, which stops at its minimum size (or at the size it
+// was given, when that is smaller).
+TEST_F(BrushDialogOnScreen, SizeGripStopsAtTheMinimumSize)
+{
+    TvgBrush brush(vgBrushSolid, 0xFF1F6FD1);
+    ShowBrushDesigner(&brush, nullptr);
+    TvgBrushDesign* d = vgBrushDesignerForm;
+    ASSERT_NE(d, nullptr);
+    TvgCustomScene& s = *d->vgBrushDesigner;
+    ASSERT_TRUE(gui::WaitFor([&] { return s.PassCount() > 0; }));
+    EXPECT_EQ(d->MinWidth, 350);
+    EXPECT_EQ(d->MinHeight, 420);
+    const auto grip = [&]() -> TvgSizeGrip* {
+        std::vector<TvgObject*> all;
+        d->HudWindow1->AddObjectsToList(all);
+        for (TvgObject* o : all)
+            if (auto* g = dynamic_cast<TvgSizeGrip*>(o); g && g->Visible())
+                return g;
+        return nullptr;
+    };
+    ASSERT_NE(grip(), nullptr) << "the frame shows its size grip";
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    const auto drag = [&](int DX, int DY) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(s, *grip(), x, y));
+        ws.InjectMouseMove(*d->Window(), x, y);
+        ws.InjectMouseButton(*d->Window(), mbLeft, true, x, y);
+        for (int step = 1; step <= 4; ++step)
+            ws.InjectMouseMove(*d->Window(), x + DX * step / 4, y + DY * step / 4);
+        ws.InjectMouseButton(*d->Window(), mbLeft, false, x + DX, y + DY);
+        gui::Settle();
+    };
+    struct Case {
+        int dx, dy, width, height;
+    };
+    const Case cases[] = {
+        {-200, -200, 335, 420},  // narrower than its minimum from the start: stays; not below 420 high
+        {60, 40, 395, 460},
+        {-30, -300, 365, 420},
+    };
+    for (const Case& c : cases) {
+        drag(c.dx, c.dy);
+        EXPECT_TRUE(gui::WaitFor([&] { return d->ClientWidth() == c.width && d->ClientHeight() == c.height; }))
+            << c.dx << "," << c.dy << ": " << d->ClientWidth() << " x " << d->ClientHeight();
+        EXPECT_TRUE(gui::WaitFor([&] { return int(d->HudWindow1->Width()) == c.width; })) << "the frame follows";
+    }
+    gui::Settle();
+    EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-designer-resized.png"));
+    d->Close();
+    ASSERT_TRUE(gui::WaitFor([] { return vgBrushDesignerForm == nullptr; }));
 }
 
 }  // namespace

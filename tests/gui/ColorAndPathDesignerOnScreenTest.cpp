@@ -12,6 +12,8 @@
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
+#include "vg_brushdesign.h"
+#include "vg_lists.h"
 #include "vg_colorbutton.h"
 #include "vg_colordialog.h"
 #include "vg_form.h"
@@ -21,6 +23,7 @@
 #include "vg_registration.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
+#include "vg_tabs.h"
 #include "vg_textbox.h"
 
 namespace {
@@ -94,27 +97,37 @@ protected:
         EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
     }
 
+    // A small window with one colour button "Swatch" of that colour, shown and painted; nullptr when
+    // it never painted.
+    TvgColorButton* ShowSwatch(const std::string& Color, TvgScene*& Scene)
+    {
+        form = std::make_unique<TvgForm>(nullptr);
+        form->SetBounds(60, 60, 200, 80);
+        form->SetBorderStyle(bsNone);
+        Scene = new TvgScene(form.get());
+        Scene->SetAlign(alClient);
+        auto* root = new TvgBackground(form.get());
+        Scene->AddObject(root);
+        auto* button = new TvgColorButton(form.get());
+        button->SetName("Swatch");
+        button->SetBounds(20, 20, 60, 21);
+        root->AddObject(button);
+        button->SetColor(Color);
+        form->Show();
+        TvgScene* s = Scene;
+        return gui::WaitFor([s] { return s->PassCount() > 0; }) ? button : nullptr;
+    }
+
     std::unique_ptr<TvgForm> form;
 };
 
 TEST_F(DesignerWindows, ColourButtonTakesTheColourChosenInItsDialog)
 {
-    form = std::make_unique<TvgForm>(nullptr);
-    form->SetBounds(60, 60, 200, 80);
-    form->SetBorderStyle(bsNone);
-    auto* scene = new TvgScene(form.get());
-    scene->SetAlign(alClient);
-    auto* root = new TvgBackground(form.get());
-    scene->AddObject(root);
-    auto* button = new TvgColorButton(form.get());
-    button->SetName("Swatch");
-    button->SetBounds(20, 20, 60, 21);
-    root->AddObject(button);
-    button->SetColor("#80112233");
+    TvgScene* scene = nullptr;
+    TvgColorButton* button = ShowSwatch("#80112233", scene);
+    ASSERT_NE(button, nullptr);
     int changes = 0;
     button->OnChange = [&](TPersistent*) { ++changes; };
-    form->Show();
-    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
 
     bool picked = false;
     When([] { return ShownSceneWith("ColorDialog") != nullptr; }, [&] {
@@ -144,6 +157,62 @@ TEST_F(DesignerWindows, ColourButtonTakesTheColourChosenInItsDialog)
     ASSERT_TRUE(gui::WaitFor([&] { return cancelled && ShownSceneWith("ColorDialog") == nullptr; }));
     EXPECT_EQ(button->Color(), "#FF2E9E5B");
     EXPECT_EQ(changes, 1);
+}
+
+// With UseStandardDialog off the button runs the brush dialog on its colour, only the Solid tab
+// shown; the alpha of the colour chosen there is kept.
+TEST_F(DesignerWindows, ColourButtonWithoutTheStandardDialogRunsTheBrushDialog)
+{
+    TvgScene* scene = nullptr;
+    TvgColorButton* button = ShowSwatch("#80FF0000", scene);
+    ASSERT_NE(button, nullptr);
+    button->SetUseStandardDialog(false);
+    int changes = 0;
+    button->OnChange = [&](TPersistent*) { ++changes; };
+
+    const auto designer = [] {
+        for (TvgForm* f : LiveForms())
+            if (auto* d = dynamic_cast<TvgBrushDesign*>(f); d && d->Modal() && d->Window() && d->Window()->Visible() &&
+                                                            d->vgBrushDesigner->PassCount() > 0)
+                return d;
+        return static_cast<TvgBrushDesign*>(nullptr);
+    };
+    struct {
+        const char* typed;  // nullptr: Esc
+        const char* after;
+        int changes;
+    } runs[] = {
+        {"#C000FF00", "#C000FF00", 1},
+        {nullptr, "#C000FF00", 1},
+    };
+    for (const auto& k : runs) {
+        bool ran = false;
+        When([&] { return designer() != nullptr; }, [&] {
+            TvgBrushDesign& d = *designer();
+            TvgCustomScene& s = *d.vgBrushDesigner;
+            EXPECT_TRUE(gui::IsShown(*d.tabSolid));
+            for (TvgTabItem* t : {d.tabNone, d.tabGradient, d.tabBitmap, d.tabRes})
+                EXPECT_FALSE(gui::IsShown(*t)) << t->Text();
+            EXPECT_FALSE(gui::IsShown(*d.brushList));
+            EXPECT_EQ(d.textSolidHex->Text(), button->Color()) << "the button's colour, alpha and all";
+            if (k.typed) {
+                EXPECT_TRUE(gui::KeyToObject(s, "textSolidHex", 'A', ssCtrl));
+                gui::TypeText(*d.Window(), k.typed);
+                gui::PressKey(*d.Window(), vk::Tab);
+                EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->GetColor() == k.typed; })) << d.Brush()->GetColor();
+                MatchReference(*dynamic_cast<TvgScene*>(&s), "brush-dialog-solid-only.png");
+                EXPECT_TRUE(gui::ClickObject(s, "btnOK"));
+            } else {
+                EXPECT_TRUE(gui::ClickObject(s, "solidQuad"));
+                gui::PressKey(*d.Window(), vk::Escape);
+            }
+            ran = true;
+        });
+        ASSERT_TRUE(gui::ClickObject(*scene, "Swatch"));
+        ASSERT_TRUE(gui::WaitFor([&] { return ran && designer() == nullptr; }));
+        EXPECT_EQ(button->Color(), k.after);
+        EXPECT_EQ(changes, k.changes);
+    }
 }
 
 TEST_F(DesignerWindows, PathDesignerPreviewsTypedTextAndOnlyOkChangesThePath)

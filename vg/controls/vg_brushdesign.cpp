@@ -83,6 +83,8 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     SetCaption("Brush Designer");
     SetBorderStyle(bsNone);
     SetBounds(0, 0, 335, 461);
+    MinWidth = 350;
+    MinHeight = 420;
     SetPosition(poScreenCenter);
     SetLayered(true);
     OnClose = [this](TPersistent* S, TCloseAction& A) { FormClose(S, A); };
@@ -109,7 +111,6 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     HudWindow1->Font().SetStyle(vgFontBold);
     HudWindow1->SetTextAlign(vgTextAlignNear);
     HudWindow1->Fill().SetColor("#F5333333");
-    HudWindow1->SetShowSizeGrip(false);
 
     brushList = Put<TvgListBox>(this, HudWindow1, "brushList");
     brushList->SetAlign(vaTop);
@@ -899,8 +900,16 @@ TvgBrushDesign* TvgBrushDialog::Prepare()
 
 bool TvgBrushDialog::Execute()
 {
+    // The designer edits the dialog's own brush as the user works; Cancel must not leave those
+    // edits behind for the caller or for the next run.
+    TvgBrush before;
+    before.Assign(*FBrush);
     std::unique_ptr<TvgBrushDesign> d(Prepare());
-    return d->ShowModal() == mrOk;
+    const bool ok = d->ShowModal() == mrOk;
+    d.reset();
+    if (!ok)
+        FBrush->Assign(before);
+    return ok;
 }
 
 bool EditBrush(TvgBrush& Brush, TvgBrushStyles ShowStyles, bool ShowBrushList)

@@ -165,7 +165,8 @@ public:
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
-    // Shows a fresh designer modally on the dialog's own brush; true when it closed with OK.
+    // Shows a fresh designer modally on the dialog's own brush; true when it closed with OK. After
+    // Cancel the brush is as it was before.
     bool Execute();
     // The designer as Execute sets it up, before the modal run (the caller frees it).
     TvgBrushDesign* Prepare();

@@ -1,5 +1,7 @@
 #include "vg_colorbutton.h"
 
+#include "EventLoop.h"
+#include "vg_brushdesign.h"
 #include "vg_colordialog.h"
 #include "vg_colors.h"
 #include "vg_shapes.h"
@@ -38,13 +40,13 @@ void vgSetBrushColorDialogProc(TvgBrushColorDialogProc Proc) { BrushProc() = std
 
 std::optional<std::string> vgRunBrushColorDialog(const std::string& Color) {
     if (BrushProc()) return BrushProc()(Color);
-    TvgColorDialogOptions o;
-    o.Title = "Brush";
-    o.Color = vgStrToColor(Color);
-    o.UseAlpha = true;
-    const TvgColorDialogResult r = vgExecuteColorDialog(o);
-    if (!r.Confirmed) return std::nullopt;
-    return vgColorToStr(r.Color);
+    if (!TEventLoop::Instance().Windows()) return std::nullopt;  // no display: nothing to choose in
+    TvgBrushDialog dialog(nullptr);
+    dialog.Brush().SetStyle(vgBrushSolid);
+    dialog.Brush().SetColor(Color);
+    dialog.SetShowStyles(vgBrushStyleBit(vgBrushSolid));
+    if (!dialog.Execute()) return std::nullopt;
+    return dialog.Brush().GetColor();
 }
 
 const TClassInfo& TvgColorButton::StaticClassInfo() {
@@ -55,6 +57,7 @@ const TClassInfo& TvgColorButton::StaticClassInfo() {
                          [](C& o, const TVariant& v) { o.SetColor(v.ToString()); }, std::string("#FF000000"));
         c.AddProperty<C>("UseStandardDialog", TPropKind::Boolean, [](const C& o) { return o.FUseStandardDialog; },
                          [](C& o, const TVariant& v) { o.SetUseStandardDialog(v.ToBool()); }, true);
+        c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
     return info;

@@ -48,9 +48,9 @@ using TvgColorDialogProc = std::function<std::optional<uint32_t>(uint32_t Dialog
 void vgSetColorDialogProc(TvgColorDialogProc Proc);  // an empty one puts the default back
 std::optional<uint32_t> vgRunColorDialog(uint32_t DialogColor);
 
-// Runs the brush dialog with a solid brush of the colour text and only the solid style shown;
-// the brush's colour text when confirmed. Until the brush dialog is installed here, the colour
-// dialog stands in with its alpha track shown, so the alpha is kept as the brush dialog keeps it.
+// Runs the brush dialog (TvgBrushDialog) with a solid brush of the colour text and only the solid
+// style shown; the brush's colour text, alpha kept, when confirmed. Tests and hosts may install
+// another.
 using TvgBrushColorDialogProc = std::function<std::optional<std::string>(const std::string& Color)>;
 void vgSetBrushColorDialogProc(TvgBrushColorDialogProc Proc);  // an empty one puts the default back
 std::optional<std::string> vgRunBrushColorDialog(const std::string& Color);

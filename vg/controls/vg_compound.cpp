@@ -20,6 +20,7 @@ const TClassInfo& TvgCompoundControl::StaticClassInfo() {
         using C = TvgCompoundControl;
         TClassInfo c("TvgCompoundControl", &TvgControl::StaticClassInfo());
         c.AddObject<C>("TextLabel", [](C& o) -> TPersistent* { return o.FTextLabel; });
+        c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
     return info;

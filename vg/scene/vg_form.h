@@ -114,6 +114,9 @@ public:
     void SetLayered(bool Value) { FLayered = Value; }
     // Never takes the focus when shown (popups, hints).
     bool NoActivate = false;
+    // The smallest client size a size grip drags the form to (0: no limit); a form that code made
+    // smaller stops at its size when the drag began.
+    int MinWidth = 0, MinHeight = 0;
 
     void Show();
     void Hide();

@@ -281,6 +281,7 @@ private:
     // input
     bool FDragging = false, FResizing = false;
     TvgPoint FResizeSize{};
+    TvgPoint FResizeFloor{};  // the smallest size this resize may reach
     TvgDragCarrier FCarrier;
     // design
     std::vector<TvgVisualObject*> FSelection, FDesignGridLines;

@@ -1,5 +1,6 @@
 // The scene window's input: the object under the mouse, capture and hover, moving and sizing the
 // owner form, the wheel, dialog keys and Tab, hints, drops and the in-process drag.
+#include <algorithm>
 #include <cmath>
 
 #include "EventLoop.h"
@@ -105,6 +106,9 @@ void TvgCustomScene::BeginResize()
     FDownPos = CursorInOwner();
     TvgForm* f = ParentForm();
     FResizeSize = f ? vgPoint(float(f->ClientWidth()), float(f->ClientHeight())) : vgPoint(float(FWidth), float(FHeight));
+    // A form the code made smaller than its minimum does not jump when the grip is taken.
+    FResizeFloor = f ? vgPoint(float(std::min(f->MinWidth, f->ClientWidth())), float(std::min(f->MinHeight, f->ClientHeight())))
+                     : vgPoint(0, 0);
 }
 
 void TvgCustomScene::HoverTo(TvgVisualObject* O)
@@ -139,8 +143,10 @@ void TvgCustomScene::MouseMove(TShiftState Shift, int X, int Y)
     if (FResizing) {
         FResizeSize.X = float(vgRound(double(FResizeSize.X) + X - FUnsnapMousePos.X));
         FResizeSize.Y = float(vgRound(double(FResizeSize.Y) + Y - FUnsnapMousePos.Y));
+        // The size follows the cursor, but the form stops at its minimum.
         if (TvgForm* f = ParentForm())
-            f->SetBounds(f->Left(), f->Top(), int(FResizeSize.X), int(FResizeSize.Y));
+            f->SetBounds(f->Left(), f->Top(), int(std::max(FResizeSize.X, FResizeFloor.X)),
+                         int(std::max(FResizeSize.Y, FResizeFloor.Y)));
         if (FWindow)
             FWindow->SetCursor(cr::SizeNWSE);
         FUnsnapMousePos = vgPoint(float(X), float(Y));

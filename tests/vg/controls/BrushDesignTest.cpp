@@ -222,6 +222,38 @@ TEST_F(BrushDesign, GradientStopColour)
     d.SetBrush(nullptr);
 }
 
+// Showing a gradient brush leaves its stops as they were, whichever stop was current before: the
+// colour square only takes the stop's colour, it writes nothing of its own.
+TEST_F(BrushDesign, ShowingAGradientKeepsItsStops)
+{
+    const std::vector<std::vector<std::pair<float, uint32_t>>> gradients = {
+        {{0, 0xFFFF0000u}, {0.4f, 0x8000FF00u}, {0.7f, 0xFF2E9E5Bu}, {1, 0xFF0000FFu}},
+        {{0, 0xFF1F6FD1u}, {1, 0x00FFFFFFu}},
+        {{0.5f, 0xFFD23C3Cu}},
+    };
+    TvgBrushDesign d(nullptr);
+    for (const auto& stops : gradients) {
+        TvgBrush b(vgBrushGradient, 0xFF000000);
+        b.Gradient().Points().Clear();
+        for (const auto& [offset, color] : stops) {
+            auto* p = static_cast<TvgGradientPoint*>(b.Gradient().Points().Add());
+            p->Offset = offset;
+            p->IntColor = color;
+        }
+        d.SetBrush(&b);
+        ASSERT_EQ(b.Gradient().Points().Count(), int(stops.size()));
+        for (size_t i = 0; i < stops.size(); ++i) {
+            EXPECT_EQ(b.Gradient().Points().GetPoint(int(i))->IntColor, stops[i].second) << stops.size() << " stops, " << i;
+            EXPECT_EQ(b.Gradient().Points().GetPoint(int(i))->Offset, stops[i].first);
+        }
+        EXPECT_LT(d.gradEditor->CurrentPoint(), int(stops.size()));
+        const TvgColor current = b.Gradient().Points().GetPoint(std::max(0, d.gradEditor->CurrentPoint()))->IntColor;
+        EXPECT_EQ(d.textGradHex->Text(), vgColorToStr(current)) << "the boxes show the current stop";
+        d.gradEditor->SetCurrentPoint(int(stops.size()) - 1);  // the next one starts from the last stop
+        d.SetBrush(nullptr);
+    }
+}
+
 TEST_F(BrushDesign, ComponentBrushesAreListed)
 {
     TvgBrushDesign d(nullptr);

@@ -38,6 +38,10 @@ TEST_F(ColorButton, EverySetFiresAndTheFillFollows) {
         ++changes;
         sender = S;
     };
+    // Published, so a designer can list and assign it.
+    const TEventInfo* event = TvgColorButton::StaticClassInfo().FindEvent("OnChange");
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(event->Assigned(*b));
     b->SetColor("#FF2E9E5B");
     b->SetColor("#FF2E9E5B");  // the same again: no equality test
     EXPECT_EQ(changes, 2);

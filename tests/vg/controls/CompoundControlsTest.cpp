@@ -140,6 +140,13 @@ TEST_F(Compound, ChangesArriveWithTheInnerControlAsSender) {
     auto* image = Add<TvgCompoundImage>();
     EXPECT_EQ(image->Height(), 60);
     EXPECT_EQ(image->TextLabel()->Text(), "Caption");
+
+    // Every member publishes its OnChange and, but for the image, its Value.
+    for (const TClassInfo* c : vgCompoundControlClasses()) {
+        EXPECT_NE(c->FindEvent("OnChange"), nullptr) << c->Name();
+        EXPECT_EQ(c->FindProperty("Value") != nullptr, c != &TvgCompoundImage::StaticClassInfo()) << c->Name();
+    }
+    EXPECT_TRUE(TvgCompoundTextBox::StaticClassInfo().FindEvent("OnChange")->Assigned(*text));
 }
 
 TEST_F(Compound, MemoAndColourButtonPassTheirValueAndChanges) {
