@@ -176,10 +176,17 @@ protected:
     // The main window with the popup's window laid over it where it stands on screen.
     static gui::TPicture WithPopup(TvgMessagePopup* p)
     {
-        // The page under it repaints as disabled, and fades, in its own time.
-        gui::WaitFor([] { return false; }, 300);
-        gui::TPicture main = gui::Composed(*MainForm->Window());
+        // The page under it repaints as disabled and its focus ring fades out while the default
+        // button's fades in, in their own time: on a loaded machine that takes longer than usual.
         TWindow* w = WindowOf(p);
+        const int64_t since = DefaultClock().MonotonicMs();
+        gui::WaitFor([&] {
+            TvgCustomScene* popupScene = SceneOf(p);
+            TvgCustomScene* page = MainForm->CurrentScene;
+            return DefaultClock().MonotonicMs() - since >= 300 && w && w->Focused() && popupScene &&
+                   popupScene->UpdateRects().empty() && (!page || page->UpdateRects().empty());
+        });
+        gui::TPicture main = gui::Composed(*MainForm->Window());
         if (!w) return main;
         const gui::TPicture over = gui::Composed(*w);
         const TWinRect at = w->ScreenBounds(), under = MainForm->Window()->ScreenBounds();
