@@ -220,10 +220,7 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
                      vgRunningMessageCarrier()->PopupScene()->PassCount() > 0; },
          [&] {
              TvgPopup* carrier = vgRunningMessageCarrier();
-             std::vector<TvgObject*> all;
-             carrier->AddObjectsToList(all);
-             for (TvgObject* o : all)
-                 if (auto* l = dynamic_cast<TvgLabel*>(o)) told += l->Text() + "\n";
+             for (const std::string& t : gui::TextsUnder(*carrier)) told += t + "\n";
              gui::Settle();
              gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "inspector-refused.png");
              gui::PressKey(*carrier->PopupForm()->Window(), vk::Return);
