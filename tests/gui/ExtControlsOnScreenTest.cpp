@@ -221,10 +221,7 @@ TEST_F(ExtControlsOnScreen, TheBitmapEditorCropsResizesAndRefusesAFileThatIsNoIm
                      vgRunningMessageCarrier()->PopupScene()->PassCount() > 0; },
          [&] {
              TvgPopup* carrier = vgRunningMessageCarrier();
-             std::vector<TvgObject*> all;
-             carrier->AddObjectsToList(all);
-             for (TvgObject* o : all)
-                 if (auto* l = dynamic_cast<TvgLabel*>(o)) shown.push_back(l->Text());
+             shown = gui::TextsUnder(*carrier);
              gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "bitmap-editor-not-an-image.png");
              carrier->SetModalResult(mrOk);
          });

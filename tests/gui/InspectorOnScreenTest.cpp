@@ -4,6 +4,7 @@
 // font dialog with their results landing in the property, and both painted against references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "vg_memo.h"
 #include "vg_pathdesigner.h"
 #include "vg_popup.h"
+#include "vg_popup_wiring.h"
 #include "vg_popupbox.h"
 #include "vg_registration.h"
 #include "vg_scene.h"
@@ -104,6 +106,7 @@ protected:
     {
         ClickRow(Path);
         ASSERT_TRUE(inspector->EditBox()->Visible()) << Path;
+        if (!inspector->EditBox()->IsFocused()) ClickEditor();  // a row selected before keeps its editor
         ASSERT_TRUE(gui::WaitFor([&] { return inspector->EditBox()->IsFocused(); })) << Path;
         gui::PressKey(*form->Window(), 'A', ssCtrl);
         gui::TypeText(*form->Window(), Text);
@@ -175,12 +178,59 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
     ShowAndSettle();
     ASSERT_LE(inspector->GlobalCount() * 19, 980) << "every row fits";
 
+    // What the window shows of the button.
+    auto shown = [&] {
+        const gui::TPicture all = gui::Composed(*form->Window());
+        std::vector<uint32_t> cells;
+        for (int y = 20; y < 50; ++y)
+            for (int x = 20; x < 160; ++x) cells.push_back(all.At(x, y));
+        return cells;
+    };
+    auto darkest = [](const std::vector<uint32_t>& Cells) {
+        int least = 3 * 255;
+        for (uint32_t c : Cells) least = std::min(least, int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255));
+        return least;
+    };
+    auto reddish = [](const std::vector<uint32_t>& Cells) {
+        return std::count_if(Cells.begin(), Cells.end(), [](uint32_t c) {
+            const int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+            return r - g > 50 && r - b > 50;
+        });
+    };
+    const std::vector<uint32_t> first = shown();
+
     TypeValue("Text", "Go on");
     EXPECT_EQ(button->Text(), "Go on");
     EXPECT_EQ(TvgInspector::ValueLabel(inspector->RowOf("Text"))->Text(), "Go on");
+    EXPECT_NE(shown(), first) << "the caption on screen changes";
 
+    const int opaque = darkest(shown());
     TypeValue("Opacity", "0.5");
     EXPECT_FLOAT_EQ(button->Opacity(), 0.5f);
+    EXPECT_GT(darkest(shown()), opaque + 60) << "half transparent, the button fades";
+
+    // A value that is no number is refused with a message; the property and its row keep theirs.
+    ClickEditor();
+    ASSERT_TRUE(gui::WaitFor([&] { return inspector->EditBox()->IsFocused(); }));
+    gui::PressKey(*form->Window(), 'A', ssCtrl);
+    gui::TypeText(*form->Window(), "half");
+    gui::Settle();
+    std::string told;
+    When([] { return vgRunningMessageCarrier() && vgRunningMessageCarrier()->PopupScene() &&
+                     vgRunningMessageCarrier()->PopupScene()->PassCount() > 0; },
+         [&] {
+             TvgPopup* carrier = vgRunningMessageCarrier();
+             for (const std::string& t : gui::TextsUnder(*carrier)) told += t + "\n";
+             gui::Settle();
+             gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "inspector-refused.png");
+             gui::PressKey(*carrier->PopupForm()->Window(), vk::Return);
+         });
+    gui::PressKey(*form->Window(), vk::Return);
+    ASSERT_TRUE(gui::WaitFor([&] { return !told.empty() && vgRunningMessageCarrier() == nullptr; }));
+    EXPECT_NE(told.find("Opacity: 'half' is not a valid floating point value"), std::string::npos) << told;
+    EXPECT_FLOAT_EQ(button->Opacity(), 0.5f);
+    EXPECT_EQ(TvgInspector::ValueLabel(inspector->RowOf("Opacity"))->Text(), "0.5");
+    EXPECT_EQ(inspector->EditBox()->Text(), "0.5");
 
     // The text colour sits under its brush's row: open it with numeric plus.
     ClickRow("FontFill");
@@ -188,8 +238,10 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
     gui::PressKey(*form->Window(), vk::Add);
     ASSERT_TRUE(gui::WaitFor([&] { return inspector->RowOf("FontFill")->IsExpanded(); }));
     gui::Settle();
+    EXPECT_EQ(reddish(shown()), 0);
     TypeValue("FontFill.Color", "#FFD23C3C");
     EXPECT_EQ(button->FontFill().GetSolidColor(), 0xFFD23C3Cu);
+    EXPECT_GT(reddish(shown()), 10) << "the caption turns red";
 
     // End on a row with a button editor goes to the last row and scrolls it into view.
     ClickRow("Font");

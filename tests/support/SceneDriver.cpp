@@ -92,6 +92,17 @@ std::string TextOf(TvgObject& object)
     return p->Get(object).ToString();
 }
 
+std::vector<std::string> TextsUnder(TvgObject& object)
+{
+    std::vector<TvgObject*> all;
+    object.AddObjectsToList(all);
+    std::vector<std::string> texts;
+    for (TvgObject* o : all)
+        if (std::string t = TextOf(*o); !t.empty())
+            texts.push_back(t);
+    return texts;
+}
+
 bool IsShown(TvgObject& object)
 {
     auto* v = dynamic_cast<TvgVisualObject*>(&object);

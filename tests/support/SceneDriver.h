@@ -4,6 +4,7 @@
 // person sees them, and the scene's own picture saved as PNG.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "GuiDriver.h"
 #include "vg_scene.h"
@@ -32,6 +33,8 @@ bool TypeInto(TvgCustomScene& scene, const std::string& name, const std::string&
 
 // The object's Text property as published (labels, buttons, text shapes, items); empty when none.
 std::string TextOf(TvgObject& object);
+// The non-empty texts of the object and everything under it, in tree order.
+std::vector<std::string> TextsUnder(TvgObject& object);
 // Shown: visible itself, with every parent, in a scene whose window is shown.
 bool IsShown(TvgObject& object);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EventLoop.h"
+#include "NumberLocale.h"
 #include "vg_bitmap.h"
 #include "vg_bitmapeditor.h"
 #include "vg_brush.h"
@@ -14,6 +16,7 @@
 #include "vg_font.h"
 #include "vg_fontdialog.h"
 #include "vg_form.h"
+#include "vg_messagepopup.h"
 #include "vg_path.h"
 #include "vg_pathdesigner.h"
 #include "vg_popupbox.h"
@@ -46,9 +49,11 @@ int64_t ParseInteger(const std::string& Text) {
 }
 
 double ParseFloat(const std::string& Text) {
+    double v = 0;
+    if (ParseLocaleNumber(Text, UserDecimalSeparator(), v) && std::isfinite(v)) return v;
+    // A point always reads, and so does a comma where the user writes with a point.
     std::string t = Trimmed(Text);
     if (t.find('.') == std::string::npos) std::replace(t.begin(), t.end(), ',', '.');
-    double v = 0;
     const char* end = t.data() + t.size();
     const char* first = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
     auto [p, ec] = std::from_chars(first, end, v);
@@ -107,14 +112,15 @@ std::vector<std::string> EnumNames(const TPropInfo& P) {
 
 }  // namespace
 
-std::string vgInspectorFloatText(double Value) {
+std::string vgInspectorFloatText(double Value) { return vgInspectorFloatText(Value, UserDecimalSeparator()); }
+
+std::string vgInspectorFloatText(double Value, std::string_view Sep) {
     if (!std::isfinite(Value)) return Value != Value ? "NAN" : (Value > 0 ? "INF" : "-INF");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", Value);
-    std::string s = buf;
+    std::string s = FormatFixed(Value, 3, ".");
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     if (s == "-0") s = "0";
+    if (const size_t dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, Sep);
     return s;
 }
 
@@ -210,14 +216,17 @@ void TvgInspector::SetSelectedObject(TComponent* Value) {
 
 void TvgInspector::SetDisabledProperties(const TvgWideStringList& Value) { FDisabledProperties->Assign(Value); }
 
+// A value being typed is committed before its row goes away with the old rows.
 void TvgInspector::SetShowProperties(bool Value) {
     if (FShowProperties == Value) return;
+    CommitVisibleEditor();
     FShowProperties = Value;
     Rebuild();
 }
 
 void TvgInspector::SetShowEvents(bool Value) {
     if (FShowEvents == Value) return;
+    CommitVisibleEditor();
     FShowEvents = Value;
     Rebuild();
 }
@@ -240,9 +249,13 @@ void TvgInspector::Notification(TComponent* AComponent, TOperation Operation) {
 void TvgInspector::Rebuild() {
     BeginUpdate();
     try {
+        // The rows they covered go, and no row is selected afterwards: an editor left shown
+        // would stand over whatever row takes its place.
         for (TvgControl* e : {static_cast<TvgControl*>(FEditBox), static_cast<TvgControl*>(FComboBox),
-                              static_cast<TvgControl*>(FEditButton)})
+                              static_cast<TvgControl*>(FEditButton)}) {
             e->TagObject = nullptr;
+            e->SetVisible(false);
+        }
         Clear();
         if (FSelectedObject) AddProperties(this, FSelectedObject, 0);
     } catch (...) {
@@ -450,6 +463,12 @@ void TvgInspector::VScrollChange(TPersistent* Sender) {
     UpdateEditorBounds();
 }
 
+void TvgInspector::Realign() {
+    TvgTreeView::Realign();
+    const bool built = FEditButton && FEditBox && FComboBox;  // the constructor realigns too
+    if (built && ActiveEditor()->Visible()) UpdateEditorBounds();
+}
+
 void TvgInspector::CommitText(TvgTreeViewItem* Row, TPersistent* Instance, const std::string& Name) {
     const TRowMember m = MemberOf(Instance, Name);
     TvgLabel* label = ValueLabel(Row);
@@ -484,7 +503,7 @@ void TvgInspector::CommitText(TvgTreeViewItem* Row, TPersistent* Instance, const
 }
 
 void TvgInspector::EditorChange(TPersistent* Sender) {
-    if (UpdateCounter() > 0) return;
+    if (UpdateCounter() > 0 || FTellingRefusal) return;
     TvgTreeViewItem* row = Selected();
     if (!row || !row->TagObject) return;
     TPersistent* instance = row->TagObject;
@@ -511,15 +530,29 @@ void TvgInspector::EditorChange(TPersistent* Sender) {
             }
         }
     } catch (const std::exception& e) {
-        // The property and its label keep their values; the box shows the value again.
-        FLastError = e.what();
-        if (Sender == FEditBox) {
-            const TRowMember m = MemberOf(instance, name);
-            if (m.Prop) FEditBox->SetText(ValueText(*instance, *m.Prop));
-        }
+        Refused(Sender, name, e.what());
         return;
     }
     if (OnChangeProperty) OnChangeProperty(this, name);
+}
+
+void TvgInspector::Refused(TPersistent* Sender, const std::string& Name, const std::string& Why) {
+    // The property and its label keep their values; the box shows the value again, so that
+    // leaving it does not offer the refused text once more.
+    FLastError = Why;
+    TvgTreeViewItem* row = Selected();
+    if (Sender == FEditBox && row) {
+        const TRowMember m = MemberOf(row->TagObject, Name);
+        if (m.Prop) FEditBox->SetText(ValueText(*row->TagObject, *m.Prop));
+    }
+    // Told in a message where one can be shown; the box loses its focus to it meanwhile.
+    if (!vgMessagePopupHost() || !Scene() || !TEventLoop::Instance().Windows()) return;
+    struct Telling {
+        bool& flag;
+        explicit Telling(bool& f) : flag(f) { flag = true; }
+        ~Telling() { flag = false; }
+    } telling(FTellingRefusal);
+    ShowMessagePopup("Inspector", Name + ": " + Why, vgMessageError, vgMessageButtons({vgButtonOK}), Scene());
 }
 
 void TvgInspector::Edit(TPersistent* Value) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vg_treeview.h"
@@ -35,8 +36,10 @@ struct TvgInspectorEditors {
 };
 TvgInspectorEditors& vgInspectorEditors();
 
-// The text of a value as the inspector shows it: "0.###" for floats.
+// The text of a float as the inspector shows it: "0.###" with the user's decimal separator, or
+// with the one given.
 std::string vgInspectorFloatText(double Value);
+std::string vgInspectorFloatText(double Value, std::string_view Sep);
 
 class TvgInspector : public TvgTreeView {
     VG_DECLARE_CLASS
@@ -78,6 +81,8 @@ public:
     void DialogKey(uint16_t& Key, TShiftState Shift) override;
     void VScrollChange(TPersistent* Sender) override;
     void SetSelected(TvgTreeViewItem* Value) override;
+    // Rows move also when one above the edited row opens or closes: the editor goes with its row.
+    void Realign() override;
 
 private:
     void AddProperties(TvgObject* Parent, TPersistent* Instance, int Depth);
@@ -86,6 +91,7 @@ private:
     void CommitVisibleEditor();
     void CommitText(TvgTreeViewItem* Row, TPersistent* Instance, const std::string& Name);
     void Edit(TPersistent* Value);
+    void Refused(TPersistent* Sender, const std::string& Name, const std::string& Why);
     template <class T>
     T* MakeEditor();
 
@@ -97,6 +103,7 @@ private:
     bool FShowProperties = true;
     bool FShowEvents = false;
     std::string FLastError;
+    bool FTellingRefusal = false;  // the message about a refused value is open
 };
 
 // The family's class for the registration table ("Design").

@@ -2,6 +2,7 @@
 // are committed or refused, its keys, scrolling, events through a designer, and "Edit...".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -359,6 +360,47 @@ TEST_F(InspectorTest, EditorFollowsItsRowAndTurnsTransparentOutOfView) {
     inspector->VScrollChange(inspector->VScrollBar());
     EXPECT_TRUE(e->Visible());
     EXPECT_FLOAT_EQ(e->Opacity(), 0);
+
+    // A row above opening or closing moves the edited row, and its editor with it.
+    inspector->VScrollBar()->SetValue(0);
+    inspector->VScrollChange(inspector->VScrollBar());
+    Select("Ratio");
+    const float before = e->Position()->Y();
+    TvgTreeViewItem* fill = inspector->RowOf("Fill");
+    ASSERT_LT(fill->GlobalIndex(), inspector->Selected()->GlobalIndex());
+    fill->SetIsExpanded(true);
+    EXPECT_NEAR(e->Position()->Y(), before + 19 * fill->Count(), 0.5);
+    fill->SetIsExpanded(false);
+    EXPECT_NEAR(e->Position()->Y(), before, 0.5);
+}
+
+TEST_F(InspectorTest, ChangingWhatIsListedKeepsTheTypedValueAndHidesTheEditor) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"events shown or hidden", [this] { inspector->SetShowEvents(!inspector->ShowEvents()); }},
+        {"properties hidden and shown again", [this] {
+             inspector->SetShowProperties(false);
+             inspector->SetShowProperties(true);
+         }},
+    };
+    inspector->SetSelectedObject(thing.get());
+    int64_t typed = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select("Count");
+        inspector->EditBox()->SetText(std::to_string(++typed));
+        c.change();
+        // Committed before its row went away; no editor stands over the new rows.
+        EXPECT_EQ(thing->Count, typed);
+        EXPECT_EQ(Label("Count"), std::to_string(typed));
+        EXPECT_EQ(inspector->Selected(), nullptr);
+        EXPECT_FALSE(inspector->EditBox()->Visible());
+    }
+    Select("Kind");
+    inspector->Rebuild();
+    EXPECT_FALSE(inspector->ComboBox()->Visible());
 }
 
 TEST_F(InspectorTest, EventsGoThroughTheDesigner) {
@@ -478,6 +520,9 @@ TEST(InspectorText, FloatsAreWrittenWithAtMostThreeDecimals) {
                                               {1.23456, "1.235"}, {-0.0001, "0"}, {1234567.125, "1234567.125"},
                                               {-2.5, "-2.5"}};
     for (const auto& [v, text] : cases) EXPECT_EQ(vgInspectorFloatText(v), text) << v;
+    // Shown with the user's decimal separator.
+    EXPECT_EQ(vgInspectorFloatText(1.23456, ","), "1,235");
+    EXPECT_EQ(vgInspectorFloatText(-2, ","), "-2");
 }
 
 }  // namespace
