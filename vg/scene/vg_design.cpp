@@ -16,6 +16,12 @@ constexpr uint32_t kFrameColor = 0xFF1072C5u, kHotColor = 0xFFFF0000u, kPlaceCol
 
 float RoundHalf(float v) { return float(vgRound(double(v))); }
 
+TvgDesignPopupProc& DesignPopupProc()
+{
+    static TvgDesignPopupProc proc;
+    return proc;
+}
+
 TvgVisualObject* VisualParentOf(TvgVisualObject* o) { return dynamic_cast<TvgVisualObject*>(o->Parent()); }
 
 // The test order of a press, and of the hover flags.
@@ -101,6 +107,11 @@ void TvgCustomScene::SetDesignSnapGridShow(bool Value)
     if (Value == FSnapGridShow)
         return;
     FSnapGridShow = Value;
+    InvalidateWhole();
+}
+
+void TvgCustomScene::InvalidateWhole()
+{
     FUpdateRects.clear();
     AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
 }
@@ -145,7 +156,11 @@ void TvgCustomScene::OpenDesignPopup()
     FPopupPos = vgPoint(float(x), float(y));
     if (OnDesignPopup)
         OnDesignPopup(*this, FPopupPos);
+    else if (const TvgDesignPopupProc& proc = DesignPopupProc())
+        proc(*this, FPopupPos);
 }
+
+void vgSetDesignPopupProc(TvgDesignPopupProc Proc) { DesignPopupProc() = std::move(Proc); }
 
 void TvgCustomScene::ClearDesignModes()
 {

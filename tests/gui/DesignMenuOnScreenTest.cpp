@@ -1,0 +1,316 @@
+// The design-time menu of a design-time scene on a real display, driven with the real pointer:
+// an object added through the category submenus, given a Greek and Chinese caption, copied, pasted
+// and the original deleted; an object written to a file and loaded back with "Load From File...";
+// a malformed file answered with a message and the scene left as it was; the open menu with a
+// submenu compared with its reference picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "EventLoop.h"
+#include "SceneDriver.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_designmenu.h"
+#include "vg_filedialog.h"
+#include "vg_form.h"
+#include "vg_messagepopup.h"
+#include "vg_popup.h"
+#include "vg_popup_wiring.h"
+#include "vg_registration.h"
+#include "vg_scene.h"
+#include "vg_text_controls.h"
+
+namespace {
+
+constexpr int kFormLeft = 60, kFormTop = 60;
+const std::string kCaption = "Διακόπτης 电源";
+
+std::string TextForm(TvgObject& O)
+{
+    TMemoryStream m;
+    O.SaveToStream(m);
+    return std::string(m.Bytes().begin(), m.Bytes().end());
+}
+
+class DesignMenuOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        vgRegisterSceneWindowClasses();
+        vgRegisterControls();
+        DesignClipboard.clear();
+        dir = std::filesystem::path(std::getenv("JEK_TEST_TMP") ? std::getenv("JEK_TEST_TMP") : "/tmp") / "design-menu";
+        std::filesystem::create_directories(dir);
+        // The form's components are what a designer edits: the scene takes its design state from it.
+        form = std::make_unique<TvgForm>(nullptr);
+        form->SetDesigning(true, false);
+        form->SetBounds(kFormLeft, kFormTop, 440, 300);
+        form->SetBorderStyle(bsNone);
+        scene = new TvgScene(form.get());
+        ASSERT_TRUE(scene->DesignTime());
+        scene->SetAlign(alClient);
+        scene->SetDesignPopupEnabled(true);
+        root = new TvgBackground(form.get());
+        root->SetName("Root");
+        scene->AddObject(root);
+    }
+    void TearDown() override
+    {
+        CloseAllPopups();
+        form.reset();
+        DesignClipboard.clear();
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        vgStopBackend();
+    }
+    void ShowAndSettle()
+    {
+        form->Show();
+        ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && scene->UpdateRects().empty(); }));
+        gui::Settle();
+    }
+
+    struct Poll {
+        std::function<bool()> ready;
+        std::function<void()> action;
+        int tries = 0;
+        void operator()()
+        {
+            if (ready())
+                action();
+            else if (++tries < 200000)
+                TEventLoop::Instance().Post(*this);
+            else
+                ADD_FAILURE() << "what the test waited for never came";
+        }
+    };
+    // Runs Action from inside whatever nested loop runs once Ready holds.
+    static void When(std::function<bool()> Ready, std::function<void()> Action)
+    {
+        TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
+    }
+
+    TvgDesignMenu* Menu() const
+    {
+        for (int i = 0; i < scene->ComponentCount(); ++i)
+            if (auto* m = dynamic_cast<TvgDesignMenu*>(scene->Component(i)))
+                return m;
+        return nullptr;
+    }
+    static bool Shown(TvgPopup* P)
+    {
+        return P && P->IsOpen() && P->PopupForm() && P->PopupForm()->Window() && P->PopupForm()->Window()->Visible() &&
+               P->PopupScene() && P->PopupScene()->PassCount() > 0;
+    }
+    // Puts the real pointer on the row's centre; false when the row is not on screen.
+    static bool PointAt(TvgDesignMenuItem* Item, int& X, int& Y)
+    {
+        auto* popup = dynamic_cast<TvgPopup*>(Item->Parent());
+        if (!Shown(popup) || !gui::CentreOf(*popup->PopupScene(), *Item, X, Y))
+            return false;
+        const TWinRect w = popup->PopupForm()->Window()->ScreenBounds();
+        gui::Run("xdotool mousemove " + std::to_string(w.Left + X) + " " + std::to_string(w.Top + Y));
+        gui::Settle();
+        return true;
+    }
+    // Rests the pointer on each row of the path that opens a submenu and clicks the last one.
+    void Walk(const std::vector<std::string>& Path)
+    {
+        TvgDesignMenu* menu = Menu();
+        for (size_t i = 0; i < Path.size(); ++i) {
+            TvgDesignMenuItem* item = menu->ItemByPath({Path.begin(), Path.begin() + long(i) + 1});
+            ASSERT_NE(item, nullptr) << Path[i];
+            int x = 0, y = 0;
+            ASSERT_TRUE(PointAt(item, x, y)) << Path[i];
+            if (i + 1 < Path.size()) {
+                ASSERT_TRUE(gui::WaitFor([&] { return Shown(item->PopupObject()); })) << Path[i];
+            } else {
+                gui::Click(*dynamic_cast<TvgPopup*>(item->Parent())->PopupForm()->Window(), x, y);
+            }
+        }
+    }
+    // A right press at the form's client point opens the menu; the path is chosen in it. Returns
+    // once the menu has closed and the chosen row's handler has run.
+    void ChooseAt(int X, int Y, const std::vector<std::string>& Path)
+    {
+        When([this] { return Shown(Menu()); }, [this, Path] { Walk(Path); });
+        gui::Run("xdotool mousemove " + std::to_string(kFormLeft + X) + " " + std::to_string(kFormTop + Y));
+        gui::Settle();
+        gui::Click(*form->Window(), X, Y, mbRight);
+        ASSERT_TRUE(gui::WaitFor([this] { return Menu() && !Menu()->IsOpen(); }));
+        gui::Settle();
+    }
+    void Select(int X, int Y) { gui::Click(*form->Window(), X, Y); }
+
+    // Answers the open dialog with a file of the test folder once it shows.
+    void AnswerOpenDialog(const std::string& Name)
+    {
+        When(
+            [] {
+                for (TvgForm* f : LiveForms())
+                    if (f->FindComponent("FileDialog") && f->Window() && f->Window()->Visible())
+                        return true;
+                return false;
+            },
+            [this, Name] {
+                for (TvgForm* f : LiveForms())
+                    if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"))) {
+                        EXPECT_EQ(d->Model().Filters().size(), 1u);
+                        EXPECT_EQ(d->Model().Filters().front().Caption, "Quarvel Files");
+                        ASSERT_TRUE(d->OpenFolder(dir.string()));
+                        d->SetFileName(Name);
+                        d->Accept();
+                        return;
+                    }
+            });
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<TvgForm> form;
+    TvgScene* scene = nullptr;
+    TvgBackground* root = nullptr;
+};
+
+TEST_F(DesignMenuOnScreen, AddsCopiesPastesAndDeletesAnObjectWithANonLatinCaption)
+{
+    ShowAndSettle();
+    ChooseAt(40, 40, {"Add object", "Controls", "Label"});
+    ASSERT_EQ(root->ChildrenCount(), 1);
+    auto* original = dynamic_cast<TvgLabel*>(root->GetChild(0));
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(scene->Selected(), original);
+    EXPECT_EQ(original->Text(), "Label");
+    EXPECT_FLOAT_EQ(original->Position()->X(), 40);
+    EXPECT_FLOAT_EQ(original->Position()->Y(), 40);
+    original->SetBounds(40, 40, 200, 24);
+    original->SetText(kCaption);
+
+    ChooseAt(60, 50, {"Edit", "Copy to clipboard"});
+    EXPECT_NE(DesignClipboard.find(kCaption), std::string::npos);
+    Select(300, 250);
+    ASSERT_EQ(scene->Selected(), root);
+    ChooseAt(300, 250, {"Edit", "Paste from clipboard"});
+    ASSERT_EQ(root->ChildrenCount(), 2);
+    auto* pasted = dynamic_cast<TvgLabel*>(root->GetChild(1));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->Text(), kCaption);
+
+    // The original goes; the copy stands in its place.
+    pasted->Position()->SetY(120);
+    Select(60, 50);
+    ASSERT_EQ(scene->Selected(), original);
+    ChooseAt(60, 50, {"Delete object"});
+    ASSERT_EQ(root->ChildrenCount(), 1);
+    EXPECT_EQ(root->GetChild(0), pasted);
+    EXPECT_EQ(scene->Selected(), root);
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "design-menu-pasted.png");
+}
+
+TEST_F(DesignMenuOnScreen, AnObjectWrittenToAFileLoadsBackEqual)
+{
+    auto* source = new TvgLabel(form.get());
+    source->SetBounds(20, 20, 200, 24);
+    source->SetText(kCaption);
+    root->AddObject(source);
+    {
+        std::ofstream f(dir / "panel.vg", std::ios::binary);
+        f << TextForm(*source);
+    }
+    ShowAndSettle();
+    AnswerOpenDialog("panel.vg");
+    ChooseAt(300, 250, {"Load From File..."});
+    ASSERT_EQ(root->ChildrenCount(), 2);
+    auto* loaded = dynamic_cast<TvgLabel*>(root->GetChild(1));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(TextForm(*loaded), TextForm(*source));
+}
+
+TEST_F(DesignMenuOnScreen, AMalformedFileLeavesTheSceneAsItWasAndSaysSo)
+{
+    auto* source = new TvgLabel(form.get());
+    source->SetName("Source");
+    source->SetBounds(20, 20, 200, 24);
+    source->SetText("Main switch");
+    root->AddObject(source);
+    {
+        std::ofstream f(dir / "broken.vg", std::ios::binary);
+        f << "object Broken: TvgLabel\n  Text = 'never closed\n";
+    }
+    ShowAndSettle();
+    const std::string before = TextForm(*root);
+    std::string said;
+    AnswerOpenDialog("broken.vg");
+    When([] { return Shown(vgRunningMessageCarrier()); },
+         [&] {
+             TvgPopup* carrier = vgRunningMessageCarrier();
+             std::vector<TvgObject*> parts;
+             carrier->AddControlsToList(parts);
+             for (TvgObject* o : parts)
+                 said += gui::TextOf(*o) + "\n";
+             gui::SaveScenePng(*carrier->PopupScene(), gui::ArtefactDir() / "design-menu-load-message.png");
+             gui::PressKey(*carrier->PopupForm()->Window(), vk::Return);
+         });
+    ChooseAt(300, 250, {"Load From File..."});
+    EXPECT_NE(said.find("broken.vg\" does not hold a scene object"), std::string::npos) << said;
+    EXPECT_EQ(TextForm(*root), before);
+}
+
+TEST_F(DesignMenuOnScreen, TheOpenMenuWithASubmenuMatchesItsPicture)
+{
+    auto* button = new TvgLabel(form.get());
+    button->SetName("Title");
+    button->SetBounds(20, 20, 120, 24);
+    button->SetText("Title");
+    root->AddObject(button);
+    ShowAndSettle();
+    Select(40, 30);
+    ASSERT_EQ(scene->Selected(), button);
+    scene->SetDesignSnapToLines(true);
+    scene->SetDesignSnapToGrid(false);
+    When([this] { return Shown(Menu()); },
+         [this] {
+             TvgDesignMenuItem* grid = Menu()->Find("Grid");
+             int x = 0, y = 0;
+             ASSERT_TRUE(PointAt(grid, x, y));
+             ASSERT_TRUE(gui::WaitFor([&] { return Shown(grid->PopupObject()); }));
+             TvgDesignMenuItem* lines = grid->Find("Snap to lines");
+             ASSERT_TRUE(PointAt(lines, x, y));
+             gui::WaitFor([] { return false; }, 300);  // the hover animation ends
+             gui::Settle();
+             gui::TPicture shot;
+             ASSERT_TRUE(gui::XScreenshot(0, shot));
+             gui::TPicture mine;
+             mine.Width = 560;
+             mine.Height = 400;
+             for (int y2 = 0; y2 < mine.Height; ++y2)
+                 for (int x2 = 0; x2 < mine.Width; ++x2)
+                     mine.Cells.push_back(shot.At(kFormLeft + x2, kFormTop + y2));
+             gui::SavePng(mine, gui::ArtefactDir() / "design-menu.png");
+             const auto reference = std::filesystem::path(JEK_FIXTURES) / "pictures" / "design-menu.png";
+             if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
+                 ASSERT_TRUE(gui::SavePng(mine, reference));
+             }
+             gui::TPicture expected;
+             ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
+             const std::string diff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
+             EXPECT_TRUE(diff.empty()) << diff;
+             gui::PressKey(*Menu()->PopupForm()->Window(), vk::Escape);
+         });
+    gui::Run("xdotool mousemove " + std::to_string(kFormLeft + 30) + " " + std::to_string(kFormTop + 30));
+    gui::Settle();
+    gui::Click(*form->Window(), 30, 30, mbRight);
+    ASSERT_TRUE(gui::WaitFor([this] { return Menu() && !Menu()->IsOpen(); }));
+    EXPECT_TRUE(scene->DesignSnapToLines());
+}
+
+}  // namespace
