@@ -15,6 +15,7 @@
 
 #include "EventLoop.h"
 #include "vg_bitmap.h"
+#include "vg_brush.h"
 #include "vg_buttons.h"
 #include "vg_canvas.h"
 #include "vg_designer.h"
@@ -37,6 +38,7 @@ constexpr float kShadow = 4;       // the popup style keeps this much at the rig
 constexpr float kMarkWidth = 22;   // the check column
 constexpr float kArrowWidth = 24;  // room for the submenu arrow
 constexpr float kMinTextWidth = 90;
+constexpr uint32_t kOpenRowColor = 0x331F6FD1u;  // the selection fill, as the hover shows it
 
 bool HaveWindows() { return TEventLoop::Instance().Windows() != nullptr; }
 
@@ -214,10 +216,22 @@ void TvgDesignMenuItem::MouseEnter()
 
 void TvgDesignMenuItem::MouseLeave()
 {
-    if (FItems.empty())
+    if (FItems.empty()) {
         TvgControl::MouseLeave();
-    else
-        TvgPopupItem::MouseLeave();
+        return;
+    }
+    TvgPopupItem::MouseLeave();
+    Repaint();  // the row stays marked while the pointer is in its submenu
+}
+
+void TvgDesignMenuItem::Paint()
+{
+    TvgCanvas* c = Canvas();
+    if (!c || FItems.empty() || IsMouseOver() || !PopupObject()->IsOpen())
+        return;
+    c->Fill().SetStyle(vgBrushSolid);
+    c->Fill().SetSolidColor(kOpenRowColor);
+    c->FillRect(LocalRect(), 4, 4, AllCorners, AbsoluteOpacity(), vgCornerRound);
 }
 
 void TvgDesignMenuItem::Click()

@@ -51,6 +51,7 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void Click() override;
+    void Paint() override;
 
 protected:
     void ApplyStyleParts() override;

@@ -8,6 +8,7 @@
 #include "Window.h"
 #include "vg_control.h"
 #include "vg_designer.h"
+#include "vg_popup.h"
 #include "vg_scene.h"
 
 namespace {
@@ -146,8 +147,8 @@ void TvgCustomScene::OpenDesignPopup()
     if (!FDesignPopupEnabled)
         return;
     int x = 0, y = 0;
-    if (TWindowSystem* ws = TEventLoop::Instance().Windows(); ws && FWindow)
-        ws->CursorPos(x, y);
+    if (TEventLoop::Instance().Windows() && FWindow)
+        vgPopupCursorPos(x, y);  // where the menu's popups will see it
     else {
         const TvgPoint p = LocalToScreen(FUnsnapMousePos);
         x = int(p.X);
