@@ -16,9 +16,11 @@
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
+#include "vg_buttons.h"
 #include "vg_designmenu.h"
 #include "vg_filedialog.h"
 #include "vg_form.h"
+#include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_popup.h"
 #include "vg_popup_wiring.h"
@@ -306,49 +308,89 @@ TEST_F(DesignMenuOnScreen, AMalformedFileLeavesTheSceneAsItWasAndSaysSo)
 
 TEST_F(DesignMenuOnScreen, TheOpenMenuWithASubmenuMatchesItsPicture)
 {
-    auto* button = new TvgLabel(form.get());
-    button->SetName("Title");
-    button->SetBounds(20, 20, 120, 24);
-    button->SetText("Title");
-    root->AddObject(button);
+    auto* title = new TvgLabel(form.get());
+    title->SetName("Title");
+    title->SetBounds(20, 20, 120, 24);
+    title->SetText("Title");
+    root->AddObject(title);
     ShowAndSettle();
     Select(40, 30);
-    ASSERT_EQ(scene->Selected(), button);
+    ASSERT_EQ(scene->Selected(), title);
     scene->SetDesignSnapToLines(true);
     scene->SetDesignSnapToGrid(false);
+    // The grid's submenu open with the pointer on its checked radio item.
+    auto look = [this] {
+        TvgDesignMenuItem* grid = Menu()->Find("Grid");
+        int x = 0, y = 0;
+        ASSERT_TRUE(PointAt(grid, x, y));
+        ASSERT_TRUE(gui::WaitFor([&] { return Shown(grid->PopupObject()); }));
+        ASSERT_TRUE(PointAt(grid->Find("Snap to lines"), x, y));
+        gui::WaitFor([] { return false; }, 300);  // the hover animation ends
+        gui::Settle();
+        gui::TPicture mine;
+        ASSERT_TRUE(gui::ScreenRegion(kFormLeft, kFormTop, 520, 360, mine));
+        const std::string diff = gui::MatchReference(mine, "design-menu.png");
+        EXPECT_TRUE(diff.empty()) << diff;
+    };
     When([this] { return Shown(Menu()); },
-         [this] {
-             TvgDesignMenuItem* grid = Menu()->Find("Grid");
-             int x = 0, y = 0;
-             ASSERT_TRUE(PointAt(grid, x, y));
-             ASSERT_TRUE(gui::WaitFor([&] { return Shown(grid->PopupObject()); }));
-             TvgDesignMenuItem* lines = grid->Find("Snap to lines");
-             ASSERT_TRUE(PointAt(lines, x, y));
-             gui::WaitFor([] { return false; }, 300);  // the hover animation ends
-             gui::Settle();
-             gui::TPicture shot;
-             ASSERT_TRUE(gui::XScreenshot(0, shot));
-             gui::TPicture mine;
-             mine.Width = 520;
-             mine.Height = 360;
-             for (int y2 = 0; y2 < mine.Height; ++y2)
-                 for (int x2 = 0; x2 < mine.Width; ++x2)
-                     mine.Cells.push_back(shot.At(kFormLeft + x2, kFormTop + y2));
-             gui::SavePng(mine, gui::ArtefactDir() / "design-menu.png");
-             const auto reference = std::filesystem::path(JEK_FIXTURES) / "pictures" / "design-menu.png";
-             if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
-                 ASSERT_TRUE(gui::SavePng(mine, reference));
-             }
-             gui::TPicture expected;
-             ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-             const std::string diff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
-             EXPECT_TRUE(diff.empty()) << diff;
-             gui::PressKey(*Menu()->PopupForm()->Window(), vk::Escape);
+         [this, look] {
+             look();
+             if (::testing::Test::HasFatalFailure())
+                 CloseAllPopups();
+             else
+                 gui::PressKey(*Menu()->PopupForm()->Window(), vk::Escape);
          });
     MovePointer(kFormLeft + 30, kFormTop + 30);
     gui::Click(*form->Window(), 30, 30, mbRight);
     ASSERT_TRUE(gui::WaitFor([this] { return Menu() && !Menu()->PopupForm(); }));
     EXPECT_TRUE(scene->DesignSnapToLines());
+}
+
+TEST_F(DesignMenuOnScreen, TheTabOrderEditorMovesAControlUp)
+{
+    TvgButton* buttons[3] = {};
+    const char* names[] = {"First", "Second", "Third"};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new TvgButton(form.get());
+        buttons[i]->SetName(names[i]);
+        buttons[i]->SetText(names[i]);
+        buttons[i]->SetBounds(20, 20 + 34.0f * float(i), 100, 26);
+        root->AddObject(buttons[i]);
+    }
+    ShowAndSettle();
+    scene->SetSelected(buttons[2]);
+    std::vector<std::string> rows;
+    When(
+        [] {
+            for (TvgForm* f : LiveForms())
+                if (f->FindComponent("TabOrderList") && f->Window() && f->Window()->Visible())
+                    return true;
+            return false;
+        },
+        [&] {
+            for (TvgForm* f : LiveForms())
+                if (auto* list = dynamic_cast<TvgListBox*>(f->FindComponent("TabOrderList"))) {
+                    TvgCustomScene* editor = nullptr;
+                    for (int i = 0; i < f->ComponentCount() && !editor; ++i)
+                        editor = dynamic_cast<TvgCustomScene*>(f->Component(i));
+                    ASSERT_NE(editor, nullptr);
+                    gui::WaitFor([&] { return editor->PassCount() > 0 && editor->UpdateRects().empty(); });
+                    EXPECT_TRUE(gui::ClickObject(*editor, "UpButton"));
+                    gui::Settle();
+                    for (int i = 0; i < list->Count(); ++i)
+                        rows.push_back(gui::TextOf(*list->ItemByIndex(i)));
+                    gui::SaveScenePng(*editor, gui::ArtefactDir() / "design-menu-tab-order.png");
+                    gui::PressKey(*f->Window(), vk::Escape);
+                    if (f->ModalResult() == mrNone) {
+                        ADD_FAILURE() << "Esc left the tab order editor open";
+                        f->SetModalResult(mrCancel);
+                    }
+                    return;
+                }
+        });
+    ChooseAt(300, 250, {"Tab Order..."});
+    EXPECT_EQ(rows, (std::vector<std::string>{"First", "Third", "Second"}));
+    EXPECT_EQ(buttons[2]->GetTabOrder(), 1);
 }
 
 }  // namespace

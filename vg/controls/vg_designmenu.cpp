@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 
 #include "EventLoop.h"
 #include "vg_bitmap.h"
@@ -703,32 +702,41 @@ std::unique_ptr<TvgForm> TvgDesignMenu::CreateTabOrderForm()
     list->SetHideSelectionUnfocused(false);
     list->SetItemHeight(20);
     FillTabOrderList(list);
-    list->SetItemIndex(sel->GetTabOrder());
+    for (int i = 0; i < list->Count(); ++i)
+        if (auto* row = dynamic_cast<TvgListBoxItem*>(list->ItemByIndex(i)); row && row->TagObject == sel)
+            list->SetItemIndex(i);
     return form;
 }
 
+// The rows are the parent's tab list without the objects the controls make for themselves (a style's
+// copy is in the list, but is nothing the designer placed); so a row's neighbour, not its tab order
+// plus or minus one, is where "Up" and "Down" move it.
 void TvgDesignMenu::FillTabOrderList(TvgListBox* List)
 {
     TvgVisualObject* sel = FScene.Selected();
     auto* parent = sel ? dynamic_cast<TvgVisualObject*>(sel->Parent()) : nullptr;
     if (!List || !parent)
         return;
-    int keep = 0;
-    if (TvgListBoxItem* row = List->Selected())
-        if (auto* o = dynamic_cast<TvgVisualObject*>(row->TagObject))
-            keep = o->GetTabOrder();
+    TPersistent* keep = List->Selected() ? List->Selected()->TagObject : nullptr;
     List->BeginUpdate();
     List->Clear();
     std::vector<TvgVisualObject*> order;
     parent->GetTabOrderList(order, false);
+    int row = 0, keepRow = 0;
     for (TvgVisualObject* o : order) {
-        auto* row = new TvgListBoxItem(List->Owner());
-        row->SetParent(List);
-        row->SetText(o->Name().empty() ? o->ClassName() : o->Name());
-        row->TagObject = o;
+        if (!o->Stored())
+            continue;
+        auto* item = new TvgListBoxItem(List->Owner());
+        item->SetParent(List);
+        item->SetResource("hudlistboxitemstyle");  // light text on the editor's dark list
+        item->SetText(o->Name().empty() ? o->ClassName() : o->Name());
+        item->TagObject = o;
+        if (o == keep)
+            keepRow = row;
+        ++row;
     }
     List->EndUpdate();
-    List->SetItemIndex(keep);
+    List->SetItemIndex(keepRow);
 }
 
 void TvgDesignMenu::TabOrderButtonClick(TPersistent* Sender)
@@ -739,10 +747,10 @@ void TvgDesignMenu::TabOrderButtonClick(TPersistent* Sender)
     auto* object = row ? dynamic_cast<TvgVisualObject*>(row->TagObject) : nullptr;
     if (!object)
         return;
-    if (button->Text() == "Up")
-        object->SetTabOrder(TTabOrder(object->GetTabOrder() - 1));
-    else if (button->Text() == "Down")
-        object->SetTabOrder(TTabOrder(object->GetTabOrder() + 1));
+    const int step = button->Text() == "Up" ? -1 : button->Text() == "Down" ? 1 : 0;
+    auto* next = step ? dynamic_cast<TvgListBoxItem*>(list->ItemByIndex(list->ItemIndex() + step)) : nullptr;
+    if (auto* there = next ? dynamic_cast<TvgVisualObject*>(next->TagObject) : nullptr)
+        object->SetTabOrder(there->GetTabOrder());
     FillTabOrderList(list);
 }
 

@@ -502,6 +502,23 @@ TEST_F(DesignMenuTest, TabOrderEditorMovesTheSelectedRow)
     list->SetItemIndex(-1);
     menu->TabOrderButtonClick(up);
     EXPECT_EQ(rows(), cases[3].after);
+
+    // On the root the background's own look is in the tab list too, but is no row of the editor.
+    auto* loose = Add<TvgButton>("Loose", 200, 10);
+    scene->SetSelected(loose);
+    form = Open()->CreateTabOrderForm();
+    list = dynamic_cast<TvgListBox*>(form->FindComponent("TabOrderList"));
+    ASSERT_NE(list, nullptr);
+    std::vector<TvgVisualObject*> order;
+    root->GetTabOrderList(order, false);
+    EXPECT_GT(order.size(), 2u);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Panel", "Loose"}));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    menu = Open();
+    list->SetItemIndex(1);
+    menu->TabOrderButtonClick(form->FindComponent("UpButton"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Loose", "Panel"}));
+    EXPECT_EQ(list->ItemIndex(), 0);
 }
 
 }  // namespace
