@@ -98,6 +98,32 @@ uint32_t Be32(const unsigned char* b) { return uint32_t(b[0]) << 24 | uint32_t(b
 
 // The XWD format: a header of big-endian 32-bit fields, the window name, the colour map, then rows
 // of pixels in the server's byte order.
+bool ScreenRegion(int x, int y, int width, int height, TPicture& out)
+{
+    TPicture shot;
+    if (!XScreenshot(0, shot) || x < 0 || y < 0 || x + width > shot.Width || y + height > shot.Height)
+        return false;
+    out = TPicture{};
+    out.Width = width;
+    out.Height = height;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            out.Cells.push_back(shot.At(x + col, y + row));
+    return true;
+}
+
+std::string MatchReference(const TPicture& picture, const std::string& name)
+{
+    SavePng(picture, ArtefactDir() / name);
+    const auto reference = std::filesystem::path(JEK_FIXTURES) / "pictures" / name;
+    if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1' && !SavePng(picture, reference))
+        return "cannot write " + reference.string();
+    TPicture expected;
+    if (!LoadPng(reference, expected))
+        return "cannot read " + reference.string();
+    return Compare(picture, expected, 8, picture.Cells.size() / 100);
+}
+
 bool XScreenshot(uint64_t windowId, TPicture& out)
 {
     const std::string cmd = windowId ? "xwd -silent -id " + std::to_string(windowId) : std::string("xwd -silent -root");

@@ -40,6 +40,13 @@ bool XScreenshot(uint64_t windowId, TPicture& out);
 // Runs a command with the test display (xdotool, xwd); its exit status.
 int Run(const std::string& command);
 
+// The part of the screen (the root window) at x, y of the given size; false when no screenshot came.
+bool ScreenRegion(int x, int y, int width, int height, TPicture& out);
+// Saves the picture as the artefact `name` and compares it with the reference of that name in the
+// fixtures' pictures (a channel may be off by 8, one cell in a hundred by more); with
+// JEK_UPDATE_REFERENCES=1 the reference is written anew first. Empty when they match, else why not.
+std::string MatchReference(const TPicture& picture, const std::string& name);
+
 // Largest difference of one colour channel between two cells.
 int ChannelDistance(uint32_t a, uint32_t b);
 // Compares two pictures of one size: no channel off by more than tolerance, except at most

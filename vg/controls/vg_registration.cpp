@@ -8,6 +8,7 @@
 #include "vg_combo.h"
 #include "vg_compound.h"
 #include "vg_control.h"
+#include "vg_designmenu.h"
 #include "vg_filedialog.h"
 #include "vg_fontdialog.h"
 #include "vg_inspector.h"
@@ -158,6 +159,7 @@ void vgRegisterControls() {
     for (const auto& [category, names] : vgListControlCategories()) RegisterObjectClasses(category, Present(names));
     RegisterClass(TvgMessagePopup::StaticClassInfo());  // the scene library's own, for streams
     vgInstallPopupWiring();
+    vgInstallDesignMenu();
     vgRegisterTreeCalendarGridClasses();
     vgRegisterColorControlClasses();
     vgRegisterExtControlClasses();

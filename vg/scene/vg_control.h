@@ -32,6 +32,9 @@ public:
     TvgObject* FindResource(const std::string& AResource) override;
     // The class-derived style name of a class name: "TvgButton" gives "Buttonstyle".
     static std::string StyleNameOf(const std::string& AClassName);
+    // Steps 1-6 of the look-up: a new clone owned by the control, or nullptr (the design menu
+    // copies styles into a scene's style container with it).
+    TvgObject* FindStyleResource();
 
     // ---- binding source
     TvgControl* BindingSource() const { return FBindingSource; }
@@ -74,8 +77,6 @@ protected:
     void ChildRemoving(TvgObject* AObject) override;
     virtual void ApplyStyleParts();
     virtual void FreeStyleParts() {}
-    // Steps 1-6 of the look-up: a new clone owned by the control, or nullptr.
-    TvgObject* FindStyleResource();
 
 private:
     void AddBindingObject(TvgControl* AControl);

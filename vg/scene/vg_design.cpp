@@ -8,6 +8,7 @@
 #include "Window.h"
 #include "vg_control.h"
 #include "vg_designer.h"
+#include "vg_popup.h"
 #include "vg_scene.h"
 
 namespace {
@@ -15,6 +16,12 @@ namespace {
 constexpr uint32_t kFrameColor = 0xFF1072C5u, kHotColor = 0xFFFF0000u, kPlaceColor = 0xFF5B91DEu;
 
 float RoundHalf(float v) { return float(vgRound(double(v))); }
+
+TvgDesignPopupProc& DesignPopupProc()
+{
+    static TvgDesignPopupProc proc;
+    return proc;
+}
 
 TvgVisualObject* VisualParentOf(TvgVisualObject* o) { return dynamic_cast<TvgVisualObject*>(o->Parent()); }
 
@@ -101,6 +108,11 @@ void TvgCustomScene::SetDesignSnapGridShow(bool Value)
     if (Value == FSnapGridShow)
         return;
     FSnapGridShow = Value;
+    InvalidateWhole();
+}
+
+void TvgCustomScene::InvalidateWhole()
+{
     FUpdateRects.clear();
     AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
 }
@@ -135,8 +147,8 @@ void TvgCustomScene::OpenDesignPopup()
     if (!FDesignPopupEnabled)
         return;
     int x = 0, y = 0;
-    if (TWindowSystem* ws = TEventLoop::Instance().Windows(); ws && FWindow)
-        ws->CursorPos(x, y);
+    if (TEventLoop::Instance().Windows() && FWindow)
+        vgPopupCursorPos(x, y);  // where the menu's popups will see it
     else {
         const TvgPoint p = LocalToScreen(FUnsnapMousePos);
         x = int(p.X);
@@ -145,7 +157,11 @@ void TvgCustomScene::OpenDesignPopup()
     FPopupPos = vgPoint(float(x), float(y));
     if (OnDesignPopup)
         OnDesignPopup(*this, FPopupPos);
+    else if (const TvgDesignPopupProc& proc = DesignPopupProc())
+        proc(*this, FPopupPos);
 }
+
+void vgSetDesignPopupProc(TvgDesignPopupProc Proc) { DesignPopupProc() = std::move(Proc); }
 
 void TvgCustomScene::ClearDesignModes()
 {

@@ -215,6 +215,8 @@ void vgSetPopupScreen(const TvgPopupScreen* Screen)
         ScreenOverride().reset();
 }
 
+void vgPopupCursorPos(int& X, int& Y) { CursorPos(X, Y); }
+
 TWinRect vgKeepOnDisplay(const TWinRect& R, const std::vector<TWinRect>& Displays)
 {
     if (Displays.empty())

@@ -179,6 +179,9 @@ struct TvgPopupScreen {
     int CursorX = 0, CursorY = 0;
 };
 void vgSetPopupScreen(const TvgPopupScreen* Screen);
+// The cursor's screen position as popups see it: the host's when one was handed in, else the
+// window layer's ((0, 0) without one).
+void vgPopupCursorPos(int& X, int& Y);
 // Keeps a window's rect on the display it lies on most: moved left and up when it sticks out to
 // the right or bottom, then right and down when it sticks out to the left or top.
 TWinRect vgKeepOnDisplay(const TWinRect& R, const std::vector<TWinRect>& Displays);

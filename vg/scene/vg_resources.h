@@ -72,6 +72,7 @@ public:
     const std::string& FileName() const { return FFileName; }
     void SetFileName(const std::string& Value);
 
+    void SetRoot(TvgObject* Value);  // frees the old root
     void FillStrings();  // Root's text into Resource, without re-reading it
     void UpdateScenes();
     void AddSceneUpdater(IvgScene* Scene);
@@ -83,7 +84,6 @@ public:
 
 private:
     void ResourceChanged(TPersistent* Sender);
-    void SetRoot(TvgObject* Value);  // frees the old root
     void LoadFile();
 
     std::unique_ptr<TvgWideStringList> FResource;

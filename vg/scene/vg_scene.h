@@ -108,9 +108,14 @@ public:
     TvgVisualObject* DesignPlaceObject() const { return FDesignPlaceObject; }
     // The class name last asked for that is registered but no scene object (for the design tools).
     const std::string& PendingInsertClass() const { return FInsertObject; }
-    // The design menu: built by the design tools, which plug in here; the scene only opens it.
+    // The design menu: built by the design tools, which plug in here (this scene's own handler,
+    // else the one installed for every scene, vgSetDesignPopupProc); the scene only opens it.
     std::function<void(TvgCustomScene& Scene, TvgPoint ScreenPos)> OnDesignPopup;
     void OpenDesignPopup();
+    // The selection written by the design menu: no DesignChangeSelection and no repaint.
+    void SetSelectedDirect(TvgVisualObject* Value) { FSelected = Value; }
+    // Drops the queued rects and queues the whole scene instead.
+    void InvalidateWhole();
     // Where the design menu was opened (screen), (-1, -1) once an insert used it.
     TvgPoint PopupPos() const { return FPopupPos; }
     void SetPopupPos(TvgPoint Value) { FPopupPos = Value; }
@@ -317,6 +322,10 @@ public:
 };
 // Makes the window layer show hints in TvgHintWindow (the main window also sets the pauses).
 void vgInstallHintWindow(TWindowSystem& Windows);
+// What every design-time scene opens on a right press unless it has an OnDesignPopup of its own;
+// an empty one opens nothing.
+using TvgDesignPopupProc = std::function<void(TvgCustomScene& Scene, TvgPoint ScreenPos)>;
+void vgSetDesignPopupProc(TvgDesignPopupProc Proc);
 
 // Registers the scene classes with the stream reader (once).
 void vgRegisterSceneWindowClasses();
