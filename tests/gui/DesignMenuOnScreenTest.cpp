@@ -250,7 +250,6 @@ TEST_F(DesignMenuOnScreen, AddsCopiesPastesAndDeletesAnObjectWithANonLatinCaptio
 
 TEST_F(DesignMenuOnScreen, AnObjectWrittenToAFileLoadsBackEqual)
 {
-    // Unnamed: objects read from a file come without names when no designer names them.
     auto* source = new TvgLabel(form.get());
     source->SetBounds(20, 20, 200, 24);
     source->SetText(kCaption);
@@ -318,6 +317,7 @@ TEST_F(DesignMenuOnScreen, TheOpenMenuWithASubmenuMatchesItsPicture)
     ASSERT_EQ(scene->Selected(), title);
     scene->SetDesignSnapToLines(true);
     scene->SetDesignSnapToGrid(false);
+    scene->SetDesignSnapGridShow(true);  // a check mark beside the radio mark
     // The grid's submenu open with the pointer on its checked radio item.
     auto look = [this] {
         TvgDesignMenuItem* grid = Menu()->Find("Grid");

@@ -494,7 +494,8 @@ void TvgDesignMenu::PasteClick(TPersistent*)
     if (DesignClipboard.empty())
         return;
     TMemoryStream m(TBytes(DesignClipboard.begin(), DesignClipboard.end()));
-    TComponent* read = CreateObjectFromTextStream(FScene.Owner(), m);
+    std::string error;  // text that is no object pastes nothing, without a word
+    TComponent* read = CreateNamedObjectFromTextStream(FScene.Owner(), m, error);
     auto* object = dynamic_cast<TvgObject*>(read);
     if (!object) {
         delete read;
@@ -546,7 +547,7 @@ std::string TvgDesignMenu::LoadFromFile(const std::string& FileName)
         return "\"" + FileName + "\" cannot be read.";
     TMemoryStream m(std::move(bytes));
     std::string error;
-    TComponent* read = CreateObjectFromTextStream(FScene.Owner(), m, error);
+    TComponent* read = CreateNamedObjectFromTextStream(FScene.Owner(), m, error);
     auto* object = dynamic_cast<TvgObject*>(read);
     if (!object) {
         delete read;

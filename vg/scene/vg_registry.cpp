@@ -60,12 +60,13 @@ void vgRegisterSceneClasses() {
 
 // ---------------------------------------------------------------- objects from streams
 
-void ReadObjectUnnamed(TComponent* AObject, TStream& Stream) {
+// A name read that is taken in its owner fails to set, and the read goes on with the object unnamed.
+static void ReadObject(TComponent* AObject, TStream& Stream, bool KeepNames) {
     if (!AObject) return;
     bool wasDesigning = AObject->IsDesigning();
     if (!wasDesigning) AObject->SetDesigning(true, false);
     TComponentReader reader;
-    reader.OnSetName = [](std::string& name) { name.clear(); };
+    if (!KeepNames) reader.OnSetName = [](std::string& name) { name.clear(); };
     reader.OnError = [](const std::string&, bool& handled) { handled = true; };
     try {
         reader.ReadRootComponent(Stream, *AObject);
@@ -75,6 +76,8 @@ void ReadObjectUnnamed(TComponent* AObject, TStream& Stream) {
     }
     if (!wasDesigning) AObject->SetDesigning(false, false);
 }
+
+void ReadObjectUnnamed(TComponent* AObject, TStream& Stream) { ReadObject(AObject, Stream, false); }
 
 // The class of the root object of a binary stream, from the stream's position; the position is
 // left where it was.
@@ -94,7 +97,8 @@ static const TClassInfo* RootClass(TStream& bin) {
     return cls;
 }
 
-static TComponent* CreateAndRead(TComponent* Owner, TStream& bin, std::string* Error = nullptr) {
+static TComponent* CreateAndRead(TComponent* Owner, TStream& bin, std::string* Error = nullptr,
+                                 bool KeepNames = false) {
     vgRegisterSceneClasses();
     const TClassInfo* cls = RootClass(bin);
     if (!cls) {
@@ -107,7 +111,7 @@ static TComponent* CreateAndRead(TComponent* Owner, TStream& bin, std::string* E
     TWeakRef<TComponent> weak(c);
     made.release();
     try {
-        ReadObjectUnnamed(c, bin);
+        ReadObject(c, bin, KeepNames);
     } catch (const std::exception& e) {
         if (Error) *Error = e.what();
         delete weak.Get();  // also takes it out of its owner
@@ -119,28 +123,30 @@ static TComponent* CreateAndRead(TComponent* Owner, TStream& bin, std::string* E
     return weak.Get();
 }
 
-TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream) {
-    try {
-        TMemoryStream bin;
-        ObjectTextToBinary(Stream, bin);
-        bin.SetPosition(0);
-        return CreateAndRead(Owner, bin);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error) {
+static TComponent* CreateFromText(TComponent* Owner, TStream& Stream, std::string& Error, bool KeepNames) {
     Error.clear();
     try {
         TMemoryStream bin;
         ObjectTextToBinary(Stream, bin);
         bin.SetPosition(0);
-        return CreateAndRead(Owner, bin, &Error);
+        return CreateAndRead(Owner, bin, &Error, KeepNames);
     } catch (const std::exception& e) {
         Error = e.what();
         return nullptr;
     }
+}
+
+TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error) {
+    return CreateFromText(Owner, Stream, Error, false);
+}
+
+TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream) {
+    std::string error;
+    return CreateFromText(Owner, Stream, error, false);
+}
+
+TComponent* CreateNamedObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error) {
+    return CreateFromText(Owner, Stream, Error, true);
 }
 
 TComponent* CreateObjectFromBinStream(TComponent* Owner, TStream& Stream) {

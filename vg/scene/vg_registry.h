@@ -27,6 +27,9 @@ void vgRegisterSceneClasses();
 TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream);
 // The same, keeping the reader's message (what failed and where) in Error; empty on success.
 TComponent* CreateObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error);
+// The same, keeping the names written wherever they are free in their owner (a taken name is left
+// empty): what the design menu pastes or loads comes in as it was saved.
+TComponent* CreateNamedObjectFromTextStream(TComponent* Owner, TStream& Stream, std::string& Error);
 TComponent* CreateObjectFromBinStream(TComponent* Owner, TStream& Stream);
 TComponent* LoadObjectFromTextStream(TComponent* Instance, TStream& Stream);
 // Reads a binary stream into AObject with every component name read cleared and every read error

@@ -426,6 +426,38 @@ TEST_F(DesignMenuTest, LoadFromFileReadsAnObjectOrSaysWhyNot)
     EXPECT_EQ(TextOf(*loaded), TextOf(*source));
 }
 
+// Without a designer to name them, pasted and loaded objects keep the names they were written
+// with; only a name already taken in the owner is left empty.
+TEST_F(DesignMenuTest, WithoutADesignerPastedAndLoadedObjectsKeepTheirWrittenNames)
+{
+    auto* panel = Add<TvgLayout>("Panel", 10, 10, 200, 100);
+    Add<TvgLabel>("Caption", 10, 10, 120, 20, panel);
+    scene->SetSelected(panel);
+    Choose({"Edit", "Copy to clipboard"});
+    scene->SetSelected(nullptr);
+    Choose({"Edit", "Paste from clipboard"});
+    const auto layouts = ChildrenOf<TvgLayout>(root);
+    ASSERT_EQ(layouts.size(), 2u);
+    EXPECT_EQ(layouts[1]->Name(), "");  // "Panel" is the original's
+    ASSERT_EQ(layouts[1]->ChildrenCount(), 1);
+    EXPECT_EQ(layouts[1]->GetChild(0)->Name(), "Caption");
+
+    const std::filesystem::path file = TempFile("design-menu-named.vg");
+    {
+        std::ofstream f(file, std::ios::binary);
+        f << TextOf(*panel);
+    }
+    delete panel;
+    TvgDesignMenu* menu = Open();
+    EXPECT_EQ(menu->LoadFromFile(file.string()), "");
+    const auto after = ChildrenOf<TvgLayout>(root);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1]->Name(), "Panel");
+    EXPECT_EQ(owner->FindComponent("Panel"), after[1]);
+    ASSERT_EQ(after[1]->ChildrenCount(), 1);
+    EXPECT_EQ(after[1]->GetChild(0)->Name(), "Caption");
+}
+
 TEST_F(DesignMenuTest, StyleCopiesLandInTheScenesStyleContainer)
 {
     auto* button = Add<TvgButton>("OkButton", 10, 10);
