@@ -270,7 +270,7 @@ TEST_F(ExtControlsOnScreen, TheBitmapEditorSavesAndLoadsThroughTheLibrarysFileDi
                  d->OpenFolder(dir.string());
                  d->SetFileName(Name);
                  // Pictured once the folder and the name are painted, then confirmed.
-                 const int passes = ds->PassCount();
+                 const uint64_t passes = ds->PassCount();
                  When([ds, passes] { return ds->PassCount() > passes && ds->UpdateRects().empty(); },
                       [d, ds, Shot] {
                           gui::SaveScenePng(*ds, gui::ArtefactDir() / Shot);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint16_t VkReturn = 13, VkEscape = 27, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38,
+constexpr uint16_t VkReturn = 13, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38,
                    VkRight = 39, VkDown = 40;
 
 TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }

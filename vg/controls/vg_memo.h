@@ -35,7 +35,7 @@ public:
 
     // ---- properties
     std::string Text() const { return FModel->Text(); }
-    virtual void SetText(const std::string& Value);
+    void SetText(const std::string& Value) override;
     std::string GetText() const override { return FModel->Text(); }
     int TextLength() const { return int(FModel->Chars().size()); }
     TvgBrush* FontFill() const { return FFontFill.get(); }

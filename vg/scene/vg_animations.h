@@ -154,7 +154,6 @@ private:
     TvgAnimationTarget FInstance;
     std::unique_ptr<TvgBitmap> FCurrent;
     std::unique_ptr<TvgBitmap> FAnimationBitmap;
-    int FLastAnimationStep = 0;  // kept for streams; the frames do not use it
 };
 
 // A key frame: Key is the position in the run, 0 to 1.

@@ -224,6 +224,7 @@ public:
     explicit TvgCustomPath(TComponent* AOwner);
     ~TvgCustomPath() override;
     TvgPathData& Data() const { return *FData; }
+    using TvgShape::SetData;  // the variant setter stays reachable beside the typed one
     void SetData(const TvgPathData& Value) { FData->Assign(Value); }
     TvgPathWrap WrapMode() const { return FWrapMode; }
     void SetWrapMode(TvgPathWrap Value);
