@@ -56,8 +56,6 @@ caption { display: table-caption; text-align: center; }
 img { display: inline-block; }
 )";
 
-constexpr uint32_t kTextColor = 0xFF1C2733;
-
 uint32_t Argb(const litehtml::web_color& c)
 {
     return uint32_t(c.alpha) << 24 | uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | uint32_t(c.blue);
@@ -174,7 +172,7 @@ struct FontHandle {
 
 }  // namespace
 
-class TReleaseNotesView::Container : public litehtml::document_container {
+class TReleaseNotesView::Container final : public litehtml::document_container {
 public:
     Container()
     {
