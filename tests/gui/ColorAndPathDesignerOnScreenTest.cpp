@@ -26,6 +26,8 @@
 #include "vg_tabs.h"
 #include "vg_textbox.h"
 
+using gui::When;
+
 namespace {
 
 class DesignerWindows : public ::testing::Test {
@@ -47,25 +49,6 @@ protected:
         vgStopBackend();
     }
 
-    // Runs Action from inside whatever nested loop runs once Ready holds; gives up after a bound.
-    struct Poll {
-        std::function<bool()> ready;
-        std::function<void()> action;
-        int tries = 0;
-        void operator()()
-        {
-            if (ready())
-                action();
-            else if (++tries < 200000)
-                TEventLoop::Instance().Post(*this);
-            else
-                ADD_FAILURE() << "what the test waited for never came";
-        }
-    };
-    static void When(std::function<bool()> Ready, std::function<void()> Action)
-    {
-        TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
-    }
 
     // The scene of the live form holding a component of that name, once shown and painted.
     static TvgScene* ShownSceneWith(const char* Name)

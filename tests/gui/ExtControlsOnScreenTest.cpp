@@ -29,6 +29,8 @@
 #include "vg_spinbox.h"
 #include "vg_text_controls.h"
 
+using gui::When;
+
 namespace {
 
 class ExtControlsOnScreen : public ::testing::Test {
@@ -78,25 +80,6 @@ protected:
         Form.Show();
         ASSERT_TRUE(gui::WaitFor([&] { return Scene.PassCount() > 0 && Scene.UpdateRects().empty(); }));
         gui::Settle();
-    }
-    // Runs Action from inside whatever nested loop runs once Ready holds; gives up after a bound.
-    struct Poll {
-        std::function<bool()> ready;
-        std::function<void()> action;
-        int tries = 0;
-        void operator()()
-        {
-            if (ready())
-                action();
-            else if (++tries < 200000)
-                TEventLoop::Instance().Post(*this);
-            else
-                ADD_FAILURE() << "what the test waited for never came";
-        }
-    };
-    static void When(std::function<bool()> Ready, std::function<void()> Action)
-    {
-        TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
     }
     static void MatchReference(TvgCustomScene& Scene, const std::string& Name)
     {

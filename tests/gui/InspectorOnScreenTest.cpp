@@ -36,6 +36,8 @@
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
 
+using gui::When;
+
 namespace {
 
 class InspectorOnScreen : public ::testing::Test {
@@ -112,25 +114,6 @@ protected:
         gui::TypeText(*form->Window(), Text);
         gui::PressKey(*form->Window(), vk::Return);
         gui::Settle();
-    }
-    struct Poll {
-        std::function<bool()> ready;
-        std::function<void()> action;
-        int tries = 0;
-        void operator()()
-        {
-            if (ready())
-                action();
-            else if (++tries < 200000)
-                TEventLoop::Instance().Post(*this);
-            else
-                ADD_FAILURE() << "what the test waited for never came";
-        }
-    };
-    // Runs Action from inside whatever nested loop runs once Ready holds.
-    static void When(std::function<bool()> Ready, std::function<void()> Action)
-    {
-        TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
     }
     // The shown form of class T whose scene has been drawn, nullptr when none.
     template <class T>

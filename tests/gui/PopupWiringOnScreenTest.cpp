@@ -22,6 +22,8 @@
 #include "vg_scene.h"
 #include "vg_textbox.h"
 
+using gui::When;
+
 namespace {
 
 class PopupWiring : public ::testing::Test {
@@ -68,26 +70,6 @@ protected:
         form->Show();
         ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && scene->UpdateRects().empty(); }));
         gui::Settle();
-    }
-    // Runs Action from inside whatever nested loop runs once Ready holds; gives up after a bound.
-    struct Poll {
-        std::function<bool()> ready;
-        std::function<void()> action;
-        int tries = 0;
-        void operator()()
-        {
-            if (ready())
-                action();
-            else if (++tries < 200000)
-                TEventLoop::Instance().Post(*this);
-            else
-                ADD_FAILURE() << "what the test waited for never came";
-        }
-    };
-    // Runs Action from inside whatever nested loop runs once Ready holds; gives up after a bound.
-    static void When(std::function<bool()> Ready, std::function<void()> Action)
-    {
-        TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
     }
     // Shown and drawn once. A draw asked for in the turn that runs the waiting step would wait
     // behind that step, so the step waits for the first pass first.

@@ -1,5 +1,6 @@
 #include "GuiDriver.h"
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -35,6 +36,28 @@ bool WaitFor(const std::function<bool()>& cond, int64_t boundMs)
 void Settle()
 {
     TEventLoop::Instance().ProcessPending();
+}
+
+namespace {
+struct Poll {
+    std::function<bool()> ready;
+    std::function<void()> action;
+    int tries = 0;
+    void operator()()
+    {
+        if (ready())
+            action();
+        else if (++tries < 200000)
+            TEventLoop::Instance().Post(*this);
+        else
+            ADD_FAILURE() << "what the test waited for never came";
+    }
+};
+}  // namespace
+
+void When(std::function<bool()> Ready, std::function<void()> Action)
+{
+    TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
 }
 
 void Click(TWindow& w, int x, int y, TMouseButton button)

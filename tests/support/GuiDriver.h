@@ -20,6 +20,9 @@ std::filesystem::path ArtefactDir();
 bool WaitFor(const std::function<bool()>& cond, int64_t boundMs = 5000);
 // Lets the loop handle what is queued (injected input, posted events, the repaint).
 void Settle();
+// Runs Action from inside whatever nested loop runs once Ready holds (a modal dialog's, say, where
+// the test's own waits do not get to run); a test failure when it never holds.
+void When(std::function<bool()> Ready, std::function<void()> Action);
 
 void Click(TWindow& w, int x, int y, TMouseButton button = TMouseButton::mbLeft);
 void PressKey(TWindow& w, uint16_t vkey, TShiftState shift = 0);
