@@ -64,8 +64,8 @@ TCalendarLocale CalendarLocale(const std::string& LocaleName) {
     return r;
 }
 
-std::string CalendarDateTimeText(int Year, int Month, int Day, int Hour, int Minute, int Second,
-                                 const std::string& LocaleName) {
+std::string CalendarFormatText(const std::string& Format, int Year, int Month, int Day, int Hour, int Minute,
+                               int Second, const std::string& LocaleName) {
     TimeLocale loc(LocaleName);
     std::tm t{};
     t.tm_year = Year - 1900;
@@ -78,13 +78,19 @@ std::string CalendarDateTimeText(int Year, int Month, int Day, int Hour, int Min
     timegm(&copy);  // fills the weekday and day of the year the forms may name
     t.tm_wday = copy.tm_wday;
     t.tm_yday = copy.tm_yday;
-    std::string format = loc.Text(D_FMT);
+    char buf[256];
+    const size_t n = loc.Get() ? strftime_l(buf, sizeof buf, Format.c_str(), &t, loc.Get()) : 0;
+    return std::string(buf, n);
+}
+
+std::string CalendarDateTimeText(int Year, int Month, int Day, int Hour, int Minute, int Second,
+                                 const std::string& LocaleName) {
+    const TCalendarLocale l = CalendarLocale(LocaleName);
+    std::string format = l.DateFormat;
     if (Hour != 0 || Minute != 0 || Second != 0) {
         // Appended piece by piece: GCC 12 warns falsely on " " + string here.
         format.push_back(' ');
-        format.append(loc.Text(T_FMT));
+        format.append(l.TimeFormat);
     }
-    char buf[256];
-    const size_t n = loc.Get() ? strftime_l(buf, sizeof buf, format.c_str(), &t, loc.Get()) : 0;
-    return std::string(buf, n);
+    return CalendarFormatText(format, Year, Month, Day, Hour, Minute, Second, LocaleName);
 }

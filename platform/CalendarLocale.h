@@ -20,6 +20,11 @@ struct TCalendarLocale {
 // locale's settings.
 TCalendarLocale CalendarLocale(const std::string& LocaleName = {});
 
+// A date and time of day written with a strftime form in the locale (its names and, for "%x" and the
+// like, its forms).
+std::string CalendarFormatText(const std::string& Format, int Year, int Month, int Day, int Hour, int Minute,
+                               int Second, const std::string& LocaleName = {});
+
 // A date and time of day as the locale writes them: the short date, followed by the time when the
 // time of day is not midnight.
 std::string CalendarDateTimeText(int Year, int Month, int Day, int Hour, int Minute, int Second,

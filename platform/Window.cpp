@@ -751,11 +751,17 @@ void TWindow::ReleaseCapture()
 }
 bool TWindow::HasCapture() const { return sys_.capture_ == this; }
 
+int TWindow::ShownCursor() const { return sys_.busy_ > 0 ? cr::Wait : cursor_; }
+
 void TWindow::SetCursor(int cursor)
 {
     cursor_ = cursor;
-    if (sys_.hover_ != this)
-        return;
+    if (sys_.hover_ == this)
+        sys_.ShowSystemCursor(ShownCursor());
+}
+
+void TWindowSystem::ShowSystemCursor(int cursor)
+{
     SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
     switch (cursor) {
     case cr::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
@@ -769,7 +775,7 @@ void TWindow::SetCursor(int cursor)
     case cr::SizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
     default: break;
     }
-    auto& slot = sys_.cursors_[id];
+    auto& slot = cursors_[id];
     if (!slot)
         slot = SDL_CreateSystemCursor(id);
     if (slot)
@@ -970,8 +976,30 @@ void TWindowSystem::PopModal(TWindow* w)
         modal_.erase(std::next(it).base());
 }
 
+void TWindowSystem::BeginBusy()
+{
+    if (busy_++ > 0)
+        return;
+    // A gesture begun before the wait ends here: its release would otherwise land as a click.
+    CancelHint();
+    if (capture_)
+        capture_->ReleaseCapture();
+    buttons_ = 0;
+    pressed_ = nullptr;
+    ShowSystemCursor(cr::Wait);
+}
+
+void TWindowSystem::EndBusy()
+{
+    if (busy_ == 0 || --busy_ > 0)
+        return;
+    ShowSystemCursor(hover_ ? hover_->cursor_ : cr::Default);
+}
+
 bool TWindowSystem::InputBlocked(TWindow* top) const
 {
+    if (busy_ > 0)
+        return true;
     if (modal_.empty() || !top)
         return false;
     TWindow* modalTop = modal_.back()->TopLevel();
@@ -998,8 +1026,8 @@ bool TWindowSystem::Dispatch(const void* event)
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (TWindow* w = e.type == SDL_MOUSEBUTTONUP && buttons_ ? FromNativeId(e.button.windowID)
-                                                                 : open(e.button.windowID))
+        if (TWindow* w = e.type == SDL_MOUSEBUTTONUP && buttons_ && !busy_ ? FromNativeId(e.button.windowID)
+                                                                           : open(e.button.windowID))
             RouteMouse(w, e.type == SDL_MOUSEBUTTONDOWN ? kDown : kUp, e.button.x, e.button.y, e.button.button,
                        e.button.clicks, 0);
         return true;

@@ -189,6 +189,8 @@ public:
     bool HasCapture() const;
     void SetCursor(int cursor);
     int Cursor() const { return cursor_; }
+    // The cursor the user sees over the surface: cr::Wait while the program is busy, else Cursor().
+    int ShownCursor() const;
     // The hint shown when the mouse rests on the surface (see THintPresenter).
     void SetHint(const std::string& hint) { hint_ = hint; }
     const std::string& Hint() const { return hint_; }
@@ -294,6 +296,12 @@ public:
     void PushModal(TWindow* w) { modal_.push_back(w); }
     void PopModal(TWindow* w);
     bool InputBlocked(TWindow* top) const;
+    // While the program is busy (a wait on the GUI thread that keeps the loop turning) no input
+    // reaches any window, modal ones and popups included, close requests neither, and every window
+    // shows the wait cursor. Calls nest; the last EndBusy gives the windows back their cursors.
+    void BeginBusy();
+    void EndBusy();
+    bool Busy() const { return busy_ > 0; }
 
     TWindow* Focus() const { return focus_; }
     TWindow* Capture() const { return capture_; }
@@ -315,6 +323,7 @@ private:
     void RouteMouse(TWindow* top, int kind, int x, int y, int button, int clicks, int wheel);
     void RouteKey(TWindow* top, int scancode, int keycode, bool down, uint16_t mods);
     void SetHover(TWindow* w);
+    void ShowSystemCursor(int cursor);
     void RequestRepaint();
     static uint32_t NativeIdAt(TWindow& w, int& x, int& y);
     void DeliverDrop(uint32_t windowId);
@@ -328,6 +337,7 @@ private:
     TWindow* hover_ = nullptr;
     TWindow* pressed_ = nullptr;   // holds the mouse while a button is down
     std::vector<TWindow*> modal_;  // windows running modally, innermost last
+    int busy_ = 0;
     TShiftState buttons_ = 0;
     std::vector<std::string> dropFiles_;
     std::string dropText_;

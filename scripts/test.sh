@@ -22,7 +22,7 @@ fi
 filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
 if [ -n "$filter" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread >/dev/null
-  cmake --build build/tsan --parallel "$jobs" --target model_tests app_tests platform_tests vg_controls_tests app_shell_tests
+  cmake --build build/tsan --parallel "$jobs" --target model_tests app_tests platform_tests vg_controls_tests app_shell_tests screens_common_tests
   # G_SLICE: the image codec's library then allocates plainly, so the detector sees its hand-overs.
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" G_SLICE=always-malloc \
      ctest --output-on-failure -j "$jobs" -R "$filter")

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MainForm.h"
+#include "Screens.h"
 #include "ShellApp.h"
 #include "Window.h"
 #include "vg_filedialog.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
 {
     FileDialogHook = ChooseFile;
     try {
+        RegisterScreens();
         return WinMain(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const std::exception& e) {
         return Escaped(e.what());

@@ -1,5 +1,6 @@
 // SDL, the X11 client libraries and fontconfig keep per-process state (connection caches, the
-// keyboard map, parsed configuration) that they never free; it is theirs and made once.
+// keyboard map, parsed configuration) that they never free; it is theirs and made once. So is the C
+// library's search path of a locale folder (LOCPATH) that a locale was loaded from.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
@@ -8,5 +9,6 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libxcb.so\n"
            "leak:libXext.so\n"
            "leak:libXi.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:__argz_add_sep\n";
 }

@@ -513,6 +513,56 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     EXPECT_FALSE(s.dialog->HasOwnWindow());
 }
 
+// While the program is busy nothing reaches any window, modal ones and popups that never activate
+// included, a release of an earlier press and a close request neither; every window shows the wait
+// cursor; after it, input arrives again and the cursors are the windows' own.
+TEST_F(Windows, WhileBusyNoInputReachesAnyWindow)
+{
+    Recorder top, modal, popup;
+    auto win = Top(top, 10, 10, 300, 200);
+    auto dialog = Top(modal, 330, 10, 150, 100);
+    TWindowOptions o;
+    o.Left = 60;
+    o.Top = 60;
+    o.Width = 80;
+    o.Height = 60;
+    o.Border = TWindowBorder::None;
+    o.NoActivate = true;
+    auto pop = ws_->CreateWindow(o, win.get());
+    popup.Window = pop.get();
+    pop->SetClient(&popup);
+    pop->Show();
+    win->SetCursor(cr::IBeam);
+    ws_->PushModal(dialog.get());
+    gui::Settle();
+    ws_->InjectMouseButton(*dialog, TMouseButton::mbLeft, true, 10, 10);  // a press before the wait
+    gui::Settle();
+    ws_->BeginBusy();
+    ws_->BeginBusy();  // nested
+    top.Log.clear();
+    modal.Log.clear();
+    popup.Log.clear();
+    ws_->InjectMouseButton(*dialog, TMouseButton::mbLeft, false, 10, 10);
+    gui::Click(*dialog, 20, 20);
+    gui::PressKey(*dialog, vk::Return);
+    gui::TypeText(*dialog, "x");
+    gui::Click(*pop, 5, 5);
+    ws_->InjectWheel(*win, 1);
+    gui::Settle();
+    EXPECT_TRUE(modal.Log.empty()) << modal.All();
+    EXPECT_TRUE(popup.Log.empty()) << popup.All();
+    EXPECT_TRUE(top.Log.empty()) << top.All();
+    for (TWindow* w : {win.get(), dialog.get(), pop.get()}) EXPECT_EQ(w->ShownCursor(), cr::Wait);
+    ws_->EndBusy();
+    EXPECT_TRUE(ws_->Busy());
+    ws_->EndBusy();
+    EXPECT_FALSE(ws_->Busy());
+    EXPECT_EQ(win->ShownCursor(), cr::IBeam);
+    gui::Click(*dialog, 20, 20);
+    EXPECT_TRUE(modal.Has("down 0 8 20 20")) << modal.All();
+    ws_->PopModal(dialog.get());
+}
+
 TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
 {
     Recorder owner, popup, other;

@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "../support/LocaleFolder.h"
 #include "Module.h"
 #include "ModuleSets.h"
 #include "ProjectFile.h"
@@ -114,13 +115,8 @@ class CommaLocale {
 public:
     CommaLocale()
     {
-        const std::string command =
-            "localedef -c -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) {
-            why_ = "localedef could not generate de_DE.UTF-8 (locales package or its de_DE source missing)";
-            return;
-        }
-        setenv("LOCPATH", dir.c_str(), 1);
+        why_ = testlocale::Make("de_DE.UTF-8");
+        if (!why_.empty()) return;
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8") || std::string(std::localeconv()->decimal_point) != ",") {
             why_ = "the generated de_DE.UTF-8 locale could not be selected";
             Restore();
@@ -128,12 +124,7 @@ public:
         }
         active_ = true;
     }
-    ~CommaLocale()
-    {
-        Restore();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    ~CommaLocale() { Restore(); }
     bool Active() const { return active_; }
     const std::string& Why() const { return why_; }
 
@@ -143,7 +134,6 @@ private:
         std::setlocale(LC_ALL, "C");
         unsetenv("LOCPATH");
     }
-    const fs::path dir = TempDir();
     bool active_ = false;
     std::string why_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../support/LocaleFolder.h"
 #include "CalendarLocale.h"
 
 namespace fs = std::filesystem;
@@ -15,24 +16,13 @@ namespace {
 class GeneratedLocales : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("jek-calendar-locales-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        for (const char* name : {"de_DE", "en_US"}) {
-            const std::string command = std::string("localedef -c -i ") + name + " -f UTF-8 '" +
-                                        (dir / (std::string(name) + ".UTF-8")).string() + "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) why = std::string("localedef could not generate ") + name;
-        }
-        setenv("LOCPATH", dir.c_str(), 1);
+        for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"})
+            if (std::string w = testlocale::Make(name); !w.empty()) why = w;
     }
-    static void TearDownTestSuite() {
-        unsetenv("LOCPATH");
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    static void TearDownTestSuite() { unsetenv("LOCPATH"); }
     void SetUp() override {
         if (!why.empty()) GTEST_SKIP() << why;
     }
-    static inline fs::path dir;
     static inline std::string why;
 };
 

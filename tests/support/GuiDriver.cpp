@@ -137,14 +137,21 @@ bool ScreenRegion(int x, int y, int width, int height, TPicture& out)
 
 std::string MatchReference(const TPicture& picture, const std::string& name)
 {
-    SavePng(picture, ArtefactDir() / name);
-    const auto reference = std::filesystem::path(JEK_FIXTURES) / "pictures" / name;
+    const std::string file = name.ends_with(".png") ? name : name + ".png";
+    SavePng(picture, ArtefactDir() / file);
+    const auto reference = std::filesystem::path(JEK_FIXTURES) / "pictures" / file;
     if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1' && !SavePng(picture, reference))
         return "cannot write " + reference.string();
     TPicture expected;
     if (!LoadPng(reference, expected))
         return "cannot read " + reference.string();
-    return Compare(picture, expected, 8, picture.Cells.size() / 100);
+    return Compare(picture, expected, kPictureTolerance, picture.Cells.size() / 100);
+}
+
+void ExpectMatchesReference(const TPicture& picture, const std::string& name)
+{
+    const std::string diff = MatchReference(picture, name);
+    EXPECT_TRUE(diff.empty()) << name << ": " << diff;
 }
 
 bool XScreenshot(uint64_t windowId, TPicture& out)

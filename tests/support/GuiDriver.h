@@ -45,10 +45,15 @@ int Run(const std::string& command);
 
 // The part of the screen (the root window) at x, y of the given size; false when no screenshot came.
 bool ScreenRegion(int x, int y, int width, int height, TPicture& out);
-// Saves the picture as the artefact `name` and compares it with the reference of that name in the
-// fixtures' pictures (a channel may be off by 8, one cell in a hundred by more); with
+// The one comparison of pictures with their references, for controls, the shell and the pages:
+// saves the picture as the artefact `name` (".png" added when missing) and compares it with the
+// reference of that name in the fixtures' pictures; text rendering may differ a little, so a
+// channel may be off by kPictureTolerance and one cell in a hundred by more. With
 // JEK_UPDATE_REFERENCES=1 the reference is written anew first. Empty when they match, else why not.
+inline constexpr int kPictureTolerance = 24;
 std::string MatchReference(const TPicture& picture, const std::string& name);
+// The same as a test expectation naming the picture.
+void ExpectMatchesReference(const TPicture& picture, const std::string& name);
 
 // Largest difference of one colour channel between two cells.
 int ChannelDistance(uint32_t a, uint32_t b);

@@ -33,7 +33,6 @@ public:
     const std::string& Caption() const { return FCaption; }
     bool Checked() const { return FChecked; }
     void SetChecked(bool Value);
-    int Tag = 0;
     bool AutoCheck = false;
     // Radio items of one group: checking one clears the others.
     bool RadioItem = false;

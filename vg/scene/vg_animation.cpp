@@ -61,7 +61,7 @@ void TvgAniThread::Tick() {
             if (vgSameText(a->BindingName(), "caret")) {
                 // The caret runs at a third of real time: one tick's delta every third tick. The
                 // count is kept modulo 3: a caret blinking for years must not overflow it.
-                a->Tag = int((int64_t(a->Tag) + 1) % 3);
+                a->Tag = (a->Tag + 1) % 3;
                 if (a->Tag == 0) a->ProcessTick(time, delta);
             } else {
                 a->ProcessTick(time, delta);

@@ -102,8 +102,6 @@ public:
     bool Pause = false;  // time does not advance while set
     float Time() const { return FTime; }
     float DelayTime() const { return FDelayTime; }
-    // Counts the caret's clock steps modulo 3 (it moves on every third).
-    int Tag = 0;
 
     // What the tree asks of an animation.
     bool GetRunning() const override { return FRunning; }

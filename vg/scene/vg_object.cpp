@@ -230,6 +230,15 @@ const TClassInfo& TvgObject::StaticClassInfo() {
         c.AddProperty<TvgObject>(
             "ResourceName", TPropKind::String, [](const TvgObject& o) { return o.ResourceName(); },
             [](TvgObject& o, const TVariant& v) { o.SetResourceName(v.ToString()); }, "");
+        c.AddProperty<TvgObject>(
+            "Tag", TPropKind::Integer, [](const TvgObject& o) { return TVariant(int64_t(o.Tag)); },
+            [](TvgObject& o, const TVariant& v) { o.Tag = intptr_t(v.ToInt()); }, int64_t(0));
+        c.AddProperty<TvgObject>(
+            "TagFloat", TPropKind::Float, [](const TvgObject& o) { return TVariant(double(o.TagFloat)); },
+            [](TvgObject& o, const TVariant& v) { o.TagFloat = float(v.ToFloat()); }, 0.0);
+        c.AddProperty<TvgObject>(
+            "TagString", TPropKind::String, [](const TvgObject& o) { return TVariant(o.TagString); },
+            [](TvgObject& o, const TVariant& v) { o.TagString = v.ToString(); }, "");
         return c;
     }();
     return info;

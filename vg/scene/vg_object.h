@@ -124,6 +124,9 @@ public:
     void SetResourceName(const std::string& Value);
     const std::string& BindingName() const { return bindingName_; }
     void SetBindingName(const std::string& Value);
+    // Free for the application: a number set in a form, or a pointer to what the object shows
+    // (wide enough for one). Tag, TagFloat and TagString are streamed; TagObject is not.
+    intptr_t Tag = 0;
     TPersistent* TagObject = nullptr;
     float TagFloat = 0;
     std::string TagString;

@@ -154,22 +154,6 @@ TEST(ReleaseNotes, AnyPageShowsWhatCanBeRead)
 
 // ---- on screen
 
-// Saves the picture as an artefact and compares it with its reference (renewed with
-// JEK_UPDATE_REFERENCES=1); text rendering may differ by a little per channel.
-void ComparePicture(const gui::TPicture& p, const std::string& name)
-{
-    ASSERT_TRUE(gui::SavePng(p, gui::ArtefactDir() / (name + ".png")));
-    const fs::path reference = Fixtures / "pictures" / (name + ".png");
-    if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
-        ASSERT_TRUE(gui::SavePng(p, reference));
-        return;
-    }
-    gui::TPicture expected;
-    ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-    const std::string diff = gui::Compare(p, expected, 24, size_t(p.Width) * p.Height / 500);
-    EXPECT_TRUE(diff.empty()) << name << ": " << diff;
-}
-
 // Remembers the texts-changed notices it is sent.
 class TextsRecorder : public TvgForm {
 public:
@@ -367,7 +351,7 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
         EXPECT_EQ(f.FwUpdateLayout->Position()->Y(), c.fwY);
         EXPECT_EQ(f.SwInfoBottomLayout->Position()->Y(), c.bottomY);
         EXPECT_EQ(f.SwUpdateStateLabel->Text(), c.text);
-        ComparePicture(gui::Composed(*MainForm->Window()), std::string("settings-") + c.name);
+        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), std::string("settings-") + c.name);
     }
 
     // The updater's own error, and a status between the known ones keeps the text shown.
@@ -479,7 +463,7 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::WaitFor([] { return false; }, 200);
-    ComparePicture(gui::Composed(*MainForm->Window()), "settings-italian");
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-italian");
 
     // The port list drops below its box, "Auto" first, the chosen port marked.
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "ComPortComboBox"));
@@ -497,7 +481,7 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     page.Height = int(bounds.Bottom - bounds.Top);
     for (int y = 0; y < page.Height; ++y)
         for (int x = 0; x < page.Width; ++x) page.Cells.push_back(screen.At(int(bounds.Left) + x, int(bounds.Top) + y));
-    ComparePicture(page, "settings-port-list");
+    gui::ExpectMatchesReference(page, "settings-port-list");
     gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
     ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
 
@@ -525,7 +509,7 @@ TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
     EXPECT_GT(f.SwUpdateNotesWebBrowser->ContentHeight(), 100);
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::WaitFor([] { return false; }, 200);
-    ComparePicture(gui::Composed(*MainForm->Window()), "settings-release-notes");
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-release-notes");
     // Longer notes scroll with the wheel.
     f.SwUpdateNotesWebBrowser->LoadHtml(std::string(kNotes) + std::string(kNotes) + kNotes);
     int x = 0, y = 0;

@@ -19,6 +19,7 @@
 #include "MenuForm.h"
 #include "ModuleSets.h"
 #include "SceneDriver.h"
+#include "ShellFixture.h"
 #include "SettingsStore.h"
 #include "ShellApp.h"
 #include "SplashForm.h"
@@ -37,175 +38,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path Fixtures = JEK_FIXTURES;
-
-// Saves the picture as an artefact and compares it with its reference (renewed with
-// JEK_UPDATE_REFERENCES=1); text rendering may differ by a little per channel.
-void ComparePicture(const gui::TPicture& p, const std::string& name)
-{
-    ASSERT_TRUE(gui::SavePng(p, gui::ArtefactDir() / (name + ".png")));
-    const fs::path reference = Fixtures / "pictures" / (name + ".png");
-    if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); u && *u == '1') {
-        ASSERT_TRUE(gui::SavePng(p, reference));
-        return;
-    }
-    gui::TPicture expected;
-    ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-    const std::string diff = gui::Compare(p, expected, 24, size_t(p.Width) * p.Height / 500);
-    EXPECT_TRUE(diff.empty()) << name << ": " << diff;
-}
-
-class Shell : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string error = EnsureVirtualDisplay();
-        ASSERT_TRUE(error.empty()) << error;
-        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
-        vgStartBackend();
-        dir = testfiles::FreshDir();
-        // The program's bundle, with the catalogue of the project fixtures as its model table.
-        WriteBundle(testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/bundle/style.txt"));
-        SetFolderOverride(FolderKind::ProgramFile, dir + "/bin/jekcfg");
-        SetFolderOverride(FolderKind::Documents, dir + "/Documents");
-        SetFolderOverride(FolderKind::LocalAppData, dir + "/data");
-        SetFolderOverride(FolderKind::Config, dir + "/config");
-        SetSettingsRoot(SettingsScope::User, dir + "/config");
-        SetSettingsRoot(SettingsScope::Machine, dir + "/etc");
-        SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
-        fs::create_directories(dir + "/bin/Language");
-        fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/common.xml", dir + "/bin/Language/common.xml");
-        ModuleSets.Sets.clear();
-        ModuleSets.Modified = ModuleSets.LoadedFromFile = ModuleSets.LinksRead = false;
-        ProjectData = {};
-        CmdLineSwitches = {};
-        Config = {};
-        ShellPages = {};
-        FileDialogHook = nullptr;
-        // A dialog that never got its answer would hold its modal loop for ever: after a bound, quit
-        // every loop so the test fails instead of hanging.
-        watchdog = std::jthread([](std::stop_token stop) {
-            std::mutex m;
-            std::condition_variable_any cv;
-            std::unique_lock lock(m);
-            if (!cv.wait_for(lock, stop, std::chrono::seconds(120), [] { return false; })) {
-                if (stop.stop_requested()) return;
-                ADD_FAILURE() << "the test did not end within 120 s; every loop was told to quit";
-                TEventLoop::Instance().Quit(99);
-            }
-        });
-    }
-    void TearDown() override
-    {
-        watchdog = {};
-        DestroyShellForms();
-        FileDialogHook = nullptr;
-        ShellPages = {};
-        ModuleSets.Sets.clear();
-        ModuleSets.Modified = false;
-        TEventLoop::Instance().ProcessPending();
-        TEventLoop::Shutdown();
-        SetFormsFolder("");
-        SetSettingsRoot(SettingsScope::User, "");
-        SetSettingsRoot(SettingsScope::Machine, "");
-        ClearFolderOverrides();
-        vgStopBackend();
-    }
-    void WriteBundle(const std::string& style)
-    {
-        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
-        std::filesystem::create_directories(dir + "/bin");
-        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
-                                                       {"modeltable.txt", testfiles::ReadFile((Fixtures / "project-models.txt").string())},
-                                                       {"style.txt", style}});
-    }
-    // Creates the forms and shows the main window: the start sequence runs.
-    void Start(std::vector<std::string> args)
-    {
-        SetShellArguments(std::move(args));
-        CreateShellForms();
-        MainForm->Show();
-    }
-    // Waits for the menu to be on screen and drawn, the start timer done.
-    void WaitForMenu()
-    {
-        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !MainForm->StartTimer->Enabled(); }));
-        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MenuForm->Scene->UpdateRects().empty(); }));
-        gui::WaitFor([] { return false; }, 300);  // state animations of the entries settle
-    }
-    // Runs the action once a message dialog is open and drawn. Dialogs are modal: the action runs
-    // from a timer inside their loop, where the test's own waits do not get to run.
-    void OnDialog(std::function<void(TvgMessagePopup* popup)> action)
-    {
-        dialogAction = std::move(action);
-        dialogTries = 0;
-        // Registered from inside an action: the dialog answered is still there for a while, and the
-        // next one is told apart by its message.
-        if (!dialogActing) dialogAnswered.clear();
-        dialogStep = [this] {
-            TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
-            TvgCustomScene* scene = popup ? SceneOf(popup) : nullptr;
-            if (scene && !dialogAnswered.empty() && MessageOf(popup) == dialogAnswered) scene = nullptr;
-            // Painted once, and settled if it settles: a running animation may keep queueing rects,
-            // so after a while the dialog is taken as it is.
-            if (scene && scene->PassCount() > 0 && (scene->UpdateRects().empty() || ++dialogTries > 25)) {
-                auto act = std::move(dialogAction);
-                dialogAction = nullptr;
-                dialogAnswered = MessageOf(popup);
-                dialogActing = true;
-                act(popup);
-                dialogActing = false;
-                return;
-            }
-            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
-        };
-        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, dialogStep);
-    }
-    static std::string MessageOf(TvgMessagePopup* popup) { return gui::Find<TvgLabel>(*SceneOf(popup), "Message")->Text(); }
-    // The popup runs in a scene and window of its own while it is open.
-    static TvgCustomScene* SceneOf(TvgMessagePopup* p)
-    {
-        return p->Scene() ? dynamic_cast<TvgCustomScene*>(p->Scene()->GetComponent()) : nullptr;
-    }
-    static TWindow* WindowOf(TvgMessagePopup* p)
-    {
-        TvgCustomScene* scene = SceneOf(p);
-        TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
-        return form ? form->Window() : nullptr;
-    }
-    // The main window with the popup's window laid over it where it stands on screen.
-    static gui::TPicture WithPopup(TvgMessagePopup* p)
-    {
-        // The page under it repaints as disabled and its focus ring fades out while the default
-        // button's fades in, in their own time: on a loaded machine that takes longer than usual.
-        TWindow* w = WindowOf(p);
-        const int64_t since = DefaultClock().MonotonicMs();
-        gui::WaitFor([&] {
-            TvgCustomScene* popupScene = SceneOf(p);
-            TvgCustomScene* page = MainForm->CurrentScene;
-            return DefaultClock().MonotonicMs() - since >= 300 && w && w->Focused() && popupScene &&
-                   popupScene->UpdateRects().empty() && (!page || page->UpdateRects().empty());
-        });
-        gui::TPicture main = gui::Composed(*MainForm->Window());
-        if (!w) return main;
-        const gui::TPicture over = gui::Composed(*w);
-        const TWinRect at = w->ScreenBounds(), under = MainForm->Window()->ScreenBounds();
-        for (int y = 0; y < over.Height; ++y)
-            for (int x = 0; x < over.Width; ++x) {
-                const int mx = x + at.Left - under.Left, my = y + at.Top - under.Top;
-                if (mx >= 0 && my >= 0 && mx < main.Width && my < main.Height)
-                    main.Cells[size_t(my) * main.Width + mx] = over.At(x, y);
-            }
-        return main;
-    }
-    std::string dir;
-    std::function<void(TvgMessagePopup*)> dialogAction;
-    std::function<void()> dialogStep;
-    int dialogTries = 0;
-    bool dialogActing = false;
-    std::string dialogAnswered;
-    std::jthread watchdog;
-};
+// The shell's own pages on the shared fixture.
+class Shell : public ShellFixture {};
 
 TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
 {
@@ -219,7 +53,7 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     EXPECT_FALSE(gui::IsShown(*MenuForm->HomeButton));
     EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "");
     EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuStyle");
-    ComparePicture(gui::Composed(*MainForm->Window()), "shell-menu-main");
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-main");
 
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
@@ -228,7 +62,7 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "System configuration");
     EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuSystemConfigStyle");
     gui::WaitFor([] { return false; }, 300);
-    ComparePicture(gui::Composed(*MainForm->Window()), "shell-menu-system");
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-system");
 
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "BackButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->MainTabItem; }));
@@ -249,7 +83,7 @@ TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)
         if (!splashSeen) return;
         SplashForm->Scene->UpdateBuffer();
         gui::Settle();
-        ComparePicture(gui::Composed(*SplashForm->Window()), "shell-splash");
+        gui::ExpectMatchesReference(gui::Composed(*SplashForm->Window()), "shell-splash");
         EXPECT_EQ(SplashForm->ProductNameText->Text(), Config.ProductName);
     });
     const int64_t before = clock.MonotonicMs();
@@ -262,7 +96,7 @@ TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)
 
 TEST_F(Shell, AProjectNamedOnTheCommandLineIsImported)
 {
-    const std::string project = (Fixtures / "project-small.xml").string();
+    const std::string project = (Fixtures() / "project-small.xml").string();
     Start({"-nosplash", "-xml", project});
     WaitForMenu();
     EXPECT_TRUE(MainForm->StartupError.empty()) << MainForm->StartupError;
@@ -295,8 +129,8 @@ TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
         std::string shown;
         OnDialog([&](TvgMessagePopup* popup) {
             shown = MessageOf(popup);
-            if (c.damagedStyle) ComparePicture(WithPopup(popup), "shell-startup-error");
-            gui::PressKey(*WindowOf(popup), vk::Return);
+            if (c.damagedStyle) gui::ExpectMatchesReference(WithPopup(popup), "shell-startup-error");
+            gui::PressKey(*PopupWindow(popup), vk::Return);
         });
         Start(args);
         ASSERT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }));
@@ -335,13 +169,13 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
         bool keyClosedNothing = true;
         OnDialog([&](TvgMessagePopup* popup) {
             EXPECT_FALSE(MenuForm->Root->Enabled());
-            if (c.picture) ComparePicture(WithPopup(popup), c.picture);
-            if (c.key) gui::PressKey(*WindowOf(popup), c.key);
+            if (c.picture) gui::ExpectMatchesReference(WithPopup(popup), c.picture);
+            if (c.key) gui::PressKey(*PopupWindow(popup), c.key);
             if (c.click) {
                 // Give the key its turn, then click the button.
                 gui::Settle();
-                keyClosedNothing = MainForm->MessagePopup() == popup && WindowOf(popup)->Visible();
-                EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.click));
+                keyClosedNothing = MainForm->MessagePopup() == popup && PopupWindow(popup)->Visible();
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), c.click));
             }
         });
         result = MainForm->MessageDialog(c.kind, c.buttons, "Do you want to save project to\n/home/user/Documents/plant.xml?");
@@ -355,7 +189,7 @@ TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
     std::string shown;
     OnDialog([&](TvgMessagePopup* popup) {
         shown = MessageOf(popup);
-        gui::PressKey(*WindowOf(popup), vk::Return);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
     });
     EXPECT_EQ(ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}), mrOk);
     EXPECT_EQ(shown, "An error occurred importing XML file.\n%s%s%n");
@@ -381,12 +215,12 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     OnDialog([&](TvgMessagePopup* popup) {
         const int before = ticks;
         pageTimerRan = gui::WaitFor([&] { return ticks >= before + 2; }, 2000);
-        const TWinRect r = WindowOf(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
+        const TWinRect r = PopupWindow(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
         EXPECT_EQ(r.Left - page.Left, (890 - 500) / 2);
         EXPECT_EQ(r.Top, page.Top);
         EXPECT_EQ(r.Width(), 500);
         EXPECT_EQ(r.Height(), 150);
-        TvgCustomScene& scene = *SceneOf(popup);
+        TvgCustomScene& scene = *PopupScene(popup);
         auto* icon = gui::Find<TvgControl>(scene, "Icon");
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(icon->Resource(), "iconconfirmation");
@@ -425,13 +259,13 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
         // It follows the main window when that moves.
         MainForm->SetBounds(MainForm->Left() + 60, MainForm->Top() + 40, MainForm->ClientWidth(), MainForm->ClientHeight());
         EXPECT_TRUE(gui::WaitFor([&] {
-            const TWinRect moved = WindowOf(popup)->ScreenBounds();
+            const TWinRect moved = PopupWindow(popup)->ScreenBounds();
             return moved.Left == r.Left + 60 && moved.Top == r.Top + 40;
         }));
         EXPECT_TRUE(gui::ClickObject(scene, "HelpButton"));
         gui::WaitFor([] { return false; }, 100);
-        helpClosedNothing = MainForm->MessagePopup() == popup && WindowOf(popup)->Visible();
-        gui::PressKey(*WindowOf(popup), vk::Escape);
+        helpClosedNothing = MainForm->MessagePopup() == popup && PopupWindow(popup)->Visible();
+        gui::PressKey(*PopupWindow(popup), vk::Escape);
     });
     EXPECT_EQ(MainForm->MessageDialog(mdConfirmation, mbYes | mbNo | mbHelp, "Replace the module?"), mrNo);
     EXPECT_TRUE(helpClosedNothing);
@@ -448,7 +282,7 @@ TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
     auto* main = CreateForm<TMainForm>(nullptr);
     main->Show();
     ASSERT_EQ(main->CurrentPage, nullptr);
-    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*WindowOf(popup), vk::Return); });
+    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*PopupWindow(popup), vk::Return); });
     EXPECT_EQ(main->MessageDialog(mdInformation, mbOK, "Nothing shown yet"), mrOk);
     delete main;
 }
@@ -467,7 +301,7 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
         {"YesButton", false, true, true},
         {"YesButton", true, false, false},  // the failed save is reported and the program stays
     };
-    const std::string project = (Fixtures / "project-small.xml").string();
+    const std::string project = (Fixtures() / "project-small.xml").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + (c.saveFails ? " with a failing save" : ""));
         TEventLoop::Instance().ResetQuit();
@@ -488,9 +322,9 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
             if (c.saveFails)
                 OnDialog([&](TvgMessagePopup* errorPopup) {
                     error = MessageOf(errorPopup);
-                    EXPECT_TRUE(gui::ClickObject(*SceneOf(errorPopup), "OkButton"));
+                    EXPECT_TRUE(gui::ClickObject(*PopupScene(errorPopup), "OkButton"));
                 });
-            EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), c.answer));
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), c.answer));
         });
         MainForm->Close();
         // Loaded from a file: the save question names it.
@@ -528,7 +362,7 @@ TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TEventLoop::Instance().ResetQuit();
-        std::vector<std::string> args{"-nosplash", "-xml", (Fixtures / "project-small.xml").string()};
+        std::vector<std::string> args{"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()};
         if (c.noExitQuestion) args.push_back("-noexitquestion");
         Start(args);
         WaitForMenu();
@@ -538,7 +372,7 @@ TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
         if (c.question)
             OnDialog([&](TvgMessagePopup* popup) {
                 question = MessageOf(popup);
-                EXPECT_TRUE(gui::ClickObject(*SceneOf(popup), "NoButton"));
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
             });
         MainForm->Close();
         gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 2000);
@@ -551,7 +385,7 @@ TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
 
 TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
 {
-    Start({"-nosplash", "-xml", (Fixtures / "project-small.xml").string()});
+    Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
     WaitForMenu();
     const size_t sets = ModuleSets.Sets.size();
     std::string chosen = dir + "/plant";
@@ -568,7 +402,7 @@ TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
     // A broken file: the error dialog, and the project and its file name as they were.
     testfiles::WriteFile(dir + "/broken.xml", "<devices><item>");
     chosen = dir + "/broken.xml";
-    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*WindowOf(popup), vk::Return); });
+    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*PopupWindow(popup), vk::Return); });
     EXPECT_TRUE(MainForm->ImportXmlDialog());
     EXPECT_EQ(ModuleSets.Sets.size(), sets);
     EXPECT_EQ(ProjectData.ProjectFile, dir + "/plant.v2");
@@ -590,7 +424,7 @@ TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
     ShellPages.StartModuleList = [](int, bool) { return 1; };
     ShellPages.ShowModuleList = [] {};
     FileDialogHook = [&](TFileDialogRequest& r) {
-        r.Path = (Fixtures / "project-small.xml").string();
+        r.Path = (Fixtures() / "project-small.xml").string();
         return true;
     };
     Start({"-nosplash"});
@@ -640,7 +474,7 @@ TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
         return 0;
     };
     ShellPages.ShowModuleList = [] {};
-    Start({"-nosplash", "-xml", (Fixtures / "project-small.xml").string()});
+    Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
     WaitForMenu();
     TWindowSystem& ws = *TEventLoop::Instance().Windows();
     MenuForm->SystemCfgMenuButtonClick(MenuForm->EditOnlineButton);
@@ -664,7 +498,7 @@ TEST_F(Shell, AMarkedUpHintIsDrawnInItsWindow)
     ASSERT_TRUE(hint.Showing());
     ASSERT_TRUE(gui::WaitFor([&] { return !hint.PaintedWords().empty(); }));
     gui::Settle();
-    ComparePicture(gui::Composed(*hint.Window()), "shell-hint");
+    gui::ExpectMatchesReference(gui::Composed(*hint.Window()), "shell-hint");
     hint.HideHint();
     EXPECT_FALSE(hint.Showing());
 }

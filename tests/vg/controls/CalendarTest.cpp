@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../../support/LocaleFolder.h"
 #include "ScrollSupport.h"
 #include "vg_buttons.h"
 #include "vg_calendar.h"
@@ -170,21 +171,12 @@ TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
 class CalendarLocales : public CalendarTest {
 protected:
     static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("jek-calendar-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        for (const char* name : {"de_DE", "en_US"}) {
-            const std::string command = std::string("localedef -c -i ") + name + " -f UTF-8 '" +
-                                        (dir / (std::string(name) + ".UTF-8")).string() + "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) why = std::string("localedef could not generate ") + name;
-        }
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"})
+            if (std::string w = testlocale::Make(name); !w.empty()) why = w;
     }
     void SetUp() override {
         if (!why.empty()) GTEST_SKIP() << why;
-        setenv("LOCPATH", dir.c_str(), 1);
+        setenv("LOCPATH", testlocale::Folder().c_str(), 1);
         CalendarTest::SetUp();
     }
     void TearDown() override {
@@ -192,7 +184,6 @@ protected:
         unsetenv("LC_TIME");
         unsetenv("LOCPATH");
     }
-    static inline fs::path dir;
     static inline std::string why;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "../../support/LocaleFolder.h"
 #include "ScrollSupport.h"
 #include "vg_colorbutton.h"
 #include "vg_colorcontrols.h"
@@ -26,35 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A generated locale named in LC_ALL for the user's numbers; the process locale stays "C".
-class UserLocale {
-public:
-    explicit UserLocale(const std::string& Name) {
-        if (Name == "C") {
-            setenv("LC_ALL", "C", 1);
-            active_ = true;
-            return;
-        }
-        const fs::path dir = fs::path(JEK_BINARY_DIR "/test-tmp/locales-compound") / std::to_string(::getpid());
-        if (!fs::exists(dir / Name)) {
-            fs::create_directories(dir);
-            const std::string cmd = "localedef -c -i " + Name.substr(0, Name.find('.')) + " -f UTF-8 '" +
-                                    (dir / Name).string() + "' >/dev/null 2>&1";
-            if (std::system(cmd.c_str()) != 0) return;
-        }
-        setenv("LOCPATH", dir.c_str(), 1);
-        setenv("LC_ALL", Name.c_str(), 1);
-        active_ = true;
-    }
-    ~UserLocale() {
-        unsetenv("LC_ALL");
-        unsetenv("LOCPATH");
-    }
-    bool Active() const { return active_; }
-
-private:
-    bool active_ = false;
-};
+using testlocale::UserLocale;
 
 class Compound : public ScrollFixture {
 protected:

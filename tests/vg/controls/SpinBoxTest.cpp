@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../support/LocaleFolder.h"
 #include "NumberLocale.h"
 #include "TextBoxSupport.h"
 #include "vg_spinbox.h"
@@ -11,56 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Generates locales (once per process, into a folder of its own) and names one in the environment
-// for the user's numbers (LOCPATH, LC_ALL); the process locale stays "C" all along.
-class LocaleFolder {
-public:
-    ~LocaleFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    // Empty when the locale is there, else why not.
-    std::string Make(const std::string& Name)
-    {
-        if (fs::exists(dir_ / Name)) return {};
-        fs::create_directories(dir_);
-        const std::string source = Name.substr(0, Name.find('.'));
-        const std::string command =
-            "localedef -c -i " + source + " -f UTF-8 '" + (dir_ / Name).string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 || !fs::exists(dir_ / Name))
-            return "localedef could not generate " + Name + " (locales package or its source missing)";
-        return {};
-    }
-    const fs::path& Dir() const { return dir_; }
-
-private:
-    fs::path dir_ = fs::path(JEK_BINARY_DIR "/test-tmp/locales") / std::to_string(::getpid());
-};
-
-class UserLocale {
-public:
-    explicit UserLocale(const std::string& Name)
-    {
-        static LocaleFolder folder;
-        why_ = folder.Make(Name);
-        if (!why_.empty()) return;
-        setenv("LOCPATH", folder.Dir().c_str(), 1);
-        setenv("LC_ALL", Name.c_str(), 1);
-        active_ = true;
-    }
-    ~UserLocale()
-    {
-        unsetenv("LC_ALL");
-        unsetenv("LOCPATH");
-    }
-    bool Active() const { return active_; }
-    const std::string& Why() const { return why_; }
-
-private:
-    bool active_ = false;
-    std::string why_;
-};
+using testlocale::UserLocale;
 
 struct LocaleCase {
     const char* name;

@@ -481,3 +481,43 @@ TEST(Control, ActiveControlTakesTheFocusWhenLoaded) {
 }
 
 }  // namespace
+
+// The free tags travel with an object: read from its text, kept by a style's clone (a pointer-wide
+// Tag included), and written back.
+TEST(Control, TagsAreStreamedAndKeptByTheStyleClone) {
+    vgRegisterControlClasses();
+    DefaultStyleScope def(nullptr);
+    std::unique_ptr<TvgVisualObject> look(new TvgVisualObject(nullptr));
+    const std::string text = "object TvgVisualObject\n  ResourceName = 'taggedlook'\n  Tag = 34\n"
+                             "  object TvgVisualObject\n    BindingName = 'part'\n    Tag = -7\n    TagFloat = 1.5\n"
+                             "    TagString = 'second row'\n  end\nend\n";
+    TMemoryStream in;
+    in.Write(text.data(), text.size());
+    in.SetPosition(0);
+    look->LoadFromStream(in);
+    EXPECT_EQ(look->Tag, 34);
+    ASSERT_EQ(look->ChildrenCount(), 1);
+    const intptr_t pointerWide = intptr_t(0x7FFE12345678);
+    look->GetChild(0)->Tag = pointerWide;
+
+    TvgControl c(nullptr);
+    c.SetResource("taggedlook");
+    ASSERT_NE(c.ResourceLink(), nullptr);
+    EXPECT_EQ(c.ResourceLink()->Tag, 34);
+    TvgObject* part = c.FindBinding("part");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Tag, pointerWide);
+    EXPECT_FLOAT_EQ(part->TagFloat, 1.5f);
+    EXPECT_EQ(part->TagString, "second row");
+
+    TMemoryStream out;
+    look->SaveToStream(out);
+    const std::string saved(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
+    EXPECT_NE(saved.find("Tag = 34"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("TagString = 'second row'"), std::string::npos) << saved;
+    // A tag left at 0 is not written.
+    TvgVisualObject plain(nullptr);
+    TMemoryStream none;
+    plain.SaveToStream(none);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(none.Memory()), size_t(none.Size())).find("Tag"), std::string::npos);
+}

@@ -1,0 +1,37 @@
+#include "LiveValueText.h"
+
+#include "NumberLocale.h"
+
+std::string NotAvailableText = "-";
+
+bool SnapshotAvailable(const TVariableSnapshot& Snapshot) { return Snapshot.Valid && Snapshot.ReadStatus != 2; }
+
+std::string LiveValueText(const TVariableSnapshot& Snapshot, const TVariableDescriptor& Descriptor,
+                          std::string_view Unit, std::string_view DefaultText, std::string_view Sep)
+{
+    if (!SnapshotAvailable(Snapshot)) return std::string(DefaultText);
+    std::string text;
+    switch (Descriptor.ValueType) {
+    case kValueUnsigned: text = std::to_string(Snapshot.Value.UInt); break;
+    case kValueSigned: text = std::to_string(Snapshot.Value.Int); break;
+    case kValueReal: text = FormatFixed(Snapshot.Value.Real, Descriptor.Decimals, Sep); break;
+    case kValueBool: text = std::to_string(unsigned(Snapshot.Value.Bool)); break;
+    default: return std::string(DefaultText);
+    }
+    if (!Unit.empty()) {
+        text += ' ';
+        text += Unit;
+    }
+    return text;
+}
+
+std::string LiveValueText(const TVariable* Variable, std::string_view Unit, std::string_view DefaultText)
+{
+    if (!Variable) return std::string(DefaultText);
+    return LiveValueText(Variable->Snapshot(), *Variable->Descriptor, Unit, DefaultText, UserDecimalSeparator());
+}
+
+std::string LiveValueText(const TVariable* Variable, std::string_view Unit)
+{
+    return LiveValueText(Variable, Unit, NotAvailableText);
+}

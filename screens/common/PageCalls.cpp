@@ -1,0 +1,3 @@
+#include "PageCalls.h"
+
+TPageCalls PageCalls;

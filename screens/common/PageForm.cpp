@@ -1,0 +1,157 @@
+#include "PageForm.h"
+
+#include "BusyWait.h"
+#include "Config.h"
+#include "MainForm.h"
+#include "ModuleSets.h"
+#include "UiTextHandler.h"
+#include "vg_buttons.h"
+#include "vg_scene.h"
+#include "vg_shapes.h"
+#include "vg_text_controls.h"
+#include "vg_timer.h"
+
+const TClassInfo& TPageForm::StaticClassInfo()
+{
+    static const TClassInfo info("TPageForm", &TvgForm::StaticClassInfo());
+    return info;
+}
+
+TPageForm::TPageForm(TComponent* AOwner, const TPageTable& Table) : TvgForm(AOwner), FTable(Table)
+{
+    BindMember("vgScene", vgScene);
+    BindMember("Root", Root);
+    BindMember("BackButton", BackButton);
+    BindMember("HomeButton", HomeButton);
+    BindMember("HeaderTitleLabel", HeaderTitleLabel);
+    BindMember("AppUpdateButton", AppUpdateButton);
+    if (FTable.Icons == TIconGroup::TopIcons) {
+        BindMember("TopIconsLayout", TopIconsLayout);
+    } else {
+        BindMember("HeaderIconsLayout", HeaderIconsLayout);
+        BindMember("OnlineIconPanel", OnlineIconPanel);
+    }
+    if (FTable.HintLine) BindMember("HintLabel", HintLabel);
+    HintTimer = new TvgTimer(this);
+    HintTimer->SetName("HintTimer");
+    HintTimer->SetEnabled(false);
+    HintTimer->SetInterval(5000);
+    HintTimer->SetOnTimer([this](TPersistent* s) { HintTimerTimer(s); });
+    OnCreate = [this](TPersistent*) {
+        FrameCreate();
+        PageCreate();
+    };
+}
+
+TPageForm::~TPageForm() = default;
+
+void TPageForm::FrameCreate()
+{
+    if (MainForm) vgScene->SetStyle(MainForm->vgResources);
+    Root->SetResource(FTable.RootStyle);
+    BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
+    HomeButton->OnClick = [this](TPersistent* s) { HomeButtonClick(s); };
+    AppUpdateButton->OnClick = [this](TPersistent* s) { AppUpdateButtonClick(s); };
+    AppUpdateButton->SetVisible(false);
+    // A way out to a page that is not there yet stays closed.
+    BackButton->SetEnabled(ScreenBuilt(FTable.BackTarget));
+    if (OnlineIconPanel) OnlineIconPanel->SetVisible(FOnline);
+}
+
+void TPageForm::SetOnline(bool Value)
+{
+    FOnline = Value;
+    if (OnlineIconPanel) OnlineIconPanel->SetVisible(Value);
+}
+
+void TPageForm::Dispatch(TvgMessage& Message)
+{
+    if (Message.Msg == UM_TEXTS_CHANGED)
+        ApplyTexts();
+    else if (Message.Msg == UM_UPDATE_NOTIFY)
+        ProcessNotification(Message);
+}
+
+void TPageForm::ApplyTexts()
+{
+    const auto& t = TextHandler;
+    BackButton->SetText(t.GetText("Common", "BackButton", "back"));
+    HomeButton->SetText(t.GetText("Common", "HomeButton", "home"));
+    AppUpdateButton->SetHint(t.GetText("Common", "AppUpdateButtonHint", "A software update is available"));
+    if (OnlineIconPanel) OnlineIconPanel->SetHint(t.GetText("Common", "OnlineHint", "Online"));
+    if (FTable.TitleSection) SetTitle(t.GetText(FTable.TitleSection, "HeaderTitle", FTable.TitleDefault));
+    ApplyPageTexts();
+}
+
+void TPageForm::SetTitle(const std::string& Text) { HeaderTitleLabel->SetText(Text); }
+
+void TPageForm::ProcessNotification(TvgMessage& Message)
+{
+    if (Message.WParam == 1) AppUpdateButton->SetVisible(Message.LParam != 0);
+}
+
+void TPageForm::BackButtonClick(TPersistent*) { HeaderButtonClick(THeaderButton::Back); }
+void TPageForm::HomeButtonClick(TPersistent*) { HeaderButtonClick(THeaderButton::Home); }
+void TPageForm::AppUpdateButtonClick(TPersistent*) { HeaderButtonClick(THeaderButton::Update); }
+
+bool TPageForm::StopsLoop(THeaderButton Button) const
+{
+    const TLoopStop rule = Button == THeaderButton::Back   ? FTable.StopsLoopOnBack
+                           : Button == THeaderButton::Home ? FTable.StopsLoopOnHome
+                                                           : FTable.StopsLoopOnUpdate;
+    return rule == TLoopStop::Always || (rule == TLoopStop::WhenOnline && FOnline);
+}
+
+void TPageForm::HeaderButtonClick(THeaderButton Button)
+{
+    if (FTable.ConfirmSection && !ConfirmLeave()) return;
+    if (StopsLoop(Button)) StopLiveLoop();
+    BeforeHeaderLeave(Button);
+    switch (Button) {
+    case THeaderButton::Back:
+        // The menu page keeps the sheet it had; Home is what resets it.
+        ShowScreen(FTable.BackTarget);
+        break;
+    case THeaderButton::Home:
+        if (MainForm) MainForm->ShowMenu();
+        break;
+    case THeaderButton::Update:
+        if (MainForm) MainForm->ShowSettings();
+        break;
+    }
+}
+
+bool TPageForm::ConfirmLeave()
+{
+    if (!FTable.ConfirmSection || !HasUnsavedChanges()) return true;
+    const TFormatText question =
+        UiFormat(FTable.ConfirmSection, "ConfirmLeavePage", "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+    return AskQuestion(MainForm, mbYes | mbNo, question) == mrYes;
+}
+
+void TPageForm::ShowHint(const std::string& Text, bool Arm)
+{
+    HintTimer->SetEnabled(!Text.empty() && Arm);
+    if (HintLabel) HintLabel->SetText(Text);
+}
+
+void TPageForm::HintTimerTimer(TPersistent*) { ShowHint("", true); }
+
+void TPageForm::StopLiveLoop()
+{
+    if (!ModuleSets.LoopRunning()) return;
+    // Stopping waits for the loop's thread to end; the window keeps turning meanwhile.
+    BusyWait(this, [] { ModuleSets.VariablesLoop(false, false, false, std::string()); });
+}
+
+void ShowCommStatus(TvgObject& Item, int Status, bool Shown)
+{
+    TvgObject* element = Item.FindBinding("commstatus");
+    auto* visual = dynamic_cast<TvgVisualObject*>(element);
+    if (!visual) return;
+    const bool visible = Shown && Status != 0;
+    visual->SetVisible(visible);
+    if (!visible) return;
+    if (auto* control = dynamic_cast<TvgControl*>(visual))
+        control->SetResource(Status == 1 ? "IconCommunicationOk" : "IconCommunicationKo");
+}

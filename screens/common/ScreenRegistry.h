@@ -1,0 +1,68 @@
+#pragma once
+// The forms of the configuration, monitoring and link screens, by their fixed place in the order in
+// which the entry point creates the program's forms, and the calls between pages.
+//
+// How a page plugs in (read this before adding one):
+//  1. Its form class lives in screens/config, screens/monitor or screens/links and never includes
+//     another page's form header.
+//  2. Its registration function, declared in Screens.h and defined in the page's own folder, calls
+//     RegisterScreenForm<TItsForm>(its slot) and fills what it offers: the ShellPages hooks the menu
+//     calls (MainForm.h) and the PageCalls entries other pages call (PageCalls.h).
+//  3. RegisterScreens() (Screens.h) calls every registration function by name. No static
+//     initialisers: a registration that lives in an object file of the static library nobody
+//     references would be dropped by the linker without a word.
+// A slot that nothing registered creates no form; ShowScreen of it does nothing and returns false,
+// so a button that leads there is disabled (ScreenBuilt).
+#include <functional>
+#include <string>
+
+#include "vg_form.h"
+
+class TvgCustomScene;
+
+// The forms' places in the order of creation; the shell's own are 1 to 4, the menu being 3.
+enum class TScreenSlot : int {
+    Menu = 3,
+    ModuleList = 5,
+    UnivCommandModuleConfig = 6,
+    UnivStateModuleConfig = 7,
+    UnivContactorModuleConfig = 8,
+    UnivModuleAbout = 9,
+    FirmwareUpgrade = 10,
+    Links = 11,
+    LinkConfig = 12,
+    ModuleSets = 13,
+    Modules = 14,
+    View = 15,
+    ViewGrid = 16,
+    Alarms = 17,
+};
+inline constexpr int kFirstScreenSlot = 5, kLastScreenSlot = 17;
+
+using TScreenFactory = std::function<TvgForm*(TComponent* AOwner)>;
+
+// Gives the slot its form; the last registration wins.
+void SetScreenFactory(TScreenSlot Slot, TScreenFactory Factory);
+// Registers the form class for streaming and for CreateForm, and gives the slot its form.
+template <class T>
+void RegisterScreenForm(TScreenSlot Slot)
+{
+    RegisterClass(T::StaticClassInfo());
+    RegisterFormClass<T>();
+    SetScreenFactory(Slot, [](TComponent* AOwner) -> TvgForm* { return CreateForm<T>(AOwner); });
+}
+
+// Forgets every slot's factory and the forms made (tests register again).
+void ResetScreenSlots();
+// Hands the thirteen slots, in their order, to the shell's form creation (ShellPages.CreateForms).
+void InstallScreenSlots();
+
+// A form was registered for the slot (the menu entry or button that leads there can work).
+bool ScreenBuilt(TScreenSlot Slot);
+// The slot's form once the shell has created it; nullptr before, after it was freed, and when
+// nothing was registered. The menu's slot gives the menu page.
+TvgForm* ScreenForm(TScreenSlot Slot);
+// The first scene the form owns (a page's vgScene); nullptr when none.
+TvgCustomScene* SceneOf(TvgForm* Form);
+// TMainForm::ShowPage with the slot's page; false when it has none.
+bool ShowScreen(TScreenSlot Slot);

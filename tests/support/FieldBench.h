@@ -1,0 +1,41 @@
+#pragma once
+// The field simulator in the test's own process for page tests: a scenario of
+// tools/fieldsim/scenarios (or one given whole) on a pseudo-terminal, the program's preferred port
+// pointed at it for the bench's life. With a clock the simulator's moving values stand still until
+// the clock moves (a fake clock); faults are added while it runs.
+// The simulator and the product both have a ModelTypes.h: a target that includes this names the
+// project's source folder as an include folder, and the simulator's headers are taken by path.
+#include <memory>
+#include <string>
+
+#include "tools/fieldsim/FieldSimulator.h"
+#include "tools/fieldsim/PtyServer.h"
+#include "tools/fieldsim/Scenario.h"
+
+class Clock;
+
+class FieldBench {
+public:
+    // A scenario file of tools/fieldsim/scenarios by its name ("small.json").
+    explicit FieldBench(const std::string& scenarioName);
+    FieldBench(const std::string& scenarioName, Clock& clock);
+    explicit FieldBench(fieldsim::Scenario scenario);
+    FieldBench(fieldsim::Scenario scenario, Clock& clock);
+    ~FieldBench();
+    FieldBench(const FieldBench&) = delete;
+    FieldBench& operator=(const FieldBench&) = delete;
+
+    static fieldsim::Scenario Load(const std::string& scenarioName);
+
+    fieldsim::FieldSimulator& Simulator() { return *simulator_; }
+    const std::string& SlavePath() const { return server_->SlavePath(); }
+    void AddFault(const fieldsim::FaultRule& fault) { simulator_->AddFault(fault); }
+    // Every request from now on goes unanswered (a module or the Interface gone silent).
+    void Silence();
+
+private:
+    void Start();
+    std::unique_ptr<fieldsim::FieldSimulator> simulator_;
+    std::unique_ptr<fieldsim::PtyServer> server_;
+    std::string savedPort_;
+};
