@@ -225,6 +225,14 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
     if (LoopRunning())
         return false;
     SetPollFocus(nullptr, kPollConfiguration);
+    // Read means read in this pass: the loop clears a module's flags only when it reaches the
+    // module, so a module the pass never reaches would still count what an earlier pass read.
+    for (const auto& set : Sets)
+        for (const auto& module : set->Modules) {
+            std::lock_guard lock(module->ValuesLock);
+            for (const auto& variable : module->Variables)
+                variable->ReadSinceLoopStart = false;
+        }
     PortLost = false;
     const uint32_t losses = PortLosses.load();
     if (!VariablesLoop(true, true, true, port))

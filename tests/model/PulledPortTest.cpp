@@ -163,4 +163,11 @@ TEST_F(PulledPortTest, TheReadOncePassEndsWhenThePortGoesAndReportsItsModules)
     Plug();
     EXPECT_TRUE(project->ReadValuesOnce(port, &failed));
     EXPECT_TRUE(failed.empty());
+
+    // Pulled again in a later pass: what the earlier pass read does not count for the modules this
+    // pass never reached.
+    sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "function": 3, "occurrence": 3})"));
+    EXPECT_FALSE(project->ReadValuesOnce(port, &failed));
+    EXPECT_EQ(failed.size(), 4u);
+    ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
 }
