@@ -128,6 +128,8 @@ void TModule::WriteXml(pugi::xml_node item) const
 {
     item.append_child("id");
     AppendText(item, "model", Model ? std::to_string(Model->ModelId) : std::string());
+    // The live loop may store values meanwhile; a value's text also reads its scale factor.
+    std::lock_guard lock(ValuesLock);
     for (const auto& variable : Variables) {
         if (!(variable->Descriptor->Flags & kFlagPersistent))
             continue;

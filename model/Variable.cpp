@@ -421,6 +421,14 @@ void TVariable::SetWriteResult(int32_t code)
     WriteStatus = code == 0 ? 1 : 2;
 }
 
+TVariable TVariable::LockedCopy() const
+{
+    if (!Owner)
+        return *this;
+    std::lock_guard lock(Owner->ValuesLock);
+    return *this;
+}
+
 TVariableSnapshot TVariable::Snapshot() const
 {
     auto take = [this] {

@@ -169,6 +169,8 @@ public:
     bool Write(TCommThread* thread = nullptr);
 
 private:
+    // A copy taken under the owner's values lock, safe while the live loop runs.
+    TVariable LockedCopy() const;
     bool WriteMasked(uint32_t value, uint32_t mask, TCommThread* thread, bool asSigned);
     // Makes value the value to write and writes it.
     bool WriteValue(const TVariableValue& value, TCommThread* thread);

@@ -505,10 +505,12 @@ bool TVariable::WriteMasked(uint32_t value, uint32_t mask, TCommThread* thread, 
         return false;
     uint32_t bits = value;
     if (mask != 0xFFFFFFFFu) {
+        // The last value read, taken under the module's lock: the live loop stores it meanwhile.
+        const TVariable current = LockedCopy();
         // Merging into bits nobody has read would write zeros into the module's other options.
-        if (!Valid)
+        if (!current.Valid)
             return false;
-        bits = (static_cast<uint32_t>(AsInt(-1)) & ~mask) | (value & mask);
+        bits = (static_cast<uint32_t>(current.AsInt(-1)) & ~mask) | (value & mask);
     }
     TVariableValue next{};
     Store(next, ValueType(), asSigned ? static_cast<double>(static_cast<int32_t>(bits)) : static_cast<double>(bits));
@@ -531,11 +533,12 @@ bool TVariable::WriteBool(bool value, TCommThread* thread)
 
 bool TVariable::Write(TCommThread* thread)
 {
+    const TVariable current = LockedCopy();
     switch (ValueType()) {
-    case kValueUnsigned: return WriteUInt(AsUInt(), 0xFFFFFFFFu, thread);
-    case kValueSigned: return WriteInt(AsInt(), -1, thread);
-    case kValueReal: return WriteFloat(AsFloat(), thread);
-    case kValueBool: return WriteBool(AsBool(), thread);
+    case kValueUnsigned: return WriteUInt(current.AsUInt(), 0xFFFFFFFFu, thread);
+    case kValueSigned: return WriteInt(current.AsInt(), -1, thread);
+    case kValueReal: return WriteFloat(current.AsFloat(), thread);
+    case kValueBool: return WriteBool(current.AsBool(), thread);
     default: return false;
     }
 }

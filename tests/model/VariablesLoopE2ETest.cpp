@@ -2,12 +2,15 @@
 // behind it in strict session mode.
 #include "FieldStructure.h"
 #include "LiveLoopSupport.h"
+#include "ProjectFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <map>
 #include <string>
@@ -355,18 +358,23 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
 }
 
 // A page reads what the loop writes, on its own timer, from another thread: the values, validity
-// and statuses of every variable and the module's communication status. Run under ThreadSanitizer.
-TEST_F(LiveLoopTest, APageReadsLiveValuesWhileTheLoopWritesThem)
+// and statuses of every variable and the module's communication status; meanwhile it changes an
+// option under a mask and saves the project, while the loop runs many cycles. Run under ThreadSanitizer.
+TEST_F(LiveLoopTest, APageReadsWritesAndSavesWhileTheLoopRuns)
 {
     Start(Field({Module(22, "0x2201", "0x1000000000000301", 5, R"({"holding": {"0x1000": [1, 2, 3]}})"),
                  Module(22, "0x2201", "0x1000000000000302", 5)}));
     AddSetOf(5, {0x2201, 0x2201});
     project->SetPollFocus(nullptr, 0x101);
     ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+    const std::string saved = (log.Dir() / "live.xml").string();
+    TVariable* options = project->Sets[0]->Modules[0]->FindVariable("Options 1");
 
     std::atomic<bool> stop{false};
     size_t snapshots = 0, valid = 0;
+    std::atomic<size_t> writes{0}, saves{0};
     std::thread page([&] {
+        uint32_t bit = 0;
         while (!stop.load()) {
             for (const auto& module : project->Sets[0]->Modules) {
                 for (const auto& variable : module->Variables) {
@@ -377,17 +385,28 @@ TEST_F(LiveLoopTest, APageReadsLiveValuesWhileTheLoopWritesThem)
                 snapshots += module->CommStatus.load() >= 0;
             }
             snapshots += project->PortLost.load() ? 0 : 1;
+            if (options->Snapshot().Valid) {
+                writes += options->WriteUInt(bit << 4, 0x10);
+                bit ^= 1;
+                SaveProjectFile(*project, saved);
+                ++saves;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const bool read = WaitUntil([this] { return !project->FirstCycle.load(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Many cycles: the loop reads the same blocks again while the page writes and saves.
+    const size_t before = sim->Log().size();
+    const bool cycled = WaitUntil([&] { return sim->Log().size() > before + 40 && saves >= 5; });
     stop = true;
     page.join();
     project->VariablesLoop(false, false, false, "");
     ASSERT_TRUE(read);
-    EXPECT_GT(snapshots, 0u);
+    EXPECT_TRUE(cycled);
     EXPECT_GT(valid, 0u) << "the page saw values the loop read";
+    EXPECT_GT(writes.load(), 0u);
+    EXPECT_EQ(Holding(5, 0x1001) & 0xFFEF, 2) << "the other bits kept";
+    EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
 // The bus pauses, seen by the field: 10 ms after each block read before the next request, 1 ms
