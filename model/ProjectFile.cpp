@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -329,21 +330,47 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
 
 namespace {
 
-// A link is saved through: its target is the file the user keeps.
+TSaveFileCalls& RealSaveFileCalls()
+{
+    static TSaveFileCalls real;
+    return real;
+}
+
+TSaveFileCalls* saveFileCalls = nullptr;
+
+TSaveFileCalls& Calls()
+{
+    return saveFileCalls ? *saveFileCalls : RealSaveFileCalls();
+}
+
+std::runtime_error SaveError(const std::filesystem::path& path, const std::string& why)
+{
+    return std::runtime_error("Cannot write the project file " + path.string() + ": " + why);
+}
+
+// A link is saved through: its target is the file the user keeps, also when that file does not
+// exist yet (a dangling link); the link itself stays.
 std::filesystem::path ResolvedTarget(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
-        return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error)))
+            return current;
+        const fs::path next = fs::read_symlink(current, error);
+        if (error)
+            throw SaveError(path, error.message());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    throw SaveError(path, std::strerror(ELOOP));
 }
 
 void WriteAll(int fd, const std::string& content)
 {
     size_t at = 0;
     while (at < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + at, content.size() - at);
+        const ssize_t n = Calls().Write(fd, content.data() + at, content.size() - at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -354,7 +381,12 @@ void WriteAll(int fd, const std::string& content)
 
 void WriteReplacing(const std::filesystem::path& path, const std::string& content)
 {
+    TSaveFileCalls& calls = Calls();
     const std::filesystem::path target = ResolvedTarget(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::error_code folderError;
+    if (!std::filesystem::is_directory(folder, folderError))
+        throw SaveError(path, "the folder " + folder.string() + " does not exist");
     std::random_device random;
     std::filesystem::path temporary = target;
     temporary += '.';
@@ -362,43 +394,80 @@ void WriteReplacing(const std::filesystem::path& path, const std::string& conten
     temporary += ".tmp";
     struct stat existing{};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = calls.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + std::strerror(errno));
+        throw SaveError(path, std::strerror(errno));
     try {
         WriteAll(fd, content);
         // The file keeps the mode it had; a new one gets the usual mode under the user's umask.
-        if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        if (exists && calls.Chmod(fd, existing.st_mode & 07777) != 0)
             throw std::runtime_error(std::strerror(errno));
         // On disk before the rename: a crash then leaves the old or the new file, never an empty one.
-        if (::fsync(fd) != 0)
+        if (calls.Sync(fd) != 0)
             throw std::runtime_error(std::strerror(errno));
     } catch (const std::exception& e) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + e.what());
+        calls.Close(fd);
+        calls.Unlink(temporary.c_str());
+        throw SaveError(path, e.what());
     }
-    if (::close(fd) != 0) {
+    if (calls.Close(fd) != 0) {
         const int error = errno;
-        ::unlink(temporary.c_str());
-        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + std::strerror(error));
+        calls.Unlink(temporary.c_str());
+        throw SaveError(path, std::strerror(error));
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw std::runtime_error("Cannot write the project file " + path.string() + ": " + error.message());
+    if (calls.Rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        calls.Unlink(temporary.c_str());
+        throw SaveError(path, std::strerror(error));
     }
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = calls.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir >= 0) {
-        ::fsync(dir);  // the rename itself
-        ::close(dir);
+        calls.Sync(dir);  // the rename itself
+        calls.Close(dir);
     }
 }
 
 }  // namespace
+
+int TSaveFileCalls::Open(const char* path, int flags, mode_t mode)
+{
+    return ::open(path, flags, mode);
+}
+
+ssize_t TSaveFileCalls::Write(int fd, const void* data, size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+int TSaveFileCalls::Chmod(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+
+int TSaveFileCalls::Sync(int fd)
+{
+    return ::fsync(fd);
+}
+
+int TSaveFileCalls::Close(int fd)
+{
+    return ::close(fd);
+}
+
+int TSaveFileCalls::Rename(const char* from, const char* to)
+{
+    return ::rename(from, to);
+}
+
+int TSaveFileCalls::Unlink(const char* path)
+{
+    return ::unlink(path);
+}
+
+void SetSaveFileCalls(TSaveFileCalls* calls)
+{
+    saveFileCalls = calls;
+}
 
 void SaveProjectFile(TModuleSets& project, const std::string& path)
 {

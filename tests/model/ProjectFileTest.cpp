@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
+
+#include <fcntl.h>
 
 #include "../support/LocaleFolder.h"
 #include "Module.h"
@@ -484,6 +488,96 @@ TEST_F(ProjectFileTest, SavingReplacesTheFileWholeOrNotAtAll)
     EXPECT_THROW(SaveProjectFile(project, (dir / "no such folder" / "p.xml").string()), std::runtime_error);
     EXPECT_TRUE(project.Modified);  // nothing was saved
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A link whose file does not exist yet: the file it names is written and the link stays; a link
+// into a folder that is not there fails and names that folder.
+TEST_F(ProjectFileTest, SavingThroughADanglingLinkWritesTheFileItNames)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const fs::path link = dir / "link.xml";
+    fs::create_symlink("named.xml", link);
+    SaveProjectFile(project, link.string());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(ReadFile(dir / "named.xml").substr(0, 5), "<?xml");
+
+    const fs::path broken = dir / "broken.xml";
+    fs::create_symlink(dir / "gone" / "p.xml", broken);
+    project.Modified = true;
+    try {
+        SaveProjectFile(project, broken.string());
+        ADD_FAILURE() << "saved through a link into a missing folder";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "gone").string()), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(project.Modified);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(broken)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+namespace {
+
+// Records the save's system calls by kind and by what they touch.
+class RecordedCalls : public TSaveFileCalls {
+public:
+    std::vector<std::string> seen;
+    std::map<int, std::string> names;
+
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        const int fd = TSaveFileCalls::Open(path, flags, mode);
+        names[fd] = (flags & O_DIRECTORY) ? "folder" : "file";
+        seen.push_back("open " + names[fd]);
+        return fd;
+    }
+    ssize_t Write(int fd, const void* data, size_t size) override
+    {
+        if (seen.empty() || seen.back() != "write " + names[fd])
+            seen.push_back("write " + names[fd]);
+        return TSaveFileCalls::Write(fd, data, size);
+    }
+    int Chmod(int fd, mode_t mode) override { return TSaveFileCalls::Chmod(fd, mode); }
+    int Sync(int fd) override
+    {
+        seen.push_back("sync " + names[fd]);
+        return TSaveFileCalls::Sync(fd);
+    }
+    int Close(int fd) override
+    {
+        seen.push_back("close " + names[fd]);
+        return TSaveFileCalls::Close(fd);
+    }
+    int Rename(const char* from, const char* to) override
+    {
+        seen.push_back("rename");
+        return TSaveFileCalls::Rename(from, to);
+    }
+    int Unlink(const char* path) override
+    {
+        seen.push_back("unlink");
+        return TSaveFileCalls::Unlink(path);
+    }
+};
+
+}  // namespace
+
+// What a crash can leave depends on the order: the data is on disk before the rename makes it the
+// project file, and the rename is on disk before the save reports success.
+TEST_F(ProjectFileTest, TheSaveSyncsTheDataBeforeTheRenameAndTheFolderAfterIt)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const fs::path path = dir / "project.xml";
+    WriteFile(path, "old");
+    RecordedCalls calls;
+    SetSaveFileCalls(&calls);
+    SaveProjectFile(project, path.string());
+    SetSaveFileCalls(nullptr);
+    const std::vector<std::string> expected = {"open file",  "write file", "sync file",  "close file",
+                                               "rename",     "open folder", "sync folder", "close folder"};
+    EXPECT_EQ(calls.seen, expected);
+    EXPECT_EQ(ReadFile(path).substr(0, 5), "<?xml");
 }
 
 TEST_F(ProjectFileTest, SetTypeFollowsTheModulesFunctions)
