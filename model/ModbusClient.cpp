@@ -84,17 +84,38 @@ bool TModbusClient::Open()
         delay_ = 0;
         lastSendTick_ = Tick();
         lastSendUs_ = DefaultClock().MonotonicUs();
+        if (unloggedOpenFailures_ > 0)
+            CommLog("- Open COM port %s: %u more tries failed", portName_.c_str(), unloggedOpenFailures_);
+        failingPort_.clear();
+        unloggedOpenFailures_ = 0;
         CommLog("- Open COM port %s: OK", portName_.c_str());
         return true;
     }
     if (code == kMbOk)
         code = kMbOpenFailed;  // an opener that reports success must hand over a port
     const std::string name = portName_;
-    // The device itself was opened and is closed again: log it as a close and forget the name.
-    if (code != kMbOpenFailed) {
-        CommLog("- Close COM port %s", name.c_str());
+    // The device itself was opened and is closed again: forget the name.
+    if (code != kMbOpenFailed)
         portName_.clear();
+    // A port that stays missing is tried again and again: its first failure is logged, the tries
+    // after it as one line with their count, every minute and when the port opens again.
+    const int64_t now = DefaultClock().MonotonicMs();
+    if (!failingPort_.empty() && failingPort_ == name) {
+        ++unloggedOpenFailures_;
+        if (now - failureLoggedMs_ >= kOpenFailureSummaryMs) {
+            CommLog("- Open COM port %s: %u more tries failed", name.c_str(), unloggedOpenFailures_);
+            unloggedOpenFailures_ = 0;
+            failureLoggedMs_ = now;
+        }
+        return false;
     }
+    if (unloggedOpenFailures_ > 0)
+        CommLog("- Open COM port %s: %u more tries failed", failingPort_.c_str(), unloggedOpenFailures_);
+    failingPort_ = name;
+    unloggedOpenFailures_ = 0;
+    failureLoggedMs_ = now;
+    if (code != kMbOpenFailed)
+        CommLog("- Close COM port %s", name.c_str());
     CommLog("- Open COM port %s: ERROR 0x%04X: %s", name.c_str(), code, SystemErrorText(opened.Error).c_str());
     return false;
 }

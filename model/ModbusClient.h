@@ -11,6 +11,8 @@
 #include <vector>
 
 // Result codes. Field jobs carry them in the low half of their results; pages show them in hex.
+// A port that stays missing: the failed tries to open it are logged as one line this often.
+constexpr int64_t kOpenFailureSummaryMs = 60000;
 constexpr uint16_t kMbOk = 0x0000;
 constexpr uint16_t kMbOpenFailed = 0x0100;        // the port cannot be opened (open log line only)
 constexpr uint16_t kMbNotOpen = 0x0101;           // the port is not open
@@ -168,4 +170,8 @@ private:
     int64_t answerEndUs_ = 0;
     uint32_t delay_ = 0;
     TPortOpener opener_;
+    // The port whose opening keeps failing, the tries not logged since, and when it was last logged.
+    std::string failingPort_;
+    uint32_t unloggedOpenFailures_ = 0;
+    int64_t failureLoggedMs_ = 0;
 };

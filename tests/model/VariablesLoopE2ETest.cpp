@@ -331,7 +331,7 @@ TEST_F(LiveLoopTest, ReadOncePassFailsNamingTheModulesItCouldNotRead)
 }
 
 // A port that is not there: the loop does not walk the modules at all, shows the port lost and
-// keeps trying to open it.
+// keeps trying to open it; the log gets its first failure, then the tries as one line a minute.
 TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
 {
     UseFakeClock();
@@ -341,20 +341,31 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     const int64_t started = fakeClock.MonotonicMs();
     ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
     ASSERT_TRUE(liveloop::WaitUntil([this] { return project->PortLost.load(); }));
-    const int64_t since = fakeClock.MonotonicMs();
-    ASSERT_TRUE(liveloop::WaitUntil([&] { return fakeClock.MonotonicMs() - since > 3 * kReopenIntervalMs; }));
+    ASSERT_TRUE(liveloop::WaitUntil(
+        [&] { return fakeClock.MonotonicMs() - started > 2 * kOpenFailureSummaryMs + 3 * kReopenIntervalMs; }));
     project->VariablesLoop(false, false, false, "");
     const int64_t ran = fakeClock.MonotonicMs() - started;
     const TModule& module = *project->Sets[0]->Modules[0];
     EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
     EXPECT_EQ(module.CommStatus.load(), 2);
     EXPECT_TRUE(project->FirstCycle.load());
-    const auto lines = log.Lines();
-    const auto opens = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("- Open COM port") != std::string::npos;
-    });
-    EXPECT_GE(opens, 3) << "tried again";
-    EXPECT_LE(opens, ran / kReopenIntervalMs + 1) << "no more often than the reopen interval";
+    size_t errors = 0, summaries = 0;
+    unsigned long tries = 0;
+    for (const std::string& line : log.Lines()) {
+        if (line.find("- Open COM port") == std::string::npos)
+            continue;
+        errors += line.find(": ERROR 0x0100") != std::string::npos;
+        unsigned long n = 0;
+        if (std::sscanf(line.c_str() + line.rfind(": ") + 2, "%lu more tries failed", &n) == 1) {
+            ++summaries;
+            tries += n;
+        }
+    }
+    EXPECT_EQ(errors, 1u) << "the first failure only";
+    EXPECT_GE(summaries, 2u) << "one line a minute";
+    EXPECT_LE(summaries, static_cast<size_t>(ran / kOpenFailureSummaryMs) + 1);
+    EXPECT_GE(tries, static_cast<unsigned long>(2 * kOpenFailureSummaryMs / kReopenIntervalMs) - 2) << "tried again";
+    EXPECT_LE(tries, static_cast<unsigned long>(ran / kReopenIntervalMs) + 1) << "no more often than the reopen interval";
 }
 
 // A page reads what the loop writes, on its own timer, from another thread: the values, validity
