@@ -59,32 +59,55 @@ std::optional<std::map<std::string, std::string>> ControlFromTar(const std::stri
         SetError(error, "control archive unreadable");
         return std::nullopt;
     }
+    // Every member is looked at: two "control" entries, or one that is a link, would let this reader
+    // and the installer see different identities.
+    std::optional<std::map<std::string, std::string>> fields;
+    bool found = false;
     archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
         std::string_view name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
-        if (name.substr(0, 2) == "./")
+        while (name.substr(0, 2) == "./")
             name.remove_prefix(2);
-        if (name != "control" || archive_entry_filetype(entry) != AE_IFREG)
+        while (!name.empty() && name.front() == '/')
+            name.remove_prefix(1);
+        if (name != "control")
             continue;
+        if (found) {
+            SetError(error, "more than one control file");
+            return std::nullopt;
+        }
+        found = true;
+        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
+            archive_entry_symlink(entry)) {
+            SetError(error, "control file is a link");
+            return std::nullopt;
+        }
         std::string text;
         if (!ReadEntry(a.get(), entry, kMaxControl, text)) {
             SetError(error, "control file unreadable");
             return std::nullopt;
         }
-        auto fields = ParseDebControl(text);
-        if (!fields)
+        fields = ParseDebControl(text);
+        if (!fields) {
             SetError(error, "control file malformed");
-        return fields;
+            return std::nullopt;
+        }
     }
-    SetError(error, r == ARCHIVE_EOF ? "no control file" : "control archive unreadable");
-    return std::nullopt;
+    if (r != ARCHIVE_EOF) {
+        SetError(error, "control archive unreadable");
+        return std::nullopt;
+    }
+    if (!found)
+        SetError(error, "no control file");
+    return fields;
 }
 
 std::optional<std::map<std::string, std::string>> ReadFromArchive(archive* a, std::string* error)
 {
     archive_entry* entry = nullptr;
     bool first = true;
+    std::optional<std::map<std::string, std::string>> control;
     int r;
     while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
         const std::string_view name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
@@ -99,15 +122,27 @@ std::optional<std::map<std::string, std::string>> ReadFromArchive(archive* a, st
         }
         if (name.substr(0, 11) != "control.tar")
             continue;
+        if (control) {
+            SetError(error, "more than one control member");
+            return std::nullopt;
+        }
         std::string tar;
         if (!ReadEntry(a, entry, kMaxControlTar, tar)) {
             SetError(error, "control member unreadable");
             return std::nullopt;
         }
-        return ControlFromTar(tar, error);
+        control = ControlFromTar(tar, error);
+        if (!control)
+            return std::nullopt;
+        // The members after it are read too, for a second control member; the data member is skipped.
     }
-    SetError(error, first ? "not a Debian package" : r == ARCHIVE_EOF ? "no control member" : "package unreadable");
-    return std::nullopt;
+    if (r != ARCHIVE_EOF) {
+        SetError(error, first ? "not a Debian package" : "package unreadable");
+        return std::nullopt;
+    }
+    if (!control)
+        SetError(error, first ? "not a Debian package" : "no control member");
+    return control;
 }
 
 // Field names of control files are not case-sensitive.

@@ -12,6 +12,9 @@
 #include <string_view>
 
 inline constexpr const char* kDebInternalNameField = "Jek-Internal-Name";
+// The name of the program's own package; an installer of another name is not ours, whatever its
+// custom field says.
+inline constexpr const char* kDebPackageName = "jek-configurator";
 
 // Field name -> value (continuation lines joined with "\n"); std::nullopt when the text is not a
 // control paragraph.

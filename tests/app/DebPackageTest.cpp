@@ -110,4 +110,51 @@ TEST(DebControl, DamagedPackagesGiveNoFields)
     EXPECT_FALSE(ReadDebControl(dir + "/missing.deb"));
 }
 
+// The installer reads the first control file of a package; one with two, or with a linked one,
+// could show this reader another identity than the installer: it is not a valid package.
+TEST(DebControl, AmbiguousControlMembersMakeThePackageInvalid)
+{
+    const std::string dir = testfiles::FreshDir();
+    const std::string ours = dir + "/ours";
+    const std::string theirs = dir + "/theirs";
+    testfiles::WriteFile(ours + "/control", "Package: jek-configurator\nVersion: 1.2.3.4-5\nJek-Internal-Name: JEK;CFG\n");
+    testfiles::WriteFile(theirs + "/control", "Package: coreutils\nVersion: 9.9-1\n");
+    testfiles::WriteFile(dir + "/debian-binary", "2.0\n");
+    testfiles::WriteFile(dir + "/data/payload", "x");
+    ASSERT_EQ(Shell("cd '" + dir + "/data' && tar czf ../data.tar.gz payload"), 0);
+    struct Case {
+        const char* name;
+        std::string control;  // builds control.tar.gz in dir
+        int members = 1;      // control.tar.gz members in the package
+    };
+    const std::string tar = "tar --owner=0 --group=0 -czf '" + dir + "/control.tar.gz' ";
+    const Case cases[] = {
+        {"one control", tar + "-C '" + ours + "' ./control"},
+        {"two control entries", tar + "-C '" + ours + "' ./control -C '" + theirs + "' ./control"},
+        {"a second one without ./", tar + "-C '" + ours + "' ./control -C '" + theirs + "' control"},
+        {"symbolic link", "ln -sfn '" + theirs + "/control' '" + dir + "/link/control' && " + tar + "-C '" + dir +
+                              "/link' ./control"},
+        {"hard link", "ln -f '" + ours + "/control' '" + ours + "/other' && " + tar + "-C '" + ours +
+                          "' ./other ./control"},
+        {"two control members", tar + "-C '" + ours + "' ./control", 2},
+    };
+    std::filesystem::create_directories(dir + "/link");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir + "/control.tar.gz");
+        ASSERT_EQ(Shell(c.control), 0);
+        const std::string deb = dir + "/p.deb";
+        std::filesystem::remove(deb);
+        std::string members = "debian-binary control.tar.gz";
+        if (c.members == 2)
+            members += " control.tar.gz";
+        ASSERT_EQ(Shell("cd '" + dir + "' && ar qc p.deb " + members + " data.tar.gz"), 0);
+        std::string error;
+        const auto fields = ReadDebControl(deb, &error);
+        const bool valid = std::string_view(c.name) == "one control";
+        EXPECT_EQ(fields.has_value(), valid) << error;
+        EXPECT_EQ(GetVersionInfo(deb, "InternalName", 0), valid ? "JEK;CFG" : "");
+    }
+}
+
 }  // namespace
