@@ -3,6 +3,7 @@
 #include "AppUpdaterThread.h"
 #include "Clock.h"
 #include "Config.h"
+#include "DebPackage.h"
 #include "Folders.h"
 #include "IniFile.h"
 #include "NamedMutex.h"
@@ -71,7 +72,17 @@ bool TSoftwareUpdater::NoCaseLess::operator()(const std::string& a, const std::s
     return ::strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-TSoftwareUpdater::TSoftwareUpdater(TAppUpdaterThread* owner, bool enabled) : Enabled(enabled), Owner(owner) {}
+TSoftwareUpdater::TSoftwareUpdater(TAppUpdaterThread* owner, bool enabled)
+    : Enabled(enabled), Owner(owner), RunsAsRoot(RunningAsRoot())
+{
+}
+
+TSoftwareUpdater::~TSoftwareUpdater()
+{
+    // An install is not cut short: a package half installed is worse than a late exit.
+    if (installThread_.joinable())
+        installThread_.join();
+}
 
 bool TSoftwareUpdater::IsTerminated() const
 {
@@ -106,7 +117,8 @@ uint32_t TSoftwareUpdater::NotifyFlags() const
 
 void TSoftwareUpdater::SetRequest(int32_t request, uint32_t notifyFlags)
 {
-    if (!Enabled)
+    // Nothing to check without an update service: the page then shows no checking state.
+    if (!Enabled || ConfiguredUpdateServer().empty())
         return;
     {
         std::lock_guard lock(mutex_);
@@ -157,6 +169,14 @@ void TSoftwareUpdater::Run()
     }
     if (request == 0)
         return;
+    // Without an update service there is nothing to look for: no cycle, no state, no error.
+    if (ConfiguredUpdateServer().empty()) {
+        std::lock_guard lock(mutex_);
+        if (requestSerial_ == serial)
+            request_ = 0;
+        Status = 0;
+        return;
+    }
     std::vector<TUpdateNotification> notices;
 
     NamedMutex marker;
@@ -220,6 +240,18 @@ void TSoftwareUpdater::Run()
     LastCheck = NowDays();
 }
 
+std::string ConfiguredUpdateServer()
+{
+    for (const SettingsScope scope : {SettingsScope::Machine, SettingsScope::User})
+        if (const auto key = SettingsKey::OpenRead(scope, SettingsKeyPath()))
+            if (auto url = key->ReadString("UpdateServer"); url && !url->empty())
+                return url->back() == '/' ? *url : *url + "/";
+    std::string url = kDefaultUpdateServer;
+    if (!url.empty() && url.back() != '/')
+        url += '/';
+    return url;
+}
+
 bool TSoftwareUpdater::GatherProductInfo()
 {
     std::string text = "Gathering info for product " + Config.ProductName;
@@ -230,10 +262,7 @@ bool TSoftwareUpdater::GatherProductInfo()
         ProductKey = Config.ProductKey;
         RepositoryDir = Config.SwUpdateDir;
         AllowFlags = Config.AllowFlags;
-        BaseUrl = kDefaultUpdateServer;
-        if (const auto key = SettingsKey::OpenRead(SettingsScope::Machine, SettingsKeyPath()))
-            if (auto url = key->ReadString("UpdateServer"); url && !url->empty())
-                BaseUrl = url->back() == '/' ? *url : *url + "/";
+        BaseUrl = ConfiguredUpdateServer();
         InstalledVersion = TSwVersion(KnownFolder(FolderKind::ProgramFile));
         if (InstalledVersion.Version == 0)
             throw FmtException("product version not found or invalid");
@@ -264,6 +293,7 @@ bool TSoftwareUpdater::ScanLocalRepository(bool checkOnly)
         ProductLog->Trim();
     BestVersion = TSwVersion();
     BestPath.clear();
+    bestDigest_.clear();
     IniFile index;
     const std::string indexPath = CombinePath(RepositoryDir, "contents.ini");
     index.Load(indexPath);
@@ -296,11 +326,13 @@ bool TSoftwareUpdater::ScanLocalRepository(bool checkOnly)
     for (const auto& name : names) {
         const std::string path = CombinePath(RepositoryDir, name);
         const std::string internal = GetVersionInfo(path, "InternalName", 0);
+        const std::string package = GetVersionInfo(path, "Package", 0);
         const TSwVersion version(path);
         scan += "\n. " + name + "\n  IN: " + internal + " - PV: " + version.FullText();
         int reason = 0;
         std::string hash;
-        if (internal != wanted)
+        // Ours by both: the package name and the custom field.
+        if (internal != wanted || package != kDebPackageName)
             reason = UnmatchedName;
         else if (version <= InstalledVersion)
             reason = Outdated;
@@ -317,6 +349,7 @@ bool TSoftwareUpdater::ScanLocalRepository(bool checkOnly)
         } else if (version > BestVersion) {
             BestVersion = version;
             BestPath = path;
+            bestDigest_ = hash;
         }
     }
     if (!names.empty())
@@ -346,7 +379,7 @@ void TSoftwareUpdater::CollectResult(int32_t request, std::vector<TUpdateNotific
         installers_.erase(ProductName);
         if (BestVersion.Version != 0) {
             status = 4;
-            installers_[ProductName] = TInstaller{ProductId, BestVersion, BestPath};
+            installers_[ProductName] = TInstaller{ProductId, BestVersion, BestPath, bestDigest_};
         } else {
             status = 2;
         }
@@ -399,14 +432,161 @@ std::string TSoftwareUpdater::GetReleaseNotesFile(const std::string& productName
     return FileExists(path) ? path : std::string();
 }
 
+bool TSoftwareUpdater::VerifyInstaller(const TInstaller& installer, std::string* why) const
+{
+    auto refuse = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const auto fields = ReadDebControl(installer.Path);
+    const auto block = fields ? DebVersionBlock(*fields) : std::nullopt;
+    if (!block)
+        return refuse("the installer cannot be read");
+    const auto text = [&block](const char* name) {
+        const auto it = block->Strings.find(name);
+        return it == block->Strings.end() ? std::string() : it->second;
+    };
+    if (text("Package") != kDebPackageName || text("InternalName") != Config.BrandKey + ";" + Config.ProductKey)
+        return refuse("the installer is not a package of this program");
+    const TSwVersion version(installer.Path);
+    if (version.SortKey != installer.Version.SortKey || !(version > TSwVersion(KnownFolder(FolderKind::ProgramFile))))
+        return refuse("the installer is not a newer version of this program");
+    const std::string digest = Md5OfFile(installer.Path);
+    if (installer.Digest.empty() || digest.empty() || ::strcasecmp(digest.c_str(), installer.Digest.c_str()) != 0)
+        return refuse("the installer was changed after its download");
+    return true;
+}
+
+namespace {
+
+// The installer's own words: apt's last error line, else its last line.
+std::string LastMessage(const std::string& output)
+{
+    std::string last, error;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.empty())
+            continue;
+        last = line;
+        if (line.rfind("E: ", 0) == 0)
+            error = line.substr(3);
+    }
+    return error.empty() ? last : error;
+}
+
+std::string InstallFailureText(const TProcessOutcome& outcome, const std::string& program, bool elevated)
+{
+    if (!outcome.Started)
+        return program + ": " + std::strerror(outcome.StartError);
+    if (outcome.Signal != 0)
+        return "the installer was stopped (signal " + std::to_string(outcome.Signal) + ")";
+    // The elevating helper's own outcomes: the password dialog dismissed, or no authorisation.
+    if (elevated && outcome.ExitCode == 126)
+        return "the authentication was cancelled";
+    if (elevated && outcome.ExitCode == 127)
+        return "not authorised to install (no authentication agent, or the password was refused)";
+    const std::string message = LastMessage(outcome.Output);
+    return "the installer ended with code " + std::to_string(outcome.ExitCode) +
+           (message.empty() ? std::string() : ": " + message);
+}
+
+}  // namespace
+
+bool TSoftwareUpdater::StartInstall(const std::string& productName)
+{
+    auto fail = [this](const std::string& why) {
+        {
+            std::lock_guard lock(mutex_);
+            installError_ = why;
+        }
+        InstallState = InstallFailed;
+        return false;
+    };
+    if (InstallState == Installing)
+        return false;
+    if (installThread_.joinable())
+        installThread_.join();
+    const auto installer = FindInstaller(productName);
+    if (!installer || InstallCommand.empty())
+        return fail("no installer is ready");
+    std::string why;
+    if (!VerifyInstaller(*installer, &why))
+        return fail(why);
+    const fs::path path(installer->Path);
+    const bool elevated = !RunsAsRoot && !Elevate.empty();
+    if (elevated && !ProgramOnPath(Elevate[0]))
+        return fail(Elevate[0] + " is not installed");
+    std::vector<std::string> install;
+    if (elevated)
+        install = Elevate;
+    const std::string file = elevated ? path.string() : "./" + path.filename().string();
+    for (const auto& arg : InstallCommand)
+        install.push_back(arg == "{file}" ? file : arg);
+    {
+        std::lock_guard lock(mutex_);
+        installError_.clear();
+    }
+    InstallState = Installing;
+    const std::string folder = path.parent_path().string();
+    installThread_ = std::thread([this, install, folder, elevated] {
+        const TProcessOutcome outcome = RunAndWait(install, folder);
+        if (outcome.Started && outcome.Signal == 0 && outcome.ExitCode == 0) {
+            InstallState = InstallSucceeded;
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            installError_ = InstallFailureText(outcome, install[0], elevated);
+        }
+        InstallState = InstallFailed;
+    });
+    return true;
+}
+
+std::string TSoftwareUpdater::InstallError() const
+{
+    std::lock_guard lock(mutex_);
+    return installError_;
+}
+
+bool TSoftwareUpdater::StartNewVersion()
+{
+    std::vector<std::string> restart = Restart;
+    if (restart.empty())
+        restart = {KnownFolder(FolderKind::ProgramFile)};
+    return LaunchDetached(restart, {}, "/");
+}
+
+std::string TSoftwareUpdater::ManualInstallCommand(const std::string& productName) const
+{
+    const auto installer = FindInstaller(productName);
+    if (!installer || RunsAsRoot || Elevate.empty() || ProgramOnPath(Elevate[0]))
+        return {};
+    return "sudo apt install '" + installer->Path + "'";
+}
+
 bool TSoftwareUpdater::RunInstaller(const std::string& productName, bool run)
 {
     const auto installer = FindInstaller(productName);
     if (!installer || InstallCommand.empty())
         return false;
+    // The file chosen by the last scan may have been replaced in the folder since.
+    std::string why;
+    if (!VerifyInstaller(*installer, &why)) {
+        SetError(why);
+        return false;
+    }
     const fs::path path(installer->Path);
     std::vector<std::string> install;
-    const bool elevated = !RunningAsRoot() && !Elevate.empty();
+    const bool elevated = !RunsAsRoot && !Elevate.empty();
     if (elevated)
         install = Elevate;
     // The elevating helper starts its program in another folder: it gets the full path.

@@ -15,13 +15,24 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class TAppUpdaterThread;
 class HttpClient;
 
-// The base address of the update service unless the machine-wide value UpdateServer names another.
-inline constexpr const char* kDefaultUpdateServer = "https://update.jek.example/";
+// The base address of the update service when none is configured: none. No service exists for this
+// build, so the program looks for updates only where the machine-wide or the user's value
+// UpdateServer names one.
+inline constexpr const char* kDefaultUpdateServer = "";
+// The largest installer the updater downloads, whatever the server announces.
+inline constexpr int64_t kMaxInstallerBytes = 256LL * 1024 * 1024;
+// Left free on the store's disk after a download.
+inline constexpr int64_t kFreeSpaceReserve = 16LL * 1024 * 1024;
+
+// The update service's base address ending in "/": the machine-wide value UpdateServer, else the
+// user's, else kDefaultUpdateServer; empty when none is configured.
+std::string ConfiguredUpdateServer();
 
 class TSoftwareUpdater {
 public:
@@ -29,6 +40,7 @@ public:
         int32_t ProductId = 0;
         TSwVersion Version;
         std::string Path;
+        std::string Digest;  // recorded at the download, as the scan found it in the index
     };
     using TUpdateNotification = ::TUpdateNotification;
 
@@ -37,6 +49,7 @@ public:
     static const char* PurgeReasonText(int reason);
 
     TSoftwareUpdater(TAppUpdaterThread* owner, bool enabled);
+    ~TSoftwareUpdater();
 
     // One cycle; called by the updater thread only. Never throws.
     void Run();
@@ -56,6 +69,22 @@ public:
     std::string GetAvailableVersion(int mode, const std::string& productName = {}) const;
     std::string GetReleaseNotesFile(const std::string& productName = {}) const;
     bool RunInstaller(const std::string& productName, bool run);
+
+    // Installing while the program runs (a package can be replaced under a running program): the
+    // install runs on a thread of its own and the GUI thread watches InstallState.
+    enum InstallStates { InstallIdle = 0, Installing, InstallSucceeded, InstallFailed };
+    std::atomic<int32_t> InstallState{InstallIdle};
+    // Checks the ready installer again and starts its install; false, with the reason in
+    // InstallError, when it cannot start. Not while an install runs.
+    bool StartInstall(const std::string& productName = {});
+    // Why the last install failed, in the installer's words where it gave some.
+    std::string InstallError() const;
+    // After a successful install: starts the program again (Restart, else the program file), which
+    // is now the new version. The caller then closes this one.
+    bool StartNewVersion();
+    // When the elevating helper is missing (and the program does not run as root): the command that
+    // installs the ready installer by hand, with the file's full path; else empty.
+    std::string ManualInstallCommand(const std::string& productName = {}) const;
     // Asks for a cycle: request 2 (settings page) or 3 (rescan after a sibling's notice) with the
     // notify flags of the request table and status 3. Ignored while disabled. A request made while a
     // cycle runs stays pending for the next one.
@@ -81,7 +110,7 @@ public:
     uint32_t AllowFlags = 0;
     TSwVersion BestVersion;
     std::string BestPath;
-    std::string BaseUrl;  // from the machine-wide value UpdateServer, else kDefaultUpdateServer
+    std::string BaseUrl;  // ConfiguredUpdateServer(); empty: no check
 
     // Installing: the command with "{file}" standing for "./<installer file>", run in the store
     // folder, through Elevate when the program is not root; with the run flag, Restart follows a
@@ -89,7 +118,15 @@ public:
     // a confirmation prompt would read end-of-input and abort it.
     std::vector<std::string> InstallCommand{"apt-get", "install", "-y", "{file}"};
     std::vector<std::string> Elevate{"pkexec"};
+    // Whether the program runs as root (then nothing is elevated); fixed at construction.
+    bool RunsAsRoot;
     std::vector<std::string> Restart;
+    // Bytes free for a download in a folder; the file system's own figure when unset.
+    std::function<int64_t(const std::string& folder)> FreeSpace;
+    // Reads the installer again just before it is installed: ours by package name and custom field,
+    // newer than the running program, and with the digest recorded at its download. False with the
+    // reason in why when it no longer is.
+    bool VerifyInstaller(const TInstaller& installer, std::string* why = nullptr) const;
     // Trusted certificates for the update server (empty: the system's).
     std::string CaFile;
     // Tells whether the owning thread is terminating; the owner's flag when unset.
@@ -111,6 +148,9 @@ private:
     uint32_t notifyFlags_ = 3;
     uint64_t requestSerial_ = 0;
     std::string errorText_;
+    std::string bestDigest_;  // the index's digest of BestPath (updater thread only)
+    std::string installError_;
+    std::thread installThread_;  // GUI thread only
     std::map<std::string, TInstaller, NoCaseLess> installers_;
 };
 

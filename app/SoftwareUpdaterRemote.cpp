@@ -216,6 +216,26 @@ bool TSoftwareUpdater::CheckRemoteStorage()
         return false;
     }
 
+    // Refused before the transfer: a size no installer has, or one the disk cannot take.
+    if (answer->fileSize > kMaxInstallerBytes) {
+        LogProduct("-> File too large (%" PRId64 " bytes, at most %" PRId64 ")", answer->fileSize, kMaxInstallerBytes);
+        return false;
+    }
+    int64_t freeBytes = -1;
+    if (FreeSpace) {
+        freeBytes = FreeSpace(RepositoryDir);
+    } else {
+        std::error_code spaceError;
+        const fs::space_info space = fs::space(RepositoryDir, spaceError);
+        if (!spaceError)
+            freeBytes = static_cast<int64_t>(space.available);
+    }
+    if (freeBytes >= 0 && freeBytes < answer->fileSize + kFreeSpaceReserve) {
+        LogProduct("-> Not enough free space (%" PRId64 " bytes free, %" PRId64 " needed)", freeBytes,
+                   answer->fileSize + kFreeSpaceReserve);
+        return false;
+    }
+
     LogProduct("Download %s", answer->fileName.c_str());
     // Into a temporary name first: the store only ever holds files that passed both checks.
     const std::string finalPath = CombinePath(RepositoryDir, answer->fileName);

@@ -40,7 +40,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
+# The software update installs through pkexec; without it the program tells how to install by hand.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, pkexec")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator of JEK electrical installations")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads an installation from the field over the USB serial port of its Interface, addresses and
 groups its modules, sets their parameters, builds push and link automations, writes them back,

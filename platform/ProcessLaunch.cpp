@@ -1,7 +1,9 @@
 #include "ProcessLaunch.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,4 +79,105 @@ bool LaunchDetached(const std::vector<std::string>& command, const std::vector<s
 bool RunningAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::string& workDir)
+{
+    TProcessOutcome outcome;
+    if (command.empty())
+        return outcome;
+    std::vector<char*> argv = Argv(command);
+    int output[2];
+    int report[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return outcome;
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        ::close(output[0]);
+        ::close(output[1]);
+        return outcome;
+    }
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        int error = 0;
+        if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(output[1], 1) < 0 || ::dup2(output[1], 2) < 0)
+            error = errno ? errno : EBADF;
+        if (error == 0 && !workDir.empty() && ::chdir(workDir.c_str()) != 0)
+            error = errno;
+        if (error == 0) {
+            ::execvp(argv[0], argv.data());
+            error = errno;
+        }
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    if (input >= 0)
+        ::close(input);
+    ::close(output[1]);
+    ::close(report[1]);
+    if (child < 0) {
+        outcome.StartError = errno;
+        ::close(output[0]);
+        ::close(report[0]);
+        return outcome;
+    }
+    // The output is read while the program runs, so a full pipe never stops it.
+    constexpr size_t kKeep = 64 * 1024;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        outcome.Output.append(buffer, static_cast<size_t>(n));
+        if (outcome.Output.size() > 2 * kKeep)
+            outcome.Output.erase(0, outcome.Output.size() - kKeep);
+    }
+    if (outcome.Output.size() > kKeep)
+        outcome.Output.erase(0, outcome.Output.size() - kKeep);
+    ::close(output[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n > 0) {
+        outcome.StartError = error;
+        return outcome;
+    }
+    outcome.Started = true;
+    if (WIFEXITED(status))
+        outcome.ExitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        outcome.Signal = WTERMSIG(status);
+    return outcome;
+}
+
+bool ProgramOnPath(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    auto executable = [](const std::string& path) {
+        struct stat info{};
+        return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    };
+    if (name.find('/') != std::string::npos)
+        return executable(name);
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t at = 0;
+    for (;;) {
+        const size_t end = folders.find(':', at);
+        const std::string folder = folders.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (executable((folder.empty() ? std::string(".") : folder) + "/" + name))
+            return true;
+        if (end == std::string::npos)
+            return false;
+        at = end + 1;
+    }
 }

@@ -10,3 +10,18 @@ bool LaunchDetached(const std::vector<std::string>& command, const std::vector<s
                     const std::string& workDir);
 
 bool RunningAsRoot();
+
+// How a program run by RunAndWait ended.
+struct TProcessOutcome {
+    bool Started = false;  // false: it could not be executed (StartError holds errno)
+    int StartError = 0;
+    int ExitCode = -1;     // its exit status when it exited
+    int Signal = 0;        // the signal that ended it, else 0
+    std::string Output;    // standard output and error together, the last 64 KiB
+};
+
+// Runs command (found on PATH) in workDir with no input and waits until it has ended.
+TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::string& workDir);
+
+// True when a program of this name can be found on PATH (or, with a "/", at that path).
+bool ProgramOnPath(const std::string& name);

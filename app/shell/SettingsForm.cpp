@@ -87,6 +87,11 @@ TSettingsForm::TSettingsForm(TComponent* AOwner) : TvgForm(AOwner)
     UpdateTimer->SetEnabled(false);
     UpdateTimer->SetInterval(250);
     UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    InstallTimer = new TvgTimer(this);
+    InstallTimer->SetName("InstallTimer");
+    InstallTimer->SetEnabled(false);
+    InstallTimer->SetInterval(250);
+    InstallTimer->SetOnTimer([this](TPersistent* s) { InstallTimerTimer(s); });
     OnCreate = [this](TPersistent* s) { FormCreate(s); };
 }
 
@@ -264,6 +269,9 @@ void TSettingsForm::UpdateTimerTimer(TPersistent* Sender)
         ShownStatus = 0;
     }
     const int s = updater ? updater->Status.load() : 0;
+    const bool installing = updater && updater->InstallState == TSoftwareUpdater::Installing;
+    // While installing the row keeps its waiting look: the install timer ends it.
+    if (installing && Sender != nullptr) return;
     if (Sender == UpdateTimer && s == ShownStatus) return;
     ShownStatus = s;
     const bool failed = updater && updater->RemoteResult == 2;
@@ -314,21 +322,60 @@ void TSettingsForm::SwUpdateNotesWebBrowserDocumentComplete(TPersistent*)
 void TSettingsForm::SwUpdateInstallButtonClick(TPersistent*)
 {
     TSoftwareUpdater* updater = ProgramUpdater();
-    if (!updater || !MainForm) return;
+    if (!updater || !MainForm || updater->InstallState == TSoftwareUpdater::Installing) return;
+    // Without the elevating helper the program cannot install: the user can, by hand.
+    if (const std::string manual = updater->ManualInstallCommand(); !manual.empty()) {
+        ShowError(MainForm,
+                  UiFormat("SW Info", "SwUpdateInstallManual",
+                           "%s %s cannot be installed from here: the program pkexec is missing.\n"
+                           "Install it in a terminal with this command:\n%s"),
+                  {Config.ProductName, updater->GetAvailableVersion(0), manual});
+        return;
+    }
     const int answer = AskQuestion(
         MainForm, mbYes | mbNo,
         UiFormat("SW Info", "SwUpdateInstallHint", "Program will be closed and %s %s will be installed. Would you like to continue?"),
         {Config.ProductName, updater->GetAvailableVersion(0)});
     if (answer == mrNo) return;
-    // The save question comes first: an installer that replaces the program while the user still
-    // decides about the project would lose it.
+    // The save question comes first: the new version replaces this one once installed.
     if (!MainForm->CloseQuery()) return;
-    if (!updater->RunInstaller("", true)) {
-        ShowError(MainForm, UiFormat("SW Info", "SwUpdateInstallFailed", "The installer could not be started."));
+    if (!updater->StartInstall()) {
+        ShowError(MainForm, UiFormat("SW Info", "SwUpdateInstallFailed", "The update could not be installed: %s"),
+                  {updater->InstallError()});
         return;
     }
-    MainForm->CloseSettled = true;
-    MainForm->Close();
+    // The install runs beside the program; the state row shows that it does until it ends.
+    SwUpdateStateLabel->SetText(FormatText(UiFormat("SW Info", "SwUpdateInstalling", "Installing %s %s..."),
+                                           {Config.ProductName, updater->GetAvailableVersion(0)}));
+    SwUpdateIconCheckingPanel->SetVisible(true);
+    SwUpdateIconResultOkPanel->SetVisible(false);
+    SwUpdateIconResultKoPanel->SetVisible(false);
+    SwUpdateInstallButton->SetEnabled(false);
+    InstallTimer->SetEnabled(true);
+}
+
+void TSettingsForm::InstallTimerTimer(TPersistent*)
+{
+    TSoftwareUpdater* updater = ProgramUpdater();
+    const int32_t state = updater ? updater->InstallState.load() : TSoftwareUpdater::InstallFailed;
+    if (state == TSoftwareUpdater::Installing) return;
+    InstallTimer->SetEnabled(false);
+    SwUpdateInstallButton->SetEnabled(true);
+    std::string why = updater ? updater->InstallError() : std::string();
+    if (state == TSoftwareUpdater::InstallSucceeded) {
+        if (updater->StartNewVersion()) {
+            if (MainForm) {
+                MainForm->CloseSettled = true;
+                MainForm->Close();
+            }
+            return;
+        }
+        why = "the update was installed, but the new version could not be started";
+    }
+    // Failed: this version keeps running and says why; the row shows the updater's state again.
+    UpdateTimerTimer(this);
+    if (MainForm)
+        ShowError(MainForm, UiFormat("SW Info", "SwUpdateInstallFailed", "The update could not be installed: %s"), {why});
 }
 
 void TSettingsForm::SwInfoSaveButtonClick(TPersistent*)

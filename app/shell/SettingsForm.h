@@ -64,6 +64,8 @@ public:
     TvgNonVGLayout* SwUpdateNotesNonVGLayout = nullptr;
     TReleaseNotesView* SwUpdateNotesWebBrowser = nullptr;
     TvgTimer* UpdateTimer = nullptr;
+    // Watches an install that runs, whichever page is shown.
+    TvgTimer* InstallTimer = nullptr;
 
     // The next display of the information tab asks the program updater for a check.
     bool ForceCheck = false;
@@ -90,6 +92,9 @@ public:
     void SwInfoSaveButtonClick(TPersistent* Sender);
     void SwUpdateNotesWebBrowserDocumentComplete(TPersistent* Sender);
     void RestartButtonClick(TPersistent* Sender);
+    // While the program update installs: the state row waits; then the new version starts (after
+    // success) or the reason is shown (after a failure).
+    void InstallTimerTimer(TPersistent* Sender);
 
     // The state row's text for a status; nothing for the statuses that keep the text shown.
     static std::optional<std::string> StateText(int Status, bool Failed, const std::string& ErrorText,

@@ -128,7 +128,7 @@ protected:
 
 TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
 {
-    enum class Setup { None, ClosedPort, WrongCa, WrongHost, WrongHour, StopWhenHalfDone };
+    enum class Setup { None, ClosedPort, WrongCa, WrongHost, WrongHour, StopWhenHalfDone, DiskAlmostFull };
     struct Case {
         const char* name;
         std::function<json()> check;  // the sequence of check answers
@@ -187,6 +187,9 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         {"host name not in the certificate", good, "plain", Setup::WrongHost, false, 3, ". attempt 3: KO (Exception: ",
          false},
         {"more than announced", good, "flood", Setup::None, false, 1, "-> File size is wrong", false},
+        {"oversized download", [&] { return with("filesize", std::to_string(300LL * 1024 * 1024)); }, "plain",
+         Setup::None, false, 1, "-> File too large (314572800 bytes, at most 268435456)", false},
+        {"disk almost full", good, "plain", Setup::DiskAlmostFull, false, 1, "-> Not enough free space (", false},
         {"redirect to plain HTTP",
          [this] { return json::array({{{"status", 302}, {"location", "http://127.0.0.1:" + port + "/update/check"}}}); },
          "plain", Setup::None, false, 3, ". attempt 3: KO (Exception: ", false},
@@ -211,6 +214,8 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         updater.CaFile = pki + (c.setup == Setup::WrongCa ? "/other.pem" : "/ca.pem");
         if (c.setup == Setup::StopWhenHalfDone)
             updater.Terminated = [&updater] { return updater.Status > 100; };
+        if (c.setup == Setup::DiskAlmostFull)
+            updater.FreeSpace = [this](const std::string&) { return static_cast<int64_t>(installer.size()); };
         const bool result = updater.CheckRemoteStorage();
         SetDefaultClock(nullptr);
 
@@ -223,6 +228,9 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
         std::smatch sizes;
         if (std::regex_search(log, sizes, std::regex("-> Downloaded ([0-9]+) bytes, expected ([0-9]+)"))) {
             EXPECT_LT(std::stoll(sizes[1]), std::stoll(sizes[2]) + (1 << 20));
+        }
+        if (c.setup == Setup::DiskAlmostFull || std::string_view(c.name) == "oversized download") {
+            EXPECT_THAT(log, Not(HasSubstr("Download "))) << "refused before the transfer";
         }
         const auto after = Snapshot(store);
         if (!c.stored) {

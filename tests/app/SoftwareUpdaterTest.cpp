@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -24,10 +25,13 @@ protected:
         MachineValue("UpdateServer", "https://127.0.0.1:1/");  // nothing listens there
     }
     // A package in the store, indexed with its digest unless told otherwise.
-    std::string Package(const std::string& name, const std::string& version, const std::string& internal = "JEK;CFG")
+    std::string Package(const std::string& name, const std::string& version, const std::string& internal = "JEK;CFG",
+                        const std::string& package = "jek-configurator")
     {
         const std::string path = store + "/" + name;
-        BuildDeb(path, Fields(version, internal), name);
+        auto fields = Fields(version, internal);
+        fields[0].second = package;
+        BuildDeb(path, fields, name);
         return path;
     }
     void Index(const std::string& name, const std::optional<std::string>& hash)
@@ -51,6 +55,7 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
         enum { Digest, UpperDigest, NoSection, NoHash, WrongHash } index;
         const char* reason;  // nullptr: stays
         bool notes;
+        const char* package = "jek-configurator";
     };
     const Case cases[] = {
         {"a-other.deb", "1.0.1.0-1", "JEK;OTHER", Case::Digest, "unmatched internal name", false},
@@ -62,9 +67,12 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
         {"g-valid.deb", "1.0.3.0-2", "JEK;CFG", Case::Digest, nullptr, false},
         {"h-valid.deb", "1.0.3.0-2", "JEK;CFG", Case::UpperDigest, nullptr, false},
         {"i-name-case.deb", "1.0.2.0-4", "jek;cfg", Case::Digest, "unmatched internal name", false},
+        // Our custom field on a package of another name: installing it would replace that package.
+        {"m-other-package.deb", "1.0.4.0-1", "JEK;CFG", Case::Digest, "unmatched internal name", false,
+         "coreutils-audit-fake"},
     };
     for (const auto& c : cases) {
-        const std::string path = Package(c.name, c.version, c.internal);
+        const std::string path = Package(c.name, c.version, c.internal, c.package);
         const std::string digest = Md5OfFile(path);
         switch (c.index) {
         case Case::Digest: Index(c.name, digest); break;
@@ -182,6 +190,32 @@ TEST_F(SoftwareUpdaterTest, DisabledUpdaterDoesNothing)
     EXPECT_EQ(updater.Status, 0);
     EXPECT_EQ(updater.Request(), 1);
     EXPECT_FALSE(FileExists(store + "/swupdlog.txt"));
+}
+
+// No update service is built in: without an UpdateServer value no cycle runs and nothing shows an
+// error; the machine-wide or the user's value turns the checks on.
+TEST_F(UpdaterFixture, WithoutAConfiguredServerNoCheckRuns)
+{
+    TSoftwareUpdater updater(nullptr, true);
+    updater.SetRequest(2, 0);
+    updater.Run();
+    EXPECT_EQ(ConfiguredUpdateServer(), "");
+    EXPECT_EQ(updater.Status, 0);
+    EXPECT_EQ(updater.RemoteResult, 0);
+    EXPECT_EQ(updater.ErrorText(), "");
+    EXPECT_EQ(updater.Request(), 0);
+    EXPECT_FALSE(FileExists(store + "/swupdlog.txt"));
+
+    testfiles::WriteFile(dir + "/config/JEK/Configurator.conf", "[Values]\nUpdateServer=https://127.0.0.1:1\n");
+    EXPECT_EQ(ConfiguredUpdateServer(), "https://127.0.0.1:1/");
+    MachineValue("UpdateServer", "https://127.0.0.2:1/");
+    EXPECT_EQ(ConfiguredUpdateServer(), "https://127.0.0.2:1/") << "the machine-wide value first";
+    FakeClock clock(0, static_cast<int64_t>(std::time(nullptr)));  // the retries' pauses
+    SetDefaultClock(&clock);
+    updater.SetRequest(2, 0);
+    updater.Run();
+    SetDefaultClock(nullptr);
+    EXPECT_EQ(updater.RemoteResult, 2) << "tried";
 }
 
 TEST_F(SoftwareUpdaterTest, RescanRequestContactsNoServer)
@@ -347,6 +381,119 @@ TEST_F(RunInstallerTest, RunsTheInstallCommandInTheStoreAndRestartsAfterIt)
     updater.InstallCommand = {dir + "/bin/no-such-program", "{file}"};
     EXPECT_FALSE(updater.RunInstaller("", false));
     EXPECT_FALSE(updater.RunInstaller("Another Product", false));
+}
+
+// The file the scan chose is read again just before the install: one replaced in the store since
+// is refused and nothing is run.
+TEST_F(RunInstallerTest, AnInstallerSwappedAfterTheScanIsRefused)
+{
+    const std::string path = store + "/p.deb";
+    const std::string original = testfiles::ReadFile(path);
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* package;
+        const char* payload;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"other content", "1.2.3.0-9", "jek-configurator", "other", "changed after its download"},
+        {"other package", "1.2.3.0-9", "coreutils-audit-fake", "p.deb", "not a package of this program"},
+        {"older version", "0.9.0.0-1", "jek-configurator", "p.deb", "not a newer version"},
+        {"not a package", nullptr, nullptr, nullptr, "cannot be read"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.version) {
+            auto fields = Fields(c.version);
+            fields[0].second = c.package;
+            BuildDeb(path, fields, c.payload);
+        } else {
+            testfiles::WriteFile(path, "#!/bin/sh\n");
+        }
+        Index("p.deb", Md5OfFile(path));  // the index may be rewritten as well
+        const std::string out = dir + "/swapped" + std::to_string(n++);
+        updater.InstallCommand = {recorder, out, "install", "{file}"};
+        EXPECT_FALSE(updater.RunInstaller("", false));
+        EXPECT_THAT(updater.ErrorText(), HasSubstr(c.why));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(FileExists(out)) << "nothing was run";
+    }
+    testfiles::WriteFile(path, original);
+    const std::string out = dir + "/original";
+    updater.InstallCommand = {recorder, out, "install", "{file}"};
+    EXPECT_TRUE(updater.RunInstaller("", false));
+    EXPECT_EQ(Wait(out), store + "\ninstall ./p.deb\n");
+}
+
+// The install runs while the program runs; the program learns how it ended and only then closes
+// (after success) or says why (after a failure) and keeps running.
+TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
+{
+    const auto script = [this](const std::string& name, const std::string& body) {
+        const std::string path = dir + "/bin/" + name;
+        testfiles::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    const std::string dpkgFails = script("apt-fails", "echo 'Reading package lists...'\n"
+                                                      "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)' >&2\n"
+                                                      "echo 'done'\nexit 100");
+    const std::string killed = script("apt-killed", "kill -9 $$");
+    const std::string asRoot = script("as-root", "exec \"$@\"");
+    const std::string cancelled = script("cancelled", "exit 126");
+    const std::string noAgent = script("no-agent", "echo 'Error executing command as another user: No authentication agent found.'\nexit 127");
+    struct Case {
+        const char* name;
+        std::vector<std::string> elevate;
+        std::vector<std::string> install;
+        int state;
+        const char* why;
+    };
+    const std::string out = dir + "/installed";
+    const Case cases[] = {
+        {"succeeds", {}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallSucceeded, ""},
+        {"succeeds elevated", {asRoot}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallSucceeded, ""},
+        {"starts and fails", {}, {dpkgFails, "{file}"}, TSoftwareUpdater::InstallFailed,
+         "the installer ended with code 100: Sub-process /usr/bin/dpkg returned an error code (1)"},
+        {"killed", {}, {killed}, TSoftwareUpdater::InstallFailed, "the installer was stopped (signal 9)"},
+        {"cancelled elevation", {cancelled}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallFailed,
+         "the authentication was cancelled"},
+        {"no authentication agent", {noAgent}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallFailed,
+         "not authorised to install"},
+    };
+    updater.RunsAsRoot = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(out);
+        updater.Elevate = c.elevate;
+        updater.InstallCommand = c.install;
+        ASSERT_TRUE(updater.StartInstall());
+        EXPECT_FALSE(updater.StartInstall()) << "one install at a time";
+        for (int i = 0; i < 3000 && updater.InstallState == TSoftwareUpdater::Installing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(updater.InstallState, c.state);
+        EXPECT_THAT(updater.InstallError(), HasSubstr(c.why));
+        if (c.state == TSoftwareUpdater::InstallSucceeded) {
+            EXPECT_EQ(testfiles::ReadFile(out), store + "\ninstall " + (c.elevate.empty() ? "./p.deb" : store + "/p.deb") + "\n");
+        }
+        EXPECT_EQ(updater.ManualInstallCommand(), "");
+    }
+
+    // Restarted as the new version after the install.
+    const std::string restarted = dir + "/restarted";
+    updater.Restart = {recorder, restarted, "again"};
+    EXPECT_TRUE(updater.StartNewVersion());
+    EXPECT_EQ(Wait(restarted), "/\nagain\n");
+
+    // Without the elevating helper nothing starts; the user is told how to install by hand.
+    updater.Elevate = {"no-such-elevating-helper"};
+    updater.InstallCommand = {recorder, out, "install", "{file}"};
+    EXPECT_FALSE(updater.StartInstall());
+    EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallFailed);
+    EXPECT_THAT(updater.InstallError(), HasSubstr("no-such-elevating-helper is not installed"));
+    EXPECT_EQ(updater.ManualInstallCommand(), "sudo apt install '" + store + "/p.deb'");
 }
 
 TEST_F(RunInstallerTest, DefaultCommandInstallsWithoutAPrompt)

@@ -198,6 +198,8 @@ protected:
         SetFolderOverride(FolderKind::Config, dir + "/config");
         SetSettingsRoot(SettingsScope::User, dir + "/config");
         SetSettingsRoot(SettingsScope::Machine, dir + "/etc");
+        // An update service is configured (nothing listens there): the page then asks for checks.
+        testfiles::WriteFile(dir + "/etc/JEK/Configurator.conf", "[Values]\nUpdateServer=https://127.0.0.1:1/\n");
         SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
         SetSysfsRoot((Fixtures / "sysfs-ports").string());
         testfiles::WriteFile(dir + "/bin/Language/common.xml", LanguageFile("Common", {{"LANGUAGE_NAME", "English", "Italiano"}}));
@@ -531,7 +533,9 @@ TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
 }
 
-TEST_F(SettingsPage, InstallAsksThenRunsTheInstallerAndCloses)
+// The install runs while the program runs: the row waits for it; only after success does the
+// program close and start the new version; after a failure it keeps running and says why.
+TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
 {
     Start();
     OpenSettings();
@@ -540,13 +544,19 @@ TEST_F(SettingsPage, InstallAsksThenRunsTheInstallerAndCloses)
     const std::string recorder = dir + "/bin/recorder.sh";
     testfiles::WriteFile(recorder, "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\n");
     fs::permissions(recorder, fs::perms::owner_all);
+    // Starts, waits until the test lets it go on, then fails as a broken package does.
+    const std::string failing = dir + "/bin/failing.sh", release = dir + "/release";
+    testfiles::WriteFile(failing, "#!/bin/sh\nwhile [ ! -e '" + release + "' ]; do sleep 0.05; done\n"
+                                  "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)'\nexit 100\n");
+    fs::permissions(failing, fs::perms::owner_all);
+    sw.Elevate = {};
     const std::string installed = dir + "/installed", restarted = dir + "/restarted";
     sw.InstallCommand = {recorder, installed, "install", "-y", "{file}"};
     sw.Restart = {recorder, restarted, "again"};
 
     struct Case {
         const char* what;
-        bool startable;
+        std::string installer;
         int answer;  // to the install question
         bool modified;
         int saveAnswer;  // to the save question
@@ -555,10 +565,14 @@ TEST_F(SettingsPage, InstallAsksThenRunsTheInstallerAndCloses)
         const char* error;  // a dialog after the question
     };
     const Case cases[] = {
-        {"answered No", true, mrNo, false, 0, false, false, nullptr},
-        {"the save question cancelled", true, mrYes, true, mrCancel, false, false, nullptr},
-        {"an installer that cannot start", false, mrYes, false, 0, false, false, "The installer could not be started."},
-        {"answered Yes", true, mrYes, false, 0, true, true, nullptr},
+        {"answered No", recorder, mrNo, false, 0, false, false, nullptr},
+        {"the save question cancelled", recorder, mrYes, true, mrCancel, false, false, nullptr},
+        {"an installer that cannot start", dir + "/bin/no-such-installer", mrYes, false, 0, false, false,
+         "The update could not be installed: /bin/no-such-installer: No such file or directory"},
+        {"an installer that starts and fails", failing, mrYes, false, 0, false, false,
+         "The update could not be installed: the installer ended with code 100: Sub-process /usr/bin/dpkg returned "
+         "an error code (1)"},
+        {"answered Yes", recorder, mrYes, false, 0, true, true, nullptr},
     };
     TEventLoop& loop = TEventLoop::Instance();
     // Answers each dialog from inside its modal loop with the key a user presses; lives as long as
@@ -589,7 +603,8 @@ TEST_F(SettingsPage, InstallAsksThenRunsTheInstallerAndCloses)
         SCOPED_TRACE(c.what);
         loop.ResetQuit();
         ModuleSets.Modified = c.modified;
-        sw.InstallCommand[0] = c.startable ? recorder : dir + "/bin/no-such-installer";
+        sw.InstallCommand[0] = c.installer;
+        fs::remove(release);
         a.c = &c;
         a.seen.clear();
         a.active = true;
@@ -599,15 +614,32 @@ TEST_F(SettingsPage, InstallAsksThenRunsTheInstallerAndCloses)
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen[0], "Program will be closed and " + Config.ProductName +
                                " 2.01.03 will be installed. Would you like to continue?");
+        if (c.installer == failing) {
+            // Running: the row says so and the program stays until the installer ends.
+            ASSERT_TRUE(gui::WaitFor([&] { return sw.InstallState == TSoftwareUpdater::Installing; }, 5000));
+            EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Installing " + Config.ProductName + " 2.01.03...");
+            EXPECT_TRUE(SettingsForm->SwUpdateIconCheckingPanel->Visible());
+            gui::WaitFor([] { return false; }, 300);
+            const auto shot = gui::ScenePicture(*SettingsForm->Scene);
+            gui::SavePng(shot, gui::ArtefactDir() / "settings-installing.png");
+            EXPECT_FALSE(loop.Quitting());
+            testfiles::WriteFile(release, "");
+        }
         if (c.error) {
-            ASSERT_EQ(seen.size(), 2u);
-            EXPECT_EQ(seen[1], c.error);
+            // The outcome comes after the question, while the program runs on.
+            ASSERT_TRUE(gui::WaitFor([&] { return seen.size() >= 2; }, 10000));
+            const std::string error = c.error;
+            EXPECT_TRUE(seen[1].ends_with(error.substr(error.find(": ") + 2))) << seen[1];
+            EXPECT_TRUE(seen[1].starts_with("The update could not be installed: ")) << seen[1];
+        }
+        if (c.closes) {
+            ASSERT_TRUE(gui::WaitFor([&] { return loop.Quitting(); }, 10000));
         }
         EXPECT_EQ(loop.Quitting(), c.closes);
         if (c.installs) {
             ASSERT_TRUE(gui::WaitFor([&] { return fs::exists(installed) && fs::exists(restarted); }, 10000));
             EXPECT_EQ(testfiles::ReadFile(installed), Config.SwUpdateDir + "\ninstall -y ./jekcfg-2.1.3.deb\n");
-            EXPECT_EQ(testfiles::ReadFile(restarted), Config.SwUpdateDir + "\nagain\n");
+            EXPECT_EQ(testfiles::ReadFile(restarted), "/\nagain\n");
         } else {
             EXPECT_FALSE(fs::exists(installed));
         }

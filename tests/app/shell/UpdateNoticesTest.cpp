@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "../UpdaterSupport.h"
@@ -14,6 +15,7 @@
 #include "EventLoop.h"
 #include "Folders.h"
 #include "MainForm.h"
+#include "SettingsStore.h"
 #include "UpdateNotification.h"
 
 namespace {
@@ -41,6 +43,12 @@ protected:
         Config.Vendor = "JEK";
         Config.ProductName = "JEK Configurator";
         Config.ProductId = 7;
+        Config.RegistryKey = "Configurator";
+        // An update service is configured (nothing listens there): notices then ask for checks.
+        SetSettingsRoot(SettingsScope::Machine, run + "/etc");
+        SetSettingsRoot(SettingsScope::User, run + "/config");
+        std::filesystem::create_directories(run + "/etc/JEK");
+        std::ofstream(run + "/etc/JEK/Configurator.conf") << "[Values]\nUpdateServer=https://127.0.0.1:1/\n";
         form = new TMainForm(nullptr);
     }
     void TearDown() override
@@ -51,6 +59,8 @@ protected:
         TEventLoop::Shutdown();
         Config = TConfig{};
         ClearFolderOverrides();
+        SetSettingsRoot(SettingsScope::Machine, "");
+        SetSettingsRoot(SettingsScope::User, "");
         std::filesystem::remove_all(run);
     }
     static std::vector<uint8_t> Record(int32_t target, int32_t sender, int32_t software, int32_t firmware, size_t size = 540)
