@@ -135,7 +135,10 @@ int WinMain(const std::vector<std::string>& Args)
     } cleanup;
     CreateShellForms();
     MainForm->Show();
-    const int code = loop.Quitting() ? loop.ExitCode() : loop.Run();
+    int code = loop.Quitting() ? loop.ExitCode() : loop.Run();
+    // A start-up error ends the program with 1 however its dialog went away, also when the main
+    // window was closed while the dialog was shown.
+    if (MainForm && !MainForm->StartupError.empty() && code == 0) code = 1;
     const bool restart = MainForm && MainForm->RestartPending;
     DestroyShellForms();
     if (restart) RestartProgram();

@@ -75,5 +75,30 @@ TEST_F(Program, AnEscapingErrorEndsWithCodeOne)
     EXPECT_NE(Read(err).find("JEK configurator: "), std::string::npos) << Read(err);
 }
 
+#ifdef JEK_CLOSE_WINDOW
+// A start-up error (here a project that cannot be imported) shows its dialog; closing the main
+// window instead of the dialog still ends the program with exit code 1.
+TEST_F(Program, AStartupErrorEndsWithCodeOneWhenTheWindowIsClosed)
+{
+    const fs::path codeFile = dir / "code";
+    ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash -xml '" + (dir / "missing.xml").string() +
+                       "' >/dev/null 2>&1; echo $? > '" + codeFile.string() + ".tmp'; mv '" + codeFile.string() +
+                       ".tmp' '" + codeFile.string() + "') &"),
+              0);
+    const fs::path idFile = dir / "id";
+    ASSERT_EQ(gui::Run("timeout 60 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
+                       idFile.string() + "'"),
+              0);
+    const std::string id = Read(idFile).substr(0, Read(idFile).find('\n'));
+    ::usleep(1500 * 1000);  // the start timer has shown the error by now
+    for (int i = 0; i < 600 && !fs::exists(codeFile); ++i) {
+        if (i % 20 == 0) gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
+        ::usleep(100 * 1000);
+    }
+    ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
+    EXPECT_EQ(Read(codeFile), "1\n");
+}
+#endif
+
 }  // namespace
 #endif
