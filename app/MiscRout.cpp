@@ -4,6 +4,8 @@
 #include "TextCase.h"
 
 #include "Clock.h"
+#include "Config.h"
+#include "Folders.h"
 #include "VersionInfo.h"
 
 #include <openssl/evp.h>
@@ -13,9 +15,11 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -340,10 +344,26 @@ void DebugPrint(const char* format, ...)
     va_start(args, format);
     std::string text = "JekCfg: " + VFormat(format, args);
     va_end(args);
-    // One line per message on a terminal.
-    if (text.back() != '\n')
-        text += '\n';
-    std::fputs(text.c_str(), stderr);
+    // On a terminal only when asked for: a user who starts the program there sees no chatter.
+    if (const char* debug = std::getenv("JEK_DEBUG"); debug && std::string_view(debug) == "1") {
+        // One line per message on a terminal.
+        if (text.back() != '\n')
+            text += '\n';
+        std::fputs(text.c_str(), stderr);
+        return;
+    }
+    // Else where one looks for it on this platform: a log file in the program's data folder.
+    if (Config.AppDataDir.empty())
+        return;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    try {
+        TLogFile(CombinePath(Config.AppDataDir, kDebugLogName), kDebugLogMaxSize, kDebugLogKeepSize, true).WriteText(text);
+    } catch (const std::exception&) {
+        // No data folder to write to: the line is dropped, as a debugger that is not attached would.
+    }
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)

@@ -73,8 +73,12 @@ int32_t DecimalOrZero(std::string_view text);
 // Returns the number of parts stored.
 int SplitText(std::string_view text, char separator, std::initializer_list<std::string*> slots);
 
-// Debug output on stderr, prefixed "JekCfg: ".
+// Debug output, prefixed "JekCfg: ": on stderr when the environment sets JEK_DEBUG=1, else into the
+// debug log of the application-data folder (nothing while that folder is not known).
 void DebugPrint(const char* format, ...) JEK_PRINTF(1, 2);
+inline constexpr const char* kDebugLogName = "debug.log";
+inline constexpr uint32_t kDebugLogMaxSize = 1'048'576;
+inline constexpr uint32_t kDebugLogKeepSize = 262'144;
 
 // UTF-8 to UTF-16 for the boundaries whose format fixes UTF-16; an invalid byte becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -8,6 +8,8 @@
 #include "TextCase.h"
 #include "UiTextHandler.h"
 
+#include <cstdio>
+
 TStartupHooks StartupHooks;
 TStartupResources StartupResources;
 
@@ -102,7 +104,8 @@ bool LoadResourceDll(std::string& startupError)
         if (StartupHooks.LoadStyle)
             StartupHooks.LoadStyle(StartupResources.Style);
     } catch (const std::exception& e) {
-        DebugPrint("%s", e.what());
+        // An error that ends the program, not debug output: its cause goes to the terminal too.
+        std::fprintf(stderr, "JEK configurator: %s\n", e.what());
         startupError = kResourceErrorText;
         return false;
     }

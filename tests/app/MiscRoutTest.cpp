@@ -1,12 +1,14 @@
 #include "MiscRout.h"
 
 #include "Clock.h"
+#include "Config.h"
 #include "VersionInfo.h"
 #include "../fixtures/app/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -298,9 +300,23 @@ TEST(MiscRout, SplitTextFillsSlotsInOrder)
     EXPECT_EQ(b, "q");
 }
 
-TEST(MiscRout, DebugPrintWritesThePrefixedLineToStderr)
+// Debug lines reach the terminal only when asked for; else they go to the data folder's debug log.
+TEST(MiscRout, DebugPrintGoesToTheDebugLogOrToStderrWhenAskedFor)
 {
+    const std::string dir = testfiles::FreshDir();
+    const TConfig saved = Config;
+    Config.AppDataDir = dir;
+    ::unsetenv("JEK_DEBUG");
     testing::internal::CaptureStderr();
     DebugPrint("notice %d from %s", 2, "peer");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "JekCfg: notice 2 from peer\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(testfiles::ReadFile(dir + "/debug.log").find("JekCfg: notice 2 from peer"), std::string::npos);
+
+    ::setenv("JEK_DEBUG", "1", 1);
+    testing::internal::CaptureStderr();
+    DebugPrint("notice %d from %s", 3, "peer");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "JekCfg: notice 3 from peer\n");
+    ::unsetenv("JEK_DEBUG");
+    EXPECT_EQ(testfiles::ReadFile(dir + "/debug.log").find("notice 3"), std::string::npos);
+    Config = saved;
 }

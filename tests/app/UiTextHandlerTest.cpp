@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 std::string CommonXml(const std::vector<std::pair<std::string, std::string>>& languages)
@@ -144,9 +146,12 @@ TEST_F(UiTextHandlerTest, MalformedFilesAreSkippedWithAReason)
     testfiles::WriteFile(dir + "/lang/binary.xml", std::string("\0\xff\xfe garbage", 11));
     testfiles::WriteFile(dir + "/lang/good.xml", SectionXml("Good", {{"IDS_OK", {{"en-EN", "fine"}}}}));
     handler.Init(dir + "/lang");
+    ::setenv("JEK_DEBUG", "1", 1);  // the skipped files' reasons are debug output: on stderr when asked for
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(handler.SetLanguage("en-EN", false));
+    const bool set = handler.SetLanguage("en-EN", false);
     const std::string logged = testing::internal::GetCapturedStderr();
+    ::unsetenv("JEK_DEBUG");
+    ASSERT_TRUE(set);
     EXPECT_EQ(handler.GetText("Good", "Ok", ""), "fine");
     EXPECT_EQ(handler.GetText("Bad", "Anything", "dflt"), "dflt");
     ASSERT_EQ(handler.Problems().size(), 3u);
