@@ -1,4 +1,5 @@
 #include "vg_colors.h"
+#include "vg_colortext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -287,4 +288,33 @@ TvgColor vgStrToColor(std::string_view text)
         }
     }
     return ReadInteger32(s).value_or(0);
+}
+
+std::optional<TvgColor> vgTryStrToColor(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty())
+        return std::nullopt;
+    if (text[0] == '#') {
+        const std::string_view digits = text.substr(1);
+        if (digits.size() != 6 && digits.size() != 8)
+            return std::nullopt;
+        uint32_t value = 0;
+        for (char c : digits) {
+            const int d = HexDigit(c);
+            if (d < 0)
+                return std::nullopt;
+            value = value * 16 + uint32_t(d);
+        }
+        return digits.size() == 6 ? (value | 0xFF000000u) : value;
+    }
+    for (const TvgColorIdent& ident : ColorIdents)
+        if (EqualIgnoringAsciiCase(text, ident.Name))
+            return ReadInteger32(std::string("$") + (ident.Value + 1));
+    if (EqualIgnoringAsciiCase(text, "Transparent"))
+        return 0u;
+    return ReadInteger32(text);
 }

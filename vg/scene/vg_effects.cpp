@@ -5,22 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "vg_animation.h"
 #include "vg_bitmap.h"
 #include "vg_colors.h"
 #include "vg_registry.h"
 #include "vg_visual.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 TvgVisualObject* VisualParentOf(const TvgObject* o) {
     TvgObject* p = o->Parent();
@@ -134,27 +125,11 @@ void TvgEffect::ProcessEffect(TvgCanvas*, TvgBitmap&, float) {}
 
 void TvgEffect::ApplyTrigger(TvgObject* AInstance, const std::string& ATrigger) {
     if (FTrigger.empty() || !AInstance) return;
-    if (Lower(FTrigger).find(Lower(ATrigger)) == std::string::npos) return;
-    bool matched = false;
-    size_t pos = 0;
-    while (pos <= FTrigger.size()) {
-        size_t end = FTrigger.find(';', pos);
-        if (end == std::string::npos) end = FTrigger.size();
-        const std::string pair = FTrigger.substr(pos, end - pos);
-        if (Trim(pair).empty()) break;
-        const size_t eq = pair.find('=');
-        const std::string name = Trim(pair.substr(0, eq));
-        const std::string value = eq == std::string::npos ? std::string() : Trim(pair.substr(eq + 1));
-        const TPropInfo* p = AInstance->ClassInfo().FindProperty(name);
-        if (p && p->Get && (p->Kind == TPropKind::Enumeration || p->Kind == TPropKind::Boolean)) {
-            const TVariant v = p->Get(*AInstance);
-            const std::string text = p->Kind == TPropKind::Boolean ? (v.ToBool() ? "True" : "False")
-                                                                    : p->Enum->NameOf(v.ToInt());
-            matched = Lower(text) == Lower(value);
-        }
-        pos = end + 1;
-    }
-    SetEnabled(matched);
+    // One rule with the animations: the trigger fired is one of the names, whole, and every pair
+    // that names a state of the object holds.
+    const TvgTriggerMatch m = vgMatchTrigger(FTrigger, AInstance, ATrigger);
+    if (!m.Named) return;
+    SetEnabled(m.Compared && m.Holds);
 }
 
 void TvgEffect::UpdateParentEffects() {

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t kSurface = 0xFFFFFFFFu, kBorder = 0xFFC9D1DAu, kText = 0xFF1C2733u;
-constexpr int kPadX = 6, kPadY = 3;
+constexpr int kPadX = 8, kPadY = 5;  // the fields' inner padding, and room for the ascent
 
 void SetHintFont(TvgCanvas& c)
 {

@@ -276,7 +276,14 @@ const TClassInfo& TvgBlurRectangle::StaticClassInfo() {
     return info;
 }
 
-TvgBlurRectangle::TvgBlurRectangle(TComponent* AOwner) : TvgRectangle(AOwner) { Stroke().SetStyle(vgBrushNone); }
+TvgBlurRectangle::TvgBlurRectangle(TComponent* AOwner) : TvgRectangle(AOwner) {
+    Stroke().SetStyle(vgBrushNone);
+    // The cached picture has the stroke in it too.
+    Stroke().OnChanged = [this](TPersistent* S) {
+        StrokeChanged(S);
+        FRecreate = true;
+    };
+}
 TvgBlurRectangle::~TvgBlurRectangle() = default;
 
 void TvgBlurRectangle::SetSoftness(float Value) {
@@ -365,7 +372,14 @@ const TClassInfo& TvgBlurRoundRect::StaticClassInfo() {
     return info;
 }
 
-TvgBlurRoundRect::TvgBlurRoundRect(TComponent* AOwner) : TvgRoundRect(AOwner) { Stroke().SetStyle(vgBrushNone); }
+TvgBlurRoundRect::TvgBlurRoundRect(TComponent* AOwner) : TvgRoundRect(AOwner) {
+    Stroke().SetStyle(vgBrushNone);
+    // The cached picture has the stroke in it too.
+    Stroke().OnChanged = [this](TPersistent* S) {
+        StrokeChanged(S);
+        FRecreate = true;
+    };
+}
 TvgBlurRoundRect::~TvgBlurRoundRect() = default;
 
 void TvgBlurRoundRect::SetSoftness(float Value) {

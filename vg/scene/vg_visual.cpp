@@ -235,13 +235,17 @@ void TvgVisualObject::RecalcEnabled() {
 }
 
 void TvgVisualObject::RecalcUpdateRect() {
+    // How deep in the subtree walk this call is: only the object the walk began at marks upwards.
+    static thread_local int depth = 0;
     FRecalcUpdateRect = true;
+    ++depth;
     for (int i = 0; i < ChildrenCount(); ++i)
         if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcUpdateRect();
-    if (TvgVisualObject* p = VisualParent())
-        if (!p->FClipChildren && (FPosition->X() < 0 || FPosition->Y() < 0 || FPosition->X() + FWidth > p->FWidth ||
-                                  FPosition->Y() + FHeight > p->FHeight))
-            p->FRecalcUpdateRect = true;
+    --depth;
+    if (depth > 0) return;
+    // Every ancestor's area holds its children's (up to one that clips them), so all of them go
+    // stale: painting skips a whole subtree on that cached area.
+    for (TvgVisualObject* p = VisualParent(); p && !p->FClipChildren; p = p->VisualParent()) p->FRecalcUpdateRect = true;
 }
 
 TvgPoint TvgVisualObject::LocalToAbsolute(TvgPoint P) {

@@ -1,8 +1,10 @@
 #include "vg_colors.h"
+#include "vg_colortext.h"
 #include "vg_textforms.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,6 +20,20 @@ TEST(vgColors, TextToColor)
     for (const auto& c : cases)
         EXPECT_EQ(vgStrToColor(c.text), c.color) << '"' << c.text << '"';
     EXPECT_EQ(vgStrToColor(std::string(1, '\0')), 0u);
+}
+
+// What a user types: six digits are opaque, text that is no colour is reported, not read as 0.
+TEST(vgColors, TypedColorTextFailsWhenItIsNoColor)
+{
+    const struct { const char* text; std::optional<uint32_t> color; } cases[] = {
+        {"#FF0000", 0xFFFF0000}, {"#80ff0000", 0x80FF0000}, {" #00ff00 ", 0xFF00FF00}, {"Red", 0xFFFF0000},
+        {"transparent", 0u}, {"$FF00FF00", 0xFF00FF00}, {"#00000000", 0u},
+        {"", std::nullopt}, {"  ", std::nullopt}, {"hello", std::nullopt}, {"#12", std::nullopt},
+        {"#", std::nullopt}, {"#FF00000", std::nullopt}, {"#1FF000000", std::nullopt}, {"#GG0000", std::nullopt},
+        {"12a", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vgTryStrToColor(c.text), c.color) << '"' << c.text << '"';
 }
 
 TEST(vgColors, ColorToTextIsTheStoredForm)

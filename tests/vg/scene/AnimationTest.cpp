@@ -258,6 +258,8 @@ TEST_F(AnimationTest, TriggersStartWhenEveryNamedStateHolds) {
     } cases[] = {
         {"all pairs hold", "IsMouseOver=true;IsPressed=false", "", true, false, tkPlain, "IsPressed", true, false},
         {"a pair differs", "IsMouseOver=true;IsPressed=false", "", true, true, tkPlain, "IsPressed", false, false},
+        {"the first pair differs, the last holds", "IsPressed=false;IsMouseOver=true", "", true, true, tkPlain,
+         "IsMouseOver", false, false},
         {"names ignore case", "IsMouseOver=true;IsPressed=false", "", true, false, tkPlain, "ispressed", true, false},
         {"a part of a name fires nothing", "IsMouseOver=true", "", true, false, tkPlain, "MouseOver", false, false},
         {"a value fires nothing", "IsMouseOver=true", "", true, false, tkPlain, "true", false, false},

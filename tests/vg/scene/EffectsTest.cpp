@@ -147,7 +147,8 @@ TEST(Effect, SettersClamp) {
     }
 }
 
-TEST(Effect, TriggerPairsDecideEnabledByTheLastOne) {
+// The animations' rule: the trigger fired is one of the names, whole, and every pair holds.
+TEST(Effect, TriggerEnablesWhenEveryPairHolds) {
     vgRegisterVisualClasses();
     TvgVisualObject o(nullptr);
     o.SetCanFocused(true);
@@ -161,8 +162,12 @@ TEST(Effect, TriggerPairsDecideEnabledByTheLastOne) {
         {"IsFocused=true", "IsFocused", false, true, false},
         {"isfocused = TRUE", "IsFocused", true, false, true},
         {"IsFocused=true", "IsMouseOver", true, false, false},  // another trigger: untouched
-        {"IsFocused=true;IsMouseOver=true", "IsFocused", true, true, false},  // the last pair decides
+        {"IsFocused=true;IsMouseOver=true", "IsFocused", true, true, false},  // the last pair fails
+        {"IsMouseOver=true;IsFocused=true", "IsFocused", true, false, false},  // the first pair fails
+        {"IsFocused=true", "Focused", true, false, false},  // part of a name: another trigger
+        {"IsFocused=true", "IsFocusedX", true, true, true},
         {"IsMouseOver=false;NoSuch=1", "IsMouseOver", false, false, true},  // unknown names are skipped
+        {"NoSuch=1", "NoSuch", false, true, false},  // nothing of the object compared
         {"", "IsFocused", true, false, false},
     };
     for (auto& k : cases) {

@@ -164,4 +164,42 @@ TEST_F(Paint, HooksRunInOrder) {
                                              "AfterPaint", "OnPaint", "AfterPaint"}));
 }
 
+// A descendant moved or shown outside its parent's bounds must be drawn by the partial repaint
+// that covers it, however deep it sits: the pixels there match a full repaint.
+TEST_F(Paint, PartialRepaintDrawsADescendantOutsideItsParentLikeAFullOne) {
+    struct Case {
+        int depth;
+        bool show;
+    };
+    for (Case k : {Case{2, false}, Case{2, true}, Case{3, false}, Case{3, true}}) {
+        SCOPED_TRACE(testing::Message() << "depth " << k.depth << (k.show ? " shown" : " moved"));
+        TvgVisualObject* parent = &root;
+        Box* last = nullptr;
+        for (int d = 0; d < k.depth; ++d) {
+            last = Add(parent, d + 1 == k.depth ? 0xFFFF0000 : 0xFF0000FF, d == 0 ? 10 : 0, d == 0 ? 10 : 0,
+                       d + 1 == k.depth ? 10 : 20, d + 1 == k.depth ? 10 : 20);
+            parent = last;
+        }
+        if (k.show) {
+            last->SetVisible(false);
+            last->SetPosition(vgPoint(50, 50));
+        }
+        scene.PaintAll();
+        const int before = last->paints;
+        if (k.show)
+            last->SetVisible(true);
+        else
+            last->SetPosition(vgPoint(50, 50));
+        ASSERT_FALSE(scene.rects.empty());
+        scene.Paint();
+        EXPECT_EQ(last->paints, before + 1);
+        const uint32_t partial = scene.Pixel(65, 65);
+        scene.PaintAll();
+        EXPECT_EQ(partial, scene.Pixel(65, 65));
+        EXPECT_LE(ChannelDistance(partial, 0xFFFF0000), 2);
+        root.DeleteChildren();
+        scene.PaintAll();
+    }
+}
+
 }  // namespace

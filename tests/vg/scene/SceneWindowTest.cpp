@@ -1,6 +1,7 @@
 // The scene window without a display: embedded scenes, their update-rect queue and drawing passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "FakeTimerQueue.h"
 #include "TestScene.h"
 #include "vg_action.h"
+#include "vg_backend.h"
 #include "vg_control.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
@@ -421,4 +423,33 @@ TEST_F(SceneWindowTest, ActiveControlAndActionsOfShownControls)
     delete shown;
     EXPECT_EQ(scene->ActiveControl(), nullptr);
     EXPECT_EQ(scene->Focused(), nullptr);
+}
+
+// The hint box keeps an inner padding: its text never touches the border.
+TEST(HintWindow, TextKeepsItsPaddingFromTheBorder) {
+    vgStartBackend();
+    TvgHintWindow hint;
+    for (const char* text : {"Opens the project file", "Wg", "Line one\nLine two, longer"}) {
+        SCOPED_TRACE(text);
+        int w = 0, h = 0;
+        hint.CalcHintSize(text, w, h);
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        std::vector<uint32_t> px(size_t(w) * size_t(h));
+        hint.PaintHint(text, px.data(), w, w, h);
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x)
+                if (ChannelDistance(px[size_t(y) * size_t(w) + size_t(x)], 0xFFFFFFFF) > 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, left) << "no text drawn";
+        EXPECT_GE(left, 6) << w << " x " << h;
+        EXPECT_LE(right, w - 1 - 6) << w << " x " << h;
+        EXPECT_GE(top, 4) << w << " x " << h;
+        EXPECT_LE(bottom, h - 1 - 4) << w << " x " << h;
+    }
 }

@@ -243,6 +243,14 @@ TEST_F(Shapes, BlurredRectangleAppliesOpacityOnceAndRebuildsOnResize) {
     rr->Fill().SetSolidColor(Blue);
     scene.PaintAll();
     EXPECT_EQ(rr->Rebuilds(), 2);
+    // The cached picture holds the stroke too: a stroke change rebuilds it, on both shapes.
+    for (TvgShape* s : {static_cast<TvgShape*>(b), static_cast<TvgShape*>(rr)}) {
+        const int before = s == b ? b->Rebuilds() : rr->Rebuilds();
+        s->Stroke().SetStyle(vgBrushSolid);
+        s->Stroke().SetSolidColor(Blue);
+        scene.PaintAll();
+        EXPECT_EQ(s == b ? b->Rebuilds() : rr->Rebuilds(), before + 1) << s->ClassInfo().Name();
+    }
 }
 
 TEST_F(Shapes, PathWrapModesAndTiles) {
