@@ -150,13 +150,16 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     Preferences.ComPort = field.SlavePath();
     TFirmwareUpgradeForm* form = Form();
     ASSERT_NE(form, nullptr);
-    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 2), Record("Meter", 5, "boot.hex", 1, 2, 9000),
-                                         Record("Breaker", 7, "fw/io.hex", 0, 1, 5000)};
+    std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 2), Record("Meter", 5, "boot.hex", 1, 2, 9000),
+                                   Record("Breaker", 6, "fw/io.hex", 0, 1, 5000)};
+    list[2].objectCode = 0x6010;
     sim->Plan.Actions = {{0, 20, 40}, {0, 10, 40}, {0, 10, 40}};
     std::vector<std::string> labels;
     sim->OnAction = [&](const fwsim::ActionArgs&) { labels.push_back(form->DeviceLabel1->Text()); };
-    std::vector<std::pair<int, uint32_t>> flashed;
-    sim->OnSuccess = [&](const fwsim::ActionArgs& a) { flashed.push_back({a.DeviceAddress, a.Kind}); };
+    // A success gives the field module its new version, as a real upgrade would.
+    sim->OnSuccess = [&](const fwsim::ActionArgs& a) {
+        EXPECT_TRUE(field.Simulator().SetFirmware(a.DeviceAddress, a.ObjectCode, a.Kind, 0x020400));
+    };
     form->InitUpgrade(list);
     const std::string workFolder = form->TempFolder();
     EXPECT_TRUE(fs::is_directory(workFolder));
@@ -178,7 +181,7 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 3, failed: 0, remaining: 0");
     EXPECT_EQ(labels, (std::vector<std::string>{"Upgrading Meter at address 5 (firmware 1/2)",
                                                 "Upgrading Meter at address 5 (firmware 2/2)",
-                                                "Upgrading Breaker at address 7"}));
+                                                "Upgrading Breaker at address 6"}));
     ASSERT_EQ(sim->Actions.size(), 3u);
     // Each file came out whole, plain or encrypted, named by its last path component.
     EXPECT_TRUE(sim->Actions[0].FileContent == Image(70000, 'a'));
@@ -188,8 +191,16 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     EXPECT_EQ(sim->Actions[0].AppVersion, "2.3.4");
     EXPECT_EQ(sim->Actions[0].BootVersion, "1.0.2");
     EXPECT_EQ(sim->Actions[0].InterfaceAddress, 248);
-    EXPECT_EQ(sim->Actions[2].DeviceAddress, 7);
-    EXPECT_EQ(flashed, (std::vector<std::pair<int, uint32_t>>{{5, 0x11}, {5, 0x12}, {7, 0x11}}));
+    EXPECT_EQ(sim->Actions[2].DeviceAddress, 6);
+    // The field simulator reports the new versions.
+    auto application = [&](uint8_t group, uint16_t code, uint8_t kind) {
+        for (const fieldsim::Firmware& f : field.Simulator().FirmwareOf(group, code))
+            if (f.kind == kind) return f.application;
+        return 0u;
+    };
+    EXPECT_EQ(application(5, 0x3501, 0x11), 0x020400u);
+    EXPECT_EQ(application(5, 0x3501, 0x12), 0x020400u);
+    EXPECT_EQ(application(6, 0x6010, 0x11), 0x020400u);
     EXPECT_FALSE(fs::exists(workFolder));
     EXPECT_EQ(sim->CountOf("CleanUp"), 1);
     EXPECT_EQ(sim->Released, 1);
