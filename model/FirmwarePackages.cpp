@@ -329,7 +329,14 @@ struct TFileCloser {
 // Writes pieces to the target, counting and summing them; the file goes when not kept.
 class TEntryTarget {
 public:
-    explicit TEntryTarget(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {}
+    // Sums the data when Summed; minizip checks the CRC of what it inflates itself.
+    TEntryTarget(const std::string& path, bool summed)
+        : path_(path), file_(std::fopen(path.c_str(), "wb")), summed_(summed)
+    {
+        // Few large writes instead of one per piece.
+        if (file_)
+            std::setvbuf(file_.get(), nullptr, _IOFBF, 256u << 10);
+    }
     ~TEntryTarget()
     {
         if (!kept_) {
@@ -342,7 +349,8 @@ public:
     {
         if (n == 0)
             return true;
-        crc_ = crc32(crc_, static_cast<const Bytef*>(data), static_cast<uInt>(n));
+        if (summed_)
+            crc_ = crc32(crc_, static_cast<const Bytef*>(data), static_cast<uInt>(n));
         count_ += n;
         return std::fwrite(data, 1, n, file_.get()) == n;
     }
@@ -357,6 +365,7 @@ public:
 private:
     std::string path_;
     std::unique_ptr<std::FILE, TFileCloser> file_;
+    bool summed_;
     bool kept_ = false;
     uint64_t count_ = 0;
     uLong crc_ = 0;
@@ -460,7 +469,7 @@ TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& en
         return TEntryCopy::EntryNotOpened;
     TOpenEntry open(uf);
 
-    TEntryTarget target(file);
+    TEntryTarget target(file, encrypted);
     if (!target.Opened())
         return TEntryCopy::FileNotWritten;
     if (encrypted) {
@@ -483,7 +492,7 @@ TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& en
         if (open.Close() != UNZ_OK)
             return TEntryCopy::EntryNotRead;
     }
-    if (!haveInfo || target.Count() != info.uncompressed_size || target.Crc() != info.crc)
+    if (!haveInfo || target.Count() != info.uncompressed_size || (encrypted && target.Crc() != info.crc))
         return TEntryCopy::EntryNotRead;
     if (!target.Keep())
         return TEntryCopy::FileNotWritten;

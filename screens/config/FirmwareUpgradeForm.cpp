@@ -138,8 +138,10 @@ TFirmwareUpgradeForm::TFirmwareUpgradeForm(TComponent* AOwner) : TvgForm(AOwner)
             vgScene->SetStyle(MainForm->vgResources);
         OkButton->OnClick = [this](TPersistent* s) { OkButtonClick(s); };
         AbortButton->OnClick = [this](TPersistent* s) { AbortButtonClick(s); };
-        // The background's style is applied now, so its close element can be bound.
-        Background->SetBinding("closebutton", MethodToVariant([this](TPersistent* s) { CloseButtonClick(s); }, this));
+        // The close element and the caption live in the background's style: bound again whenever
+        // the style is applied.
+        Background->OnApplyResource = [this](TPersistent*) { BindStyleParts(); };
+        BindStyleParts();
         ApplyTexts();
     };
     Ask = [](int kind, uint16_t buttons, const std::string& text) {
@@ -153,6 +155,12 @@ TFirmwareUpgradeForm::~TFirmwareUpgradeForm()
     RemoveTempFolder();
     if (FirmwareUpgradeForm == this)
         FirmwareUpgradeForm = nullptr;
+}
+
+void TFirmwareUpgradeForm::BindStyleParts()
+{
+    Background->SetBinding("closebutton", MethodToVariant([this](TPersistent* s) { CloseButtonClick(s); }, this));
+    Background->SetBinding("caption", TVariant(Text("Title", "Firmware upgrade")));
 }
 
 void TFirmwareUpgradeForm::Dispatch(TvgMessage& Message)

@@ -92,6 +92,7 @@ protected:
     void DoClose(TCloseAction& Action) override;
 
 private:
+    void BindStyleParts();
     void Deliver(uint64_t run, std::function<void()> event);
     void EndRun();
     void StartAbortBound();

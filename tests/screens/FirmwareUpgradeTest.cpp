@@ -173,6 +173,10 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
                   gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "firmware-upgrade-midrun.png");
               });
     gui::When([&] { return form->OkButton->Visible(); }, [&] {
+        // The title bar shows the caption and its close element is hooked.
+        auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
+        EXPECT_TRUE(close && close->OnClick);
+        EXPECT_EQ(form->Background->GetBinding("caption").ToString(), "Firmware upgrade");
         gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "firmware-upgrade-done.png");
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
