@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../fixtures/app/TestFiles.h"
 #include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
 #include "SceneDriver.h"
+#include "UiTextHandler.h"
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "UnivModuleAboutForm.h"
@@ -155,6 +157,39 @@ TEST_F(UnivModuleAbout, StandsCentredOnItsDisplayAndTheCloseElementEndsIt)
         EXPECT_TRUE(closed);
         EXPECT_FALSE(form->Visible());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnivModuleAbout, AfterALanguageChangeOnlyTheFixedTextsFollow)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    TUnivModuleAboutForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    Config.ResourceDllPath = bundle;
+    form->FillMode(0, 12);
+    ASSERT_EQ(form->Title1Label->Text(), "Breaker state");
+    // Texts of another language for the same keys, then the notice every form gets.
+    const std::string file = dir + "/univ.xml";
+    std::ofstream(file) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<LST_TRANSLATIONS lst_translations_name="Univ. config">
+  <TRANSLATION translation_ids="IDS_WIRINGDIAGRAM"><LST_VALUES><VALUE value_language="xx" value_string="Schema di cablaggio"/></LST_VALUES></TRANSLATION>
+  <TRANSLATION translation_ids="IDS_REPLICA"><LST_VALUES><VALUE value_language="xx" value_string="REPLICA IT"/></LST_VALUES></TRANSLATION>
+  <TRANSLATION translation_ids="IDS_BREAKERSTATE12ABOUTTITLE"><LST_VALUES><VALUE value_language="xx" value_string="Stato interruttore"/></LST_VALUES></TRANSLATION>
+</LST_TRANSLATIONS>
+)";
+    ASSERT_TRUE(TextHandler.LoadTextFile(file, TextHandler.LanguageCode));
+    TvgMessage notice;
+    notice.Msg = UM_TEXTS_CHANGED;
+    form->Dispatch(notice);
+    form->FillMode(0, 12);
+    EXPECT_EQ(form->Title2Label->Text(), "Schema di cablaggio");
+    EXPECT_EQ(form->SchemaReplicaText->Text(), "REPLICA IT");
+    // The titles and descriptions stay in the language of the first call.
+    EXPECT_EQ(form->Title1Label->Text(), "Breaker state");
 }
 
 }  // namespace
