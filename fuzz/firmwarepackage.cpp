@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a firmware package. The reader takes a path, so each input goes
-// through one temporary file of this process.
+// Reads arbitrary bytes as a firmware package, and copies its entries out as the firmware dialog
+// does. The reader takes a path, so each input goes through one temporary file of this process.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FirmwarePackages.h"
 #include "ModuleModels.h"
 
 namespace {
@@ -17,13 +18,23 @@ namespace {
 struct TTempPackage {
     std::string Path =
         (std::filesystem::temp_directory_path() / ("jek_fuzz_" + std::to_string(getpid()) + ".fwz")).string();
-    ~TTempPackage() { std::remove(Path.c_str()); }
+    std::string Target = Path + ".out";
+    ~TTempPackage()
+    {
+        std::remove(Path.c_str());
+        std::remove(Target.c_str());
+    }
 };
+
+const TTempPackage& Temp()
+{
+    static const TTempPackage package;
+    return package;
+}
 
 const std::string& PackagePath()
 {
-    static const TTempPackage package;
-    return package.Path;
+    return Temp().Path;
 }
 
 TModuleModels& Models()
@@ -52,5 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Models().ReadFirmwarePackage(PackagePath());
     } catch (const std::exception&) {
     }
+    // The names the seeds use, plain and encrypted.
+    for (const char* entry : {"fwz.xml", "app.bin", "fw.bin"})
+        ExtractPackageEntry(PackagePath(), entry, Temp().Target);
     return 0;
 }

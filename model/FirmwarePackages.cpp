@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -315,4 +316,187 @@ std::vector<std::string> TModuleModels::ScanFirmwarePackages(const std::string& 
         }
     }
     return problems;
+}
+
+// ---- copying one entry into a file
+
+namespace {
+
+struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Writes pieces to the target, counting and summing them; the file goes when not kept.
+class TEntryTarget {
+public:
+    // Sums the data when Summed; minizip checks the CRC of what it inflates itself.
+    TEntryTarget(const std::string& path, bool summed)
+        : path_(path), file_(std::fopen(path.c_str(), "wb")), summed_(summed)
+    {
+        // Few large writes instead of one per piece.
+        if (file_)
+            std::setvbuf(file_.get(), nullptr, _IOFBF, 256u << 10);
+    }
+    ~TEntryTarget()
+    {
+        if (!kept_) {
+            file_.reset();
+            std::remove(path_.c_str());
+        }
+    }
+    bool Opened() const { return file_ != nullptr; }
+    bool Write(const void* data, size_t n)
+    {
+        if (n == 0)
+            return true;
+        if (summed_)
+            crc_ = crc32(crc_, static_cast<const Bytef*>(data), static_cast<uInt>(n));
+        count_ += n;
+        return std::fwrite(data, 1, n, file_.get()) == n;
+    }
+    bool Keep()
+    {
+        kept_ = std::fclose(file_.release()) == 0;
+        return kept_;
+    }
+    uint64_t Count() const { return count_; }
+    uLong Crc() const { return crc_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<std::FILE, TFileCloser> file_;
+    bool summed_;
+    bool kept_ = false;
+    uint64_t count_ = 0;
+    uLong crc_ = 0;
+};
+
+// An encrypted entry read raw: deciphered, and inflated when deflated, piece by piece.
+TEntryCopy CopyEncrypted(unzFile zip, const unz_file_info64& info, TEntryTarget& target)
+{
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
+        return TEntryCopy::EntryNotOpened;
+    TZipCipher cipher(kFirmwarePackagePassword);
+    unsigned char in[4096], out[4096];
+    size_t header = 0;
+    uint8_t last = 0;
+
+    z_stream z{};
+    const bool deflated = info.compression_method == Z_DEFLATED;
+    if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return TEntryCopy::EntryNotRead;
+    struct TInflateEnd {
+        z_stream* z;
+        bool on;
+        ~TInflateEnd()
+        {
+            if (on)
+                inflateEnd(z);
+        }
+    } end{&z, deflated};
+
+    bool streamEnded = false;
+    for (;;) {
+        const int n = unzReadCurrentFile(zip, in, sizeof in);
+        if (n < 0)
+            return TEntryCopy::EntryNotRead;
+        if (n == 0)
+            break;
+        size_t i = 0;
+        for (; header < kCipherHeaderSize && i < size_t(n); ++i, ++header)
+            last = cipher.Decrypt(in[i]);
+        if (header < kCipherHeaderSize)
+            continue;
+        if (i > 0 && header == kCipherHeaderSize) {
+            // The header's last byte repeats the CRC's high byte, or the time's when a data
+            // descriptor follows the entry: a mismatch means another password.
+            const uint8_t check =
+                (info.flag & 8) ? static_cast<uint8_t>(info.dosDate >> 8) : static_cast<uint8_t>(info.crc >> 24);
+            if (last != check)
+                return TEntryCopy::EntryNotOpened;
+        }
+        for (size_t k = i; k < size_t(n); ++k)
+            in[k] = cipher.Decrypt(in[k]);
+        if (!deflated) {
+            if (!target.Write(in + i, size_t(n) - i))
+                return TEntryCopy::FileNotWritten;
+            continue;
+        }
+        if (streamEnded) {
+            if (size_t(n) > i)
+                return TEntryCopy::EntryNotRead;  // data after the end of the stream
+            continue;
+        }
+        z.next_in = in + i;
+        z.avail_in = static_cast<uInt>(size_t(n) - i);
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return TEntryCopy::EntryNotRead;
+            if (!target.Write(out, sizeof out - z.avail_out))
+                return TEntryCopy::FileNotWritten;
+            streamEnded = rc == Z_STREAM_END;
+        } while (!streamEnded && (z.avail_in > 0 || z.avail_out == 0));
+        if (streamEnded && z.avail_in > 0)
+            return TEntryCopy::EntryNotRead;  // data after the end of the stream
+    }
+    if (header < kCipherHeaderSize || (deflated && !streamEnded))
+        return TEntryCopy::EntryNotRead;
+    return TEntryCopy::Done;
+}
+
+}  // namespace
+
+TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& entry, const std::string& file,
+                               uint64_t* written)
+{
+    if (written)
+        *written = 0;
+    TZip zip(unzOpen64(package.c_str()));
+    if (!zip)
+        return TEntryCopy::ArchiveNotOpened;
+    const unzFile uf = static_cast<unzFile>(zip.get());
+    if (entry.empty() || unzLocateFile(uf, entry.c_str(), 2 /* without regard to case */) != UNZ_OK)
+        return TEntryCopy::EntryNotFound;
+    unz_file_info64 info{};
+    const bool haveInfo = unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+    const bool encrypted = haveInfo && (info.flag & 1) != 0;
+    int method = 0, level = 0;
+    const int rc = encrypted ? unzOpenCurrentFile3(uf, &method, &level, 1 /* raw */, nullptr) : unzOpenCurrentFile(uf);
+    if (rc != UNZ_OK)
+        return TEntryCopy::EntryNotOpened;
+    TOpenEntry open(uf);
+
+    TEntryTarget target(file, encrypted);
+    if (!target.Opened())
+        return TEntryCopy::FileNotWritten;
+    if (encrypted) {
+        const TEntryCopy copied = CopyEncrypted(uf, info, target);
+        if (copied != TEntryCopy::Done)
+            return copied;
+        open.Close();
+    } else {
+        unsigned char piece[4096];
+        for (;;) {
+            const int n = unzReadCurrentFile(uf, piece, sizeof piece);
+            if (n < 0)
+                return TEntryCopy::EntryNotRead;
+            if (n == 0)
+                break;
+            if (!target.Write(piece, size_t(n)))
+                return TEntryCopy::FileNotWritten;
+        }
+        // A damaged entry shows only here, in the CRC check after the last read.
+        if (open.Close() != UNZ_OK)
+            return TEntryCopy::EntryNotRead;
+    }
+    if (!haveInfo || target.Count() != info.uncompressed_size || (encrypted && target.Crc() != info.crc))
+        return TEntryCopy::EntryNotRead;
+    if (!target.Keep())
+        return TEntryCopy::FileNotWritten;
+    if (written)
+        *written = target.Count();
+    return TEntryCopy::Done;
 }

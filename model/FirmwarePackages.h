@@ -18,3 +18,20 @@ std::vector<std::string> ListFirmwarePackages(const std::string& folder);
 // "%02hu%02hu%2hu" of a version text made of exactly six digits: major << 16 | minor << 8 | build;
 // 0 for any other text.
 uint32_t ParseFirmwareVersionText(const char* text);
+
+// What became of copying one entry of a package into a file; the values other than Done are the
+// firmware dialog's error indexes.
+enum class TEntryCopy : int {
+    Done = -1,
+    ArchiveNotOpened = 4,  // the package is no zip that can be opened
+    EntryNotFound = 5,     // no entry of that name, compared without regard to case
+    EntryNotOpened = 6,    // the entry cannot be opened (unknown method, another password)
+    EntryNotRead = 7,      // a read failed, or the data's CRC or length differ from the header
+    FileNotWritten = 8,    // the target file cannot be created or written
+};
+
+// Copies the entry of the package into the file (replaced when present) in 4096-byte pieces;
+// an encrypted entry is deciphered with the package password and inflated as a stream. The entry's
+// CRC and length are checked; on any failure the file is removed. Written gets the bytes copied.
+TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& entry, const std::string& file,
+                               uint64_t* written = nullptr);

@@ -1,6 +1,7 @@
 #include "Folders.h"
 
 #include <glib.h>
+#include <stdlib.h>
 
 #include <array>
 #include <filesystem>
@@ -112,4 +113,12 @@ bool CreateFolders(const std::string& path)
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return FolderExists(path);
+}
+
+std::string CreateUniqueFolder(const std::string& parent, const std::string& prefix)
+{
+    std::string pattern = CombinePath(parent, prefix + "XXXXXX");
+    if (!mkdtemp(pattern.data()))
+        return {};
+    return pattern;
 }

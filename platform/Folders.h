@@ -30,3 +30,6 @@ bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool CreateFolders(const std::string& path);
+// Makes a new folder of its own under parent, named prefix + six random characters, readable by
+// the user only; its full path, empty when it could not be made.
+std::string CreateUniqueFolder(const std::string& parent, const std::string& prefix);

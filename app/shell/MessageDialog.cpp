@@ -59,8 +59,16 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
         }
     } restore{rootRef, wasEnabled};
 
-    // Owned by the current page's form; with no page shown yet, by the main window itself.
+    // Owned by the current page's form; with no page shown yet, by the main window itself. Asked
+    // from inside a modal dialog, it belongs to that dialog: input then reaches only the modal
+    // window and the windows it owns, and the question stands over it.
     TvgForm* owner = CurrentPage ? CurrentPage : this;
+    const std::vector<TvgForm*>& forms = LiveForms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        if ((*it)->Modal() && (*it)->Window()) {
+            owner = *it;
+            break;
+        }
     auto popup = std::make_unique<TShellMessagePopup>(owner);
     popup->SetName("MessagePopup");
     popup->SetWidth(500);

@@ -1,5 +1,8 @@
-// Registers the firmware-upgrade dialog (ScreenRegistry.h). While it is not built nothing is
-// registered: its slot creates no form and what leads there stays disabled.
+// Registers the firmware-upgrade dialog (ScreenRegistry.h).
+#include "FirmwareUpgradeForm.h"
 #include "Screens.h"
 
-void RegisterFirmwareUpgradeDialog() {}
+void RegisterFirmwareUpgradeDialog()
+{
+    RegisterScreenForm<TFirmwareUpgradeForm>(TScreenSlot::FirmwareUpgrade);
+}

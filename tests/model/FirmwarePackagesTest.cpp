@@ -220,3 +220,100 @@ TEST_F(FirmwarePackagesTest, VersionTextIsExactlySixDigits)
         EXPECT_EQ(ParseFirmwareVersionText(c.text), c.version) << c.text;
     EXPECT_EQ(ParseFirmwareVersionText(nullptr), 0u);
 }
+
+namespace {
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Half noise, half text: deflate has work to do and the data spans many 4096-byte pieces.
+std::string FirmwareImage(size_t size)
+{
+    std::string s(size, '\0');
+    uint32_t x = 12345;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = i % 2 ? static_cast<char>(x >> 16) : static_cast<char>('A' + i % 26);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(FirmwarePackagesTest, EntryIsCopiedWholePlainOrEncryptedStoredOrDeflated)
+{
+    const std::string image = FirmwareImage(300001);
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* options;
+    } cases[] = {
+        {"plain-stored", "", "-0"},
+        {"plain-deflated", "", "-9"},
+        {"encrypted-stored", kFirmwarePackagePassword, "-0"},
+        {"encrypted-deflated", kFirmwarePackagePassword, "-6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string package =
+            Package(std::string(c.name) + ".fwz", {{"APP.HEX", image}, {"small.hex", "x"}}, c.password, c.options);
+        const fs::path target = root_ / "out.hex";
+        uint64_t written = 0;
+        // The name is found without regard to case; an existing file is replaced.
+        WriteFile(target, "old content that is longer than nothing");
+        EXPECT_EQ(ExtractPackageEntry(package, "app.hex", target.string(), &written), TEntryCopy::Done);
+        EXPECT_EQ(written, image.size());
+        EXPECT_TRUE(ReadWhole(target) == image);
+        EXPECT_EQ(ExtractPackageEntry(package, "small.hex", target.string(), &written), TEntryCopy::Done);
+        EXPECT_EQ(ReadWhole(target), "x");
+    }
+}
+
+TEST_F(FirmwarePackagesTest, EntryThatCannotBeCopiedLeavesNoFile)
+{
+    const std::string image = FirmwareImage(200000);
+    const std::string plain = Package("plain.fwz", {{"app.hex", image}}, "", "-0");
+    const std::string encrypted = Package("enc.fwz", {{"app.hex", image}}, kFirmwarePackagePassword, "-6");
+    const std::string otherPassword = Package("other.fwz", {{"app.hex", image}}, "ABCD", "-6");
+    WriteFile(root_ / "packages" / "nozip.fwz", "this is no zip archive at all");
+    // A byte changed in the middle of the entry's data: found only by the CRC.
+    auto damaged = [&](const std::string& from, const std::string& name) {
+        std::string bytes = ReadWhole(from);
+        bytes[bytes.size() / 2] ^= 0x5A;
+        WriteFile(root_ / "packages" / name, bytes);
+        return (root_ / "packages" / name).string();
+    };
+    const std::string damagedPlain = damaged(plain, "damaged-plain.fwz");
+    const std::string damagedEncrypted = damaged(encrypted, "damaged-enc.fwz");
+    // The archive cut short within the entry: no central directory left.
+    WriteFile(root_ / "packages" / "cut.fwz", ReadWhole(plain).substr(0, 100000));
+
+    const fs::path target = root_ / "out.hex";
+    struct Case {
+        const char* what;
+        std::string package, entry, file;
+        TEntryCopy expected;
+    } cases[] = {
+        {"no package", Folder() + "/missing.fwz", "app.hex", target.string(), TEntryCopy::ArchiveNotOpened},
+        {"no zip", Folder() + "/nozip.fwz", "app.hex", target.string(), TEntryCopy::ArchiveNotOpened},
+        {"cut short", Folder() + "/cut.fwz", "app.hex", target.string(), TEntryCopy::ArchiveNotOpened},
+        {"missing entry", plain, "boot.hex", target.string(), TEntryCopy::EntryNotFound},
+        {"empty entry name", plain, "", target.string(), TEntryCopy::EntryNotFound},
+        {"another password", otherPassword, "app.hex", target.string(), TEntryCopy::EntryNotOpened},
+        {"damaged plain", damagedPlain, "app.hex", target.string(), TEntryCopy::EntryNotRead},
+        {"damaged encrypted", damagedEncrypted, "app.hex", target.string(), TEntryCopy::EntryNotRead},
+        {"no such folder", plain, "app.hex", (root_ / "none" / "out.hex").string(), TEntryCopy::FileNotWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(target, "stale");
+        fs::remove(target);
+        uint64_t written = 99;
+        EXPECT_EQ(ExtractPackageEntry(c.package, c.entry, c.file, &written), c.expected);
+        EXPECT_EQ(written, 0u);
+        EXPECT_FALSE(fs::exists(c.file));
+    }
+}

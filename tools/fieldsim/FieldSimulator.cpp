@@ -1264,6 +1264,40 @@ ModuleState FieldSimulator::Module(size_t index) const
     return impl_->modules.at(index).state;
 }
 
+bool FieldSimulator::SetFirmware(uint8_t group, uint16_t objectCode, uint8_t kind, uint32_t application)
+{
+    std::lock_guard lock(impl_->mutex);
+    std::vector<Firmware>* records = nullptr;
+    if (group == 0)
+        records = &impl_->scenario.interface.firmware;
+    for (auto& m : impl_->modules)
+        if (!records && m.setup.group == group && m.setup.objectCode == objectCode)
+            records = &m.setup.firmware;
+    if (!records)
+        return false;
+    for (Firmware& f : *records)
+        if (f.kind == kind) {
+            f.application = application & 0xFFFFFF;
+            return true;
+        }
+    Firmware added;
+    added.kind = kind;
+    added.application = application & 0xFFFFFF;
+    records->push_back(added);
+    return true;
+}
+
+std::vector<Firmware> FieldSimulator::FirmwareOf(uint8_t group, uint16_t objectCode) const
+{
+    std::lock_guard lock(impl_->mutex);
+    if (group == 0)
+        return impl_->scenario.interface.firmware;
+    for (const auto& m : impl_->modules)
+        if (m.setup.group == group && m.setup.objectCode == objectCode)
+            return m.setup.firmware;
+    return {};
+}
+
 uint8_t FieldSimulator::InterfaceAddress() const
 {
     std::lock_guard lock(impl_->mutex);

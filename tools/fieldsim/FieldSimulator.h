@@ -87,6 +87,13 @@ public:
     // The configuration table as the Interface hands it out (without any fault).
     Bytes ConfigurationTable() const;
 
+    // The firmware side: after an upgrade the first module of the group address and object code
+    // (group 0: the Interface) reports the new application version for the firmware kind; a kind
+    // it lacks is added. False when there is no such device.
+    bool SetFirmware(uint8_t group, uint16_t objectCode, uint8_t kind, uint32_t application);
+    // The firmware records that device reports now.
+    std::vector<Firmware> FirmwareOf(uint8_t group, uint16_t objectCode) const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,9 @@
+#pragma once
+// Where the firmware dialog gets its component: the program's own factory, which finds none on
+// this computer, unless a test or a plug-in gave another.
+#include "FirmwareUpdater.h"
+
+// Raises "No firmware-update component is installed on this computer." (translated).
+std::unique_ptr<IFirmwareUpdater> CreateFirmwareUpdater();
+// An empty factory restores the program's own.
+void SetFirmwareUpdaterFactory(TFirmwareUpdaterFactory Factory);

@@ -1,0 +1,60 @@
+#pragma once
+// The about box of a universal module's mode: its title, its description, the schema picture and
+// the wiring diagram, the pictures read from the companion resource bundle. It has no OK button:
+// the close element of the title bar ends it.
+#include <string>
+
+#include "vg_form.h"
+
+class TvgScene;
+class TvgBackground;
+class TvgLabel;
+class TvgRectangle;
+class TvgText;
+class TvgImage;
+class TvgLayout;
+class TvgBitmap;
+
+class TUnivModuleAboutForm : public TvgForm {
+    VG_DECLARE_CLASS
+public:
+    explicit TUnivModuleAboutForm(TComponent* AOwner);
+    ~TUnivModuleAboutForm() override;
+
+    TvgScene* vgScene = nullptr;
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgLabel* Title1Label = nullptr;
+    TvgRectangle* Box1Rectangle = nullptr;
+    TvgText* DescriptionText = nullptr;
+    TvgImage* SchemaImage = nullptr;
+    TvgText* SchemaReplicaText = nullptr;
+    TvgLayout* BottomLayout = nullptr;
+    TvgLabel* Title2Label = nullptr;
+    TvgRectangle* Box2Rectangle = nullptr;
+    TvgImage* WiringImage = nullptr;
+
+    // Fills the box for the mode of the kind (0 state, 1 command) and shows it modally.
+    void ShowMode(int kind, int mode);
+    // ShowMode's filling alone (tests look at the box without its modal run).
+    void FillMode(int kind, int mode);
+
+    void Dispatch(TvgMessage& Message) override;
+    void ApplyTexts();
+    void RootApplyResource(TPersistent* Sender);
+    void CancelButtonClick(TPersistent* Sender);
+    void FormResize(TPersistent* Sender);
+    void FormShow(TPersistent* Sender);
+
+    // The bundle entry of a picture resource.
+    static std::string PictureEntry(int id);
+
+private:
+    void LayoutBox();
+    std::string FCaption;
+    int FSchemaHeight = -1;  // of the schema picture; -1 none
+    bool FWiring = false, FReplica = false;
+    void LoadPictures(int schemaId, int wiringId, TvgBitmap& schema, TvgBitmap& wiring);
+};
+
+extern TUnivModuleAboutForm* UnivModuleAboutForm;

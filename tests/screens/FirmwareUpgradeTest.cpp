@@ -1,0 +1,525 @@
+// The firmware upgrade dialog against the simulated component: a whole run on screen, the set-up's
+// failures, the cases of one run (labels, questions, results, extraction failures, aborts), the
+// estimate on a fake clock, and the question shown over the dialog.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "../fixtures/app/TestFiles.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "FieldBench.h"
+#include "FirmwarePackages.h"
+#include "FirmwareUpdaterFactory.h"
+#include "FirmwareUpgradeForm.h"
+#include "MainForm.h"
+#include "PortEnum.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "tools/fwsim/FirmwareSimulator.h"
+#include "vg_buttons.h"
+#include "vg_indicators.h"
+#include "vg_messagepopup.h"
+#include "vg_scene.h"
+#include "vg_text_controls.h"
+
+namespace fs = std::filesystem;
+using TFirmware = TFirmwareUpgradeForm::TFirmwareToUpgrade;
+
+namespace {
+
+std::string Image(size_t size, char seed)
+{
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = char(seed + (i * 7) % 251);
+    return s;
+}
+
+class FirmwareUpgrade : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ResetScreenSlots();
+        RegisterFirmwareUpgradeDialog();
+        InstallScreenSlots();
+        sim = std::make_shared<fwsim::Bench>();
+        SetFirmwareUpdaterFactory(fwsim::FactoryOf(sim));
+        // A package with a plain and an encrypted entry, and one entry inside a folder.
+        const fs::path stage = fs::path(dir) / "stage";
+        fs::create_directories(stage / "fw");
+        std::ofstream(stage / "app.hex", std::ios::binary) << Image(70000, 'a');
+        std::ofstream(stage / "boot.hex", std::ios::binary) << Image(9000, 'b');
+        std::ofstream(stage / "fw" / "io.hex", std::ios::binary) << Image(5000, 'c');
+        package = dir + "/meter.fwz";
+        const std::string zip = "cd '" + stage.string() + "' && zip -q -X '" + package + "' app.hex fw/io.hex && zip -q -X -P " +
+                                kFirmwarePackagePassword + " '" + package + "' boot.hex";
+        ASSERT_EQ(std::system(zip.c_str()), 0);
+        // The port is a file that exists; the component never opens it here.
+        port = dir + "/port";
+        std::ofstream(port) << "";
+    }
+    // The program on screen, its port preference and log folder the test's.
+    void Begin()
+    {
+        Start({"-nosplash"});
+        WaitForMenu();
+        Preferences.ComPort = port;
+        Config.AppDataDir = dir + "/data";
+    }
+    void TearDown() override
+    {
+        SetDefaultClock(nullptr);
+        ShellFixture::TearDown();
+        SetFirmwareUpdaterFactory(nullptr);
+        ResetScreenSlots();
+    }
+    static TFirmwareUpgradeForm* Form()
+    {
+        return dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
+    }
+    TFirmware Record(const std::string& model, uint8_t address, const std::string& entry, int index = 0,
+                     uint32_t count = 1, uint32_t size = 70000) const
+    {
+        TFirmware f;
+        f.objectCode = 0x3501;
+        f.modelName = model;
+        f.address = address;
+        f.kind = uint8_t(0x11 + index);
+        f.bootLoaderVersion = 0x010002;
+        f.applicationVersion = 0x020304;
+        f.targetVersion = 0x020400;
+        f.index = index;
+        f.count = count;
+        f.package = package;
+        f.entry = entry;
+        f.size = size;
+        return f;
+    }
+    // Starts a run without showing the dialog: its timer and the component's events run in the
+    // test's loop, questions are answered from the list (Yes when it runs out).
+    void StartHeadless(const std::vector<TFirmware>& list)
+    {
+        TFirmwareUpgradeForm* form = Form();
+        form->Ask = [this](int kind, uint16_t, const std::string& text) {
+            asked.push_back({kind, text});
+            if (onAsk) onAsk();
+            if (answers.empty()) return int(mrYes);
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+        // The dialog keeps the caller's list, which must outlive the run.
+        runList = list;
+        form->InitUpgrade(runList);
+        form->FormShow(nullptr);
+    }
+    int RunHeadless(const std::vector<TFirmware>& list)
+    {
+        StartHeadless(list);
+        EXPECT_TRUE(gui::WaitFor([] { return Form()->Finished(); }, 20000));
+        const int result = Form()->OkResult();
+        folder = Form()->TempFolder();
+        Form()->FormHide(nullptr);
+        return result;
+    }
+
+    std::shared_ptr<fwsim::Bench> sim;
+    std::string package, folder, port;
+    std::vector<TFirmware> runList;
+    struct Question {
+        int kind;
+        std::string text;
+    };
+    std::vector<Question> asked;
+    std::vector<int> answers;
+    std::function<void()> onAsk;
+};
+
+TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
+{
+    FieldBench field("small.json");
+    Begin();
+    Preferences.ComPort = field.SlavePath();
+    TFirmwareUpgradeForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 2), Record("Meter", 5, "boot.hex", 1, 2, 9000),
+                                   Record("Breaker", 6, "fw/io.hex", 0, 1, 5000)};
+    list[2].objectCode = 0x6010;
+    sim->Plan.Actions = {{0, 20, 40}, {0, 10, 40}, {0, 10, 40}};
+    std::vector<std::string> labels;
+    sim->OnAction = [&](const fwsim::ActionArgs&) { labels.push_back(form->DeviceLabel1->Text()); };
+    // A success gives the field module its new version, as a real upgrade would.
+    sim->OnSuccess = [&](const fwsim::ActionArgs& a) {
+        EXPECT_TRUE(field.Simulator().SetFirmware(a.DeviceAddress, a.ObjectCode, a.Kind, 0x020400));
+    };
+    form->InitUpgrade(list);
+    const std::string workFolder = form->TempFolder();
+    EXPECT_TRUE(fs::is_directory(workFolder));
+    EXPECT_EQ(sim->InitPort, field.SlavePath());
+    EXPECT_EQ(sim->InitLogFolder, dir + "/data");
+
+    // Mid-run: the second firmware under way.
+    gui::When([&] { return sim->Actions.size() == 2 && form->DeviceProgressBar->Value() >= 0.5f; },
+              [&] {
+                  gui::Settle();
+                  gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "firmware-upgrade-midrun.png");
+              });
+    gui::When([&] { return form->OkButton->Visible(); }, [&] {
+        // The title bar shows the caption and its close element is hooked.
+        auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
+        EXPECT_TRUE(close && close->OnClick);
+        EXPECT_EQ(form->Background->GetBinding("caption").ToString(), "Firmware upgrade");
+        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "firmware-upgrade-done.png");
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+
+    EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 3, failed: 0, remaining: 0");
+    EXPECT_EQ(labels, (std::vector<std::string>{"Upgrading Meter at address 5 (firmware 1/2)",
+                                                "Upgrading Meter at address 5 (firmware 2/2)",
+                                                "Upgrading Breaker at address 6"}));
+    ASSERT_EQ(sim->Actions.size(), 3u);
+    // Each file came out whole, plain or encrypted, named by its last path component.
+    EXPECT_TRUE(sim->Actions[0].FileContent == Image(70000, 'a'));
+    EXPECT_TRUE(sim->Actions[1].FileContent == Image(9000, 'b'));
+    EXPECT_TRUE(sim->Actions[2].FileContent == Image(5000, 'c'));
+    EXPECT_EQ(sim->Actions[2].PathHEX, workFolder + "/io.hex");
+    EXPECT_EQ(sim->Actions[0].AppVersion, "2.3.4");
+    EXPECT_EQ(sim->Actions[0].BootVersion, "1.0.2");
+    EXPECT_EQ(sim->Actions[0].InterfaceAddress, 248);
+    EXPECT_EQ(sim->Actions[2].DeviceAddress, 6);
+    // The field simulator reports the new versions.
+    auto application = [&](uint8_t group, uint16_t code, uint8_t kind) {
+        for (const fieldsim::Firmware& f : field.Simulator().FirmwareOf(group, code))
+            if (f.kind == kind) return f.application;
+        return 0u;
+    };
+    EXPECT_EQ(application(5, 0x3501, 0x11), 0x020400u);
+    EXPECT_EQ(application(5, 0x3501, 0x12), 0x020400u);
+    EXPECT_EQ(application(6, 0x6010, 0x11), 0x020400u);
+    EXPECT_FALSE(fs::exists(workFolder));
+    EXPECT_EQ(sim->CountOf("CleanUp"), 1);
+    EXPECT_EQ(sim->Released, 1);
+}
+
+TEST_F(FirmwareUpgrade, ProgramsOwnComponentIsMissingAndNothingStarts)
+{
+    Begin();
+    SetFirmwareUpdaterFactory(nullptr);
+    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex")};
+    try {
+        Form()->InitUpgrade(list);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "No firmware-update component is installed on this computer.");
+    }
+    EXPECT_EQ(Form()->TempFolder(), "");
+}
+
+TEST_F(FirmwareUpgrade, SetUpFailsWithItsTextAndKeepsNothing)
+{
+    Begin();
+    const std::string existing = Preferences.ComPort;
+    struct Case {
+        const char* what;
+        std::string port;
+        int init;
+        const char* error;  // nullptr: it succeeds
+    } cases[] = {
+        {"existing device path", existing, 0, nullptr},
+        {"auto without an Interface", "AUTO", 0, "Invalid COM port"},
+        {"a port name that is not there", "COM12", 0, "Invalid COM port"},
+        {"empty", "", 0, "Invalid COM port"},
+        {"Init 4", existing, 4, "XML file does not exist"},
+        {"Init 20", existing, 20, "Unknow error"},
+    };
+    SetSysfsRoot(dir + "/nosysfs");
+    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preferences.ComPort = c.port;
+        sim->Plan.InitResult = c.init;
+        const int made = sim->Made, released = sim->Released;
+        std::string error;
+        try {
+            Form()->InitUpgrade(list);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(sim->Made, made + 1);
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(sim->Released, released + 1);
+            EXPECT_EQ(Form()->TempFolder(), "");
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(sim->InitPort, existing);
+            EXPECT_TRUE(fs::is_directory(Form()->TempFolder()));
+            Form()->FormHide(nullptr);
+        }
+    }
+    SetSysfsRoot("");
+}
+
+TEST_F(FirmwareUpgrade, RunsEndAsTheirFirmwareAndAnswersSay)
+{
+    Begin();
+    using O = fwsim::ActionScript::Outcome;
+    const fwsim::ActionScript ok{0, 3, 5, O::Success, ""}, failing{0, 3, 5, O::Error, "Device not responding"};
+    auto three = [&] {
+        return std::vector<TFirmware>{Record("Meter", 5, "app.hex", 0, 3), Record("Meter", 5, "boot.hex", 1, 3),
+                                      Record("Meter", 5, "app.hex", 2, 3)};
+    };
+    auto five = [&] {
+        std::vector<TFirmware> l;
+        for (int i = 0; i < 5; ++i) l.push_back(Record("Switch", 9, "app.hex", 0, 1));
+        return l;
+    };
+    struct Case {
+        const char* what;
+        std::vector<TFirmware> list;
+        std::vector<fwsim::ActionScript> actions;
+        std::vector<int> answers;
+        int result;
+        size_t actionsRun;
+        std::vector<std::string> questions;  // each must hold this text
+        const char* counters;
+    } cases[] = {
+        {"one firmware", {Record("Meter", 5, "app.hex")}, {ok}, {}, mrOk, 1, {},
+         "Upgraded firmware: 1, failed: 0, remaining: 0"},
+        {"one firmware fails", {Record("Meter", 5, "app.hex")}, {failing}, {mrYes}, mrCancel, 1,
+         {"An error occurred upgrading firmware of Meter at address 5.\nError: Device not responding\n\nWould you like "
+          "to continue to upgrade other firmware?"},
+         "Upgraded firmware: 0, failed: 1, remaining: 0"},
+        {"second of three fails, Yes", three(), {ok, failing, ok}, {mrYes}, mrCancel, 3,
+         {"An error occurred upgrading firmware 2/3 of Meter at address 5.\nError: Device not responding"},
+         "Upgraded firmware: 2, failed: 1, remaining: 0"},
+        {"No after the first of five", five(), {failing}, {mrNo}, mrCancel, 1, {"Error: Device not responding"},
+         "Upgraded firmware: 0, failed: 1, remaining: 4"},
+        {"all fail, always Yes", three(), {failing, {3}, {12}}, {}, mrCancel, 3,
+         {"Error: Device not responding", "Error: Mismatched firmware version", "Error: Unknown error"},
+         "Upgraded firmware: 0, failed: 3, remaining: 0"},
+        {"missing entry", {Record("Meter", 5, "none.hex")}, {}, {}, mrCancel, 0, {"Error: Unable to locate firmware file"},
+         "Upgraded firmware: 0, failed: 1, remaining: 0"},
+        {"unreadable package", {[&] { auto r = Record("Meter", 5, "app.hex"); r.package = dir + "/none.fwz"; return r; }()},
+         {}, {}, mrCancel, 0, {"Error: Unable to open archive file"}, "Upgraded firmware: 0, failed: 1, remaining: 0"},
+        {"entry naming a folder", {Record("Meter", 5, "fw/")}, {}, {}, mrCancel, 0,
+         {"Error: Error opening firmware file"}, "Upgraded firmware: 0, failed: 1, remaining: 0"},
+        {"climbing entry", {Record("Meter", 5, "../..")}, {}, {}, mrCancel, 0, {"Error: Error opening firmware file"},
+         "Upgraded firmware: 0, failed: 1, remaining: 0"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim->Plan.Actions = c.actions;
+        sim->Actions.clear();
+        asked.clear();
+        answers = c.answers;
+        EXPECT_EQ(RunHeadless(c.list), c.result);
+        EXPECT_EQ(sim->Actions.size(), c.actionsRun);
+        ASSERT_EQ(asked.size(), c.questions.size());
+        for (size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(asked[i].kind, 1);
+            EXPECT_NE(asked[i].text.find(c.questions[i]), std::string::npos) << asked[i].text;
+        }
+        // The counters stay as they were shown with the question.
+        EXPECT_EQ(Form()->OverallLabel2->Text(), c.counters);
+        EXPECT_FALSE(fs::exists(folder));
+    }
+}
+
+TEST_F(FirmwareUpgrade, BadProgressReportsChangeNothing)
+{
+    Begin();
+    sim->Plan.Actions = {{0, 0, 5, fwsim::ActionScript::Outcome::None, ""}};
+    StartHeadless({Record("Meter", 5, "app.hex")});
+    TFirmwareUpgradeForm* form = Form();
+    ASSERT_TRUE(gui::WaitFor([&] { return sim->Actions.size() == 1; }));
+    form->UpgradeProgress(nullptr, 2, 4);
+    EXPECT_FLOAT_EQ(form->DeviceProgressBar->Value(), 0.5f);
+    for (auto [current, total] : {std::pair{0, 4}, {5, 4}, {-1, 4}, {1, 0}, {3, -3}}) {
+        form->UpgradeProgress(nullptr, current, total);
+        EXPECT_FLOAT_EQ(form->DeviceProgressBar->Value(), 0.5f) << current << "/" << total;
+        EXPECT_FLOAT_EQ(form->OverallProgressBar->Value(), 0.5f);
+    }
+    form->FormHide(nullptr);
+}
+
+TEST_F(FirmwareUpgrade, AbortEndsAtTheOutcomeOrAfterItsBoundAndStartsNothingMore)
+{
+    Begin();
+    using O = fwsim::ActionScript::Outcome;
+    for (O end : {O::Error, O::None}) {
+        SCOPED_TRACE(end == O::Error ? "outcome comes" : "outcome never comes");
+        FakeClock clock(DefaultClock().MonotonicMs());
+        SetDefaultClock(&clock);
+        sim->Plan.Actions = {{0, 100, 1000, end, "Device not responding"}};
+        sim->Actions.clear();
+        sim->Calls.clear();
+        asked.clear();
+        answers = {mrYes};
+        StartHeadless({Record("Meter", 5, "app.hex"), Record("Meter", 6, "app.hex")});
+        TFirmwareUpgradeForm* form = Form();
+        for (int i = 0; i < 50 && sim->Actions.empty(); ++i) {
+            clock.Advance(1);
+            TEventLoop::Instance().ProcessPending();
+        }
+        ASSERT_EQ(sim->Actions.size(), 1u);
+        form->AbortButtonClick(nullptr);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].kind, 0);
+        EXPECT_EQ(asked[0].text, "Aborting firmware upgrading procedure may cause module failure.\nAre you sure you "
+                                 "want to abort upgrading procedure?");
+        EXPECT_EQ(sim->CountOf("StopUpgrade"), 1);
+        // A second press, or Escape's way, asks nothing.
+        form->AbortButtonClick(nullptr);
+        form->CloseButtonClick(nullptr);
+        EXPECT_EQ(asked.size(), 1u);
+        if (end == O::None) {
+            clock.Advance(TFirmwareUpgradeForm::kAbortBoundMs - 1);
+            TEventLoop::Instance().ProcessPending();
+            EXPECT_FALSE(form->Finished());
+            clock.Advance(1);
+        }
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Instance().ProcessPending();
+        EXPECT_TRUE(form->Finished());
+        EXPECT_EQ(form->OkResult(), mrAbort);
+        EXPECT_TRUE(form->OkButton->Visible());
+        // The aborted firmware is not counted, and no other one started.
+        EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 0, failed: 0, remaining: 2");
+        clock.Advance(60000);
+        TEventLoop::Instance().ProcessPending();
+        EXPECT_EQ(sim->Actions.size(), 1u);
+        form->FormHide(nullptr);
+        SetDefaultClock(nullptr);
+    }
+}
+
+TEST_F(FirmwareUpgrade, OutcomeDuringTheQuestionWaitsForTheAnswer)
+{
+    Begin();
+    // The outcome of the first firmware comes while the abort question is open; with No the run
+    // goes on only after the answer, and the second firmware starts then.
+    sim->Plan.Actions = {{0, 1, 5, fwsim::ActionScript::Outcome::Success, ""}};
+    answers = {mrNo};
+    bool outcomeDuringQuestion = false;
+    onAsk = [&] {
+        const size_t before = sim->Actions.size();
+        gui::WaitFor([] { return false; }, 200);
+        outcomeDuringQuestion = Form()->OverallLabel2->Text().find("Upgraded firmware: 0") != std::string::npos &&
+                                sim->Actions.size() == before;
+    };
+    StartHeadless({Record("Meter", 5, "app.hex"), Record("Meter", 6, "app.hex")});
+    ASSERT_TRUE(gui::WaitFor([&] { return sim->Actions.size() == 1; }));
+    Form()->AbortButtonClick(nullptr);
+    EXPECT_TRUE(outcomeDuringQuestion);
+    EXPECT_TRUE(gui::WaitFor([] { return Form()->Finished(); }));
+    EXPECT_EQ(Form()->OkResult(), mrOk);
+    EXPECT_EQ(sim->Actions.size(), 2u);
+    Form()->FormHide(nullptr);
+}
+
+TEST_F(FirmwareUpgrade, EstimateSettlesBeforeItIsShown)
+{
+    Begin();
+    FakeClock clock(DefaultClock().MonotonicMs());
+    SetDefaultClock(&clock);
+    sim->Plan.Actions = {{0, 0, 5, fwsim::ActionScript::Outcome::None, ""}};
+    StartHeadless({Record("Meter", 5, "app.hex", 0, 1, 10000)});
+    TFirmwareUpgradeForm* form = Form();
+    for (int i = 0; i < 50 && sim->Actions.empty(); ++i) {
+            clock.Advance(1);
+            TEventLoop::Instance().ProcessPending();
+        }
+    ASSERT_EQ(sim->Actions.size(), 1u);
+    form->UpgradeProgress(nullptr, 1, 10000);
+    // One byte a pack: the estimate is remaining x elapsed / done.
+    struct Step {
+        int64_t atMs;
+        int pack;
+        const char* shown;
+    } steps[] = {
+        {1000, 79, "Estimated time of completion:  calculating..."},  // 125.6 s, nothing before it
+        {1500, 120, "Estimated time of completion:  calculating..."}, // the same second: unchanged
+        {2000, 157, "Estimated time of completion:  2 min, 5 s"},     // 125.4 s, steady
+        {3000, 666, "Estimated time of completion:  calculating..."}, // 42.0 s, jumped
+        {4000, 866, "Estimated time of completion:  42 s"},           // 42.2 s
+        {5000, 4000, "Estimated time of completion:  calculating..."},// 7.5 s
+        {6000, 4444, "Estimated time of completion:  < 10 s"},        // 7.5 s
+    };
+    int64_t now = 0;
+    for (const Step& s : steps) {
+        clock.Advance(s.atMs - now);
+        now = s.atMs;
+        form->UpgradeProgress(nullptr, s.pack, 10000);
+        EXPECT_EQ(form->EtcLabel->Text(), s.shown) << s.atMs;
+    }
+    form->FormHide(nullptr);
+    SetDefaultClock(nullptr);
+}
+
+TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
+{
+    Begin();
+    TFirmwareUpgradeForm* form = Form();
+    const fwsim::ActionScript failing{0, 3, 20, fwsim::ActionScript::Outcome::Error, "Device not responding"};
+    sim->Plan.Actions = {failing, failing, failing};
+    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 3), Record("Meter", 5, "app.hex", 1, 3),
+                                         Record("Meter", 5, "app.hex", 2, 3)};
+    form->InitUpgrade(list);
+    int questions = 0;
+    bool popupOnTop = false;
+    std::function<void()> closeWhenDone;
+
+    // First question: Enter takes the default button (Yes); second: Escape gives No.
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        ++questions;
+        TWindow* w = PopupWindow(popup);
+        ASSERT_NE(w, nullptr);
+        if (questions == 1) {
+            // The question belongs to the dialog (so it takes input while the dialog is modal)
+            // and stands over it.
+            const gui::TPicture mine = gui::Composed(*w);
+            const TWinRect at = w->ScreenBounds(), d = form->Window()->ScreenBounds();
+            popupOnTop = w->Owner() == form->Window() && at.Left < d.Right && d.Left < at.Right && at.Top < d.Bottom &&
+                         d.Top < at.Bottom;
+            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "firmware-upgrade-error-question-main.png");
+            gui::TPicture dialog = gui::Composed(*form->Window());
+            for (int y = 0; y < mine.Height; ++y)
+                for (int x = 0; x < mine.Width; ++x) {
+                    const int dx = x + at.Left - d.Left, dy = y + at.Top - d.Top;
+                    if (dx >= 0 && dy >= 0 && dx < dialog.Width && dy < dialog.Height)
+                        dialog.Cells[size_t(dy) * dialog.Width + dx] = mine.At(x, y);
+                }
+            gui::SavePng(dialog, gui::ArtefactDir() / "firmware-upgrade-error-question.png");
+            gui::PressKey(*w, vk::Return);
+            OnDialog(answer);
+        } else {
+            gui::PressKey(*w, vk::Escape);
+            // Once the run has ended, Escape on the dialog closes it as OK would.
+            closeWhenDone = [&] {
+                if (form->Finished() && form->Window())
+                    gui::PressKey(*form->Window(), vk::Escape);
+                else
+                    TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, closeWhenDone);
+            };
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 20, closeWhenDone);
+        }
+    };
+    OnDialog(answer);
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(popupOnTop);
+    EXPECT_EQ(sim->Actions.size(), 2u);
+    EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 0, failed: 2, remaining: 1");
+}
+
+}  // namespace
