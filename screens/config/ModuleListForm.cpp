@@ -970,8 +970,10 @@ void TModuleListForm::PanelGroupsHelpClick(TPersistent* Sender)
         HelpCalloutPanel->SetPosition(TvgPoint{left, top});
         HelpCalloutPanel->ApplyResource();
         HelpCalloutPanel->SetBinding("caption", TVariant(std::string()));
-        if (auto* close = dynamic_cast<TvgVisualObject*>(HelpCalloutPanel->FindResource("closebutton")))
+        if (auto* close = dynamic_cast<TvgVisualObject*>(HelpCalloutPanel->FindResource("closebutton"))) {
+            close->SetPosition(TvgPoint{HelpCalloutPanel->Width() - close->Width() - 12, 12});
             close->OnClick = [this](TPersistent* s) { PanelGroupsHelpClick(s); };
+        }
         HelpCalloutPanel->SetParent(Root);
         FHelpPage = HelpPagePath(KnownFolder(FolderKind::ProgramFile), TextHandler.HelpLanguageCode());
         if (FHelpPage.empty())

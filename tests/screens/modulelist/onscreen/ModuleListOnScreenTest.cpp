@@ -121,7 +121,10 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
     auto* panel = gui::Find<TvgVisualObject>(Scene(), "UsbImportTablePanel");
     for (int i = 0; i < panel->ChildrenCount() && !light; ++i)
         if (auto* cell = dynamic_cast<TvgLabel*>(panel->GetChild(i)); cell && cell->Visible())
-            for (int j = 0; j < cell->ChildrenCount() && !light; ++j) light = dynamic_cast<TvgCheckBox*>(cell->GetChild(j));
+            for (int j = 0; j < cell->ChildrenCount() && !light; ++j)
+                if (auto* box = dynamic_cast<TvgCheckBox*>(cell->GetChild(j));
+                    box && box->Resource() == "CheckBoxPhysicalButtonStyle")
+                    light = box;
     ASSERT_NE(light, nullptr);
     const size_t entry = size_t(light->Tag);
     ASSERT_GE(entry, 1u);
@@ -141,7 +144,8 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
     EXPECT_TRUE(moduleSetsOnline);
     EXPECT_FALSE(ModuleSets.SoftwareAddressing);
     ASSERT_EQ(ModuleSets.Sets.size(), 2u);
-    EXPECT_EQ(ModuleSets.Sets[0]->Name, "Main board");
+    EXPECT_NE(ModuleSets.FindSetByAddress(5), nullptr);
+    EXPECT_NE(ModuleSets.FindSetByAddress(6), nullptr);
 }
 
 TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTypedAddresses)
