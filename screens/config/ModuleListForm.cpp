@@ -6,6 +6,7 @@
 #include "BusyWait.h"
 #include "Clock.h"
 #include "Config.h"
+#include "EventLoop.h"
 #include "FieldJob.h"
 #include "Folders.h"
 #include "MainForm.h"
@@ -858,6 +859,13 @@ void TModuleListForm::Redisplay()
         Find<TvgVisualObject>("UsbAddressingContinueButton")->SetEnabled(UpdateAddressingResults(false) == 0);
 }
 
+// The tables are rebuilt after the click that asked for it has ended: the rebuild destroys the button
+// that was clicked.
+void TModuleListForm::PostRedisplay()
+{
+    TEventLoop::Instance().Post([this] { Redisplay(); });
+}
+
 void TModuleListForm::UnivConfigButtonClick(TPersistent* Sender)
 {
     auto* button = dynamic_cast<TvgObject*>(Sender);
@@ -876,7 +884,7 @@ void TModuleListForm::UnivConfigButtonClick(TPersistent* Sender)
     e.DesiredConfiguration = uint8_t(result);
     e.DesiredObjectCode = uint32_t(code);
     e.DesiredModel = ModuleModels.FindByObjectCode(code);
-    Redisplay();
+    PostRedisplay();
 }
 
 void TModuleListForm::UsbImportAddressingLightCheckBoxClick(TPersistent* Sender)
@@ -901,7 +909,7 @@ void TModuleListForm::SyncInterfaceRtcClick(TPersistent*)
     const uint32_t r = RunJob([&] { return ModuleSets.SetInterfaceRtc(now, port); });
     if (r != 0) return;
     FieldStructure.ClockOffset = 0;
-    Redisplay();
+    PostRedisplay();
 }
 
 // ---- texts, notifications, help -----------------------------------------------------------------

@@ -112,6 +112,7 @@ private:
     void AddActionButton(const std::string& Prefix, TvgLabel* Cell, int Index, bool Clock);
     void AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* Cell, int Index, const std::string& Hint);
     void Redisplay();
+    void PostRedisplay();
     std::string ModelReference(const TFieldModule& Entry) const;
     void SetFirmwareHint(bool Warn);
     // Runs a job of the field through the busy wait.

@@ -190,6 +190,49 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     EXPECT_NE(ModuleSets.FindSetByAddress(9), nullptr);
 }
 
+TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
+{
+    FieldBench bench("universal.json");
+    std::vector<std::pair<int, int>> asked;
+    PageCalls.ConfigureUniversal = [&](int kind, int mode) {
+        asked.emplace_back(kind, mode);
+        return kind == 0 ? 11 : -1;  // the state module becomes a trip state module; others cancelled
+    };
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_TRUE(page->BasicAddressing);
+    ASSERT_EQ(page->FieldStructure.Count(), 4u);
+    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(page->FieldStructure.Entries[i].Unconfigured) << i;
+    Picture("modulelist-universal");
+
+    // Cancelled: nothing changes.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
+    ASSERT_TRUE(gui::WaitFor([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked[0], std::make_pair(1, 255));
+    EXPECT_EQ(page->FieldStructure.Entries[2].DesiredObjectCode, 0x420Au);
+
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked[1], std::make_pair(0, 255));
+    const TFieldModule& state = page->FieldStructure.Entries[1];
+    EXPECT_EQ(state.DesiredConfiguration, 11);
+    EXPECT_EQ(state.DesiredObjectCode, 0x4206u);
+    ASSERT_NE(state.DesiredModel, nullptr);
+    EXPECT_EQ(state.DesiredModel->ObjectCode, 0x4206);
+    gui::Settle();
+    auto* name = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(gui::TextOf(*name->Parent()), state.DesiredModel->DisplayName());
+
+    // Continue writes the dip switch: the field module now is a trip state module.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4206);
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
+}
+
 TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
 {
     FieldBench bench("small.json");
