@@ -233,6 +233,59 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
 }
 
+TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    // Newer files for the Interface and two modules, as a scanned package gives them.
+    ModuleModels.FindByObjectCode(0x2101)->AddFirmwareFile(0x11, 0x010300, "/fw/intf.fwz", "intf.bin", 1000);
+    ModuleModels.FindByObjectCode(0x2201)->AddFirmwareFile(0x11, 0x010400, "/fw/mod.fwz", "in.bin", 2000);
+    ModuleModels.FindByObjectCode(0x3201)->AddFirmwareFile(0x11, 0x010200, "/fw/mod.fwz", "cc.bin", 3000);
+    std::vector<TFirmwareRequest> handed;
+    PageCalls.UpgradeFirmware = [&](const std::vector<TFirmwareRequest>& list) {
+        handed = list;
+        return mrOk;
+    };
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    EXPECT_EQ(page->UpgradableFirmwareCount, 3);
+    ASSERT_EQ(page->FirmwareCheckBoxes.size(), 3u);
+    auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
+    auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
+    EXPECT_TRUE(all->IsChecked());
+    EXPECT_TRUE(button->Enabled());
+    EXPECT_NE(Label("UsbImportResultLabel2").find("obsolete firmware"), std::string::npos);
+
+    // One of three unchecked: the all box stays checked with a half-opaque mark.
+    TvgCheckBox* first = page->FirmwareCheckBoxes[0];
+    EXPECT_EQ(first->Tag, 0);
+    first->SetIsChecked(false);
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(all->IsChecked());
+    auto* mark = dynamic_cast<TvgVisualObject*>(all->FindResource("checkmark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FLOAT_EQ(mark->Opacity(), 0.5f);
+    Picture("modulelist-firmware");
+    // All unchecked: the all box clears and the button is disabled.
+    for (TvgCheckBox* b : page->FirmwareCheckBoxes) b->SetIsChecked(false);
+    EXPECT_FALSE(all->IsChecked());
+    EXPECT_FALSE(button->Enabled());
+    page->FirmwareCheckBoxes[1]->SetIsChecked(true);
+    page->FirmwareCheckBoxes[2]->SetIsChecked(true);
+
+    const size_t logBefore = bench.Simulator().Log().size();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportFirmwareButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !handed.empty(); }, 60000));
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].objectCode, 0x2201);
+    EXPECT_EQ(handed[0].targetVersion, 0x010400u);
+    EXPECT_EQ(handed[0].entry, "in.bin");
+    EXPECT_EQ(handed[1].objectCode, 0x3201);
+    // The field is read again afterwards.
+    EXPECT_TRUE(gui::WaitFor([&] { return bench.Simulator().Log().size() > logBefore + 5; }, 60000));
+}
+
 TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
 {
     FieldBench bench("small.json");
