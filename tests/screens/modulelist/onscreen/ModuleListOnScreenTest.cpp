@@ -286,6 +286,30 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
     EXPECT_TRUE(gui::WaitFor([&] { return bench.Simulator().Log().size() > logBefore + 5; }, 60000));
 }
 
+TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
+{
+    fieldsim::Scenario faulty = RotaryField();
+    faulty.modules[1].rotary = 0;
+    auto bench = std::make_unique<FieldBench>(faulty);
+    StartOn(*bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n1 module with error");
+    EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found errors");
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportAdvancedButton")));
+    Picture("modulelist-error-table");
+
+    // The switch set right in the field, Refresh reads again and shows the modules.
+    auto fixed = std::make_unique<FieldBench>(RotaryField());
+    bench.reset();
+    Preferences.ComPort = fixed->SlavePath();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportTableTitleLabel") == "Found modules"; }, 60000));
+    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n4 modules - 2 groups");
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+}
+
 TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
 {
     FieldBench bench("small.json");
