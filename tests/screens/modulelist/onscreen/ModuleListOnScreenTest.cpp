@@ -310,6 +310,37 @@ TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
 }
 
+TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    ASSERT_EQ(ModuleSets.Sets.size(), 2u);
+
+    // Online editing with export: a clean validation goes on by itself, exporting on the way.
+    moduleSetsShown = false;
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    bench.Simulator().ClearLog();
+    Menu("EditOnlineButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_FALSE(PageShown());
+    EXPECT_TRUE(moduleSetsOnline);
+    size_t writes = 0, failed = 0;
+    for (const auto& r : bench.Simulator().Log()) {
+        const int f = r.innerFunction >= 0 ? r.innerFunction : r.function;
+        if (f == 16 || f == 6) ++writes;
+        if (r.failed) ++failed;
+    }
+    EXPECT_GT(writes, 0u);
+    EXPECT_EQ(failed, 0u);
+}
+
 TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
 {
     FieldBench bench("small.json");
