@@ -3,13 +3,39 @@
 // The page that offers a call fills its entry in its registration function (ScreenRegistry.h);
 // the caller tests the entry, so a page that is not built yet leaves its callers' buttons disabled.
 // A page that needs a further call adds an entry here, with the comment of who fills it.
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class TModuleSet;
+
+// One firmware to write, as the firmware-upgrade dialog takes it (its TFirmwareToUpgrade): built by
+// the module-list page.
+struct TFirmwareRequest {
+    uint16_t objectCode = 0;
+    std::string modelName;
+    uint8_t address = 0;
+    uint8_t kind = 0;
+    uint32_t bootLoaderVersion = 0;
+    uint32_t applicationVersion = 0;
+    uint32_t targetVersion = 0;
+    int32_t index = 0;
+    int32_t count = 0;
+    std::string package;
+    std::string entry;
+    int32_t size = 0;
+};
 
 struct TPageCalls {
     // The modules page: loads the set's modules, online or offline, and shows the page
     // (TModulesForm::Load, then ShowPage). Filled by the modules page.
     std::function<void(TModuleSet* set, bool online)> ShowModules;
+    // The firmware-upgrade dialog: InitUpgrade with the list, then the dialog shown modally; its
+    // modal result (1 OK). Throws what InitUpgrade throws. Filled by the firmware-upgrade dialog.
+    std::function<int(const std::vector<TFirmwareRequest>& list)> UpgradeFirmware;
+    // The universal-module dialogs' Execute (kind 0 state, 1 command, 2 contactor) with the current
+    // mode; the chosen mode, -1 when cancelled. Filled by the universal-module dialogs.
+    std::function<int(int kind, int mode)> ConfigureUniversal;
 };
 extern TPageCalls PageCalls;

@@ -1,5 +1,26 @@
-// Registers the module-list page (ScreenRegistry.h). While it is not built nothing is
-// registered: its slot creates no form and what leads there stays disabled.
+// Registers the module-list page (ScreenRegistry.h) and the menu's hooks into it.
+#include "MainForm.h"
+#include "ModuleListForm.h"
 #include "Screens.h"
 
-void RegisterModuleListScreen() {}
+namespace {
+TModuleListForm* Page() { return dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList)); }
+}  // namespace
+
+void RegisterModuleListScreen()
+{
+    RegisterScreenForm<TModuleListForm>(TScreenSlot::ModuleList);
+    ShellPages.ReadFieldStructure = [] {
+        TModuleListForm* page = Page();
+        return page ? page->ReadFieldStructure() : 1;
+    };
+    ShellPages.StartModuleList = [](int mode, bool autoContinue) {
+        TModuleListForm* page = Page();
+        if (!page) return 0;
+        page->ShowFirstTab();
+        return page->BeginSession(mode, autoContinue);
+    };
+    ShellPages.ShowModuleList = [] {
+        ShowScreen(TScreenSlot::ModuleList);
+    };
+}

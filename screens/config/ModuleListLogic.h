@@ -1,0 +1,96 @@
+#pragma once
+// What the module-list page decides without a screen: the status table of the result cells, the
+// firmware flags and hints, the cell spans of channels and pairs, the addresses given to modules
+// without one, the universal-module table, the summary and advice texts, the help page's path and
+// the firmware button's hint. The form (ModuleListForm.h) draws what these give.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FieldStructure.h"
+#include "PageCalls.h"
+
+class TModule;
+class TModuleModel;
+
+// ---- result cells
+struct TStatusEntry {
+    std::string Text;
+    std::string Hint;
+};
+inline constexpr int kStatusCount = 15;
+// The status table, its texts looked up at the first use in the run and kept afterwards.
+const std::array<TStatusEntry, kStatusCount>& StatusTable();
+// Forgets the kept texts (tests of the first use).
+void ResetStatusTable();
+// Icons of a result cell by status: 0 ok, 1 warning, 2 error.
+int StatusIcon(int32_t status);
+
+// ---- firmware
+// Clears and sets the flags of every firmware record of every entry; returns the number of records
+// flagged upgradable.
+int32_t ComputeFirmwareFlags(TFieldStructure& structure, bool forceUpgrade);
+// Row indexes after the firmware check: -1 for entries not selected; a channel entry takes the index
+// of the first selected entry from itself on, when the model has that many channels.
+void AssignRowIndexes(TFieldStructure& structure);
+
+enum class TFirmwareMark { None, UseUsb, Assistance };
+struct TFirmwareCell {
+    bool Empty = true;          // no firmware records: the cell keeps "-"
+    std::string Hint;           // mark-up
+    TFirmwareMark Mark = TFirmwareMark::None;
+    bool Upgradable = false;    // some record carries the upgradable flag
+    // The style the cell takes; empty when it gets a check box (upgradable, not marked).
+    std::string Style() const;
+};
+TFirmwareCell FirmwareCellOf(const TFieldModule& entry);
+
+// The firmware of the checked entries (indexes in row order) for the upgrade dialog.
+std::vector<TFirmwareRequest> FirmwareRequests(const TFieldStructure& structure, const std::vector<int>& entries,
+                                               bool forceUpgrade);
+// The one firmware of a broken Interface for the recovery: empty when the entry has no model or no
+// file of kind 0x11.
+std::vector<TFirmwareRequest> RecoveryRequest(const TFieldModule& interfaceEntry);
+// The recovery check of an Interface that refused its configuration table: 0 when it may be
+// recovered, else 0x50001 (no model), 0x50003 (not one firmware of kind 0x11) or 0x50004 (version
+// not 0 or no newer file).
+uint32_t RecoveryCheck(const TFieldModule& interfaceEntry);
+
+// ---- table layout
+struct TCellSpans {
+    int Light = 1;     // rows of column 0; 0: no cell
+    int Address = 1;   // rows of column 4
+    int Firmware = 1;  // rows of column 6
+};
+TCellSpans CellSpansOf(const TFieldStructure& structure, size_t index);
+
+// ---- addressing
+enum class TAddressGift { None, Given, NoneFree };
+// Gives the Interface 247 when it has no address and every module without one the lowest free
+// address; none above 247: with one missing and none free nothing is given.
+TAddressGift GiveMissingAddresses(TFieldStructure& structure);
+// A spin box's text as an address: 0 when it is no decimal number in 1..247.
+int AddressOfText(const std::string& text);
+
+// ---- universal modules
+enum class TUnivKind { State = 0, Command = 1, Contactor = 2 };
+TUnivKind UniversalKindOf(const TModuleModel& model);
+// The object code for a chosen mode (255 or 0..15); 0 when the choice is not taken.
+int32_t UniversalObjectCode(TUnivKind kind, int value);
+
+// ---- texts
+// "Found:\n%d %s - %d %s" with the plurals, or the error summary.
+std::string FoundModulesText(uint32_t entries, uint32_t groups);
+std::string FoundErrorsText(uint32_t errors);
+// Advice keys: addressing, mode, verdict, entry count and the firmware note.
+std::string AdviceText(bool basic, int mode, int verdict, uint32_t entries, int32_t upgradable);
+std::string ErrorAdviceText(bool basic, int mode);
+
+// The help page beside the program: "<program>.<code>.help/addressingprocedure.htm", else the
+// English one, else empty.
+std::string HelpPagePath(const std::string& programPath, const std::string& code);
+// The firmware buttons' hint: the plain hint, with the red warning unless the firmware-file updater
+// exists, is enabled and its state is 1.
+std::string FirmwareButtonHint(bool warn);
+bool FirmwareFilesMayBeStale();

@@ -1,0 +1,391 @@
+// The module-list page as a new user meets it, under the private display through the menu, against
+// the field simulator: the read, the result table, the diagnostic LED, Continue to the module sets,
+// the online export, the error table, the addressing table and the help callout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../../../fixtures/app/TestFiles.h"
+#include "Config.h"
+#include "FieldBench.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "ModuleListForm.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "PageCalls.h"
+#include "ReleaseNotesView.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_messagepopup.h"
+#include "vg_scene.h"
+#include "vg_spinbox.h"
+#include "vg_text_controls.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ModuleListPage : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // The program's own model table: the scenarios' object codes are the product's.
+        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                       {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        ResetScreenSlots();
+        RegisterModuleListScreen();
+        InstallScreenSlots();
+        PageCalls = {};
+        ShellPages.ShowModuleSets = [this](bool online) {
+            moduleSetsShown = true;
+            moduleSetsOnline = online;
+        };
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        PageCalls = {};
+    }
+    int WatchdogSeconds() const override { return 300; }
+
+    static TModuleListForm* Page() { return dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList)); }
+    static TvgCustomScene& Scene() { return *Page()->vgScene; }
+    // The program on screen with its preferred port on the simulator (the start reads the settings).
+    void StartOn(FieldBench& bench)
+    {
+        Start({"-nosplash"});
+        WaitForMenu();
+        Preferences.ComPort = bench.SlavePath();
+    }
+    // The menu's sheet of the configuration entries, then the entry.
+    void Menu(const std::string& entry)
+    {
+        // A message nobody expected fails the test instead of holding its loop.
+        if (!expectDialog)
+            OnDialog([](TvgMessagePopup* popup) {
+                ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+                gui::PressKey(*PopupWindow(popup), vk::Return);
+            });
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+        gui::WaitFor([] { return false; }, 300);
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry));
+    }
+    bool PageShown() const { return MainForm->CurrentPage == Page(); }
+    void Picture(const std::string& name)
+    {
+        gui::WaitFor([] { return false; }, 300);
+        ASSERT_TRUE(gui::SaveWindowPng(Scene(), gui::ArtefactDir() / (name + ".png")));
+    }
+    std::string Label(const std::string& name) { return gui::TextOf(*gui::FindObject(Scene(), name)); }
+
+    bool expectDialog = false;
+    bool moduleSetsShown = false;
+    bool moduleSetsOnline = false;
+};
+
+// small.json with every rotary switch at its device's address: rotary-switch addressing.
+fieldsim::Scenario RotaryField()
+{
+    fieldsim::Scenario s = FieldBench::Load("small.json");
+    s.interface.rotary = s.interface.address;
+    for (auto& m : s.modules) m.rotary = m.group;
+    return s;
+}
+
+TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    EXPECT_EQ(page->TabPrefix, "UsbImport");
+    EXPECT_EQ(Label("HeaderTitleLabel"), "Read configuration from USB");
+    const size_t modules = bench.Simulator().ModuleCount();
+    EXPECT_EQ(page->FieldStructure.Count(), modules + 1);
+    EXPECT_NE(Label("UsbImportResultLabel1").find("Found:\n"), std::string::npos);
+    Picture("modulelist-basic-table");
+
+    // The first light check box lights its module in the field; the box follows.
+    TvgCheckBox* light = nullptr;
+    auto* panel = gui::Find<TvgVisualObject>(Scene(), "UsbImportTablePanel");
+    for (int i = 0; i < panel->ChildrenCount() && !light; ++i)
+        if (auto* cell = dynamic_cast<TvgLabel*>(panel->GetChild(i)); cell && cell->Visible())
+            for (int j = 0; j < cell->ChildrenCount() && !light; ++j)
+                if (auto* box = dynamic_cast<TvgCheckBox*>(cell->GetChild(j));
+                    box && box->Resource() == "CheckBoxPhysicalButtonStyle")
+                    light = box;
+    ASSERT_NE(light, nullptr);
+    const size_t entry = size_t(light->Tag);
+    ASSERT_GE(entry, 1u);
+    page->UsbImportAddressingLightCheckBoxClick(light);
+    EXPECT_TRUE(light->IsChecked());
+    EXPECT_TRUE(bench.Simulator().Module(entry - 1).led);
+    // A job that fails leaves the box as it was.
+    bench.Silence();
+    page->UsbImportAddressingLightCheckBoxClick(light);
+    EXPECT_TRUE(light->IsChecked());
+    bench.Simulator().ClearFaults();
+
+    // Continue imports the structure and opens the module sets online.
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_TRUE(moduleSetsOnline);
+    EXPECT_FALSE(ModuleSets.SoftwareAddressing);
+    ASSERT_EQ(ModuleSets.Sets.size(), 2u);
+    EXPECT_NE(ModuleSets.FindSetByAddress(5), nullptr);
+    EXPECT_NE(ModuleSets.FindSetByAddress(6), nullptr);
+}
+
+TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTypedAddresses)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    EXPECT_FALSE(page->BasicAddressing);
+    EXPECT_EQ(page->TabPrefix, "UsbAddressing");
+    auto* cont = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton");
+    EXPECT_TRUE(cont->Enabled());
+    Picture("modulelist-addressing-table");
+
+    // Typing a letter disables Continue and keeps the address; a number is validated at once.
+    TvgSpinBox* spin = nullptr;
+    for (TvgObject* cell = gui::FindObject(Scene(), "UsbAddressingTablePanel"); cell && !spin;) {
+        for (int i = 0; i < cell->ChildrenCount() && !spin; ++i)
+            if (auto* label = dynamic_cast<TvgLabel*>(cell->GetChild(i)); label && label->Visible())
+                for (int j = 0; j < label->ChildrenCount() && !spin; ++j)
+                    if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && b->Tag > 0) spin = b;
+        break;
+    }
+    ASSERT_NE(spin, nullptr);
+    const size_t entry = size_t(spin->Tag);
+    const uint8_t before = page->FieldStructure.Entries[entry].DesiredGroupAddress;
+    spin->SetText("x");
+    page->UsbAddressingSpinBoxesChangeTracking(spin);
+    EXPECT_FALSE(cont->Enabled());
+    EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, before);
+    spin->SetText("9");
+    page->UsbAddressingSpinBoxesChangeTracking(spin);
+    EXPECT_TRUE(cont->Enabled());
+    EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, 9);
+
+    // Continue writes the address, imports in software addressing and opens the module sets.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_TRUE(ModuleSets.SoftwareAddressing);
+    EXPECT_EQ(bench.Simulator().Module(entry - 1).group, 9);
+    EXPECT_NE(ModuleSets.FindSetByAddress(9), nullptr);
+}
+
+TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
+{
+    FieldBench bench("universal.json");
+    std::vector<std::pair<int, int>> asked;
+    PageCalls.ConfigureUniversal = [&](int kind, int mode) {
+        asked.emplace_back(kind, mode);
+        return kind == 0 ? 11 : -1;  // the state module becomes a trip state module; others cancelled
+    };
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_TRUE(page->BasicAddressing);
+    ASSERT_EQ(page->FieldStructure.Count(), 4u);
+    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(page->FieldStructure.Entries[i].Unconfigured) << i;
+    Picture("modulelist-universal");
+
+    // Cancelled: nothing changes.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
+    ASSERT_TRUE(gui::WaitFor([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked[0], std::make_pair(1, 255));
+    EXPECT_EQ(page->FieldStructure.Entries[2].DesiredObjectCode, 0x420Au);
+
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked[1], std::make_pair(0, 255));
+    const TFieldModule& state = page->FieldStructure.Entries[1];
+    EXPECT_EQ(state.DesiredConfiguration, 11);
+    EXPECT_EQ(state.DesiredObjectCode, 0x4206u);
+    ASSERT_NE(state.DesiredModel, nullptr);
+    EXPECT_EQ(state.DesiredModel->ObjectCode, 0x4206);
+    gui::Settle();
+    auto* name = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(gui::TextOf(*name->Parent()), state.DesiredModel->DisplayName());
+
+    // Continue writes the dip switch: the field module now is a trip state module.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4206);
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
+}
+
+TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    // Newer files for the Interface and two modules, as a scanned package gives them.
+    ModuleModels.FindByObjectCode(0x2101)->AddFirmwareFile(0x11, 0x010300, "/fw/intf.fwz", "intf.bin", 1000);
+    ModuleModels.FindByObjectCode(0x2201)->AddFirmwareFile(0x11, 0x010400, "/fw/mod.fwz", "in.bin", 2000);
+    ModuleModels.FindByObjectCode(0x3201)->AddFirmwareFile(0x11, 0x010200, "/fw/mod.fwz", "cc.bin", 3000);
+    std::vector<TFirmwareRequest> handed;
+    PageCalls.UpgradeFirmware = [&](const std::vector<TFirmwareRequest>& list) {
+        handed = list;
+        return mrOk;
+    };
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    EXPECT_EQ(page->UpgradableFirmwareCount, 3);
+    ASSERT_EQ(page->FirmwareCheckBoxes.size(), 3u);
+    auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
+    auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
+    EXPECT_TRUE(all->IsChecked());
+    EXPECT_TRUE(button->Enabled());
+    EXPECT_NE(Label("UsbImportResultLabel2").find("obsolete firmware"), std::string::npos);
+
+    // One of three unchecked: the all box stays checked with a half-opaque mark.
+    TvgCheckBox* first = page->FirmwareCheckBoxes[0];
+    EXPECT_EQ(first->Tag, 0);
+    first->SetIsChecked(false);
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(all->IsChecked());
+    auto* mark = dynamic_cast<TvgVisualObject*>(all->FindResource("checkmark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FLOAT_EQ(mark->Opacity(), 0.5f);
+    Picture("modulelist-firmware");
+    // All unchecked: the all box clears and the button is disabled.
+    for (TvgCheckBox* b : page->FirmwareCheckBoxes) b->SetIsChecked(false);
+    EXPECT_FALSE(all->IsChecked());
+    EXPECT_FALSE(button->Enabled());
+    page->FirmwareCheckBoxes[1]->SetIsChecked(true);
+    page->FirmwareCheckBoxes[2]->SetIsChecked(true);
+
+    const size_t logBefore = bench.Simulator().Log().size();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportFirmwareButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !handed.empty(); }, 60000));
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].objectCode, 0x2201);
+    EXPECT_EQ(handed[0].targetVersion, 0x010400u);
+    EXPECT_EQ(handed[0].entry, "in.bin");
+    EXPECT_EQ(handed[1].objectCode, 0x3201);
+    // The field is read again afterwards.
+    EXPECT_TRUE(gui::WaitFor([&] { return bench.Simulator().Log().size() > logBefore + 5; }, 60000));
+}
+
+TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
+{
+    fieldsim::Scenario faulty = RotaryField();
+    faulty.modules[1].rotary = 0;
+    auto bench = std::make_unique<FieldBench>(faulty);
+    StartOn(*bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n1 module with error");
+    EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found errors");
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportAdvancedButton")));
+    Picture("modulelist-error-table");
+
+    // The switch set right in the field, Refresh reads again and shows the modules.
+    auto fixed = std::make_unique<FieldBench>(RotaryField());
+    bench.reset();
+    Preferences.ComPort = fixed->SlavePath();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportTableTitleLabel") == "Found modules"; }, 60000));
+    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n4 modules - 2 groups");
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+}
+
+TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    ASSERT_EQ(ModuleSets.Sets.size(), 2u);
+
+    // Online editing with export: a clean validation goes on by itself, exporting on the way.
+    moduleSetsShown = false;
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    bench.Simulator().ClearLog();
+    Menu("EditOnlineButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_FALSE(PageShown());
+    EXPECT_TRUE(moduleSetsOnline);
+    size_t writes = 0, failed = 0;
+    for (const auto& r : bench.Simulator().Log()) {
+        const int f = r.innerFunction >= 0 ? r.innerFunction : r.function;
+        if (f == 16 || f == 6) ++writes;
+        if (r.failed) ++failed;
+    }
+    EXPECT_GT(writes, 0u);
+    EXPECT_EQ(failed, 0u);
+}
+
+TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    bench.Silence();
+    expectDialog = true;
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
+    EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos);
+    EXPECT_NE(message.find("Error: 0001-"), std::string::npos) << message;
+    gui::WaitFor([] { return false; }, 500);
+    EXPECT_FALSE(PageShown());
+}
+
+TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    auto* callout = page->HelpCalloutPanel;
+
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
+    EXPECT_TRUE(page->HelpPage().empty());
+    EXPECT_NE(page->HelpWebBrowser->VisibleText().find("No help is installed."), std::string::npos);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }));
+
+    // The English page is installed beside the program; another language shows it too.
+    const fs::path help = fs::path(dir) / "bin/jekcfg.eng.help";
+    fs::create_directories(help);
+    fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/help/jekcfg.eng.help/addressingprocedure.htm",
+                  help / "addressingprocedure.htm");
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
+    EXPECT_EQ(page->HelpPage(), (help / "addressingprocedure.htm").string());
+    EXPECT_NE(page->HelpWebBrowser->VisibleText().find("address"), std::string::npos);
+    Picture("modulelist-help-callout");
+}
+
+}  // namespace
