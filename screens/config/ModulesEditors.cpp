@@ -450,9 +450,10 @@ void TModulesForm::ShowLoadShedding(TModule* M)
     TModule* c = ModuleSet ? ModuleSet->FindByType(30) : nullptr;
     TVariable* map = c ? Var(c, "Map position 1") : nullptr;
     TVariable* measure = Var(M, "Measure Ev1");
-    // Both at the off code would match as well; off is not on.
-    const bool on = Usable(map) && Usable(measure) && UIntOf(measure) != kSheddingOff &&
-                    UIntOf(map) == (UIntOf(measure) & 0xFF00);
+    // Two modules that both say "none" (the off code, or the zeros of a new module) match as well;
+    // only a measure code that names a register counts as on.
+    const uint32_t page = UIntOf(measure) & 0xFF00;
+    const bool on = Usable(map) && Usable(measure) && page != 0 && page != kSheddingOff && UIntOf(map) == page;
     LoadSheddingDataLayout->SetVisible(on);
     const int precision = PrecisionOfP(M);
     LsMeasureComboBox->SetItemIndex(0);
