@@ -1,0 +1,155 @@
+// The modules page offline in the program's window: the list sorted by model type, adding up to six
+// modules (a model already in the set refused), deleting, the tabs, and the pictures of every
+// editor as a person sees them.
+#include <gtest/gtest.h>
+
+#include "ModulesSupport.h"
+#include "SceneDriver.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_messagepopup.h"
+#include "vg_popup.h"
+#include "vg_scene.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+
+namespace {
+
+class ModulesPage : public ModulesFixture {
+protected:
+    int WatchdogSeconds() const override { return 600; }
+    void Picture(const std::string& name)
+    {
+        gui::WaitFor([] { return false; }, 700);  // the fade of a tab and the state animations
+        gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
+        const gui::TPicture picture = gui::Composed(*MainForm->Window());
+        EXPECT_TRUE(gui::SavePng(picture, gui::ArtefactDir() / ("modules-" + name + ".png")));
+    }
+    std::vector<int32_t> ListedTypes() const
+    {
+        std::vector<int32_t> types;
+        for (int i = 0; i < page->ListBox->Count(); ++i) types.push_back(TagModule(page->ListBox->GetItem(i))->ModelType());
+        return types;
+    }
+    int ModelIndex(int32_t type) const
+    {
+        return page->ModelComboBox->Items().IndexOfObject(ModuleModels.FindByType(type));
+    }
+};
+
+TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
+{
+    TModuleSet* set = MakeSet({}, 1, "Hall");
+    Open(set);
+    EXPECT_EQ(page->ListBox->Count(), 0);
+    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->AdvancedButton->Visible());
+    EXPECT_EQ(page->LeftTitleLabel->Text(), "Modules of group\nHall");
+
+    // Add through the popup, a model at a time; the list keeps the order of model types.
+    auto add = [&](int32_t type) {
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen(); }));
+        page->AddListBoxItemClick(page->AddListBoxItem);
+        EXPECT_FALSE(page->ModuleSetsButton->Enabled());
+        EXPECT_TRUE(page->ModelComboBox->Enabled());
+        EXPECT_TRUE(page->SaveButton->Enabled());
+        page->ModelComboBox->SetItemIndex(ModelIndex(type));
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
+        gui::Settle();
+    };
+    for (int32_t type : {34, 22, 31}) add(type);
+    EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 31, 34}));
+    EXPECT_TRUE(page->ModuleSetsButton->Enabled());
+    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    EXPECT_EQ(page->SelectedModule()->ModelType(), 31) << "the new module is shown";
+    Picture("after-add");
+
+    // A model already in the set is refused; nothing is added.
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    page->AddListBoxItemClick(page->AddListBoxItem);
+    page->ModelComboBox->SetItemIndex(ModelIndex(31));
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_NE(message.find("A module of the same model is already present."), std::string::npos) << message;
+    EXPECT_NE(message.find("An error occurred saving device configuration."), std::string::npos) << message;
+    EXPECT_EQ(set->Modules.size(), 3u);
+
+    for (int32_t type : {30, 35, 44}) add(type);
+    EXPECT_EQ(set->Modules.size(), 6u);
+    EXPECT_FALSE(page->AddListBoxItem->Enabled());
+    EXPECT_FALSE(page->AddButton->Enabled()) << "six modules at most";
+
+    // Deleting the last of the list selects the new last one.
+    page->ListBox->SetItemIndex(5);
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; })) << "the error closed";
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    page->DeleteButtonClick(page->DeleteButton);
+    EXPECT_EQ(set->Modules.size(), 5u);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
+    EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
+    EXPECT_EQ(page->HintLabel->Text(), "Device deleted");
+    EXPECT_TRUE(page->AddButton->Enabled());
+}
+
+TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
+{
+    TModuleSet* set = MakeSet({34, 35, 23});
+    Open(set);
+    Select(set->FindByType(34));
+    page->TabButtonsClick(page->AdvancedButton);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 5);
+    Select(set->FindByType(35));
+    EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "the advanced tab stays on";
+    EXPECT_TRUE(page->AdvancedButton->IsPressed());
+    Select(set->FindByType(23));
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_FALSE(page->AdvancedButton->Visible());
+    EXPECT_TRUE(page->SettingsButton->IsPressed());
+}
+
+// Every editor as a person sees it.
+TEST_F(ModulesPage, Pictures)
+{
+    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 3, "Workshop");
+    TModule* outputs = set->FindByType(30);
+    V(outputs, "Options 1").SetUInt(0x0B);
+    V(outputs, "Options 2").SetUInt(0x0B);
+    outputs->Labels["Output 1 Tag"] = "Pump";
+    TModule* contacts = set->FindByType(33);
+    V(contacts, "Contacts").SetInt(3);
+    TModule* meter = set->FindByType(44);
+    V(meter, "Options").SetUInt(0x3401);
+    V(meter, "CT Ratio").SetUInt(200);
+    V(meter, "Measure Ev1").SetUInt(0x502A);
+    V(outputs, "Map position 1").SetUInt(0x5000);
+    V(meter, "Threshold Ev1").SetFloat(1234);
+    V(meter, "3P factor").SetInt(10);
+    Open(set);
+    const struct {
+        int32_t type;
+        const char* name;
+    } editors[] = {{22, "inputs"}, {30, "outputs-interlocked"}, {31, "breaker"}, {33, "contactor-three-contacts"},
+                   {34, "pulse-counter"}, {44, "measure-44"}};
+    for (const auto& e : editors) {
+        Select(set->FindByType(e.type));
+        page->TabButtonsClick(page->AdvancedButton);
+        Picture(e.name);
+    }
+    Select(meter);
+    page->TabButtonsClick(page->SettingsButton);
+    EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
+    Picture("load-shedding-on");
+}
+
+}  // namespace
