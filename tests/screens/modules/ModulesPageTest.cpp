@@ -55,6 +55,8 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
 
     // Add through the popup, a model at a time; the list keeps the order of model types.
     auto add = [&](int32_t type) {
+        // A hint timer still running from the save before would not be restarted.
+        page->ShowHint("", false);
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
         ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen(); }));
         page->AddListBoxItemClick(page->AddListBoxItem);
@@ -64,11 +66,11 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
         page->ModelComboBox->SetItemIndex(ModelIndex(type));
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
         gui::Settle();
+        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
     };
     for (int32_t type : {34, 22, 31}) add(type);
     EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 31, 34}));
     EXPECT_TRUE(page->ModuleSetsButton->Enabled());
-    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
     EXPECT_EQ(page->SelectedModule()->ModelType(), 31) << "the new module is shown";
     Picture("after-add");
 
@@ -84,6 +86,11 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_NE(message.find("A module of the same model is already present."), std::string::npos) << message;
     EXPECT_NE(message.find("An error occurred saving device configuration."), std::string::npos) << message;
     EXPECT_EQ(set->Modules.size(), 3u);
+    EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
+    // Selecting a module drops the new one without a question, and keeps the way back closed.
+    page->ListBox->SetItemIndex(0);
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
 
     for (int32_t type : {30, 35, 44}) add(type);
     EXPECT_EQ(set->Modules.size(), 6u);
