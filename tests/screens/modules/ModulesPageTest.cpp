@@ -3,6 +3,11 @@
 // editor as a person sees them.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
+#include "Config.h"
+#include "FieldBench.h"
+#include "LocaleFolder.h"
 #include "ModulesSupport.h"
 #include "SceneDriver.h"
 #include "vg_boxes.h"
@@ -16,6 +21,7 @@
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
+#include "vg_timer.h"
 
 namespace {
 
@@ -157,6 +163,111 @@ TEST_F(ModulesPage, Pictures)
     page->TabButtonsClick(page->SettingsButton);
     EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
     Picture("load-shedding-on");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
+{
+    FieldBench bench("small.json");
+    TModuleSet* set = MakeSet({1000, 22, 55}, 4, "Pair");
+    TModuleSet* other = MakeSet({35}, 5, "Other");
+    TModule* pairing = set->FindByType(55);
+    TModule* breaker = set->FindByType(1000);
+    Open(set, true);
+    EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 55, 1000}));
+    EXPECT_TRUE(page->UpdateTimer->Enabled());
+    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    auto part = [&](TModule* m, const char* name) {
+        return dynamic_cast<TvgVisualObject*>(page->ListBox->GetItem(IndexOf(m))->FindBinding(name));
+    };
+    auto* pairingLed = dynamic_cast<TvgCheckBox*>(part(pairing, "lightbutton"));
+    auto* breakerLed = dynamic_cast<TvgCheckBox*>(part(breaker, "lightbutton"));
+    ASSERT_NE(pairingLed, nullptr);
+    ASSERT_NE(breakerLed, nullptr);
+    EXPECT_TRUE(pairingLed->Visible());
+    EXPECT_FALSE(part(pairing, "arrow")->Visible());
+    EXPECT_EQ(pairing->FastPollMask.load(), 256u);
+    EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
+
+    pairing->Requests.Clear();
+    breaker->Requests.Clear();
+    pairingLed->SetIsChecked(true);
+    EXPECT_TRUE(breakerLed->IsChecked()) << "the partner shares the LED";
+    EXPECT_EQ(pairing->Requests.Size(), 1u);
+    EXPECT_EQ(breaker->Requests.Size(), 0u) << "no request for the partner";
+
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort));
+    // Groups keeps the loop and gives the shown set the mask again.
+    other->Modules[0]->FastPollMask = 256;
+    set->Modules[0]->FastPollMask = 0;
+    page->ModuleSetsButtonClick(page->ModuleSetsButton);
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_EQ(set->Modules[0]->FastPollMask.load(), 256u);
+    EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
+    // Home stops it.
+    page->HomeButtonClick(page->HomeButton);
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+}
+
+// Offline: a module of each editor type edited and saved, then the project written to XML and read
+// back holds the same settings.
+TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
+{
+    testlocale::UserLocale locale("C");
+    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 2, "Plant");
+    Open(set);
+    Select(set->FindByType(22));
+    page->Gi[0].OffRadioButton->SetIsChecked(true);
+    page->Gi[0].NameTextBox->SetText("Door");
+    page->SaveSelected();
+    Select(set->FindByType(30));
+    page->Gc[1].InterlockedCheckBox->SetIsChecked(true);
+    page->Gc[1].DelaySpinBox->SetValue(2.5f);
+    page->SaveSelected();
+    Select(set->FindByType(31));
+    page->Bc[1].DelaySpinBox->SetValue(4);
+    page->SaveSelected();
+    Select(set->FindByType(33));
+    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
+    page->Ccs[0].NameTextBox->SetText("Fan");
+    page->Ccs[0].ClosedRadioButton->SetIsChecked(true);
+    page->SaveSelected();
+    Select(set->FindByType(34));
+    page->Pc[2].WeightTextBox->SetText("2.5");
+    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    page->SaveSelected();
+    Select(set->FindByType(44));
+    page->MsCtRatioTextBox->SetText("300");
+    page->SaveSelected();
+
+    pugi::xml_document doc;
+    ModuleSets.SaveXml(doc);
+    TModuleSets copy;
+    copy.LoadXml(doc);
+    ASSERT_EQ(copy.Sets.size(), 1u);
+    const TModuleSet& read = *copy.Sets[0];
+    ASSERT_EQ(read.Modules.size(), set->Modules.size());
+    for (size_t i = 0; i < read.Modules.size(); ++i) {
+        const TModule& a = *set->Modules[i];
+        const TModule& b = *read.Modules[i];
+        SCOPED_TRACE(a.ModelType());
+        EXPECT_EQ(a.Labels, b.Labels);
+        for (const auto& v : a.Variables) {
+            if (!(v->Descriptor->Flags & kFlagPersistent) || !a.IsVariableUsed(v.get())) continue;
+            const TVariable* w = b.FindVariable(v->Name());
+            ASSERT_NE(w, nullptr) << v->Name();
+            EXPECT_DOUBLE_EQ(v->AsFloat(), w->AsFloat()) << v->Name();
+        }
+    }
+    EXPECT_EQ(set->FindByType(22)->GetLabel("Input 1 Tag"), "Door");
+    EXPECT_EQ(V(set->FindByType(22), "Options 1").AsUInt() & 0x11u, 0x11u);
+    EXPECT_EQ(V(set->FindByType(30), "Options 1").AsUInt() & 0x08u, 0x08u);
+    EXPECT_DOUBLE_EQ(V(set->FindByType(34), "Weight 3").AsFloat(), 2.5);
+    EXPECT_EQ(V(set->FindByType(44), "CT Ratio").AsUInt(), 300u);
 }
 
 }  // namespace
