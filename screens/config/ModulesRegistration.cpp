@@ -1,5 +1,14 @@
-// Registers the modules page (ScreenRegistry.h). While it is not built nothing is
-// registered: its slot creates no form and what leads there stays disabled.
+// Registers the modules page (ScreenRegistry.h) and offers its Load to the module-sets page.
+#include "ModulesForm.h"
 #include "Screens.h"
 
-void RegisterModulesScreen() {}
+void RegisterModulesScreen()
+{
+    RegisterScreenForm<TModulesForm>(TScreenSlot::Modules);
+    PageCalls.ShowModules = [](TModuleSet* set, bool online) {
+        TModulesForm* page = ModulesFormInstance();
+        if (!page) return;
+        page->Load(set, online);
+        ShowScreen(TScreenSlot::Modules);
+    };
+}

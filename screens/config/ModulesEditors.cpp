@@ -1,0 +1,507 @@
+// The settings editors of the modules page: their fill from a module's variables and labels and
+// their save steps, with the store rules of ModulesStore.cpp.
+#include <algorithm>
+#include <cstdlib>
+
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModulesForm.h"
+#include "NumberLocale.h"
+#include "SafeFormat.h"
+#include "MainForm.h"
+#include "Variable.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_textbox.h"
+
+namespace {
+
+constexpr int kUnitCount = 25;
+constexpr double kMaxWeight = 10000000;
+constexpr int kMaxContacts = 4;
+constexpr uint32_t kMeasurePower = 0x502A;
+constexpr uint32_t kSheddingOff = 0x8000;
+
+std::string Num(int n) { return std::to_string(n); }
+
+// Whole text as a whole number; -1 when it is not one.
+long ReadInteger(const std::string& Text)
+{
+    if (Text.empty()) return -1;
+    char* end = nullptr;
+    const long v = std::strtol(Text.c_str(), &end, 10);
+    return *end == '\0' ? v : -1;
+}
+
+int CodeOf(TvgStringComboBox* Combo, int Index)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(Combo->Items().GetObject(Index)));
+}
+
+}  // namespace
+
+// ---- inputs (type 22)
+
+void TModulesForm::FillInputs(TModule* M)
+{
+    for (int i = 0; i < 3; ++i) {
+        auto& g = Gi[i];
+        g.NameTextBox->SetText(M->GetLabel("Input " + Num(i + 1) + " Tag"));
+        TVariable* v = Var(M, "Options " + Num(i + 1));
+        if (Usable(v)) {
+            if (UIntOf(v, 0x01) == 0)
+                g.OnRadioButton->SetIsChecked(true);
+            else
+                g.OffRadioButton->SetIsChecked(true);
+        } else {
+            NoteUnread(v, {g.OnRadioButton, g.OffRadioButton});
+        }
+        g.OnRadioButton->SetEnabled(FEditable);
+        g.OffRadioButton->SetEnabled(FEditable);
+        g.NameTextBox->SetEnabled(true);
+    }
+}
+
+void TModulesForm::SaveInputs(TModule* M)
+{
+    for (int i = 0; i < 3; ++i) {
+        auto& g = Gi[i];
+        M->Labels["Input " + Num(i + 1) + " Tag"] = g.NameTextBox->Text();
+        TVariable* v = Var(M, "Options " + Num(i + 1));
+        if (!UnreadAndUnchanged(v)) StoreUInt(v, 0x10 | (g.OffRadioButton->IsChecked() ? 1u : 0u), 0x11);
+    }
+}
+
+// ---- outputs (type 30)
+
+void TModulesForm::FillOutputs(TModule* M)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto& g = Gc[i];
+        const std::string n = Num(i + 1);
+        g.NameTextBox->SetText(M->GetLabel("Output " + n + " Tag"));
+        TVariable* options = Var(M, "Options " + n);
+        if (Usable(options)) {
+            if (UIntOf(options, 0x01) == 0)
+                g.OpenRadioButton->SetIsChecked(true);
+            else
+                g.ClosedRadioButton->SetIsChecked(true);
+            g.ActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(options, 0x06) >> 1));
+        } else {
+            NoteUnread(options, {g.OpenRadioButton, g.ClosedRadioButton, g.ActivationComboBox, g.InterlockedCheckBox});
+        }
+        g.OpenRadioButton->SetEnabled(FEditable);
+        g.ClosedRadioButton->SetEnabled(FEditable);
+        g.ActivationComboBox->SetEnabled(FEditable);
+        TVariable* time = Var(M, "Time " + n);
+        const bool timeUsable = Usable(time);
+        if (timeUsable)
+            g.ActivationTimeSpinBox->SetValue(static_cast<float>(FloatOf(time)));
+        else
+            NoteUnread(time, {g.ActivationTimeSpinBox});
+        g.ActivationTimeSpinBox->SetEnabled(FEditable && timeUsable);
+        GcActivationComboBoxesChange(g.ActivationComboBox);
+        TVariable* delay = Var(M, "Delay " + n);
+        const bool delayUsable = Usable(delay);
+        if (delayUsable)
+            g.DelaySpinBox->SetValue(static_cast<float>(FloatOf(delay)));
+        else
+            NoteUnread(delay, {g.DelaySpinBox});
+        g.DelaySpinBox->SetEnabled(FEditable && delayUsable);
+        if (Usable(options)) g.InterlockedCheckBox->SetIsChecked(UIntOf(options, 0x08) != 0);
+        g.InterlockedCheckBox->SetEnabled(FEditable);
+    }
+}
+
+void TModulesForm::SaveOutputs(TModule* M)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto& g = Gc[i];
+        const std::string n = Num(i + 1);
+        M->Labels["Output " + n + " Tag"] = g.NameTextBox->Text();
+        TVariable* options = Var(M, "Options " + n);
+        const uint32_t o = (g.ClosedRadioButton->IsChecked() ? 1u : 0u) | (g.InterlockedCheckBox->IsChecked() ? 8u : 0u) |
+                           static_cast<uint32_t>(std::max(0, g.ActivationComboBox->ItemIndex()) * 2);
+        // The bits the editor shows; the module's other option bits stay as they are.
+        if (!UnreadAndUnchanged(options)) StoreUInt(options, o, 0x0F);
+        TVariable* time = Var(M, "Time " + n);
+        if (!UnreadAndUnchanged(time)) GuardedStoreFloat(time, g.ActivationTimeSpinBox->Value(), g.ActivationTimeSpinBox);
+        TVariable* delay = Var(M, "Delay " + n);
+        if (!UnreadAndUnchanged(delay)) GuardedStoreFloat(delay, g.DelaySpinBox->Value(), g.DelaySpinBox);
+    }
+}
+
+void TModulesForm::GcActivationComboBoxesChange(TvgStringComboBox* Combo)
+{
+    for (auto& g : Gc)
+        if (g.ActivationComboBox == Combo) g.ActivationTimeSpinBox->SetEnabled(Combo->ItemIndex() == 0);
+    EditControlsChange(Combo);
+}
+
+void TModulesForm::GcInterlockedControlsChange(TPersistent* Sender)
+{
+    int own = -1;
+    for (int i = 0; i < 2; ++i) {
+        auto& g = Gc[i];
+        if (Sender == g.InterlockedCheckBox || Sender == g.ActivationComboBox || Sender == g.ActivationTimeSpinBox ||
+            Sender == g.DelaySpinBox)
+            own = i;
+    }
+    if (own < 0) return;
+    auto& mine = Gc[own];
+    auto& other = Gc[1 - own];
+    if (Sender == mine.InterlockedCheckBox)
+        Quietly(other.InterlockedCheckBox, [&] { other.InterlockedCheckBox->SetIsChecked(mine.InterlockedCheckBox->IsChecked()); });
+    if (Gc[0].InterlockedCheckBox->IsChecked()) {
+        Quietly(other.ActivationComboBox, [&] { other.ActivationComboBox->SetItemIndex(mine.ActivationComboBox->ItemIndex()); });
+        GcActivationComboBoxesChange(other.ActivationComboBox);
+        Quietly(other.ActivationTimeSpinBox, [&] { other.ActivationTimeSpinBox->SetValue(mine.ActivationTimeSpinBox->Value()); });
+        Quietly(other.DelaySpinBox, [&] { other.DelaySpinBox->SetValue(mine.DelaySpinBox->Value()); });
+    }
+    if (Sender == mine.ActivationComboBox)
+        GcActivationComboBoxesChange(mine.ActivationComboBox);
+    else
+        EditControlsChange(Sender);
+}
+
+// ---- breaker command (type 31)
+
+void TModulesForm::FillBreaker(TModule* M)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto& b = Bc[i];
+        const std::string suffix = i == 0 ? "Open" : "Close";
+        TVariable* options = Var(M, "Options " + suffix);
+        if (Usable(options)) {
+            if (UIntOf(options, 0x01) == 0)
+                b.OpenRadioButton->SetIsChecked(true);
+            else
+                b.ClosedRadioButton->SetIsChecked(true);
+            b.ActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(options, 0x06) >> 1));
+        }
+        // They show the setting only.
+        b.OpenRadioButton->SetEnabled(false);
+        b.ClosedRadioButton->SetEnabled(false);
+        b.ActivationComboBox->SetEnabled(false);
+        TVariable* time = Var(M, "Time " + suffix);
+        if (Usable(time))
+            b.ActivationTimeSpinBox->SetValue(static_cast<float>(FloatOf(time)));
+        else
+            NoteUnread(time, {b.ActivationTimeSpinBox});
+        b.ActivationTimeSpinBox->SetEnabled(FEditable && Usable(time));
+        TVariable* delay = Var(M, "Delay " + suffix);
+        if (Usable(delay))
+            b.DelaySpinBox->SetValue(static_cast<float>(FloatOf(delay)));
+        else
+            NoteUnread(delay, {b.DelaySpinBox});
+        b.DelaySpinBox->SetEnabled(FEditable && Usable(delay));
+    }
+}
+
+void TModulesForm::SaveBreaker(TModule* M)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto& b = Bc[i];
+        const std::string suffix = i == 0 ? "Open" : "Close";
+        TVariable* time = Var(M, "Time " + suffix);
+        if (!UnreadAndUnchanged(time)) GuardedStoreFloat(time, b.ActivationTimeSpinBox->Value(), b.ActivationTimeSpinBox);
+        TVariable* delay = Var(M, "Delay " + suffix);
+        if (!UnreadAndUnchanged(delay)) StoreFloat(delay, b.DelaySpinBox->Value());
+    }
+}
+
+// ---- contactor (types 32, 33, 37)
+
+void TModulesForm::FillContactor(TModule* M)
+{
+    const int32_t type = EditorTypeOf(M);
+    const bool command = type == 32 || type == 33, contacts = type == 33 || type == 37;
+    ContactorCommandLayout->SetVisible(command);
+    ContactorStateTabControl->SetVisible(contacts);
+    if (command) {
+        TVariable* options = Var(M, "Options");
+        if (Usable(options)) {
+            if (UIntOf(options, 0x01) == 0)
+                CcsNormalStateOpenRadioButton->SetIsChecked(true);
+            else
+                CcsNormalStateClosedRadioButton->SetIsChecked(true);
+            CcsActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(options, 0x06) >> 1));
+        }
+        CcsNormalStateOpenRadioButton->SetEnabled(false);
+        CcsNormalStateClosedRadioButton->SetEnabled(false);
+        CcsActivationComboBox->SetEnabled(false);
+        TVariable* time = Var(M, "Time");
+        if (Usable(time))
+            CcsActivationTimeSpinBox->SetValue(static_cast<float>(FloatOf(time)));
+        else
+            NoteUnread(time, {CcsActivationTimeSpinBox});
+        CcsActivationTimeSpinBox->SetEnabled(FEditable && Usable(time));
+        TVariable* delay = Var(M, "Delay");
+        if (Usable(delay))
+            CcsDelaySpinBox->SetValue(static_cast<float>(FloatOf(delay)));
+        else
+            NoteUnread(delay, {CcsDelaySpinBox});
+        CcsDelaySpinBox->SetEnabled(FEditable && Usable(delay));
+    }
+    if (contacts) {
+        TVariable* count = Var(M, "Contacts");
+        // The count names widgets: anything outside 0 to 4 would reach past the fourth contact.
+        const int n = std::clamp(IntOf(count), 0, kMaxContacts);
+        ContactorStateTabControl->Tag = n;
+        FContactsAtFill = n;
+        FContactsUnread = count && !Usable(count);
+        for (int i = 0; i < kMaxContacts; ++i) {
+            auto& c = Ccs[i];
+            c.NameTextBox->SetText(M->GetLabel("Contact " + Num(i + 1) + " Tag"));
+            TVariable* v = Var(M, "Options " + Num(i + 1));
+            if (Usable(v)) {
+                if (UIntOf(v, 0x01) == 0)
+                    c.OpenRadioButton->SetIsChecked(true);
+                else
+                    c.ClosedRadioButton->SetIsChecked(true);
+            } else {
+                NoteUnread(v, {c.OpenRadioButton, c.ClosedRadioButton});
+            }
+        }
+        CcsAddRemoveContactsButtonsClick(nullptr);
+    }
+}
+
+void TModulesForm::CcsAddRemoveContactsButtonsClick(TPersistent* Sender)
+{
+    int n = static_cast<int>(std::clamp<intptr_t>(ContactorStateTabControl->Tag, 0, kMaxContacts));
+    if (Sender == CcsContactAddButton && n < kMaxContacts) {
+        ContactorStateTabControl->SetItemIndex(n);
+        EditControlsChange(Sender);
+        ++n;
+    } else if (Sender == CcsContactRemoveButton && n > 0) {
+        if (ContactorStateTabControl->ItemIndex() == n - 1) ContactorStateTabControl->SetItemIndex(n - 2);
+        EditControlsChange(Sender);
+        --n;
+    } else {
+        ContactorStateTabControl->SetItemIndex(n > 0 ? 0 : -1);
+    }
+    ComputeEditable();
+    for (int i = 0; i < kMaxContacts; ++i) Ccs[i].TabItem->SetEnabled(FEditable && i < n);
+    CcsContactRemoveButton->SetEnabled(FEditable && n > 0);
+    CcsContactAddButton->SetEnabled(FEditable && n < kMaxContacts);
+    ContactorStateTabControl->Tag = n;
+}
+
+void TModulesForm::SaveContactor(TModule* M)
+{
+    if (ContactorCommandLayout->Visible()) {
+        TVariable* time = Var(M, "Time");
+        if (!UnreadAndUnchanged(time)) GuardedStoreFloat(time, CcsActivationTimeSpinBox->Value(), CcsActivationTimeSpinBox);
+        TVariable* delay = Var(M, "Delay");
+        if (!UnreadAndUnchanged(delay)) GuardedStoreFloat(delay, CcsDelaySpinBox->Value(), CcsDelaySpinBox);
+    }
+    if (ContactorStateTabControl->Visible()) {
+        const int n = static_cast<int>(std::clamp<intptr_t>(ContactorStateTabControl->Tag, 0, kMaxContacts));
+        // An unread count that the user left alone is not written: it would set 0 contacts.
+        if (!(FContactsUnread && n == FContactsAtFill)) StoreInt(Var(M, "Contacts"), n);
+        for (int i = 0; i < n; ++i) {
+            auto& c = Ccs[i];
+            M->Labels["Contact " + Num(i + 1) + " Tag"] = c.NameTextBox->Text();
+            TVariable* v = Var(M, "Options " + Num(i + 1));
+            if (!UnreadAndUnchanged(v)) StoreUInt(v, c.ClosedRadioButton->IsChecked() ? 1u : 0u);
+        }
+    }
+}
+
+// ---- pulse counter (type 34)
+
+void TModulesForm::FillPulseCounter(TModule* M)
+{
+    for (int i = 0; i < 3; ++i) {
+        auto& p = Pc[i];
+        TVariable* weight = Var(M, "Weight " + Num(i + 1));
+        p.WeightTextBox->SetText(FormatFixed(FloatOf(weight), 2, Sep()));
+        p.WeightTextBox->SetEnabled(FEditable);
+        TVariable* unit = Var(M, "Unit " + Num(i + 1));
+        const uint32_t u = UIntOf(unit);
+        p.UnitComboBox->SetItemIndex(u < kUnitCount ? static_cast<int>(u) : 0);
+        p.UnitComboBox->SetEnabled(FEditable);
+        if (!Usable(weight)) NoteUnread(weight, {p.WeightTextBox});
+        if (!Usable(unit)) NoteUnread(unit, {p.UnitComboBox});
+    }
+}
+
+double TModulesForm::ReadWeight(TvgTextBox* Box) const
+{
+    double w = -1;
+    if (!ParseLocaleNumber(Box->Text(), Sep(), w)) w = -1;
+    w = std::clamp(w, 0.0, kMaxWeight);
+    Box->SetText(FormatFixed(w, 2, Sep()));
+    return w;
+}
+
+void TModulesForm::PcWeightTextBoxChange(TPersistent* Sender)
+{
+    auto* box = dynamic_cast<TvgTextBox*>(Sender);
+    if (!box) return;
+    ReadWeight(box);
+    EditControlsChange(Sender);
+}
+
+void TModulesForm::SavePulseCounter(TModule* M)
+{
+    for (int i = 0; i < 3; ++i) {
+        auto& p = Pc[i];
+        TVariable* weight = Var(M, "Weight " + Num(i + 1));
+        const bool weightUnchanged = UnreadAndUnchanged(weight);
+        const double w = ReadWeight(p.WeightTextBox);
+        if (!weightUnchanged) StoreFloat(weight, w);
+        TVariable* unit = Var(M, "Unit " + Num(i + 1));
+        if (!UnreadAndUnchanged(unit)) StoreUInt(unit, static_cast<uint32_t>(std::max(0, p.UnitComboBox->ItemIndex())));
+    }
+}
+
+// ---- measure (types 35, 36, 44, 49 to 54)
+
+TvgStringComboBox* TModulesForm::NetworkComboOf(int32_t Type) const
+{
+    switch (Type) {
+    case 35:
+    case 49: return MsNetwork1PhComboBox;
+    case 44: return MsNetwork1Ph3PhComboBox;
+    default: return MsNetwork3PhComboBox;
+    }
+}
+
+void TModulesForm::FillMeasure(TModule* M)
+{
+    const int32_t type = EditorTypeOf(M);
+    TVariable* options = Var(M, "Options");
+    const uint32_t v = UIntOf(options);
+    TvgStringComboBox* network = NetworkComboOf(type);
+    for (TvgStringComboBox* c : {MsNetwork1PhComboBox, MsNetwork3PhComboBox, MsNetwork1Ph3PhComboBox}) c->SetVisible(c == network);
+    network->SetItemIndex(network->Items().IndexOfObject(reinterpret_cast<void*>(static_cast<intptr_t>((v >> 8) & 0xFF))));
+    network->SetEnabled(FEditable);
+    MsSupplyComboBox->SetItemIndex((v & 0xFF) == 1 ? 1 : 0);
+    MsSupplyComboBox->SetEnabled(FEditable);
+    if (!Usable(options)) NoteUnread(options, {network, MsSupplyComboBox});
+    if (type == 44) {
+        TVariable* ratio = Var(M, "CT Ratio");
+        MsCtRatioTextBox->SetText(std::to_string(UIntOf(ratio)));
+        if (!Usable(ratio)) NoteUnread(ratio, {MsCtRatioTextBox});
+    }
+    MsCtRatioTextBox->SetVisible(type == 44);
+    MsCtRatioLabel->SetVisible(type == 44);
+}
+
+void TModulesForm::SaveMeasure(TModule* M)
+{
+    TVariable* options = Var(M, "Options");
+    TvgStringComboBox* network = NetworkComboOf(EditorTypeOf(M));
+    const bool storeOptions = !UnreadAndUnchanged(options);
+    // Checked before anything is stored: a save that cannot end stores nothing.
+    if (storeOptions && network->ItemIndex() < 0)
+        throw TModuleSaveError(FormatText(UiFormat("Modules", "NoNetwork", "Please choose the measuring network."), {}));
+    if (MsCtRatioTextBox->Visible()) {
+        TVariable* ratio = Var(M, "CT Ratio");
+        const bool unchanged = UnreadAndUnchanged(ratio);
+        long r = ReadInteger(MsCtRatioTextBox->Text());
+        if (r < 0) r = 50;
+        if (r < 1) r = 1;
+        if (r > 10000) r = 10000;
+        MsCtRatioTextBox->SetText(std::to_string(r));
+        if (!unchanged) StoreUInt(ratio, static_cast<uint32_t>(r));
+    }
+    SaveLoadShedding(M);
+    if (storeOptions)
+        StoreUIntIfChanged(options, static_cast<uint32_t>(CodeOf(network, network->ItemIndex()) * 256 +
+                                                          std::max(0, MsSupplyComboBox->ItemIndex())));
+}
+
+// ---- load shedding
+
+int TModulesForm::PrecisionOfP(TModule* M) const
+{
+    const TVariable* p = Var(M, "P");
+    return p ? p->Descriptor->Decimals : 2;
+}
+
+double TModulesForm::FactorOf(TModule* M) const
+{
+    const TVariable* f = Var(M, "3P factor");
+    if (!Usable(f)) return 1;
+    const int32_t g = IntOf(f);
+    return g == 0 ? 1 : g;
+}
+
+double TModulesForm::ReadThreshold(TModule* M) const
+{
+    double t = -1;
+    if (!ParseLocaleNumber(LsThresholdTextBox->Text(), Sep(), t)) t = -1;
+    double lo = 0, hi = 0;
+    if (M && M->MeasureRange("P", lo, hi)) t = std::clamp(t, lo, hi);
+    LsThresholdTextBox->SetText(FormatFixed(t, PrecisionOfP(M), Sep()));
+    return t;
+}
+
+void TModulesForm::ShowLoadShedding(TModule* M)
+{
+    TModule* c = ModuleSet ? ModuleSet->FindByType(30) : nullptr;
+    TVariable* map = c ? Var(c, "Map position 1") : nullptr;
+    TVariable* measure = Var(M, "Measure Ev1");
+    // Two modules that both say "none" (the off code, or the zeros of a new module) match as well;
+    // only a measure code that names a register counts as on.
+    const uint32_t page = UIntOf(measure) & 0xFF00;
+    const bool on = Usable(map) && Usable(measure) && page != 0 && page != kSheddingOff && UIntOf(map) == page;
+    LoadSheddingDataLayout->SetVisible(on);
+    const int precision = PrecisionOfP(M);
+    LsMeasureComboBox->SetItemIndex(0);
+    if (on) {
+        const double factor = FactorOf(M);
+        if (TVariable* t = Var(M, "Threshold Ev1"); Usable(t))
+            LsThresholdTextBox->SetText(FormatFixed(FloatOf(t) / factor, precision, Sep()));
+        if (TVariable* h = Var(M, "Hysteresis Ev1"); Usable(h)) LsHysteresisSpinBox->SetValue(static_cast<float>(FloatOf(h)));
+        if (TVariable* d = Var(M, "Delay Ev1"); Usable(d)) LsDelaySpinBox->SetValue(static_cast<float>(FloatOf(d)));
+    } else {
+        LsThresholdTextBox->SetText(FormatFixed(25, precision, Sep()));
+        LsHysteresisSpinBox->SetValue(5);
+        LsDelaySpinBox->SetValue(1);
+    }
+}
+
+void TModulesForm::LoadSheddingEnableButtonClick(TPersistent* Sender)
+{
+    LoadSheddingDataLayout->SetVisible(!LoadSheddingDataLayout->Visible());
+    if (LoadSheddingDataLayout->Visible()) LsMeasureComboBox->SetFocus();
+    EditControlsChange(Sender);
+}
+
+void TModulesForm::LsThresholdChange(TPersistent* Sender)
+{
+    ReadThreshold(SelectedModule());
+    EditControlsChange(Sender);
+}
+
+void TModulesForm::SaveLoadShedding(TModule* M)
+{
+    TModule* c = ModuleSet ? ModuleSet->FindByType(30) : nullptr;
+    if (LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible()) {
+        const int i = LsMeasureComboBox->ItemIndex();
+        const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasurePower;
+        StoreUInt(Var(M, "Measure Ev1"), code);
+        if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
+        const double threshold = ReadThreshold(M);
+        // The fill divided by the factor; the module holds the raw value.
+        StoreFloat(Var(M, "Threshold Ev1"), threshold * FactorOf(M));
+        StoreFloat(Var(M, "Delay Ev1"), LsDelaySpinBox->Value());
+        StoreFloat(Var(M, "Hysteresis Ev1"), LsHysteresisSpinBox->Value());
+        StoreUInt(Var(M, "Options Ev1"), 2);
+        LoadSheddingWasOn = 1;
+    } else if (LoadSheddingWasOn) {
+        StoreUInt(Var(M, "Measure Ev1"), kSheddingOff);
+        if (c) StoreUInt(Var(c, "Map position 1"), kSheddingOff);
+        LoadSheddingWasOn = 0;
+    }
+    LoadSheddingDataLayout->SetVisible(LoadSheddingWasOn != 0);
+}

@@ -1,0 +1,627 @@
+#include "ModulesForm.h"
+
+#include <algorithm>
+
+#include "BusyWait.h"
+#include "MainForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "NumberLocale.h"
+#include "PageTables.h"
+#include "ProjectTags.h"
+#include "UiTextHandler.h"
+#include "Variable.h"
+#include "vg_animations.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_popup.h"
+#include "vg_scene.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+#include "vg_timer.h"
+
+extern TModuleModels ModuleModels;
+
+namespace {
+
+TModulesForm* gModulesForm = nullptr;
+
+// (model type, tab) in the order they are looked up.
+constexpr int kAdvancedTabs[16][2] = {{22, 1}, {30, 4}, {31, 3}, {32, 2}, {33, 2}, {34, 5}, {35, 6}, {36, 6},
+                                      {37, 2}, {44, 6}, {49, 6}, {50, 6}, {51, 6}, {52, 6}, {53, 6}, {54, 6}};
+
+constexpr int kMaxModulesPerSet = 6;
+
+std::string Text(const char* Key, const char* Default) { return TextHandler.GetText("Modules", Key, Default); }
+
+}  // namespace
+
+TModulesForm* ModulesFormInstance() { return gModulesForm; }
+
+const TClassInfo& TModulesForm::StaticClassInfo()
+{
+    static const TClassInfo info("TModulesForm", &TPageForm::StaticClassInfo());
+    return info;
+}
+
+TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageTable)
+{
+    gModulesForm = this;
+    BindHandler("FormShow", &TModulesForm::FormShow);
+    BindMember("LeftTitleLabel", LeftTitleLabel);
+    BindMember("ListBox", ListBox);
+    BindMember("AddButton", AddButton);
+    BindMember("AddPopup", AddPopup);
+    BindMember("AddListBox", AddListBox);
+    BindMember("AddListBoxItem", AddListBoxItem);
+    BindMember("DuplicateListBoxItem", DuplicateListBoxItem);
+    BindMember("ModuleSetsButton", ModuleSetsButton);
+    BindMember("RightTitleLabel", RightTitleLabel);
+    BindMember("SettingsButton", SettingsButton);
+    BindMember("AdvancedButton", AdvancedButton);
+    BindMember("TabControl", TabControl);
+    BindMember("SaveButton", SaveButton);
+    BindMember("DeleteButton", DeleteButton);
+    BindMember("AdvancedTabControlAnimation", AdvancedTabControlAnimation);
+
+    BindMember("ModelLabel", ModelLabel);
+    BindMember("ModelComboBox", ModelComboBox);
+    BindMember("LoadSheddingLayout", LoadSheddingLayout);
+    BindMember("LoadSheddingEnableButton", LoadSheddingEnableButton);
+    BindMember("LoadSheddingDataLayout", LoadSheddingDataLayout);
+    BindMember("LsHintLabel", LsHintLabel);
+    BindMember("LsMeasureLabel", LsMeasureLabel);
+    BindMember("LsMeasureComboBox", LsMeasureComboBox);
+    BindMember("LsThresholdLabel", LsThresholdLabel);
+    BindMember("LsThresholdTextBox", LsThresholdTextBox);
+    BindMember("LsHysteresisLabel", LsHysteresisLabel);
+    BindMember("LsHysteresisSpinBox", LsHysteresisSpinBox);
+    BindMember("LsDelayLabel", LsDelayLabel);
+    BindMember("LsDelaySpinBox", LsDelaySpinBox);
+
+    BindMember("GenericInputTabControl", GenericInputTabControl);
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1), p = "Gi" + n;
+        BindMember("GiInput" + n + "TabItem", Gi[i].TabItem);
+        BindMember(p + "NameLabel", Gi[i].NameLabel);
+        BindMember(p + "NameTextBox", Gi[i].NameTextBox);
+        BindMember(p + "ActiveStateLabel", Gi[i].ActiveStateLabel);
+        BindMember(p + "ActiveStateOnRadioButton", Gi[i].OnRadioButton);
+        BindMember(p + "ActiveStateOffRadioButton", Gi[i].OffRadioButton);
+    }
+    BindMember("GenericCommandTabControl", GenericCommandTabControl);
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i + 1), p = "Gc" + n;
+        BindMember("GcOutput" + n + "TabItem", Gc[i].TabItem);
+        BindMember(p + "NameLabel", Gc[i].NameLabel);
+        BindMember(p + "NameTextBox", Gc[i].NameTextBox);
+        BindMember(p + "NormalStateLabel", Gc[i].NormalStateLabel);
+        BindMember(p + "NormalStateOpenRadioButton", Gc[i].OpenRadioButton);
+        BindMember(p + "NormalStateClosedRadioButton", Gc[i].ClosedRadioButton);
+        BindMember(p + "InterlockedLabel", Gc[i].InterlockedLabel);
+        BindMember(p + "InterlockedCheckBox", Gc[i].InterlockedCheckBox);
+        BindMember(p + "ActivationLabel", Gc[i].ActivationLabel);
+        BindMember(p + "ActivationComboBox", Gc[i].ActivationComboBox);
+        BindMember(p + "ActivationTimeLabel", Gc[i].ActivationTimeLabel);
+        BindMember(p + "ActivationTimeSpinBox", Gc[i].ActivationTimeSpinBox);
+        BindMember(p + "DelayLabel", Gc[i].DelayLabel);
+        BindMember(p + "DelaySpinBox", Gc[i].DelaySpinBox);
+    }
+    BindMember("BreakerCommandTabControl", BreakerCommandTabControl);
+    BindMember("BcOpenTabItem", Bc[0].TabItem);
+    BindMember("BcCloseTabItem", Bc[1].TabItem);
+    for (int i = 0; i < 2; ++i) {
+        const std::string p = i == 0 ? "BcO" : "BcC";
+        BindMember(p + "NormalStateLabel", Bc[i].NormalStateLabel);
+        BindMember(p + "NormalStateOpenRadioButton", Bc[i].OpenRadioButton);
+        BindMember(p + "NormalStateClosedRadioButton", Bc[i].ClosedRadioButton);
+        BindMember(p + "ActivationLabel", Bc[i].ActivationLabel);
+        BindMember(p + "ActivationComboBox", Bc[i].ActivationComboBox);
+        BindMember(p + "ActivationTimeLabel", Bc[i].ActivationTimeLabel);
+        BindMember(p + "ActivationTimeSpinBox", Bc[i].ActivationTimeSpinBox);
+        BindMember(p + "DelayLabel", Bc[i].DelayLabel);
+        BindMember(p + "DelaySpinBox", Bc[i].DelaySpinBox);
+    }
+    BindMember("ContactorCommandLayout", ContactorCommandLayout);
+    BindMember("CcsNormalStateLabel", CcsNormalStateLabel);
+    BindMember("CcsNormalStateOpenRadioButton", CcsNormalStateOpenRadioButton);
+    BindMember("CcsNormalStateClosedRadioButton", CcsNormalStateClosedRadioButton);
+    BindMember("CcsActivationLabel", CcsActivationLabel);
+    BindMember("CcsActivationComboBox", CcsActivationComboBox);
+    BindMember("CcsActivationTimeLabel", CcsActivationTimeLabel);
+    BindMember("CcsActivationTimeSpinBox", CcsActivationTimeSpinBox);
+    BindMember("CcsDelayLabel", CcsDelayLabel);
+    BindMember("CcsDelaySpinBox", CcsDelaySpinBox);
+    BindMember("ContactorStateTabControl", ContactorStateTabControl);
+    BindMember("CcsContactRemoveButton", CcsContactRemoveButton);
+    BindMember("CcsContactAddButton", CcsContactAddButton);
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i + 1), p = "Ccs" + n;
+        BindMember("CcsContact" + n + "TabItem", Ccs[i].TabItem);
+        BindMember(p + "NameLabel", Ccs[i].NameLabel);
+        BindMember(p + "NameTextBox", Ccs[i].NameTextBox);
+        BindMember(p + "NormalStateLabel", Ccs[i].NormalStateLabel);
+        BindMember(p + "NormalStateOpenRadioButton", Ccs[i].OpenRadioButton);
+        BindMember(p + "NormalStateClosedRadioButton", Ccs[i].ClosedRadioButton);
+    }
+    BindMember("PulseCounterTabControl", PulseCounterTabControl);
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1), p = "Pc" + n;
+        BindMember("PcInput" + n + "TabItem", Pc[i].TabItem);
+        BindMember(p + "WeightLabel", Pc[i].WeightLabel);
+        BindMember(p + "WeightTextBox", Pc[i].WeightTextBox);
+        BindMember(p + "UnitLabel", Pc[i].UnitLabel);
+        BindMember(p + "UnitComboBox", Pc[i].UnitComboBox);
+    }
+    BindMember("MsNetworkLabel", MsNetworkLabel);
+    BindMember("MsNetwork1PhComboBox", MsNetwork1PhComboBox);
+    BindMember("MsNetwork3PhComboBox", MsNetwork3PhComboBox);
+    BindMember("MsNetwork1Ph3PhComboBox", MsNetwork1Ph3PhComboBox);
+    BindMember("MsSupplyLabel", MsSupplyLabel);
+    BindMember("MsSupplyComboBox", MsSupplyComboBox);
+    BindMember("MsCtRatioLabel", MsCtRatioLabel);
+    BindMember("MsCtRatioTextBox", MsCtRatioTextBox);
+
+    UpdateTimer = new TvgTimer(this);
+    UpdateTimer->SetName("UpdateTimer");
+    UpdateTimer->SetEnabled(false);
+    UpdateTimer->SetInterval(1000);
+    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+}
+
+TModulesForm::~TModulesForm()
+{
+    if (gModulesForm == this) gModulesForm = nullptr;
+}
+
+void TModulesForm::PageCreate()
+{
+    auto edit = [this](TPersistent* s) { EditControlsChange(s); };
+    ListBox->OnChange = [this](TPersistent* s) { ListBoxChange(s); };
+    AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
+    AddListBoxItem->OnClick = [this](TPersistent* s) { AddListBoxItemClick(s); };
+    DuplicateListBoxItem->SetEnabled(false);
+    ModuleSetsButton->OnClick = [this](TPersistent* s) { ModuleSetsButtonClick(s); };
+    SettingsButton->OnClick = [this](TPersistent* s) { TabButtonsClick(s); };
+    AdvancedButton->OnClick = [this](TPersistent* s) { TabButtonsClick(s); };
+    SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+    DeleteButton->OnClick = [this](TPersistent* s) { DeleteButtonClick(s); };
+    ModelComboBox->OnChange = edit;
+
+    for (auto& g : Gi) {
+        g.NameTextBox->OnChangeTracking = edit;
+        g.OnRadioButton->OnChange = edit;
+        g.OffRadioButton->OnChange = edit;
+    }
+    auto interlock = [this](TPersistent* s) { GcInterlockedControlsChange(s); };
+    for (auto& g : Gc) {
+        g.NameTextBox->OnChangeTracking = edit;
+        g.OpenRadioButton->OnChange = edit;
+        g.ClosedRadioButton->OnChange = edit;
+        g.InterlockedCheckBox->OnChange = interlock;
+        g.ActivationComboBox->OnChange = interlock;
+        g.ActivationTimeSpinBox->OnChange = interlock;
+        g.ActivationTimeSpinBox->OnChangeTracking = edit;
+        g.DelaySpinBox->OnChange = interlock;
+        g.DelaySpinBox->OnChangeTracking = edit;
+    }
+    for (auto& b : Bc) {
+        b.OpenRadioButton->SetEnabled(false);
+        b.ClosedRadioButton->SetEnabled(false);
+        b.ActivationComboBox->SetEnabled(false);
+        b.ActivationTimeSpinBox->OnChange = edit;
+        b.ActivationTimeSpinBox->OnChangeTracking = edit;
+        b.DelaySpinBox->OnChange = edit;
+        b.DelaySpinBox->OnChangeTracking = edit;
+    }
+    CcsNormalStateOpenRadioButton->OnChange = edit;
+    CcsNormalStateClosedRadioButton->OnChange = edit;
+    CcsActivationComboBox->OnChange = edit;
+    CcsActivationTimeSpinBox->OnChange = edit;
+    CcsActivationTimeSpinBox->OnChangeTracking = edit;
+    CcsDelaySpinBox->OnChange = edit;
+    CcsDelaySpinBox->OnChangeTracking = edit;
+    ContactorStateTabControl->OnChange = [this](TPersistent* s) { AdvancedTabControlChange(s); };
+    CcsContactRemoveButton->OnClick = [this](TPersistent* s) { CcsAddRemoveContactsButtonsClick(s); };
+    CcsContactAddButton->OnClick = [this](TPersistent* s) { CcsAddRemoveContactsButtonsClick(s); };
+    for (auto& c : Ccs) {
+        c.NameTextBox->OnChangeTracking = edit;
+        c.OpenRadioButton->OnChange = edit;
+        c.ClosedRadioButton->OnChange = edit;
+    }
+    PulseCounterTabControl->OnChange = [this](TPersistent* s) { AdvancedTabControlChange(s); };
+    for (auto& p : Pc) {
+        p.WeightTextBox->OnChange = [this](TPersistent* s) { PcWeightTextBoxChange(s); };
+        p.WeightTextBox->OnChangeTracking = edit;
+        p.WeightTextBox->SetFilterChar("0123456789" + Sep());
+        p.UnitComboBox->OnChange = edit;
+    }
+    for (TvgStringComboBox* c : {MsNetwork1PhComboBox, MsNetwork3PhComboBox, MsNetwork1Ph3PhComboBox, MsSupplyComboBox})
+        c->OnChange = edit;
+    MsCtRatioTextBox->OnChangeTracking = edit;
+    MsCtRatioTextBox->SetFilterChar("0123456789");
+
+    LoadSheddingEnableButton->OnClick = [this](TPersistent* s) { LoadSheddingEnableButtonClick(s); };
+    LsThresholdTextBox->OnChange = [this](TPersistent* s) { LsThresholdChange(s); };
+    LsThresholdTextBox->OnChangeTracking = edit;
+    LsThresholdTextBox->SetFilterChar("0123456789-" + Sep());
+    LsHysteresisSpinBox->OnChange = edit;
+    LsHysteresisSpinBox->OnChangeTracking = edit;
+    LsDelaySpinBox->OnChange = edit;
+    LsDelaySpinBox->OnChangeTracking = edit;
+
+    // The codes ride on the items, so a translation that replaces the texts keeps them.
+    auto code = [](TvgStringComboBox* c, int i, intptr_t value) {
+        if (i < c->Items().Count()) c->Items().PutObject(i, reinterpret_cast<void*>(value));
+    };
+    code(MsNetwork1PhComboBox, 0, 0x11);
+    code(MsNetwork3PhComboBox, 0, 0x33);
+    code(MsNetwork3PhComboBox, 1, 0x34);
+    code(MsNetwork1Ph3PhComboBox, 0, 0x11);
+    code(MsNetwork1Ph3PhComboBox, 1, 0x33);
+    code(MsNetwork1Ph3PhComboBox, 2, 0x34);
+    code(LsMeasureComboBox, 0, 0x502A);
+
+    SaveButton->SetEnabled(false);
+}
+
+void TModulesForm::ApplyPageTexts()
+{
+    ModuleSetsButton->SetText(Text("ModuleSetsButton", "Groups"));
+    AddListBoxItem->SetText(Text("AddButton", "Add"));
+    DuplicateListBoxItem->SetText(Text("DuplicateButton", "Duplicate"));
+    RightTitleLabel->SetText(Text("RightTitle", "Module settings"));
+    SettingsButton->SetText(Text("SettingsButton", "Settings"));
+    SettingsButton->SetHint(Text("SettingsButtonHint", "Basic settings"));
+    AdvancedButton->SetText(Text("AdvancedButton", "Advanced"));
+    AdvancedButton->SetHint(Text("AdvancedButtonHint", "Advanced settings"));
+    ModelLabel->SetText(Text("Model", "Model :"));
+    SaveButton->SetText(Text("SaveButton", "Save"));
+    DeleteButton->SetText(Text("DeleteButton", "Delete"));
+    if (ModuleSet) LeftTitleLabel->SetText(FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {ModuleSet->Name}));
+
+    // Items are replaced in place by index, so an index keeps its meaning in every language.
+    auto setItem = [](TvgStringComboBox* c, int i, const std::string& t) {
+        if (i < c->Items().Count()) c->Items().Put(i, t);
+    };
+    for (int i = 0; i < 3; ++i) {
+        Gi[i].TabItem->SetText(Text(("Input" + std::to_string(i + 1)).c_str(), ("Input " + std::to_string(i + 1)).c_str()));
+        Gi[i].NameLabel->SetText(Text("InputName", "Name :"));
+        Gi[i].ActiveStateLabel->SetText(Text("InputActiveState", "Active state :"));
+        Gi[i].OnRadioButton->SetText(Text("InputActiveStateOn", "ON"));
+        Gi[i].OffRadioButton->SetText(Text("InputActiveStateOff", "OFF"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto& g = Gc[i];
+        g.TabItem->SetText(Text(("Output" + std::to_string(i + 1)).c_str(), ("Output " + std::to_string(i + 1)).c_str()));
+        g.NameLabel->SetText(Text("OutputName", "Name :"));
+        g.NormalStateLabel->SetText(Text("OutputNormalState", "Normal state :"));
+        g.OpenRadioButton->SetText(Text("OutputNormalStateNO", "N.O."));
+        g.ClosedRadioButton->SetText(Text("OutputNormalStateNC", "N.C."));
+        g.InterlockedLabel->SetText(Text("OutputInterlocked", "Interlocked outputs :"));
+        g.ActivationLabel->SetText(Text("OutputActivation", "Activation :"));
+        setItem(g.ActivationComboBox, 0, Text("OutputActivationImpulsive", "Impulsive"));
+        setItem(g.ActivationComboBox, 1, Text("OutputActivationMaintained", "Maintained"));
+        g.ActivationTimeLabel->SetText(Text("OutputTime", "Activation time [s] :"));
+        g.DelayLabel->SetText(Text("OutputDelay", "Delay [s] :"));
+    }
+    Bc[0].TabItem->SetText(Text("BreakerOpen", "Open"));
+    Bc[1].TabItem->SetText(Text("BreakerClose", "Close"));
+    for (auto& b : Bc) {
+        b.NormalStateLabel->SetText(Text("BreakerNormalState", "Normal state :"));
+        b.OpenRadioButton->SetText(Text("BreakerNormalStateNO", "N.O."));
+        b.ClosedRadioButton->SetText(Text("BreakerNormalStateNC", "N.C."));
+        b.ActivationLabel->SetText(Text("BreakerActivation", "Activation :"));
+        setItem(b.ActivationComboBox, 0, Text("BreakerActivationImpulsive", "Impulsive"));
+        setItem(b.ActivationComboBox, 1, Text("BreakerActivationMaintained", "Maintained"));
+        b.ActivationTimeLabel->SetText(Text("BreakerTime", "Activation time [s] :"));
+        b.DelayLabel->SetText(Text("BreakerDelay", "Delay [s] :"));
+    }
+    CcsNormalStateLabel->SetText(Text("ContactorNormalState", "Normal state :"));
+    CcsNormalStateOpenRadioButton->SetText(Text("ContactorNormalStateNo", "N.O."));
+    CcsNormalStateClosedRadioButton->SetText(Text("ContactorNormalStateNc", "N.C."));
+    CcsActivationLabel->SetText(Text("ContactorActivation", "Activation :"));
+    setItem(CcsActivationComboBox, 0, Text("ContactorActivationImpulsive", "Impulsive"));
+    setItem(CcsActivationComboBox, 1, Text("ContactorActivationMaintained", "Maintained"));
+    CcsActivationTimeLabel->SetText(Text("ContactorTime", "Activation time [s] :"));
+    CcsDelayLabel->SetText(Text("ContactorDelay", "Delay [s] :"));
+    for (int i = 0; i < 4; ++i) {
+        auto& c = Ccs[i];
+        c.TabItem->SetText(Text(("Contact" + std::to_string(i + 1)).c_str(), ("Contact " + std::to_string(i + 1)).c_str()));
+        c.NameLabel->SetText(Text("ContactName", "Name :"));
+        c.NormalStateLabel->SetText(Text("ContactNormalState", "Normal state :"));
+        c.OpenRadioButton->SetText(Text("ContactNormalStateNO", "N.O."));
+        c.ClosedRadioButton->SetText(Text("ContactNormalStateNC", "N.C."));
+    }
+    for (int i = 0; i < 3; ++i) {
+        Pc[i].TabItem->SetText(
+            Text(("PulseInput" + std::to_string(i + 1)).c_str(), ("Pulse input " + std::to_string(i + 1)).c_str()));
+        Pc[i].WeightLabel->SetText(Text("PulseWeight", "Weight :"));
+        Pc[i].UnitLabel->SetText(Text("PulseUnit", "Unit :"));
+    }
+    MsNetworkLabel->SetText(Text("MeasureNetwork", "Network :"));
+    const std::string n2 = Text("Network2V2I", "2P"), n3 = Text("Network3V3I", "3P"), n4 = Text("Network3V4I", "3P + N");
+    setItem(MsNetwork1PhComboBox, 0, n2);
+    setItem(MsNetwork3PhComboBox, 0, n3);
+    setItem(MsNetwork3PhComboBox, 1, n4);
+    setItem(MsNetwork1Ph3PhComboBox, 0, n2);
+    setItem(MsNetwork1Ph3PhComboBox, 1, n3);
+    setItem(MsNetwork1Ph3PhComboBox, 2, n4);
+    MsSupplyLabel->SetText(Text("MeasureSupply", "Supply :"));
+    setItem(MsSupplyComboBox, 0, Text("SupplyUpToDown", "downstream"));
+    setItem(MsSupplyComboBox, 1, Text("SupplyDownToUp", "upstream"));
+    MsCtRatioLabel->SetText(Text("MeasureCtRatio", "Current transformer ratio :"));
+
+    LoadSheddingEnableButton->SetText(Text("LoadSheddingEnable", "Click to activate load shedding"));
+    LsHintLabel->SetText(Text("LoadSheddingHint",
+                              "set the threshold of activation of the load shedding on the command module with the same address"));
+    LsMeasureLabel->SetText(Text("LoadSheddingMeasure", "Measure :"));
+    setItem(LsMeasureComboBox, 0, Text("LoadSheddingPower", "Power"));
+    LsThresholdLabel->SetText(Text("LoadSheddingThreshold", "Threshold [kW] :"));
+    LsHysteresisLabel->SetText(Text("LoadSheddingHysteresis", "Hysteresis [%] :"));
+    LsDelayLabel->SetText(Text("LoadSheddingDelay", "Delay [s] :"));
+}
+
+bool TModulesForm::HasUnsavedChanges() const { return SaveButton->Enabled(); }
+
+void TModulesForm::Load(TModuleSet* Set, bool IsOnline)
+{
+    ModuleSet = Set;
+    SetOnline(IsOnline);
+    OfflineEditing = !IsOnline;
+    LeftTitleLabel->SetText(
+        FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {Set ? Set->Name : std::string()}));
+}
+
+int TModulesForm::AdvancedTabOf(const TModuleModel* Model)
+{
+    if (!Model) return 0;
+    for (const auto& pair : kAdvancedTabs)
+        if (pair[0] == Model->Type) return pair[1];
+    return 0;
+}
+
+int32_t TModulesForm::EditorTypeOf(const TModule* Module) { return Module ? Module->ModelType() : 0; }
+
+TModule* TModulesForm::SelectedModule() const
+{
+    auto* item = dynamic_cast<TvgListBoxItem*>(ListBox->GetItem(ListBox->ItemIndex()));
+    return item ? TagModule(item) : nullptr;
+}
+
+int TModulesForm::ItemIndexOf(const TvgObject* Item) const
+{
+    for (int i = 0; i < ListBox->Count(); ++i)
+        if (ListBox->GetItem(i) == Item) return i;
+    return -1;
+}
+
+void TModulesForm::AddModelItems()
+{
+    ModelComboBox->Clear();
+        for (int i = 0; i < ModuleModels.Count(); ++i) {
+        TModuleModel* m = ModuleModels.GetAt(i);
+        if (m->PickerOrder >= 0) ModelComboBox->Items().AddObject(m->DisplayName(), m);
+    }
+}
+
+void TModulesForm::FormShow(TPersistent*)
+{
+    TabButtonsClick(SettingsButton);
+    for (TvgTabControl* t :
+         {GenericInputTabControl, ContactorStateTabControl, BreakerCommandTabControl, GenericCommandTabControl, PulseCounterTabControl})
+        t->SetItemIndex(0);
+    ShowHint("", true);
+    ListBox->Clear();
+    if (ModuleSet) {
+        ModuleSet->BeginRead();
+        for (const auto& m : ModuleSet->Modules) UpdateListItem(m.get(), nullptr);
+        ModuleSet->EndRead();
+    }
+    AddModelItems();
+    if (ListBox->Count() == 0) {
+        ListBox->StoreItemIndex(-1);
+        ListBoxChange(nullptr);
+    } else {
+        ListBox->StoreItemIndex(-1);
+        ListBox->SetItemIndex(0);
+    }
+    if (Online()) ModuleSets.SetPollFocus(ModuleSet, 256);
+    UpdateTimer->SetEnabled(Online());
+}
+
+TvgListBoxItem* TModulesForm::UpdateListItem(TModule* Module, TvgListBoxItem* Item)
+{
+    if (!Item) {
+        Item = new TvgListBoxItem(ListBox);
+        SetTagModule(*Item, Module);
+        Item->SetParent(ListBox);
+        Item->SetResource("ListItemModuleStyle");
+        Item->SetHeight(ListBox->ItemHeight());
+        Item->SetBinding("name", Module->Model ? Module->Model->DisplayName() : Module->DisplayName());
+        Item->SetBinding("id", FormatIdCode(Module->IdLow, Module->IdHigh));
+        if (auto* light = dynamic_cast<TvgCheckBox*>(Item->FindBinding("lightbutton"))) {
+            light->OnChange = [this](TPersistent* s) { LightLedButtonClick(s); };
+            light->SetVisible(Online());
+        }
+        if (auto* arrow = dynamic_cast<TvgVisualObject*>(Item->FindBinding("arrow"))) arrow->SetVisible(!Online());
+    }
+    UpdateItemStatus(Item);
+
+    // The sorted place: before the first other module that does not sort before this one.
+    const int count = ListBox->Count();
+    int index = 0;
+    bool passed = false;
+    for (; index < count; ++index) {
+        auto* other = dynamic_cast<TvgListBoxItem*>(ListBox->GetItem(index));
+        if (other == Item) {
+            passed = true;
+            continue;
+        }
+        if (other && CompareModules(Module, TagModule(other)) <= 0) break;
+    }
+    int target = passed ? index - 1 : index;
+    target = std::min(target, count - 1);
+    if (target >= 0 && target != ItemIndexOf(Item))
+        if (TvgObject* at = ListBox->GetItem(target)) Item->SetIndex(at->GetIndex());
+    return Item;
+}
+
+void TModulesForm::UpdateItemStatus(TvgListBoxItem* Item)
+{
+    if (TModule* m = TagModule(Item)) ShowCommStatus(*Item, m->CommStatus.load());
+}
+
+void TModulesForm::UpdateTimerTimer(TPersistent*)
+{
+    if (!Visible()) {
+        UpdateTimer->SetEnabled(false);
+        return;
+    }
+    for (int i = 0; i < ListBox->Count(); ++i)
+        if (auto* item = dynamic_cast<TvgListBoxItem*>(ListBox->GetItem(i))) UpdateItemStatus(item);
+}
+
+bool TModulesForm::LoadSheddingApplies(TModule* M) const
+{
+    if (!M || !M->Model || M->Model->FunctionMask(3) == 0) return false;
+    if (!ModuleSet || !ModuleSet->HasFunction(1, 0x4)) return false;
+    TModule* c = ModuleSet->FindByType(30);
+    return c && (c->DipSwitches == 0 || c->DipSwitches == 255);
+}
+
+void TModulesForm::ListBoxChange(TPersistent* Sender)
+{
+    if (!Sender && ListBox->Count() > 0) return;
+    TModule* m = Sender ? TagModule(dynamic_cast<TvgObject*>(Sender)) : nullptr;
+    if (m) {
+        ModelComboBox->SetItemIndex(ModelComboBox->Items().IndexOfObject(m->Model));
+        const bool advanced = AdvancedTabOf(m->Model) > 0;
+        AdvancedButton->SetVisible(advanced);
+        if (advanced) ShowAdvancedSettings(m);
+        TabButtonsClick(SettingsButton->IsPressed() ? static_cast<TPersistent*>(SettingsButton) : AdvancedButton);
+        const bool shedding = LoadSheddingApplies(m);
+        LoadSheddingLayout->SetVisible(shedding);
+        if (shedding) ShowLoadShedding(m);
+    } else {
+        ModelComboBox->SetItemIndex(-1);
+        AdvancedButton->SetVisible(false);
+        LoadSheddingLayout->SetVisible(false);
+    }
+    LoadSheddingWasOn = LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible() ? 1 : 0;
+    ModelComboBox->SetEnabled(false);
+    DeleteButton->SetEnabled(m && !Online());
+    SaveButton->SetEnabled(false);
+    AddListBoxItem->SetEnabled(ListBox->Count() < kMaxModulesPerSet);
+    DuplicateListBoxItem->SetEnabled(false);
+    AddButton->SetEnabled(!Online() && (AddListBoxItem->Enabled() || DuplicateListBoxItem->Enabled()));
+}
+
+void TModulesForm::ShowTab(int Index)
+{
+    TabControl->SetItemIndex(Index);
+    SettingsButton->SetIsPressed(Index == 0);
+    AdvancedButton->SetIsPressed(!SettingsButton->IsPressed());
+}
+
+void TModulesForm::TabButtonsClick(TPersistent* Sender)
+{
+    const int i = ModelComboBox->ItemIndex();
+    auto* model = i >= 0 ? static_cast<TModuleModel*>(ModelComboBox->Items().GetObject(i)) : nullptr;
+    int tab = 0;
+    if (Sender != SettingsButton && model) tab = AdvancedTabOf(model);
+    // A module whose model is not offered keeps its own advanced tab.
+    if (Sender != SettingsButton && !model)
+        if (TModule* m = SelectedModule()) tab = AdvancedTabOf(m->Model);
+    ShowTab(tab);
+}
+
+void TModulesForm::AdvancedTabControlChange(TPersistent* Sender)
+{
+    auto* tabs = dynamic_cast<TvgTabControl*>(Sender);
+    if (!tabs) return;
+    TvgTabItem* active = tabs->ActiveTabItem();
+    if (!active || !active->Layout()) return;
+    TvgVisualObject* layout = active->Layout();
+    layout->SetOpacity(0);
+    AdvancedTabControlAnimation->SetParent(layout);
+    AdvancedTabControlAnimation->Stop();
+    AdvancedTabControlAnimation->Start();
+}
+
+void TModulesForm::EditControlsChange(TPersistent*) { SaveButton->SetEnabled(true); }
+
+void TModulesForm::AddButtonClick(TPersistent*)
+{
+    AddPopup->SetPlacementTarget(AddButton);
+    AddPopup->Popup();
+}
+
+void TModulesForm::AddListBoxItemClick(TPersistent*)
+{
+    if (!AddListBoxItem->Enabled() || !ConfirmLeave()) return;
+    AddPopup->ClosePopup();
+    ListBox->SetItemIndex(-1);
+    ModelComboBox->SetItemIndex(ModelComboBox->Count() > 0 ? 0 : -1);
+    ModuleSetsButton->SetEnabled(false);
+    AdvancedButton->SetVisible(false);
+    ModelComboBox->SetEnabled(true);
+    TabButtonsClick(SettingsButton);
+    DeleteButton->SetEnabled(false);
+}
+
+void TModulesForm::DeleteButtonClick(TPersistent*)
+{
+    TModule* m = SelectedModule();
+    if (!m || Online()) return;
+    if (AskQuestion(MainForm, mbYes | mbNo,
+                    UiFormat("Modules", "ConfirmDelete", "Are you sure you want to delete this module?")) != mrYes)
+        return;
+    const int index = ListBox->ItemIndex();
+    TvgObject* item = ListBox->GetItem(index);
+    ModuleSet->RemoveModule(m);
+    ListBox->StoreItemIndex(-1);
+    delete item;
+    if (ListBox->Count() == 0) {
+        ListBoxChange(nullptr);
+    } else {
+        ListBox->SetItemIndex(std::min(index, ListBox->Count() - 1));
+    }
+    ShowHint(Text("Deleted", "Device deleted"), true);
+    TabButtonsClick(SettingsButton);
+}
+
+void TModulesForm::LightLedButtonClick(TPersistent* Sender)
+{
+    auto* box = dynamic_cast<TvgCheckBox*>(Sender);
+    auto* item = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
+    TModule* m = TagModule(item);
+    if (!box || !m) return;
+    m->Requests.Push(reqLedToggle);
+    int partner = -1;
+    if (m->Model && m->Model->IsPairingModule(0))
+        partner = ItemIndexOf(item) + 1;
+    else if (m->Model && m->Model->IsPairedModule(0))
+        partner = ItemIndexOf(item) - 1;
+    auto* other = partner >= 0 ? dynamic_cast<TvgListBoxItem*>(ListBox->GetItem(partner)) : nullptr;
+    if (!other) return;
+    if (auto* light = dynamic_cast<TvgCheckBox*>(other->FindBinding("lightbutton")); light && light->Visible()) {
+        // The partner shares the LED: it shows the state without a request of its own.
+        Quietly(light, [&] { light->SetIsChecked(box->IsChecked()); });
+    }
+}
+
+void TModulesForm::ModuleSetsButtonClick(TPersistent*) { HeaderButtonClick(THeaderButton::Back); }
+
+void TModulesForm::BeforeHeaderLeave(THeaderButton Button)
+{
+    if (Button == THeaderButton::Back && Online()) ModuleSets.SetPollFocus(ModuleSet, 256);
+}
+
+std::string TModulesForm::Sep() const { return UserDecimalSeparator(); }

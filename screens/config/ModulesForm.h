@@ -1,0 +1,302 @@
+#pragma once
+// The modules page: the modules of one set in a list sorted by model type, and the settings of one
+// module at a time in its editor (inputs, outputs, breaker command, contactor, pulse counter,
+// measure, load shedding). Offline the editors change the project; online every value goes to the
+// module through the live loop's pending-write slot, each store on the busy wait.
+//
+// Sections of the implementation:
+//   ModulesForm.cpp            the page: list, model choice, add, delete, LED, tabs, timer, leaving
+//   ModulesStore.cpp           the store rules, the fill bookkeeping and the save dispatch
+//   ModulesEditors.cpp         inputs (type 22), outputs (30), breaker command (31), contactor
+//                              (32, 33, 37), pulse counter (34), measure (35, 36, 44, 49 to 54) and
+//                              load shedding
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "PageForm.h"
+
+class TModule;
+class TModuleModel;
+class TModuleSet;
+class TVariable;
+class TvgAnimation;
+class TvgButton;
+class TvgCheckBox;
+class TvgComboBox;
+class TvgControl;
+class TvgFloatAnimation;
+class TvgLayout;
+class TvgListBox;
+class TvgListBoxItem;
+class TvgPopup;
+class TvgRadioButton;
+class TvgSpinBox;
+class TvgStringComboBox;
+class TvgTabControl;
+class TvgTabItem;
+class TvgTextBox;
+
+// A failure of a save: its message is put into "ErrorSaving".
+class TModuleSaveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TModulesForm : public TPageForm {
+    VG_DECLARE_CLASS
+public:
+    explicit TModulesForm(TComponent* AOwner);
+    ~TModulesForm() override;
+
+    // Prepares the page for a set; the caller shows it next.
+    void Load(TModuleSet* Set, bool IsOnline);
+
+    TModuleSet* ModuleSet = nullptr;
+    int32_t LoadSheddingWasOn = 0;
+
+    // The page's widgets (the frame's are TPageForm's).
+    TvgLabel* LeftTitleLabel = nullptr;
+    TvgListBox* ListBox = nullptr;
+    TvgPathButton* AddButton = nullptr;
+    TvgPopup* AddPopup = nullptr;
+    TvgListBox* AddListBox = nullptr;
+    TvgListBoxItem* AddListBoxItem = nullptr;
+    TvgListBoxItem* DuplicateListBoxItem = nullptr;
+    TvgButton* ModuleSetsButton = nullptr;
+    TvgLabel* RightTitleLabel = nullptr;
+    TvgButton* SettingsButton = nullptr;
+    TvgButton* AdvancedButton = nullptr;
+    TvgTabControl* TabControl = nullptr;
+    TvgPathButton* SaveButton = nullptr;
+    TvgPathButton* DeleteButton = nullptr;
+    TvgFloatAnimation* AdvancedTabControlAnimation = nullptr;
+    TvgTimer* UpdateTimer = nullptr;
+
+    // Settings tab and load shedding.
+    TvgLabel* ModelLabel = nullptr;
+    TvgStringComboBox* ModelComboBox = nullptr;
+    TvgLayout* LoadSheddingLayout = nullptr;
+    TvgPathButton* LoadSheddingEnableButton = nullptr;
+    TvgLayout* LoadSheddingDataLayout = nullptr;
+    TvgLabel* LsHintLabel = nullptr;
+    TvgLabel* LsMeasureLabel = nullptr;
+    TvgStringComboBox* LsMeasureComboBox = nullptr;
+    TvgLabel* LsThresholdLabel = nullptr;
+    TvgTextBox* LsThresholdTextBox = nullptr;
+    TvgLabel* LsHysteresisLabel = nullptr;
+    TvgSpinBox* LsHysteresisSpinBox = nullptr;
+    TvgLabel* LsDelayLabel = nullptr;
+    TvgSpinBox* LsDelaySpinBox = nullptr;
+
+    // Inputs.
+    TvgTabControl* GenericInputTabControl = nullptr;
+    struct TInputWidgets {
+        TvgTabItem* TabItem = nullptr;
+        TvgLabel* NameLabel = nullptr;
+        TvgTextBox* NameTextBox = nullptr;
+        TvgLabel* ActiveStateLabel = nullptr;
+        TvgRadioButton* OnRadioButton = nullptr;
+        TvgRadioButton* OffRadioButton = nullptr;
+    } Gi[3];
+
+    // Outputs.
+    TvgTabControl* GenericCommandTabControl = nullptr;
+    struct TOutputWidgets {
+        TvgTabItem* TabItem = nullptr;
+        TvgLabel* NameLabel = nullptr;
+        TvgTextBox* NameTextBox = nullptr;
+        TvgLabel* NormalStateLabel = nullptr;
+        TvgRadioButton* OpenRadioButton = nullptr;
+        TvgRadioButton* ClosedRadioButton = nullptr;
+        TvgLabel* InterlockedLabel = nullptr;
+        TvgCheckBox* InterlockedCheckBox = nullptr;
+        TvgLabel* ActivationLabel = nullptr;
+        TvgStringComboBox* ActivationComboBox = nullptr;
+        TvgLabel* ActivationTimeLabel = nullptr;
+        TvgSpinBox* ActivationTimeSpinBox = nullptr;
+        TvgLabel* DelayLabel = nullptr;
+        TvgSpinBox* DelaySpinBox = nullptr;
+    } Gc[2];
+
+    // Breaker command: [0] open, [1] close.
+    TvgTabControl* BreakerCommandTabControl = nullptr;
+    struct TBreakerWidgets {
+        TvgTabItem* TabItem = nullptr;
+        TvgLabel* NormalStateLabel = nullptr;
+        TvgRadioButton* OpenRadioButton = nullptr;
+        TvgRadioButton* ClosedRadioButton = nullptr;
+        TvgLabel* ActivationLabel = nullptr;
+        TvgStringComboBox* ActivationComboBox = nullptr;
+        TvgLabel* ActivationTimeLabel = nullptr;
+        TvgSpinBox* ActivationTimeSpinBox = nullptr;
+        TvgLabel* DelayLabel = nullptr;
+        TvgSpinBox* DelaySpinBox = nullptr;
+    } Bc[2];
+
+    // Contactor: command part and contacts.
+    TvgLayout* ContactorCommandLayout = nullptr;
+    TvgLabel* CcsNormalStateLabel = nullptr;
+    TvgRadioButton* CcsNormalStateOpenRadioButton = nullptr;
+    TvgRadioButton* CcsNormalStateClosedRadioButton = nullptr;
+    TvgLabel* CcsActivationLabel = nullptr;
+    TvgStringComboBox* CcsActivationComboBox = nullptr;
+    TvgLabel* CcsActivationTimeLabel = nullptr;
+    TvgSpinBox* CcsActivationTimeSpinBox = nullptr;
+    TvgLabel* CcsDelayLabel = nullptr;
+    TvgSpinBox* CcsDelaySpinBox = nullptr;
+    TvgTabControl* ContactorStateTabControl = nullptr;
+    TvgButton* CcsContactRemoveButton = nullptr;
+    TvgButton* CcsContactAddButton = nullptr;
+    struct TContactWidgets {
+        TvgTabItem* TabItem = nullptr;
+        TvgLabel* NameLabel = nullptr;
+        TvgTextBox* NameTextBox = nullptr;
+        TvgLabel* NormalStateLabel = nullptr;
+        TvgRadioButton* OpenRadioButton = nullptr;
+        TvgRadioButton* ClosedRadioButton = nullptr;
+    } Ccs[4];
+
+    // Pulse counter.
+    TvgTabControl* PulseCounterTabControl = nullptr;
+    struct TPulseWidgets {
+        TvgTabItem* TabItem = nullptr;
+        TvgLabel* WeightLabel = nullptr;
+        TvgTextBox* WeightTextBox = nullptr;
+        TvgLabel* UnitLabel = nullptr;
+        TvgStringComboBox* UnitComboBox = nullptr;
+    } Pc[3];
+
+    // Measure.
+    TvgLabel* MsNetworkLabel = nullptr;
+    TvgStringComboBox* MsNetwork1PhComboBox = nullptr;
+    TvgStringComboBox* MsNetwork3PhComboBox = nullptr;
+    TvgStringComboBox* MsNetwork1Ph3PhComboBox = nullptr;
+    TvgLabel* MsSupplyLabel = nullptr;
+    TvgStringComboBox* MsSupplyComboBox = nullptr;
+    TvgLabel* MsCtRatioLabel = nullptr;
+    TvgTextBox* MsCtRatioTextBox = nullptr;
+
+    // The tab of a model's advanced settings; 0 when it has none.
+    static int AdvancedTabOf(const TModuleModel* Model);
+    // The model type whose editor serves a module: its own (a model not offered in the combo box
+    // is still edited as what it is).
+    static int32_t EditorTypeOf(const TModule* Module);
+
+    // Handlers (public so that tests drive them as the scene would).
+    void FormShow(TPersistent* Sender);
+    void ListBoxChange(TPersistent* Sender);
+    void AddButtonClick(TPersistent* Sender);
+    void AddListBoxItemClick(TPersistent* Sender);
+    void LightLedButtonClick(TPersistent* Sender);
+    void TabButtonsClick(TPersistent* Sender);
+    void AdvancedTabControlChange(TPersistent* Sender);
+    void EditControlsChange(TPersistent* Sender);
+    void DeleteButtonClick(TPersistent* Sender);
+    void ModuleSetsButtonClick(TPersistent* Sender);
+    void UpdateTimerTimer(TPersistent* Sender);
+    void SaveButtonClick(TPersistent* Sender);
+    void GcActivationComboBoxesChange(TvgStringComboBox* Combo);
+    void GcInterlockedControlsChange(TPersistent* Sender);
+    void CcsAddRemoveContactsButtonsClick(TPersistent* Sender);
+    void PcWeightTextBoxChange(TPersistent* Sender);
+    void LoadSheddingEnableButtonClick(TPersistent* Sender);
+    void LsThresholdChange(TPersistent* Sender);
+
+    TvgListBoxItem* UpdateListItem(TModule* Module, TvgListBoxItem* Item);
+    void UpdateItemStatus(TvgListBoxItem* Item);
+    void ShowAdvancedSettings(TModule* Module);
+    void ShowLoadShedding(TModule* Module);
+
+    // The save without the message: throws TModuleSaveError (or what the model throws).
+    void SaveSelected();
+    // The module of the selected item; none while a new module is chosen or the set is empty.
+    TModule* SelectedModule() const;
+    bool Editable() const { return FEditable; }
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+    bool HasUnsavedChanges() const override;
+    void BeforeHeaderLeave(THeaderButton Button) override;
+
+private:
+    // ---- store rules (ModulesStore.cpp)
+    bool Usable(const TVariable* V) const;
+    // Values as one snapshot each: the live loop may be writing them meanwhile.
+    uint32_t UIntOf(const TVariable* V, uint32_t Mask = 0xFFFFFFFFu) const;
+    int32_t IntOf(const TVariable* V) const;
+    double FloatOf(const TVariable* V) const;
+    TVariable* Var(TModule* M, const std::string& Name) const;
+    // The plain store: offline into the project under the mask, online through the slot.
+    void StoreUInt(TVariable* V, uint32_t X, uint32_t Mask = 0xFFFFFFFFu);
+    void StoreInt(TVariable* V, int32_t X);
+    void StoreFloat(TVariable* V, double X);
+    // Online with a disabled guard the value goes into the project only.
+    void GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard);
+    void StoreUIntIfChanged(TVariable* V, uint32_t X);
+    void WriteOnline(TVariable* V, const std::function<bool()>& Write);
+    // The fill's bookkeeping of variables that were not usable: what their controls showed, so a
+    // save stores them only when the user changed them.
+    std::string ControlState(const std::vector<const TvgObject*>& Controls) const;
+    void NoteUnread(TVariable* V, std::initializer_list<const TvgObject*> Controls);
+    // The variable was not usable at the fill and its controls show what they showed then.
+    bool UnreadAndUnchanged(const TVariable* V) const;
+    // Sets a control's value with its change event detached.
+    template <class C, class F>
+    static void Quietly(C* Control, F&& Set)
+    {
+        auto saved = std::move(Control->OnChange);
+        Control->OnChange = nullptr;
+        Set();
+        Control->OnChange = std::move(saved);
+    }
+
+    // ---- editors
+    void FillInputs(TModule* M);
+    void SaveInputs(TModule* M);
+    void FillOutputs(TModule* M);
+    void SaveOutputs(TModule* M);
+    void FillBreaker(TModule* M);
+    void SaveBreaker(TModule* M);
+    void FillContactor(TModule* M);
+    void SaveContactor(TModule* M);
+    void FillPulseCounter(TModule* M);
+    void SavePulseCounter(TModule* M);
+    void FillMeasure(TModule* M);
+    void SaveMeasure(TModule* M);
+    void SaveLoadShedding(TModule* M);
+    TvgStringComboBox* NetworkComboOf(int32_t Type) const;
+    // Clamped weight and threshold; the box shows the number again.
+    double ReadWeight(TvgTextBox* Box) const;
+    double ReadThreshold(TModule* M) const;
+    int PrecisionOfP(TModule* M) const;
+    double FactorOf(TModule* M) const;
+
+    void ComputeEditable();
+    // The list index of an item; -1 when it is not one of the list's.
+    int ItemIndexOf(const TvgObject* Item) const;
+    void AddModelItems();
+    void ShowTab(int Index);
+    bool LoadSheddingApplies(TModule* M) const;
+    void EndOfSave(TModule* M, bool Created);
+
+    std::string Sep() const;
+
+    bool FEditable = false;
+    struct TUnread {
+        TVariable* Variable;
+        std::vector<const TvgObject*> Controls;
+        std::string State;
+    };
+    std::vector<TUnread> FUnread;
+    int FContactsAtFill = 0;
+    bool FContactsUnread = false;
+};
+
+// The form instance once the shell made it; nullptr before.
+TModulesForm* ModulesFormInstance();

@@ -1,0 +1,235 @@
+// The store rules of the modules page, the fill's bookkeeping and the save.
+#include <memory>
+
+#include "BusyWait.h"
+#include "MainForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModulesForm.h"
+#include "ProjectTags.h"
+#include "SafeFormat.h"
+#include "UiTextHandler.h"
+#include "Variable.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_lists.h"
+#include "vg_spinbox.h"
+#include "vg_textbox.h"
+
+bool TModulesForm::Usable(const TVariable* V) const { return V && (OfflineEditing || V->Snapshot().Valid); }
+
+uint32_t TModulesForm::UIntOf(const TVariable* V, uint32_t Mask) const
+{
+    if (!V) return 0;
+    const TVariableSnapshot s = V->Snapshot();
+    switch (V->ValueType()) {
+    case kValueUnsigned: return s.Value.UInt & Mask;
+    case kValueSigned: return static_cast<uint32_t>(s.Value.Int) & Mask;
+    case kValueReal: return static_cast<uint32_t>(static_cast<int64_t>(s.Value.Real)) & Mask;
+    case kValueBool: return s.Value.Bool & Mask;
+    default: return 0;
+    }
+}
+
+int32_t TModulesForm::IntOf(const TVariable* V) const { return static_cast<int32_t>(UIntOf(V)); }
+
+double TModulesForm::FloatOf(const TVariable* V) const
+{
+    if (!V) return 0;
+    const TVariableSnapshot s = V->Snapshot();
+    switch (V->ValueType()) {
+    case kValueUnsigned: return s.Value.UInt;
+    case kValueSigned: return s.Value.Int;
+    case kValueReal: return s.Value.Real;
+    case kValueBool: return s.Value.Bool;
+    default: return 0;
+    }
+}
+
+TVariable* TModulesForm::Var(TModule* M, const std::string& Name) const { return M ? M->FindVariable(Name) : nullptr; }
+
+void TModulesForm::WriteOnline(TVariable* V, const std::function<bool()>& Write)
+{
+    // The model refuses a masked write of an unread value without a result, so the return value
+    // is what tells.
+    if (!BusyWait(this, Write))
+        throw TModuleSaveError(
+            FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {std::string(V->Name())}));
+}
+
+void TModulesForm::StoreUInt(TVariable* V, uint32_t X, uint32_t Mask)
+{
+    if (!V) return;
+    if (Online()) {
+        WriteOnline(V, [V, X, Mask] { return V->WriteUInt(X, Mask); });
+        return;
+    }
+    std::lock_guard lock(V->Owner->ValuesLock);
+    V->SetUInt((X & Mask) | (V->AsUInt() & ~Mask));
+}
+
+void TModulesForm::StoreInt(TVariable* V, int32_t X)
+{
+    if (!V) return;
+    if (Online()) {
+        WriteOnline(V, [V, X] { return V->WriteInt(X); });
+        return;
+    }
+    std::lock_guard lock(V->Owner->ValuesLock);
+    V->SetInt(X);
+}
+
+void TModulesForm::StoreFloat(TVariable* V, double X)
+{
+    if (!V) return;
+    if (Online()) {
+        WriteOnline(V, [V, X] { return V->WriteFloat(X); });
+        return;
+    }
+    std::lock_guard lock(V->Owner->ValuesLock);
+    V->SetFloat(X);
+}
+
+void TModulesForm::GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard)
+{
+    if (!V) return;
+    if (Online() && !Guard->Enabled()) {
+        std::lock_guard lock(V->Owner->ValuesLock);
+        V->SetFloat(X);
+        return;
+    }
+    StoreFloat(V, X);
+}
+
+void TModulesForm::StoreUIntIfChanged(TVariable* V, uint32_t X)
+{
+    if (!V) return;
+    if (Online() && UIntOf(V) == X) return;
+    StoreUInt(V, X);
+}
+
+std::string TModulesForm::ControlState(const std::vector<const TvgObject*>& Controls) const
+{
+    std::string s;
+    for (const TvgObject* c : Controls) {
+        if (auto* r = dynamic_cast<const TvgRadioButton*>(c))
+            s += r->IsChecked() ? "1" : "0";
+        else if (auto* b = dynamic_cast<const TvgCheckBox*>(c))
+            s += b->IsChecked() ? "1" : "0";
+        else if (auto* o = dynamic_cast<const TvgComboBox*>(c))
+            s += std::to_string(o->ItemIndex());
+        else if (auto* n = dynamic_cast<const TvgSpinBox*>(c))
+            s += std::to_string(n->Value());
+        else if (auto* t = dynamic_cast<const TvgCustomTextBox*>(c))
+            s += t->Text();
+        s += '|';
+    }
+    return s;
+}
+
+void TModulesForm::NoteUnread(TVariable* V, std::initializer_list<const TvgObject*> Controls)
+{
+    if (V) FUnread.push_back({V, std::vector<const TvgObject*>(Controls), {}});
+}
+
+bool TModulesForm::UnreadAndUnchanged(const TVariable* V) const
+{
+    for (const TUnread& u : FUnread)
+        if (u.Variable == V) return ControlState(u.Controls) == u.State;
+    return false;
+}
+
+void TModulesForm::ComputeEditable() { FEditable = !Online() || (ModuleSet && ModuleSet->CommStatus() == 1); }
+
+void TModulesForm::ShowAdvancedSettings(TModule* Module)
+{
+    const int i = ModelComboBox->ItemIndex();
+    if (!Module || (i < 0 && !Module->Model)) return;
+    ComputeEditable();
+    FUnread.clear();
+    FContactsUnread = false;
+    switch (EditorTypeOf(Module)) {
+    case 22: FillInputs(Module); break;
+    case 30: FillOutputs(Module); break;
+    case 31: FillBreaker(Module); break;
+    case 32:
+    case 33:
+    case 37: FillContactor(Module); break;
+    case 34: FillPulseCounter(Module); break;
+    case 35:
+    case 36:
+    case 44:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54: FillMeasure(Module); break;
+    default: break;
+    }
+    // What the controls of unread values show once the fill and its change events are done.
+    for (TUnread& u : FUnread) u.State = ControlState(u.Controls);
+}
+
+void TModulesForm::SaveButtonClick(TPersistent*)
+{
+    try {
+        SaveSelected();
+    } catch (const std::exception& e) {
+        ShowError(MainForm, UiFormat("Modules", "ErrorSaving", "An error occurred saving device configuration.\n%s"),
+                  {std::string(e.what())});
+    }
+}
+
+void TModulesForm::SaveSelected()
+{
+    if (TModule* m = SelectedModule()) {
+        switch (EditorTypeOf(m)) {
+        case 22: SaveInputs(m); break;
+        case 30: SaveOutputs(m); break;
+        case 31: SaveBreaker(m); break;
+        case 32:
+        case 33:
+        case 37: SaveContactor(m); break;
+        case 34: SavePulseCounter(m); break;
+        case 35:
+        case 36:
+        case 44:
+        case 49:
+        case 50:
+        case 51:
+        case 52:
+        case 53:
+        case 54: SaveMeasure(m); break;
+        default: break;
+        }
+        EndOfSave(m, false);
+        return;
+    }
+    const int i = ModelComboBox->ItemIndex();
+    if (i < 0 || !ModuleSet) throw TModuleSaveError("List index error");
+    auto* model = static_cast<TModuleModel*>(ModelComboBox->Items().GetObject(i));
+    if (ModuleSet->FindByModel(model))
+        throw TModuleSaveError(FormatText(UiFormat("Modules", "DuplicatedModule",
+                                                   "A module of the same model is already present.\nPlease select a different model."),
+                                          {}));
+    auto module = std::make_unique<TModule>();
+    if (!module->InitFromModel(model, true)) throw TModuleSaveError("List index error");
+    TModule* added = ModuleSet->AddModule(std::move(module));
+    EndOfSave(added, true);
+}
+
+void TModulesForm::EndOfSave(TModule* M, bool Created)
+{
+    auto* selected = Created ? nullptr : dynamic_cast<TvgListBoxItem*>(ListBox->GetItem(ListBox->ItemIndex()));
+    TvgListBoxItem* item = UpdateListItem(M, selected);
+    if (Created) ListBox->StoreItemIndex(-1);
+    ListBox->SetItemIndex(ItemIndexOf(item));
+    ModuleSetsButton->SetEnabled(true);
+    DeleteButton->SetEnabled(!Online());
+    SaveButton->SetEnabled(false);
+    ShowHint(TextHandler.GetText("Modules", "Saved", "Module saved"), true);
+    if (ModuleSet) ModuleSet->ProjectOf().Modified = true;
+}

@@ -1,0 +1,202 @@
+// The modules page online: the editors filled from what the live loop read from the field
+// simulator, and every save written through the loop's pending-write slot in the editors' order;
+// a write the field refuses stops the save with its name, the writes before it stay.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "BusyWait.h"
+#include "FieldBench.h"
+#include "ModulesSupport.h"
+#include "Config.h"
+#include "SceneDriver.h"
+#include "vg_boxes.h"
+#include "vg_combos.h"
+#include "vg_buttons.h"
+#include "vg_layouts.h"
+#include "vg_messagepopup.h"
+#include "vg_textbox.h"
+
+namespace {
+
+struct Write {
+    uint8_t slave;
+    uint16_t address;
+    uint16_t value;
+    bool operator==(const Write&) const = default;
+};
+
+// The register writes (functions 6 and 16, first register) the simulator answered, in order.
+std::vector<Write> Writes(const std::vector<fieldsim::RequestRecord>& log)
+{
+    std::vector<Write> w;
+    for (const auto& r : log) {
+        if (r.failed || r.request.size() < 6) continue;
+        const uint16_t address = uint16_t(r.request[2] << 8 | r.request[3]);
+        if (r.function == 6)
+            w.push_back({r.slave, address, uint16_t(r.request[4] << 8 | r.request[5])});
+        else if (r.function == 16 && r.request.size() >= 9)
+            w.push_back({r.slave, address, uint16_t(r.request[7] << 8 | r.request[8])});
+    }
+    return w;
+}
+
+class ModulesOnline : public ModulesFixture {
+protected:
+    int WatchdogSeconds() const override { return 300; }
+    // Waits until the loop has read every named variable of the module.
+    static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
+    {
+        const bool read = gui::WaitFor(
+            [&] {
+                for (const char* n : names)
+                    if (!V(m, n).Snapshot().Valid) return false;
+                return true;
+            },
+            30000);
+        if (read) return testing::AssertionSuccess();
+        auto failure = testing::AssertionFailure();
+        for (const char* n : names) {
+            const TVariableSnapshot s = V(m, n).Snapshot();
+            if (!s.Valid) failure << n << ": read status " << s.ReadStatus << ", result " << s.ReadResult << "; ";
+        }
+        return failure;
+    }
+};
+
+TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
+{
+    FieldBench bench("editors.json");
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModuleSet* board = MakeSet({44, 30}, 17, "Board");
+    // Online nothing is known before the loop reads it.
+    for (TModuleSet* s : {inputsSet, board})
+        for (auto& m : s->Modules)
+            for (auto& v : m->Variables) v->Valid = false;
+    TModule* inputs = inputsSet->Modules[0].get();
+    TModule* meter = board->FindByType(44);
+    TModule* command = board->FindByType(30);
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+
+    // Input 2 set to OFF: the value under mask 0x11, the module's other bits kept.
+    Open(inputsSet, true);
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Select(inputs);
+    EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
+    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    page->Gi[1].OffRadioButton->SetIsChecked(true);
+    bench.Simulator().ClearLog();
+    page->SaveSelected();
+    const std::vector<Write> inputWrites = Writes(bench.Simulator().Log());
+    ASSERT_EQ(inputWrites.size(), 3u);
+    EXPECT_EQ(inputWrites[0], (Write{1, 0x1001, 0x15}));
+    EXPECT_EQ(inputWrites[1], (Write{1, 0x1004, 0x35})) << "0x24 with bits 0 and 4 set";
+    EXPECT_EQ(inputWrites[2], (Write{1, 0x1007, 0x10}));
+    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+
+    // Outputs interlocked from output 1: both option words get bit 3.
+    Open(board, true);
+    ASSERT_TRUE(ReadByLoop(command, {"Options 1", "Options 2", "Time 1", "Delay 1", "Time 2", "Delay 2", "Map position 1"}));
+    ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
+    Select(command);
+    page->Gc[0].InterlockedCheckBox->SetIsChecked(true);
+    EXPECT_TRUE(page->Gc[1].InterlockedCheckBox->IsChecked());
+    bench.Simulator().ClearLog();
+    page->SaveSelected();
+    const std::vector<Write> outputWrites = Writes(bench.Simulator().Log());
+    ASSERT_GE(outputWrites.size(), 2u);
+    EXPECT_EQ(outputWrites[0], (Write{17, 0x1101, 0x09}));
+    EXPECT_NE(std::find(outputWrites.begin(), outputWrites.end(), Write{17, 0x1106, 0x09}), outputWrites.end());
+
+    // CT ratio "0" saved as 1; load shedding switched on writes the meter's event, then the map.
+    Select(meter);
+    EXPECT_EQ(page->MsCtRatioTextBox->Text(), "200");
+    EXPECT_EQ(page->MsNetwork1Ph3PhComboBox->ItemIndex(), 2);
+    ASSERT_TRUE(page->LoadSheddingLayout->Visible());
+    EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
+    page->MsCtRatioTextBox->SetText("0");
+    page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+    bench.Simulator().ClearLog();
+    page->SaveSelected();
+    const std::vector<Write> measureWrites = Writes(bench.Simulator().Log());
+    ASSERT_GE(measureWrites.size(), 3u);
+    EXPECT_EQ(measureWrites[0], (Write{17, 0x5001, 1}));
+    EXPECT_EQ(measureWrites[1], (Write{17, 0x500D, 0x502A}));
+    EXPECT_EQ(measureWrites[2], (Write{17, 0x1100, 0x5000}));
+    for (const Write& w : measureWrites) EXPECT_NE(w.address, 0x5000) << "network and supply unchanged: no Options";
+
+    // Read back after selecting the module again.
+    Select(command);
+    Select(meter);
+    EXPECT_EQ(page->MsCtRatioTextBox->Text(), "1");
+    EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_EQ(page->LoadSheddingWasOn, 1);
+}
+
+TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
+{
+    FieldBench bench("editors.json");
+    TModuleSet* board = MakeSet({44, 30}, 17, "Board");
+    for (auto& m : board->Modules)
+        for (auto& v : m->Variables) v->Valid = false;
+    TModule* meter = board->FindByType(44);
+    TModule* command = board->FindByType(30);
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(board, true);
+    ASSERT_TRUE(ReadByLoop(command, {"Map position 1"}));
+    ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
+    Select(meter);
+    page->MsCtRatioTextBox->SetText("300");
+    page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+
+    // The module refuses the second write of the save, every try of it.
+    fieldsim::FaultRule refuse;
+    refuse.kind = fieldsim::FaultKind::Exception;
+    refuse.slave = 17;
+    refuse.function = 16;
+    refuse.occurrence = 2;
+    refuse.times = 0;
+    refuse.value = 4;
+    bench.AddFault(refuse);
+    bench.Simulator().ClearLog();
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_NE(message.find("Unable to write Measure Ev1 to the module."), std::string::npos) << message;
+    const std::vector<Write> writes = Writes(bench.Simulator().Log());
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0], (Write{17, 0x5001, 300})) << "the store before the failure stays";
+    for (const Write& w : writes) EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
+    EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
+    EXPECT_NE(page->HintLabel->Text(), "Module saved");
+}
+
+TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
+{
+    FieldBench bench("editors.json");
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModule* inputs = inputsSet->Modules[0].get();
+    for (auto& v : inputs->Variables) v->Valid = false;
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(inputsSet, true);
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Select(inputs);
+    page->Gi[0].OnRadioButton->SetIsChecked(true);
+    bench.Silence();
+    int busySeen = 0;
+    gui::When([] { return BusyDepth() > 0; }, [&] { ++busySeen; });
+    try {
+        page->SaveSelected();
+        ADD_FAILURE() << "saved into a silent field";
+    } catch (const TModuleSaveError& e) {
+        EXPECT_STREQ(e.what(), "Unable to write Options 1 to the module.");
+    }
+    EXPECT_EQ(busySeen, 1) << "the window kept turning during the wait";
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The modules page offline in the program's window: the list sorted by model type, adding up to six
+// modules (a model already in the set refused), deleting, the tabs, and the pictures of every
+// editor as a person sees them.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "Config.h"
+#include "FieldBench.h"
+#include "LocaleFolder.h"
+#include "ModulesSupport.h"
+#include "SceneDriver.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_messagepopup.h"
+#include "vg_popup.h"
+#include "vg_scene.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+#include "vg_timer.h"
+
+namespace {
+
+class ModulesPage : public ModulesFixture {
+protected:
+    int WatchdogSeconds() const override { return 600; }
+    void Picture(const std::string& name)
+    {
+        gui::WaitFor([] { return false; }, 700);  // the fade of a tab and the state animations
+        gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
+        const gui::TPicture picture = gui::Composed(*MainForm->Window());
+        EXPECT_TRUE(gui::SavePng(picture, gui::ArtefactDir() / ("modules-" + name + ".png")));
+    }
+    std::vector<int32_t> ListedTypes() const
+    {
+        std::vector<int32_t> types;
+        for (int i = 0; i < page->ListBox->Count(); ++i) types.push_back(TagModule(page->ListBox->GetItem(i))->ModelType());
+        return types;
+    }
+    int ModelIndex(int32_t type) const
+    {
+        return page->ModelComboBox->Items().IndexOfObject(ModuleModels.FindByType(type));
+    }
+};
+
+TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
+{
+    TModuleSet* set = MakeSet({}, 1, "Hall");
+    Open(set);
+    EXPECT_EQ(page->ListBox->Count(), 0);
+    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->AdvancedButton->Visible());
+    EXPECT_EQ(page->LeftTitleLabel->Text(), "Modules of group\nHall");
+
+    // Add through the popup, a model at a time; the list keeps the order of model types.
+    auto add = [&](int32_t type) {
+        // A hint timer still running from the save before would not be restarted.
+        page->ShowHint("", false);
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen(); }));
+        page->AddListBoxItemClick(page->AddListBoxItem);
+        EXPECT_FALSE(page->ModuleSetsButton->Enabled());
+        EXPECT_TRUE(page->ModelComboBox->Enabled());
+        EXPECT_TRUE(page->SaveButton->Enabled());
+        page->ModelComboBox->SetItemIndex(ModelIndex(type));
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
+        gui::Settle();
+        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    };
+    for (int32_t type : {34, 22, 31}) add(type);
+    EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 31, 34}));
+    EXPECT_TRUE(page->ModuleSetsButton->Enabled());
+    EXPECT_EQ(page->SelectedModule()->ModelType(), 31) << "the new module is shown";
+    Picture("after-add");
+
+    // A model already in the set is refused; nothing is added.
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    page->AddListBoxItemClick(page->AddListBoxItem);
+    page->ModelComboBox->SetItemIndex(ModelIndex(31));
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_NE(message.find("A module of the same model is already present."), std::string::npos) << message;
+    EXPECT_NE(message.find("An error occurred saving device configuration."), std::string::npos) << message;
+    EXPECT_EQ(set->Modules.size(), 3u);
+    EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
+    // Selecting a module drops the new one without a question, and keeps the way back closed.
+    page->ListBox->SetItemIndex(0);
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
+
+    for (int32_t type : {30, 35, 44}) add(type);
+    EXPECT_EQ(set->Modules.size(), 6u);
+    EXPECT_FALSE(page->AddListBoxItem->Enabled());
+    EXPECT_FALSE(page->AddButton->Enabled()) << "six modules at most";
+
+    // Deleting the last of the list selects the new last one.
+    page->ListBox->SetItemIndex(5);
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; })) << "the error closed";
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    page->DeleteButtonClick(page->DeleteButton);
+    EXPECT_EQ(set->Modules.size(), 5u);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
+    EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
+    EXPECT_EQ(page->HintLabel->Text(), "Device deleted");
+    EXPECT_TRUE(page->AddButton->Enabled());
+}
+
+TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
+{
+    TModuleSet* set = MakeSet({34, 35, 23});
+    Open(set);
+    Select(set->FindByType(34));
+    page->TabButtonsClick(page->AdvancedButton);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 5);
+    Select(set->FindByType(35));
+    EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "the advanced tab stays on";
+    EXPECT_TRUE(page->AdvancedButton->IsPressed());
+    Select(set->FindByType(23));
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_FALSE(page->AdvancedButton->Visible());
+    EXPECT_TRUE(page->SettingsButton->IsPressed());
+}
+
+// Every editor as a person sees it.
+TEST_F(ModulesPage, Pictures)
+{
+    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 3, "Workshop");
+    TModule* outputs = set->FindByType(30);
+    V(outputs, "Options 1").SetUInt(0x0B);
+    V(outputs, "Options 2").SetUInt(0x0B);
+    outputs->Labels["Output 1 Tag"] = "Pump";
+    TModule* contacts = set->FindByType(33);
+    V(contacts, "Contacts").SetInt(3);
+    TModule* meter = set->FindByType(44);
+    V(meter, "Options").SetUInt(0x3401);
+    V(meter, "CT Ratio").SetUInt(200);
+    V(meter, "Measure Ev1").SetUInt(0x502A);
+    V(outputs, "Map position 1").SetUInt(0x5000);
+    V(meter, "Threshold Ev1").SetFloat(1234);
+    V(meter, "3P factor").SetInt(10);
+    Open(set);
+    const struct {
+        int32_t type;
+        const char* name;
+    } editors[] = {{22, "inputs"}, {30, "outputs-interlocked"}, {31, "breaker"}, {33, "contactor-three-contacts"},
+                   {34, "pulse-counter"}, {44, "measure-44"}};
+    for (const auto& e : editors) {
+        Select(set->FindByType(e.type));
+        page->TabButtonsClick(page->AdvancedButton);
+        Picture(e.name);
+    }
+    Select(meter);
+    page->TabButtonsClick(page->SettingsButton);
+    EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
+    Picture("load-shedding-on");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
+{
+    FieldBench bench("small.json");
+    TModuleSet* set = MakeSet({1000, 22, 55}, 4, "Pair");
+    TModuleSet* other = MakeSet({35}, 5, "Other");
+    TModule* pairing = set->FindByType(55);
+    TModule* breaker = set->FindByType(1000);
+    Open(set, true);
+    EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 55, 1000}));
+    EXPECT_TRUE(page->UpdateTimer->Enabled());
+    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    auto part = [&](TModule* m, const char* name) {
+        return dynamic_cast<TvgVisualObject*>(page->ListBox->GetItem(IndexOf(m))->FindBinding(name));
+    };
+    auto* pairingLed = dynamic_cast<TvgCheckBox*>(part(pairing, "lightbutton"));
+    auto* breakerLed = dynamic_cast<TvgCheckBox*>(part(breaker, "lightbutton"));
+    ASSERT_NE(pairingLed, nullptr);
+    ASSERT_NE(breakerLed, nullptr);
+    EXPECT_TRUE(pairingLed->Visible());
+    EXPECT_FALSE(part(pairing, "arrow")->Visible());
+    EXPECT_EQ(pairing->FastPollMask.load(), 256u);
+    EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
+
+    pairing->Requests.Clear();
+    breaker->Requests.Clear();
+    pairingLed->SetIsChecked(true);
+    EXPECT_TRUE(breakerLed->IsChecked()) << "the partner shares the LED";
+    EXPECT_EQ(pairing->Requests.Size(), 1u);
+    EXPECT_EQ(breaker->Requests.Size(), 0u) << "no request for the partner";
+
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort));
+    // Groups keeps the loop and gives the shown set the mask again.
+    other->Modules[0]->FastPollMask = 256;
+    set->Modules[0]->FastPollMask = 0;
+    page->ModuleSetsButtonClick(page->ModuleSetsButton);
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_EQ(set->Modules[0]->FastPollMask.load(), 256u);
+    EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
+    // Home stops it.
+    page->HomeButtonClick(page->HomeButton);
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+}
+
+// Offline: a module of each editor type edited and saved, then the project written to XML and read
+// back holds the same settings.
+TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
+{
+    testlocale::UserLocale locale("C");
+    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 2, "Plant");
+    Open(set);
+    Select(set->FindByType(22));
+    page->Gi[0].OffRadioButton->SetIsChecked(true);
+    page->Gi[0].NameTextBox->SetText("Door");
+    page->SaveSelected();
+    Select(set->FindByType(30));
+    page->Gc[1].InterlockedCheckBox->SetIsChecked(true);
+    page->Gc[1].DelaySpinBox->SetValue(2.5f);
+    page->SaveSelected();
+    Select(set->FindByType(31));
+    page->Bc[1].DelaySpinBox->SetValue(4);
+    page->SaveSelected();
+    Select(set->FindByType(33));
+    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
+    page->Ccs[0].NameTextBox->SetText("Fan");
+    page->Ccs[0].ClosedRadioButton->SetIsChecked(true);
+    page->SaveSelected();
+    Select(set->FindByType(34));
+    page->Pc[2].WeightTextBox->SetText("2.5");
+    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    page->SaveSelected();
+    Select(set->FindByType(44));
+    page->MsCtRatioTextBox->SetText("300");
+    page->SaveSelected();
+
+    pugi::xml_document doc;
+    ModuleSets.SaveXml(doc);
+    TModuleSets copy;
+    copy.LoadXml(doc);
+    ASSERT_EQ(copy.Sets.size(), 1u);
+    const TModuleSet& read = *copy.Sets[0];
+    ASSERT_EQ(read.Modules.size(), set->Modules.size());
+    for (size_t i = 0; i < read.Modules.size(); ++i) {
+        const TModule& a = *set->Modules[i];
+        const TModule& b = *read.Modules[i];
+        SCOPED_TRACE(a.ModelType());
+        EXPECT_EQ(a.Labels, b.Labels);
+        for (const auto& v : a.Variables) {
+            if (!(v->Descriptor->Flags & kFlagPersistent) || !a.IsVariableUsed(v.get())) continue;
+            const TVariable* w = b.FindVariable(v->Name());
+            ASSERT_NE(w, nullptr) << v->Name();
+            EXPECT_DOUBLE_EQ(v->AsFloat(), w->AsFloat()) << v->Name();
+        }
+    }
+    EXPECT_EQ(set->FindByType(22)->GetLabel("Input 1 Tag"), "Door");
+    EXPECT_EQ(V(set->FindByType(22), "Options 1").AsUInt() & 0x11u, 0x11u);
+    EXPECT_EQ(V(set->FindByType(30), "Options 1").AsUInt() & 0x08u, 0x08u);
+    EXPECT_DOUBLE_EQ(V(set->FindByType(34), "Weight 3").AsFloat(), 2.5);
+    EXPECT_EQ(V(set->FindByType(44), "CT Ratio").AsUInt(), 300u);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// The modules page in the program's shell for its tests: a set built in the project, the page
+// opened on it through the call the module-sets page uses, modules selected as a click would.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MainForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModulesForm.h"
+#include "ProjectTags.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "Variable.h"
+#include "vg_lists.h"
+
+class ModulesFixture : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+        Start({"-nosplash"});
+        WaitForMenu();
+        page = ModulesFormInstance();
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        OfflineEditing = false;
+    }
+
+    static TModule* Add(TModuleSet* set, int32_t type, bool defaults = true)
+    {
+        auto m = std::make_unique<TModule>();
+        TModuleModel* model = ModuleModels.FindByType(type);
+        EXPECT_NE(model, nullptr) << "no model of type " << type;
+        m->InitFromModel(model, defaults);
+        return set->AddModule(std::move(m));
+    }
+    static TModuleSet* MakeSet(const std::vector<int32_t>& types, uint8_t address = 1, const std::string& name = "Set")
+    {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = address;
+        set->Name = name;
+        TModuleSet* s = ModuleSets.AddSet(std::move(set));
+        for (int32_t t : types) Add(s, t);
+        return s;
+    }
+    void Open(TModuleSet* set, bool online = false)
+    {
+        // The page is loaded when it is shown; shown already, it would keep what it had.
+        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+        PageCalls.ShowModules(set, online);
+        gui::Settle();
+    }
+    int IndexOf(const TModule* m) const
+    {
+        for (int i = 0; i < page->ListBox->Count(); ++i)
+            if (TagModule(page->ListBox->GetItem(i)) == m) return i;
+        return -1;
+    }
+    // Selects the module anew, so its editor is filled from what it holds now.
+    void Select(const TModule* m)
+    {
+        page->ListBox->SetItemIndex(-1);
+        page->ListBox->SetItemIndex(IndexOf(m));
+        ASSERT_EQ(page->SelectedModule(), m);
+    }
+    static TVariable& V(TModule* m, const std::string& name)
+    {
+        TVariable* v = m->FindVariable(name);
+        if (!v) throw std::runtime_error("no variable " + name);
+        return *v;
+    }
+
+    TModulesForm* page = nullptr;
+};
