@@ -135,3 +135,11 @@ TGauge GaugeOf(double Current, double In, double Reference, double InnerWidth)
 bool IrMarkerShown(double In, double Ir) { return !std::isnan(In) && !std::isnan(Ir) && Ir < In; }
 
 int IrMarkerX(double In, double Ir, double GaugeWidth, double GaugeX) { return static_cast<int>(GaugeWidth * Ir / In + GaugeX); }
+
+int AlarmLevel(const TModuleSet& Set, const std::string& Stem)
+{
+    int level = -1;
+    if (const auto alarm = LiveUInt(Set, "Alarm " + Stem)) level = static_cast<int>(*alarm) * 2;
+    if (const auto prealarm = LiveUInt(Set, "pAlarm " + Stem); prealarm && level <= 0) level = static_cast<int>(*prealarm);
+    return level;
+}

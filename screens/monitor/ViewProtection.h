@@ -29,3 +29,7 @@ TGauge GaugeOf(double Current, double In, double Reference, double InnerWidth);
 // GaugeX.
 bool IrMarkerShown(double In, double Ir);
 int IrMarkerX(double In, double Ir, double GaugeWidth, double GaugeX);
+
+// The level of an alarm stem ("OvTemp", "OvLoad", "EaLk"): 2 x "Alarm <stem>", else the prealarm's
+// value when the alarm is 0 or not available; -1 when neither is available.
+int AlarmLevel(const TModuleSet& Set, const std::string& Stem);
