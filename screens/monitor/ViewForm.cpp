@@ -649,21 +649,26 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 TvgProgressBar* bar = bars[b];
                 const int rank = HarmonicsRank(k);
                 const TVariable* v = Set.FindVariable(HarmonicsVariableName(chart.Phases[p], rank));
-                bar->SetMax(static_cast<float>(scale));
                 const auto value = LiveFloat(v);
-                if (value && !scan.Invalid) {
-                    bar->SetValue(static_cast<float>(std::min(*value, static_cast<double>(bar->Max()))));
-                    bar->SetHint(FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p], LiveValueText(v, "%")}));
-                    if (bar == HoveredBar) ChartCalloutTimerTimer(nullptr);
-                } else {
-                    bar->SetValue(0);
-                    bar->SetHint("");
-                    if (bar == HoveredBar) {
+                const bool shown = value && !scan.Invalid;
+                // Only what changed is set: every change repaints the bar.
+                const float max = static_cast<float>(scale);
+                const float newValue = shown ? static_cast<float>(std::min(*value, scale)) : 0.0f;
+                const std::string hint =
+                    shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p], LiveValueText(v, "%")}) : std::string();
+                const bool changed = bar->Max() != max || bar->Value() != newValue;
+                if (bar->Max() != max) bar->SetMax(max);
+                if (bar->Value() != newValue) bar->SetValue(newValue);
+                if (bar->Hint() != hint) bar->SetHint(hint);
+                if (bar == HoveredBar) {
+                    if (shown) {
+                        ChartCalloutTimerTimer(nullptr);
+                    } else {
                         ChartCalloutPanel->SetVisible(false);
                         ChartCalloutTimer->SetEnabled(false);
                     }
                 }
-                bar->Realign();
+                if (changed) bar->Realign();
             }
     }
 }

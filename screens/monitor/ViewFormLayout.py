@@ -230,9 +230,11 @@ vif = stack([
     ("VoltageTable", 2, "VoltageTableTitleLabel", "Voltage [V]", heads("V", inst_avg_max), iam("V", ["V1", "V2", "V3"], "V")),
     ("CurrentTable", 2, "CurrentTableTitleLabel", "Current [A]", heads("I", inst_avg_max),
      iam("I", ["I1", "I2", "I3", "IN", "Ig"], "I")),
+], gap=2) + stack([
     ("FrequencyTable", 2, "FrequencyTableTitleLabel", "Frequency [Hz]", None, [("f", ["FInstLabel", "FAvgLabel", "FMaxLabel"])]),
-    ("ResidualCurrentTable", 2, "ResidualCurrentTableTitleLabel", "Residual current [mA]", None, [("Id", ["IdInstLabel", "", ""])]),
-], gap=2)
+], y=412, wd=290) + stack([
+    ("ResidualCurrentTable", 2, "ResidualCurrentTableTitleLabel", "Residual current [mA]", None, [("Id", ["IdInstLabel"])]),
+], x=304, y=412, wd=150, gap=2)
 
 thd = stack([
     ("ThdP2pVoltageTable", 8, "ThdP2pVoltageTableTitleLabel", "Chained voltage THD [%]", None,

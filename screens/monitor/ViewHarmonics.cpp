@@ -46,7 +46,10 @@ double RescaleHarmonics(const THarmonicsScan& Scan, double CurrentScale, int64_t
     }
     const bool grow = Scan.Max > CurrentScale;
     const bool shrink = Scan.Max < CurrentScale && NowMs - RescaleMs > kHarmonicsShrinkMs;
-    if (!grow && !shrink) return CurrentScale;
+    // An invalid refresh leaves the scanned maximum as the scale; valid data equal to it would
+    // otherwise keep that unrounded scale for good.
+    const bool unrounded = NiceStep(CurrentScale) != CurrentScale;
+    if (!grow && !shrink && !unrounded) return CurrentScale;
     RescaleMs = NowMs;
     return NiceStep(Scan.Max);
 }

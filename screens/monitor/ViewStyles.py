@@ -134,10 +134,13 @@ for i, c in enumerate(colors, 1):
     styles.append(rect(f"ColorHarmonicsChart{i}Style", c, None, 2))
     styles.append(K("TvgRectangle", [("ResourceName", q(f"ProgressBarHarmonicsChart{i}Style")), ("Width", 7), ("Height", 95),
         ("Align", "vaContents"), ("Fill.Style", "vgBrushNone"), ("Stroke.Style", "vgBrushNone")], [
-        K("TvgRectangle", [("ResourceName", q("hindicator")), ("Align", "vaLeft"), ("Width", 0), ("HitTest", "False"),
-                           ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")]),
-        K("TvgRectangle", [("ResourceName", q("vindicator")), ("Align", "vaBottom"), ("Height", 0), ("HitTest", "False"),
-                           ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")])]))
+        # A transparent track: the bar stands on the chart's own surface.
+        K("TvgRectangle", [("ResourceName", q("vtrack")), ("Align", "vaContents"), ("HitTest", "False"),
+                           ("Fill.Style", "vgBrushNone"), ("Stroke.Style", "vgBrushNone")], [
+            K("TvgRectangle", [("ResourceName", q("hindicator")), ("Align", "vaLeft"), ("Width", 0), ("HitTest", "False"),
+                               ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")]),
+            K("TvgRectangle", [("ResourceName", q("vindicator")), ("Align", "vaBottom"), ("Height", 0), ("HitTest", "False"),
+                               ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")])])]))
 # Gauges: a container with the In text, the Ir marker and its dashed line; each gauge a sunken track.
 styles.append(rect("PanelCurrentGaugesContainerStyle", "#FFFFFFFF", "#FFC9D1DA", 8, kids=[
     K("TvgText", [("ResourceName", q("inomtext")), ("Position.Point", q("(380,2)")), ("Width", 60), ("Height", 30),
@@ -152,7 +155,7 @@ styles.append(rect("PanelCurrentGaugeStyle", "#FFEEF1F4", None, 4, extra=[("Clip
     K("TvgRectangle", [("ResourceName", q(n)), ("Align", "vaLeft"), ("Width", 0), ("HitTest", "False"), ("Visible", "False"),
                        ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone"), ("xRadius", 4), ("yRadius", 4)])
     for n, c in [("okbar", "#FF7F7F7F"), ("prealarmbar", "#FFFFAA00"), ("alarmbar", "#FFFF0000")]] + [
-    K("TvgText", [("ResourceName", q("text")), ("Align", "vaClient"), ("HitTest", "False"), ("Fill.Color", q("#FF1C2733")),
+    K("TvgText", [("ResourceName", q("text")), ("Align", "vaContents"), ("HitTest", "False"), ("Fill.Color", q("#FF1C2733")),
                   ("Font.Style", "vgFontBold"), ("HorzTextAlign", "vgTextAlignCenter"), ("WordWrap", "False")])]))
 out.append("  // The live view: page root, set rows, state icons, tables, harmonics charts, gauges.")
 for s in styles: s(1)

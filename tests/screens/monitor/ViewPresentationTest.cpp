@@ -391,6 +391,8 @@ TEST_F(ViewPresentation, HarmonicsRescale)
         {"all below 1 settles at 1", false, 1, 10, 6000, 1, true},
         {"equal stays", false, 10, 10, 60000, 10, false},
         {"invalid takes the scan", true, 1, 10, 0, 1, true},
+        {"invalid keeps the scan unrounded", true, 31, 10, 0, 31, true},
+        {"valid data equal to an unrounded scale rounds it", false, 31, 31, 100, 50, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
