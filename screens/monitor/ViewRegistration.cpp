@@ -1,5 +1,14 @@
-// Registers the live view (ScreenRegistry.h). While it is not built nothing is
-// registered: its slot creates no form and what leads there stays disabled.
+// Registers the live view (ScreenRegistry.h) and the menu's View: ShowView, then the page.
+#include "MainForm.h"
 #include "Screens.h"
+#include "ViewForm.h"
 
-void RegisterViewScreen() {}
+void RegisterViewScreen()
+{
+    RegisterScreenForm<TViewForm>(TScreenSlot::View);
+    ShellPages.ShowView = [] {
+        if (!ViewForm) return;
+        ViewForm->ShowView();
+        ShowScreen(TScreenSlot::View);
+    };
+}

@@ -1074,11 +1074,33 @@ struct FieldSimulator::Impl {
             const auto it = m.image.find(Key(table, address));
             if (it == m.image.end())
                 continue;
-            if (!dryRun)
+            if (!dryRun) {
                 it->second = value;
+                if (m.setup.type == 31 && table == Table::Coils)
+                    BreakerCommand(group, address, value, it->second);
+            }
             return true;
         }
         return false;
+    }
+
+    // A breaker command module (type 31) moves the breaker of its group: Open (coil 0x4800) opens
+    // it, Close (0x4801) closes it and clears a trip (discrete inputs 0x4000 Opened, 0x4001 Closed,
+    // 0x4002 Tripped); the command coil falls back to 0, as the module's output pulse does.
+    void BreakerCommand(uint8_t group, uint16_t address, uint16_t value, uint16_t& coil)
+    {
+        if (value != 1 || (address != 0x4800 && address != 0x4801))
+            return;
+        const bool close = address == 0x4801;
+        const uint16_t states[3] = {static_cast<uint16_t>(close ? 0 : 1), static_cast<uint16_t>(close ? 1 : 0), 0};
+        for (uint16_t k = 0; k < 3; ++k)
+            for (Module& m : modules)
+                if (m.state.group == group)
+                    if (auto it = m.image.find(Key(Table::Discrete, static_cast<uint16_t>(0x4000 + k))); it != m.image.end()) {
+                        it->second = states[k];
+                        break;
+                    }
+        coil = 0;
     }
 
     Bytes Group(uint8_t group, const Bytes& pdu)

@@ -1,0 +1,928 @@
+#include "ViewForm.h"
+
+#include <cmath>
+#include <limits>
+
+#include "BusyWait.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "LiveValueText.h"
+#include "MainForm.h"
+#include "Module.h"
+#include "ModuleSets.h"
+#include "PageTables.h"
+#include "ProjectTags.h"
+#include "SafeFormat.h"
+#include "UiTextHandler.h"
+#include "ViewHarmonics.h"
+#include "ViewProtection.h"
+#include "ViewStates.h"
+#include "ViewTabs.h"
+#include "ViewValues.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_indicators.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_timer.h"
+
+TViewForm* ViewForm = nullptr;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string NotAvailable() { return TextHandler.GetText("Common", "MeasureNotAvailable", "-"); }
+std::string ViewText(const char* Key, const char* Default) { return TextHandler.GetText("View", Key, Default); }
+
+void SetText(TvgLabel* Label, const std::string& Text)
+{
+    if (Label && Label->Text() != Text) Label->SetText(Text);
+}
+
+void ShowObject(TvgVisualObject* Object, bool Visible)
+{
+    if (Object && Object->Visible() != Visible) Object->SetVisible(Visible);
+}
+
+// The value of a table cell: the variable's text in the user's separator, or the not-available text
+// when the set has no such variable.
+std::string CellText(const TModuleSet& Set, const char* Variable, const char* Unit)
+{
+    const TVariable* v = Set.FindVariable(Variable);
+    return v ? LiveValueText(v, Unit) : NotAvailable();
+}
+
+TvgTabControl* SubTabsOf(TvgTabItem* Top)
+{
+    if (!Top || !Top->Layout()) return nullptr;
+    return dynamic_cast<TvgTabControl*>(Top->Layout()->GetChild(0));
+}
+
+std::vector<TvgTabItem*> TabItemsOf(TvgTabControl* Control)
+{
+    std::vector<TvgTabItem*> items;
+    if (!Control) return items;
+    for (int i = 0; TvgObject* c = Control->GetChild(i); ++i)
+        if (c->ClassName() == "TvgTabItem") items.push_back(static_cast<TvgTabItem*>(c));
+    return items;
+}
+
+}  // namespace
+
+const TClassInfo& TViewForm::StaticClassInfo()
+{
+    static const TClassInfo info("TViewForm", &TPageForm::StaticClassInfo(), TComponent::Factory<TViewForm>());
+    return info;
+}
+
+TViewForm::TViewForm(TComponent* AOwner) : TPageForm(AOwner, kViewPageTable), FMeasureTables(MakeMeasureValueTables())
+{
+    ViewForm = this;
+    BindMember("GridViewButton", GridViewButton);
+    BindMember("LeftTitleLabel", LeftTitleLabel);
+    BindMember("FilterComboBox", FilterComboBox);
+    BindMember("ListBox", ListBox);
+    BindMember("TabControl", TabControl);
+    BindMember("StateTabControl", StateTabControl);
+    BindMember("MeasureTabControl", MeasureTabControl);
+    BindMember("ProtectionTabControl", ProtectionTabControl);
+    BindMember("StateTabItem", StateTabItem);
+    BindMember("MeasureTabItem", MeasureTabItem);
+    BindMember("ProtectionTabItem", ProtectionTabItem);
+    BindMember("StateBreakerTabItem", StateBreakerTabItem);
+    BindMember("StatePositionTabItem", StatePositionTabItem);
+    BindMember("StateContactorTabItem", StateContactorTabItem);
+    BindMember("StateGenericTabItem", StateGenericTabItem);
+    BindMember("MeasureEnergyTabItem", MeasureEnergyTabItem);
+    BindMember("MeasurePowerTabItem", MeasurePowerTabItem);
+    BindMember("MeasureVifTabItem", MeasureVifTabItem);
+    BindMember("MeasureThdTabItem", MeasureThdTabItem);
+    BindMember("MeasureHarmonicsTabItem", MeasureHarmonicsTabItem);
+    BindMember("MeasurePulseEnergyTabItem", MeasurePulseEnergyTabItem);
+    BindMember("ProtectionStateTabItem", ProtectionStateTabItem);
+    BindMember("ProtectionRegulationTabItem", ProtectionRegulationTabItem);
+    BindMember("ProtectionAlarmTabItem", ProtectionAlarmTabItem);
+    BindMember("ProtectionTripsTabItem", ProtectionTripsTabItem);
+    BindMember("BreakerCommandOpenButton", BreakerCommandOpenButton);
+    BindMember("BreakerCommandCloseButton", BreakerCommandCloseButton);
+    BindMember("ContactorCommandCheckBox", ContactorCommandCheckBox);
+    BindMember("GenericCommand1CheckBox", GenericCommand1CheckBox);
+    BindMember("GenericCommand2CheckBox", GenericCommand2CheckBox);
+    BindMember("ChartCalloutPanel", ChartCalloutPanel);
+    BindMember("ChartCalloutLabel", ChartCalloutLabel);
+    BindHandler("FormShow", &TViewForm::FormShow);
+    BindHandler("FormHide", &TViewForm::FormHide);
+
+    UpdateTimer = new TvgTimer(this);
+    UpdateTimer->SetName("UpdateTimer");
+    UpdateTimer->SetEnabled(false);
+    UpdateTimer->SetInterval(1);
+    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    ChartCalloutTimer = new TvgTimer(this);
+    ChartCalloutTimer->SetName("ChartCalloutTimer");
+    ChartCalloutTimer->SetEnabled(false);
+    ChartCalloutTimer->SetInterval(500);
+    ChartCalloutTimer->SetOnTimer([this](TPersistent* s) { ChartCalloutTimerTimer(s); });
+
+    FProtectionRows[0] = {{"Temp", "TemperatureLabel", "°C"}};
+    FProtectionRows[1] = {
+        {"OvLoad Th", "OverloadThresholdLabel", "A"},      {"OvLoad T", "OverloadTimeLabel", "ms"},
+        {"DShCi Th", "DShortCircuitThresholdLabel", "A"},  {"DShCi T", "DShortCircuitTimeLabel", "ms"},
+        {"NePrOvLoad Th", "NeutralProtectionOLThresholdLabel", "A"},
+        {"NePrDShCi Th", "NeutralProtectionSCThresholdLabel", "A"},
+        {"EaFlt Th", "EarthFaultThresholdLabel", "A"},     {"EaFlt T", "EarthFaultTimeLabel", "ms"},
+        {"EaLk Th", "EarthLeakageThresholdLabel", "mA"},   {"EaLk T", "EarthLeakageTimeLabel", "ms"},
+        {"IShCi Th", "IShortCircuitThresholdLabel", "A"},  {"IShCi T", "IShortCircuitTimeLabel", "ms"},
+    };
+    FProtectionRows[2] = {
+        {"Trips OvLoad", "OverloadTripsLabel", ""},       {"Trips DShCi", "DShortCircuitTripsLabel", ""},
+        {"Trips IShCi", "IShortCircuitTripsLabel", ""},   {"Trips DevPr", "DeviceProtectionTripsLabel", ""},
+        {"Trips EaFlt", "EarthFaultTripsLabel", ""},      {"Trips EaLk", "EarthLeakageTripsLabel", ""},
+        {"Trips OvTemp", "OvertemperatureTripsLabel", ""},
+    };
+}
+
+TViewForm::~TViewForm()
+{
+    // The scene's objects outlive this part of the form: what they fire while they are freed
+    // (a list cleared, a tab removed) must not reach it.
+    if (ListBox) ListBox->OnChange = nullptr;
+    if (FilterComboBox) FilterComboBox->OnChange = nullptr;
+    for (TvgTabControl* c : {TabControl, StateTabControl, MeasureTabControl, ProtectionTabControl})
+        if (c) c->OnChange = nullptr;
+    for (auto& bars : HarmonicsBars)
+        for (TvgProgressBar* bar : bars) bar->OnMouseEnter = bar->OnMouseLeave = nullptr;
+    UpdateTimer->SetEnabled(false);
+    ChartCalloutTimer->SetEnabled(false);
+    if (ViewForm == this) ViewForm = nullptr;
+}
+
+template <class T>
+T* TViewForm::Find(const std::string& Name) const
+{
+    return dynamic_cast<T*>(FindComponent(Name));
+}
+
+TvgLabel* TViewForm::Label(const std::string& Name) const { return Find<TvgLabel>(Name); }
+
+void TViewForm::PageCreate()
+{
+    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) { return [this, fn](TPersistent* s) { (this->*fn)(s); }; };
+    GridViewButton->OnClick = handler(&TViewForm::GridViewButtonClick);
+    GridViewButton->SetEnabled(ScreenBuilt(TScreenSlot::ViewGrid));
+    FilterComboBox->OnChange = handler(&TViewForm::FilterComboBoxChange);
+    ListBox->OnChange = handler(&TViewForm::ListBoxChange);
+    for (TvgTabControl* c : {TabControl, StateTabControl, MeasureTabControl, ProtectionTabControl})
+        c->OnChange = handler(&TViewForm::TabControlsChange);
+    BreakerCommandOpenButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
+    BreakerCommandCloseButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
+    for (TvgCheckBox* b : {ContactorCommandCheckBox, GenericCommand1CheckBox, GenericCommand2CheckBox})
+        b->OnClick = handler(&TViewForm::CommandCheckBoxesClick);
+    // No row is selected yet, so the changes these fire do nothing.
+    TabControl->SetItemIndex(0);
+    StateTabControl->SetItemIndex(0);
+    MeasureTabControl->SetItemIndex(0);
+    ProtectionTabControl->SetItemIndex(0);
+    BuildHarmonicsCharts();
+}
+
+// ---- opening, filtering, rows
+
+uint32_t TViewForm::FilterBits(int Index) const
+{
+    if (Index < 0 || Index >= static_cast<int>(std::size(kViewFilters))) return 0;
+    return kViewFilters[Index].Bits;
+}
+
+void TViewForm::ShowView()
+{
+    auto& items = FilterComboBox->Items();
+    items.BeginUpdate();
+    items.Clear();
+    for (const TViewFilter& f : kViewFilters)
+        items.AddObject(ViewText(f.Key, f.Default), reinterpret_cast<void*>(static_cast<uintptr_t>(f.Bits)));
+    items.EndUpdate();
+    FilterComboBox->RebuildItems();
+    // Choosing item 0 rebuilds the list also when it was chosen already.
+    FilterComboBox->SetItemIndex(0);
+    if (FilterComboBox->ItemIndex() == 0) FilterComboBoxChange(FilterComboBox);
+    UpdateTimer->SetInterval(1);
+    OfflineEditing = false;
+    FOpening = true;
+    const std::string port = Preferences.ComPort;
+    BusyWait(this, [port] { ModuleSets.VariablesLoop(true, false, true, port); });
+}
+
+void TViewForm::FilterComboBoxChange(TPersistent*)
+{
+    const int index = FilterComboBox->ItemIndex();
+    if (index < 0) return;
+    const uint32_t bits = FilterBits(index);
+    {
+        std::shared_lock lock(ModuleSets.Lock);
+        ListBox->Clear();
+        for (const auto& set : ModuleSets.Sets)
+            if (SetMatchesFilter(*set, bits)) AddSetItem(set.get());
+    }
+    if (ListBox->Count() > 0) {
+        // Index 0 may be the one already stored after a clear: select it for sure.
+        ListBox->StoreItemIndex(-1);
+        ListBox->SetItemIndex(0);
+    } else {
+        ListBox->StoreItemIndex(-1);
+        ListBoxChange(nullptr);
+    }
+}
+
+TvgListBoxItem* TViewForm::AddSetItem(TModuleSet* Set, TvgListBoxItem* Row)
+{
+    if (!Row) {
+        Row = new TvgListBoxItem(this);
+        Row->SetText(Set->Name);
+        SetTagSet(*Row, Set);
+        Row->SetParent(ListBox);
+        Row->SetResource("ListItemModuleSetListStyle");
+        Row->SetBinding("name", TVariant(Set->Name));
+        auto part = [Row](const char* name, bool visible) {
+            if (auto* v = dynamic_cast<TvgVisualObject*>(Row->FindBinding(name))) v->SetVisible(visible);
+        };
+        part("address", false);
+        part("arrow", true);
+        part("lightbutton", false);
+        part("commstatus", true);
+        part("breakerstate", true);
+        part("functionmeasure", Set->HasFunction(3, 0xFFFF) || Set->HasFunction(2, 0xFFFF));
+        part("functionstate", Set->HasFunction(0, 0xFFFF));
+        part("functioncommand", Set->HasFunction(1, 0xFFFF));
+        part("linked", Set->HasLinks());
+    }
+    UpdateSetItem(Row);
+    // Before the first row of the same or a higher address: the list stays sorted by address.
+    int index = 0;
+    bool passed = false;
+    for (int i = 0; i < ListBox->Count(); ++i) {
+        auto* other = ListBox->ItemByIndex(i);
+        if (other == Row) {
+            passed = true;
+            ++index;
+            continue;
+        }
+        const TModuleSet* o = TagSet(other);
+        if (o && CompareModuleSets(Set, o) <= 0) break;
+        ++index;
+    }
+    if (passed) --index;
+    index = std::min(index, ListBox->Count() - 1);
+    if (index >= 0) Row->SetIndex(index);
+    return Row;
+}
+
+void TViewForm::UpdateSetItem(TvgListBoxItem* Row)
+{
+    TModuleSet* set = TagSet(Row);
+    if (!set) return;
+    ShowCommStatus(*Row, set->CommStatus());
+    const TBreakerIcon icon = SetBreakerIcon(*set);
+    if (auto* breaker = dynamic_cast<TvgVisualObject*>(Row->FindBinding("breakerstate"))) {
+        breaker->SetVisible(!icon.Style.empty());
+        if (auto* c = dynamic_cast<TvgControl*>(breaker); c && !icon.Style.empty() && c->Resource() != icon.Style)
+            c->SetResource(icon.Style);
+        breaker->SetHint(icon.Hint);
+        breaker->SetShowHint(!icon.Hint.empty());
+    }
+    if (UpdateTimer->Interval() < 2 && Row->IsSelected())
+        if (TvgObject* functions = Row->FindBinding("functions")) functions->StartTriggerAnimation(Row, "IsSelected");
+}
+
+TModuleSet* TViewForm::SelectedSet() const { return ListBox ? TagSet(ListBox->Selected()) : nullptr; }
+
+void TViewForm::ListBoxChange(TPersistent* Sender)
+{
+    if (!Sender && ListBox->Count() > 0) return;
+    if (TModuleSet* set = SelectedSet())
+        ShowTabsOf(*set);
+    else
+        NoSetSelected();
+    UpdateTimer->SetEnabled(ListBox->Count() > 0);
+}
+
+void TViewForm::UpdateTimerTimer(TPersistent*)
+{
+    for (int i = 0; i < ListBox->Count(); ++i)
+        if (auto* row = dynamic_cast<TvgListBoxItem*>(ListBox->ItemByIndex(i))) UpdateSetItem(row);
+    if (TModuleSet* set = SelectedSet()) {
+        UpdateStateTab(*set);
+        UpdateMeasureTab(*set);
+        UpdateProtectionTab(*set);
+        if (UpdateTimer->Interval() != 1000) UpdateTimer->SetInterval(1000);
+    }
+}
+
+void TViewForm::FormShow(TPersistent*)
+{
+    const bool opening = FOpening;
+    FOpening = false;
+    if (opening) return;
+    // Shown again from the grid view: its OnHide runs after this and sets every mask to 0, so the
+    // timer and this page's mask come back in a task of their own.
+    TEventLoop::Instance().Post([this] { Rearm(); });
+}
+
+void TViewForm::Rearm()
+{
+    if (!MainForm || MainForm->CurrentPage != this || !SelectedSet()) return;
+    UpdateTimer->SetEnabled(true);
+    SetMaskOfLeaf();
+}
+
+void TViewForm::FormHide(TPersistent*)
+{
+    UpdateTimer->SetEnabled(false);
+    HarmonicsBarMouseLeave(nullptr);
+    ModuleSets.SetPollFocus(nullptr, 0);
+}
+
+void TViewForm::GridViewButtonClick(TPersistent*) { ShowScreen(TScreenSlot::ViewGrid); }
+
+// ---- commands
+
+void TViewForm::BreakerCommandButtonsClick(TPersistent* Sender)
+{
+    TModuleSet* set = SelectedSet();
+    if (!set) return;
+    const char* name = Sender == BreakerCommandOpenButton ? "Open" : Sender == BreakerCommandCloseButton ? "Close" : nullptr;
+    TVariable* v = name ? set->FindVariable(name) : nullptr;
+    if (!v) return;
+    const bool value = set->HasFunction(0, 0x1) ? true : !v->AsBool();
+    // A failed write is not reported: the next refresh shows what the field holds.
+    BusyWait(this, [v, value] { return v->WriteBool(value); });
+}
+
+void TViewForm::CommandCheckBoxesClick(TPersistent* Sender)
+{
+    TModuleSet* set = SelectedSet();
+    if (!set) return;
+    const char* name = Sender == ContactorCommandCheckBox  ? "Energize"
+                       : Sender == GenericCommand1CheckBox ? "Output 1"
+                       : Sender == GenericCommand2CheckBox ? "Output 2"
+                                                           : nullptr;
+    TVariable* v = name ? set->FindVariable(name) : nullptr;
+    if (!v) return;
+    const bool value = !v->AsBool();
+    BusyWait(this, [v, value] { return v->WriteBool(value); });
+}
+
+// ---- tabs and masks
+
+TvgTabItem* TViewForm::ActiveLeafTab() const
+{
+    TvgTabItem* result = nullptr;
+    TvgTabControl* control = TabControl;
+    while (control) {
+        TvgTabItem* item = control->ActiveTabItem();
+        if (!item) return result;
+        result = item;
+        control = SubTabsOf(item);
+    }
+    return result;
+}
+
+TvgTabItem* TViewForm::OwnerTopTab(TvgTabItem* Leaf) const
+{
+    if (!Leaf) return nullptr;
+    TvgObject* sub = Leaf->Parent();
+    TvgObject* layout = sub ? sub->Parent() : nullptr;
+    if (!layout || layout->ClassName() != "TvgLayout") return nullptr;
+    auto* tabs = dynamic_cast<TvgTabControl*>(layout->Parent());
+    for (TvgTabItem* item : TabItemsOf(tabs))
+        if (item->Layout() == layout) return item;
+    return nullptr;
+}
+
+void TViewForm::SelectLeafTab(TvgTabItem* Leaf)
+{
+    if (auto* sub = dynamic_cast<TvgTabControl*>(Leaf->Parent())) sub->SetItemIndex(Leaf->Index());
+    TvgTabItem* owner = OwnerTopTab(Leaf);
+    if (owner) TabControl->SetItemIndex(owner->Index());
+    // The other top tabs start again at their first visible sub-tab, so a mask is always set.
+    for (TvgTabItem* top : TabItemsOf(TabControl)) {
+        if (top == owner || !top->Visible()) continue;
+        if (TvgTabItem* first = FirstVisibleLeaf(top))
+            if (auto* sub = SubTabsOf(top)) sub->SetItemIndex(first->Index());
+    }
+}
+
+TvgTabItem* TViewForm::FirstVisibleLeaf(TvgTabItem* Top) const
+{
+    for (TvgTabItem* item : TabItemsOf(SubTabsOf(Top)))
+        if (item->Visible()) return item;
+    return nullptr;
+}
+
+uint32_t TViewForm::FastPollMaskOfLayout(TvgObject* Layout)
+{
+    uint32_t mask = 0;
+    if (!Layout) return mask;
+    for (int i = 0; TvgObject* c = Layout->GetChild(i); ++i)
+        if (c->ClassName() == "TvgPanel" || c->ClassName() == "TvgLayout") mask |= static_cast<uint32_t>(c->Tag);
+    return mask;
+}
+
+void TViewForm::ShowTabsOf(TModuleSet& Set)
+{
+    TvgTabItem* remembered = ActiveLeafTab();
+    UpdatingTabs = true;
+    TabControl->SetVisible(true);
+    for (const TViewTabRule& rule : kViewTabRules)
+        if (auto* item = Find<TvgTabItem>(rule.TabItem)) item->SetVisible(TabShown(Set, rule));
+    TvgTabItem* leaf = remembered;
+    // A leaf under a hidden top tab counts as hidden.
+    const bool hidden = !leaf || !leaf->Visible() || !OwnerTopTab(leaf) || !OwnerTopTab(leaf)->Visible();
+    if (hidden) {
+        TvgTabItem* top = remembered ? OwnerTopTab(remembered) : nullptr;
+        if (!top || !top->Visible()) {
+            top = nullptr;
+            for (TvgTabItem* item : TabItemsOf(TabControl))
+                if (item->Visible()) {
+                    top = item;
+                    break;
+                }
+        }
+        leaf = top ? FirstVisibleLeaf(top) : nullptr;
+    }
+    if (leaf) SelectLeafTab(leaf);
+    UpdatingTabs = false;
+    TabControlsChange(nullptr);
+}
+
+void TViewForm::NoSetSelected()
+{
+    TabControl->SetVisible(false);
+    ModuleSets.SetPollFocus(nullptr, 0);
+}
+
+void TViewForm::SetMaskOfLeaf()
+{
+    TModuleSet* set = SelectedSet();
+    TvgTabItem* leaf = ActiveLeafTab();
+    if (set && leaf) ModuleSets.SetPollFocus(set, FastPollMaskOfLayout(leaf->Layout()));
+}
+
+void TViewForm::TabControlsChange(TPersistent* Sender)
+{
+    if (UpdatingTabs || (Sender && !SelectedSet())) return;
+    SetMaskOfLeaf();
+    if (UpdateTimer->Interval() > 1) UpdateTimerTimer(nullptr);
+}
+
+// ---- State tab
+
+void TViewForm::FollowCheckBox(TvgCheckBox* Box, int Value)
+{
+    if (!Box) return;
+    const bool wasEnabled = Box->Enabled();
+    const bool enabled = Value == 0 || Value == 1;
+    if (Box->Enabled() != enabled) Box->SetEnabled(enabled);
+    // The box's own OnChange is not ours: setting the mark writes nothing.
+    if (Box->IsChecked() != (Value == 1)) Box->SetIsChecked(Value == 1);
+    if (enabled && !wasEnabled) Box->StartTriggerAnimation(Box, "IsChecked");
+}
+
+void TViewForm::UpdateStateTab(TModuleSet& Set)
+{
+    if (!StateTabItem->Visible()) return;
+    if (StateBreakerTabItem->Visible()) {
+        auto* layout = Find<TvgVisualObject>("BreakerStateLayout");
+        const bool hasState = Set.HasFunction(0, 0x1);
+        ShowObject(layout, hasState);
+        int index = -1;
+        if (hasState) {
+            index = ReadThreeWayState(Set, kBreakerState);
+            SetText(Label("BreakerStateValueLabel"),
+                    ViewFormat("BreakerState", "Circuit state: %s", {ThreeWayText(kBreakerState, index, false)}));
+            if (auto* icon = Find<TvgControl>("BreakerStateValuePanel")) {
+                if (icon->Resource() != BreakerIconStyle(index)) icon->SetResource(BreakerIconStyle(index));
+                ShowObject(icon, index >= 0);
+            }
+        }
+        const bool command = Set.HasFunction(1, 0x1);
+        ShowObject(Find<TvgVisualObject>("BreakerCommandOpenLayout"), command && (index == 1 || index == -1));
+        ShowObject(Find<TvgVisualObject>("BreakerCommandCloseLayout"), command && (index == 0 || index == 2 || index == -1));
+    }
+    if (StatePositionTabItem->Visible()) {
+        const bool drawOut = Set.HasFunction(0, 0x2), spring = Set.HasFunction(0, 0x4);
+        ShowObject(Find<TvgVisualObject>("PositionBreakerLayout"), drawOut);
+        if (drawOut)
+            SetText(Label("PositionBreakerValueLabel"), ThreeWayText(kPositionState, ReadThreeWayState(Set, kPositionState), false));
+        ShowObject(Find<TvgVisualObject>("PositionSpringStateLayout"), spring);
+        if (spring)
+            SetText(Label("PositionSpringStateValueLabel"), ThreeWayText(kSpringState, ReadThreeWayState(Set, kSpringState), false));
+    }
+    if (StateContactorTabItem->Visible()) {
+        const bool state = Set.HasFunction(0, 0x8);
+        auto* layout = Find<TvgVisualObject>("ContactorStateLayout");
+        ShowObject(layout, state);
+        if (state) {
+            const int n = ContactCount(Set);
+            auto* panel = Find<TvgVisualObject>("ContactorStateTablePanel");
+            for (int i = 1; i <= 4; ++i) {
+                const std::string variable = "Contact " + std::to_string(i);
+                auto* value = Label("ContactorState" + std::to_string(i) + "ValueLabel");
+                auto* tag = Label("ContactorState" + std::to_string(i) + "TagLabel");
+                SetText(value, TwoWayText(TTwoWayKind::Contactor, ReadTwoWay(Set, variable), false));
+                ShowObject(value, i <= n);
+                SetText(tag, RowTag(Set, variable, i));
+                ShowObject(tag, i <= n);
+                if (tag && panel && i <= n) panel->SetHeight(tag->Position()->Y() + tag->Height() + 2);
+            }
+            if (panel && layout) layout->SetHeight(panel->Height() - 10);
+        }
+        const bool command = Set.HasFunction(1, 0x2);
+        ShowObject(Find<TvgVisualObject>("ContactorCommandLayout"), command);
+        if (command) FollowCheckBox(ContactorCommandCheckBox, CheckBoxValue(Set, "Energize"));
+    }
+    if (!StateGenericTabItem->Visible()) return;
+    const bool inputs = Set.HasFunction(0, 0x10);
+    ShowObject(Find<TvgVisualObject>("GenericStateLayout"), inputs);
+    if (inputs)
+        for (int i = 1; i <= 3; ++i) {
+            const std::string variable = "Input " + std::to_string(i);
+            SetText(Label("GenericState" + std::to_string(i) + "ValueLabel"),
+                    TwoWayText(TTwoWayKind::Generic, ReadTwoWay(Set, variable), false));
+            SetText(Label("GenericState" + std::to_string(i) + "TagLabel"), RowTag(Set, variable, i));
+        }
+    const bool outputs = Set.HasFunction(1, 0x4);
+    ShowObject(Find<TvgVisualObject>("GenericCommandLayout"), outputs);
+    if (outputs)
+        for (int i = 1; i <= 2; ++i) {
+            const std::string variable = "Output " + std::to_string(i);
+            FollowCheckBox(i == 1 ? GenericCommand1CheckBox : GenericCommand2CheckBox, CheckBoxValue(Set, variable));
+            SetText(Label("GenericCommand" + std::to_string(i) + "TagLabel"), RowTag(Set, variable, i));
+        }
+}
+
+// ---- Measure tab
+
+void TViewForm::UpdateMeasureTab(TModuleSet& Set)
+{
+    if (!MeasureTabItem->Visible()) return;
+    for (TMeasureValueTable& table : FMeasureTables) {
+        auto* leaf = Find<TvgTabItem>(table.LeafTab);
+        if (!leaf || !leaf->IsSelected()) continue;
+        for (TMeasureValueRow& row : table.Rows) {
+            if (!row.Label) row.Label = Label(row.LabelName);
+            if (!row.Label) continue;
+            SetText(row.Label, CellText(Set, row.Variable, ""));
+        }
+    }
+    if (MeasurePulseEnergyTabItem->IsSelected())
+        for (int i = 1; i <= 3; ++i) SetText(Label("En" + std::to_string(i) + "Label"), PulseEnergyText(Set, i));
+    if (MeasureHarmonicsTabItem->IsSelected()) UpdateHarmonicsCharts(Set);
+}
+
+// ---- Harmonics
+
+void TViewForm::BuildHarmonicsCharts()
+{
+    for (int c = 0; c < 3; ++c) {
+        const THarmonicsChart& chart = kHarmonicsCharts[c];
+        const std::string letter(1, chart.Letter);
+        auto* panel = Find<TvgVisualObject>(letter + "ChartPanel");
+        auto* labels = Find<TvgVisualObject>(letter + "ChartXLabelsLayout");
+        auto* yLabel = Label(letter + "ChartYLabel");
+        if (!panel || !labels || !yLabel) continue;
+        float x0 = 0, xl = 0;
+        for (int k = 0; k < kHarmonicsRanks; ++k) {
+            for (int p = 0; p < chart.BarsPerRank; ++p) {
+                auto* bar = new TvgProgressBar(this);
+                bar->SetParent(panel);
+                bar->SetOrientation(vgVertical);
+                bar->SetHeight(panel->Height());
+                bar->SetWidth(7);
+                bar->SetPosition({p * 8 + x0 + 1, 0});
+                bar->SetResource("ProgressBarHarmonicsChart" + std::to_string(p + 1) + "Style");
+                bar->SetMax(static_cast<float>(kHarmonicsStartScale));
+                bar->SetValue(0);
+                bar->TagString = chart.Phases[p];
+                bar->OnMouseEnter = [this](TPersistent* s) { HarmonicsBarMouseEnter(s); };
+                bar->OnMouseLeave = [this](TPersistent* s) { HarmonicsBarMouseLeave(s); };
+                HarmonicsBars[c].push_back(bar);
+            }
+            x0 += 36;
+            auto* rank = new TvgLabel(this);
+            rank->SetParent(labels);
+            rank->SetHeight(15);
+            rank->SetWidth(31);
+            rank->SetPosition({xl, 2});
+            rank->SetTextAlign(vgTextAlignCenter);
+            rank->SetVertTextAlign(vgTextAlignCenter);
+            rank->Font().Assign(yLabel->Font());
+            rank->SetText("H" + std::to_string(HarmonicsRank(k)));
+            xl = std::floor(5 + rank->Width() + xl);
+        }
+        yLabel->SetText(std::to_string(static_cast<int>(kHarmonicsStartScale)) + " %");
+        HarmonicsRescaleTicks[c] = DefaultClock().MonotonicMs() - 10000;
+    }
+}
+
+void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
+{
+    const int64_t now = DefaultClock().MonotonicMs();
+    for (int c = 0; c < 3; ++c) {
+        const THarmonicsChart& chart = kHarmonicsCharts[c];
+        auto& bars = HarmonicsBars[c];
+        if (bars.empty()) continue;
+        const std::string letter(1, chart.Letter);
+        const THarmonicsScan scan = ScanHarmonics(Set, chart);
+        const double scale = RescaleHarmonics(scan, bars.front()->Max(), HarmonicsRescaleTicks[c], now);
+        ShowObject(Label(letter + "ChartNaLabel"), scan.Invalid);
+        SetText(Label(letter + "ChartYLabel"), std::to_string(static_cast<int64_t>(scale)) + " %");
+        size_t b = 0;
+        for (int k = 0; k < kHarmonicsRanks; ++k)
+            for (int p = 0; p < chart.BarsPerRank && b < bars.size(); ++p, ++b) {
+                TvgProgressBar* bar = bars[b];
+                const int rank = HarmonicsRank(k);
+                const TVariable* v = Set.FindVariable(HarmonicsVariableName(chart.Phases[p], rank));
+                const auto value = LiveFloat(v);
+                const bool shown = value && !scan.Invalid;
+                // Only what changed is set: every change repaints the bar.
+                const float max = static_cast<float>(scale);
+                const float newValue = shown ? static_cast<float>(std::min(*value, scale)) : 0.0f;
+                const std::string hint =
+                    shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p], LiveValueText(v, "%")}) : std::string();
+                const bool changed = bar->Max() != max || bar->Value() != newValue;
+                if (bar->Max() != max) bar->SetMax(max);
+                if (bar->Value() != newValue) bar->SetValue(newValue);
+                if (bar->Hint() != hint) bar->SetHint(hint);
+                if (bar == HoveredBar) {
+                    if (shown) {
+                        ChartCalloutTimerTimer(nullptr);
+                    } else {
+                        ChartCalloutPanel->SetVisible(false);
+                        ChartCalloutTimer->SetEnabled(false);
+                    }
+                }
+                if (changed) bar->Realign();
+            }
+    }
+}
+
+void TViewForm::HarmonicsBarMouseEnter(TPersistent* Sender)
+{
+    HoveredBar = dynamic_cast<TvgProgressBar*>(Sender);
+    // Entering another bar restarts the wait.
+    ChartCalloutTimer->SetEnabled(false);
+    ChartCalloutTimer->SetEnabled(HoveredBar != nullptr);
+}
+
+void TViewForm::HarmonicsBarMouseLeave(TPersistent*)
+{
+    HoveredBar = nullptr;
+    ChartCalloutTimer->SetEnabled(false);
+    if (ChartCalloutPanel) ChartCalloutPanel->SetVisible(false);
+}
+
+void TViewForm::ChartCalloutTimerTimer(TPersistent*)
+{
+    ChartCalloutTimer->SetEnabled(false);
+    TvgProgressBar* bar = HoveredBar;
+    if (!bar) {
+        ChartCalloutPanel->SetVisible(false);
+        return;
+    }
+    const float max = bar->Max() > 0 ? bar->Max() : 1;
+    const float fill = std::min(1.0f, (bar->Max() - bar->Value()) / max);
+    const TvgPoint tip = bar->LocalToAbsolute({bar->Width() / 2, bar->Height() * fill});
+    const float w = ChartCalloutPanel->Width(), cw = ChartCalloutPanel->CalloutWidth();
+    auto* parent = dynamic_cast<TvgVisualObject*>(bar->Parent());
+    const float parentWidth = parent ? parent->Width() : 0;
+    float x;
+    if (bar->Position()->X() + bar->Width() / 2 + w - cw / 2 - 10 > parentWidth) {
+        // It would stick out on the right: the pointer moves to the callout's right end.
+        ChartCalloutPanel->SetCalloutOffset(-10);
+        x = tip.X - (w - cw / 2 - 10);
+    } else {
+        ChartCalloutPanel->SetCalloutOffset(10);
+        x = tip.X - 10 - cw / 2;
+    }
+    ChartCalloutPanel->SetPosition({x, tip.Y - ChartCalloutPanel->Height()});
+    ChartCalloutLabel->SetText(bar->Hint());
+    ChartCalloutPanel->SetVisible(!bar->Hint().empty());
+}
+
+// ---- Protection tab
+
+void TViewForm::UpdateProtectionTab(TModuleSet& Set)
+{
+    if (!ProtectionTabItem->IsSelected()) return;
+    ComputeProtectionThresholds(Set);
+    TvgTabItem* leaves[3] = {ProtectionStateTabItem, ProtectionRegulationTabItem, ProtectionTripsTabItem};
+    for (int t = 0; t < 3; ++t) {
+        if (!leaves[t]->Visible()) continue;
+        for (TProtectionRow& row : FProtectionRows[t]) {
+            if (!row.Label) row.Label = Label(row.LabelName);
+            if (!row.Label) continue;
+            SetText(row.Label, CellText(Set, row.Variable, row.Unit));
+        }
+    }
+    if (ProtectionStateTabItem->Visible()) {
+        std::string text = NotAvailable();
+        if (LiveBool(Set, "Tripped").value_or(false))
+            text = ViewText("StateTripped", "Tripped");
+        else if (LiveBool(Set, "Closed").value_or(false))
+            text = ViewText("StateClosed", "Closed");
+        else if (LiveBool(Set, "Opened").value_or(false))
+            text = ViewText("StateOpen", "Open");
+        SetText(Label("StateLabel"), text);
+        UpdateCurrentGauges(Set);
+    }
+    if (ProtectionAlarmTabItem->Visible()) {
+        static const char* const kStems[3] = {"OvTemp", "OvLoad", "EaLk"};
+        static const char* const kLabels[3] = {"OvertemperatureAlarmLabel", "OverloadAlarmLabel", "EarthLeakageAlarmLabel"};
+        if (FAlarmTexts.empty()) {
+            static const char* const kKeys[9] = {"NoTemperatureAlarm",  "TemperaturePrealarm",  "TemperatureAlarm",
+                                                 "NoOverloadAlarm",     "OverloadPrealarm",     "OverloadAlarm",
+                                                 "NoEarthLeakageAlarm", "EarthLeakagePrealarm", "EarthLeakageAlarm"};
+            static const char* const kDefaults[9] = {"-", "Temperature prealarm",   "Temperature alarm",
+                                                     "-", "Overload prealarm",      "Overload alarm",
+                                                     "-", "Earth leakage prealarm", "Earth leakage alarm"};
+            for (int i = 0; i < 9; ++i) {
+                FAlarmTexts.push_back(ViewText(kKeys[i], kDefaults[i]));
+                if (i % 3 == 2) FAlarmTexts.emplace_back();  // level 3
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            const int level = AlarmLevel(Set, kStems[a]);
+            auto* label = Label(kLabels[a]);
+            if (!label) continue;
+            label->ApplyResource();
+            SetText(label, level >= 0 && level <= 3 ? FAlarmTexts[a * 4 + level] : NotAvailable());
+            if (auto* on = dynamic_cast<TvgVisualObject*>(label->FindBinding("ledon"))) on->SetVisible(level > 0);
+            if (auto* off = dynamic_cast<TvgVisualObject*>(label->FindBinding("ledoff"))) off->SetVisible(level == 0);
+        }
+    }
+    if (ProtectionTripsTabItem->Visible()) {
+        if (FTripTypeTexts.empty())
+            for (int t = 0; t <= 6; ++t) FTripTypeTexts.push_back(TripTypeText(t));
+        uint32_t type = 0;
+        std::string info = NotAvailable();
+        if (const auto t = LiveUInt(Set, "Trip Type")) {
+            type = *t;
+            const TVariable* value = Set.FindVariable("Trip Value");
+            if (type >= 1 && type <= 6 && LiveFloat(value)) info = LiveValueText(value, TripValueUnit(static_cast<int>(type)));
+        }
+        SetText(Label("LastTripTypeLabel"), type <= 6 ? FTripTypeTexts[type] : NotAvailable());
+        SetText(Label("LastTripInfoLabel"), info);
+    }
+}
+
+void TViewForm::UpdateCurrentGauges(TModuleSet& Set)
+{
+    const double in = LiveFloat(Set, "Inom").value_or(kNaN);
+    const double ir = LiveFloat(Set, "OvLoad Th").value_or(kNaN);
+    auto* container = Find<TvgControl>("CurrentsGaugePanel");
+    if (!container) return;
+    container->ApplyResource();
+    auto part = [](TvgControl* c, const char* name) { return dynamic_cast<TvgVisualObject*>(c->FindResource(name)); };
+    if (auto* inText = part(container, "inomtext")) {
+        inText->SetVisible(!std::isnan(in));
+        if (Set.FindVariable("Inom")) inText->SetData(TVariant("In\n" + CellText(Set, "Inom", "A")));
+    }
+    auto* i1 = Find<TvgVisualObject>("I1GaugePanel");
+    auto* irText = part(container, "irtext");
+    auto* irLine = part(container, "irline");
+    if (irText && irLine) {
+        const bool shown = IrMarkerShown(in, ir);
+        irText->SetVisible(shown);
+        irLine->SetVisible(shown);
+        if (shown && i1 && Set.FindVariable("OvLoad Th")) {
+            // The gauge panels sit in their rows: the marker goes on the container's scale.
+            const float rowX = i1->Parent() ? static_cast<TvgVisualObject*>(i1->Parent())->Position()->X() : 0;
+            const int x = IrMarkerX(in, ir, i1->Width(), i1->Position()->X() + rowX);
+            irLine->Position()->SetX(static_cast<float>(x));
+            irText->SetData(TVariant("Ir\n" + CellText(Set, "OvLoad Th", "A")));
+            irText->Position()->SetX(x - irText->Width() * 0.5f);
+        }
+    }
+    const double reference = std::isnan(ir) ? in : ir;
+    static const char* const kPhases[4] = {"I1", "I2", "I3", "IN"};
+    for (const char* phase : kPhases) {
+        auto* gauge = Find<TvgControl>(std::string(phase) + "GaugePanel");
+        if (!gauge) continue;
+        gauge->ApplyResource();
+        const TVariable* v = Set.FindVariable(phase);
+        const auto value = LiveFloat(v);
+        if (auto* text = part(gauge, "text")) {
+            text->SetVisible(value.has_value());
+            if (v) text->SetData(TVariant(value ? FormatText("%.0f A", {*value}) : NotAvailableText));
+        }
+        const float inner = gauge->Width() - gauge->Margins()->Left() - gauge->Margins()->Right();
+        const TGauge g = GaugeOf(value.value_or(kNaN), in, reference, inner);
+        const std::pair<const char*, TGaugeBar> bars[3] = {
+            {"okbar", TGaugeBar::Ok}, {"prealarmbar", TGaugeBar::Prealarm}, {"alarmbar", TGaugeBar::Alarm}};
+        for (const auto& [name, kind] : bars)
+            if (auto* bar = part(gauge, name)) {
+                bar->SetVisible(g.Bar == kind);
+                if (g.Bar == kind) bar->SetWidth(static_cast<float>(g.Width));
+            }
+    }
+}
+
+// ---- texts
+
+void TViewForm::ApplyPageTexts()
+{
+    // The frame has written its own texts; the program-wide not-available text comes first.
+    NotAvailableText = TextHandler.GetText("Common", "MeasureNotAvailable", "-");
+    FAlarmTexts.clear();
+    FTripTypeTexts.clear();
+    auto set = [this](const char* name, const char* section, const char* key, const char* def) {
+        if (auto* c = Find<TvgControl>(name)) c->SetText(TextHandler.GetText(section, key, def));
+    };
+    set("GridViewButton", "Common", "GridViewButton", "grid view");
+    set("HeaderTitleLabel", "View", "HeaderTitle", "Devices");
+    set("LeftTitleLabel", "View", "LeftTitle", "Devices");
+    struct T {
+        const char* name;
+        const char* key;
+        const char* def;
+    };
+    static const T kView[] = {
+        {"StateTabItem", "StateTab", "State"},
+        {"MeasureTabItem", "MeasureTab", "Measure"},
+        {"ProtectionTabItem", "ProtectionTab", "Protection"},
+        {"StateBreakerTabItem", "StateBreakerTab", "Breaker"},
+        {"StateContactorTabItem", "StateContactorTab", "Contactor"},
+        {"StateGenericTabItem", "StateGenericTab", "Generic"},
+        {"MeasureEnergyTabItem", "MeasureEnergyTab", "Energy"},
+        {"MeasurePowerTabItem", "MeasurePowerTab", "Power"},
+        {"MeasureVifTabItem", "MeasureVIFTab", "V / A / Hz"},
+        {"MeasureThdTabItem", "MeasureThdTab", "THD"},
+        {"MeasureHarmonicsTabItem", "MeasureHarmonicsTab", "Harmonics"},
+        {"MeasurePulseEnergyTabItem", "MeasureEnergyTab", "Energy"},
+        {"ProtectionStateTabItem", "ProtectionStateTab", "State"},
+        {"ProtectionRegulationTabItem", "ProtectionRegulationTab", "Regulation"},
+        {"ProtectionAlarmTabItem", "ProtectionAlarmTab", "Alarm"},
+        {"ProtectionTripsTabItem", "ProtectionTrips", "Trips"},
+        {"BreakerCommandOpenLabel", "BreakerCommandOpenTag", "Click to open (O - OFF)"},
+        {"BreakerCommandOpenButton", "BreakerCommandOpen", "Open"},
+        {"BreakerCommandCloseLabel", "BreakerCommandCloseTag", "Click to close (I - ON)"},
+        {"BreakerCommandCloseButton", "BreakerCommandClose", "Close"},
+        {"PositionBreakerTableTitleLabel", "PositionBreaker", "Breaker position"},
+        {"PositionSpringStateTableTitleLabel", "PositionSpringState", "Spring state"},
+        {"ContactorStateTableTitleLabel", "ContactorState", "State"},
+        {"ContactorCommandTableTitleLabel", "ContactorCommand", "Command"},
+        {"GenericStateTableTitleLabel", "GenericState", "State"},
+        {"GenericCommandTableTitleLabel", "GenericCommand", "Command"},
+        {"ActiveEnergyTableTitleLabel", "ActiveEnergy", "Active energy [kWh]"},
+        {"EaPositiveLabel", "PositiveEnergy", "Positive"},
+        {"ErPositiveLabel", "PositiveEnergy", "Positive"},
+        {"EaNegativeLabel", "NegativeEnergy", "Negative"},
+        {"ErNegativeLabel", "NegativeEnergy", "Negative"},
+        {"ReactiveEnergyTableTitleLabel", "ReactiveEnergy", "Reactive energy [kvarh]"},
+        {"ApparentEnergyTableTitleLabel", "ApparentEnergy", "Apparent energy [kVAh]"},
+        {"ActivePowerTableTitleLabel", "ActivePower", "Active power [kW]"},
+        {"ReactivePowerTableTitleLabel", "ReactivePower", "Reactive power [kvar]"},
+        {"ApparentPowerTableTitleLabel", "ApparentPower", "Apparent power [kVA]"},
+        {"PowerFactorTableTitleLabel", "PowerFactor", "Power factor"},
+        {"P2pVoltageTableTitleLabel", "P2PVoltage", "Phase to phase voltage [V]"},
+        {"VoltageTableTitleLabel", "Voltage", "Voltage [V]"},
+        {"CurrentTableTitleLabel", "Current", "Current [A]"},
+        {"FrequencyTableTitleLabel", "Frequency", "Frequency [Hz]"},
+        {"ResidualCurrentTableTitleLabel", "ResidualCurrent", "Residual current [mA]"},
+        {"ThdP2pVoltageTableTitleLabel", "ThdP2PVoltage", "Chained voltage THD [%]"},
+        {"ThdVoltageTableTitleLabel", "ThdVoltage", "Voltage THD [%]"},
+        {"ThdCurrentTableTitleLabel", "ThdCurrent", "Current THD [%]"},
+    };
+    for (const T& t : kView) set(t.name, "View", t.key, t.def);
+    for (const char* na : {"UChartNaLabel", "VChartNaLabel", "IChartNaLabel"})
+        set(na, "Common", "DataNotAvailable", "Data not available");
+    set("PulseEnergyTableTitleLabel", "View", "PulseEnergy", "Energy");
+    static const T kProtection[] = {
+        {"StateTitleLabel", "StateTable", "State"},
+        {"TemperatureTitleLabel", "TemperatureTable", "Temperature"},
+        {"OverloadTitleLabel", "OverloadTable", "Overload"},
+        {"DShortCircuitTitleLabel", "DShortCircuitTable", "Delayable short circuit"},
+        {"NeutralProtectionTitleLabel", "NeutralProtectionTable", "Neutral protection"},
+        {"EarthFaultTitleLabel", "EarthFaultTable", "Earth fault"},
+        {"EarthLeakageTitleLabel", "EarthLeakageTable", "Earth leakage"},
+        {"IShortCircuitTitleLabel", "IShortCircuitTable", "Instantaneous short circuit"},
+        {"AlarmTitleLabel", "AlarmTable", "Alarm"},
+        {"LastTripTitleLabel", "LastTripTable", "Last trip value"},
+        {"TripCountersTitleLabel", "TripCountersTable", "Trip counters"},
+        {"OverloadTripsTagLabel", "TripCounterOverload", "Overload"},
+        {"DShortCircuitTripsTagLabel", "TripCounterDShortCircuit", "Delayable short circuit"},
+        {"IShortCircuitTripsTagLabel", "TripCounterIShortCircuit", "Instantaneous short circuit"},
+        {"DeviceProtectionTripsTagLabel", "TripCounterDeviceProt", "Device protection"},
+        {"EarthFaultTripsTagLabel", "TripCounterEarthFault", "Earth fault"},
+        {"EarthLeakageTripsTagLabel", "TripCounterEarthLeakage", "Earth leakage"},
+        {"OvertemperatureTripsTagLabel", "TripCounterOvertemp", "Overtemperature"},
+    };
+    for (const T& t : kProtection) set(t.name, "View", t.key, t.def);
+}

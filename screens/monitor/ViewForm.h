@@ -1,0 +1,132 @@
+#pragma once
+// The live view: the project's sets on the left, the selected set's states, measures, harmonics and
+// protection data on the right in a tree of tabs, refreshed every second while the live loop runs,
+// with the breaker, contactor and output commands. Only the selected set's modules are polled fast,
+// in the poll groups of the leaf tab on screen.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PageForm.h"
+#include "ViewMeasures.h"
+
+class TModuleSet;
+class TvgButton;
+class TvgCalloutPanel;
+class TvgCheckBox;
+class TvgLabel;
+class TvgListBox;
+class TvgListBoxItem;
+class TvgPanel;
+class TvgProgressBar;
+class TvgStringComboBox;
+class TvgTabControl;
+class TvgTabItem;
+class TvgTimer;
+class TvgControl;
+
+class TViewForm : public TPageForm {
+    VG_DECLARE_CLASS
+public:
+    explicit TViewForm(TComponent* AOwner);
+    ~TViewForm() override;
+
+    // Fills the filter, lists the sets with the first selected and starts the live loop (read-once
+    // off, read flags cleared); the caller then shows the page.
+    void ShowView();
+
+    TvgPathButton* GridViewButton = nullptr;
+    TvgLabel* LeftTitleLabel = nullptr;
+    TvgStringComboBox* FilterComboBox = nullptr;
+    TvgListBox* ListBox = nullptr;
+    TvgTabControl* TabControl = nullptr;
+    TvgTabControl* StateTabControl = nullptr;
+    TvgTabControl* MeasureTabControl = nullptr;
+    TvgTabControl* ProtectionTabControl = nullptr;
+    TvgTabItem *StateTabItem = nullptr, *MeasureTabItem = nullptr, *ProtectionTabItem = nullptr;
+    TvgTabItem *StateBreakerTabItem = nullptr, *StatePositionTabItem = nullptr, *StateContactorTabItem = nullptr,
+               *StateGenericTabItem = nullptr;
+    TvgTabItem *MeasureEnergyTabItem = nullptr, *MeasurePowerTabItem = nullptr, *MeasureVifTabItem = nullptr,
+               *MeasureThdTabItem = nullptr, *MeasureHarmonicsTabItem = nullptr, *MeasurePulseEnergyTabItem = nullptr;
+    TvgTabItem *ProtectionStateTabItem = nullptr, *ProtectionRegulationTabItem = nullptr,
+               *ProtectionAlarmTabItem = nullptr, *ProtectionTripsTabItem = nullptr;
+    TvgButton *BreakerCommandOpenButton = nullptr, *BreakerCommandCloseButton = nullptr;
+    TvgCheckBox *ContactorCommandCheckBox = nullptr, *GenericCommand1CheckBox = nullptr, *GenericCommand2CheckBox = nullptr;
+    TvgCalloutPanel* ChartCalloutPanel = nullptr;
+    TvgLabel* ChartCalloutLabel = nullptr;
+    TvgTimer* UpdateTimer = nullptr;        // 1 ms until the first refresh, then 1000 ms
+    TvgTimer* ChartCalloutTimer = nullptr;  // 500 ms of rest on a bar
+
+    // Handlers.
+    void FormShow(TPersistent* Sender);
+    void FormHide(TPersistent* Sender);
+    void GridViewButtonClick(TPersistent* Sender);
+    void FilterComboBoxChange(TPersistent* Sender);
+    void ListBoxChange(TPersistent* Sender);
+    void TabControlsChange(TPersistent* Sender);
+    void UpdateTimerTimer(TPersistent* Sender);
+    void BreakerCommandButtonsClick(TPersistent* Sender);
+    void CommandCheckBoxesClick(TPersistent* Sender);
+    void HarmonicsBarMouseEnter(TPersistent* Sender);
+    void HarmonicsBarMouseLeave(TPersistent* Sender);
+    void ChartCalloutTimerTimer(TPersistent* Sender);
+
+    // Rows.
+    TvgListBoxItem* AddSetItem(TModuleSet* Set, TvgListBoxItem* Row = nullptr);
+    void UpdateSetItem(TvgListBoxItem* Row);
+    TModuleSet* SelectedSet() const;
+
+    // The tab tree.
+    TvgTabItem* ActiveLeafTab() const;
+    TvgTabItem* OwnerTopTab(TvgTabItem* Leaf) const;
+    void SelectLeafTab(TvgTabItem* Leaf);
+    static uint32_t FastPollMaskOfLayout(TvgObject* Layout);
+    bool UpdatingTabs = false;
+
+    // The tabs' refreshes.
+    void UpdateStateTab(TModuleSet& Set);
+    void UpdateMeasureTab(TModuleSet& Set);
+    void UpdateProtectionTab(TModuleSet& Set);
+    void UpdateCurrentGauges(TModuleSet& Set);
+    void BuildHarmonicsCharts();
+    void UpdateHarmonicsCharts(TModuleSet& Set);
+
+    // The harmonics bars of chart 0 (U), 1 (V), 2 (I), rank-major; the bar under the mouse.
+    std::array<std::vector<TvgProgressBar*>, 3> HarmonicsBars;
+    std::array<int64_t, 3> HarmonicsRescaleTicks{};
+    TvgProgressBar* HoveredBar = nullptr;
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+
+private:
+    TvgLabel* Label(const std::string& Name) const;
+    template <class T>
+    T* Find(const std::string& Name) const;
+    void ShowTabsOf(TModuleSet& Set);
+    void NoSetSelected();
+    void SetMaskOfLeaf();
+    // The filter item's bits by index; 0 when none is chosen.
+    uint32_t FilterBits(int Index) const;
+    // After the page was hidden (the grid view set every mask to 0): timer and mask again.
+    void Rearm();
+    void FollowCheckBox(TvgCheckBox* Box, int Value);
+    TvgTabItem* FirstVisibleLeaf(TvgTabItem* Top) const;
+
+    std::array<TMeasureValueTable, 4> FMeasureTables;
+    struct TProtectionRow {
+        const char* Variable;
+        const char* LabelName;
+        const char* Unit;
+        TvgLabel* Label = nullptr;
+    };
+    std::vector<TProtectionRow> FProtectionRows[3];
+    // Looked up once per run.
+    std::vector<std::string> FAlarmTexts;
+    std::vector<std::string> FTripTypeTexts;
+    bool FOpening = false;
+};
+
+extern TViewForm* ViewForm;

@@ -1,0 +1,55 @@
+#include "ViewHarmonics.h"
+
+#include "MiscRout.h"
+#include "ModuleSets.h"
+#include "ViewValues.h"
+
+const THarmonicsChart kHarmonicsCharts[3] = {
+    {'U', 3, {"U12", "U23", "U31", ""}},
+    {'V', 3, {"V1", "V2", "V3", ""}},
+    {'I', 4, {"I1", "I2", "I3", "IN"}},
+};
+
+std::string HarmonicsVariableName(const char* Phase, int Rank)
+{
+    return std::string("H ") + Phase + " r" + std::to_string(Rank);
+}
+
+THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart)
+{
+    THarmonicsScan scan;
+    for (int k = 0; k < kHarmonicsRanks && !scan.Invalid; ++k) {
+        for (int p = 0; p < Chart.BarsPerRank && !scan.Invalid; ++p) {
+            const TVariable* v = Set.FindVariable(HarmonicsVariableName(Chart.Phases[p], HarmonicsRank(k)));
+            if (!v) continue;
+            const auto snapshot = v->Snapshot();
+            if (snapshot.ReadStatus != 1) {
+                scan.Invalid = true;
+                break;
+            }
+            if (const auto value = LiveFloat(v)) {
+                ++scan.Count;
+                if (*value > scan.Max) scan.Max = *value;
+            }
+        }
+    }
+    if (scan.Max < 1) scan.Max = 1;
+    if (scan.Count == 0) scan.Invalid = true;
+    return scan;
+}
+
+double RescaleHarmonics(const THarmonicsScan& Scan, double CurrentScale, int64_t& RescaleMs, int64_t NowMs)
+{
+    if (Scan.Invalid) {
+        RescaleMs = NowMs - 10000;
+        return Scan.Max;
+    }
+    const bool grow = Scan.Max > CurrentScale;
+    const bool shrink = Scan.Max < CurrentScale && NowMs - RescaleMs > kHarmonicsShrinkMs;
+    // An invalid refresh leaves the scanned maximum as the scale; valid data equal to it would
+    // otherwise keep that unrounded scale for good.
+    const bool unrounded = NiceStep(CurrentScale) != CurrentScale;
+    if (!grow && !shrink && !unrounded) return CurrentScale;
+    RescaleMs = NowMs;
+    return NiceStep(Scan.Max);
+}

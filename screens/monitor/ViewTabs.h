@@ -1,0 +1,23 @@
+#pragma once
+// Which tabs of the live view a set shows, by its function words; the tab tree itself is the page's
+// form.
+#include <cstdint>
+
+class TModuleSet;
+
+// A function the set may have: word and bits (0xFFFF: any bit).
+struct TFunctionBits {
+    int Word;
+    uint32_t Bits;
+};
+// A tab of the tree and when it shows: for either of two functions (Word -1: unused; both unused:
+// always).
+struct TViewTabRule {
+    const char* TabItem;
+    TFunctionBits Either;
+    TFunctionBits Or;
+};
+// In the order the page shows or hides them: Breaker, Position, Contactor, Generic, State, Energy,
+// Power, V / A / Hz, THD, Harmonics, pulse Energy, Measure, Protection.
+extern const TViewTabRule kViewTabRules[13];
+bool TabShown(const TModuleSet& Set, const TViewTabRule& Rule);

@@ -1,0 +1,469 @@
+// The live view in the program's main window over the field simulator (scenario monitor.json): the
+// menu's View, the sets in address order, every leaf tab with its fast-poll mask and what the
+// simulator was asked, the breaker, contactor and output commands, live values moving, the return
+// from another page, a silent field and a vanishing port, and pictures of every leaf, of a bar's
+// callout and of the gauges on a scenario held still.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "../../model/LiveLoopSupport.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "FieldBench.h"
+#include "GuiDriver.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "PageTables.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "ViewForm.h"
+#include "vg_boxes.h"
+#include "vg_indicators.h"
+#include "vg_lists.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_timer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TModuleSet* AddSet(uint8_t address, const std::string& name, std::initializer_list<int32_t> types)
+{
+    auto set = std::make_unique<TModuleSet>();
+    set->Address = address;
+    set->Name = name;
+    TModuleSet* added = ModuleSets.AddSet(std::move(set));
+    for (int32_t type : types) {
+        auto module = std::make_unique<TModule>();
+        module->InitFromModel(ModuleModels.FindByType(type), false);
+        added->AddModule(std::move(module));
+    }
+    return added;
+}
+
+// The sets of monitor.json, in a project order that is not the address order.
+void MonitorProject()
+{
+    AddSet(14, "Pulses", {34});
+    AddSet(10, "Breaker", {1010, 31});
+    AddSet(12, "Contactor", {33});
+    AddSet(11, "Meter", {35});
+    AddSet(13, "Generic", {22, 30});
+}
+
+// A page standing in for the grid view: its OnHide gives every module mask 0, as the grid view's does.
+class TStandInPage : public TPageForm {
+    VG_DECLARE_CLASS
+public:
+    explicit TStandInPage(TComponent* AOwner) : TPageForm(AOwner, kViewGridPageTable)
+    {
+        BindHandler("FormHide", &TStandInPage::FormHide);
+    }
+    void FormHide(TPersistent*) { ModuleSets.SetPollFocus(nullptr, 0); }
+};
+
+const TClassInfo& TStandInPage::StaticClassInfo()
+{
+    static const TClassInfo info("TStandInPage", &TPageForm::StaticClassInfo(), TComponent::Factory<TStandInPage>());
+    return info;
+}
+
+const char* kStandInLayout = R"(object StandInPage: TStandInPage
+  ClientWidth = 890
+  ClientHeight = 640
+  BorderStyle = bsNone
+  OnHide = FormHide
+  object vgScene: TvgScene
+    Width = 892
+    Height = 642
+    object Root: TvgBackground
+      Width = 892
+      Height = 642
+      object BackButton: TvgPathButton
+        Position.Point = '(13,5)'
+        Width = 83
+        Height = 34
+      end
+      object HomeButton: TvgPathButton
+        Position.Point = '(100,5)'
+        Width = 83
+        Height = 34
+      end
+      object HeaderTitleLabel: TvgLabel
+        Width = 100
+        Height = 20
+      end
+      object TopIconsLayout: TvgGridLayout
+        Position.Point = '(788,12)'
+        Width = 40
+        Height = 20
+        object AppUpdateButton: TvgPathButton
+          Width = 20
+          Height = 20
+        end
+      end
+    end
+  end
+end
+)";
+
+struct Leaf {
+    const char* top;
+    const char* leaf;
+    uint32_t mask;
+};
+const Leaf kLeaves[] = {
+    {"StateTabItem", "StateBreakerTabItem", 0x1},         {"StateTabItem", "StatePositionTabItem", 0x1},
+    {"StateTabItem", "StateContactorTabItem", 0x1},       {"StateTabItem", "StateGenericTabItem", 0x1},
+    {"MeasureTabItem", "MeasureEnergyTabItem", 0x4},      {"MeasureTabItem", "MeasurePowerTabItem", 0x2},
+    {"MeasureTabItem", "MeasureVifTabItem", 0x2},         {"MeasureTabItem", "MeasureThdTabItem", 0x8},
+    {"MeasureTabItem", "MeasureHarmonicsTabItem", 0x10},  {"MeasureTabItem", "MeasurePulseEnergyTabItem", 0x1},
+    {"ProtectionTabItem", "ProtectionStateTabItem", 0x22}, {"ProtectionTabItem", "ProtectionRegulationTabItem", 0x20},
+    {"ProtectionTabItem", "ProtectionAlarmTabItem", 0x20}, {"ProtectionTabItem", "ProtectionTripsTabItem", 0x20},
+};
+
+class View : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        const fs::path forms = dir + "/forms";
+        fs::create_directories(forms);
+        for (const auto& f : fs::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/forms"))
+            fs::copy_file(f.path(), forms / f.path().filename());
+        std::ofstream(forms / "TStandInPage.vgform") << kStandInLayout;
+        SetFormsFolder(forms.string());
+        RegisterScreens();
+        RegisterScreenForm<TStandInPage>(TScreenSlot::ViewGrid);
+    }
+    int WatchdogSeconds() const override { return 400; }
+
+    // Starts the program, builds the project and opens the page through the menu's View button.
+    void Open(FieldBench& bench, const std::function<void()>& project = MonitorProject)
+    {
+        Start({"-nosplash"});
+        WaitForMenu();
+        Preferences.ComPort = bench.SlavePath();
+        project();
+        MenuForm->UpdateMenuState();
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+        ASSERT_TRUE(ModuleSets.LoopRunning());
+    }
+    TvgCustomScene& Scene() { return *ViewForm->vgScene; }
+    std::string Text(const std::string& name)
+    {
+        TvgObject* o = gui::FindObject(Scene(), name);
+        return o ? gui::TextOf(*o) : "<" + name + " missing>";
+    }
+    void Picture(const std::string& name)
+    {
+        gui::Settle();
+        gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("view-" + name + ".png"));
+    }
+    void SelectSet(const std::string& name)
+    {
+        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            if (gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)) == name) {
+                ViewForm->ListBox->SetItemIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "no row " << name;
+    }
+    // Clicks the leaf's tabs as a user does.
+    void ClickLeaf(const Leaf& leaf)
+    {
+        ASSERT_TRUE(gui::ClickObject(Scene(), leaf.top)) << leaf.top;
+        ASSERT_TRUE(gui::ClickObject(Scene(), leaf.leaf)) << leaf.leaf;
+        ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
+    }
+    static uint32_t MaskOf(const std::string& setName)
+    {
+        uint32_t mask = 0;
+        for (const auto& s : ModuleSets.Sets)
+            if (s->Name == setName)
+                for (const auto& m : s->Modules) mask |= m->FastPollMask.load();
+        return mask;
+    }
+    static bool OthersAtZero(const std::string& setName)
+    {
+        for (const auto& s : ModuleSets.Sets)
+            if (s->Name != setName)
+                for (const auto& m : s->Modules)
+                    if (m->FastPollMask.load() != 0) return false;
+        return true;
+    }
+    static std::string RowStyle(int row, const char* part)
+    {
+        auto* item = ViewForm->ListBox->ItemByIndex(row);
+        auto* c = item ? dynamic_cast<TvgControl*>(item->FindBinding(part)) : nullptr;
+        if (!c) return "<none>";
+        return c->Visible() ? c->Resource() : "<hidden>";
+    }
+};
+
+TEST_F(View, MenuOpensTheSetsInAddressOrderAndEveryLeafSetsItsMask)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    std::vector<std::string> rows;
+    for (int i = 0; i < ViewForm->ListBox->Count(); ++i) rows.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Breaker", "Meter", "Contactor", "Generic", "Pulses"}));
+    EXPECT_FALSE(OfflineEditing);
+    EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerClosed"; }, 10000));
+
+    struct SetLeaves {
+        const char* set;
+        std::set<std::string> leaves;  // the leaves the set shows
+    };
+    const SetLeaves sets[] = {
+        {"Breaker", {"StateBreakerTabItem", "ProtectionStateTabItem", "ProtectionRegulationTabItem",
+                     "ProtectionAlarmTabItem", "ProtectionTripsTabItem", "MeasureVifTabItem"}},
+        {"Meter", {"MeasureEnergyTabItem", "MeasurePowerTabItem", "MeasureVifTabItem", "MeasureThdTabItem",
+                   "MeasureHarmonicsTabItem"}},
+        {"Contactor", {"StateContactorTabItem"}},
+        {"Generic", {"StateGenericTabItem"}},
+        {"Pulses", {"MeasurePulseEnergyTabItem"}},
+    };
+    for (const SetLeaves& s : sets) {
+        SCOPED_TRACE(s.set);
+        SelectSet(s.set);
+        for (const Leaf& leaf : kLeaves) {
+            auto* item = gui::Find<TvgTabItem>(Scene(), leaf.leaf);
+            ASSERT_NE(item, nullptr);
+            const bool shown = s.leaves.count(leaf.leaf) > 0;
+            EXPECT_EQ(item->Visible() && gui::Find<TvgTabItem>(Scene(), leaf.top)->Visible(), shown) << leaf.leaf;
+            if (!shown) continue;
+            SCOPED_TRACE(leaf.leaf);
+            ClickLeaf(leaf);
+            EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(s.set) == leaf.mask; })) << MaskOf(s.set);
+            EXPECT_TRUE(OthersAtZero(s.set));
+            Picture(std::string(s.set) + "-" + leaf.leaf);
+        }
+    }
+}
+
+TEST_F(View, OnlyTheSelectedSetIsPolledFastInTheLeafsGroups)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    struct Case {
+        const char* set;
+        Leaf leaf;
+        uint8_t slave;
+        uint16_t block;  // a block only that leaf's groups read
+    };
+    const Case cases[] = {
+        {"Breaker", kLeaves[10], 10, 0x4003},  // Inom, protection data
+        {"Meter", kLeaves[8], 11, 0x507B},     // harmonics
+        {"Pulses", kLeaves[9], 14, 0x7400},    // pulse energy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        SelectSet(c.set);
+        ClickLeaf(c.leaf);
+        bench.Simulator().ClearLog();
+        ASSERT_TRUE(gui::WaitFor([&] {
+            for (const auto& [function, start, count] : liveloop::BlockReads(bench.Simulator().Log(), c.slave))
+                if (start == c.block) return true;
+            return false;
+        }, 10000));
+        gui::WaitFor([] { return false; }, 2200);
+        const auto log = bench.Simulator().Log();
+        for (uint8_t other : {10, 11, 12, 13, 14}) {
+            if (other == c.slave) continue;
+            for (const auto& [function, start, count] : liveloop::BlockReads(log, other))
+                // Every other set is asked only for its breaker contacts, which have a period of their own.
+                EXPECT_TRUE(function == 2 && start >= 0x4000 && start <= 0x4002)
+                    << "slave " << int(other) << " function " << function << " block 0x" << std::hex << start;
+        }
+    }
+}
+
+TEST_F(View, CommandsFlipTheBreakerContactorAndOutputs)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    SelectSet("Breaker");
+    ClickLeaf(kLeaves[0]);
+    ASSERT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandOpenButton")));
+    EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandCloseButton")));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandOpenButton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: OPEN (O - OFF)"; }, 10000));
+    EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerOpened"; }, 5000));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandCloseButton")); }));
+    Picture("breaker-opened");
+    ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandCloseButton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
+    EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerClosed"; }, 5000));
+
+    SelectSet("Contactor");
+    auto* energize = gui::Find<TvgCheckBox>(Scene(), "ContactorCommandCheckBox");
+    ASSERT_TRUE(gui::WaitFor([&] { return energize->Enabled(); }, 10000));
+    EXPECT_FALSE(energize->IsChecked());
+    EXPECT_EQ(Text("ContactorState3ValueLabel"), "ON");
+    EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "ContactorState4ValueLabel"))) << "three contacts";
+    ASSERT_TRUE(gui::ClickObject(Scene(), "ContactorCommandCheckBox"));
+    EXPECT_TRUE(gui::WaitFor([&] { return energize->IsChecked(); }, 10000));
+    EXPECT_TRUE(ModuleSets.Sets[2]->FindVariable("Energize")->AsBool());
+
+    SelectSet("Generic");
+    auto* output1 = gui::Find<TvgCheckBox>(Scene(), "GenericCommand1CheckBox");
+    auto* output2 = gui::Find<TvgCheckBox>(Scene(), "GenericCommand2CheckBox");
+    ASSERT_TRUE(gui::WaitFor([&] { return output1->Enabled() && output2->IsChecked(); }, 10000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "GenericCommand2CheckBox"));
+    EXPECT_TRUE(gui::WaitFor([&] { return !output2->IsChecked(); }, 10000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "GenericCommand1CheckBox"));
+    EXPECT_TRUE(gui::WaitFor([&] { return output1->IsChecked(); }, 10000));
+    Picture("generic-outputs-toggled");
+}
+
+TEST_F(View, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    SelectSet("Meter");
+    ClickLeaf(kLeaves[5]);
+    ASSERT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != "-"; }, 10000));
+    const std::string first = Text("PInstLabel");
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != first; }, 10000)) << first;
+
+    ClickLeaf(kLeaves[8]);
+    // The current chart's rank 3 ramps from 2 to 130 % and back over 12 s.
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "200 %"; }, 20000)) << Text("IChartYLabel");
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "50 %"; }, 25000)) << Text("IChartYLabel");
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UChartNaLabel"))) << "the module has no chained-voltage harmonics";
+    EXPECT_EQ(Text("UChartYLabel"), "1 %");
+    EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "VChartNaLabel")));
+}
+
+TEST_F(View, ReturningFromAnotherPageSetsTheLeafsMaskAgain)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    SelectSet("Meter");
+    ClickLeaf(kLeaves[8]);
+    ASSERT_TRUE(gui::WaitFor([] { return MaskOf("Meter") == 0x10; }));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "GridViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ScreenForm(TScreenSlot::ViewGrid); }));
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Meter") == 0; }));
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    ASSERT_TRUE(gui::ClickObject(*SceneOf(ScreenForm(TScreenSlot::ViewGrid)), "BackButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Meter") == 0x10; })) << MaskOf("Meter");
+    EXPECT_TRUE(OthersAtZero("Meter"));
+    EXPECT_TRUE(ViewForm->UpdateTimer->Enabled());
+}
+
+TEST_F(View, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    SelectSet("Meter");
+    ClickLeaf(kLeaves[5]);
+    ASSERT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != "-"; }, 10000));
+    ASSERT_TRUE(gui::WaitFor([] { return RowStyle(1, "commstatus") == "IconCommunicationOk"; }, 5000));
+    bench.Silence();
+    EXPECT_TRUE(gui::WaitFor([] { return RowStyle(1, "commstatus") == "IconCommunicationKo"; }, 15000));
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") == "-"; }, 15000)) << Text("PInstLabel");
+    Picture("silent-field");
+    ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
+    EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
+}
+
+TEST_F(View, APortVanishingDuringACommandKeepsThePage)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    SelectSet("Breaker");
+    ClickLeaf(kLeaves[0]);
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandOpenButton")); }, 10000));
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.function = 5;
+    bench.AddFault(vanish);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandOpenButton"));
+    // The write gives up within its bound; the page stays and keeps refreshing.
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.PendingWrite.load(); }, 30000));
+    EXPECT_EQ(MainForm->CurrentPage, ViewForm);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
+}
+
+TEST_F(View, PicturesOfAScenarioHeldStill)
+{
+    FakeClock still;
+    FieldBench bench("monitor.json", still);
+    auto state = [](const char* name) {
+        const TVariable* v = ModuleSets.Sets[0]->FindVariable(name);
+        if (!v) return std::string(name) + " missing";
+        const auto s = v->Snapshot();
+        return std::string(name) + " valid " + std::to_string(s.Valid) + " status " + std::to_string(s.ReadStatus) +
+               " result " + std::to_string(s.ReadResult) + " value " + std::to_string(s.Value.UInt);
+    };
+    Open(bench);
+    SelectSet("Breaker");
+    ClickLeaf(kLeaves[10]);
+    ASSERT_TRUE(gui::WaitFor([&] { return Text("TemperatureLabel") != "-" && Text("StateLabel") != "-"; }, 10000));
+    gui::WaitFor([] { return false; }, 1500);
+    Picture("held-protection-state-gauges");
+    for (int i : {11, 12, 13}) {
+        ClickLeaf(kLeaves[i]);
+        gui::WaitFor([] { return false; }, 1200);
+        Picture(std::string("held-") + kLeaves[i].leaf);
+    }
+    SelectSet("Meter");
+    for (int i : {4, 5, 6, 7, 8}) {
+        ClickLeaf(kLeaves[i]);
+        gui::WaitFor([] { return false; }, 1500);
+        Picture(std::string("held-") + kLeaves[i].leaf);
+    }
+    // Rest on the last bar of the current chart: the callout stands above it, its pointer at the right.
+    auto& bars = ViewForm->HarmonicsBars[2];
+    ASSERT_FALSE(bars.empty());
+    ViewForm->HarmonicsBarMouseEnter(bars[1]);
+    ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ChartCalloutPanel->Visible(); }, 3000));
+    EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), 10);
+    Picture("held-callout-left");
+    ViewForm->HarmonicsBarMouseLeave(bars[1]);
+    EXPECT_FALSE(ViewForm->ChartCalloutPanel->Visible());
+    // The modules measure ranks up to 15: the last rank's bar gets a hint of its own here, to show
+    // where the callout goes near the chart's right edge.
+    TvgProgressBar* last = bars.back();
+    ViewForm->UpdateTimer->SetEnabled(false);
+    last->SetHint("H25/IN: 1.0 %");
+    ViewForm->HarmonicsBarMouseEnter(last);
+    ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ChartCalloutPanel->Visible(); }, 3000));
+    EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), -10);
+    Picture("held-callout-right");
+    ViewForm->HarmonicsBarMouseLeave(last);
+    ViewForm->UpdateTimer->SetEnabled(true);
+    SelectSet("Pulses");
+    ASSERT_TRUE(gui::WaitFor([&] { return Text("En1Label") != "-" && Text("En3Label") != "-"; }, 10000))
+        << state("Unit 3") << "; " << state("Weight 3") << "; " << state("Counter 3");
+    EXPECT_EQ(Text("En1Label"), "250.00 kWh");
+    EXPECT_EQ(Text("En2Label"), "3.00 T");
+    // A counter from 2^31 on counts unsigned (2^31 itself is the field's not-available marker).
+    EXPECT_EQ(Text("En3Label"), "2147483649.00 Wh");
+    Picture("held-pulse-energy");
+    SelectSet("Contactor");
+    gui::WaitFor([] { return false; }, 1500);
+    Picture("held-contactor");
+    SelectSet("Generic");
+    gui::WaitFor([] { return false; }, 1500);
+    Picture("held-generic");
+}
+
+}  // namespace
