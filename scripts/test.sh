@@ -17,8 +17,10 @@ run_stage() {
     fuzz-runs)
       bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
-      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread >/dev/null
-      cmake --build build/tsan --parallel "$jobs" --target model_tests app_tests platform_tests vg_controls_tests app_shell_tests screens_common_tests ;;
+      # Only the test programs (and of them the sources) that hold a test the filter names.
+      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread \
+        -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" >/dev/null
+      cmake --build build/tsan --parallel "$jobs" --target jek_filtered_tests ;;
     tsan-tests)
       # G_SLICE: the image codec's library then allocates plainly, so the detector sees its hand-overs.
       cd build/tsan
@@ -33,7 +35,10 @@ run_stage() {
     ctest)
       cd build/debug
       export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-      ctest --output-on-failure -j "$jobs" --timeout 600 | tee ctest.log ;;
+      # Twice as many tests as cores: many wait on a clock, a display or a peer; the load bound keeps
+      # the busy ones from crowding out each other (JEK_TEST_LOAD overrides it on a shared machine).
+      ctest --output-on-failure -j $((jobs * 2)) --test-load "${JEK_TEST_LOAD:-$((jobs + (jobs + 1) / 2))}" \
+        --timeout 600 | tee ctest.log ;;
   esac
 }
 
@@ -47,9 +52,13 @@ if [ "${1:-}" = --stage ]; then
   exit
 fi
 
-# CPU seconds (user + system) of this shell's finished children so far.
-cpu_seconds() {
-  times | tail -1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }'
+# CPU seconds (user + system) of this shell's finished children so far, in $cpu ("times" runs in this
+# shell: a subshell would count only its own children).
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_now() {
+  times >"$times_file"
+  cpu=$(tail -1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
 }
 report=()
 summary() {
@@ -64,14 +73,44 @@ summary() {
       | sort -rn | head -20 | awk '{ printf "%8.2f  %s\n", $1, $2 }'
   fi
 }
+# Each stage's budget in seconds: a fixed part and CPU work shared by the cores, set so the whole run
+# stays within 30 minutes on 2 cores and 12 on 8 with an empty compiler cache. A stage past its budget
+# is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
+budget() {
+  local fixed work
+  case $1 in
+    fuzz-build)   fixed=60;  work=1500 ;;
+    fuzz-runs)    fixed=$((90 + 2 * ${JEK_FUZZ_SECONDS:-15})); work=$((fuzz_targets * ${JEK_FUZZ_SECONDS:-15})) ;;
+    tsan-build)   fixed=60;  work=1500 ;;
+    tsan-tests)   fixed=120; work=300 ;;
+    debug-build)  fixed=60;  work=3600 ;;
+    package-test) fixed=150; work=0 ;;
+    ctest)        fixed=180; work=1500 ;;
+  esac
+  awk -v f="$fixed" -v w="$work" -v n="$jobs" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", (f + w / n) * k }'
+}
+fuzz_targets=$(cat fuzz/*.cmake 2>/dev/null | grep -c '^ *jek_fuzz(' || true)
+
 stage() {
-  local name=$1 start=$EPOCHREALTIME cpu0 code=0
-  cpu0=$(cpu_seconds)
-  echo "== $name"
-  bash scripts/test.sh --stage "$name" || code=$?
+  local name=$1 start=$EPOCHREALTIME cpu0 code=0 limit pid
+  cpu_now; cpu0=$cpu
+  limit=$(budget "$name")
+  echo "== $name (budget ${limit} s)"
+  # timeout runs the stage in a process group of its own: an interrupt here stops that group too.
+  timeout -k 20 "$limit" bash scripts/test.sh --stage "$name" &
+  pid=$!
+  trap 'kill -TERM -- -'"$pid"' 2>/dev/null; exit 130' INT TERM
+  wait "$pid" || code=$?
+  trap - INT TERM
+  cpu_now
   report+=("$(awk -v n="$name" -v w="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')" \
-    -v c="$(cpu_seconds)" -v c0="$cpu0" 'BEGIN { printf "%-14s %8.0f %8.0f", n, w, c - c0 }')")
-  if [ "$code" -ne 0 ]; then
+    -v c="$cpu" -v c0="$cpu0" 'BEGIN { printf "%-14s %8.0f %8.0f", n, w, c - c0 }')")
+  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+    summary
+    echo "stage $name ran past its time budget of $limit s on $jobs cores and was stopped: something made it"
+    echo "slower (see the slowest tests above); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
+    exit 1
+  elif [ "$code" -ne 0 ]; then
     summary
     echo "stage $name failed (exit code $code)"
     exit "$code"
