@@ -113,6 +113,9 @@ function(_jek_suite_tests name)
     add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*)
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
   endforeach()
+  string(REPLACE ";" "," suite_list "${suites}")
+  add_test(NAME ${name}.EverySuiteRuns COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}>
+    "-DSUITES=${suite_list}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckSuites.cmake)
 endfunction()
 
 function(_jek_test_settings name)
