@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
+# Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
+# JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -77,15 +79,15 @@ summary() {
 # stays within 30 minutes on 2 cores and 12 on 8 with an empty compiler cache. A stage past its budget
 # is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
 budget() {
-  local fixed work
+  local fixed work seconds=${JEK_FUZZ_SECONDS:-15}
   case $1 in
-    fuzz-build)   fixed=60;  work=1500 ;;
-    fuzz-runs)    fixed=$((90 + 2 * ${JEK_FUZZ_SECONDS:-15})); work=$((fuzz_targets * ${JEK_FUZZ_SECONDS:-15})) ;;
-    tsan-build)   fixed=60;  work=1500 ;;
-    tsan-tests)   fixed=120; work=300 ;;
-    debug-build)  fixed=60;  work=3600 ;;
-    package-test) fixed=150; work=0 ;;
-    ctest)        fixed=180; work=1500 ;;
+    fuzz-build)   fixed=30;  work=520 ;;
+    fuzz-runs)    fixed=$((30 + 2 * seconds)); work=$((fuzz_targets * seconds)) ;;
+    tsan-build)   fixed=30;  work=500 ;;
+    tsan-tests)   fixed=60;  work=100 ;;
+    debug-build)  fixed=30;  work=940 ;;
+    package-test) fixed=80;  work=0 ;;
+    ctest)        fixed=150; work=360 ;;
   esac
   awk -v f="$fixed" -v w="$work" -v n="$jobs" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", (f + w / n) * k }'
 }
@@ -93,6 +95,8 @@ fuzz_targets=$(cat fuzz/*.cmake 2>/dev/null | grep -c '^ *jek_fuzz(' || true)
 
 stage() {
   local name=$1 start=$EPOCHREALTIME cpu0 code=0 limit pid
+  # JEK_STAGES="tsan-build tsan-tests" runs only those stages (a local run of one part).
+  if [ -n "${JEK_STAGES:-}" ] && [[ " $JEK_STAGES " != *" $name "* ]]; then return; fi
   cpu_now; cpu0=$cpu
   limit=$(budget "$name")
   echo "== $name (budget ${limit} s)"
@@ -108,7 +112,7 @@ stage() {
   if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
     summary
     echo "stage $name ran past its time budget of $limit s on $jobs cores and was stopped: something made it"
-    echo "slower (see the slowest tests above); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
+    echo "slower (the table above shows where the time went); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
     exit 1
   elif [ "$code" -ne 0 ]; then
     summary
