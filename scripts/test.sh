@@ -72,7 +72,7 @@ summary() {
   if [ ${#logs[@]} -gt 0 ]; then
     echo "slowest tests (s):"
     grep -hE 'Test +#[0-9]+: ' "${logs[@]}" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/' \
-      | sort -rn | head -20 | awk '{ printf "%8.2f  %s\n", $1, $2 }'
+      | sort -rn | head -20 | awk '{ printf "%8.2f  %s\n", $1, $2 }' || true
   fi
 }
 # Each stage's budget in seconds: a fixed part and CPU work shared by the cores, set so the whole run
@@ -94,7 +94,7 @@ budget() {
 fuzz_targets=$(cat fuzz/*.cmake 2>/dev/null | grep -c '^ *jek_fuzz(' || true)
 
 stage() {
-  local name=$1 start=$EPOCHREALTIME cpu0 code=0 limit pid
+  local name=$1 start=$EPOCHREALTIME cpu0 code=0 limit pid log
   # JEK_STAGES="tsan-build tsan-tests" runs only those stages (a local run of one part).
   if [ -n "${JEK_STAGES:-}" ] && [[ " $JEK_STAGES " != *" $name "* ]]; then return; fi
   cpu_now; cpu0=$cpu
@@ -111,6 +111,13 @@ stage() {
     -v c="$cpu" -v c0="$cpu0" 'BEGIN { printf "%-14s %8.0f %8.0f", n, w, c - c0 }')")
   if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
     summary
+    log=""
+    case $name in tsan-tests) log=build/tsan/ctest.log ;; ctest) log=build/debug/ctest.log ;; esac
+    if [ -n "$log" ] && [ -f "$log" ]; then
+      # Tests started and not finished when the stage was stopped.
+      comm -23 <(grep -oE 'Start +[0-9]+: [^ ]+' "$log" | awk '{ print $3 }' | sort) \
+               <(grep -oE 'Test +#[0-9]+: [^ ]+' "$log" | awk '{ print $3 }' | sort) | sed 's/^/still running: /'
+    fi
     echo "stage $name ran past its time budget of $limit s on $jobs cores and was stopped: something made it"
     echo "slower (the table above shows where the time went); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
     exit 1
