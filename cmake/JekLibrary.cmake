@@ -16,30 +16,158 @@ function(jek_library name)
   endif()
 endfunction()
 
-# jek_tests(<name> [DEPS <targets...>])
-# One test program of every *Test.cpp in the calling folder, each test known to CTest.
-function(jek_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
+# A tree that runs only some tests (the ThreadSanitizer tree: -DJEK_TEST_FILTER=tests/tsan-filter.txt,
+# one regex a line against "Suite.Name") compiles only the test programs and sources that hold such
+# tests, under the target jek_filtered_tests; other test programs stay out of its build and of CTest.
+set(JEK_TEST_FILTER "" CACHE FILEPATH "Only the tests that match a regex of this file (one a line)")
+
+# _jek_test_names(<out> <source>): "Suite.Name" of each test in a source.
+function(_jek_test_names out source)
+  file(STRINGS ${source} lines REGEX "^ *(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+  set(names "")
+  foreach(line ${lines})
+    # A name on the next line leaves "Suite." (the filter then keeps what names the whole suite).
+    if(line MATCHES "^ *[A-Z_]+\\( *([A-Za-z0-9_]+) *, *([A-Za-z0-9_]+)")
+      list(APPEND names "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^ *[A-Z_]+\\( *([A-Za-z0-9_]+)")
+      list(APPEND names "${CMAKE_MATCH_1}.")
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# _jek_filter_sources(<out> <sources...>): under JEK_TEST_FILTER the sources with a matching test and
+# those without tests (helpers); otherwise all.
+function(_jek_filter_sources out)
+  if(NOT JEK_TEST_FILTER)
+    set(${out} ${ARGN} PARENT_SCOPE)
     return()
   endif()
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${JEK_TEST_FILTER})
+  file(STRINGS ${JEK_TEST_FILTER} regexes REGEX "^[^#]")
+  set(kept "")
+  set(matched FALSE)
+  foreach(source ${ARGN})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    _jek_test_names(names ${source})
+    set(keep FALSE)
+    if(NOT names)
+      set(keep TRUE)
+    endif()
+    foreach(test ${names})
+      foreach(regex ${regexes})
+        string(STRIP "${regex}" regex)
+        if(regex AND test MATCHES "${regex}")
+          set(keep TRUE)
+          set(matched TRUE)
+        endif()
+      endforeach()
+    endforeach()
+    if(keep)
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  if(NOT matched)
+    set(kept "")
+  endif()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# _jek_test_program(<name> <sources...>): the program; under JEK_TEST_FILTER built only by
+# jek_filtered_tests and only if a source holds a matching test. Sets JEK_TEST_PROGRAM_KEPT.
+macro(_jek_test_program name)
+  _jek_filter_sources(_jek_kept ${ARGN})
+  if(JEK_TEST_FILTER)
+    if(NOT TARGET jek_filtered_tests)
+      add_custom_target(jek_filtered_tests)
+    endif()
+    if(_jek_kept)
+      add_executable(${name} ${_jek_kept})
+      add_dependencies(jek_filtered_tests ${name})
+      set(JEK_TEST_PROGRAM_KEPT TRUE)
+    else()
+      # Still a target, so the lines after the call that add to it need no guard.
+      add_executable(${name} EXCLUDE_FROM_ALL ${ARGN})
+      set(JEK_TEST_PROGRAM_KEPT FALSE)
+    endif()
+  else()
+    add_executable(${name} ${ARGN})
+    set(JEK_TEST_PROGRAM_KEPT TRUE)
+  endif()
+endmacro()
+
+# _jek_suite_tests(<name> <sources...>): one CTest entry per test suite of the sources, so that one
+# process (and one private display) serves a suite's table of cases. Editing a source reads them again.
+function(_jek_suite_tests name)
+  set(suites "")
+  foreach(source ${ARGN})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    _jek_test_names(names ${source})
+    foreach(test ${names})
+      string(REGEX REPLACE "\\..*" "" suite "${test}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(all_tests "")
+  foreach(source ${ARGN})
+    _jek_test_names(names ${source})
+    list(APPEND all_tests ${names})
+  endforeach()
+  foreach(suite ${suites})
+    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*)
+    # A case alone had 600 s; a suite's cases share one process, so its bound grows with them.
+    set(cases ${all_tests})
+    list(FILTER cases INCLUDE REGEX "^${suite}\\.")
+    list(LENGTH cases count)
+    math(EXPR timeout "600 + 150 * (${count} - 1)")
+    if(timeout LESS 600)
+      set(timeout 600)
+    endif()
+    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp"
+      TIMEOUT ${timeout})
+  endforeach()
+  string(REPLACE ";" "," suite_list "${suites}")
+  add_test(NAME ${name}.EverySuiteRuns COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}>
+    "-DSUITES=${suite_list}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckSuites.cmake)
+endfunction()
+
+function(_jek_test_settings name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_compile_definitions(${name} PRIVATE
     JEK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     JEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     JEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+endfunction()
+
+# jek_tests(<name> [ON_SCREEN] [DEPS <targets...>])
+# One test program of every *.cpp in the calling folder, each test known to CTest. ON_SCREEN (programs
+# whose tests open windows on a private display): one CTest entry per test suite instead of per test,
+# so a display starts once per suite, not once per case.
+function(jek_tests name)
+  cmake_parse_arguments(ARG "ON_SCREEN" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  _jek_test_program(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  _jek_test_settings(${name})
+  if(NOT JEK_TEST_PROGRAM_KEPT)
+    return()
+  endif()
+  if(ARG_ON_SCREEN AND NOT JEK_TEST_FILTER)
+    _jek_suite_tests(${name} ${sources})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+  endif()
 endfunction()
 
 # jek_screen_tests(<name> [DEPS <targets...>])
 # The pages on screen: one test program of every *Test.cpp in the calling folder with the page
 # bench (test driver, private display, the shell fixture, the field simulator in-process), and one
 # CTest entry per test suite, so that one display and one process serve a suite's table of cases.
-# The suites are read from the sources; editing a source reads them again.
 function(jek_screen_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -47,30 +175,22 @@ function(jek_screen_tests name)
     return()
   endif()
   set(support ${PROJECT_SOURCE_DIR}/tests/support)
-  add_executable(${name} ${sources} ${support}/GuiDriver.cpp ${support}/VirtualDisplay.cpp
+  _jek_test_program(${name} ${sources})
+  target_sources(${name} PRIVATE ${support}/GuiDriver.cpp ${support}/VirtualDisplay.cpp
     ${support}/SceneDriver.cpp ${support}/ShellFixture.cpp ${support}/FieldBench.cpp
     ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
   target_include_directories(${name} PRIVATE ${support} ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} app_shell fieldsim_lib PkgConfig::MINIZIP
     GTest::gmock GTest::gtest_main)
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
-  target_compile_definitions(${name} PRIVATE
-    JEK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    JEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    JEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  _jek_test_settings(${name})
   add_dependencies(${name} resource_bundle language_files form_files)
-  set(suites "")
-  foreach(source ${sources})
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    file(STRINGS ${source} lines REGEX "^(TEST|TEST_F|TEST_P)\\(")
-    foreach(line ${lines})
-      string(REGEX REPLACE "^TEST[_FP]*\\(([A-Za-z0-9_]+),.*" "\\1" suite "${line}")
-      list(APPEND suites ${suite})
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES suites)
-  foreach(suite ${suites})
-    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*)
-    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
-  endforeach()
+  if(NOT JEK_TEST_PROGRAM_KEPT)
+    return()
+  endif()
+  if(JEK_TEST_FILTER)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+  else()
+    _jek_suite_tests(${name} ${sources})
+  endif()
 endfunction()

@@ -1,39 +1,145 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs them all. The last lines are CTest's summary.
+# and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
+# Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
+# JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+jobs=$(nproc)
+
+# One stage, run by the main script below in a process of its own.
+run_stage() {
+  case $1 in
+    fuzz-build)
+      CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+        -DJEK_FUZZ=ON -DJEK_TESTS=OFF >/dev/null
+      cmake --build build/fuzz --parallel "$jobs" --target fuzz_all ;;
+    fuzz-runs)
+      bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}" ;;
+    tsan-build)
+      # Only the test programs (and of them the sources) that hold a test the filter names.
+      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread \
+        -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" >/dev/null
+      cmake --build build/tsan --parallel "$jobs" --target jek_filtered_tests ;;
+    tsan-tests)
+      # G_SLICE: the image codec's library then allocates plainly, so the detector sees its hand-overs.
+      cd build/tsan
+      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" G_SLICE=always-malloc \
+        ctest --output-on-failure -j "$jobs" -R "$filter" | tee ctest.log ;;
+    debug-build)
+      cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined >/dev/null
+      cmake --build build/debug --parallel "$jobs" ;;
+    package-test)
+      # The program's Debian package: built, read back, installed, started, removed.
+      bash tests/package/package_test.sh build/debug ;;
+    ctest)
+      cd build/debug
+      export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+      # Twice as many tests as cores: many wait on a clock, a display or a peer; the load bound keeps
+      # the busy ones from crowding out each other (JEK_TEST_LOAD overrides it on a shared machine).
+      ctest --output-on-failure -j $((jobs * 2)) --test-load "${JEK_TEST_LOAD:-$((jobs + (jobs + 1) / 2))}" \
+        --timeout 600 | tee ctest.log ;;
+  esac
+}
+
+# Threaded code under ThreadSanitizer: the tests named in tests/tsan-filter.txt (one regex a line,
+# "#" starts a comment).
+filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
+export filter jobs
+
+if [ "${1:-}" = --stage ]; then
+  run_stage "$2"
+  exit
+fi
+
+# CPU seconds (user + system) of this shell's finished children so far, in $cpu ("times" runs in this
+# shell: a subshell would count only its own children).
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_now() {
+  times >"$times_file"
+  cpu=$(tail -1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
+}
+report=()
+summary() {
+  echo
+  echo "stage            wall s    CPU s   (nproc $jobs, load $(cut -d' ' -f1-3 /proc/loadavg))"
+  printf '%s\n' "${report[@]}"
+  local logs=()
+  for f in build/tsan/ctest.log build/debug/ctest.log; do [ -f "$f" ] && logs+=("$f"); done
+  if [ ${#logs[@]} -gt 0 ]; then
+    echo "slowest tests (s):"
+    grep -hE 'Test +#[0-9]+: ' "${logs[@]}" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/' \
+      | sort -rn | head -20 | awk '{ printf "%8.2f  %s\n", $1, $2 }' || true
+  fi
+}
+# Each stage's budget in seconds: a fixed part and CPU work shared by the cores, set so the whole run
+# stays within 30 minutes on 2 cores and 12 on 8 with an empty compiler cache. A stage past its budget
+# is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
+budget() {
+  local fixed work seconds=${JEK_FUZZ_SECONDS:-15}
+  case $1 in
+    fuzz-build)   fixed=30;  work=520 ;;
+    fuzz-runs)    fixed=$((30 + 2 * seconds)); work=$((fuzz_targets * seconds)) ;;
+    tsan-build)   fixed=30;  work=500 ;;
+    tsan-tests)   fixed=60;  work=100 ;;
+    debug-build)  fixed=30;  work=940 ;;
+    package-test) fixed=80;  work=0 ;;
+    ctest)        fixed=150; work=360 ;;
+  esac
+  awk -v f="$fixed" -v w="$work" -v n="$jobs" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", (f + w / n) * k }'
+}
+fuzz_targets=$(cat fuzz/*.cmake 2>/dev/null | grep -c '^ *jek_fuzz(' || true)
+
+stage() {
+  local name=$1 start=$EPOCHREALTIME cpu0 code=0 limit pid log
+  # JEK_STAGES="tsan-build tsan-tests" runs only those stages (a local run of one part).
+  if [ -n "${JEK_STAGES:-}" ] && [[ " $JEK_STAGES " != *" $name "* ]]; then return; fi
+  cpu_now; cpu0=$cpu
+  limit=$(budget "$name")
+  echo "== $name (budget ${limit} s)"
+  # timeout runs the stage in a process group of its own: an interrupt here stops that group too.
+  timeout -k 20 "$limit" bash scripts/test.sh --stage "$name" &
+  pid=$!
+  trap 'kill -TERM -- -'"$pid"' 2>/dev/null; exit 130' INT TERM
+  wait "$pid" || code=$?
+  trap - INT TERM
+  cpu_now
+  report+=("$(awk -v n="$name" -v w="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')" \
+    -v c="$cpu" -v c0="$cpu0" 'BEGIN { printf "%-14s %8.0f %8.0f", n, w, c - c0 }')")
+  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+    summary
+    log=""
+    case $name in tsan-tests) log=build/tsan/ctest.log ;; ctest) log=build/debug/ctest.log ;; esac
+    if [ -n "$log" ] && [ -f "$log" ]; then
+      # Tests started and not finished when the stage was stopped.
+      comm -23 <(grep -oE 'Start +[0-9]+: [^ ]+' "$log" | awk '{ print $3 }' | sort) \
+               <(grep -oE 'Test +#[0-9]+: [^ ]+' "$log" | awk '{ print $3 }' | sort) | sed 's/^/still running: /'
+    fi
+    echo "stage $name ran past its time budget of $limit s on $jobs cores and was stopped: something made it"
+    echo "slower (the table above shows where the time went); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
+    exit 1
+  elif [ "$code" -ne 0 ]; then
+    summary
+    echo "stage $name failed (exit code $code)"
+    exit "$code"
+  fi
+}
 
 bash scripts/deps.sh
-jobs=$(nproc)
 
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 if [ -n "$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)" ]; then
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-    -DJEK_FUZZ=ON -DJEK_TESTS=OFF >/dev/null
-  cmake --build build/fuzz --parallel "$jobs" --target fuzz_all
-  bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}"
+  stage fuzz-build
+  stage fuzz-runs
 fi
-
-# Threaded code under ThreadSanitizer: the tests named in tests/tsan-filter.txt (one regex a line,
-# "#" starts a comment), in the field layer's, the shell's, the platform layers' and the controls' test programs.
-filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
 if [ -n "$filter" ]; then
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread >/dev/null
-  cmake --build build/tsan --parallel "$jobs" --target model_tests app_tests platform_tests vg_controls_tests app_shell_tests screens_common_tests
-  # G_SLICE: the image codec's library then allocates plainly, so the detector sees its hand-overs.
-  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" G_SLICE=always-malloc \
-     ctest --output-on-failure -j "$jobs" -R "$filter")
+  stage tsan-build
+  stage tsan-tests
 fi
-
-cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined >/dev/null
-cmake --build build/debug --parallel "$jobs"
-
-# The program's Debian package: built, read back, installed, started, removed.
-bash tests/package/package_test.sh build/debug
-
-cd build/debug
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --output-on-failure -j "$jobs" --timeout 600
+stage debug-build
+stage package-test
+stage ctest
+summary

@@ -2,7 +2,8 @@
 # The program's Debian package: built with CPack, its fields and files as dpkg-deb shows them, its
 # identity and version as the updater reads them, installed, started under Xvfb to the menu page,
 # failing with exit code 1 on a damaged bundle, removed again.
-# Usage: tests/package/package_test.sh <test build folder> (for the package_identity checker).
+# Usage: tests/package/package_test.sh <build folder>: packs that tree's program (CI: the Debug tree the
+# tests ran on, so no second build of the program) and uses its package_identity checker.
 # Installs into the system: needs root or sudo, and is skipped without.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,7 +14,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 fail() { echo "package test FAILED: $*"; exit 1; }
 
-deb=$(realpath "$(bash scripts/package.sh build/package | tail -1)")
+[ -x "$tests_build/app/jekcfg" ] || fail "no program in $tests_build (build it first)"
+rm -f "$tests_build"/*.deb
+(cd "$tests_build" && cpack -G DEB >/dev/null) || fail "cpack failed"
+deb=$(ls -t "$tests_build"/*.deb 2>/dev/null | head -1)
 [ -f "$deb" ] || fail "no package built"
 echo "package: $deb"
 
@@ -59,6 +63,8 @@ for n in $(seq 140 180); do
   for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
   break
 done
+# A sanitizer build's program: its leaks are the tests' business; here the exit code is checked.
+export ASAN_OPTIONS=detect_leaks=0
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share XDG_RUNTIME_DIR=$tmp/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 
