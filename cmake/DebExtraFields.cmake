@@ -16,6 +16,23 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   string(STRIP "${control}" control)
   # CPack leaves out a revision of 0, but the updater reads "a.b.c.d-r" whole.
   string(REGEX REPLACE "\nVersion: ([^\n-]*)\n" "\nVersion: \\1-${CPACK_JEK_DEB_REVISION}\n" control "${control}")
+  # What the files take once installed, counted as dpkg does (each file rounded up to a KiB, one
+  # for each folder and link); CPack counts the files before they are stripped.
+  file(GLOB_RECURSE payload LIST_DIRECTORIES true "${tree}/*")
+  set(kib 0)
+  foreach(item IN LISTS payload)
+    string(FIND "${item}" "${tree}/DEBIAN" at)
+    if(at EQUAL 0)
+      continue()
+    endif()
+    if(IS_SYMLINK "${item}" OR IS_DIRECTORY "${item}")
+      math(EXPR kib "${kib} + 1")
+    else()
+      file(SIZE "${item}" bytes)
+      math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${kib}" control "${control}")
   string(APPEND control "\n")
   file(WRITE "${tree}/DEBIAN/control" "${control}${extra}")
   execute_process(COMMAND ${DPKG_DEB} --root-owner-group -Zxz --build "${tree}" "${deb}"

@@ -12,7 +12,28 @@ install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\"
   file(CREATE_LINK ../${jek_libdir}/jekcfg \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/jekcfg\" SYMBOLIC)")
 install(FILES resources/package/${JEK_PACKAGE_NAME}.desktop DESTINATION share/applications)
 install(FILES resources/package/${JEK_PACKAGE_NAME}.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES resources/package/README.Debian DESTINATION share/doc/${JEK_PACKAGE_NAME})
+install(FILES resources/package/README.Debian resources/package/copyright DESTINATION share/doc/${JEK_PACKAGE_NAME})
+# Debian keeps the changelog and the manual page compressed, without a time stamp in the gzip header.
+find_program(JEK_GZIP gzip REQUIRED)
+set(jek_deb_version "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}")
+if(PROJECT_VERSION_TWEAK)
+  string(APPEND jek_deb_version ".${PROJECT_VERSION_TWEAK}")
+else()
+  string(APPEND jek_deb_version ".0")
+endif()
+set(JEK_DEB_VERSION "${jek_deb_version}-${JEK_REVISION}")
+string(TIMESTAMP JEK_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(resources/package/changelog.Debian ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.Debian @ONLY)
+foreach(jek_doc changelog.Debian jekcfg.1)
+  set(jek_doc_src ${CMAKE_CURRENT_BINARY_DIR}/package/${jek_doc})
+  if(jek_doc STREQUAL "jekcfg.1")
+    set(jek_doc_src ${CMAKE_CURRENT_SOURCE_DIR}/resources/package/${jek_doc})
+  endif()
+  execute_process(COMMAND ${JEK_GZIP} -9n -c ${jek_doc_src}
+                  OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/package/${jek_doc}.gz)
+endforeach()
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/changelog.Debian.gz DESTINATION share/doc/${JEK_PACKAGE_NAME})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/jekcfg.1.gz DESTINATION share/man/man1)
 
 # Identity for the updater: "BrandKey;ProductKey" from strings 100 and 101 of the bundle.
 file(STRINGS resources/bundle/strings.txt jek_string100 REGEX "^100=")
@@ -44,12 +65,13 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
 # The software update installs through pkexec; without it the program tells how to install by hand.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, pkexec")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator of JEK electrical installations")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads an installation from the field over the USB serial port of its Interface, addresses and
-groups its modules, sets their parameters, builds push and link automations, writes them back,
-watches live values, reads alarms and upgrades firmware.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads an installation from the field over the USB serial port of its
+Interface, addresses and groups its modules, sets their parameters, builds
+push and link automations, writes them back, watches live values, reads
+alarms and upgrades firmware.
 .
-The serial port belongs to the group dialout: add your user to it (adduser <user> dialout)
-and log in again before the first connection.")
+The serial port belongs to the group dialout: add your user to it
+(adduser <user> dialout) and log in again before the first connection.")
 set(CPACK_STRIP_FILES ON)
 # CPack has no custom control fields: a script run after the package is built adds the identity.
 set(CPACK_JEK_DEB_EXTRA_FIELDS "${CMAKE_CURRENT_BINARY_DIR}/jek-deb-fields.txt")

@@ -18,22 +18,50 @@ fail() { echo "package test FAILED: $*"; exit 1; }
 rm -f "$tests_build"/*.deb
 (cd "$tests_build" && cpack -G DEB >/dev/null) || fail "cpack failed"
 deb=$(ls -t "$tests_build"/*.deb 2>/dev/null | head -1)
+tmp_entry=$(mktemp --suffix=.desktop)
 [ -f "$deb" ] || fail "no package built"
 echo "package: $deb"
 
 info=$(dpkg-deb --info "$deb")
 contents=$(dpkg-deb --contents "$deb")
 for field in "Package: jek-configurator" "Version: [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+-[0-9]+$" \
-             "Jek-Internal-Name: [^;]+;[^;]+$" "Depends: .*libsdl2" "Section: "; do
-  echo "$info" | grep -Eq "^ $field" || fail "control field missing: $field"
+             "Jek-Internal-Name: [^;]+;[^;]+$" "Depends: .*libsdl2" "Section: " "Recommends: .*pkexec"; do
+  grep -Eq "^ $field" <<<"$info" || fail "control field missing: $field"
 done
 for file in ./usr/lib/jek-configurator/jekcfg ./usr/lib/jek-configurator/jekcfgR.res \
             ./usr/lib/jek-configurator/forms/TMainForm.vgform ./usr/lib/jek-configurator/Language/ \
             "./usr/bin/jekcfg -> ../lib/jek-configurator/jekcfg" ./usr/share/applications/jek-configurator.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/jek-configurator.svg ./usr/share/doc/jek-configurator/README.Debian; do
-  echo "$contents" | grep -Fq "$file" || fail "file missing: $file"
+            ./usr/share/icons/hicolor/scalable/apps/jek-configurator.svg ./usr/share/doc/jek-configurator/README.Debian \
+            ./usr/share/doc/jek-configurator/copyright ./usr/share/doc/jek-configurator/changelog.Debian.gz \
+            ./usr/share/man/man1/jekcfg.1.gz; do
+  grep -Fq "$file" <<<"$contents" || fail "file missing: $file"
 done
+# The size the package declares is what its files take (within a few KiB of rounding).
+declared=$(echo "$info" | sed -n 's/^ Installed-Size: //p')
+counted=$(echo "$contents" | awk '{ if ($1 ~ /^[dl]/) n += 1; else n += int(($3 + 1023) / 1024) } END { print n }')
+[ -n "$declared" ] && [ $((declared - counted)) -le 16 ] && [ $((counted - declared)) -le 16 ] \
+  || fail "Installed-Size $declared KiB, files take $counted KiB"
+# Description lines within 80 columns.
+echo "$info" | awk '/^ Description:/ { on = 1 } on && length($0) > 81 { bad = 1 } END { exit bad }' \
+  || fail "a description line is longer than 80 columns"
 echo "fields and files: as expected"
+# The desktop entry claims no file types and starts the program without a file argument.
+entry=$tmp_entry
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/jek-configurator.desktop > "$entry"
+grep -q '^MimeType=' "$entry" && fail "the desktop entry claims file types"
+grep -qx 'Exec=jekcfg' "$entry" || fail "the desktop entry does not start plain jekcfg"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate reports the entry"
+  echo "desktop entry: valid"
+fi
+rm -f "$entry"
+if command -v lintian >/dev/null; then
+  # A development build has revision 0 (the program's own, compiled in, must match the package's);
+  # a release build sets JEK_REVISION, and then the package's revision is not 0.
+  lintian_out=$(lintian --tag-display-limit 0 --suppress-tags debian-revision-is-zero "$deb" 2>&1 || true)
+  echo "$lintian_out" | grep '^E:' && fail "lintian reports errors"
+  echo "lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings)"
+fi
 
 tmp=$(mktemp -d)
 bundle_copy=$tmp/jekcfgR.res.orig
