@@ -12,6 +12,7 @@
 #include "vg_buttons.h"
 #include "vg_canvas.h"
 #include "vg_layouts.h"
+#include "vg_popup_press.h"
 #include "vg_shapes.h"
 
 namespace {
@@ -405,7 +406,7 @@ void TvgCalendarBox::DropDown() { FPopup->SetIsOpen(!FPopup->IsOpen()); }
 
 void TvgCalendarBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgTextControl::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft) DropDown();
+    if (Button == mbLeft && !vgPopupClosedByThisPress(FPopup)) DropDown();
 }
 
 void TvgCalendarBox::KillFocus() {
@@ -485,6 +486,16 @@ void TvgCalendarTextBox::CalendarChange() {
     SetNeedChange(false);
 }
 
+void TvgCalendarTextBox::Change() {
+    if (!FCommitting) {
+        FCommitting = true;
+        FCalendar->SetData(TVariant(Text()));
+        FCommitting = false;
+        StoreText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    }
+    TvgCustomTextBox::Change();
+}
+
 void TvgCalendarTextBox::DropDown() {
     if (FPopup->IsOpen()) {
         FPopup->SetIsOpen(false);
@@ -499,5 +510,5 @@ void TvgCalendarTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float
     TvgCustomTextBox::MouseDown(Button, Shift, X, Y);
     const TvgRect text = ContentRect();
     const bool inText = X >= text.Left && X <= text.Right && Y >= text.Top && Y <= text.Bottom;
-    if (Button == mbLeft && !inText) DropDown();
+    if (Button == mbLeft && !inText && !vgPopupClosedByThisPress(FPopup)) DropDown();
 }
