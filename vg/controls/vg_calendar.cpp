@@ -71,8 +71,10 @@ TvgButton* TvgCalendar::MakeButton(TvgVisualObject* Bar, float X, TvgVisualObjec
     b->SetResource("transparentcalendarcirclebuttonstyle");
     b->SetRepeatClick(true);
     LockChild(b, Bar);
-    Glyph->SetWidth(5);
-    Glyph->SetHeight(5);
+    // Glyphs of the icon size the other small buttons use: arrows 9, the today dot 7.
+    const float glyph = dynamic_cast<TvgEllipse*>(Glyph) ? 7 : 9;
+    Glyph->SetWidth(glyph);
+    Glyph->SetHeight(glyph);
     Glyph->SetAlign(vaCenter);
     Glyph->SetHitTest(false);
     if (auto* s = dynamic_cast<TvgShape*>(Glyph)) {
