@@ -1,4 +1,5 @@
 #include "Window.h"
+#include "WindowPresses.h"
 
 #include <SDL.h>
 
@@ -35,6 +36,16 @@ TWinRect Union(const TWinRect& a, const TWinRect& b)
 // ---- keys
 
 namespace {
+uint64_t& PressCounter()
+{
+    static uint64_t presses = 0;
+    return presses;
+}
+bool& ButtonsHeld()
+{
+    static bool held = false;
+    return held;
+}
 struct KeyPair {
     SDL_Keycode sdl;
     uint16_t vkey;
@@ -903,6 +914,7 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
         if (!ButtonOfSdl(button, b))
             return;
         if (!buttons_) {
+            ++PressCounter();
             RaiseActivation(top);
             // A hook may have closed the window pressed.
             if (std::find(all_.begin(), all_.end(), target) == all_.end())
@@ -912,6 +924,7 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
         if (!buttons_)
             pressed_ = target;
         buttons_ |= ButtonBit(b);
+        ButtonsHeld() = true;
         if (c)
             c->MouseDown(b, shift | ButtonBit(b) | (clicks >= 2 ? ssDouble : 0), x, y);
         break;
@@ -919,6 +932,7 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
         if (!ButtonOfSdl(button, b))
             return;
         buttons_ &= TShiftState(~ButtonBit(b));
+        ButtonsHeld() = buttons_ != 0;
         if (!buttons_)
             pressed_ = nullptr;
         if (c)
@@ -985,6 +999,7 @@ void TWindowSystem::BeginBusy()
     if (capture_)
         capture_->ReleaseCapture();
     buttons_ = 0;
+    ButtonsHeld() = false;
     pressed_ = nullptr;
     ShowSystemCursor(cr::Wait);
 }
@@ -1345,7 +1360,16 @@ std::string TWindowSystem::ClipboardText() const
     return s;
 }
 
-void TWindowSystem::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+void TWindowSystem::SetClipboardText(const std::string& text)
+{
+    // Other programs here read LF as the line break; the controls' CR LF would leave them a stray CR.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    SDL_SetClipboardText(out.c_str());
+}
 
 std::vector<TDisplayInfo> TWindowSystem::Displays() const
 {
@@ -1475,3 +1499,7 @@ void TWindowSystem::InjectDrop(TWindow& w, const std::vector<std::string>& files
         push(SDL_DROPTEXT, &text);
     push(SDL_DROPCOMPLETE, nullptr);
 }
+
+uint64_t WindowPressCount() { return PressCounter(); }
+
+bool WindowButtonsDown() { return ButtonsHeld(); }

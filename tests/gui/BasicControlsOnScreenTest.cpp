@@ -10,8 +10,11 @@
 #include "vg_backend.h"
 #include "vg_boxes.h"
 #include "vg_form.h"
+#include "vg_registry.h"
+#include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
+#include "vg_text_controls.h"
 
 namespace {
 
@@ -110,6 +113,39 @@ TEST_F(BasicControlsOnScreen, TabItemsSwitchPages)
     EXPECT_EQ(changes, 3);
     gui::WaitFor([] { return false; }, 300);  // the selection animations end
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "basic-tabs-switched.png");
+}
+
+// The status bar's size grip is a grip: dragging it resizes the form, as the window frame's does.
+TEST_F(BasicControlsOnScreen, TheStatusBarsSizeGripResizesTheForm)
+{
+    // Only what the bar's style makes: the whole palette would change later tests' inspectors.
+    for (const TClassInfo* c : {&TvgStatusBar::StaticClassInfo(), &TvgSizeGrip::StaticClassInfo(),
+                                &TvgHudSizeGrip::StaticClassInfo()})
+        RegisterClass(*c);
+    vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+    auto* bar = Add<TvgStatusBar>("Status", 0, 0, 360, 22);
+    bar->SetAlign(vaBottom);
+    ShowAndSettle();
+    TvgSizeGrip* grip = nullptr;
+    std::vector<TvgObject*> all;
+    bar->AddObjectsToList(all);
+    for (TvgObject* o : all)
+        if (auto* g = dynamic_cast<TvgSizeGrip*>(o); g && g->Visible()) grip = g;
+    ASSERT_NE(grip, nullptr) << "the status bar's grip is a size grip";
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(*scene, *grip, x, y));
+    EXPECT_GT(x, 330);
+    EXPECT_GT(y, 218);
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    ws.InjectMouseMove(*form->Window(), x, y);
+    ws.InjectMouseButton(*form->Window(), mbLeft, true, x, y);
+    for (int step = 1; step <= 4; ++step) ws.InjectMouseMove(*form->Window(), x + 40 * step / 4, y + 30 * step / 4);
+    ws.InjectMouseButton(*form->Window(), mbLeft, false, x + 40, y + 30);
+    EXPECT_TRUE(gui::WaitFor([&] { return form->ClientWidth() == 400 && form->ClientHeight() == 270; }))
+        << form->ClientWidth() << " x " << form->ClientHeight();
+    EXPECT_TRUE(gui::WaitFor([&] { return int(bar->Width()) == 400; })) << "the bar follows";
+    gui::Settle();
+    gui::SaveScenePng(*scene, gui::ArtefactDir() / "status-bar-resized.png");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "GuiDriver.h"
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
+#include "vg_animation.h"
 #include "vg_backend.h"
 #include "vg_boxes.h"
 #include "vg_brushdesign.h"
@@ -108,6 +109,8 @@ TEST_F(BrushDialogOnScreen, EditedGradientIsTheOneReturned)
         EXPECT_TRUE(Click(s, *d.gradQuad, 0.8f, 0.3f));
         EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Gradient().Points().GetPoint(1)->IntColor != 0xFF808080u; }));
         d.gradAngle->SetValue(0);  // left to right, as the dial would
+        // The picture only once the state animations (hover, press) have come to rest.
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
         gui::Settle();
         const auto artefact = gui::ArtefactDir() / "brush-dialog-gradient.png";
         EXPECT_TRUE(gui::SaveScenePng(s, artefact));

@@ -129,3 +129,43 @@ TEST_F(ComboOnScreen, EscClosesTheListWithoutAChange)
     EXPECT_EQ(combo->ItemIndex(), 0);
     EXPECT_EQ(changes, 0);
 }
+
+// A second press on the open combo box closes its list; the press that closed it does not open it
+// again (the list's window went away at the press, before the box heard of it).
+TEST_F(ComboOnScreen, ASecondClickOnTheOpenBoxClosesTheList)
+{
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(gui::ClickObject(*scene, "Combo"));
+    gui::WaitFor([] { return false; }, 300);  // a reopened list would show within this
+    EXPECT_FALSE(combo->DropDownPopup()->IsOpen());
+    // And the next click opens it again.
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(combo->DropDownPopup()->IsOpen());
+}
+
+// A short list shows every row without a scroll bar: the drop-down is as tall as its rows and frame.
+TEST_F(ComboOnScreen, AShortListShowsEveryRowWithoutAScrollBar)
+{
+    combo->Items().Clear();
+    for (const char* s : {"Unit 1", "Unit 2", "Unit 3"}) combo->Items().Add(s);
+    combo->SetItemIndex(0);
+    TWindow* list = Open();
+    ASSERT_NE(list, nullptr);
+    gui::WaitFor([&] { return !combo->DropDownPopup()->Animating(); });
+    gui::Settle();
+    TvgScrollBar* bar = combo->ListBox()->VScrollBar();
+    EXPECT_TRUE(!bar || !bar->Visible());
+    TvgVisualObject* last = combo->ListBox()->ItemByIndex(2);
+    TvgVisualObject* view = combo->ListBox()->ContentLayout();
+    ASSERT_TRUE(last && view);
+    EXPECT_LE(last->GetAbsoluteRect().Bottom, view->GetAbsoluteRect().Bottom + 0.5f) << "the last row is cut";
+    gui::TPicture shot;
+    if (gui::XScreenshot(0, shot)) {
+        gui::TPicture crop;
+        crop.Width = 320;
+        crop.Height = 260;
+        for (int y = 0; y < crop.Height; ++y)
+            for (int x = 0; x < crop.Width; ++x) crop.Cells.push_back(shot.At(100 + x, 100 + y));
+        gui::SavePng(crop, gui::ArtefactDir() / "combo-box-three-items.png");
+    }
+}

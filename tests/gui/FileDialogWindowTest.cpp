@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "EventLoop.h"
 #include "SceneDriver.h"
@@ -125,6 +126,53 @@ TEST_F(FileDialogWindow, ImageControlHookRunsTheDialogModally)
     vgSetOpenDialogProc(nullptr);
     EXPECT_TRUE(r.Confirmed);
     EXPECT_EQ(r.FileName, (dir / "garden.png").string());
+}
+
+// The library's file dialog is a dialog of this program: it opens centred over the form it was
+// opened from.
+TEST_F(FileDialogWindow, OpensCentredOverItsOwner)
+{
+    TvgForm owner(nullptr);
+    owner.SetBorderStyle(bsNone);
+    owner.SetBounds(200, 150, 800, 600);
+    auto* scene = new TvgScene(&owner);
+    scene->SetAlign(alClient);
+    auto* back = new TvgBackground(&owner);
+    scene->AddObject(back);
+    owner.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && owner.Window() && owner.Window()->Visible(); }));
+    owner.Window()->SetFocus();
+    gui::Settle();
+    TWinRect shown{};
+    bool seen = false;
+    int tries = 0;
+    std::function<void()> answer = [&] {
+        for (TvgForm* f : LiveForms())
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")); d && f->Window() && f->Window()->Visible()) {
+                shown = f->Window()->ScreenBounds();
+                // A few turns of the loop for its first picture, then a look at the screen.
+                if (!seen) tries = 0;
+                seen = true;
+                if (++tries < 40) {
+                    TEventLoop::Instance().Post(answer);
+                    return;
+                }
+                gui::TPicture shot;
+                if (gui::ScreenRegion(200, 150, 800, 600, shot)) gui::SavePng(shot, gui::ArtefactDir() / "file-dialog-over-its-owner.png");
+                d->Cancel();
+                return;
+            }
+        if (++tries < 500) TEventLoop::Instance().Post(answer);
+    };
+    TEventLoop::Instance().Post(answer);
+    TvgFileDialogOptions o;
+    o.Folder = dir.string();
+    const TvgOpenDialogResult r = vgExecuteFileDialog(o);
+    EXPECT_FALSE(r.Confirmed);
+    ASSERT_TRUE(seen);
+    const int cx = (shown.Left + shown.Right) / 2, cy = (shown.Top + shown.Bottom) / 2;
+    EXPECT_NEAR(cx, 200 + 400, 2) << shown.Left << "," << shown.Top;
+    EXPECT_NEAR(cy, 150 + 300, 30) << shown.Left << "," << shown.Top;  // a frame may add a title bar
 }
 
 TEST_F(FileDialogWindow, MemoTakesTypingThroughTheWindow)

@@ -283,6 +283,9 @@ TEST_F(InspectorOnScreen, EditOpensTheBitmapEditorAndTheFontDialogAndTakesTheirR
                      static_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent())->PassCount() > 0; },
          [&] {
              auto& s = *static_cast<TvgScene*>(vgFontDialog->Scene()->GetComponent());
+             // A fixed list: the picture must not change with the font packages installed.
+             vgFontDialog->SetFamilies({"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"});
+             gui::Settle();
              const auto& families = vgFontDialog->Families();
              for (size_t i = 0; i < families.size(); ++i)
                  if (families[i] == "DejaVu Serif") family = "Family" + std::to_string(i);

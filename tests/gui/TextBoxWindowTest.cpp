@@ -16,6 +16,7 @@
 #include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_buttons.h"
+#include "vg_memo.h"
 #include "vg_spinbox.h"
 #include "vg_textbox.h"
 
@@ -161,6 +162,33 @@ TEST_F(TextBoxWindow, ClipboardIsSharedWithAnotherProgram)
     box.SelectAll();
     box.CopyToClipboard();
     EXPECT_EQ(ws_->ClipboardText(), "kept");
+}
+
+// The display's clipboard speaks the platform's line break: a memo copy hands LF to another
+// program (no stray CR), and a CR LF pasted from outside is still one break.
+TEST_F(TextBoxWindow, MemoClipboardUsesThePlatformsLineBreak)
+{
+    if (gui::Run("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+    TvgMemo memo(nullptr);
+    memo.SetText("first line\r\nsecond line");
+    ASSERT_EQ(memo.Lines().GetCount(), 2);
+    memo.SelectAll();
+    memo.CopyToClipboard();
+    const auto out = gui::ArtefactDir() / ("memo-clipboard-" + std::to_string(::getpid()) + ".txt");
+    ASSERT_EQ(RunServing("timeout 10 xclip -o -selection clipboard > '" + out.string() + "'"), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), "first line\nsecond line");
+    std::filesystem::remove(out);
+
+    ASSERT_EQ(RunServing("printf 'one\\r\\ntwo' | timeout 10 xclip -i -l 2 -selection clipboard"), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return ws_->ClipboardText().rfind("one", 0) == 0; }));
+    memo.SetText("");
+    memo.PasteFromClipboard();
+    ASSERT_EQ(memo.Lines().GetCount(), 2);
+    EXPECT_EQ(memo.Lines().Get(0), "one");
+    EXPECT_EQ(memo.Lines().Get(1), "two");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "vg_bitmapeditor.h"
 #include "vg_buttons.h"
 #include "vg_colorcontrols.h"
+#include "vg_colortext.h"
 #include "vg_designer.h"
 #include "vg_indicators.h"
 #include "vg_inputdialog.h"
@@ -487,6 +488,15 @@ void TvgBrushDesign::SetBrush(TvgBrush* Value)
     FBrush = Value;
     if (!FBrush)
         return;
+    // Showing a brush fills the editors, whose change handlers would write their rounded values
+    // (the angle dial snaps to its steps) back into a brush nobody touched.
+    const bool wasShowing = FShowing;
+    FShowing = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{FShowing, wasShowing};
     switch (FBrush->Style()) {
     case vgBrushNone:
         brushTabControl->SetActiveTabItem(tabNone);
@@ -553,7 +563,7 @@ void TvgBrushDesign::solidQuadChange(TPersistent*)
 
 void TvgBrushDesign::textSolidRChange(TPersistent*)
 {
-    if (!FBrush)
+    if (!FBrush || FShowing)
         return;
     const TvgColor c = ColorOfBoxes(textSolidR, textSolidG, textSolidB, textSolidA);
     FBrush->SetSolidColor(c);
@@ -562,11 +572,14 @@ void TvgBrushDesign::textSolidRChange(TPersistent*)
 
 void TvgBrushDesign::textSolidHexChange(TPersistent*)
 {
-    if (!FBrush)
+    if (!FBrush || FShowing)
         return;
-    const TvgColor c = vgStrToColor(textSolidHex->Text());
-    FBrush->SetSolidColor(c);
-    solidPicker->SetColor(c);
+    // Text that is no colour leaves the colour as it was; the box keeps what was typed.
+    const std::optional<TvgColor> c = vgTryStrToColor(textSolidHex->Text());
+    if (!c)
+        return;
+    FBrush->SetSolidColor(*c);
+    solidPicker->SetColor(*c);
 }
 
 // ---- gradient
@@ -575,6 +588,14 @@ void TvgBrushDesign::gradQuadChange(TPersistent*)
 {
     if (!FBrush)
         return;
+    if (FShowing) {
+        // Only the boxes follow: the stop keeps its exact colour.
+        if (TvgGradientPoint* p = CurrentStop()) {
+            ShowBytes(p->IntColor, textGradR, textGradG, textGradB, textGradA);
+            textGradHex->SetText(vgColorToStr(p->IntColor));
+        }
+        return;
+    }
     if (TvgGradientPoint* p = CurrentStop())
         p->IntColor = (vgHSLtoRGB(gradQuad->Hue(), gradQuad->Sat(), gradQuad->Lum()) & 0x00FFFFFFu) |
                       (p->IntColor & 0xFF000000u);
@@ -586,14 +607,14 @@ void TvgBrushDesign::gradQuadChange(TPersistent*)
 
 void TvgBrushDesign::gradEditorChange(TPersistent*)
 {
-    if (!FBrush)
+    if (!FBrush || FShowing)
         return;
     FBrush->SetGradient(gradEditor->Gradient());
 }
 
 void TvgBrushDesign::textGradRChange(TPersistent*)
 {
-    if (!FBrush)
+    if (!FBrush || FShowing)
         return;
     if (TvgGradientPoint* p = CurrentStop())
         p->IntColor = ColorOfBoxes(textGradR, textGradG, textGradB, textGradA);
@@ -602,10 +623,13 @@ void TvgBrushDesign::textGradRChange(TPersistent*)
 
 void TvgBrushDesign::textGradHexChange(TPersistent*)
 {
-    if (!FBrush)
+    if (!FBrush || FShowing)
+        return;
+    const std::optional<TvgColor> c = vgTryStrToColor(textGradHex->Text());
+    if (!c)
         return;
     if (TvgGradientPoint* p = CurrentStop())
-        p->IntColor = vgStrToColor(textGradHex->Text());
+        p->IntColor = *c;
     gradEditor->UpdateGradient();
 }
 
@@ -613,6 +637,10 @@ void TvgBrushDesign::gradKindChange(TPersistent*)
 {
     if (!FBrush)
         return;
+    if (FShowing) {
+        gradAngle->SetVisible(gradEditor->Gradient().Style() == vgLinearGradient);
+        return;
+    }
     gradEditor->Gradient().SetStyle(gradKind->ItemIndex() == 1 ? vgRadialGradient : vgLinearGradient);
     gradEditor->UpdateGradient();
     gradAngle->SetVisible(gradEditor->Gradient().Style() == vgLinearGradient);
@@ -622,6 +650,10 @@ void TvgBrushDesign::gradAngleChange(TPersistent*)
 {
     if (!FBrush)
         return;
+    if (FShowing) {
+        gradAngleLabel->SetText(IntText(gradAngle->Value()));
+        return;
+    }
     const double a = vgDegToRad(gradAngle->Value());
     auto span = [](double v) {
         if (v == 0)
@@ -658,7 +690,7 @@ void TvgBrushDesign::btnSelectBitmapClick(TPersistent*)
 
 void TvgBrushDesign::tileModeListChange(TPersistent*)
 {
-    if (!FBrush)
+    if (!FBrush || FShowing)
         return;
     FBrush->Bitmap().SetWrapMode(TvgWrapMode(std::max(0, tileModeList->ItemIndex())));
     RepaintComp();

@@ -133,6 +133,7 @@ private:
     TvgObject* SceneRoot() const;
 
     TvgBrush* FBrush = nullptr;
+    bool FShowing = false;  // SetBrush fills the editors: their handlers write nothing
     TPersistent* FComp = nullptr;
     IvgScene* FScene = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "vg_buttons.h"
 #include "vg_canvas.h"
 #include "vg_layouts.h"
+#include "vg_popup_press.h"
 #include "vg_shapes.h"
 
 namespace {
@@ -70,8 +71,10 @@ TvgButton* TvgCalendar::MakeButton(TvgVisualObject* Bar, float X, TvgVisualObjec
     b->SetResource("transparentcalendarcirclebuttonstyle");
     b->SetRepeatClick(true);
     LockChild(b, Bar);
-    Glyph->SetWidth(5);
-    Glyph->SetHeight(5);
+    // Glyphs of the icon size the other small buttons use: arrows 9, the today dot 7.
+    const float glyph = dynamic_cast<TvgEllipse*>(Glyph) ? 7 : 9;
+    Glyph->SetWidth(glyph);
+    Glyph->SetHeight(glyph);
     Glyph->SetAlign(vaCenter);
     Glyph->SetHitTest(false);
     if (auto* s = dynamic_cast<TvgShape*>(Glyph)) {
@@ -405,7 +408,7 @@ void TvgCalendarBox::DropDown() { FPopup->SetIsOpen(!FPopup->IsOpen()); }
 
 void TvgCalendarBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgTextControl::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft) DropDown();
+    if (Button == mbLeft && !vgPopupClosedByThisPress(FPopup)) DropDown();
 }
 
 void TvgCalendarBox::KillFocus() {
@@ -485,6 +488,16 @@ void TvgCalendarTextBox::CalendarChange() {
     SetNeedChange(false);
 }
 
+void TvgCalendarTextBox::Change() {
+    if (!FCommitting) {
+        FCommitting = true;
+        FCalendar->SetData(TVariant(Text()));
+        FCommitting = false;
+        StoreText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    }
+    TvgCustomTextBox::Change();
+}
+
 void TvgCalendarTextBox::DropDown() {
     if (FPopup->IsOpen()) {
         FPopup->SetIsOpen(false);
@@ -499,5 +512,5 @@ void TvgCalendarTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float
     TvgCustomTextBox::MouseDown(Button, Shift, X, Y);
     const TvgRect text = ContentRect();
     const bool inText = X >= text.Left && X <= text.Right && Y >= text.Top && Y <= text.Bottom;
-    if (Button == mbLeft && !inText) DropDown();
+    if (Button == mbLeft && !inText && !vgPopupClosedByThisPress(FPopup)) DropDown();
 }

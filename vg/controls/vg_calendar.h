@@ -135,12 +135,16 @@ public:
     void SetDate(const TVariant& Value);
     void DropDown();
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    // A commit reads the typed date (ISO or the user's date form); text that is no date gives way
+    // to the date kept, so the text and Date never disagree.
+    void Change() override;
 
 private:
     void CalendarChange();
 
     TvgPopup* FPopup = nullptr;
     TvgCalendar* FCalendar = nullptr;
+    bool FCommitting = false;
 };
 
 // The date and time of day as the user's locale writes them (the time only when not midnight).

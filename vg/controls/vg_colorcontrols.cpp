@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vg_colortext.h"
+#include "vg_popup_press.h"
 #include "vg_registry.h"
 #include "vg_scrollclasses.h"
 #include "vg_shapes.h"
@@ -625,9 +627,12 @@ void TvgGradientEdit::Paint() {
         c->FillEllipse(r, op);
         c->DrawEllipse(r, op);
         if (i == FCurrentPoint) {
-            vgInflateRect(r, 1, 1);
-            c->Stroke().SetSolidColor(0xFFFFFFFF);
+            // An accent ring: it shows on the light page as well as over the stop's own colour.
+            vgInflateRect(r, 1.5f, 1.5f);
+            c->Stroke().SetSolidColor(0xFF1F6FD1);
+            c->StrokeThickness = 2;
             c->DrawEllipse(r, op);
+            c->StrokeThickness = 0;
         }
     }
 }
@@ -689,9 +694,12 @@ std::string TvgColorPanel::GetColor() const {
 }
 
 void TvgColorPanel::SetColor(const std::string& Value) {
+    // Text that is no colour keeps the colour the panel has.
+    const std::optional<TvgColor> read = vgTryStrToColor(Value);
+    if (!read) return;
+    const TvgColor c = *read;
     TNotifyEvent saved = std::move(OnChange);
     OnChange = nullptr;
-    const TvgColor c = vgStrToColor(Value);
     float h, s, l;
     vgRGBtoHSL(c, h, s, l);
     FColorQuad->SetLum(l);
@@ -813,7 +821,7 @@ void TvgComboColorBox::DropDown() {
 
 void TvgComboColorBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgControl::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft) DropDown();
+    if (Button == mbLeft && !vgPopupClosedByThisPress(FPopup)) DropDown();
 }
 
 void TvgComboColorBox::ApplyStyleParts() {
@@ -844,6 +852,8 @@ void TvgComboColorBox::ColorChanged(TPersistent*) {
 
 void TvgComboColorBox::TextChanged(TPersistent*) {
     const std::string old = Color();
+    // Text that is no colour keeps the colour; the box shows what was typed until it is mended.
+    if (!vgTryStrToColor(FColorText->Text())) return;
     try {
         SetColor(FColorText->Text());
     } catch (const std::exception&) {

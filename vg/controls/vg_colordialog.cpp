@@ -75,6 +75,7 @@ TvgColorDialog::TvgColorDialog(TComponent* AOwner) : TvgControl(AOwner) {
     FOk = Part<TvgButton>(this, "OkButton", 242, 172, 88, 25);
     FOk->SetText("OK");
     FOk->SetDefault(true);
+    FOk->SetResource("defaultbuttonstyle");
     FCancel = Part<TvgButton>(this, "CancelButton", 242, 205, 88, 25);
     FCancel->SetText("Cancel");
     FCancel->SetCancel(true);

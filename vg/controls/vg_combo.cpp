@@ -8,6 +8,7 @@
 #include "vg_combos.h"
 #include "vg_itempopup.h"
 #include "TextCase.h"
+#include "vg_popup_press.h"
 #include "vg_registry.h"
 #include "vg_scene.h"
 #include "vg_textchars.h"
@@ -236,10 +237,8 @@ void TvgComboTextBox::DropDown()
         return;
     if (ShowCaret())
         HideCaret();
-    const int n = std::min(FDropDownCount, FListBox->Count());
-    const float itemHeight = FListBox->ItemHeight();
     FPopupWidth = Width();
-    FPopupHeight = itemHeight > 0 ? itemHeight * float(n) + 4 : float(n) * (Height() - 4);
+    FPopupHeight = FListBox->DropDownHeight(FDropDownCount);
     FDroppedDown = true;
     FIndexOnOpen = FListBox->ItemIndex();
     if (DropDownProc()) {
@@ -275,7 +274,7 @@ void TvgComboTextBox::PopupClosed()
 void TvgComboTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
 {
     TvgCustomTextBox::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft && !vgPtInRect(vgPoint(X, Y), ContentRect()))
+    if (Button == mbLeft && !vgPtInRect(vgPoint(X, Y), ContentRect()) && !(FPopup && vgPopupClosedByThisPress(FPopup)))
         DropDown();
 }
 
@@ -366,7 +365,7 @@ void TvgComboTrackBar::SetFrequency(float Value) { FTrackBar->SetFrequency(Value
 
 void TvgComboTrackBar::TrackBarChange(TPersistent*)
 {
-    SetText(vgFloatToStr(FTrackBar->Value()));
+    SetText(UserGeneralFloat(FTrackBar->Value()));
     SelectAll();
     if (OnChange)
         OnChange(this);
@@ -374,11 +373,12 @@ void TvgComboTrackBar::TrackBarChange(TPersistent*)
 
 void TvgComboTrackBar::Change()
 {
+    // The user's separator, and a "." typed out of habit where that is ",".
     double v;
-    if (ParseLocaleNumber(Text(), UserDecimalSeparator(), v) && std::isfinite(v))
+    if ((ParseLocaleNumber(Text(), UserDecimalSeparator(), v) || ParseLocaleNumber(Text(), ".", v)) &&
+        std::isfinite(v))
         FTrackBar->SetValue(float(v));
-    else
-        StoreText(UserGeneralFloat(FTrackBar->Value()));
+    StoreText(UserGeneralFloat(FTrackBar->Value()));
     Repaint();
     TvgCustomTextBox::Change();
 }
@@ -416,7 +416,7 @@ void TvgComboTrackBar::PopupClosed()
 void TvgComboTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
 {
     TvgCustomTextBox::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft && !vgPtInRect(vgPoint(X, Y), ContentRect()))
+    if (Button == mbLeft && !vgPtInRect(vgPoint(X, Y), ContentRect()) && !(FPopup && vgPopupClosedByThisPress(FPopup)))
         DropDown();
 }
 

@@ -4,6 +4,7 @@
 
 #include "vg_canvas.h"
 #include "vg_combo.h"
+#include "vg_popup_press.h"
 
 namespace {
 
@@ -35,6 +36,26 @@ const TClassInfo& TvgComboListBox::StaticClassInfo() {
 TvgComboListBox::TvgComboListBox(TComponent* AOwner) : TvgListBox(AOwner) {
     SetHideSelectionUnfocused(false);
     SetUseSmallScrollBars(true);
+}
+
+float TvgComboListBox::DropDownHeight(int MaxRows) {
+    const int n = std::min(MaxRows, Count());
+    float rows = 0;
+    for (int i = 0; i < n; ++i)
+        if (TvgVisualObject* item = ItemByIndex(i))
+            rows += (ItemHeight() > 0 ? ItemHeight() : item->Height()) + item->Padding()->Top() + item->Padding()->Bottom();
+    if (NeedResource()) ApplyResource();
+    float frame = 0;
+    TvgVisualObject* view = ContentLayout();
+    TvgVisualObject* holder = VisualParent();
+    if (view && holder) {
+        // Measured with room to spare, so that no part of the frame is squeezed.
+        holder->SetHeight(rows + 100);
+        Realign();
+        frame = std::max(0.0f, (view->GetAbsoluteRect().Top - GetAbsoluteRect().Top) +
+                                   (GetAbsoluteRect().Bottom - view->GetAbsoluteRect().Bottom));
+    }
+    return rows + frame;
 }
 
 TvgPopup* TvgComboListBox::OpenDropDown() const {
@@ -162,9 +183,7 @@ void TvgComboBox::DropDown() {
     }
     FPopup->SetPlacement(FPlacement);
     FPopup->SetWidth(Width());
-    const int n = std::min(FDropDownCount, FListBox->Count());
-    const float itemHeight = FListBox->ItemHeight();
-    FPopup->SetHeight(itemHeight > 0 ? float(n) * itemHeight + 4 : float(n) * (Height() - 4));
+    FPopup->SetHeight(FListBox->DropDownHeight(FDropDownCount));
     FIndexOnOpen = FListBox->ItemIndex();
     FPopup->SetIsOpen(true);
     if (FPopup->IsOpen()) FListBox->SetFocus();
@@ -199,7 +218,8 @@ TvgVisualObject* TvgComboBox::DesignClick() {
 
 void TvgComboBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgControl::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft) DropDown();
+    // The press that closed the open list (a press outside the list) must not open it again.
+    if (Button == mbLeft && !(FPopup && vgPopupClosedByThisPress(FPopup))) DropDown();
 }
 
 void TvgComboBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {

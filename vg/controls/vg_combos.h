@@ -27,6 +27,10 @@ public:
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override { TvgObject::GetChildren(Proc, Root); }
     TComponent* GetParentComponent() const override { return TvgObject::GetParentComponent(); }
 
+    // The height of a drop-down that shows the first MaxRows rows whole: the rows as the list lays
+    // them out plus the list's own frame around its viewport.
+    float DropDownHeight(int MaxRows);
+
 private:
     TvgPopup* OpenDropDown() const;  // the parent when it is an open popup
     void Choose(int Index);

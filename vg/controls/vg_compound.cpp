@@ -92,7 +92,11 @@ const TClassInfo& TvgCompoundTrackBar::StaticClassInfo() {
 TvgCompoundTrackBar::TvgCompoundTrackBar(TComponent* AOwner) : TvgCompoundControl(AOwner, 20) {
     FTrackBar = Inner<TvgTrackBar>(Holder(vaClient), "TrackBar", vaVertCenter);
     FValueLabel = MakeValueLabel();
-    FTrackBar->OnChange = [this](TPersistent* S) { InnerChange(S); };
+    // Every way the inner bar moves (keys, a groove click, a value set on it) shows in the label.
+    FTrackBar->OnChange = [this](TPersistent* S) {
+        UpdateValueLabel();
+        InnerChange(S);
+    };
     FTrackBar->OnTracking = [this](TPersistent*) { UpdateValueLabel(); };
 }
 

@@ -16,6 +16,7 @@
 #include "vg_buttons.h"
 #include "vg_combo.h"
 #include "vg_form.h"
+#include "vg_popup.h"
 #include "vg_registry.h"
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
@@ -304,6 +305,7 @@ void TvgFileDialog::Build()
     FNo->SetVisible(false);
     FOk = Make<TvgButton>(this, "OkButton", 392, 348, 76, 24);
     FOk->SetText("Open");
+    FOk->SetResource("defaultbuttonstyle");  // what Enter in the name box does
     FOk->OnClick = [this](TPersistent*) { Accept(); };
     FCancel = Make<TvgButton>(this, "CancelButton", 472, 348, 76, 24);
     FCancel->SetText("Cancel");
@@ -468,9 +470,25 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
 {
     if (!TEventLoop::Instance().Windows())
         return {false, "", "No display to show the file dialog on."};
+    // A dialog of this program: centred over the form it was opened from (not a popup's window,
+    // which goes when the dialog takes the focus). The form is not owned by it: a form frees the
+    // forms it owns, and this one lives on the stack.
+    TvgForm* owner = Options.Owner;
+    if (!owner)
+        if (TWindow* focus = TEventLoop::Instance().Windows()->Focus())
+            for (TvgForm* f : LiveForms())
+                if (f->Window() && f->Window() == focus->TopLevel() && !dynamic_cast<TvgPopupForm*>(f))
+                    owner = f;
+    constexpr int kWidth = 560, kHeight = 380;
+    int left = 120, top = 120;
+    if (owner && owner->Window()) {
+        const TWinRect b = owner->Window()->ScreenBounds();
+        left = (b.Left + b.Right) / 2 - kWidth / 2;
+        top = (b.Top + b.Bottom) / 2 - kHeight / 2;
+    }
     TvgForm form(nullptr);
     form.SetCaption(Options.Title.empty() ? (Options.Kind == vgFileSave ? "Save" : "Open") : Options.Title);
-    form.SetBounds(120, 120, 560, 380);
+    form.SetBounds(left, top, kWidth, kHeight);
     auto* scene = new TvgScene(&form);
     scene->SetAlign(alClient);
     auto* dialog = new TvgFileDialog(&form);

@@ -117,6 +117,8 @@ private:
     TvgOpenDialogResult FResult;
 };
 
+class TvgForm;
+
 struct TvgFileDialogOptions {
     TvgFileDialogKind Kind = vgFileOpen;
     std::string Title;
@@ -124,6 +126,7 @@ struct TvgFileDialogOptions {
     std::string Folder;    // empty: the user's documents
     std::string FileName;  // proposed name
     std::string DefaultExt;  // a name saved without a type gets it
+    TvgForm* Owner = nullptr;  // centred over it; nullptr: the form that has the focus
 };
 // Runs the dialog in a window of its own until the user chooses or cancels.
 TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options);

@@ -111,6 +111,7 @@ void TvgFontDialog::Build() {
     FOk = Make<TvgButton>(this, "OkButton", 252, 270, 76, 24);
     FOk->SetText("OK");
     FOk->SetDefault(true);
+    FOk->SetResource("defaultbuttonstyle");
     FOk->OnClick = [this](TPersistent*) { Accept(); };
     FCancel = Make<TvgButton>(this, "CancelButton", 332, 270, 76, 24);
     FCancel->SetText("Cancel");

@@ -1,5 +1,6 @@
 #include "vg_indicators.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vg_animations.h"
@@ -92,8 +93,9 @@ void TvgProgressBar::Realign() {
         if (t && FMax > FMin) {
             TvgVisualObject* hi = AsVisual(FindResource("hindicator"));
             TvgVisualObject* vi = AsVisual(FindResource("vindicator"));
-            const float part = (FValue - FMin) / (FMax - FMin);
-            // Below Min the length is negative: the indicator hides and keeps no negative size.
+            // Beyond Max the indicator stops at the track's end; below Min it hides and keeps no
+            // negative size.
+            const float part = std::min(1.0f, (FValue - FMin) / (FMax - FMin));
             if (horz) {
                 if (hi) {
                     const float w = part * (t->Width() - t->Margins()->Left() - t->Margins()->Right() -

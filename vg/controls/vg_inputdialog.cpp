@@ -58,6 +58,7 @@ TvgInputDialog::TvgInputDialog(TComponent* AOwner) : TvgForm(AOwner)
     OkButton->SetText("OK");
     OkButton->SetBounds(172, 98, 75, 24);
     OkButton->SetDefault(true);
+    OkButton->SetResource("defaultbuttonstyle");
     Root->AddObject(OkButton);
     CancelButton = new TvgButton(this);
     CancelButton->SetName("InputCancel");

@@ -12,6 +12,7 @@
 #include "vg_brush.h"
 #include "vg_brushdesign.h"
 #include "vg_buttons.h"
+#include "vg_colortext.h"
 #include "vg_designer.h"
 #include "vg_font.h"
 #include "vg_fontdialog.h"
@@ -29,6 +30,9 @@ namespace {
 
 // Deeper than any real chain of owned sub-objects; a class that owned itself would stop here.
 constexpr int kMaxDepth = 8;
+
+// Colours are text properties named so ("Color", "ShadowColor", ...).
+bool IsColorName(const std::string& Name) { return Name.size() >= 5 && Name.compare(Name.size() - 5, 5, "Color") == 0; }
 
 std::string Trimmed(const std::string& S) {
     const size_t b = S.find_first_not_of(" \t");
@@ -496,7 +500,16 @@ void TvgInspector::CommitText(TvgTreeViewItem* Row, TPersistent* Instance, const
     }
     case TPropKind::Class:
     case TPropKind::Reference: return;
-    default: SetPropValue(*Instance, Name, TVariant(text)); break;
+    default:
+        if (IsColorName(Name)) {
+            // A colour row takes only a colour: other text is refused and the value stays.
+            const std::optional<TvgColor> c = vgTryStrToColor(text);
+            if (!c) throw EConvertError("'" + text + "' is not a colour");
+            SetPropValue(*Instance, Name, TVariant(vgColorToStr(*c)));
+            break;
+        }
+        SetPropValue(*Instance, Name, TVariant(text));
+        break;
     }
     // The value as the object took it (a setter may clamp it).
     if (label) label->SetText(ValueText(*Instance, p));

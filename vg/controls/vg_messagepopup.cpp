@@ -218,6 +218,8 @@ TvgMessagePopup* BuildMessagePopup(TComponent* AOwner, const std::string& Title,
         button->SetText(vgMessageButtonInfo(kind).Caption);
         button->SetModalResult(vgMessageButtonInfo(kind).ModalResult);
         button->SetDefault(kind == def);
+        // The accent look, so a user sees what Enter does.
+        if (kind == def) button->SetResource("defaultbuttonstyle");
         button->SetCancel(kind == cancel);
     }
     return p.release();

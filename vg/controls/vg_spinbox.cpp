@@ -38,6 +38,14 @@ float Clamped(float X, float Min, float Max)
     return X;
 }
 
+// A committed value is the one the box shows (its Text, read back), so what a page sends on is
+// what the user saw; X itself when the shown text cannot be read.
+float Shown(float X, const std::string& Text, float Min, float Max)
+{
+    float read;
+    return ParseUser(Text, read) ? Clamped(read, Min, Max) : X;
+}
+
 template <class C>
 void AddNumberProperties(TClassInfo& c)
 {
@@ -126,7 +134,7 @@ void TvgNumberBox::Change()
 {
     float parsed;
     if (ParseUser(Text(), parsed))
-        FValue = Clamped(parsed, FMin, FMax);
+        FValue = Shown(Clamped(parsed, FMin, FMax), FormatValue(Clamped(parsed, FMin, FMax)), FMin, FMax);
     StoreText(FormatValue(FValue));
     Repaint();
     TvgCustomTextBox::Change();
@@ -158,6 +166,9 @@ void TvgNumberBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, floa
     if (!FPressed || !FMouseIncrement)
         return;
     const float dX = X - FPressedPos.X, dY = Y - FPressedPos.Y;
+    // A move report without motion (the pointer still) steps nothing.
+    if (dX == 0 && dY == 0)
+        return;
     float next;
     if (std::fabs(dY) > std::fabs(dX)) {
         next = FValue + (dY >= 0 ? -FVertIncrement : FVertIncrement);
@@ -305,7 +316,7 @@ void TvgSpinBox::Change()
 {
     float parsed;
     if (ParseUser(Text(), parsed))
-        FValue = Clamped(parsed, FMin, FMax);
+        FValue = Shown(Clamped(parsed, FMin, FMax), FormatValue(Clamped(parsed, FMin, FMax)), FMin, FMax);
     StoreText(FormatValue(FValue));
     StoreCaretPosition(0);
     SetCaretPosition(0);

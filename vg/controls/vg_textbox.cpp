@@ -502,7 +502,10 @@ void TvgCustomTextBox::SetCaretPosition(int Value)
         const TvgRect R = ContentRect();
         const float h = FFont->Size() * 1.25f;
         SetCaretSize(vgPoint(2, h));
-        SetCaretPos(vgPoint(GetCharX(FCaretPosition) - 1, (R.Top + R.Bottom - h) / 2));
+        // After a letter the caret stands clear of its ink, on the next whole pixel; before the
+        // first it straddles the edge of the text.
+        const float x = GetCharX(FCaretPosition);
+        SetCaretPos(vgPoint(FCaretPosition > 0 ? std::ceil(x) : x - 1, (R.Top + R.Bottom - h) / 2));
         SetCaretColor(FFontFill->GetSolidColor());
     }
 }

@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "Clock.h"
 #include "EventLoop.h"
+#include "WindowPresses.h"
 #include "vg_bounds.h"
 #include "vg_brush.h"
 #include "vg_canvas.h"
+#include "vg_popup_press.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
@@ -43,6 +46,20 @@ std::optional<TvgPopupScreen>& ScreenOverride()
 }
 
 TWindowSystem* Windows() { return TEventLoop::Instance().Windows(); }
+
+// The press whose activation hook is closing popups now, 0 outside that hook.
+uint64_t& ClosingPress()
+{
+    static uint64_t press = 0;
+    return press;
+}
+
+// The press that closed each popup (only popups closed by a press are listed).
+std::map<const TvgPopup*, uint64_t>& ClosedByPress()
+{
+    static std::map<const TvgPopup*, uint64_t> closed;
+    return closed;
+}
 
 std::vector<TWinRect> Displays()
 {
@@ -173,7 +190,9 @@ private:
         if (top) {
             if (form->Window()->TopLevel() == top)
                 return;
+            ClosingPress() = WindowPressCount();
             form->Deactivated(FormOfWindow(top));
+            ClosingPress() = 0;
             return;
         }
         // Another program: the desktop's own focus changes come in pairs a moment apart (a window
@@ -272,6 +291,7 @@ TvgPopup::~TvgPopup()
     Destroying();
     ClosePopup();
     LeaveOpenList(this);
+    ClosedByPress().erase(this);
     if (FPopupForm && FPopupForm->PopupObject() == this)
         FPopupForm->SetPopupObject(nullptr);
     if (FPlacementTarget)
@@ -523,6 +543,12 @@ void TvgPopup::FormGoing()
     FPopupForm = nullptr;
 }
 
+bool vgPopupClosedByThisPress(const TvgPopup* Popup)
+{
+    const auto it = ClosedByPress().find(Popup);
+    return it != ClosedByPress().end() && WindowButtonsDown() && WindowPressCount() == it->second;
+}
+
 void TvgPopup::CloseFromForm()
 {
     if (FPopupForm)
@@ -548,6 +574,10 @@ void TvgPopup::ClosePopup()
     FAnimating = true;
     FIsOpen = false;
     FShown = false;
+    if (ClosingPress() != 0)
+        ClosedByPress()[this] = ClosingPress();
+    else
+        ClosedByPress().erase(this);
     TWeakRef<TvgPopup> self(this);
     TWeakRef<TvgPopupForm> form(FPopupForm);
     // No close animation on a window that is going: its form closes itself (and is freed after the

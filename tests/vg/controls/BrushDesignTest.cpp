@@ -195,6 +195,18 @@ TEST_F(BrushDesign, SolidColourBoxes)
     d.textSolidHexChange(d.textSolidHex);
     EXPECT_EQ(b.GetSolidColor(), 0xC0204060u);
     EXPECT_EQ(d.textSolidA->Value(), 0xC0);
+    // Text that is no colour keeps the colour and stays in the box; six digits are opaque.
+    for (const char* bad : {"hello", "", "#12"}) {
+        d.textSolidHex->SetText(bad);
+        d.textSolidHexChange(d.textSolidHex);
+        EXPECT_EQ(b.GetSolidColor(), 0xC0204060u) << '"' << bad << '"';
+        EXPECT_EQ(d.textSolidHex->Text(), bad);
+    }
+    d.textSolidHex->SetText("#FF0000");
+    d.textSolidHexChange(d.textSolidHex);
+    EXPECT_EQ(b.GetSolidColor(), 0xFFFF0000u);
+    d.textSolidHex->SetText("#C0204060");
+    d.textSolidHexChange(d.textSolidHex);
     d.brushTabControl->SetActiveTabItem(d.tabNone);
     EXPECT_EQ(b.Style(), vgBrushNone);
     EXPECT_FALSE(d.btnMakeRes->Visible());
@@ -215,6 +227,14 @@ TEST_F(BrushDesign, GradientStopColour)
     d.textGradHexChange(d.textGradHex);
     EXPECT_EQ(b.Gradient().Points().GetPoint(1)->IntColor, 0xFF2080E0u);
     EXPECT_EQ(d.textGradR->Value(), 0x20);
+    for (const char* bad : {"hello", "", "#12"}) {
+        d.textGradHex->SetText(bad);
+        d.textGradHexChange(d.textGradHex);
+        EXPECT_EQ(b.Gradient().Points().GetPoint(1)->IntColor, 0xFF2080E0u) << '"' << bad << '"';
+    }
+    d.textGradHex->SetText("#2080E0");
+    d.textGradHexChange(d.textGradHex);
+    EXPECT_EQ(b.Gradient().Points().GetPoint(1)->IntColor, 0xFF2080E0u);
     d.textGradA->SetValue(128);
     d.textGradRChange(d.textGradA);
     EXPECT_EQ(b.Gradient().Points().GetPoint(1)->IntColor, 0x802080E0u);
@@ -409,6 +429,41 @@ TEST_F(BrushDesign, SharedDesignerTakesABrushAnObjectOrNothing)
     EXPECT_TRUE(shared->Visible());
     delete shared;
     EXPECT_EQ(vgBrushDesignerForm, nullptr);
+}
+
+// "Edit..." on a shape's Stroke shows the designer on the Stroke; showing (the Fill listed first,
+// then the Stroke) writes nothing into either gradient, though the angle dial snaps to 5 degrees.
+// Only the user's own turn of the dial changes the brush asked for.
+TEST_F(BrushDesign, ShowingWritesNothingAndEditEditsTheBrushAsked)
+{
+    auto* rect = new TvgRectangle(nullptr);
+    root.AddObject(rect);
+    for (TvgBrush* b : {&rect->Fill(), &rect->Stroke()}) {
+        b->SetStyle(vgBrushGradient);
+        b->Gradient().StartPosition().SetPoint(vgPoint(0, 0));
+        b->Gradient().StopPosition().SetPoint(vgPoint(1, 0.5f));
+    }
+    auto positions = [](TvgBrush& b) {
+        const TvgGradient& g = b.Gradient();
+        return std::vector<float>{g.StartPosition().X(), g.StartPosition().Y(), g.StopPosition().X(), g.StopPosition().Y()};
+    };
+    const std::vector<float> before{0, 0, 1, 0.5f};
+    std::vector<uint32_t> colors;
+    for (int i = 0; i < rect->Fill().Gradient().Points().Count(); ++i)
+        colors.push_back(rect->Fill().Gradient().Points().GetPoint(i)->IntColor);
+    ShowBrushDesigner(&rect->Stroke(), rect);
+    TvgBrushDesign* d = vgBrushDesignerForm;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Brush(), &rect->Stroke());
+    EXPECT_EQ(positions(rect->Fill()), before);
+    EXPECT_EQ(positions(rect->Stroke()), before);
+    for (TvgBrush* b : {&rect->Fill(), &rect->Stroke()})
+        for (int i = 0; i < int(colors.size()); ++i) EXPECT_EQ(b->Gradient().Points().GetPoint(i)->IntColor, colors[i]);
+    d->gradAngle->SetValue(0);
+    d->gradAngleChange(nullptr);
+    EXPECT_EQ(positions(rect->Stroke()), (std::vector<float>{0, 0.5f, 1, 0.5f}));
+    EXPECT_EQ(positions(rect->Fill()), before);
+    delete d;
 }
 
 }  // namespace

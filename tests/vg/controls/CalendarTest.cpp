@@ -207,6 +207,40 @@ TEST_F(CalendarLocales, NamesAndFirstWeekdayFollowTheLocale) {
     }
 }
 
+// A date typed into the calendar text box is read in the user's date form at the commit; text that
+// is no date gives way to the date kept. Text and Date never disagree.
+TEST_F(CalendarLocales, TypedDateIsReadOrTheTextRestored) {
+    struct {
+        const char* locale;
+        const char* typed;
+        TvgDate date;
+    } cases[] = {
+        {"de_DE.UTF-8", "24.12.2026", {2026, 12, 24}},
+        {"en_US.UTF-8", "12/24/2026", {2026, 12, 24}},
+        {"de_DE.UTF-8", "2025-01-31", {2025, 1, 31}},
+        {"de_DE.UTF-8", "31.02.2026", {2024, 3, 8}},  // no such day
+        {"en_US.UTF-8", "1./9", {2024, 3, 8}},
+        {"en_US.UTF-8", "", {2024, 3, 8}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.locale) + " \"" + k.typed + "\"");
+        setenv("LC_TIME", k.locale, 1);
+        auto* edit = Make<TvgCalendarTextBox>(10, 180, 120, 22);
+        edit->SetDate({2024, 3, 8});
+        int commits = 0;
+        edit->OnChange = [&](TPersistent*) { ++commits; };
+        edit->SetFocus();
+        edit->SetText(k.typed);
+        uint16_t key = 13;  // Enter commits
+        char32_t ch = 0;
+        edit->KeyDown(key, ch, 0);
+        EXPECT_EQ(edit->Date(), k.date);
+        EXPECT_EQ(edit->Text(), vgCalendarDateText(k.date, edit->Calendar()->TimeOfDay()));
+        EXPECT_EQ(commits, 1);
+        edit->OnChange = nullptr;
+    }
+}
+
 TEST_F(CalendarLocales, Picture) {
     setenv("LC_TIME", "de_DE.UTF-8", 1);
     scene.Resize(420, 190);

@@ -396,6 +396,14 @@ TEST_F(ColorControls, PanelKeepsTheColourText) {
     EXPECT_EQ(p->ColorQuad()->Alpha(), 128.0f / 255);
     EXPECT_EQ(p->GetColor(), "#80FF0000");
     EXPECT_EQ(box->Color(), 0x80FF0000u);
+    // Text that is no colour keeps the colour; six digits are opaque.
+    for (const char* bad : {"hello", "", "#12"}) {
+        p->SetColor(bad);
+        EXPECT_EQ(p->GetColor(), "#80FF0000") << '"' << bad << '"';
+    }
+    EXPECT_EQ(changes, 1);
+    p->SetColor("#0000FF");
+    EXPECT_EQ(p->GetColor(), "#FF0000FF");
     p->SetUseAlpha(false);
     EXPECT_FALSE(p->AlphaTrack()->Visible());
     p->SetColor("blue");
@@ -449,6 +457,18 @@ TEST_F(ColorControls, ComboBoxTextAndDropDown) {
     EXPECT_EQ(c->GetData().ToString(), "#FF00FF00");
     c->SetData(TVariant(int64_t(0xFF0000FF)));
     EXPECT_EQ(c->Color(), "#FF0000FF");
+    // Typed text that is no colour keeps the colour and stays in the box to be mended.
+    changes = 0;
+    for (const char* bad : {"#12", "", "#"}) {
+        c->ColorText()->SetText(bad);
+        c->ColorText()->OnChange(c->ColorText());
+        EXPECT_EQ(c->Color(), "#FF0000FF") << '"' << bad << '"';
+        EXPECT_EQ(c->ColorText()->Text(), bad);
+    }
+    EXPECT_EQ(changes, 0);
+    c->ColorText()->SetText("#00ff00");
+    c->ColorText()->OnChange(c->ColorText());
+    EXPECT_EQ(c->Color(), "#FF00FF00");
 
     // Both looks of the drop-down part are in the default style.
     TvgObject* def = LoadDefaultStyleRoot();

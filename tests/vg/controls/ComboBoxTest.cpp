@@ -80,12 +80,15 @@ TEST_F(ComboBox, EditedStringsKeepThePositionWithoutAnEvent) {
     }
 }
 
+// The drop-down shows its rows whole (at most DropDownCount of them) inside the list's frame: 2 at
+// the top and 2 at the bottom in the default style. Even an empty one keeps its frame, which a real
+// window can show.
 TEST_F(ComboBox, TheDropDownIsAsTallAsItsRows) {
     struct Case {
         int items;
         float innerItemHeight, height;
     };
-    const Case cases[] = {{20, 0, 8 * 18}, {3, 0, 3 * 18}, {20, 25, 8 * 25 + 4}, {0, 0, 0}};
+    const Case cases[] = {{20, 0, 8 * 19 + 4}, {3, 0, 3 * 19 + 4}, {20, 25, 8 * 25 + 4}, {0, 0, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.items << " items, item height " << c.innerItemHeight);
         auto* combo = Make<TvgComboBox>(10, 10, 100, 22);

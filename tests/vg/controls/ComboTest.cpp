@@ -2,6 +2,8 @@
 
 #include <clocale>
 
+#include "../../support/LocaleFolder.h"
+#include "NumberLocale.h"
 #include "TextBoxSupport.h"
 #include "vg_combo.h"
 #include "vg_combos.h"
@@ -122,11 +124,12 @@ TEST_F(ComboFixture, DropDownSizesAndToggles)
     // A press on the text edits instead.
     c->MouseDown(mbLeft, ssLeft, 10, 11);
     EXPECT_FALSE(c->DroppedDown());
-    // With no row height the rows take the box's height less 4.
+    // With no row height the rows keep their own height; the list's frame adds 4.
     c->SetItemHeight(0);
     c->SetDropDownCount(3);
     PressArrow(c);
-    EXPECT_FLOAT_EQ(c->PopupHeight(), 3 * (22 - 4));
+    ASSERT_NE(c->ListBox()->ItemByIndex(0), nullptr);
+    EXPECT_FLOAT_EQ(c->PopupHeight(), 3 * c->ListBox()->ItemByIndex(0)->Height() + 4);
 
     auto* t = Add<TvgComboTrackBar>(10, 50, 60, 22);
     PressArrow(t);
@@ -198,8 +201,8 @@ TEST_F(ComboFixture, TrackBarCommitsTypedNumbers)
     EXPECT_FLOAT_EQ(t->Value(), 42);
     EXPECT_EQ(changes, 2);  // once from the track bar, once from the commit
     t->TrackBar()->SetValue(0.5f);
-    EXPECT_EQ(t->Text(), "0.500");
-    EXPECT_EQ(t->SelText(), "0.500");
+    EXPECT_EQ(t->Text(), "0.5");
+    EXPECT_EQ(t->SelText(), "0.5");
     t->SetText("500");
     Key(t, vkReturn);
     EXPECT_FLOAT_EQ(t->Value(), 100);  // clamped
@@ -221,5 +224,51 @@ TEST_F(ComboFixture, HudVariantsAndClasses)
     EXPECT_EQ(vgComboClasses().size(), 4u);
     EXPECT_NE(h->FindResource("arrow"), nullptr);
 }
+
+// The combo track bar reads and writes the user's separator; a "." typed under a "," locale is
+// still read as the decimal point.
+class ComboTrackLocale : public ComboFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        ComboFixture::SetUp();
+        locale_ = std::make_unique<testlocale::UserLocale>(GetParam());
+        if (!locale_->Active()) GTEST_SKIP() << locale_->Why();
+    }
+    void TearDown() override
+    {
+        ComboFixture::TearDown();
+        locale_.reset();
+    }
+    std::unique_ptr<testlocale::UserLocale> locale_;
+};
+
+TEST_P(ComboTrackLocale, TrackBarSpeaksTheUsersSeparator)
+{
+    const std::string sep = UserDecimalSeparator();
+    auto* t = Add<TvgComboTrackBar>(10, 10, 100, 22);
+    t->TrackBar()->SetValue(0.5f);
+    EXPECT_EQ(t->Text(), "0" + sep + "5");
+    struct {
+        std::string typed;
+        float value;
+        std::string text;
+    } cases[] = {
+        {"12" + sep + "5", 12.5f, "12" + sep + "5"},
+        {"12.5", 12.5f, "12" + sep + "5"},
+        {"7", 7, "7"},
+        {"1.2.3", 7, "7"},  // no number: the value stays and its text comes back
+    };
+    t->SetFocus();
+    for (const auto& c : cases) {
+        t->SetText(c.typed);
+        Key(t, vkReturn);
+        EXPECT_FLOAT_EQ(t->Value(), c.value) << c.typed;
+        EXPECT_EQ(t->Text(), c.text) << c.typed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ComboTrackLocale, ::testing::Values("en_US.UTF-8", "de_DE.UTF-8"),
+                         [](const auto& info) { return std::string(info.param[0] == 'd' ? "Comma" : "Point"); });
 
 }  // namespace

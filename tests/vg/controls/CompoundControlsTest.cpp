@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 #include "../../support/LocaleFolder.h"
@@ -79,6 +80,31 @@ TEST_F(Compound, ValueTextsFollowTheLocale) {
     for (const auto& k : angles) {
         a->SetValue(k.angle);
         EXPECT_EQ(a->ValueLabel()->Text(), k.text) << k.angle;
+    }
+}
+
+// The label shows the value however the inner bar moved: an arrow key, a value set on the bar.
+TEST_F(Compound, TrackLabelFollowsTheInnerBar) {
+    UserLocale locale("C");
+    auto* t = Add<TvgCompoundTrackBar>();
+    t->TrackBar()->SetFrequency(1);
+    t->SetValue(5);
+    ASSERT_EQ(t->ValueLabel()->Text(), "5");
+    struct {
+        const char* how;
+        std::function<void()> act;
+        const char* text;
+    } cases[] = {
+        {"value set on the bar", [&] { t->TrackBar()->SetValue(7); }, "7"},
+        {"arrow key", [&] {
+             uint16_t key = 39;  // Right
+             char32_t ch = 0;
+             t->TrackBar()->KeyDown(key, ch, 0);
+         }, "8"},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(t->ValueLabel()->Text(), c.text) << c.how;
     }
 }
 

@@ -77,8 +77,8 @@ T* Named(TvgObject* Root, const char* Name) {
     return found;
 }
 
-// Every class finds its style of the default style by its name (Hud speed buttons and path panels
-// by their parent's), and a text-bearing style has its text part.
+// Every class finds its style of the default style by its name, and a text-bearing style has its
+// text part.
 TEST_F(Gallery, EachClassFindsItsDefaultStyle) {
     struct Case {
         const char* cls;
@@ -87,7 +87,7 @@ TEST_F(Gallery, EachClassFindsItsDefaultStyle) {
         {"TvgTextControl", nullptr},        {"TvgSelectionItem", nullptr},
         {"TvgLabel", "labelstyle"},         {"TvgValueLabel", "valuelabelstyle"},
         {"TvgHudLabel", "hudlabelstyle"},   {"TvgPanel", "panelstyle"},
-        {"TvgHudPanel", "hudpanelstyle"},   {"TvgPathPanel", "panelstyle"},
+        {"TvgHudPanel", "hudpanelstyle"},   {"TvgPathPanel", "pathpanelstyle"},
         {"TvgCalloutPanel", "calloutpanelstyle"}, {"TvgStatusBar", "statusbarstyle"},
         {"TvgHudStatusBar", "hudstatusbarstyle"}, {"TvgToolBar", "toolbarstyle"},
         {"TvgButton", "buttonstyle"},       {"TvgRoundButton", "roundbuttonstyle"},
@@ -97,7 +97,7 @@ TEST_F(Gallery, EachClassFindsItsDefaultStyle) {
         {"TvgSpeedButton", "speedbuttonstyle"}, {"TvgCornerButton", "cornerbuttonstyle"},
         {"TvgHudButton", "hudbuttonstyle"}, {"TvgHudRoundButton", "hudroundbuttonstyle"},
         {"TvgHudCircleButton", "hudcirclebuttonstyle"}, {"TvgHudCornerButton", "hudcornerbuttonstyle"},
-        {"TvgHudSpeedButton", "speedbuttonstyle"}, {"TvgCheckBox", "checkboxstyle"},
+        {"TvgHudSpeedButton", "hudspeedbuttonstyle"}, {"TvgCheckBox", "checkboxstyle"},
         {"TvgPathCheckBox", "pathcheckboxstyle"}, {"TvgHudCheckBox", "hudcheckboxstyle"},
         {"TvgRadioButton", "radiobuttonstyle"}, {"TvgHudRadioButton", "hudradiobuttonstyle"},
         {"TvgCloseButton", "closebuttonstyle"}, {"TvgHudCloseButton", "hudclosebuttonstyle"},

@@ -262,6 +262,10 @@ TEST_F(InspectorTest, CommitsTypedValuesAndRefusesOnesThatDoNotConvert) {
         {"Ratio", "1.23456", true, "1.235"},  {"Ratio", "0,5", true, "0.5"},     {"Ratio", "half", false, "0.5"},
         {"Caption", "Wörter", true, "Wörter"}, {"Options", "[tkTwo,tkThree]", true, "[tkTwo,tkThree]"},
         {"Options", "[tkFour]", false, "[tkTwo,tkThree]"}, {"Fill.Color", "#FF00FF00", true, "#FF00FF00"},
+        // A colour row takes colours only; six digits are opaque.
+        {"Fill.Color", "hello", false, "#FF00FF00"}, {"Fill.Color", "", false, "#FF00FF00"},
+        {"Fill.Color", "#12", false, "#FF00FF00"}, {"Fill.Color", "#0000FF", true, "#FF0000FF"},
+        {"Fill.Color", "#FF00FF00", true, "#FF00FF00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " <- " + c.typed);

@@ -14,6 +14,7 @@
 #include "vg_buttons.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
+#include "vg_shapes.h"
 #include "vg_registration.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
@@ -148,6 +149,13 @@ TEST_F(MessagePopups, DefaultAndCancelButtonsAnswerEnterAndEsc) {
                   [](TvgButton* a, TvgButton* b) { return a->Position()->X() < b->Position()->X(); });
         ASSERT_EQ(buttons.size(), c.captions.size());
         for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->Text(), c.captions[i]);
+        // The default button carries the accent, so a user sees what Enter does.
+        for (TvgButton* b : buttons) {
+            b->ApplyResource();
+            auto* look = dynamic_cast<TvgShape*>(b->ResourceLink());
+            ASSERT_NE(look, nullptr) << b->Text();
+            EXPECT_EQ(look->Fill().GetSolidColor() == 0xFF1F6FD1u, b->Default()) << b->Text();
+        }
     }
 }
 

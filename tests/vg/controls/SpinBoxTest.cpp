@@ -113,6 +113,8 @@ TEST_P(SpinBox, CommitsParseClampAndRewrite)
         {"above the maximum", "7000", false, N("6000.0"), 6000, 1},
         {"an integer gets the float format", "12", false, N("12.0"), 12, 1},
         {"the locale's fraction", "1.5", false, N("1.5"), 1.5f, 1},
+        {"more decimals than shown: the value is the one shown", "12.55", false, N("12.6"), 12.6f, 1},
+        {"rounded down likewise", "0.04", false, N("0.0"), 0, 1},
         {"letters by paste restore the value", "abc", true, N("3.0"), 3, 1},
         {"the other separator is no number", std::string("1") + (GetParam().sep[0] == ',' ? "." : ",") + "5", true,
          N("3.0"), 3, 1},
@@ -232,7 +234,7 @@ TEST_P(SpinBox, NumberBoxDragsAndCommits)
     struct {
         float dx, dy, value;
         bool vert;
-    } moves[] = {{3, 0, 11, false}, {0, -4, 16, true}, {0, 2, 11, true}, {-1, 0, 10, false}, {0, 0, 9, false}};
+    } moves[] = {{3, 0, 11, false}, {0, -4, 16, true}, {0, 2, 11, true}, {-1, 0, 10, false}, {0, 0, 10, false}};  // a report without motion steps nothing
     box->MouseDown(mbLeft, ssLeft, 50, 11);
     float x = 50, y = 11;
     for (const auto& m : moves) {
@@ -246,7 +248,7 @@ TEST_P(SpinBox, NumberBoxDragsAndCommits)
     EXPECT_FALSE(box->Pressed());
     EXPECT_EQ(changes, 1);
     Key(box, vkUp);
-    EXPECT_EQ(box->Value(), 10);  // Up steps by the horizontal increment and fires nothing
+    EXPECT_EQ(box->Value(), 11);  // Up steps by the horizontal increment and fires nothing
     EXPECT_EQ(changes, 1);
 
     // A value written over a long, scrolled text leaves nothing beyond the new text's end.

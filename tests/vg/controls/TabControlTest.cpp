@@ -180,6 +180,7 @@ TEST_F(Tabs, HidingAndShowingTabs) {
         int active;    // the item shown afterwards, -1 none
         int changes;   // OnChange calls of the hide
     } cases[] = {
+        {3, 0, 0, 0, 1, 1},    // the first, selected: the second takes ordinal 0
         {3, 1, 1, 1, 2, 1},    // the next tab takes the ordinal
         {3, 2, 2, 1, 1, 1},    // the last one: the new last
         {1, 0, 0, -1, -1, 0},  // the only tab: none, silently

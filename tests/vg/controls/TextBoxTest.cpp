@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -299,6 +300,29 @@ TEST_F(TextBox, CaretPlacesByAlignment)
     box->SetTextAlign(vgTextAlignNear);
     EXPECT_FLOAT_EQ(box->GetCharX(3), c.Left + 3 * box->Font()->Size() / 2);
     EXPECT_EQ(box->CharIndexAt(c.Left + 2 * box->Font()->Size() / 2 + 1), 2);
+}
+
+// At the end of the text the caret stands after the last letter, clear of its ink.
+TEST_F(TextBox, CaretStandsAfterTheLastLetter)
+{
+    auto* box = Add<TvgTextBox>(10, 10, 160, 22);
+    for (const char* text : {"Wall", "Tm", "x", "Zone 4"}) {
+        SCOPED_TRACE(text);
+        scene->SetFocused(nullptr);
+        box->SetText(text);
+        scene->PaintAll();  // no caret yet
+        const TvgRect c = box->ContentRect();
+        int inkRight = -1;
+        for (int y = 10 + int(c.Top); y < 10 + int(c.Bottom); ++y)
+            for (int x = 10 + int(c.Left); x < 10 + int(c.Right); ++x)
+                if (ChannelDistance(scene->Pixel(x, y), 0xFFFFFFFF) > 100) inkRight = std::max(inkRight, x);
+        ASSERT_GE(inkRight, 0) << "no text drawn";
+        box->SetFocus();
+        Key(box, vkEnd);
+        ASSERT_NE(box->Caret(), nullptr);
+        EXPECT_GE(10 + box->Caret()->Position()->X(), float(inkRight + 1));
+        EXPECT_LE(10 + box->Caret()->Position()->X(), float(inkRight + 4)) << "and right after it";
+    }
 }
 
 TEST_F(TextBox, ClearButtonEmptiesAndCommits)
