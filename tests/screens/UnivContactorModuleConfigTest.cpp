@@ -7,6 +7,7 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
+#include "UiTextHandler.h"
 #include "UnivContactorModuleConfigForm.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -147,6 +148,29 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
     });
     EXPECT_EQ(form->Execute(2), -1);
     EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    TUnivContactorModuleConfigForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    // The hints were read at the first texts and stay; the title and the labels follow.
+    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT"));
+    TvgMessage notice;
+    notice.Msg = UM_TEXTS_CHANGED;
+    form->Dispatch(notice);
+    EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
+              "Configurazione del modulo universale di stato e comando contattore");
+    EXPECT_EQ(form->HintLabel->Text(), "Impostazioni non supportate");
+    auto* hint = dynamic_cast<TvgVisualObject*>(form->Csc0Panel->FindResource("hint0"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->Hint(), "Impulsive relay");
+    // The firmware dialog's section reads as well.
+    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/fw-upgrade.xml", "it-IT"));
+    EXPECT_EQ(TextHandler.GetText("FW upgrade", "NoComponent", "-"),
+              "Su questo computer non è installato alcun componente per l'aggiornamento del firmware.");
 }
 
 }  // namespace
