@@ -1,9 +1,11 @@
-// Registers the universal-module dialogs and their about box (ScreenRegistry.h). The mode dialogs
-// are not built yet: their slots create no form and what leads there stays disabled.
+// Registers the universal-module dialogs and their about box (ScreenRegistry.h). The state and
+// command dialogs are not built yet: their slots create no form and what leads there stays disabled.
 #include "Screens.h"
+#include "UnivContactorModuleConfigForm.h"
 #include "UnivModuleAboutForm.h"
 
 void RegisterUnivModuleDialogs()
 {
+    RegisterScreenForm<TUnivContactorModuleConfigForm>(TScreenSlot::UnivContactorModuleConfig);
     RegisterScreenForm<TUnivModuleAboutForm>(TScreenSlot::UnivModuleAbout);
 }

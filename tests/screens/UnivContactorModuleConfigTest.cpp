@@ -1,0 +1,176 @@
+// The universal contactor module dialog: the value shown by the four tiles, the accepted values,
+// the colours of the chosen halves, the brand rule and the dialog's results.
+#include <gtest/gtest.h>
+
+#include "Config.h"
+#include "MainForm.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "UiTextHandler.h"
+#include "UnivContactorModuleConfigForm.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_shapes.h"
+#include "vg_text_controls.h"
+
+namespace {
+
+class UnivContactorModuleConfig : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ResetScreenSlots();
+        RegisterUnivModuleDialogs();
+        InstallScreenSlots();
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+    }
+    static TUnivContactorModuleConfigForm* Form()
+    {
+        return dynamic_cast<TUnivContactorModuleConfigForm*>(ScreenForm(TScreenSlot::UnivContactorModuleConfig));
+    }
+    static int Shown(TUnivContactorModuleConfigForm* f)
+    {
+        int value = 0;
+        for (int b = 0; b < 4; ++b) {
+            TvgRadioButton* one = f->BitRadio(b, 1);
+            TvgRadioButton* zero = f->BitRadio(b, 0);
+            EXPECT_TRUE(one && zero);
+            if (!one || !zero) return -1;
+            EXPECT_NE(one->IsChecked(), zero->IsChecked()) << "bit " << b;
+            value |= int(one->IsChecked()) << b;
+        }
+        return value;
+    }
+    static uint32_t HalfColour(TUnivContactorModuleConfigForm* f, TvgPanel* tile, int v)
+    {
+        (void)f;
+        auto* half = dynamic_cast<TvgShape*>(tile->FindResource("background" + std::to_string(v)));
+        return half ? half->Fill().GetSolidColor() : 0;
+    }
+    static void Choose(TUnivContactorModuleConfigForm* f, int b, int v)
+    {
+        TvgRadioButton* r = f->BitRadio(b, v);
+        ASSERT_TRUE(r && r->OnClick);
+        r->SetIsChecked(true);
+        r->OnClick(r);
+    }
+};
+
+TEST_F(UnivContactorModuleConfig, ValuesShownChosenAndAccepted)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    Config.BrandKey = "tessmor";
+    TUnivContactorModuleConfigForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        const char* what;
+        int given, shown;
+        bool accepted;
+        int bit, value;  // a choice made afterwards (bit -1: none)
+        int after;
+        bool acceptedAfter;
+    } cases[] = {
+        {"255 is all zero", 255, 0, true, -1, 0, 0, true},
+        {"2 unsupported, hold relay makes 3", 2, 2, false, 0, 1, 3, true},
+        {"9 with the tariff gives 13", 9, 9, true, 2, 1, 13, true},
+        {"1 with the tariff gives 5", 1, 1, true, 2, 1, 5, false},
+        {"20 shows 4, a high bit stays", 20, 4, false, 2, 0, 16, false},
+        {"15 without the handle is 7", 15, 15, true, 3, 0, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->Prepare(c.given);
+        EXPECT_TRUE(form->Csc2Panel->Visible());
+        EXPECT_EQ(Shown(form), c.shown);
+        EXPECT_EQ(form->OkButton->Enabled(), c.accepted);
+        EXPECT_EQ(form->HintLabel->Visible(), !c.accepted);
+        if (c.bit >= 0) {
+            Choose(form, c.bit, c.value);
+            EXPECT_EQ(form->ConfigBits(), c.after);
+            EXPECT_EQ(form->OkButton->Enabled(), c.acceptedAfter);
+            EXPECT_EQ(form->HintLabel->Visible(), !c.acceptedAfter);
+        }
+    }
+    EXPECT_EQ(form->HintLabel->Text(), "Unsupported settings");
+
+    // The chosen half shows the tile's on colour, the other its off colour.
+    form->Prepare(9);
+    const struct { TvgPanel* tile; uint32_t on, off; int v; } colours[] = {
+        {form->Csc0Panel, 0xFF738A9E, 0xFFADADAD, 1}, {form->Csc1Panel, 0xFF9E9483, 0xFFC2BFB8, 0},
+        {form->Csc2Panel, 0xFF839E9D, 0xFFB9C3C2, 0}, {form->Csc3Panel, 0xFF9E7673, 0xFFC1B3B2, 1}};
+    for (const auto& c : colours) {
+        EXPECT_EQ(HalfColour(form, c.tile, c.v), c.on);
+        EXPECT_EQ(HalfColour(form, c.tile, 1 - c.v), c.off);
+    }
+    // The hints of the halves.
+    auto* hint = dynamic_cast<TvgVisualObject*>(form->Csc2Panel->FindResource("hint1"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->Hint(), "Contactor for peak-hours tariff");
+}
+
+TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    Config.BrandKey = "other";
+    TUnivContactorModuleConfigForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
+              "Universal contactor state and command module configuration");
+
+    // Another brand: the tariff tile is hidden and its bit kept.
+    gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
+        gui::WaitFor([] { return false; }, 300);
+        EXPECT_FALSE(form->Csc2Panel->Visible());
+        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "univ-contactor-13.png");
+        form->OkButton->OnClick(form->OkButton);
+    });
+    EXPECT_EQ(form->Execute(13), 13);
+
+    Config.BrandKey = "tessmor";
+    gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
+        gui::WaitFor([] { return false; }, 300);
+        EXPECT_TRUE(form->Csc2Panel->Visible());
+        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "univ-contactor-unsupported.png");
+        auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
+        ASSERT_TRUE(close && close->OnClick);
+        close->OnClick(close);
+    });
+    EXPECT_EQ(form->Execute(2), -1);
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    TUnivContactorModuleConfigForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    // The hints were read at the first texts and stay; the title and the labels follow.
+    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT"));
+    TvgMessage notice;
+    notice.Msg = UM_TEXTS_CHANGED;
+    form->Dispatch(notice);
+    EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
+              "Configurazione del modulo universale di stato e comando contattore");
+    EXPECT_EQ(form->HintLabel->Text(), "Impostazioni non supportate");
+    auto* hint = dynamic_cast<TvgVisualObject*>(form->Csc0Panel->FindResource("hint0"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->Hint(), "Impulsive relay");
+    // The firmware dialog's section reads as well.
+    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/fw-upgrade.xml", "it-IT"));
+    EXPECT_EQ(TextHandler.GetText("FW upgrade", "NoComponent", "-"),
+              "Su questo computer non è installato alcun componente per l'aggiornamento del firmware.");
+}
+
+}  // namespace
