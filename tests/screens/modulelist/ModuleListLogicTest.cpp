@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "AppUpdaterThread.h"
 #include "MainForm.h"
 #include "ModuleListLogic.h"
 #include "ModuleModels.h"
@@ -342,6 +343,20 @@ TEST_F(ModuleListLogic, FirmwareButtonHintWarnsWithoutAWorkingUpdater)
     EXPECT_EQ(FirmwareButtonHint(false), "Update firmware of the selected modules");
     EXPECT_EQ(FirmwareButtonHint(true),
               "Update firmware of the selected modules\n<c=red>Firmware files may be not updated</c>");
+
+    // Present: the firmware-file updater's own state decides, and a switched-off one warns.
+    const struct {
+        bool enabled;
+        int32_t state;
+        bool warn;
+    } cases[] = {{false, 1, true}, {true, 0, true}, {true, 1, false}, {true, 2, true}};
+    for (const auto& c : cases) {
+        TAppUpdaterThread updater(false, c.enabled);
+        updater.ExtraCompUpdater().State = c.state;
+        AppUpdaterThread = &updater;
+        EXPECT_EQ(FirmwareFilesMayBeStale(), c.warn) << c.enabled << " " << c.state;
+        AppUpdaterThread = nullptr;
+    }
 }
 
 }  // namespace

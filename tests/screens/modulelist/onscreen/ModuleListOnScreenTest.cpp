@@ -341,6 +341,38 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     EXPECT_EQ(failed, 0u);
 }
 
+TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+
+    // The first request of Continue finds the port gone; every message is answered and kept.
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.times = 0;
+    bench.AddFault(vanish);
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 1000);
+    // The structure went in (no dip switch had to be written); each read that failed said so, and
+    // the page went on as it does after an import.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Unable to read the configuration of " + std::to_string(bench.Simulator().ModuleCount()) + " modules.");
+    EXPECT_EQ(messages[1].rfind("Unable to read the configuration from the modules.\nError: ", 0), 0u) << messages[1];
+    EXPECT_TRUE(moduleSetsShown);
+    EXPECT_EQ(ModuleSets.Sets.size(), 2u);
+    EXPECT_TRUE(ModuleSets.Links.empty());
+}
+
 TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
 {
     FieldBench bench("small.json");
