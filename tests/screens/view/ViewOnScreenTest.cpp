@@ -15,6 +15,7 @@
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "GuiDriver.h"
+#include "LiveValueText.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
@@ -536,6 +537,30 @@ TEST_F(View, AnEmptyListHidesTheTabsAndZeroesEveryMask)
     EXPECT_TRUE(ViewForm->TabControl->Visible());
     EXPECT_TRUE(ViewForm->UpdateTimer->Enabled());
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Contactor") == 0x1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(View, TextsWithoutATranslationAreTheEnglishDefaults)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    NotAvailableText = "stale";
+    TvgMessage m;
+    m.Msg = UM_TEXTS_CHANGED;
+    BroadcastToForms(m);
+    EXPECT_EQ(NotAvailableText, "-");
+    EXPECT_EQ(Text("GridViewButton"), "grid view");
+    EXPECT_EQ(Text("HeaderTitleLabel"), "Devices");
+    EXPECT_EQ(Text("MeasureEnergyTabItem"), "Energy");
+    EXPECT_EQ(Text("MeasurePulseEnergyTabItem"), "Energy");
+    EXPECT_EQ(Text("StatePositionTabItem"), "Position");
+    EXPECT_EQ(Text("MeasureVifTabItem"), "V / A / Hz");
+    EXPECT_EQ(Text("ProtectionTripsTabItem"), "Trips");
+    EXPECT_EQ(Text("IChartNaLabel"), "Data not available");
+    EXPECT_EQ(Text("BreakerCommandOpenLabel"), "Click to open (O - OFF)");
 }
 
 }  // namespace
