@@ -15,6 +15,7 @@
 #include "ProjectTags.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
+#include "ViewCalloutLines.h"
 #include "ViewHarmonics.h"
 #include "ViewProtection.h"
 #include "ViewStates.h"
@@ -482,17 +483,6 @@ void TViewForm::TabControlsChange(TPersistent* Sender)
 }
 
 // ---- State tab
-
-void TViewForm::FollowCheckBox(TvgCheckBox* Box, int Value)
-{
-    if (!Box) return;
-    const bool wasEnabled = Box->Enabled();
-    const bool enabled = Value == 0 || Value == 1;
-    if (Box->Enabled() != enabled) Box->SetEnabled(enabled);
-    // The box's own OnChange is not ours: setting the mark writes nothing.
-    if (Box->IsChecked() != (Value == 1)) Box->SetIsChecked(Value == 1);
-    if (enabled && !wasEnabled) Box->StartTriggerAnimation(Box, "IsChecked");
-}
 
 void TViewForm::UpdateStateTab(TModuleSet& Set)
 {

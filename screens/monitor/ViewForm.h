@@ -112,7 +112,6 @@ private:
     uint32_t FilterBits(int Index) const;
     // After the page was hidden (the grid view set every mask to 0): timer and mask again.
     void Rearm();
-    void FollowCheckBox(TvgCheckBox* Box, int Value);
     TvgTabItem* FirstVisibleLeaf(TvgTabItem* Top) const;
 
     std::array<TMeasureValueTable, 4> FMeasureTables;
