@@ -211,8 +211,9 @@ void TViewForm::ShowView()
     items.EndUpdate();
     FilterComboBox->RebuildItems();
     // Choosing item 0 rebuilds the list also when it was chosen already.
+    const int changes = FFilterChanges;
     FilterComboBox->SetItemIndex(0);
-    if (FilterComboBox->ItemIndex() == 0) FilterComboBoxChange(FilterComboBox);
+    if (FFilterChanges == changes) FilterComboBoxChange(FilterComboBox);
     UpdateTimer->SetInterval(1);
     OfflineEditing = false;
     FOpening = true;
@@ -224,6 +225,7 @@ void TViewForm::FilterComboBoxChange(TPersistent*)
 {
     const int index = FilterComboBox->ItemIndex();
     if (index < 0) return;
+    ++FFilterChanges;
     const uint32_t bits = FilterBits(index);
     {
         std::shared_lock lock(ModuleSets.Lock);

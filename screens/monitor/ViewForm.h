@@ -126,6 +126,8 @@ private:
     std::vector<std::string> FAlarmTexts;
     std::vector<std::string> FTripTypeTexts;
     bool FOpening = false;
+    // Counts the list rebuilds: the combo box does not fire its change when the index stays.
+    int FFilterChanges = 0;
 };
 
 extern TViewForm* ViewForm;
