@@ -15,6 +15,7 @@
 #include "ProjectTags.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
+#include "ViewCalloutLines.h"
 #include "ViewHarmonics.h"
 #include "ViewProtection.h"
 #include "ViewStates.h"
@@ -210,8 +211,9 @@ void TViewForm::ShowView()
     items.EndUpdate();
     FilterComboBox->RebuildItems();
     // Choosing item 0 rebuilds the list also when it was chosen already.
+    const int changes = FFilterChanges;
     FilterComboBox->SetItemIndex(0);
-    if (FilterComboBox->ItemIndex() == 0) FilterComboBoxChange(FilterComboBox);
+    if (FFilterChanges == changes) FilterComboBoxChange(FilterComboBox);
     UpdateTimer->SetInterval(1);
     OfflineEditing = false;
     FOpening = true;
@@ -223,6 +225,7 @@ void TViewForm::FilterComboBoxChange(TPersistent*)
 {
     const int index = FilterComboBox->ItemIndex();
     if (index < 0) return;
+    ++FFilterChanges;
     const uint32_t bits = FilterBits(index);
     {
         std::shared_lock lock(ModuleSets.Lock);
@@ -482,17 +485,6 @@ void TViewForm::TabControlsChange(TPersistent* Sender)
 }
 
 // ---- State tab
-
-void TViewForm::FollowCheckBox(TvgCheckBox* Box, int Value)
-{
-    if (!Box) return;
-    const bool wasEnabled = Box->Enabled();
-    const bool enabled = Value == 0 || Value == 1;
-    if (Box->Enabled() != enabled) Box->SetEnabled(enabled);
-    // The box's own OnChange is not ours: setting the mark writes nothing.
-    if (Box->IsChecked() != (Value == 1)) Box->SetIsChecked(Value == 1);
-    if (enabled && !wasEnabled) Box->StartTriggerAnimation(Box, "IsChecked");
-}
 
 void TViewForm::UpdateStateTab(TModuleSet& Set)
 {

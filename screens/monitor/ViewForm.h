@@ -112,7 +112,6 @@ private:
     uint32_t FilterBits(int Index) const;
     // After the page was hidden (the grid view set every mask to 0): timer and mask again.
     void Rearm();
-    void FollowCheckBox(TvgCheckBox* Box, int Value);
     TvgTabItem* FirstVisibleLeaf(TvgTabItem* Top) const;
 
     std::array<TMeasureValueTable, 4> FMeasureTables;
@@ -127,6 +126,8 @@ private:
     std::vector<std::string> FAlarmTexts;
     std::vector<std::string> FTripTypeTexts;
     bool FOpening = false;
+    // Counts the list rebuilds: the combo box does not fire its change when the index stays.
+    int FFilterChanges = 0;
 };
 
 extern TViewForm* ViewForm;

@@ -15,6 +15,7 @@
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "GuiDriver.h"
+#include "LiveValueText.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
@@ -26,6 +27,7 @@
 #include "ShellFixture.h"
 #include "ViewForm.h"
 #include "vg_boxes.h"
+#include "vg_combos.h"
 #include "vg_indicators.h"
 #include "vg_lists.h"
 #include "vg_scene.h"
@@ -147,7 +149,7 @@ protected:
         RegisterScreens();
         RegisterScreenForm<TStandInPage>(TScreenSlot::ViewGrid);
     }
-    int WatchdogSeconds() const override { return 400; }
+    int WatchdogSeconds() const override { return 600; }
 
     // Starts the program, builds the project and opens the page through the menu's View button.
     void Open(FieldBench& bench, const std::function<void()>& project = MonitorProject)
@@ -249,7 +251,6 @@ TEST_F(View, MenuOpensTheSetsInAddressOrderAndEveryLeafSetsItsMask)
             ClickLeaf(leaf);
             EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(s.set) == leaf.mask; })) << MaskOf(s.set);
             EXPECT_TRUE(OthersAtZero(s.set));
-            Picture(std::string(s.set) + "-" + leaf.leaf);
         }
     }
 }
@@ -464,6 +465,102 @@ TEST_F(View, PicturesOfAScenarioHeldStill)
     SelectSet("Generic");
     gui::WaitFor([] { return false; }, 1500);
     Picture("held-generic");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(View, TheLeafStaysWhenTheNextSetShowsItAndMovesOtherwise)
+{
+    FieldBench bench("monitor.json");
+    Open(bench, [] {
+        MonitorProject();
+        AddSet(15, "Meter 2", {36});  // not in the field: the tabs follow the set's functions alone
+    });
+    SelectSet("Meter");
+    ClickLeaf(kLeaves[5]);  // Power
+    struct Case {
+        const char* set;
+        const char* leaf;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"Meter 2", "MeasurePowerTabItem", 0x2},     // has power: Power stays
+        {"Breaker", "MeasureVifTabItem", 0x2},       // no power, other measures: the first visible measure leaf
+        {"Contactor", "StateContactorTabItem", 0x1}, // no measure: the first visible top tab's first leaf
+        {"Generic", "StateGenericTabItem", 0x1},     // the contactor leaf is hidden now
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        SelectSet(c.set);
+        ASSERT_NE(ViewForm->ActiveLeafTab(), nullptr);
+        EXPECT_EQ(ViewForm->ActiveLeafTab()->Name(), c.leaf);
+        EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(c.set) == c.mask; })) << MaskOf(c.set);
+        EXPECT_TRUE(OthersAtZero(c.set));
+    }
+}
+
+TEST_F(View, FiltersListTheSetsOfTheirFunctions)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    auto rows = [] {
+        std::vector<std::string> out;
+        for (int i = 0; i < ViewForm->ListBox->Count(); ++i) out.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
+        return out;
+    };
+    ViewForm->FilterComboBox->SetItemIndex(1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Contactor", "Generic"}));
+    ViewForm->FilterComboBox->SetItemIndex(2);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Contactor", "Generic"}));
+    ViewForm->FilterComboBox->SetItemIndex(3);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Meter", "Pulses"}));
+    EXPECT_EQ(ViewForm->ListBox->ItemIndex(), 0);
+    EXPECT_TRUE(ViewForm->TabControl->Visible());
+    ViewForm->FilterComboBox->SetItemIndex(0);
+    EXPECT_EQ(rows().size(), 5u);
+    EXPECT_EQ(ViewForm->ListBox->ItemIndex(), 0);
+}
+
+TEST_F(View, AnEmptyListHidesTheTabsAndZeroesEveryMask)
+{
+    FieldBench bench("monitor.json");
+    Open(bench, [] { AddSet(20, "Pairing only", {55}); AddSet(12, "Contactor", {33}); });
+    ViewForm->FilterComboBox->SetItemIndex(3);  // "Measure": none
+    EXPECT_EQ(ViewForm->ListBox->Count(), 0);
+    EXPECT_FALSE(ViewForm->TabControl->Visible());
+    EXPECT_FALSE(ViewForm->UpdateTimer->Enabled());
+    EXPECT_EQ(MaskOf("Contactor"), 0u);
+    ViewForm->FilterComboBox->SetItemIndex(0);
+    EXPECT_EQ(ViewForm->ListBox->Count(), 1) << "a set without any function word is listed under no filter";
+    EXPECT_TRUE(ViewForm->TabControl->Visible());
+    EXPECT_TRUE(ViewForm->UpdateTimer->Enabled());
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Contactor") == 0x1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(View, TextsWithoutATranslationAreTheEnglishDefaults)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    NotAvailableText = "stale";
+    TvgMessage m;
+    m.Msg = UM_TEXTS_CHANGED;
+    BroadcastToForms(m);
+    EXPECT_EQ(NotAvailableText, "-");
+    EXPECT_EQ(Text("GridViewButton"), "grid view");
+    EXPECT_EQ(Text("HeaderTitleLabel"), "Devices");
+    EXPECT_EQ(Text("MeasureEnergyTabItem"), "Energy");
+    EXPECT_EQ(Text("MeasurePulseEnergyTabItem"), "Energy");
+    EXPECT_EQ(Text("StatePositionTabItem"), "Position");
+    EXPECT_EQ(Text("MeasureVifTabItem"), "V / A / Hz");
+    EXPECT_EQ(Text("ProtectionTripsTabItem"), "Trips");
+    EXPECT_EQ(Text("IChartNaLabel"), "Data not available");
+    EXPECT_EQ(Text("BreakerCommandOpenLabel"), "Click to open (O - OFF)");
 }
 
 }  // namespace
