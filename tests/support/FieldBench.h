@@ -3,6 +3,7 @@
 // tools/fieldsim/scenarios (or one given whole) on a pseudo-terminal, the program's preferred port
 // pointed at it for the bench's life. With a clock the simulator's moving values stand still until
 // the clock moves (a fake clock); faults are added while it runs.
+// Make it once the shell has started: the start sequence reads the user's preferred port.
 // The simulator and the product both have a ModelTypes.h: a target that includes this names the
 // project's source folder as an include folder, and the simulator's headers are taken by path.
 #include <memory>
