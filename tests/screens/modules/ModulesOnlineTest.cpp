@@ -8,8 +8,10 @@
 
 #include "BusyWait.h"
 #include "FieldBench.h"
+#include "Clock.h"
 #include "FieldStructure.h"
 #include "Rtu.h"
+#include "VariablesLoop.h"
 #include "ModulesSupport.h"
 #include "Config.h"
 #include "SceneDriver.h"
@@ -263,6 +265,47 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     EXPECT_EQ(Holding(sim, 17, 0x1101, 1).at(0) & 0x08, 0x08);
     EXPECT_EQ(Holding(sim, 17, 0x1106, 1).at(0) & 0x08, 0x08);
     EXPECT_EQ(Holding(sim, 17, 0x5001, 1).at(0), 300);
+}
+
+// The loop alive but never taking the write: the save gives up after the slot's bound, counted on a
+// fake clock, with the variable's name; the slot is free again.
+TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
+{
+    FieldBench bench("editors.json");
+    // A set that belongs to the project without being in its list: the loop never walks it, so
+    // nothing serves the slot for its modules.
+    TModuleSet orphan;
+    orphan.Project = &ModuleSets;
+    orphan.Address = 1;
+    orphan.Name = "Orphan";
+    {
+        auto m = std::make_unique<TModule>();
+        m->InitFromModel(ModuleModels.FindByType(22), true);
+        orphan.AddModule(std::move(m));
+    }
+    TModule* inputs = orphan.Modules[0].get();
+    FakeClock clock{1'000'000};
+    SetDefaultClock(&clock);
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(&orphan, true);
+    Select(inputs);
+    page->Gi[0].OffRadioButton->SetIsChecked(true);
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    page->SaveButtonClick(page->SaveButton);
+    const int64_t waited = clock.Elapsed();
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    SetDefaultClock(nullptr);
+    EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
+    EXPECT_GE(waited, kSlotWriteTimeoutMs);
+    EXPECT_EQ(V(inputs, "Options 1").WriteResult, kMbLoopTimeout);
+    EXPECT_EQ(ModuleSets.PendingWrite.load(), nullptr) << "the write withdrawn";
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked()) << "the user's choice kept";
+    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
 }  // namespace
