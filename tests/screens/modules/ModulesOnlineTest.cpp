@@ -308,4 +308,43 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
+// The port vanishes while a save waits: the save fails with the variable's name, the editor keeps
+// what the user chose, Save stays on, and Back asks about the unsaved changes and leaves as ever.
+TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
+{
+    auto bench = std::make_unique<FieldBench>("editors.json");
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModule* inputs = inputsSet->Modules[0].get();
+    for (auto& v : inputs->Variables) v->Valid = false;
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(inputsSet, true);
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Select(inputs);
+    page->Gi[0].OnRadioButton->SetIsChecked(true);
+    page->Gi[0].OffRadioButton->SetIsChecked(true);
+    page->Gi[2].OnRadioButton->SetIsChecked(true);
+    gui::When([] { return BusyDepth() > 0; }, [&] { bench.reset(); });
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_EQ(bench, nullptr) << "the port went during the wait";
+    EXPECT_NE(message.find("Unable to write Options"), std::string::npos) << message;
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
+    EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+    });
+    inputs->FastPollMask = 0;
+    page->BackButtonClick(page->BackButton);
+    EXPECT_NE(question.find("unsaved changes"), std::string::npos) << question;
+    EXPECT_EQ(inputs->FastPollMask.load(), 256u) << "Back gave the set the mask again";
+    EXPECT_TRUE(ModuleSets.LoopRunning()) << "Back keeps the loop";
+}
+
 }  // namespace
