@@ -8,6 +8,10 @@
 
 #include "BusyWait.h"
 #include "FieldBench.h"
+#include "Clock.h"
+#include "FieldStructure.h"
+#include "Rtu.h"
+#include "VariablesLoop.h"
 #include "ModulesSupport.h"
 #include "Config.h"
 #include "SceneDriver.h"
@@ -197,6 +201,150 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
         EXPECT_STREQ(e.what(), "Unable to write Options 1 to the module.");
     }
     EXPECT_EQ(busySeen, 1) << "the window kept turning during the wait";
+}
+
+// Holding registers of the simulated field, asked directly (not through the program's client).
+std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint16_t start, uint16_t count)
+{
+    const fieldsim::Bytes pdu{3, uint8_t(start >> 8), uint8_t(start), uint8_t(count >> 8), uint8_t(count)};
+    const fieldsim::Reply reply = sim.Handle(fieldsim::MakeFrame(slave, pdu));
+    fieldsim::Bytes answer;
+    for (const auto& chunk : reply.chunks) answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
+    std::vector<uint16_t> values;
+    if (answer.size() < 3u + 2u * count || answer[1] != 3) return values;
+    for (uint16_t i = 0; i < count; ++i) values.push_back(uint16_t(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]));
+    return values;
+}
+
+TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
+{
+    // The export matches a module by its group address and object code: the field reports the
+    // codes of the program's catalogue here.
+    fieldsim::Scenario scenario = FieldBench::Load("editors.json");
+    for (auto& m : scenario.modules)
+        if (const TModuleModel* model = ModuleModels.FindByType(m.type)) m.objectCode = uint16_t(model->ObjectCode);
+    FieldBench bench(std::move(scenario));
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Set 1");
+    TModuleSet* board = MakeSet({44, 30}, 17, "Set 17");
+    TModule* inputs = inputsSet->Modules[0].get();
+    TModule* meter = board->FindByType(44);
+    TModule* command = board->FindByType(30);
+
+    Open(inputsSet);
+    Select(inputs);
+    page->Gi[1].OffRadioButton->SetIsChecked(true);
+    page->SaveSelected();
+    Open(board);
+    Select(command);
+    page->Gc[0].InterlockedCheckBox->SetIsChecked(true);
+    page->SaveSelected();
+    Select(meter);
+    page->MsCtRatioTextBox->SetText("300");
+    page->SaveSelected();
+    ASSERT_EQ(V(inputs, "Options 2").AsUInt(0x11), 0x11u);
+    ASSERT_EQ(V(command, "Options 1").AsUInt(0x08), 0x08u);
+    ASSERT_EQ(V(meter, "CT Ratio").AsUInt(), 300u);
+
+    TFieldStructure structure;
+    ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench.SlavePath()), 0u);
+    ASSERT_EQ(ModuleSets.ExportToField(structure, bench.SlavePath()), 0u);
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    const struct {
+        TModule* module;
+        uint8_t slave;
+        uint16_t address;
+        const char* variable;
+    } cases[] = {
+        {inputs, 1, 0x1001, "Options 1"},   {inputs, 1, 0x1004, "Options 2"},  {inputs, 1, 0x1007, "Options 3"},
+        {command, 17, 0x1101, "Options 1"}, {command, 17, 0x1106, "Options 2"}, {meter, 17, 0x5001, "CT Ratio"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Holding(sim, c.slave, c.address, 1), std::vector<uint16_t>{uint16_t(V(c.module, c.variable).AsUInt())})
+            << c.variable << " at 0x" << std::hex << c.address;
+    EXPECT_EQ(Holding(sim, 1, 0x1004, 1).at(0) & 0x11, 0x11);
+    EXPECT_EQ(Holding(sim, 17, 0x1101, 1).at(0) & 0x08, 0x08);
+    EXPECT_EQ(Holding(sim, 17, 0x1106, 1).at(0) & 0x08, 0x08);
+    EXPECT_EQ(Holding(sim, 17, 0x5001, 1).at(0), 300);
+}
+
+// The loop alive but never taking the write: the save gives up after the slot's bound, counted on a
+// fake clock, with the variable's name; the slot is free again.
+TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
+{
+    FieldBench bench("editors.json");
+    // A set that belongs to the project without being in its list: the loop never walks it, so
+    // nothing serves the slot for its modules.
+    TModuleSet orphan;
+    orphan.Project = &ModuleSets;
+    orphan.Address = 1;
+    orphan.Name = "Orphan";
+    {
+        auto m = std::make_unique<TModule>();
+        m->InitFromModel(ModuleModels.FindByType(22), true);
+        orphan.AddModule(std::move(m));
+    }
+    TModule* inputs = orphan.Modules[0].get();
+    FakeClock clock{1'000'000};
+    SetDefaultClock(&clock);
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(&orphan, true);
+    Select(inputs);
+    page->Gi[0].OffRadioButton->SetIsChecked(true);
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    page->SaveButtonClick(page->SaveButton);
+    const int64_t waited = clock.Elapsed();
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    SetDefaultClock(nullptr);
+    EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
+    EXPECT_GE(waited, kSlotWriteTimeoutMs);
+    EXPECT_EQ(V(inputs, "Options 1").WriteResult, kMbLoopTimeout);
+    EXPECT_EQ(ModuleSets.PendingWrite.load(), nullptr) << "the write withdrawn";
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked()) << "the user's choice kept";
+    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+}
+
+// The port vanishes while a save waits: the save fails with the variable's name, the editor keeps
+// what the user chose, Save stays on, and Back asks about the unsaved changes and leaves as ever.
+TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
+{
+    auto bench = std::make_unique<FieldBench>("editors.json");
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModule* inputs = inputsSet->Modules[0].get();
+    for (auto& v : inputs->Variables) v->Valid = false;
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(inputsSet, true);
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Select(inputs);
+    page->Gi[0].OnRadioButton->SetIsChecked(true);
+    page->Gi[0].OffRadioButton->SetIsChecked(true);
+    page->Gi[2].OnRadioButton->SetIsChecked(true);
+    gui::When([] { return BusyDepth() > 0; }, [&] { bench.reset(); });
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_EQ(bench, nullptr) << "the port went during the wait";
+    EXPECT_NE(message.find("Unable to write Options"), std::string::npos) << message;
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
+    EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+    });
+    inputs->FastPollMask = 0;
+    page->BackButtonClick(page->BackButton);
+    EXPECT_NE(question.find("unsaved changes"), std::string::npos) << question;
+    EXPECT_EQ(inputs->FastPollMask.load(), 256u) << "Back gave the set the mask again";
+    EXPECT_TRUE(ModuleSets.LoopRunning()) << "Back keeps the loop";
 }
 
 }  // namespace
