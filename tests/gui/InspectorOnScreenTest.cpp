@@ -157,6 +157,10 @@ TEST_F(InspectorOnScreen, EditsAButtonsTextOpacityColourAndAlignment)
     auto* button = Add<TvgButton>("Target", 20, 20, 140, 30);
     button->SetText("Press");
     inspector = Add<TvgInspector>("Inspector", 190, 10, 400, 980);
+    // The object's tags are of no use here and would push the last rows out of the window.
+    TvgWideStringList hidden;
+    for (const char* n : {"Tag", "TagFloat", "TagString"}) hidden.Add(n);
+    inspector->SetDisabledProperties(hidden);
     inspector->SetSelectedObject(button);
     ShowAndSettle();
     ASSERT_LE(inspector->GlobalCount() * 19, 980) << "every row fits";
@@ -380,7 +384,7 @@ TEST_F(InspectorOnScreen, LooksLikeItsReference)
                           "DesignHide", "DisableDefaultAlign", "DisableFocusEffect", "DragDisableHighlight",
                           "DragMode", "Enabled", "Hint", "HitTest", "Index", "Locked", "Margins", "ModalResult",
                           "Padding", "PopupMenu", "RepeatClick", "Resource", "ResourceName", "RotateAngle",
-                          "RotateCenter", "Scale", "ShowHint", "Skew", "StaysPressed", "TabOrder", "TagString",
+                          "RotateCenter", "Scale", "ShowHint", "Skew", "StaysPressed", "TabOrder", "Tag", "TagFloat", "TagString",
                           "HelpContext", "HelpKeyword", "HelpType", "Parent", "Popup", "IsPressed", "Cancel",
                           "Default", "AutoTranslate", "CanFocused", "Height", "Visible"})
         hidden.Add(n);
