@@ -559,6 +559,9 @@ std::string TSoftwareUpdater::InstallError() const
 
 bool TSoftwareUpdater::StartNewVersion()
 {
+    // A finished install's thread is joined before the fork, so the child inherits no dangling thread.
+    if (InstallState != Installing && installThread_.joinable())
+        installThread_.join();
     std::vector<std::string> restart = Restart;
     if (restart.empty())
         restart = {KnownFolder(FolderKind::ProgramFile)};
