@@ -75,19 +75,19 @@ summary() {
       | sort -rn | head -20 | awk '{ printf "%8.2f  %s\n", $1, $2 }' || true
   fi
 }
-# Each stage's budget in seconds: a fixed part and CPU work shared by the cores, set so the whole run
-# stays within 30 minutes on 2 cores and 12 on 8 with an empty compiler cache. A stage past its budget
-# is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
+# Each stage's budget in seconds: a fixed part and CPU work shared by the cores, about 1.3 times what a
+# cold run measured (8 cores: 29 minutes wall, 150 CPU minutes, most of it the on-screen page suites).
+# A stage past its budget is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
 budget() {
   local fixed work seconds=${JEK_FUZZ_SECONDS:-15}
   case $1 in
-    fuzz-build)   fixed=30;  work=520 ;;
-    fuzz-runs)    fixed=$((30 + 2 * seconds)); work=$((fuzz_targets * seconds)) ;;
-    tsan-build)   fixed=30;  work=500 ;;
-    tsan-tests)   fixed=60;  work=100 ;;
-    debug-build)  fixed=30;  work=940 ;;
-    package-test) fixed=80;  work=0 ;;
-    ctest)        fixed=150; work=360 ;;
+    fuzz-build)   fixed=60;  work=1000 ;;
+    fuzz-runs)    fixed=$((60 + 2 * seconds)); work=$((fuzz_targets * seconds)) ;;
+    tsan-build)   fixed=60;  work=900 ;;
+    tsan-tests)   fixed=60;  work=150 ;;
+    debug-build)  fixed=60;  work=2900 ;;
+    package-test) fixed=150; work=250 ;;
+    ctest)        fixed=500; work=4500 ;;
   esac
   awk -v f="$fixed" -v w="$work" -v n="$jobs" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", (f + w / n) * k }'
 }
