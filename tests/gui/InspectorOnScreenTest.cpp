@@ -12,6 +12,7 @@
 #include "EventLoop.h"
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
+#include "vg_animation.h"
 #include "vg_backend.h"
 #include "vg_bitmap.h"
 #include "vg_bitmapeditor.h"
@@ -132,6 +133,8 @@ protected:
     }
     static void MatchReference(TvgCustomScene& Scene, const std::string& Name)
     {
+        // The picture only once the state animations (focus ring, hover) have come to rest.
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
         gui::Settle();
         const gui::TPicture mine = gui::ScenePicture(Scene);
         gui::SavePng(mine, gui::ArtefactDir() / Name);
