@@ -94,6 +94,15 @@ protected:
     {
         gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
     }
+    // A picture of the dialog at rest, drawn again after the last animation step.
+    static void Shot(TUnivStateModuleConfigForm* f, const char* name)
+    {
+        Settle();
+        const uint64_t passes = f->vgScene->PassCount();
+        f->vgScene->InvalidateWhole();
+        gui::WaitFor([&] { return f->vgScene->PassCount() > passes; });
+        gui::SavePng(gui::Composed(*f->Window()), gui::ArtefactDir() / name);
+    }
 };
 
 TEST_F(UnivStateModuleConfig, ExecuteOpensOnTheTileOfTheMode)
@@ -228,8 +237,7 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
 
     // General tripped on the main page, OK: 5.
     gui::When(shown, [&] {
-        Settle();
-        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "univ-state-main.png");
+        Shot(form, "univ-state-main.png");
         Choose(form, "GtConfigPanel");
         form->OkButton->OnClick(form->OkButton);
     });
@@ -237,8 +245,7 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
 
     // The replica tile chosen on its page; the close element gives -1 whatever was chosen.
     gui::When(shown, [&] {
-        Settle();
-        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "univ-state-replica.png");
+        Shot(form, "univ-state-replica.png");
         EXPECT_EQ(Mark(Radio(form, "Bs12ConfigPanel")), 1.0f);
         auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
         ASSERT_TRUE(close && close->OnClick);
