@@ -1,12 +1,14 @@
 // Registers the universal-module dialogs and their about box (ScreenRegistry.h) and offers the
 // module list their Execute.
 #include "Screens.h"
+#include "UnivCommandModuleConfigForm.h"
 #include "UnivContactorModuleConfigForm.h"
 #include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
 
 void RegisterUnivModuleDialogs()
 {
+    RegisterScreenForm<TUnivCommandModuleConfigForm>(TScreenSlot::UnivCommandModuleConfig);
     RegisterScreenForm<TUnivStateModuleConfigForm>(TScreenSlot::UnivStateModuleConfig);
     RegisterScreenForm<TUnivContactorModuleConfigForm>(TScreenSlot::UnivContactorModuleConfig);
     RegisterScreenForm<TUnivModuleAboutForm>(TScreenSlot::UnivModuleAbout);
@@ -14,6 +16,10 @@ void RegisterUnivModuleDialogs()
     PageCalls.ConfigureUniversal = [](int kind, int mode) -> int {
         if (kind == 0)
             if (auto* f = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig)))
+                return f->Execute(mode);
+        if (kind == 1)
+            if (auto* f =
+                    dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig)))
                 return f->Execute(mode);
         if (kind == 2)
             if (auto* f = dynamic_cast<TUnivContactorModuleConfigForm*>(
