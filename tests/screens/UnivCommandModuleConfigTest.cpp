@@ -259,6 +259,24 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     EXPECT_TRUE(opened);
 }
 
+TEST_F(UnivCommandModuleConfig, MouseJourneyOnTheGenericPage)
+{
+    TUnivCommandModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
+        [&] {
+            ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelaysLockedRadioButton"));
+            ASSERT_TRUE(gui::WaitFor([form] { return !form->OkButton->Enabled(); }, 2000));
+            ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelay2NcRadioButton"));
+            ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+        }();
+        // A step that failed leaves the dialog open: closed here rather than by the watchdog.
+        if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+    });
+    EXPECT_EQ(form->Execute(1), 11);
+}
+
 TEST_F(UnivCommandModuleConfig, TextsFollowALanguageChange)
 {
     TUnivCommandModuleConfigForm* form = StartForm();

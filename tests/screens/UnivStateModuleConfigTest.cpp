@@ -285,6 +285,32 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     EXPECT_TRUE(opened);
 }
 
+TEST_F(UnivStateModuleConfig, MouseJourneyThroughACategory)
+{
+    TUnivStateModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    auto click = [form](TvgVisualObject* o) {
+        int x = 0, y = 0;
+        if (!o || !gui::CentreOf(*form->vgScene, *o, x, y)) return false;
+        gui::Click(*form->Window(), x, y);
+        return true;
+    };
+    gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
+        [&] {
+            ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
+                form->Tile("SpringStateCategoryPanel")->FindResource("selectbutton"))));
+            ASSERT_TRUE(gui::WaitFor([form] { return form->TabControl->ItemIndex() == 5; }, 2000));
+            EXPECT_FALSE(form->OkButton->Enabled());
+            ASSERT_TRUE(click(Radio(form, "Ss7ConfigPanel")));
+            ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+        }();
+        // A step that failed leaves the dialog open: closed here rather than by the watchdog.
+        if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+    });
+    EXPECT_EQ(form->Execute(0), 7);
+}
+
 TEST_F(UnivStateModuleConfig, TextsFollowALanguageChangeTitlesStay)
 {
     TUnivStateModuleConfigForm* form = StartForm();
