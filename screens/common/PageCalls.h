@@ -10,22 +10,25 @@
 
 class TModuleSet;
 
-// One firmware to write, as the firmware-upgrade dialog takes it (its TFirmwareToUpgrade): built by
-// the module-list page.
-struct TFirmwareRequest {
+// One firmware to write: built by the module-list page, read by the firmware-upgrade dialog
+// (TFirmwareUpgradeForm::TFirmwareToUpgrade names this record). The records of one module follow
+// each other with index 0, 1, ... and the same count.
+struct TFirmwareToUpgrade {
     uint16_t objectCode = 0;
     std::string modelName;
     uint8_t address = 0;
     uint8_t kind = 0;
-    uint32_t bootLoaderVersion = 0;
-    uint32_t applicationVersion = 0;
-    uint32_t targetVersion = 0;
+    uint32_t bootLoaderVersion = 0;   // major << 16 | minor << 8 | build
+    uint32_t applicationVersion = 0;  // same packing
+    uint32_t targetVersion = 0;       // the caller's, not used by the dialog
     int32_t index = 0;
-    int32_t count = 0;
+    uint32_t count = 1;
     std::string package;
     std::string entry;
-    int32_t size = 0;
+    uint32_t size = 0;  // for the time estimate only
 };
+// The module list's former name of the record, until it uses TFirmwareToUpgrade.
+using TFirmwareRequest = TFirmwareToUpgrade;
 
 struct TPageCalls {
     // The modules page: loads the set's modules, online or offline, and shows the page
@@ -33,7 +36,7 @@ struct TPageCalls {
     std::function<void(TModuleSet* set, bool online)> ShowModules;
     // The firmware-upgrade dialog: InitUpgrade with the list, then the dialog shown modally; its
     // modal result (1 OK). Throws what InitUpgrade throws. Filled by the firmware-upgrade dialog.
-    std::function<int(const std::vector<TFirmwareRequest>& list)> UpgradeFirmware;
+    std::function<int(const std::vector<TFirmwareToUpgrade>& list)> UpgradeFirmware;
     // The universal-module dialogs' Execute (kind 0 state, 1 command, 2 contactor) with the current
     // mode; the chosen mode, -1 when cancelled. Filled by the universal-module dialogs.
     std::function<int(int kind, int mode)> ConfigureUniversal;

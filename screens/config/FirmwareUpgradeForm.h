@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FirmwareUpdater.h"
+#include "PageCalls.h"
 #include "TimerQueue.h"
 #include "vg_form.h"
 
@@ -23,20 +24,8 @@ class TvgTimer;
 class TFirmwareUpgradeForm : public TvgForm {
     VG_DECLARE_CLASS
 public:
-    struct TFirmwareToUpgrade {
-        uint16_t objectCode = 0;
-        std::string modelName;
-        uint8_t address = 0;
-        uint8_t kind = 0;
-        uint32_t bootLoaderVersion = 0;
-        uint32_t applicationVersion = 0;
-        uint32_t targetVersion = 0;
-        int32_t index = 0;
-        uint32_t count = 1;
-        std::string package;
-        std::string entry;
-        uint32_t size = 0;
-    };
+    // The record the module-list page builds (PageCalls.h).
+    using TFirmwareToUpgrade = ::TFirmwareToUpgrade;
 
     explicit TFirmwareUpgradeForm(TComponent* AOwner);
     ~TFirmwareUpgradeForm() override;

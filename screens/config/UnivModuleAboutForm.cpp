@@ -177,6 +177,8 @@ void TUnivModuleAboutForm::Dispatch(TvgMessage& Message)
 {
     if (Message.Msg == UM_TEXTS_CHANGED)
         ApplyTexts();
+    else
+        TvgForm::Dispatch(Message);
 }
 
 void TUnivModuleAboutForm::ApplyTexts()

@@ -1,11 +1,30 @@
-// Registers the universal-module dialogs and their about box (ScreenRegistry.h). The state and
-// command dialogs are not built yet: their slots create no form and what leads there stays disabled.
+// Registers the universal-module dialogs and their about box (ScreenRegistry.h) and offers the
+// module list their Execute.
 #include "Screens.h"
+#include "UnivCommandModuleConfigForm.h"
 #include "UnivContactorModuleConfigForm.h"
 #include "UnivModuleAboutForm.h"
+#include "UnivStateModuleConfigForm.h"
 
 void RegisterUnivModuleDialogs()
 {
+    RegisterScreenForm<TUnivCommandModuleConfigForm>(TScreenSlot::UnivCommandModuleConfig);
+    RegisterScreenForm<TUnivStateModuleConfigForm>(TScreenSlot::UnivStateModuleConfig);
     RegisterScreenForm<TUnivContactorModuleConfigForm>(TScreenSlot::UnivContactorModuleConfig);
     RegisterScreenForm<TUnivModuleAboutForm>(TScreenSlot::UnivModuleAbout);
+    // Kind 0 state, 1 command, 2 contactor; -1 (nothing chosen) for a kind without a dialog.
+    PageCalls.ConfigureUniversal = [](int kind, int mode) -> int {
+        if (kind == 0)
+            if (auto* f = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig)))
+                return f->Execute(mode);
+        if (kind == 1)
+            if (auto* f =
+                    dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig)))
+                return f->Execute(mode);
+        if (kind == 2)
+            if (auto* f = dynamic_cast<TUnivContactorModuleConfigForm*>(
+                    ScreenForm(TScreenSlot::UnivContactorModuleConfig)))
+                return f->Execute(mode);
+        return -1;
+    };
 }

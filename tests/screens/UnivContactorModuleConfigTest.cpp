@@ -150,6 +150,28 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
     EXPECT_FALSE(form->Visible());
 }
 
+TEST_F(UnivContactorModuleConfig, HalvesAndOkTakeTheMouse)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    Config.BrandKey = "tessmor";
+    TUnivContactorModuleConfigForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
+        [&] {
+            int x = 0, y = 0;
+            TvgRadioButton* hold = form->BitRadio(0, 1);
+            ASSERT_TRUE(hold && gui::CentreOf(*form->vgScene, *hold, x, y));
+            gui::Click(*form->Window(), x, y);
+            ASSERT_TRUE(gui::WaitFor([form] { return form->ConfigBits() == 3; }, 2000));
+            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+        }();
+        // A step that failed leaves the dialog open: closed here rather than by the watchdog.
+        if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+    });
+    EXPECT_EQ(form->Execute(2), 3);
+}
+
 TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
 {
     Start({"-nosplash"});

@@ -1,0 +1,423 @@
+#include "UnivCommandModuleConfigForm.h"
+
+#include <array>
+#include <iterator>
+
+#include "MainForm.h"
+#include "UiTextHandler.h"
+#include "UnivConfigTiles.h"
+#include "UnivModuleAboutForm.h"
+#include "vg_boxes.h"
+#include "vg_brush.h"
+#include "vg_buttons.h"
+#include "vg_path.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_shapes.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_text_image.h"
+
+TUnivCommandModuleConfigForm* UnivCommandModuleConfigForm = nullptr;
+
+using namespace univcfg;
+
+namespace {
+
+constexpr int kGenericPage = 1;
+constexpr uint32_t kGenericColour = 0xFF738A9E, kUnsupportedColour = 0xFFADADAD, kUnlit = 0xFF797979;
+
+const TCategoryRow kCategories[] = {
+    {"GenericCommandCategoryPanel", 0xFF738A9E, "GenericCommandPathObject", 1},
+    {"BreakerCommandCategoryPanel", 0xFF9E7673, "BreakerCommandPathObject", 2},
+    {"ContactorCommandCategoryPanel", 0xFF839E9D, "ContactorCommandPathObject", 3},
+};
+const struct {
+    const char* Key;
+    const char* Default;
+} kCategoryTexts[] = {
+    {"GenericCommand", "Generic\ncommand"},
+    {"BreakerCommand", "Breaker\ncommand"},
+    {"ContactorCommand", "Contactor\ncommand"},
+};
+
+const TConfigRow kConfigs[] = {
+    {"DsConfigPanel", 0xFFAB967D, "DefaultSettingsPathObject", 255, 0, 0, "DefaultSettings", "Default\nsettings"},
+    {"GcConfigPanel", 0xFF738A9E, nullptr, 0, 1, 0, nullptr, nullptr},
+    {"Bc12ConfigPanel", 0xFF9E7673, nullptr, 12, 2, 0, "BreakerCommand12", "Hold\nindipendent"},
+    {"Bc13ConfigPanel", 0xFF9E7673, nullptr, 13, 2, 0, "BreakerCommand13", "Impulsive\nindipendent"},
+    {"Bc14ConfigPanel", 0xFF9E7673, nullptr, 14, 2, 0, "BreakerCommand14", "Impulsive\nlocked"},
+    {"Bc15ConfigPanel", 0xFF9E7673, nullptr, 15, 2, 2, "BreakerCommand15", "Hold\nlocked"},
+    {"Cc3ConfigPanel", 0xFF839E9D, nullptr, 3, 3, 0, "ContactorCommand3", "Relay"},
+    {"Cc4ConfigPanel", 0xFF839E9D, nullptr, 4, 3, 0, "ContactorCommand4", "Contactor"},
+};
+
+// Row 0 is the fallback of a combination the module does not accept.
+struct TGenericRow {
+    int Mode;
+    int Pattern;
+};
+const TGenericRow kGeneric[10] = {
+    {-1, 0x0000}, {1, 0x0000}, {2, 0x0010}, {5, 0x1100}, {6, 0x1110},
+    {7, 0x1101},  {8, 0x1000}, {9, 0x1010}, {10, 0x1011}, {11, 0x1001},
+};
+
+const std::array<std::string, 4>& PageTitles()
+{
+    static const std::array<std::string, 4> titles = {
+        TextHandler.GetText(kSection, "CommandTitle", "Universal command module configuration"),
+        TextHandler.GetText(kSection, "GenericCommandTitle", "Generic command module configuration"),
+        TextHandler.GetText(kSection, "BreakerCommandTitle", "Breaker command module configuration"),
+        TextHandler.GetText(kSection, "ContactorCommandTitle", "Contactor command module configuration"),
+    };
+    return titles;
+}
+
+// The unlit LED of the result tile, as its style gives it.
+void FillUnlit(TvgPanel* tile, const char* part)
+{
+    auto* led = tile ? dynamic_cast<TvgShape*>(tile->FindResource(part)) : nullptr;
+    if (!led)
+        return;
+    auto* style = dynamic_cast<TvgObject*>(FindObjectByResourceName("PanelUnivCfgConfigurableStyle"));
+    auto* styleLed = style ? dynamic_cast<TvgShape*>(style->FindResource("led1")) : nullptr;
+    if (styleLed)
+        led->Fill().Assign(styleLed->Fill());
+    else
+        led->Fill().SetSolidColor(kUnlit);
+}
+
+}  // namespace
+
+const TClassInfo& TUnivCommandModuleConfigForm::StaticClassInfo()
+{
+    static const TClassInfo info("TUnivCommandModuleConfigForm", &TvgForm::StaticClassInfo(),
+                                 TComponent::Factory<TUnivCommandModuleConfigForm>());
+    return info;
+}
+
+TUnivCommandModuleConfigForm::TUnivCommandModuleConfigForm(TComponent* AOwner) : TvgForm(AOwner)
+{
+    UnivCommandModuleConfigForm = this;
+    BindMember("vgScene", vgScene);
+    BindMember("Root", Root);
+    BindMember("Background", Background);
+    BindMember("TabControl", TabControl);
+    BindMember("OkButton", OkButton);
+    BindMember("BackButton", BackButton);
+    BindMember("GcConfigPanel", GcConfigPanel);
+    BindMember("GcRadioButton", GcRadioButton);
+    BindMember("GcRelaysRelationLabel", GcRelaysRelationLabel);
+    BindMember("GcRelayCommandLabel", GcRelayCommandLabel);
+    BindMember("GcRelay1Label", GcRelay1Label);
+    BindMember("GcRelay2Label", GcRelay2Label);
+    BindMember("GcRelaysIndipendentRadioButton", GcRelaysIndipendentRadioButton);
+    BindMember("GcRelaysLockedRadioButton", GcRelaysLockedRadioButton);
+    BindMember("GcRelayCommandHoldRadioButton", GcRelayCommandHoldRadioButton);
+    BindMember("GcRelayCommandImpulsiveRadioButton", GcRelayCommandImpulsiveRadioButton);
+    BindMember("GcRelay1NoRadioButton", GcRelay1NoRadioButton);
+    BindMember("GcRelay1NcRadioButton", GcRelay1NcRadioButton);
+    BindMember("GcRelay2NoRadioButton", GcRelay2NoRadioButton);
+    BindMember("GcRelay2NcRadioButton", GcRelay2NcRadioButton);
+    SetLayered(true);
+    OnCreate = [this](TPersistent*) {
+        if (MainForm)
+            vgScene->SetStyle(MainForm->vgResources);
+        Root->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
+        Background->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
+        for (int r = 0; r < int(std::size(kCategories)); ++r)
+            if (TvgPanel* tile = Tile(kCategories[r].Tile))
+                tile->OnApplyResource = [this, r](TPersistent*) {
+                    StyleCategory(r);
+                    ApplyTileTexts(r);
+                };
+        for (int r = 0; r < int(std::size(kConfigs)); ++r)
+            if (TvgPanel* tile = Tile(kConfigs[r].Tile))
+                tile->OnApplyResource = [this, r](TPersistent*) {
+                    StyleConfig(r);
+                    ApplyTileTexts(int(std::size(kCategories)) + r);
+                    if (r == 1 && TabControl->ItemIndex() == kGenericPage)
+                        GenericCommandRadioButtonChange(GcRadioButton);
+                };
+        for (int k = 0; k < 4; ++k)
+            for (int o = 0; o < 2; ++o)
+                if (TvgRadioButton* radio = PairRadio(k, o))
+                    radio->OnChange = [this](TPersistent* s) { GenericCommandRadioButtonChange(s); };
+        TabControl->OnChange = [this](TPersistent* s) { TabControlChange(s); };
+        BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
+        OkButton->OnClick = [this](TPersistent* s) { OkButtonClick(s); };
+        GcRadioButton->SetGroupName(kConfigGroup);
+        RootApplyResource(Root);
+        ApplyTexts();
+    };
+}
+
+TUnivCommandModuleConfigForm::~TUnivCommandModuleConfigForm()
+{
+    if (UnivCommandModuleConfigForm == this)
+        UnivCommandModuleConfigForm = nullptr;
+}
+
+TvgPanel* TUnivCommandModuleConfigForm::Tile(const std::string& name)
+{
+    return dynamic_cast<TvgPanel*>(FindComponent(name));
+}
+
+TvgRadioButton* TUnivCommandModuleConfigForm::PairRadio(int k, int option) const
+{
+    TvgRadioButton* const radios[4][2] = {
+        {GcRelaysIndipendentRadioButton, GcRelaysLockedRadioButton},
+        {GcRelayCommandHoldRadioButton, GcRelayCommandImpulsiveRadioButton},
+        {GcRelay1NoRadioButton, GcRelay1NcRadioButton},
+        {GcRelay2NoRadioButton, GcRelay2NcRadioButton},
+    };
+    return k >= 0 && k < 4 && (option == 0 || option == 1) ? radios[k][option] : nullptr;
+}
+
+TvgRadioButton* TUnivCommandModuleConfigForm::FindCheckedConfig()
+{
+    return univcfg::FindCheckedConfig(this);
+}
+
+void TUnivCommandModuleConfigForm::StyleCategory(int row)
+{
+    const TCategoryRow& c = kCategories[row];
+    StyleCategoryTile(Tile(c.Tile), c.Colour, c.Page, dynamic_cast<TvgPathObject*>(FindComponent(c.Icon)),
+                      [this](TPersistent* s) { CategoryClick(s); });
+}
+
+void TUnivCommandModuleConfigForm::StyleConfig(int row)
+{
+    const TConfigRow& c = kConfigs[row];
+    StyleConfigTile(Tile(c.Tile), c.Colour, c.Mode, c.Page, c.Leds,
+                    c.Icon ? dynamic_cast<TvgPathObject*>(FindComponent(c.Icon)) : nullptr);
+}
+
+void TUnivCommandModuleConfigForm::StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page,
+                                                   int ledPattern, TvgPathObject* icon)
+{
+    tile = Styled(tile, "background");
+    if (!tile)
+        return;
+    SetPartColour(tile, "background", colour);
+    if (auto* about = dynamic_cast<TvgCustomButton*>(tile->FindResource("aboutbutton"))) {
+        about->Tag = mode;
+        about->OnClick = [this](TPersistent* s) { AboutClick(s); };
+    }
+    if (auto* radio = dynamic_cast<TvgRadioButton*>(tile->FindResource("configradiobutton"))) {
+        radio->SetGroupName(kConfigGroup);
+        radio->Tag = mode;
+        radio->TagFloat = float(page);
+        radio->OnClick = [this](TPersistent* s) { ConfigClick(s); };
+    }
+    SetPartIcon(tile, "icon", icon);
+    if (tile->FindResource("led1") && tile->FindResource("led2")) {
+        FillPart(tile, "led1", (ledPattern & 1) ? "ledred" : "ledgreen");
+        FillPart(tile, "led2", (ledPattern & 2) ? "ledred" : "ledgreen");
+    }
+}
+
+void TUnivCommandModuleConfigForm::RootApplyResource(TPersistent*)
+{
+    for (int r = 0; r < int(std::size(kCategories)); ++r)
+        StyleCategory(r);
+    for (int r = 0; r < int(std::size(kConfigs)); ++r)
+        StyleConfig(r);
+    Background->SetBinding("closebutton", MethodToVariant([this](TPersistent* s) { CloseButtonClick(s); }, this));
+    Background->SetBinding("caption", TVariant(FCaption));
+}
+
+void TUnivCommandModuleConfigForm::Dispatch(TvgMessage& Message)
+{
+    if (Message.Msg == UM_TEXTS_CHANGED)
+        ApplyTexts();
+    else
+        TvgForm::Dispatch(Message);
+}
+
+void TUnivCommandModuleConfigForm::ApplyTileTexts(int r)
+{
+    const int categories = int(std::size(kCategories));
+    if (r < categories) {
+        TvgPanel* tile = Tile(kCategories[r].Tile);
+        SetPartText(tile, "text", TextHandler.GetText(kSection, kCategoryTexts[r].Key, kCategoryTexts[r].Default));
+        SetPartText(tile, "selectbutton", TextHandler.GetText(kSection, "SelectButton", "Select"));
+        return;
+    }
+    const TConfigRow& c = kConfigs[r - categories];
+    if (!c.TextKey)
+        return;  // the result tile: its text is the generic-command page's
+    TvgPanel* tile = Tile(c.Tile);
+    SetPartText(tile, "text", TextHandler.GetText(kSection, c.TextKey, c.TextDefault));
+    if (c.Page >= 2)
+        SetPartText(tile, "aboutbutton", TextHandler.GetText(kSection, "AboutButton", "About"));
+}
+
+void TUnivCommandModuleConfigForm::ApplyTexts()
+{
+    for (int r = 0; r < int(std::size(kCategories) + std::size(kConfigs)); ++r)
+        ApplyTileTexts(r);
+    const struct {
+        TvgLabel* Label;
+        const char *Key, *Default, *HintKey;
+    } labels[] = {
+        {GcRelaysRelationLabel, "GcRelaysRelation", "Relays relation", "GcRelaysRelationHint"},
+        {GcRelayCommandLabel, "GcRelayCommand", "Command relay 1-2", "GcRelayCommandHint"},
+        {GcRelay1Label, "GcRelay1", "Relay 1", "GcRelay1Hint"},
+        {GcRelay2Label, "GcRelay2", "Relay 2", "GcRelay2Hint"},
+    };
+    for (const auto& l : labels) {
+        l.Label->SetText(TextHandler.GetText(kSection, l.Key, l.Default));
+        if (auto* hint = dynamic_cast<TvgVisualObject*>(l.Label->FindResource("hint"))) {
+            hint->SetHint(TextHandler.GetText(kSection, l.HintKey, l.Default));
+            hint->SetShowHint(true);
+        }
+    }
+    const struct {
+        TvgRadioButton* Radio;
+        const char *Key, *Default;
+    } radios[] = {
+        {GcRelaysIndipendentRadioButton, "GcRelaysIndipendent", "Indipendent"},
+        {GcRelaysLockedRadioButton, "GcRelaysLocked", "Locked"},
+        {GcRelayCommandHoldRadioButton, "GcRelayCommandHold", "Hold"},
+        {GcRelayCommandImpulsiveRadioButton, "GcRelayCommandImpulsive", "Impulsive"},
+        {GcRelay1NoRadioButton, "GcRelayNO", "Normally open"},
+        {GcRelay2NoRadioButton, "GcRelayNO", "Normally open"},
+        {GcRelay1NcRadioButton, "GcRelayNC", "Normally closed"},
+        {GcRelay2NcRadioButton, "GcRelayNC", "Normally closed"},
+    };
+    for (const auto& r : radios)
+        r.Radio->SetText(TextHandler.GetText(kSection, r.Key, r.Default));
+    OkButton->SetText(TextHandler.GetText(kSection, "OkButton", "OK"));
+    BackButton->SetText(TextHandler.GetText(kSection, "BackButton", "Back"));
+}
+
+void TUnivCommandModuleConfigForm::Prepare(int mode)
+{
+    FGivenMode = mode == 255 || (mode >= 0 && mode <= 15) ? mode : 255;
+    TvgRadioButton* remembered = GcRadioButton;
+    int page = kGenericPage;
+    for (TvgPanel* tile : ConfigTiles(this)) {
+        TvgRadioButton* radio = ConfigRadio(tile);
+        if (!radio)
+            continue;
+        radio->SetIsChecked(false);
+        // The mode as given, not the clamped one: 20 matches no tile.
+        if (radio->Tag == mode) {
+            remembered = radio;
+            page = PageOf(radio);
+        }
+    }
+    // Checking a button of the group unchecks every other: this one alone is chosen.
+    remembered->SetIsChecked(true);
+    TabControl->SetItemIndex(page);
+    TabControlChange(TabControl);
+}
+
+int TUnivCommandModuleConfigForm::Execute(int mode)
+{
+    Prepare(mode);
+    return ShowModal() == mrOk ? FChosenMode : -1;
+}
+
+void TUnivCommandModuleConfigForm::TabControlChange(TPersistent*)
+{
+    const int page = TabControl->ItemIndex();
+    const auto& titles = PageTitles();
+    FCaption = page >= 0 && page < int(titles.size()) ? titles[size_t(page)] : std::string();
+    Background->SetBinding("caption", TVariant(FCaption));
+    BackButton->SetVisible(page != 0);
+    if (page == kGenericPage) {
+        GenericCommandRadioButtonChange(nullptr);
+    } else {
+        TvgRadioButton* chosen = FindCheckedConfig();
+        OkButton->SetEnabled(chosen && PageOf(chosen) == page);
+    }
+    ShowChecks(this);
+}
+
+void TUnivCommandModuleConfigForm::GenericCommandRadioButtonChange(TPersistent* Sender)
+{
+    if (!Sender) {
+        // The page shows the given mode afresh whenever it comes up.
+        const TGenericRow* given = &kGeneric[0];
+        for (int r = 1; r < 10; ++r)
+            if (kGeneric[r].Mode == FGivenMode)
+                given = &kGeneric[r];
+        for (int k = 0; k < 4; ++k)
+            if (TvgRadioButton* radio = PairRadio(k, (given->Pattern >> (4 * k)) & 0xF ? 1 : 0))
+                radio->SetIsChecked(true);
+    }
+    int pattern = 0;
+    for (int k = 0; k < 4; ++k)
+        if (TvgRadioButton* second = PairRadio(k, 1); second && second->IsChecked())
+            pattern |= 1 << (4 * k);
+    int row = 0;
+    for (int r = 1; r < 10 && row == 0; ++r)
+        if (kGeneric[r].Pattern == pattern)
+            row = r;
+    FChosenMode = kGeneric[row].Mode;
+    ShowGenericResult(row, pattern);
+}
+
+void TUnivCommandModuleConfigForm::ShowGenericResult(int row, int pattern)
+{
+    TvgPanel* tile = Styled(GcConfigPanel, "background");
+    auto* icon = tile ? dynamic_cast<TvgVisualObject*>(tile->FindResource("icon")) : nullptr;
+    if (row > 0) {
+        SetPartText(tile, "text", TextHandler.GetText(kSection, "GcConfiguredSettings", "Configured settings"));
+        SetPartColour(tile, "background", kGenericColour);
+        auto* drawing = dynamic_cast<TvgPathObject*>(FindComponent("Gc" + std::to_string(kGeneric[row].Mode) + "PathObject"));
+        SetPartIcon(tile, "icon", drawing);
+        if (icon)
+            icon->SetVisible(drawing != nullptr);
+        FillPart(tile, "led1", (pattern & 0x0100) ? "ledred" : "ledgreen");
+        FillPart(tile, "led2", (pattern & 0x1000) ? "ledred" : "ledgreen");
+        OkButton->SetEnabled(true);
+    } else {
+        SetPartText(tile, "text", TextHandler.GetText(kSection, "UnsupportedSettings", "Unsupported settings"));
+        SetPartColour(tile, "background", kUnsupportedColour);
+        if (icon)
+            icon->SetVisible(false);
+        FillUnlit(tile, "led1");
+        FillUnlit(tile, "led2");
+        OkButton->SetEnabled(false);
+    }
+}
+
+void TUnivCommandModuleConfigForm::CategoryClick(TPersistent* Sender)
+{
+    if (auto* part = dynamic_cast<TvgObject*>(Sender))
+        TabControl->SetItemIndex(int(part->Tag));
+}
+
+void TUnivCommandModuleConfigForm::AboutClick(TPersistent* Sender)
+{
+    if (auto* part = dynamic_cast<TvgObject*>(Sender); part && UnivModuleAboutForm)
+        UnivModuleAboutForm->ShowMode(1, int(part->Tag));
+}
+
+void TUnivCommandModuleConfigForm::ConfigClick(TPersistent*)
+{
+    OkButton->SetEnabled(true);
+}
+
+void TUnivCommandModuleConfigForm::BackButtonClick(TPersistent*)
+{
+    TabControl->SetItemIndex(0);
+}
+
+void TUnivCommandModuleConfigForm::OkButtonClick(TPersistent*)
+{
+    // On the generic-command page the page's own result stands.
+    if (TabControl->ItemIndex() != kGenericPage) {
+        TvgRadioButton* chosen = FindCheckedConfig();
+        FChosenMode = chosen ? int(chosen->Tag) : -1;
+    }
+    SetModalResult(mrOk);
+}
+
+void TUnivCommandModuleConfigForm::CloseButtonClick(TPersistent*)
+{
+    SetModalResult(mrCancel);
+}

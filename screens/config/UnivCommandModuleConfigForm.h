@@ -1,0 +1,80 @@
+#pragma once
+// The configuration of a universal command module: breaker and contactor command modes as tiles,
+// the default settings tile, and a page where four two-way choices make one of nine generic
+// command modes. OK returns the chosen mode.
+#include <string>
+
+#include "vg_form.h"
+
+class TvgScene;
+class TvgBackground;
+class TvgTabControl;
+class TvgPathButton;
+class TvgRadioButton;
+class TvgLabel;
+class TvgPanel;
+class TvgPathObject;
+
+class TUnivCommandModuleConfigForm : public TvgForm {
+    VG_DECLARE_CLASS
+public:
+    explicit TUnivCommandModuleConfigForm(TComponent* AOwner);
+    ~TUnivCommandModuleConfigForm() override;
+
+    TvgScene* vgScene = nullptr;
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgTabControl* TabControl = nullptr;
+    TvgPathButton* OkButton = nullptr;
+    TvgPathButton* BackButton = nullptr;
+    TvgPanel* GcConfigPanel = nullptr;
+    TvgRadioButton* GcRadioButton = nullptr;
+    TvgLabel* GcRelaysRelationLabel = nullptr;
+    TvgLabel* GcRelayCommandLabel = nullptr;
+    TvgLabel* GcRelay1Label = nullptr;
+    TvgLabel* GcRelay2Label = nullptr;
+    TvgRadioButton* GcRelaysIndipendentRadioButton = nullptr;
+    TvgRadioButton* GcRelaysLockedRadioButton = nullptr;
+    TvgRadioButton* GcRelayCommandHoldRadioButton = nullptr;
+    TvgRadioButton* GcRelayCommandImpulsiveRadioButton = nullptr;
+    TvgRadioButton* GcRelay1NoRadioButton = nullptr;
+    TvgRadioButton* GcRelay1NcRadioButton = nullptr;
+    TvgRadioButton* GcRelay2NoRadioButton = nullptr;
+    TvgRadioButton* GcRelay2NcRadioButton = nullptr;
+
+    // Chooses a mode modally; the chosen mode on OK, else -1.
+    int Execute(int mode);
+    // Execute's preparation alone (tests look at the dialog without its modal run).
+    void Prepare(int mode);
+    int GivenMode() const { return FGivenMode; }
+    int ChosenMode() const { return FChosenMode; }
+    TvgPanel* Tile(const std::string& name);
+    // The radio button of the option (0 first, 1 second) of the pair k (0..3).
+    TvgRadioButton* PairRadio(int k, int option) const;
+
+    void Dispatch(TvgMessage& Message) override;
+    void ApplyTexts();
+    void RootApplyResource(TPersistent* Sender);
+    void TabControlChange(TPersistent* Sender);
+    void GenericCommandRadioButtonChange(TPersistent* Sender);
+    void BackButtonClick(TPersistent* Sender);
+    void OkButtonClick(TPersistent* Sender);
+    void CloseButtonClick(TPersistent* Sender);
+    void CategoryClick(TPersistent* Sender);
+    void AboutClick(TPersistent* Sender);
+    void ConfigClick(TPersistent* Sender);
+
+    TvgRadioButton* FindCheckedConfig();
+
+private:
+    void StyleCategory(int row);
+    void StyleConfig(int row);
+    void StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page, int ledPattern, TvgPathObject* icon);
+    void ApplyTileTexts(int row);
+    void ShowGenericResult(int row, int pattern);
+    int FGivenMode = 255;
+    int FChosenMode = -1;
+    std::string FCaption;
+};
+
+extern TUnivCommandModuleConfigForm* UnivCommandModuleConfigForm;

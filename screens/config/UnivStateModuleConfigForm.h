@@ -1,0 +1,70 @@
+#pragma once
+// The configuration of a universal state module: the state modes as tiles on five category pages,
+// plus the default settings and general tripped tiles of the main page. One tile is chosen at a
+// time in the whole dialog; OK returns its mode.
+#include <string>
+
+#include "vg_form.h"
+
+class TvgScene;
+class TvgBackground;
+class TvgTabControl;
+class TvgPathButton;
+class TvgRadioButton;
+class TvgPanel;
+class TvgPath;
+class TvgText;
+class TvgPathObject;
+
+class TUnivStateModuleConfigForm : public TvgForm {
+    VG_DECLARE_CLASS
+public:
+    explicit TUnivStateModuleConfigForm(TComponent* AOwner);
+    ~TUnivStateModuleConfigForm() override;
+
+    TvgScene* vgScene = nullptr;
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgTabControl* TabControl = nullptr;
+    TvgPathButton* OkButton = nullptr;
+    TvgPathButton* BackButton = nullptr;
+    TvgRadioButton* NoConfigRadioButton = nullptr;
+    TvgPath* LedLegendOnPath = nullptr;
+    TvgPath* LedLegendOffPath = nullptr;
+    TvgPath* LedLegendBlinkPath = nullptr;
+    TvgText* LedLegendOnText = nullptr;
+    TvgText* LedLegendOffText = nullptr;
+    TvgText* LedLegendBlinkText = nullptr;
+
+    // Chooses a mode modally, opened on the tile of mode; the chosen mode on OK, else -1.
+    int Execute(int mode);
+    // Execute's preparation alone (tests look at the dialog without its modal run).
+    void Prepare(int mode);
+    int ChosenMode() const { return FChosenMode; }
+    // The tile of a configuration row, by its name.
+    TvgPanel* Tile(const std::string& name);
+
+    void Dispatch(TvgMessage& Message) override;
+    void ApplyTexts();
+    void RootApplyResource(TPersistent* Sender);
+    void TabControlChange(TPersistent* Sender);
+    void BackButtonClick(TPersistent* Sender);
+    void OkButtonClick(TPersistent* Sender);
+    void CloseButtonClick(TPersistent* Sender);
+    void CategoryClick(TPersistent* Sender);
+    void AboutClick(TPersistent* Sender);
+    void ConfigClick(TPersistent* Sender);
+
+    TvgRadioButton* FindCheckedConfig();
+
+private:
+    void StyleCategory(int row);
+    void StyleConfig(int row);
+    void StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page, int ledPattern, TvgPathObject* icon);
+    void StyleLegend();
+    void ApplyTileTexts(int row);
+    int FChosenMode = -1;
+    std::string FCaption;
+};
+
+extern TUnivStateModuleConfigForm* UnivStateModuleConfigForm;

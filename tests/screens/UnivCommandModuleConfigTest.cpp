@@ -1,0 +1,299 @@
+// The universal command module dialog: the page and tile Execute opens on, the generic-command
+// pairs and their result tile, the results, the about button; PageCalls reaching the dialogs.
+#include <gtest/gtest.h>
+
+#include "MainForm.h"
+#include "PageCalls.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "UiTextHandler.h"
+#include "UnivCommandModuleConfigForm.h"
+#include "UnivConfigTiles.h"
+#include "UnivModuleAboutForm.h"
+#include "vg_animation.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_path.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_shapes.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_text_image.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFEF1923, kGreen = 0xFF23B14D, kUnlit = 0xFF797979;
+
+class UnivCommandModuleConfig : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ResetScreenSlots();
+        RegisterUnivModuleDialogs();
+        InstallScreenSlots();
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+    }
+    TUnivCommandModuleConfigForm* StartForm()
+    {
+        Start({"-nosplash"});
+        WaitForMenu();
+        return dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig));
+    }
+    static int Chosen(TUnivCommandModuleConfigForm* f)
+    {
+        TvgRadioButton* r = f->FindCheckedConfig();
+        return r ? int(r->Tag) : -1;
+    }
+    // The four pairs as a pattern (nibble k 1 = second option).
+    static int Pairs(TUnivCommandModuleConfigForm* f)
+    {
+        int pattern = 0;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NE(f->PairRadio(k, 0)->IsChecked(), f->PairRadio(k, 1)->IsChecked()) << "pair " << k;
+            if (f->PairRadio(k, 1)->IsChecked()) pattern |= 1 << (4 * k);
+        }
+        return pattern;
+    }
+    static void Pick(TUnivCommandModuleConfigForm* f, int k, int option)
+    {
+        f->PairRadio(k, option)->SetIsChecked(true);
+    }
+    static uint32_t Colour(TvgPanel* tile, const char* part)
+    {
+        auto* s = dynamic_cast<TvgShape*>(tile->FindResource(part));
+        return s ? s->Fill().GetSolidColor() : 0;
+    }
+    static std::string Text(TvgPanel* tile)
+    {
+        auto* t = dynamic_cast<TvgText*>(tile->FindResource("text"));
+        return t ? t->Text() : "<none>";
+    }
+    static std::string Caption(TUnivCommandModuleConfigForm* f)
+    {
+        return f->Background->GetBinding("caption").ToString();
+    }
+    static void Shot(TUnivCommandModuleConfigForm* f, const char* name)
+    {
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        const uint64_t passes = f->vgScene->PassCount();
+        f->vgScene->InvalidateWhole();
+        gui::WaitFor([&] { return f->vgScene->PassCount() > passes; });
+        gui::SavePng(gui::Composed(*f->Window()), gui::ArtefactDir() / name);
+    }
+};
+
+TEST_F(UnivCommandModuleConfig, ExecuteOpensOnThePageOfTheMode)
+{
+    TUnivCommandModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        int mode;
+        int given;
+        int page;
+        int chosenTile;  // -1 none
+        int pairs;       // on page 1
+        int chosenMode;  // on page 1
+        const char* caption;
+    } cases[] = {
+        {7, 7, 1, -1, 0x1101, 7, "Generic command module configuration"},
+        {0, 0, 1, -1, 0x0000, 1, "Generic command module configuration"},
+        {1, 1, 1, -1, 0x0000, 1, "Generic command module configuration"},
+        {20, 255, 1, -1, 0x0000, 1, "Generic command module configuration"},
+        {10, 10, 1, -1, 0x1011, 10, "Generic command module configuration"},
+        {255, 255, 0, 255, 0, 0, "Universal command module configuration"},
+        {15, 15, 2, 15, 0, 0, "Breaker command module configuration"},
+        {3, 3, 3, 3, 0, 0, "Contactor command module configuration"},
+        {-5, 255, 1, -1, 0x0000, 1, "Generic command module configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        form->Prepare(c.mode);
+        EXPECT_EQ(form->GivenMode(), c.given);
+        EXPECT_EQ(form->TabControl->ItemIndex(), c.page);
+        EXPECT_EQ(Chosen(form), c.chosenTile);
+        EXPECT_EQ(form->BackButton->Visible(), c.page != 0);
+        EXPECT_EQ(Caption(form), c.caption);
+        EXPECT_TRUE(form->OkButton->Enabled());
+        if (c.page == 1) {
+            EXPECT_EQ(Pairs(form), c.pairs);
+            EXPECT_EQ(form->ChosenMode(), c.chosenMode);
+            EXPECT_EQ(Text(form->GcConfigPanel), "Configured settings");
+        }
+    }
+    // Mode 7: the icon of mode 7 and both LEDs red; mode 1 both green.
+    form->Prepare(7);
+    auto* icon = dynamic_cast<TvgPath*>(form->GcConfigPanel->FindResource("icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->Visible());
+    EXPECT_EQ(icon->Data().Resource(), dynamic_cast<IvgPathSource*>(form->FindComponent("Gc7PathObject")));
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kRed);
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kRed);
+    form->Prepare(1);
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kGreen);
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kGreen);
+    EXPECT_EQ(Colour(form->GcConfigPanel, "background"), 0xFF738A9Eu);
+
+    // The hold-locked breaker tile: R1 green, R2 red.
+    TvgPanel* bc15 = form->Tile("Bc15ConfigPanel");
+    EXPECT_EQ(Colour(bc15, "led1"), kGreen);
+    EXPECT_EQ(Colour(bc15, "led2"), kRed);
+    EXPECT_EQ(Text(bc15), "Hold\nlocked");
+
+    // After 13 was chosen, 0 leaves no tile chosen on the breaker command page.
+    form->Prepare(13);
+    EXPECT_EQ(Chosen(form), 13);
+    form->Prepare(0);
+    form->TabControl->SetItemIndex(2);
+    EXPECT_EQ(Chosen(form), -1);
+    EXPECT_FALSE(form->OkButton->Enabled());
+}
+
+TEST_F(UnivCommandModuleConfig, GenericPairsGiveTheModeOrUnsupported)
+{
+    TUnivCommandModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    form->Prepare(1);
+    // Locked with both relays normally open is not accepted.
+    Pick(form, 0, 1);
+    EXPECT_EQ(form->ChosenMode(), -1);
+    EXPECT_EQ(Text(form->GcConfigPanel), "Unsupported settings");
+    EXPECT_EQ(Colour(form->GcConfigPanel, "background"), 0xFFADADADu);
+    EXPECT_FALSE(dynamic_cast<TvgVisualObject*>(form->GcConfigPanel->FindResource("icon"))->Visible());
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kUnlit);
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kUnlit);
+    EXPECT_FALSE(form->OkButton->Enabled());
+    // Relay 2 normally closed then gives 11.
+    Pick(form, 3, 1);
+    EXPECT_EQ(form->ChosenMode(), 11);
+    EXPECT_TRUE(form->OkButton->Enabled());
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led1"), kGreen);
+    EXPECT_EQ(Colour(form->GcConfigPanel, "led2"), kRed);
+    // Every pattern: the nine accepted ones give their mode, the seven others nothing.
+    const std::pair<int, int> accepted[] = {{0x0000, 1}, {0x0010, 2},  {0x1100, 5},  {0x1110, 6}, {0x1101, 7},
+                                            {0x1000, 8}, {0x1010, 9}, {0x1011, 10}, {0x1001, 11}};
+    for (int pattern = 0; pattern < 0x10000; pattern += 1) {
+        if (pattern & 0xEEEE) continue;
+        for (int k = 0; k < 4; ++k) Pick(form, k, (pattern >> (4 * k)) & 1);
+        int expected = -1;
+        for (auto [p, m] : accepted)
+            if (p == pattern) expected = m;
+        EXPECT_EQ(form->ChosenMode(), expected) << std::hex << pattern;
+        EXPECT_EQ(form->OkButton->Enabled(), expected >= 0) << std::hex << pattern;
+    }
+    // Leaving the page drops the changes: it shows the given mode again.
+    form->Prepare(9);
+    Pick(form, 1, 0);
+    EXPECT_EQ(form->ChosenMode(), 8);
+    form->BackButton->OnClick(form->BackButton);
+    EXPECT_EQ(form->TabControl->ItemIndex(), 0);
+    auto* select = dynamic_cast<TvgCustomButton*>(form->Tile("GenericCommandCategoryPanel")->FindResource("selectbutton"));
+    ASSERT_TRUE(select && select->OnClick);
+    select->OnClick(select);
+    EXPECT_EQ(form->TabControl->ItemIndex(), 1);
+    EXPECT_EQ(Pairs(form), 0x1010);
+    EXPECT_EQ(form->ChosenMode(), 9);
+}
+
+TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
+{
+    TUnivCommandModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    auto shown = [form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; };
+
+    gui::When(shown, [&] {
+        Shot(form, "univ-command-generic-7.png");
+        form->OkButton->OnClick(form->OkButton);
+    });
+    EXPECT_EQ(form->Execute(7), 7);
+
+    // Through the module list's call: an unsupported choice cannot be confirmed; the close element gives -1.
+    ASSERT_TRUE(PageCalls.ConfigureUniversal);
+    gui::When(shown, [&] {
+        Pick(form, 0, 1);
+        Pick(form, 3, 0);
+        Shot(form, "univ-command-unsupported.png");
+        EXPECT_FALSE(form->OkButton->Enabled());
+        form->CloseButtonClick(nullptr);
+    });
+    EXPECT_EQ(PageCalls.ConfigureUniversal(1, 11), -1);
+    EXPECT_EQ(PageCalls.ConfigureUniversal(7, 0), -1);
+
+    // A breaker tile chosen on its page: OK gives its mode.
+    gui::When(shown, [&] {
+        Shot(form, "univ-command-breaker.png");
+        TvgRadioButton* r = univcfg::ConfigRadio(form->Tile("Bc14ConfigPanel"));
+        ASSERT_TRUE(r && r->OnClick);
+        r->SetIsChecked(true);
+        r->OnClick(r);
+        form->OkButton->OnClick(form->OkButton);
+    });
+    EXPECT_EQ(form->Execute(15), 14);
+
+    gui::When(shown, [&] {
+        Shot(form, "univ-command-main.png");
+        form->OkButton->OnClick(form->OkButton);
+    });
+    EXPECT_EQ(form->Execute(255), 255);
+
+    // The about button of the tile of mode 3 opens the about box of command mode 3.
+    TUnivModuleAboutForm* about = UnivModuleAboutForm;
+    ASSERT_NE(about, nullptr);
+    form->Prepare(3);
+    auto* button = dynamic_cast<TvgCustomButton*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
+    ASSERT_TRUE(button && button->OnClick);
+    bool opened = false;
+    gui::When([about] { return about->Modal() && about->Window(); }, [&] {
+        opened = true;
+        EXPECT_EQ(about->Title1Label->Text(), "Contactor command");
+        about->CancelButtonClick(nullptr);
+    });
+    button->OnClick(button);
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(UnivCommandModuleConfig, MouseJourneyOnTheGenericPage)
+{
+    TUnivCommandModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
+        [&] {
+            ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelaysLockedRadioButton"));
+            ASSERT_TRUE(gui::WaitFor([form] { return !form->OkButton->Enabled(); }, 2000));
+            ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelay2NcRadioButton"));
+            ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+        }();
+        // A step that failed leaves the dialog open: closed here rather than by the watchdog.
+        if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+    });
+    EXPECT_EQ(form->Execute(1), 11);
+}
+
+TEST_F(UnivCommandModuleConfig, TextsFollowALanguageChange)
+{
+    TUnivCommandModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    form->Prepare(2);
+    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT"));
+    TvgMessage notice;
+    notice.Msg = UM_TEXTS_CHANGED;
+    form->Dispatch(notice);
+    EXPECT_EQ(form->GcRelay1NcRadioButton->Text(), "Normalmente chiuso");
+    EXPECT_EQ(form->GcRelayCommandLabel->Text(), "Comando relè 1-2");
+    EXPECT_EQ(Text(form->Tile("Cc4ConfigPanel")), "Contattore");
+    EXPECT_EQ(form->BackButton->Text(), "Indietro");
+    // The result tile's text is the page's, set when the pairs change.
+    EXPECT_EQ(Text(form->GcConfigPanel), "Configured settings");
+    Pick(form, 1, 0);
+    EXPECT_EQ(Text(form->GcConfigPanel), "Impostazioni configurate");
+}
+
+}  // namespace
