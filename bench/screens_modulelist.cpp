@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "../tests/fixtures/app/TestFiles.h"
 #include "Config.h"
 #include "FieldSimulator.h"
@@ -34,6 +36,14 @@
 #include "vg_text_controls.h"
 
 namespace {
+
+// CPU time of the calling (GUI) thread.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double NowMs()
 {
@@ -108,8 +118,8 @@ TEST_F(ModuleListBench, ReadAndTableAgainstTheJobsAlone)
         gui::PressKey(*PopupWindow(popup), vk::Return);
     });
     std::printf("\n== Read and table of the module-list page through the exact line, against the jobs alone\n");
-    std::printf("%8s %10s %10s %8s %10s %10s %6s %6s\n", "modules", "jobs ms", "page ms", "ratio", "jobs read",
-                "page read", "jobs x", "page x");
+    std::printf("%8s %10s %10s %8s %10s %10s %10s %10s %10s %6s %6s\n", "modules", "jobs ms", "page ms", "ratio", "jobs read",
+                "page read", "page rest", "paint", "paint cpu", "jobs x", "page x");
     for (const int n : {1, 16, 64, 192}) {
         Line field(n);
         const std::string port = field.line->PathA();
@@ -140,12 +150,16 @@ TEST_F(ModuleListBench, ReadAndTableAgainstTheJobsAlone)
         const double pageReadMs = NowMs() - start;
         page->ShowFirstTab();
         page->BeginSession(0, false);
+        const double pageShownMs = NowMs() - start;
+        const double cpu = ThreadCpuMs();
         gui::Settle();
+        const double paintCpuMs = ThreadCpuMs() - cpu;
         const double pageMs = NowMs() - start;
         const size_t pageExchanges = field.sim.Log().size();
         ASSERT_EQ(page->FieldStructure.Count(), uint32_t(n + 1));
-        std::printf("%8d %10.1f %10.1f %8.3f %10.1f %10.1f %6zu %6zu\n", n, jobsMs, pageMs, pageMs / jobsMs, jobsReadMs,
-                    pageReadMs, jobsExchanges, pageExchanges);
+        std::printf("%8d %10.1f %10.1f %8.3f %10.1f %10.1f %10.1f %10.1f %10.1f %6zu %6zu\n", n, jobsMs, pageMs,
+                    pageMs / jobsMs, jobsReadMs, pageReadMs, pageShownMs - pageReadMs, pageMs - pageShownMs, paintCpuMs,
+                    jobsExchanges, pageExchanges);
         std::fflush(stdout);
         MainForm->ShowMenu();
         gui::Settle();
@@ -179,21 +193,25 @@ TEST_F(ModuleListBench, AddressingResultsPerKeystrokeAt192Entries)
     ASSERT_GE(spins.size(), 100u);
 
     // Each keystroke types a digit into another module's box, as typing a new address does.
-    std::vector<double> handler, painted;
+    std::vector<double> handler, painted, paintCpu;
     for (size_t k = 0; k < 100; ++k) {
         TvgSpinBox* spin = spins[k];
         spin->SetText(std::to_string(5 + (k * 7) % 40));
         double start = NowMs();
         page->UsbAddressingSpinBoxesChangeTracking(spin);
         handler.push_back(NowMs() - start);
+        const double cpu = ThreadCpuMs();
         gui::Settle();
         painted.push_back(NowMs() - start);
+        paintCpu.push_back(ThreadCpuMs() - cpu);
     }
     std::sort(handler.begin(), handler.end());
     std::sort(painted.begin(), painted.end());
+    std::sort(paintCpu.begin(), paintCpu.end());
     std::printf("\n== UpdateAddressingResults at 192 entries, per keystroke (100 keystrokes)\n");
-    std::printf("handler: median %.2f ms, max %.2f ms; with the paint: median %.2f ms, max %.2f ms (goal < 16 ms)\n",
-                handler[50], handler.back(), painted[50], painted.back());
+    std::printf("handler: median %.2f ms, max %.2f ms (goal < 16 ms); until the loop is idle: median %.2f ms, max %.2f ms,"
+                " of which GUI-thread CPU median %.2f ms\n",
+                handler[50], handler.back(), painted[50], painted.back(), paintCpu[50]);
 }
 
 }  // namespace
