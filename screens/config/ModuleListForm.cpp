@@ -590,9 +590,16 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     auto readValues = [&] {
         std::vector<TModule*> failed;
         const bool ok = BusyWait(this, [&] { return ModuleSets.ReadValuesOnce(port, &failed); });
-        if (!ok)
-            ShowError(MainForm, UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
-                      {unsigned(failed.size())});
+        if (ok) return;
+        // A pass that never ran (a loop already running, or none could start) read no module at all.
+        size_t notRead = failed.size();
+        if (notRead == 0) {
+            ModuleSets.BeginRead();
+            for (const auto& set : ModuleSets.Sets) notRead += set->Modules.size();
+            ModuleSets.EndRead();
+        }
+        ShowError(MainForm, UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
+                  {unsigned(notRead)});
     };
     const char* writeKey = "WriteModulesError";
     const char* writeText = "Unable to write the configuration to the modules.\nError: %04X-%04X";

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../../../fixtures/app/TestFiles.h"
+#include "AppUpdaterThread.h"
 #include "Config.h"
 #include "FieldBench.h"
 #include "MainForm.h"
@@ -556,6 +557,37 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     EXPECT_EQ(page->HelpPage(), (help / "addressingprocedure.htm").string());
     EXPECT_NE(page->HelpWebBrowser->VisibleText().find("address"), std::string::npos);
     Picture("modulelist-help-callout");
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }));
+
+    // A page that is not HTML is shown as its text, navigated again at the next showing.
+    { std::ofstream(help / "addressingprocedure.htm") << "Plain words <not a tag\nsecond line"; }
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
+    EXPECT_NE(page->HelpWebBrowser->VisibleText().find("Plain words"), std::string::npos)
+        << page->HelpWebBrowser->VisibleText();
+}
+
+TEST_F(ModuleListPage, FirmwareFilesNoticeWarnsOnBothButtonsUntilTheTextsAreApplied)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    auto* basic = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
+    auto* advanced = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingFirmwareButton");
+    const std::string plain = FirmwareButtonHint(false);
+    // The updater absent (as before the start timer): the files may be stale.
+    TAppUpdaterThread* const updater = AppUpdaterThread;
+    AppUpdaterThread = nullptr;
+    TvgMessage notice{0x8002, 2, 1, 0};
+    Page()->Dispatch(notice);
+    AppUpdaterThread = updater;
+    EXPECT_NE(basic->Hint().find("may be not updated"), std::string::npos) << basic->Hint();
+    EXPECT_EQ(advanced->Hint(), basic->Hint());
+    Page()->ApplyTexts();
+    EXPECT_EQ(basic->Hint(), plain);
+    EXPECT_EQ(advanced->Hint(), plain);
 }
 
 }  // namespace
