@@ -269,9 +269,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 
 // The loop alive but never taking the write: the save gives up after the slot's bound, counted on a
 // fake clock, with the variable's name; the slot is free again.
-// Disabled: with the fake clock the communication thread spins and drives it on, so the event loop's timers never
-// go quiet and the driver's settle after the message never returns (seen once the GUI fixes were merged).
-TEST_F(ModulesOnline, DISABLED_TheSlotsBoundEndsASaveTheLoopNeverServes)
+TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
 {
     FieldBench bench("editors.json");
     // A set that belongs to the project without being in its list: the loop never walks it, so
