@@ -218,12 +218,7 @@ std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint
 
 TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 {
-    // The export matches a module by its group address and object code: the field reports the
-    // codes of the program's catalogue here.
-    fieldsim::Scenario scenario = FieldBench::Load("editors.json");
-    for (auto& m : scenario.modules)
-        if (const TModuleModel* model = ModuleModels.FindByType(m.type)) m.objectCode = uint16_t(model->ObjectCode);
-    FieldBench bench(std::move(scenario));
+    FieldBench bench("editors.json");
     TModuleSet* inputsSet = MakeSet({22}, 1, "Set 1");
     TModuleSet* board = MakeSet({44, 30}, 17, "Set 17");
     TModule* inputs = inputsSet->Modules[0].get();
