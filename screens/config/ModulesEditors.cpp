@@ -223,6 +223,9 @@ void TModulesForm::FillContactor(TModule* M)
     const bool command = type == 32 || type == 33, contacts = type == 33 || type == 37;
     ContactorCommandLayout->SetVisible(command);
     ContactorStateTabControl->SetVisible(contacts);
+    // The contacts' "-" and "+" sit beside the tab strip, not in it: they go with it.
+    CcsContactRemoveButton->SetVisible(contacts);
+    CcsContactAddButton->SetVisible(contacts);
     if (command) {
         TVariable* options = Var(M, "Options");
         if (Usable(options)) {

@@ -379,11 +379,12 @@ void TModulesForm::Load(TModuleSet* Set, bool IsOnline)
         FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {Set ? Set->Name : std::string()}));
 }
 
-int TModulesForm::AdvancedTabOf(const TModuleModel* Model)
+int TModulesForm::AdvancedTabOf(const TModuleModel* Model) { return Model ? TabOfType(Model->Type) : 0; }
+
+int TModulesForm::TabOfType(int32_t Type)
 {
-    if (!Model) return 0;
     for (const auto& pair : kAdvancedTabs)
-        if (pair[0] == Model->Type) return pair[1];
+        if (pair[0] == Type) return pair[1];
     return 0;
 }
 
@@ -490,7 +491,9 @@ void TModulesForm::UpdateTimerTimer(TPersistent*)
 
 bool TModulesForm::LoadSheddingApplies(TModule* M) const
 {
-    if (!M || !M->Model || M->Model->FunctionMask(3) == 0) return false;
+    // Only beside the measure editor, whose save stores the panel: other measuring types may lack
+    // the panel's variables.
+    if (!M || !M->Model || M->Model->FunctionMask(3) == 0 || TabOfType(EditorTypeOf(M)) != kMeasureTab) return false;
     if (!ModuleSet || !ModuleSet->HasFunction(1, 0x4)) return false;
     TModule* c = ModuleSet->FindByType(30);
     return c && (c->DipSwitches == 0 || c->DipSwitches == 255);

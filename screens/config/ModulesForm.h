@@ -183,6 +183,9 @@ public:
 
     // The tab of a model's advanced settings; 0 when it has none.
     static int AdvancedTabOf(const TModuleModel* Model);
+    static int TabOfType(int32_t Type);
+    // The advanced tabs of the editors, as AdvancedTabOf gives them.
+    enum : int { kInputsTab = 1, kContactorTab, kBreakerTab, kOutputsTab, kPulseCounterTab, kMeasureTab };
     // The model type whose editor serves a module: its own (a model not offered in the combo box
     // is still edited as what it is).
     static int32_t EditorTypeOf(const TModule* Module);
@@ -276,6 +279,13 @@ private:
     double ReadThreshold(TModule* M) const;
     int PrecisionOfP(TModule* M) const;
     double FactorOf(TModule* M) const;
+
+    // An editor's fill and save, by the advanced tab of the module's type; none without one.
+    struct TEditorSteps {
+        void (TModulesForm::*Fill)(TModule*);
+        void (TModulesForm::*Save)(TModule*);
+    };
+    static const TEditorSteps* EditorOf(const TModule* M);
 
     void ComputeEditable();
     // The list index of an item; -1 when it is not one of the list's.

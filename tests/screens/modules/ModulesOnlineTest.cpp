@@ -318,6 +318,8 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     page->Gi[0].OnRadioButton->SetIsChecked(true);
     page->Gi[0].OffRadioButton->SetIsChecked(true);
     page->Gi[2].OnRadioButton->SetIsChecked(true);
+    page->Gi[0].NameTextBox->SetText("Door");
+    ModuleSets.Modified = false;
     gui::When([] { return BusyDepth() > 0; }, [&] { bench.reset(); });
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
@@ -330,6 +332,8 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
     EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
+    EXPECT_EQ(inputs->GetLabel("Input 1 Tag"), "Door") << "the name went into the project before the failure";
+    EXPECT_TRUE(ModuleSets.Modified) << "so the project says it changed";
     std::string question;
     OnDialog([&](TvgMessagePopup* popup) {
         question = MessageOf(popup);
