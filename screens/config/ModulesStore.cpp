@@ -59,43 +59,38 @@ void TModulesForm::WriteOnline(TVariable* V, const std::function<bool()>& Write)
             FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {std::string(V->Name())}));
 }
 
-void TModulesForm::StoreUInt(TVariable* V, uint32_t X, uint32_t Mask)
+template <class Write, class Set>
+void TModulesForm::Store(TVariable* V, Write&& W, Set&& S)
 {
     if (!V) return;
     if (Online()) {
-        WriteOnline(V, [V, X, Mask] { return V->WriteUInt(X, Mask); });
+        WriteOnline(V, W);
         return;
     }
     std::lock_guard lock(V->Owner->ValuesLock);
-    V->SetUInt((X & Mask) | (V->AsUInt() & ~Mask));
+    S();
+}
+
+void TModulesForm::StoreUInt(TVariable* V, uint32_t X, uint32_t Mask)
+{
+    Store(V, [V, X, Mask] { return V->WriteUInt(X, Mask); }, [V, X, Mask] { V->SetUInt((X & Mask) | (V->AsUInt() & ~Mask)); });
 }
 
 void TModulesForm::StoreInt(TVariable* V, int32_t X)
 {
-    if (!V) return;
-    if (Online()) {
-        WriteOnline(V, [V, X] { return V->WriteInt(X); });
-        return;
-    }
-    std::lock_guard lock(V->Owner->ValuesLock);
-    V->SetInt(X);
+    Store(V, [V, X] { return V->WriteInt(X); }, [V, X] { V->SetInt(X); });
 }
 
 void TModulesForm::StoreFloat(TVariable* V, double X)
 {
-    if (!V) return;
-    if (Online()) {
-        WriteOnline(V, [V, X] { return V->WriteFloat(X); });
-        return;
-    }
-    std::lock_guard lock(V->Owner->ValuesLock);
-    V->SetFloat(X);
+    Store(V, [V, X] { return V->WriteFloat(X); }, [V, X] { V->SetFloat(X); });
 }
 
 void TModulesForm::GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard)
 {
     if (!V) return;
     if (Online() && !Guard->Enabled()) {
+        // Into the project only: the module is not written.
         std::lock_guard lock(V->Owner->ValuesLock);
         V->SetFloat(X);
         return;
