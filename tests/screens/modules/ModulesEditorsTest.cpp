@@ -14,7 +14,11 @@
 
 namespace {
 
-class ModulesEditors : public ModulesFixture {};
+// The shell's start is most of a case; on a busy machine a table of cases needs more than the default.
+class ModulesEditors : public ModulesFixture {
+protected:
+    int WatchdogSeconds() const override { return 300; }
+};
 
 TEST_F(ModulesEditors, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
 {
@@ -257,6 +261,7 @@ TEST_F(ModulesEditors, MeasureNetworkSupplyAndCtRatio)
 // The load-shedding panel of a measure module beside a command module of type 30.
 class LoadShedding : public ModulesFixture {
 protected:
+    int WatchdogSeconds() const override { return 300; }
     void Build()
     {
         set = MakeSet({44, 30});
