@@ -433,6 +433,17 @@ fieldsim::Scenario RotaryField()
     fieldsim::Scenario s = FieldBench::Load("small.json");
     s.interface.rotary = s.interface.address;
     for (auto& m : s.modules) m.rotary = m.group;
+    // The product keeps group names in a display module, not in the Interface.
+    fieldsim::ModuleDescription display;
+    display.type = 48;
+    display.objectCode = 0x4801;
+    display.id = 0x1000000000000104;
+    display.group = display.rotary = 5;
+    display.modelText = "JK-48";
+    display.firmware = {{0x11, 0x010000, 0x010003, 0x010000}};
+    display.holdsGroupNames = true;
+    display.groupNames = {{5, "Main board"}, {6, "Feeder"}};
+    s.modules.push_back(display);
     return s;
 }
 
@@ -477,20 +488,25 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
 
     // The rename goes to the Interface, which keeps the group names; meanwhile a posted probe runs
     // and a click reaches nothing.
+    TypeName("Switchboard");
+    page->ShowHint("", false);
     bool probeRan = false, clicked = false;
     gui::When([] { return BusyDepth() > 0; },
               [&] {
                   TEventLoop::Instance().Post([&] { probeRan = BusyDepth() > 0; });
                   clicked = gui::ClickObject(Scene(), "GridViewButton");
               });
-    TypeName("Switchboard");
-    page->ShowHint("", false);
     Click(page->SaveButton);
     EXPECT_TRUE(probeRan);
     EXPECT_TRUE(clicked);
     gui::WaitFor([] { return false; }, 200);
     EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the write reached the page";
-    EXPECT_EQ(bench.Simulator().GroupName(5).value_or("<none>"), "Switchboard");
+    // The display now holds the new name: read back from the field with the loop paused.
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.FindSetByAddress(5)->Name = "-";
+    EXPECT_EQ(ModuleSets.ReadGroupNames(bench.SlavePath()), 0u);
+    EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, bench.SlavePath()));
     EXPECT_EQ(page->HintLabel->Text(), "Module set saved");
     EXPECT_FALSE(page->DeleteButton->Enabled()) << "online, after a save";
 
@@ -513,7 +529,8 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(gui::WaitFor([&] { return leds(5, false); }, 15000));
     Click(page->ListViewButton);
 
-    // Silence: the next rename fails, keeps the old name and Save; the icons turn Ko.
+    // Silence: the next rename fails, keeps the old name and Save. Once read, nothing is polled in
+    // read-once mode: the set's icon turns Ko with its next request, the LED command.
     bench.Silence();
     std::string message;
     Answer("OkButton", &message);
@@ -522,7 +539,9 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_EQ(message, "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo"; }, 20000)) << icon(page->ListBox, 0);
+    Click(Part(page->ListBox, 0, "lightbutton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo"; }, 30000)) << icon(page->ListBox, 0);
+    EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationOk");
     Picture("list-online-silent");
 
     // View leaves with the question, then stops this page's loop for the live view's.
