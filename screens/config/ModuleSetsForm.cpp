@@ -264,6 +264,9 @@ TvgListBoxItem* TModuleSetsForm::UpdateListItem(TModuleSet* Set, TvgListBoxItem*
         MoveTo(*Item, "address", 14, 42);
         MoveTo(*Item, "functions", 48, 38);
         if (auto* light = dynamic_cast<TvgCheckBox*>(Item->FindBinding("lightbutton"))) {
+            // An LED, as on the tiles and the modules page, rather than a bare tick box.
+            light->SetResource("CheckBoxLightButtonStyle");
+            light->SetBounds(184, 32, 36, 36);
             light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
             light->SetVisible(Online());
         }
