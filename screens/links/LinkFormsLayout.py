@@ -51,7 +51,8 @@ def combo(name, x, y, w, h=30, items=None, enabled=True):
 
 
 def radio(name, x, y, group, text, enabled=True):
-    p = at(x, y, 64, 30) + [("GroupName", q(group)), ("Text", q(text)), ("Font.Family", q("Arial")), ("Font.Size", 14)]
+    # The round mark keeps its shape at the row's middle.
+    p = at(x, y + 6, 64, 18) + [("GroupName", q(group)), ("Text", q(text)), ("Font.Family", q("Arial")), ("Font.Size", 14)]
     if not enabled:
         p.append(("Enabled", "False"))
     return obj(name, "TvgRadioButton", p)
@@ -151,7 +152,7 @@ def rows(prefix, x_label, x_ctrl, y0, label_w, stem, enabled_state=True, third=F
     y += 44
     if gc:
         out.append(label("GcInterlockedLabel", x_label, y, label_w, 30, "Interlocked outputs :"))
-        out.append(check("GcInterlockedCheckBox", x_ctrl, y, 120, 30))
+        out.append(check("GcInterlockedCheckBox", x_ctrl, y + 6, 18, 18))
         y += 44
     out.append(label(prefix + "ActivationLabel", x_label, y, label_w, 30, "Activation :"))
     items = ["Impulsive", "Maintained"] + ([""] if third else [])
@@ -205,7 +206,7 @@ def link_config_form():
         label("SettingsTitleLabel", 8, 20, 150, 30, "Settings", 24, "vgTextAlignFar"),
         trigger_tabs,
     ])
-    alarm_rows = layout("GenericInputAlarmLayout", 0, 20, 316, 78, [
+    alarm_rows = layout("GenericInputAlarmLayout", 0, 0, 316, 78, [
         label("GiAlarmStateLabel", 0, 0, 190, 30, "Alarm state :"),
         radio("GiAlarmStateOnRadioButton", 188, 0, "GiAlarmState", "ON"),
         radio("GiAlarmStateOffRadioButton", 252, 0, "GiAlarmState", "OFF"),
@@ -216,11 +217,11 @@ def link_config_form():
                                                     ("Padding.Top", 20), ("Visible", "False")], [
         label("AlarmTitleLabel", 8, 0, 150, 30, "Alarm", 24, "vgTextAlignFar"),
         label("AlarmLabel", 185, 0, 190, 30, "Generate alarm :"),
-        check("AlarmCheckBox", 373, 0, 16, 30),
+        check("AlarmCheckBox", 373, 6, 18, 18),
         label("AlarmMessageLabel", 185, 44, 100, 30, "Message :"),
         obj("AlarmMessageTextBox", "TvgTextBox", at(275, 44, 226, 30) + [("Text", q("")), ("Font.Family", q("Arial")),
                                                                       ("Font.Size", 16)]),
-        obj("AlarmTabControl", "TvgTabControl", at(185, 68, 316, 98), [
+        obj("AlarmTabControl", "TvgTabControl", at(185, 88, 316, 78), [
             hidden_tab("GenericInputAlarmTabItem", "GenericInputAlarmLayout"),
             alarm_rows,
         ]),

@@ -21,6 +21,7 @@
 #include "Variable.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_animation.h"
 #include "vg_combos.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
@@ -463,6 +464,49 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
     gui::Settle();
     EXPECT_FALSE(page->OwnsLink);
     EXPECT_TRUE(ModuleSets.Links.empty());
+}
+
+// Another link of the meter watches a voltage: choosing any voltage shows the conflict icon, whose
+// click opens the callout above it; a current does not. Pictures of that and of a code-4 breaker
+// command.
+TEST_F(LinkEditor, MeasureConflictCalloutAndBreakerCommandPictures)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* meter = Add(a, 44, 1);
+    TModule* output = Add(a, 30, 2);
+    TModule* command = Add(a, 31, 3);
+    TModule* breaker = Add(a, 23, 4);
+    V(meter, "Measure Ev1").SetUInt(V(meter, "U12").Descriptor->Register);
+    V(meter, "Options").SetUInt(0x3300);
+    AddLink(meter, nullptr, 1, 0, 1);  // an alarm on event 1
+    Open();
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
+    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 1));
+    ASSERT_TRUE(page->MsMeasure4PComboBox->Visible());
+    page->MsMeasure4PComboBox->SetItemIndex(0);  // V1: same group as U12
+    EXPECT_TRUE(page->MsThreasholdConflictPanel->Visible());
+    page->MsMeasure4PComboBox->SetItemIndex(12);  // I1
+    EXPECT_FALSE(page->MsThreasholdConflictPanel->Visible());
+    page->MsMeasure4PComboBox->SetItemIndex(1);
+    ASSERT_TRUE(page->MsThreasholdConflictPanel->Visible());
+    page->MsThreasholdConflictPanelClick(page->MsThreasholdConflictPanel);
+    EXPECT_TRUE(page->CalloutPanel->Visible());
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
+    gui::Settle();
+    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-measure-conflict.png");
+    page->MsThreasholdConflictPanelClick(page->MsThreasholdConflictPanel);
+    EXPECT_FALSE(page->CalloutPanel->Visible());
+
+    Open();
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, breaker));
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, command));
+    page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, 4));
+    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 3);
+    EXPECT_FALSE(page->Bc[1].NormalOpen->Enabled()) << "shown only";
+    gui::Settle();
+    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-breaker-command.png");
 }
 
 }  // namespace
