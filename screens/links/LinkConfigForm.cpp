@@ -290,6 +290,13 @@ void TLinkConfigForm::PageCreate()
     TestButton->OnClick = [this](TPersistent* s) { TestButtonClick(s); };
     DeleteButton->OnClick = [this](TPersistent* s) { DeleteButtonClick(s); };
     CalloutPanel->SetVisible(false);
+    // A zero read from the form keeps the text formatted before the decimals were known.
+    for (TvgSpinBox* b : {GiAlarmTimeSpinBox, MsHysteresisSpinBox, MsDelaySpinBox, Ccs.Time, Ccs.Delay, Bc[0].Time, Bc[0].Delay,
+                          Bc[1].Time, Bc[1].Delay, Bc[2].Time, Bc[2].Delay, GcActivationTimeSpinBox, GcDelaySpinBox}) {
+        const float v = b->Value();
+        b->SetValue(v + 1);
+        b->SetValue(v);
+    }
 }
 
 void TLinkConfigForm::ApplyPageTexts()
@@ -848,6 +855,8 @@ void TLinkConfigForm::EntityComboBoxesChange(TPersistent* Sender)
     }
     if (trigger) {
         TriggerSettingsTabControl->SetVisible(showSettings);
+        // A title over nothing looks like a fault.
+        SettingsTitleLabel->SetVisible(showSettings);
         if (showSettings) TriggerSettingsTabControlChange(TriggerSettingsTabControl);
         TriggerAlarmLayout->SetVisible(showAlarm);
         AlarmCheckBoxChange(AlarmCheckBox);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "BusyWait.h"
+#include "Clock.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "FieldStructure.h"
@@ -307,6 +309,89 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_EQ(ModuleSets.Links.size(), links);
     EXPECT_FALSE(ModuleSets.Modified);
     EXPECT_EQ(size_t(LinksForm->ListBox->Count()), links);
+}
+
+// The field goes silent during Save's writes: the first write's name in the error, nothing linked. Then
+// the port vanishes during Delete: the resets and the unlink end, the error shows, the page goes back
+// to the links page (whose read fails too and keeps the project's links); the window kept turning.
+TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
+{
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    TModule* inputs = ById(kInputsId);
+    TModule* outputs = ById(kOutputsId);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    LinksForm->AddButtonClick(LinksForm->AddButton);
+    gui::Settle();
+    TLinkConfigForm* editor = LinkConfigForm;
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
+    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
+    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
+    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
+    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
+    fieldsim::FaultRule silence;
+    silence.kind = fieldsim::FaultKind::Silence;
+    silence.times = 0;
+    bench.AddFault(silence);
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    editor->SaveButtonClick(editor->SaveButton);
+    EXPECT_EQ(message, "Unable to write Options 1 to the module.");
+    EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
+    EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
+    EXPECT_TRUE(editor->SaveButton->Enabled());
+    EXPECT_TRUE(editor->OwnsLink);
+
+    // An existing link deleted while the port vanishes.
+    bench.Simulator().ClearFaults();
+    editor->Unsaved = false;
+    TModulesLink* existing = ModuleSets.Links.front().get();
+    ASSERT_NE(existing->Action, nullptr);
+    LinksForm->FilterIndex = -1;
+    PageCalls.EditLink(existing, true);
+    gui::Settle();
+    ASSERT_EQ(editor->Link, existing);
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.times = 0;
+    bench.AddFault(vanish);
+    // A probe that looks every few milliseconds whether it runs inside a busy wait.
+    bool probed = false, deleting = true;
+    std::function<void()> probe = [&] {
+        if (BusyDepth() > 0) probed = true;
+        if (!probed && deleting) TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 5, probe);
+    };
+    TEventLoop::Instance().Post(probe);
+    std::vector<std::string> messages;
+    OnDialog([&](TvgMessagePopup* popup) {
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+        OnDialog([&](TvgMessagePopup* popup) {
+            messages.push_back(MessageOf(popup));
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+            OnDialog([&](TvgMessagePopup* popup) {
+                messages.push_back(MessageOf(popup));
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+            });
+        });
+    });
+    const size_t before = ModuleSets.Links.size();
+    editor->DeleteButtonClick(editor->DeleteButton);
+    deleting = false;
+    EXPECT_TRUE(probed) << "the window turned during the wait";
+    EXPECT_EQ(editor->Link, nullptr);
+    EXPECT_EQ(ModuleSets.Links.size(), before - 1);
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000));
+    gui::Settle();
+    EXPECT_EQ(messages[0].rfind("Unable to delete modules link.\nError: ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
+    EXPECT_EQ(MainForm->CurrentPage, LinksForm);
+    EXPECT_EQ(size_t(LinksForm->ListBox->Count()), before - 1) << "the project's links kept";
 }
 
 }  // namespace
