@@ -71,7 +71,17 @@ void TLinksForm::ApplyPageTexts()
     LeftTitleLabel->SetText(Text("LeftTitle", "Modules"));
     RefreshButton->SetText(Text("RefreshButton", "Refresh"));
     AddButton->SetText(Text("AddButton", "Add"));
-    if (FilterComboBox->Items().Count() > 0) FilterComboBox->Items().Put(0, Text("AllModules", "(all modules)"));
+    if (FilterComboBox->Items().Count() > 0) {
+        FilterComboBox->Items().Put(0, Text("AllModules", "(all modules)"));
+        BoldHeaders();
+    }
+}
+
+void TLinksForm::BoldHeaders()
+{
+    // The inner list's items are made anew with every change of the texts.
+    for (int i : FHeaders)
+        if (auto* item = dynamic_cast<TvgListBoxItem*>(FilterComboBox->ListBox()->GetItem(i))) item->Font().SetStyle(vgFontBold);
 }
 
 void TLinksForm::FormShow(TPersistent*)
@@ -107,7 +117,8 @@ void TLinksForm::RefreshButtonClick(TPersistent*)
 
 void TLinksForm::FillFilter()
 {
-    std::vector<int> headers;
+    std::vector<int>& headers = FHeaders;
+    headers.clear();
     auto& items = FilterComboBox->Items();
     items.BeginUpdate();
     items.Clear();
@@ -133,10 +144,7 @@ void TLinksForm::FillFilter()
     FilterComboBox->OnChange = nullptr;
     FilterComboBox->RebuildItems();
     FilterComboBox->OnChange = std::move(saved);
-    for (int i : headers)
-        if (auto* item = dynamic_cast<TvgListBoxItem*>(FilterComboBox->ListBox()->GetItem(i))) {
-            item->Font().SetStyle(vgFontBold);
-        }
+    BoldHeaders();
 }
 
 void TLinksForm::FilterComboBoxChange(TPersistent*)

@@ -4,6 +4,7 @@
 // it opens the link editor on a link or a new one, deletes links and lights a module's LED.
 // The page runs no live loop; its field jobs run on the busy wait.
 #include <string>
+#include <vector>
 
 #include "FieldLinks.h"
 #include "PageForm.h"
@@ -50,6 +51,8 @@ protected:
 
 private:
     void FillFilter();
+    void BoldHeaders();
+    std::vector<int> FHeaders;  // the set headers' entries in the filter
 };
 
 extern TLinksForm* LinksForm;

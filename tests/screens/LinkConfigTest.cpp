@@ -13,6 +13,7 @@
 #include "NumberLocale.h"
 #include "SceneDriver.h"
 #include "MainForm.h"
+#include "MenuForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
@@ -209,6 +210,19 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, inputs2));
     EXPECT_FALSE(page->TriggerModuleLightCheckBox->IsChecked());
     EXPECT_TRUE(inputs2->Requests.Empty());
+
+    // The frame's row: an edit makes Back ask; No stays with the edit, Yes leaves for Home.
+    ASSERT_TRUE(page->Unsaved);
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton")); });
+    page->HeaderButtonClick(THeaderButton::Back);
+    gui::Settle();
+    EXPECT_EQ(MainForm->CurrentPage, page);
+    EXPECT_TRUE(page->Unsaved);
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    page->HeaderButtonClick(THeaderButton::Home);
+    gui::Settle();
+    EXPECT_EQ(MainForm->CurrentPage, MenuForm);
+    EXPECT_FALSE(page->OwnsLink) << "the unsaved new link went with the page";
 }
 
 TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)

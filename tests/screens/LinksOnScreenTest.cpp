@@ -256,6 +256,10 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     // Filter: a header snaps back, the module lists its own links only.
     const int inputsEntry = LinksForm->FilterComboBox->Items().IndexOfObject(inputs);
     ASSERT_GT(inputsEntry, 1);
+    auto* header = dynamic_cast<TvgListBoxItem*>(LinksForm->FilterComboBox->ListBox()->GetItem(inputsEntry - 1));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->Font().Style() & vgFontBold, vgFontBold);
+    EXPECT_EQ(LinksForm->FilterComboBox->Items().Get(inputsEntry - 1), "\u25BC " + inputs->Set->Name);
     LinksForm->FilterComboBox->SetItemIndex(inputsEntry);
     EXPECT_EQ(LinksForm->ListBox->Count(), 1);
     EXPECT_TRUE(LinksForm->LightCheckBox->Enabled() == ((inputs->TypeFlags() & 0x04) != 0));
