@@ -39,7 +39,7 @@ TvgVisualObject* TvgCustomScene::ObjectAtPoint(float X, float Y)
     for (auto it = FChildren->rbegin(); it != FChildren->rend(); ++it) {
         auto* v = dynamic_cast<TvgVisualObject*>(*it);
         if (!v)
-            return nullptr;
+            continue;  // a resource (path, brush, bitmap) beside the roots takes no input
         if (v->Visible() || FDesignTime)
             if (TvgVisualObject* o = v->ObjectByPoint(X, Y))
                 return o;

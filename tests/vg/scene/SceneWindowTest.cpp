@@ -378,6 +378,9 @@ TEST_F(SceneWindowTest, EmbeddedInputReachesTheObjectUnderThePoint)
     const std::vector<std::string> expected = {"down 5,10", "key 65"};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(scene->ObjectAtPoint(25, 30), target);
+    // A drawing resource among the scene's own children (a form's path or brush) is passed over.
+    scene->AddObject(new TvgPathObject(nullptr));
+    EXPECT_EQ(scene->ObjectAtPoint(25, 30), target);
 }
 
 TEST_F(SceneWindowTest, AStyleContainerKnowsTheScenesItStyles)
