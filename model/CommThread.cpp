@@ -129,7 +129,11 @@ void TCommThread::Execute(std::stop_token stop)
         if (stop.stop_requested())
             break;
         if (client_.IsOpen()) {
+            // A fake clock's sleep returns at once: the pause is also kept in real time, so an idle
+            // loop moves a fake clock no faster than time passes and does not starve other threads.
+            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
             clock.SleepMs(1);
+            std::this_thread::sleep_until(due);
             continue;
         }
         // Nothing to do until the next try to open: wait for it in short steps, stoppable.

@@ -61,8 +61,14 @@ uint32_t TModuleSets::ExportToField(TFieldStructure& structure, const std::strin
             std::shared_lock setLock(set->Lock);
             for (const auto& module : set->Modules) {
                 const int match = FindMatch(structure, *module);
-                if (match < 0)
-                    continue;  // not in the field: keeps its identity, nothing written
+                if (match < 0) {
+                    // Not in the field: keeps its identity, nothing written; said, since the export
+                    // did not do what was asked for this module.
+                    CommLog("- Module %s of group %u not written: no field module matches it",
+                            module->DisplayName().c_str(), module->GroupAddress());
+                    note(kExportStepUnmatched, kMbOk);
+                    continue;
+                }
                 const TFieldModule& entry = structure.Entries[static_cast<size_t>(match)];
                 // Two project modules on one field module would overwrite each other's settings.
                 if (written[static_cast<size_t>(match)]) {

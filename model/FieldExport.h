@@ -11,3 +11,5 @@ constexpr uint16_t kExportStepModules = 2;
 // A project module matched a field module that another project module had already written; it was
 // left out (code 0).
 constexpr uint16_t kExportStepDuplicate = 3;
+// A project module matched no field entry, so nothing of it was written (code 0).
+constexpr uint16_t kExportStepUnmatched = 4;

@@ -19,7 +19,7 @@
 #define JEK_VERSION_TWEAK 0
 #endif
 #ifndef JEK_REVISION
-#define JEK_REVISION 0
+#define JEK_REVISION 1
 #endif
 
 namespace {

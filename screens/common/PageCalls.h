@@ -9,6 +9,7 @@
 #include <vector>
 
 class TModuleSet;
+struct TModulesLink;
 
 // One firmware to write: built by the module-list page, read by the firmware-upgrade dialog
 // (TFirmwareUpgradeForm::TFirmwareToUpgrade names this record). The records of one module follow
@@ -40,5 +41,11 @@ struct TPageCalls {
     // The universal-module dialogs' Execute (kind 0 state, 1 command, 2 contactor) with the current
     // mode; the chosen mode, -1 when cancelled. Filled by the universal-module dialogs.
     std::function<int(int kind, int mode)> ConfigureUniversal;
+    // The link editor opened on a link, or on a new one when none (SetLink, then ShowPage). Filled by
+    // the link editor.
+    std::function<void(TModulesLink* link, bool online)> EditLink;
+    // The link editor's DeleteLink: resets, unlink when online, the link removed from the project
+    // and freed whatever the result; 0 or the unlink job's field result. Filled by the link editor.
+    std::function<uint32_t(TModulesLink* link, bool online)> DeleteLink;
 };
 extern TPageCalls PageCalls;

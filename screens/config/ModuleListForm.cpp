@@ -1,6 +1,7 @@
 #include "ModuleListForm.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "BusyWait.h"
@@ -63,6 +64,26 @@ void SetMarkOpacity(TvgCheckBox* box, float opacity)
     for (int i = 0; i < mark->ChildrenCount(); ++i)
         if (auto* a = dynamic_cast<TvgAnimation*>(mark->GetChild(i))) a->Stop();
     mark->SetOpacity(box->IsChecked() ? opacity : 0);
+}
+
+// Sets a box without running its change handler.
+void SetCheckedQuietly(TvgCheckBox* box, bool checked)
+{
+    auto saved = box->OnChange;
+    box->OnChange = nullptr;
+    box->SetIsChecked(checked);
+    box->OnChange = saved;
+}
+
+// A clone takes its template's place inside the cell: alignment, size, position and style.
+void PlaceLike(TvgControl* clone, TvgControl* t, TvgObject* parent)
+{
+    clone->SetParent(parent);
+    clone->SetAlign(t->Align());
+    clone->SetWidth(t->Width());
+    clone->SetHeight(t->Height());
+    clone->SetPosition(t->Position()->GetPoint());
+    clone->SetResource(t->Resource());
 }
 
 }  // namespace
@@ -133,6 +154,8 @@ int TModuleListForm::ReadFieldStructure()
         r = RunJob([&] { return ModuleSets.ReadInterfaceInfo(FieldStructure, port); });
         if (r == 0 && FieldStructure.Count() > 0) r = RecoveryCheck(FieldStructure.Entries[0]);
         else if (r == 0) r = 0x50001;
+        // Without the firmware dialog no recovery can be offered: the refused read is reported.
+        if (r == 0 && !PageCalls.UpgradeFirmware) r = 0x30301;
         if (r == 0) {
             const std::string question = Text(
                 "InterfaceRecovery",
@@ -140,9 +163,8 @@ int TModuleListForm::ReadFieldStructure()
                 "and try to recover it?");
             int result = 1;
             if (MainForm && MainForm->MessageDialog(mdWarning, mbYes | mbNo, question) == mrYes) {
-                const std::vector<TFirmwareRequest> list = RecoveryRequest(FieldStructure.Entries[0]);
+                const std::vector<TFirmwareRecord> list = RecoveryRequest(FieldStructure.Entries[0]);
                 try {
-                    if (!PageCalls.UpgradeFirmware) throw std::runtime_error("The firmware upgrade is not available.");
                     result = PageCalls.UpgradeFirmware(list) == mrOk ? 2 : 1;
                 } catch (const std::exception& e) {
                     ShowError(MainForm, UiFormat("FW upgrade", "InitError", "An error occurred initializing upgrade procedure.\nError: %s"),
@@ -165,9 +187,11 @@ int TModuleListForm::ReadFieldStructure()
     return 1;
 }
 
-void TModuleListForm::ShowFirstTab()
+void TModuleListForm::ShowFirstTab() { ShowTab(0); }
+
+void TModuleListForm::ShowTab(int Index)
 {
-    TabControl->SetItemIndex(0);
+    TabControl->SetItemIndex(Index);
     TabControlChange(TabControl);
 }
 
@@ -270,10 +294,34 @@ void TModuleListForm::FinishTable(const std::string& Prefix, float Bottom)
     }
 }
 
+// The all box checked and enabled with something to upgrade, its mark whole; the button enabled only
+// when the firmware dialog is there too.
+void TModuleListForm::SetFirmwareControls(const std::string& Prefix, bool Upgradable)
+{
+    if (auto* all = Find<TvgCheckBox>(Prefix + "AllFirmwareCheckBox")) {
+        all->SetEnabled(Upgradable);
+        SetCheckedQuietly(all, Upgradable);
+        SetMarkOpacity(all, 1);
+    }
+    Find<TvgVisualObject>(Prefix + "FirmwareButton")->SetEnabled(Upgradable && PageCalls.UpgradeFirmware);
+}
+
+// The cells of an entry's row; a channel or pair entry after the first has none in the columns the
+// first one spans.
+std::array<TvgLabel*, 7> TModuleListForm::CloneRow(const std::string& Prefix, size_t Index, int Row)
+{
+    const TCellSpans spans = CellSpansOf(FieldStructure, Index);
+    std::array<TvgLabel*, kColumns> cells{};
+    for (int c = 0; c < kColumns; ++c) {
+        const int span = c == 0 ? spans.Light : c == 4 ? spans.Address : c == kFirmwareColumn ? spans.Firmware : 1;
+        if (span > 0) cells[size_t(c)] = CloneCell(Prefix, c, Row, span);
+    }
+    return cells;
+}
+
 void TModuleListForm::ShowErrorTable(uint32_t Errors)
 {
-    TabControl->SetItemIndex(0);
-    TabControlChange(TabControl);
+    ShowTab(0);
     const std::string p = "UsbImport";
     Find<TvgLabel>(p + "ResultLabel1")->SetText(FoundErrorsText(Errors));
     Find<TvgLabel>(p + "ResultLabel2")->SetText(ErrorAdviceText(BasicAddressing, Mode));
@@ -285,8 +333,8 @@ void TModuleListForm::ShowErrorTable(uint32_t Errors)
     float bottom = Find<TvgLabel>(p + "TableLabel1")->Position()->Y();
     for (const TFieldModule& e : FieldStructure.Entries) {
         if (e.Status == fsOk) continue;
-        TvgLabel* cells[kColumns];
-        for (int c = 0; c < kColumns; ++c) cells[c] = CloneCell(p, c, row, 1);
+        std::array<TvgLabel*, kColumns> cells{};
+        for (int c = 0; c < kColumns; ++c) cells[size_t(c)] = CloneCell(p, c, row, 1);
         cells[1]->SetText(ModelReference(e));
         if (e.Model) {
             cells[2]->SetText(e.Model->DisplayName());
@@ -299,15 +347,8 @@ void TModuleListForm::ShowErrorTable(uint32_t Errors)
         ++row;
     }
     FinishTable(p, bottom);
-    if (auto* all = Find<TvgCheckBox>(p + "AllFirmwareCheckBox")) {
-        all->SetEnabled(false);
-        auto saved = all->OnChange;
-        all->OnChange = nullptr;
-        all->SetIsChecked(false);
-        all->OnChange = saved;
-    }
+    SetFirmwareControls(p, false);
     Find<TvgVisualObject>(p + "ContinueButton")->SetEnabled(false);
-    Find<TvgVisualObject>(p + "FirmwareButton")->SetEnabled(false);
     Find<TvgVisualObject>(p + "AdvancedButton")->SetVisible(BasicAddressing);
     Find<TvgVisualObject>(p + "BasicButton")->SetVisible(!BasicAddressing);
 }
@@ -321,8 +362,7 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
         // A Continue that failed has said so; the table then shows what is there.
         if (UsbImportContinueButtonClick(nullptr)) return 0;
     }
-    TabControl->SetItemIndex(0);
-    TabControlChange(TabControl);
+    ShowTab(0);
     const std::string p = "UsbImport";
     const uint32_t count = FieldStructure.Count();
     Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
@@ -335,12 +375,7 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
     float bottom = Find<TvgLabel>(p + "TableLabel1")->Position()->Y();
     for (size_t i = 0; i < FieldStructure.Entries.size(); ++i) {
         const TFieldModule& e = FieldStructure.Entries[i];
-        const TCellSpans spans = CellSpansOf(FieldStructure, i);
-        TvgLabel* cells[kColumns] = {};
-        for (int c = 0; c < kColumns; ++c) {
-            const int span = c == 0 ? spans.Light : c == 4 ? spans.Address : c == kFirmwareColumn ? spans.Firmware : 1;
-            if (span > 0) cells[c] = CloneCell(p, c, row, span);
-        }
+        const auto cells = CloneRow(p, i, row);
         cells[1]->SetText(ModelReference(e));
         const bool action = e.Unconfigured || e.Status == InvalidRtc || e.Status == DesyncRtc;
         const TModuleModel* shown = action ? e.DesiredModel : e.Model;
@@ -356,8 +391,8 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
         ++row;
     }
     for (TModule* m : missing) {
-        TvgLabel* cells[kColumns];
-        for (int c = 0; c < kColumns; ++c) cells[c] = CloneCell(p, c, row, 1);
+        std::array<TvgLabel*, kColumns> cells{};
+        for (int c = 0; c < kColumns; ++c) cells[size_t(c)] = CloneCell(p, c, row, 1);
         if (m->Model) {
             cells[1]->SetText(m->Model->Name);
             cells[2]->SetText(m->Model->DisplayName());
@@ -368,15 +403,7 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
         ++row;
     }
     FinishTable(p, bottom);
-    if (auto* all = Find<TvgCheckBox>(p + "AllFirmwareCheckBox")) {
-        all->SetEnabled(UpgradableFirmwareCount != 0);
-        auto saved = all->OnChange;
-        all->OnChange = nullptr;
-        all->SetIsChecked(UpgradableFirmwareCount != 0);
-        all->OnChange = saved;
-        SetMarkOpacity(all, 1);
-    }
-    Find<TvgVisualObject>(p + "FirmwareButton")->SetEnabled(UpgradableFirmwareCount != 0);
+    SetFirmwareControls(p, UpgradableFirmwareCount != 0);
     const bool canContinue = Mode == 0 ? FieldStructure.ValidCount > 1 : d != 1;
     Find<TvgVisualObject>(p + "ContinueButton")->SetEnabled(canContinue);
     Find<TvgVisualObject>(p + "AdvancedButton")->SetVisible(true);
@@ -388,12 +415,7 @@ void TModuleListForm::AddLightCheckBox(const std::string& Prefix, TvgLabel* Cell
 {
     auto* t = Find<TvgCheckBox>(Prefix + "LightTemplateCheckBox");
     auto* box = new TvgCheckBox(Cell);
-    box->SetParent(Cell);
-    box->SetAlign(t->Align());
-    box->SetWidth(t->Width());
-    box->SetHeight(t->Height());
-    box->SetPosition(t->Position()->GetPoint());
-    box->SetResource(t->Resource());
+    PlaceLike(box, t, Cell);
     box->SetHint(t->Hint());
     box->SetShowHint(t->ShowHint());
     box->SetText(t->Text());
@@ -409,13 +431,8 @@ void TModuleListForm::AddActionButton(const std::string& Prefix, TvgLabel* Cell,
     auto* t = Find<TvgCircleButton>(Prefix + "ActionTemplateButton");
     auto* button = new TvgCircleButton(Cell);
     button->SetName(TabPrefix + "ActionButton" + std::to_string(Index));
-    button->SetParent(Cell);
-    button->SetAlign(t->Align());
+    PlaceLike(button, t, Cell);
     button->SetFont(t->Font());
-    button->SetWidth(t->Width());
-    button->SetHeight(t->Height());
-    button->SetPosition(t->Position()->GetPoint());
-    button->SetResource(t->Resource());
     button->SetShowHint(true);
     button->SetTextAlign(t->TextAlign());
     button->Tag = Index;
@@ -430,6 +447,8 @@ void TModuleListForm::AddActionButton(const std::string& Prefix, TvgLabel* Cell,
         button->Font().SetSize(10);
         button->SetHint(Text("UnivConfigButtonHint", "Configure universal module"));
         button->OnClick = [this](TPersistent* s) { UnivConfigButtonClick(s); };
+        // No dialog to choose the function with: the button cannot do anything.
+        button->SetEnabled(static_cast<bool>(PageCalls.ConfigureUniversal));
         Cell->Font().SetStyle(vgFontItalic);
     }
 }
@@ -494,12 +513,7 @@ void TModuleListForm::AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* C
 {
     auto* t = Find<TvgCheckBox>(Prefix + "FirmwareTemplateCheckBox");
     auto* box = new TvgCheckBox(Cell);
-    box->SetParent(Cell);
-    box->SetAlign(t->Align());
-    box->SetWidth(t->Width());
-    box->SetHeight(t->Height());
-    box->SetPosition(t->Position()->GetPoint());
-    box->SetResource(t->Resource());
+    PlaceLike(box, t, Cell);
     box->SetHint(Hint);
     box->SetShowHint(true);
     box->Tag = Index;
@@ -526,13 +540,9 @@ void TModuleListForm::UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* 
     auto* all = dynamic_cast<TvgCheckBox*>(Sender);
     if (!all) return;
     const bool checked = all->IsChecked();
-    for (TvgCheckBox* box : FirmwareCheckBoxes) {
-        auto saved = box->OnChange;
-        box->OnChange = nullptr;
-        box->SetIsChecked(checked);
-        box->OnChange = saved;
-    }
-    OfTab<TvgVisualObject>("FirmwareButton")->SetEnabled(checked && !FirmwareCheckBoxes.empty());
+    for (TvgCheckBox* box : FirmwareCheckBoxes) SetCheckedQuietly(box, checked);
+    OfTab<TvgVisualObject>("FirmwareButton")
+        ->SetEnabled(checked && !FirmwareCheckBoxes.empty() && PageCalls.UpgradeFirmware);
     SetMarkOpacity(all, 1);
 }
 
@@ -540,12 +550,9 @@ void TModuleListForm::UsbImportAddressingFirmwareCheckBoxChange(TPersistent*)
 {
     const size_t checked = size_t(std::count_if(FirmwareCheckBoxes.begin(), FirmwareCheckBoxes.end(),
                                                 [](TvgCheckBox* b) { return b->IsChecked(); }));
-    OfTab<TvgVisualObject>("FirmwareButton")->SetEnabled(checked > 0);
+    OfTab<TvgVisualObject>("FirmwareButton")->SetEnabled(checked > 0 && PageCalls.UpgradeFirmware);
     if (auto* all = OfTab<TvgCheckBox>("AllFirmwareCheckBox")) {
-        auto saved = all->OnChange;
-        all->OnChange = nullptr;
-        all->SetIsChecked(checked > 0);
-        all->OnChange = saved;
+        SetCheckedQuietly(all, checked > 0);
         const bool some = checked > 0 && checked < FirmwareCheckBoxes.size();
         SetMarkOpacity(all, some ? 0.5f : 1.0f);
     }
@@ -556,9 +563,9 @@ void TModuleListForm::UsbImportAddressingFirmwareButtonClick(TPersistent*)
     std::vector<int> entries;
     for (TvgCheckBox* box : FirmwareCheckBoxes)
         if (box->IsChecked()) entries.push_back(int(box->Tag));
-    const std::vector<TFirmwareRequest> list = FirmwareRequests(FieldStructure, entries, Preferences.ForceFwUpgrade);
+    const std::vector<TFirmwareRecord> list = FirmwareRequests(FieldStructure, entries, Preferences.ForceFwUpgrade);
+    if (!PageCalls.UpgradeFirmware) return;
     try {
-        if (!PageCalls.UpgradeFirmware) throw std::runtime_error("The firmware upgrade is not available.");
         if (!list.empty()) PageCalls.UpgradeFirmware(list);
     } catch (const std::exception& e) {
         ShowError(MainForm, UiFormat("FW upgrade", "InitError", "An error occurred initializing upgrade procedure.\nError: %s"),
@@ -583,9 +590,16 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     auto readValues = [&] {
         std::vector<TModule*> failed;
         const bool ok = BusyWait(this, [&] { return ModuleSets.ReadValuesOnce(port, &failed); });
-        if (!ok)
-            ShowError(MainForm, UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
-                      {unsigned(failed.size())});
+        if (ok) return;
+        // A pass that never ran (a loop already running, or none could start) read no module at all.
+        size_t notRead = failed.size();
+        if (notRead == 0) {
+            ModuleSets.BeginRead();
+            for (const auto& set : ModuleSets.Sets) notRead += set->Modules.size();
+            ModuleSets.EndRead();
+        }
+        ShowError(MainForm, UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
+                  {unsigned(notRead)});
     };
     const char* writeKey = "WriteModulesError";
     const char* writeText = "Unable to write the configuration to the modules.\nError: %04X-%04X";
@@ -617,7 +631,10 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
         readValues();
     }
     ModuleSets.SoftwareAddressing = advanced;
-    if (ShellPages.ShowModuleSets) ShellPages.ShowModuleSets(true);
+    // Without the module-sets page there is nowhere to go: the page stays, and an automatic Continue
+    // draws its table.
+    if (!ShellPages.ShowModuleSets) return false;
+    ShellPages.ShowModuleSets(true);
     return true;
 }
 
@@ -648,8 +665,7 @@ int TModuleListForm::AssignMissingAddresses()
 int TModuleListForm::ShowAddressingTable(bool autoContinue)
 {
     CheckFirmware();
-    TabControl->SetItemIndex(1);
-    TabControlChange(TabControl);
+    ShowTab(1);
     const std::string p = "UsbAddressing";
     Find<TvgLabel>(p + "TableTitleLabel")->SetText(Text("TableTitleAdvanced", "Found modules"));
     Find<TvgVisualObject>(p + "TablePanel")->SetVisible(FieldStructure.Count() > 0);
@@ -657,12 +673,7 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
     int row = 0;
     for (size_t i = 0; i < FieldStructure.Entries.size(); ++i) {
         const TFieldModule& e = FieldStructure.Entries[i];
-        const TCellSpans spans = CellSpansOf(FieldStructure, i);
-        TvgLabel* cells[kColumns] = {};
-        for (int c = 0; c < kColumns; ++c) {
-            const int span = c == 0 ? spans.Light : c == 4 ? spans.Address : c == kFirmwareColumn ? spans.Firmware : 1;
-            if (span > 0) cells[c] = CloneCell(p, c, row, span);
-        }
+        const auto cells = CloneRow(p, i, row);
         const std::string index = std::to_string(i);
         cells[2]->SetName(p + "ModelNameLabel" + index);
         cells[kResultColumn]->SetName(p + "ErrorLabel" + index);
@@ -679,13 +690,8 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
             if (spin) {
                 auto* t = Find<TvgSpinBox>(p + "TemplateSpinBox");
                 auto* box = new TvgSpinBox(cells[4]);
-                box->SetParent(cells[4]);
-                box->SetAlign(t->Align());
+                PlaceLike(box, t, cells[4]);
                 box->SetFont(*t->Font());
-                box->SetWidth(t->Width());
-                box->SetHeight(t->Height());
-                box->SetPosition(t->Position()->GetPoint());
-                box->SetResource(t->Resource());
                 box->SetValueType(t->ValueType());
                 box->SetDecimalDigits(t->DecimalDigits());
                 box->SetMin(t->Min());
@@ -734,15 +740,7 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
         }
     }
     FinishTable(p, FRowTop);
-    const bool upgradable = UpgradableFirmwareCount != 0;
-    if (auto* all = Find<TvgCheckBox>(p + "AllFirmwareCheckBox")) {
-        all->SetEnabled(upgradable);
-        auto saved = all->OnChange;
-        all->OnChange = nullptr;
-        all->SetIsChecked(upgradable);
-        all->OnChange = saved;
-    }
-    Find<TvgVisualObject>(p + "FirmwareButton")->SetEnabled(upgradable);
+    SetFirmwareControls(p, UpgradableFirmwareCount != 0);
     bool continued = false;
     const int c = UpdateAddressingResults(autoContinue, &continued);
     if (continued) return 0;
@@ -803,19 +801,24 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
     return d == 1 || count < 2 ? 1 : 0;
 }
 
+TFieldModule* TModuleListForm::EntryOfTag(TvgObject* Control)
+{
+    if (!Control || Control->Tag < 0 || size_t(Control->Tag) >= FieldStructure.Entries.size()) return nullptr;
+    return &FieldStructure.Entries[size_t(Control->Tag)];
+}
+
 void TModuleListForm::UsbAddressingSpinBoxesChangeTracking(TPersistent* Sender)
 {
     auto* box = dynamic_cast<TvgSpinBox*>(Sender);
-    if (!box) return;
-    const size_t index = size_t(box->Tag);
-    if (index >= FieldStructure.Entries.size()) return;
+    TFieldModule* entry = EntryOfTag(box);
+    if (!entry) return;
     const int v = AddressOfText(box->Text());
     auto* cont = Find<TvgVisualObject>("UsbAddressingContinueButton");
     if (v <= 0) {
         cont->SetEnabled(false);
         return;
     }
-    TFieldModule& e = FieldStructure.Entries[index];
+    TFieldModule& e = *entry;
     e.DesiredGroupAddress = uint8_t(v);
     if (e.PairedNext >= 0 && size_t(e.PairedNext) < FieldStructure.Entries.size())
         FieldStructure.Entries[size_t(e.PairedNext)].DesiredGroupAddress = uint8_t(v);
@@ -868,12 +871,9 @@ void TModuleListForm::PostRedisplay()
 
 void TModuleListForm::UnivConfigButtonClick(TPersistent* Sender)
 {
-    auto* button = dynamic_cast<TvgObject*>(Sender);
-    if (!button || !PageCalls.ConfigureUniversal) return;
-    const size_t index = size_t(button->Tag);
-    if (index >= FieldStructure.Entries.size()) return;
-    TFieldModule& e = FieldStructure.Entries[index];
-    if (!e.Model) return;
+    TFieldModule* entry = EntryOfTag(dynamic_cast<TvgObject*>(Sender));
+    if (!entry || !entry->Model || !PageCalls.ConfigureUniversal) return;
+    TFieldModule& e = *entry;
     const TUnivKind kind = UniversalKindOf(*e.Model);
     const int result = PageCalls.ConfigureUniversal(int(kind), e.DesiredConfiguration);
     if (result < 0) return;
@@ -890,10 +890,9 @@ void TModuleListForm::UnivConfigButtonClick(TPersistent* Sender)
 void TModuleListForm::UsbImportAddressingLightCheckBoxClick(TPersistent* Sender)
 {
     auto* box = dynamic_cast<TvgCheckBox*>(Sender);
-    if (!box) return;
-    const size_t index = size_t(box->Tag);
-    if (index >= FieldStructure.Entries.size()) return;
-    const TFieldModule& e = FieldStructure.Entries[index];
+    const TFieldModule* entry = EntryOfTag(box);
+    if (!entry) return;
+    const TFieldModule& e = *entry;
     const bool on = !box->IsChecked();
     const std::string port = Port();
     const uint8_t address = e.GroupAddress;

@@ -6,6 +6,7 @@
 //
 // Index: data and widgets; entry points (read, session, structure); tables; result and firmware
 // cells; Continue; addressing; firmware; row actions; texts and help.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,11 @@ private:
     TvgLabel* CloneCell(const std::string& Prefix, int Column, int Row, int Span, TComponent* Owner = nullptr,
                         TvgVisualObject* Parent = nullptr);
     void FinishTable(const std::string& Prefix, float Bottom);
+    std::array<TvgLabel*, 7> CloneRow(const std::string& Prefix, size_t Index, int Row);
+    void SetFirmwareControls(const std::string& Prefix, bool Upgradable);
+    void ShowTab(int Index);
+    // The entry a row's control stands for by its Tag; nullptr when there is none.
+    TFieldModule* EntryOfTag(TvgObject* Control);
     void ShowErrorTable(uint32_t Errors);
     void AddLightCheckBox(const std::string& Prefix, TvgLabel* Cell, int Tag);
     void AddActionButton(const std::string& Prefix, TvgLabel* Cell, int Index, bool Clock);

@@ -180,9 +180,9 @@ TFirmwareCell FirmwareCellOf(const TFieldModule& entry)
 }
 
 namespace {
-TFirmwareRequest RequestOf(const TFieldModule& entry, const TFieldFirmware& fw, const TModuleModel::TFirmware& file)
+TFirmwareRecord RequestOf(const TFieldModule& entry, const TFieldFirmware& fw, const TModuleModel::TFirmware& file)
 {
-    TFirmwareRequest r;
+    TFirmwareRecord r;
     r.objectCode = static_cast<uint16_t>(entry.ObjectCode);
     r.modelName = entry.Model ? entry.Model->DisplayName() : std::string();
     r.address = entry.GroupAddress;
@@ -197,10 +197,10 @@ TFirmwareRequest RequestOf(const TFieldModule& entry, const TFieldFirmware& fw, 
 }
 }  // namespace
 
-std::vector<TFirmwareRequest> FirmwareRequests(const TFieldStructure& structure, const std::vector<int>& entries,
+std::vector<TFirmwareRecord> FirmwareRequests(const TFieldStructure& structure, const std::vector<int>& entries,
                                                bool forceUpgrade)
 {
-    std::vector<TFirmwareRequest> list;
+    std::vector<TFirmwareRecord> list;
     for (int index : entries) {
         if (index < 0 || size_t(index) >= structure.Entries.size()) continue;
         const TFieldModule& entry = structure.Entries[size_t(index)];
@@ -227,11 +227,11 @@ uint32_t RecoveryCheck(const TFieldModule& e)
     return 0;
 }
 
-std::vector<TFirmwareRequest> RecoveryRequest(const TFieldModule& e)
+std::vector<TFirmwareRecord> RecoveryRequest(const TFieldModule& e)
 {
     const TModuleModel::TFirmware* file = e.Model ? e.Model->FindFirmware(0x11) : nullptr;
     if (!file || e.FirmwareCount == 0) return {};
-    std::vector<TFirmwareRequest> list{RequestOf(e, e.Firmware[0], *file)};
+    std::vector<TFirmwareRecord> list{RequestOf(e, e.Firmware[0], *file)};
     list[0].kind = 0x11;
     list[0].index = 0;
     list[0].count = static_cast<int32_t>(e.FirmwareCount);

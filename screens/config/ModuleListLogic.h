@@ -5,6 +5,7 @@
 // the firmware button's hint. The form (ModuleListForm.h) draws what these give.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@
 
 class TModule;
 class TModuleModel;
+
+// The record the firmware dialog takes, as its entry in PageCalls names it.
+template <class F>
+struct TListElement;
+template <class R, class T>
+struct TListElement<std::function<R(const std::vector<T>&)>> {
+    using type = T;
+};
+using TFirmwareRecord = TListElement<decltype(TPageCalls::UpgradeFirmware)>::type;
 
 // ---- result cells
 struct TStatusEntry {
@@ -47,11 +57,11 @@ struct TFirmwareCell {
 TFirmwareCell FirmwareCellOf(const TFieldModule& entry);
 
 // The firmware of the checked entries (indexes in row order) for the upgrade dialog.
-std::vector<TFirmwareRequest> FirmwareRequests(const TFieldStructure& structure, const std::vector<int>& entries,
+std::vector<TFirmwareRecord> FirmwareRequests(const TFieldStructure& structure, const std::vector<int>& entries,
                                                bool forceUpgrade);
 // The one firmware of a broken Interface for the recovery: empty when the entry has no model or no
 // file of kind 0x11.
-std::vector<TFirmwareRequest> RecoveryRequest(const TFieldModule& interfaceEntry);
+std::vector<TFirmwareRecord> RecoveryRequest(const TFieldModule& interfaceEntry);
 // The recovery check of an Interface that refused its configuration table: 0 when it may be
 // recovered, else 0x50001 (no model), 0x50003 (not one firmware of kind 0x11) or 0x50004 (version
 // not 0 or no newer file).

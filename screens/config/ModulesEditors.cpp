@@ -45,6 +45,43 @@ int CodeOf(TvgStringComboBox* Combo, int Index)
 
 }  // namespace
 
+// ---- shared steps
+
+void TModulesForm::ShowState(const TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set) const
+{
+    (UIntOf(V, 0x01) == 0 ? Clear : Set)->SetIsChecked(true);
+}
+
+void TModulesForm::FillState(TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set)
+{
+    if (Usable(V))
+        ShowState(V, Clear, Set);
+    else
+        NoteUnread(V, {Clear, Set});
+}
+
+void TModulesForm::FillCommandOptions(TCommandWidgets& W, const TVariable* Options) const
+{
+    ShowState(Options, W.OpenRadioButton, W.ClosedRadioButton);
+    W.ActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(Options, 0x06) >> 1));
+}
+
+bool TModulesForm::FillSpin(TVariable* V, TvgSpinBox* Box)
+{
+    const bool usable = Usable(V);
+    if (usable)
+        Box->SetValue(static_cast<float>(FloatOf(V)));
+    else
+        NoteUnread(V, {Box});
+    Box->SetEnabled(FEditable && usable);
+    return usable;
+}
+
+void TModulesForm::SaveSpin(TVariable* V, TvgSpinBox* Box)
+{
+    if (!UnreadAndUnchanged(V)) GuardedStoreFloat(V, Box->Value(), Box);
+}
+
 // ---- inputs (type 22)
 
 void TModulesForm::FillInputs(TModule* M)
@@ -52,15 +89,7 @@ void TModulesForm::FillInputs(TModule* M)
     for (int i = 0; i < 3; ++i) {
         auto& g = Gi[i];
         g.NameTextBox->SetText(M->GetLabel("Input " + Num(i + 1) + " Tag"));
-        TVariable* v = Var(M, "Options " + Num(i + 1));
-        if (Usable(v)) {
-            if (UIntOf(v, 0x01) == 0)
-                g.OnRadioButton->SetIsChecked(true);
-            else
-                g.OffRadioButton->SetIsChecked(true);
-        } else {
-            NoteUnread(v, {g.OnRadioButton, g.OffRadioButton});
-        }
+        FillState(Var(M, "Options " + Num(i + 1)), g.OnRadioButton, g.OffRadioButton);
         g.OnRadioButton->SetEnabled(FEditable);
         g.OffRadioButton->SetEnabled(FEditable);
         g.NameTextBox->SetEnabled(true);
@@ -86,33 +115,16 @@ void TModulesForm::FillOutputs(TModule* M)
         const std::string n = Num(i + 1);
         g.NameTextBox->SetText(M->GetLabel("Output " + n + " Tag"));
         TVariable* options = Var(M, "Options " + n);
-        if (Usable(options)) {
-            if (UIntOf(options, 0x01) == 0)
-                g.OpenRadioButton->SetIsChecked(true);
-            else
-                g.ClosedRadioButton->SetIsChecked(true);
-            g.ActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(options, 0x06) >> 1));
-        } else {
+        if (Usable(options))
+            FillCommandOptions(g, options);
+        else
             NoteUnread(options, {g.OpenRadioButton, g.ClosedRadioButton, g.ActivationComboBox, g.InterlockedCheckBox});
-        }
         g.OpenRadioButton->SetEnabled(FEditable);
         g.ClosedRadioButton->SetEnabled(FEditable);
         g.ActivationComboBox->SetEnabled(FEditable);
-        TVariable* time = Var(M, "Time " + n);
-        const bool timeUsable = Usable(time);
-        if (timeUsable)
-            g.ActivationTimeSpinBox->SetValue(static_cast<float>(FloatOf(time)));
-        else
-            NoteUnread(time, {g.ActivationTimeSpinBox});
-        g.ActivationTimeSpinBox->SetEnabled(FEditable && timeUsable);
+        FillSpin(Var(M, "Time " + n), g.ActivationTimeSpinBox);
         GcActivationComboBoxesChange(g.ActivationComboBox);
-        TVariable* delay = Var(M, "Delay " + n);
-        const bool delayUsable = Usable(delay);
-        if (delayUsable)
-            g.DelaySpinBox->SetValue(static_cast<float>(FloatOf(delay)));
-        else
-            NoteUnread(delay, {g.DelaySpinBox});
-        g.DelaySpinBox->SetEnabled(FEditable && delayUsable);
+        FillSpin(Var(M, "Delay " + n), g.DelaySpinBox);
         if (Usable(options)) g.InterlockedCheckBox->SetIsChecked(UIntOf(options, 0x08) != 0);
         g.InterlockedCheckBox->SetEnabled(FEditable);
     }
@@ -129,10 +141,8 @@ void TModulesForm::SaveOutputs(TModule* M)
                            static_cast<uint32_t>(std::max(0, g.ActivationComboBox->ItemIndex()) * 2);
         // The bits the editor shows; the module's other option bits stay as they are.
         if (!UnreadAndUnchanged(options)) StoreUInt(options, o, 0x0F);
-        TVariable* time = Var(M, "Time " + n);
-        if (!UnreadAndUnchanged(time)) GuardedStoreFloat(time, g.ActivationTimeSpinBox->Value(), g.ActivationTimeSpinBox);
-        TVariable* delay = Var(M, "Delay " + n);
-        if (!UnreadAndUnchanged(delay)) GuardedStoreFloat(delay, g.DelaySpinBox->Value(), g.DelaySpinBox);
+        SaveSpin(Var(M, "Time " + n), g.ActivationTimeSpinBox);
+        SaveSpin(Var(M, "Delay " + n), g.DelaySpinBox);
     }
 }
 
@@ -176,31 +186,20 @@ void TModulesForm::FillBreaker(TModule* M)
     for (int i = 0; i < 2; ++i) {
         auto& b = Bc[i];
         const std::string suffix = i == 0 ? "Open" : "Close";
-        TVariable* options = Var(M, "Options " + suffix);
-        if (Usable(options)) {
-            if (UIntOf(options, 0x01) == 0)
-                b.OpenRadioButton->SetIsChecked(true);
-            else
-                b.ClosedRadioButton->SetIsChecked(true);
-            b.ActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(options, 0x06) >> 1));
-        }
-        // They show the setting only.
-        b.OpenRadioButton->SetEnabled(false);
-        b.ClosedRadioButton->SetEnabled(false);
-        b.ActivationComboBox->SetEnabled(false);
-        TVariable* time = Var(M, "Time " + suffix);
-        if (Usable(time))
-            b.ActivationTimeSpinBox->SetValue(static_cast<float>(FloatOf(time)));
-        else
-            NoteUnread(time, {b.ActivationTimeSpinBox});
-        b.ActivationTimeSpinBox->SetEnabled(FEditable && Usable(time));
-        TVariable* delay = Var(M, "Delay " + suffix);
-        if (Usable(delay))
-            b.DelaySpinBox->SetValue(static_cast<float>(FloatOf(delay)));
-        else
-            NoteUnread(delay, {b.DelaySpinBox});
-        b.DelaySpinBox->SetEnabled(FEditable && Usable(delay));
+        FillShownOnlyCommand(b, M, suffix);
     }
+}
+
+void TModulesForm::FillShownOnlyCommand(TCommandWidgets& W, TModule* M, const std::string& Suffix)
+{
+    const std::string s = Suffix.empty() ? "" : " " + Suffix;
+    if (TVariable* options = Var(M, "Options" + s); Usable(options)) FillCommandOptions(W, options);
+    // They show the setting only.
+    W.OpenRadioButton->SetEnabled(false);
+    W.ClosedRadioButton->SetEnabled(false);
+    W.ActivationComboBox->SetEnabled(false);
+    FillSpin(Var(M, "Time" + s), W.ActivationTimeSpinBox);
+    FillSpin(Var(M, "Delay" + s), W.DelaySpinBox);
 }
 
 void TModulesForm::SaveBreaker(TModule* M)
@@ -208,8 +207,7 @@ void TModulesForm::SaveBreaker(TModule* M)
     for (int i = 0; i < 2; ++i) {
         auto& b = Bc[i];
         const std::string suffix = i == 0 ? "Open" : "Close";
-        TVariable* time = Var(M, "Time " + suffix);
-        if (!UnreadAndUnchanged(time)) GuardedStoreFloat(time, b.ActivationTimeSpinBox->Value(), b.ActivationTimeSpinBox);
+        SaveSpin(Var(M, "Time " + suffix), b.ActivationTimeSpinBox);
         TVariable* delay = Var(M, "Delay " + suffix);
         if (!UnreadAndUnchanged(delay)) StoreFloat(delay, b.DelaySpinBox->Value());
     }
@@ -223,31 +221,10 @@ void TModulesForm::FillContactor(TModule* M)
     const bool command = type == 32 || type == 33, contacts = type == 33 || type == 37;
     ContactorCommandLayout->SetVisible(command);
     ContactorStateTabControl->SetVisible(contacts);
-    if (command) {
-        TVariable* options = Var(M, "Options");
-        if (Usable(options)) {
-            if (UIntOf(options, 0x01) == 0)
-                CcsNormalStateOpenRadioButton->SetIsChecked(true);
-            else
-                CcsNormalStateClosedRadioButton->SetIsChecked(true);
-            CcsActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(options, 0x06) >> 1));
-        }
-        CcsNormalStateOpenRadioButton->SetEnabled(false);
-        CcsNormalStateClosedRadioButton->SetEnabled(false);
-        CcsActivationComboBox->SetEnabled(false);
-        TVariable* time = Var(M, "Time");
-        if (Usable(time))
-            CcsActivationTimeSpinBox->SetValue(static_cast<float>(FloatOf(time)));
-        else
-            NoteUnread(time, {CcsActivationTimeSpinBox});
-        CcsActivationTimeSpinBox->SetEnabled(FEditable && Usable(time));
-        TVariable* delay = Var(M, "Delay");
-        if (Usable(delay))
-            CcsDelaySpinBox->SetValue(static_cast<float>(FloatOf(delay)));
-        else
-            NoteUnread(delay, {CcsDelaySpinBox});
-        CcsDelaySpinBox->SetEnabled(FEditable && Usable(delay));
-    }
+    // The contacts' "-" and "+" sit beside the tab strip, not in it: they go with it.
+    CcsContactRemoveButton->SetVisible(contacts);
+    CcsContactAddButton->SetVisible(contacts);
+    if (command) FillShownOnlyCommand(Cc, M, "");
     if (contacts) {
         TVariable* count = Var(M, "Contacts");
         // The count names widgets: anything outside 0 to 4 would reach past the fourth contact.
@@ -258,15 +235,7 @@ void TModulesForm::FillContactor(TModule* M)
         for (int i = 0; i < kMaxContacts; ++i) {
             auto& c = Ccs[i];
             c.NameTextBox->SetText(M->GetLabel("Contact " + Num(i + 1) + " Tag"));
-            TVariable* v = Var(M, "Options " + Num(i + 1));
-            if (Usable(v)) {
-                if (UIntOf(v, 0x01) == 0)
-                    c.OpenRadioButton->SetIsChecked(true);
-                else
-                    c.ClosedRadioButton->SetIsChecked(true);
-            } else {
-                NoteUnread(v, {c.OpenRadioButton, c.ClosedRadioButton});
-            }
+            FillState(Var(M, "Options " + Num(i + 1)), c.OpenRadioButton, c.ClosedRadioButton);
         }
         CcsAddRemoveContactsButtonsClick(nullptr);
     }
@@ -296,10 +265,8 @@ void TModulesForm::CcsAddRemoveContactsButtonsClick(TPersistent* Sender)
 void TModulesForm::SaveContactor(TModule* M)
 {
     if (ContactorCommandLayout->Visible()) {
-        TVariable* time = Var(M, "Time");
-        if (!UnreadAndUnchanged(time)) GuardedStoreFloat(time, CcsActivationTimeSpinBox->Value(), CcsActivationTimeSpinBox);
-        TVariable* delay = Var(M, "Delay");
-        if (!UnreadAndUnchanged(delay)) GuardedStoreFloat(delay, CcsDelaySpinBox->Value(), CcsDelaySpinBox);
+        SaveSpin(Var(M, "Time"), Cc.ActivationTimeSpinBox);
+        SaveSpin(Var(M, "Delay"), Cc.DelaySpinBox);
     }
     if (ContactorStateTabControl->Visible()) {
         const int n = static_cast<int>(std::clamp<intptr_t>(ContactorStateTabControl->Tag, 0, kMaxContacts));

@@ -101,43 +101,17 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
         BindMember("GcOutput" + n + "TabItem", Gc[i].TabItem);
         BindMember(p + "NameLabel", Gc[i].NameLabel);
         BindMember(p + "NameTextBox", Gc[i].NameTextBox);
-        BindMember(p + "NormalStateLabel", Gc[i].NormalStateLabel);
-        BindMember(p + "NormalStateOpenRadioButton", Gc[i].OpenRadioButton);
-        BindMember(p + "NormalStateClosedRadioButton", Gc[i].ClosedRadioButton);
         BindMember(p + "InterlockedLabel", Gc[i].InterlockedLabel);
         BindMember(p + "InterlockedCheckBox", Gc[i].InterlockedCheckBox);
-        BindMember(p + "ActivationLabel", Gc[i].ActivationLabel);
-        BindMember(p + "ActivationComboBox", Gc[i].ActivationComboBox);
-        BindMember(p + "ActivationTimeLabel", Gc[i].ActivationTimeLabel);
-        BindMember(p + "ActivationTimeSpinBox", Gc[i].ActivationTimeSpinBox);
-        BindMember(p + "DelayLabel", Gc[i].DelayLabel);
-        BindMember(p + "DelaySpinBox", Gc[i].DelaySpinBox);
+        BindCommand(p, Gc[i]);
     }
     BindMember("BreakerCommandTabControl", BreakerCommandTabControl);
     BindMember("BcOpenTabItem", Bc[0].TabItem);
     BindMember("BcCloseTabItem", Bc[1].TabItem);
-    for (int i = 0; i < 2; ++i) {
-        const std::string p = i == 0 ? "BcO" : "BcC";
-        BindMember(p + "NormalStateLabel", Bc[i].NormalStateLabel);
-        BindMember(p + "NormalStateOpenRadioButton", Bc[i].OpenRadioButton);
-        BindMember(p + "NormalStateClosedRadioButton", Bc[i].ClosedRadioButton);
-        BindMember(p + "ActivationLabel", Bc[i].ActivationLabel);
-        BindMember(p + "ActivationComboBox", Bc[i].ActivationComboBox);
-        BindMember(p + "ActivationTimeLabel", Bc[i].ActivationTimeLabel);
-        BindMember(p + "ActivationTimeSpinBox", Bc[i].ActivationTimeSpinBox);
-        BindMember(p + "DelayLabel", Bc[i].DelayLabel);
-        BindMember(p + "DelaySpinBox", Bc[i].DelaySpinBox);
-    }
+    BindCommand("BcO", Bc[0]);
+    BindCommand("BcC", Bc[1]);
     BindMember("ContactorCommandLayout", ContactorCommandLayout);
-    BindMember("CcsNormalStateLabel", CcsNormalStateLabel);
-    BindMember("CcsNormalStateOpenRadioButton", CcsNormalStateOpenRadioButton);
-    BindMember("CcsNormalStateClosedRadioButton", CcsNormalStateClosedRadioButton);
-    BindMember("CcsActivationLabel", CcsActivationLabel);
-    BindMember("CcsActivationComboBox", CcsActivationComboBox);
-    BindMember("CcsActivationTimeLabel", CcsActivationTimeLabel);
-    BindMember("CcsActivationTimeSpinBox", CcsActivationTimeSpinBox);
-    BindMember("CcsDelayLabel", CcsDelayLabel);
-    BindMember("CcsDelaySpinBox", CcsDelaySpinBox);
+    BindCommand("Ccs", Cc);
     BindMember("ContactorStateTabControl", ContactorStateTabControl);
     BindMember("CcsContactRemoveButton", CcsContactRemoveButton);
     BindMember("CcsContactAddButton", CcsContactAddButton);
@@ -175,6 +149,34 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
     UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
 }
 
+void TModulesForm::BindCommand(const std::string& Prefix, TCommandWidgets& W)
+{
+    BindMember(Prefix + "NormalStateLabel", W.NormalStateLabel);
+    BindMember(Prefix + "NormalStateOpenRadioButton", W.OpenRadioButton);
+    BindMember(Prefix + "NormalStateClosedRadioButton", W.ClosedRadioButton);
+    BindMember(Prefix + "ActivationLabel", W.ActivationLabel);
+    BindMember(Prefix + "ActivationComboBox", W.ActivationComboBox);
+    BindMember(Prefix + "ActivationTimeLabel", W.ActivationTimeLabel);
+    BindMember(Prefix + "ActivationTimeSpinBox", W.ActivationTimeSpinBox);
+    BindMember(Prefix + "DelayLabel", W.DelayLabel);
+    BindMember(Prefix + "DelaySpinBox", W.DelaySpinBox);
+}
+
+void TModulesForm::ApplyCommandTexts(TCommandWidgets& W, const std::string& Key, const char* No, const char* Nc)
+{
+    auto text = [&Key](const char* Suffix, const char* Default) { return Text((Key + Suffix).c_str(), Default); };
+    W.NormalStateLabel->SetText(text("NormalState", "Normal state :"));
+    W.OpenRadioButton->SetText(text(No, "N.O."));
+    W.ClosedRadioButton->SetText(text(Nc, "N.C."));
+    W.ActivationLabel->SetText(text("Activation", "Activation :"));
+    auto& items = W.ActivationComboBox->Items();
+    // In place by index, so an index keeps its meaning in every language.
+    if (items.Count() > 0) items.Put(0, text("ActivationImpulsive", "Impulsive"));
+    if (items.Count() > 1) items.Put(1, text("ActivationMaintained", "Maintained"));
+    W.ActivationTimeLabel->SetText(text("Time", "Activation time [s] :"));
+    W.DelayLabel->SetText(text("Delay", "Delay [s] :"));
+}
+
 TModulesForm::~TModulesForm()
 {
     if (gModulesForm == this) gModulesForm = nullptr;
@@ -200,33 +202,30 @@ void TModulesForm::PageCreate()
         g.OffRadioButton->OnChange = edit;
     }
     auto interlock = [this](TPersistent* s) { GcInterlockedControlsChange(s); };
+    // Every command control marks an edit; the outputs' settings also mirror through the interlock.
+    auto hook = [&edit](TCommandWidgets& w, const std::function<void(TPersistent*)>& change) {
+        w.ActivationComboBox->OnChange = change;
+        w.ActivationTimeSpinBox->OnChange = change;
+        w.ActivationTimeSpinBox->OnChangeTracking = edit;
+        w.DelaySpinBox->OnChange = change;
+        w.DelaySpinBox->OnChangeTracking = edit;
+    };
     for (auto& g : Gc) {
         g.NameTextBox->OnChangeTracking = edit;
-        g.OpenRadioButton->OnChange = edit;
-        g.ClosedRadioButton->OnChange = edit;
         g.InterlockedCheckBox->OnChange = interlock;
-        g.ActivationComboBox->OnChange = interlock;
-        g.ActivationTimeSpinBox->OnChange = interlock;
-        g.ActivationTimeSpinBox->OnChangeTracking = edit;
-        g.DelaySpinBox->OnChange = interlock;
-        g.DelaySpinBox->OnChangeTracking = edit;
+        hook(g, interlock);
+    }
+    for (TCommandWidgets* w : {static_cast<TCommandWidgets*>(&Gc[0]), static_cast<TCommandWidgets*>(&Gc[1]), &Cc}) {
+        w->OpenRadioButton->OnChange = edit;
+        w->ClosedRadioButton->OnChange = edit;
     }
     for (auto& b : Bc) {
+        hook(b, edit);
         b.OpenRadioButton->SetEnabled(false);
         b.ClosedRadioButton->SetEnabled(false);
         b.ActivationComboBox->SetEnabled(false);
-        b.ActivationTimeSpinBox->OnChange = edit;
-        b.ActivationTimeSpinBox->OnChangeTracking = edit;
-        b.DelaySpinBox->OnChange = edit;
-        b.DelaySpinBox->OnChangeTracking = edit;
     }
-    CcsNormalStateOpenRadioButton->OnChange = edit;
-    CcsNormalStateClosedRadioButton->OnChange = edit;
-    CcsActivationComboBox->OnChange = edit;
-    CcsActivationTimeSpinBox->OnChange = edit;
-    CcsActivationTimeSpinBox->OnChangeTracking = edit;
-    CcsDelaySpinBox->OnChange = edit;
-    CcsDelaySpinBox->OnChangeTracking = edit;
+    hook(Cc, edit);
     ContactorStateTabControl->OnChange = [this](TPersistent* s) { AdvancedTabControlChange(s); };
     CcsContactRemoveButton->OnClick = [this](TPersistent* s) { CcsAddRemoveContactsButtonsClick(s); };
     CcsContactAddButton->OnClick = [this](TPersistent* s) { CcsAddRemoveContactsButtonsClick(s); };
@@ -301,36 +300,13 @@ void TModulesForm::ApplyPageTexts()
         auto& g = Gc[i];
         g.TabItem->SetText(Text(("Output" + std::to_string(i + 1)).c_str(), ("Output " + std::to_string(i + 1)).c_str()));
         g.NameLabel->SetText(Text("OutputName", "Name :"));
-        g.NormalStateLabel->SetText(Text("OutputNormalState", "Normal state :"));
-        g.OpenRadioButton->SetText(Text("OutputNormalStateNO", "N.O."));
-        g.ClosedRadioButton->SetText(Text("OutputNormalStateNC", "N.C."));
         g.InterlockedLabel->SetText(Text("OutputInterlocked", "Interlocked outputs :"));
-        g.ActivationLabel->SetText(Text("OutputActivation", "Activation :"));
-        setItem(g.ActivationComboBox, 0, Text("OutputActivationImpulsive", "Impulsive"));
-        setItem(g.ActivationComboBox, 1, Text("OutputActivationMaintained", "Maintained"));
-        g.ActivationTimeLabel->SetText(Text("OutputTime", "Activation time [s] :"));
-        g.DelayLabel->SetText(Text("OutputDelay", "Delay [s] :"));
+        ApplyCommandTexts(g, "Output", "NormalStateNO", "NormalStateNC");
     }
     Bc[0].TabItem->SetText(Text("BreakerOpen", "Open"));
     Bc[1].TabItem->SetText(Text("BreakerClose", "Close"));
-    for (auto& b : Bc) {
-        b.NormalStateLabel->SetText(Text("BreakerNormalState", "Normal state :"));
-        b.OpenRadioButton->SetText(Text("BreakerNormalStateNO", "N.O."));
-        b.ClosedRadioButton->SetText(Text("BreakerNormalStateNC", "N.C."));
-        b.ActivationLabel->SetText(Text("BreakerActivation", "Activation :"));
-        setItem(b.ActivationComboBox, 0, Text("BreakerActivationImpulsive", "Impulsive"));
-        setItem(b.ActivationComboBox, 1, Text("BreakerActivationMaintained", "Maintained"));
-        b.ActivationTimeLabel->SetText(Text("BreakerTime", "Activation time [s] :"));
-        b.DelayLabel->SetText(Text("BreakerDelay", "Delay [s] :"));
-    }
-    CcsNormalStateLabel->SetText(Text("ContactorNormalState", "Normal state :"));
-    CcsNormalStateOpenRadioButton->SetText(Text("ContactorNormalStateNo", "N.O."));
-    CcsNormalStateClosedRadioButton->SetText(Text("ContactorNormalStateNc", "N.C."));
-    CcsActivationLabel->SetText(Text("ContactorActivation", "Activation :"));
-    setItem(CcsActivationComboBox, 0, Text("ContactorActivationImpulsive", "Impulsive"));
-    setItem(CcsActivationComboBox, 1, Text("ContactorActivationMaintained", "Maintained"));
-    CcsActivationTimeLabel->SetText(Text("ContactorTime", "Activation time [s] :"));
-    CcsDelayLabel->SetText(Text("ContactorDelay", "Delay [s] :"));
+    for (auto& b : Bc) ApplyCommandTexts(b, "Breaker", "NormalStateNO", "NormalStateNC");
+    ApplyCommandTexts(Cc, "Contactor", "NormalStateNo", "NormalStateNc");
     for (int i = 0; i < 4; ++i) {
         auto& c = Ccs[i];
         c.TabItem->SetText(Text(("Contact" + std::to_string(i + 1)).c_str(), ("Contact " + std::to_string(i + 1)).c_str()));
@@ -379,11 +355,12 @@ void TModulesForm::Load(TModuleSet* Set, bool IsOnline)
         FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {Set ? Set->Name : std::string()}));
 }
 
-int TModulesForm::AdvancedTabOf(const TModuleModel* Model)
+int TModulesForm::AdvancedTabOf(const TModuleModel* Model) { return Model ? TabOfType(Model->Type) : 0; }
+
+int TModulesForm::TabOfType(int32_t Type)
 {
-    if (!Model) return 0;
     for (const auto& pair : kAdvancedTabs)
-        if (pair[0] == Model->Type) return pair[1];
+        if (pair[0] == Type) return pair[1];
     return 0;
 }
 
@@ -490,7 +467,9 @@ void TModulesForm::UpdateTimerTimer(TPersistent*)
 
 bool TModulesForm::LoadSheddingApplies(TModule* M) const
 {
-    if (!M || !M->Model || M->Model->FunctionMask(3) == 0) return false;
+    // Only beside the measure editor, whose save stores the panel: other measuring types may lack
+    // the panel's variables.
+    if (!M || !M->Model || M->Model->FunctionMask(3) == 0 || TabOfType(EditorTypeOf(M)) != kMeasureTab) return false;
     if (!ModuleSet || !ModuleSet->HasFunction(1, 0x4)) return false;
     TModule* c = ModuleSet->FindByType(30);
     return c && (c->DipSwitches == 0 || c->DipSwitches == 255);

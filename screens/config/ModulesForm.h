@@ -104,51 +104,38 @@ public:
         TvgRadioButton* OffRadioButton = nullptr;
     } Gi[3];
 
-    // Outputs.
-    TvgTabControl* GenericCommandTabControl = nullptr;
-    struct TOutputWidgets {
-        TvgTabItem* TabItem = nullptr;
-        TvgLabel* NameLabel = nullptr;
-        TvgTextBox* NameTextBox = nullptr;
+    // The command part that outputs, breaker command and contactor share.
+    struct TCommandWidgets {
         TvgLabel* NormalStateLabel = nullptr;
         TvgRadioButton* OpenRadioButton = nullptr;
         TvgRadioButton* ClosedRadioButton = nullptr;
-        TvgLabel* InterlockedLabel = nullptr;
-        TvgCheckBox* InterlockedCheckBox = nullptr;
         TvgLabel* ActivationLabel = nullptr;
         TvgStringComboBox* ActivationComboBox = nullptr;
         TvgLabel* ActivationTimeLabel = nullptr;
         TvgSpinBox* ActivationTimeSpinBox = nullptr;
         TvgLabel* DelayLabel = nullptr;
         TvgSpinBox* DelaySpinBox = nullptr;
+    };
+
+    // Outputs.
+    TvgTabControl* GenericCommandTabControl = nullptr;
+    struct TOutputWidgets : TCommandWidgets {
+        TvgTabItem* TabItem = nullptr;
+        TvgLabel* NameLabel = nullptr;
+        TvgTextBox* NameTextBox = nullptr;
+        TvgLabel* InterlockedLabel = nullptr;
+        TvgCheckBox* InterlockedCheckBox = nullptr;
     } Gc[2];
 
     // Breaker command: [0] open, [1] close.
     TvgTabControl* BreakerCommandTabControl = nullptr;
-    struct TBreakerWidgets {
+    struct TBreakerWidgets : TCommandWidgets {
         TvgTabItem* TabItem = nullptr;
-        TvgLabel* NormalStateLabel = nullptr;
-        TvgRadioButton* OpenRadioButton = nullptr;
-        TvgRadioButton* ClosedRadioButton = nullptr;
-        TvgLabel* ActivationLabel = nullptr;
-        TvgStringComboBox* ActivationComboBox = nullptr;
-        TvgLabel* ActivationTimeLabel = nullptr;
-        TvgSpinBox* ActivationTimeSpinBox = nullptr;
-        TvgLabel* DelayLabel = nullptr;
-        TvgSpinBox* DelaySpinBox = nullptr;
     } Bc[2];
 
     // Contactor: command part and contacts.
     TvgLayout* ContactorCommandLayout = nullptr;
-    TvgLabel* CcsNormalStateLabel = nullptr;
-    TvgRadioButton* CcsNormalStateOpenRadioButton = nullptr;
-    TvgRadioButton* CcsNormalStateClosedRadioButton = nullptr;
-    TvgLabel* CcsActivationLabel = nullptr;
-    TvgStringComboBox* CcsActivationComboBox = nullptr;
-    TvgLabel* CcsActivationTimeLabel = nullptr;
-    TvgSpinBox* CcsActivationTimeSpinBox = nullptr;
-    TvgLabel* CcsDelayLabel = nullptr;
-    TvgSpinBox* CcsDelaySpinBox = nullptr;
+    TCommandWidgets Cc;
     TvgTabControl* ContactorStateTabControl = nullptr;
     TvgButton* CcsContactRemoveButton = nullptr;
     TvgButton* CcsContactAddButton = nullptr;
@@ -183,6 +170,9 @@ public:
 
     // The tab of a model's advanced settings; 0 when it has none.
     static int AdvancedTabOf(const TModuleModel* Model);
+    static int TabOfType(int32_t Type);
+    // The advanced tabs of the editors, as AdvancedTabOf gives them.
+    enum : int { kInputsTab = 1, kContactorTab, kBreakerTab, kOutputsTab, kPulseCounterTab, kMeasureTab };
     // The model type whose editor serves a module: its own (a model not offered in the combo box
     // is still edited as what it is).
     static int32_t EditorTypeOf(const TModule* Module);
@@ -240,6 +230,9 @@ private:
     void GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard);
     void StoreUIntIfChanged(TVariable* V, uint32_t X);
     void WriteOnline(TVariable* V, const std::function<bool()>& Write);
+    // Online through the slot with W, offline S under the module's values lock.
+    template <class Write, class Set>
+    void Store(TVariable* V, Write&& W, Set&& S);
     // The fill's bookkeeping of variables that were not usable: what their controls showed, so a
     // save stores them only when the user changed them.
     std::string ControlState(const std::vector<const TvgObject*>& Controls) const;
@@ -276,6 +269,28 @@ private:
     double ReadThreshold(TModule* M) const;
     int PrecisionOfP(TModule* M) const;
     double FactorOf(TModule* M) const;
+
+    // An editor's fill and save, by the advanced tab of the module's type; none without one.
+    struct TEditorSteps {
+        void (TModulesForm::*Fill)(TModule*);
+        void (TModulesForm::*Save)(TModule*);
+    };
+    static const TEditorSteps* EditorOf(const TModule* M);
+
+    void BindCommand(const std::string& Prefix, TCommandWidgets& W);
+    // The command part's texts under Key + "NormalState", Key + No, ...
+    static void ApplyCommandTexts(TCommandWidgets& W, const std::string& Key, const char* No, const char* Nc);
+    // The fill and save of a command part and of a radio pair (the second button for bit 0 set).
+    void ShowState(const TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set) const;
+    // The pair from its variable when usable, else noted as unread.
+    void FillState(TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set);
+    void FillCommandOptions(TCommandWidgets& W, const TVariable* Options) const;
+    // A spin box's value from its variable, noted when unread; enabled only when read and editable.
+    bool FillSpin(TVariable* V, TvgSpinBox* Box);
+    // The breaker's and contactor's command part: options shown only, times editable ("Options",
+    // "Time", "Delay", each followed by " " + Suffix when one is given).
+    void FillShownOnlyCommand(TCommandWidgets& W, TModule* M, const std::string& Suffix);
+    void SaveSpin(TVariable* V, TvgSpinBox* Box);
 
     void ComputeEditable();
     // The list index of an item; -1 when it is not one of the list's.

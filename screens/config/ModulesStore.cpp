@@ -59,43 +59,38 @@ void TModulesForm::WriteOnline(TVariable* V, const std::function<bool()>& Write)
             FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {std::string(V->Name())}));
 }
 
-void TModulesForm::StoreUInt(TVariable* V, uint32_t X, uint32_t Mask)
+template <class Write, class Set>
+void TModulesForm::Store(TVariable* V, Write&& W, Set&& S)
 {
     if (!V) return;
     if (Online()) {
-        WriteOnline(V, [V, X, Mask] { return V->WriteUInt(X, Mask); });
+        WriteOnline(V, W);
         return;
     }
     std::lock_guard lock(V->Owner->ValuesLock);
-    V->SetUInt((X & Mask) | (V->AsUInt() & ~Mask));
+    S();
+}
+
+void TModulesForm::StoreUInt(TVariable* V, uint32_t X, uint32_t Mask)
+{
+    Store(V, [V, X, Mask] { return V->WriteUInt(X, Mask); }, [V, X, Mask] { V->SetUInt((X & Mask) | (V->AsUInt() & ~Mask)); });
 }
 
 void TModulesForm::StoreInt(TVariable* V, int32_t X)
 {
-    if (!V) return;
-    if (Online()) {
-        WriteOnline(V, [V, X] { return V->WriteInt(X); });
-        return;
-    }
-    std::lock_guard lock(V->Owner->ValuesLock);
-    V->SetInt(X);
+    Store(V, [V, X] { return V->WriteInt(X); }, [V, X] { V->SetInt(X); });
 }
 
 void TModulesForm::StoreFloat(TVariable* V, double X)
 {
-    if (!V) return;
-    if (Online()) {
-        WriteOnline(V, [V, X] { return V->WriteFloat(X); });
-        return;
-    }
-    std::lock_guard lock(V->Owner->ValuesLock);
-    V->SetFloat(X);
+    Store(V, [V, X] { return V->WriteFloat(X); }, [V, X] { V->SetFloat(X); });
 }
 
 void TModulesForm::GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard)
 {
     if (!V) return;
     if (Online() && !Guard->Enabled()) {
+        // Into the project only: the module is not written.
         std::lock_guard lock(V->Owner->ValuesLock);
         V->SetFloat(X);
         return;
@@ -141,6 +136,17 @@ bool TModulesForm::UnreadAndUnchanged(const TVariable* V) const
     return false;
 }
 
+const TModulesForm::TEditorSteps* TModulesForm::EditorOf(const TModule* M)
+{
+    static const TEditorSteps editors[] = {
+        {&TModulesForm::FillInputs, &TModulesForm::SaveInputs},           {&TModulesForm::FillContactor, &TModulesForm::SaveContactor},
+        {&TModulesForm::FillBreaker, &TModulesForm::SaveBreaker},         {&TModulesForm::FillOutputs, &TModulesForm::SaveOutputs},
+        {&TModulesForm::FillPulseCounter, &TModulesForm::SavePulseCounter}, {&TModulesForm::FillMeasure, &TModulesForm::SaveMeasure},
+    };
+    const int tab = TabOfType(EditorTypeOf(M));
+    return tab >= kInputsTab && tab <= kMeasureTab ? &editors[tab - kInputsTab] : nullptr;
+}
+
 void TModulesForm::ComputeEditable() { FEditable = !Online() || (ModuleSet && ModuleSet->CommStatus() == 1); }
 
 void TModulesForm::ShowAdvancedSettings(TModule* Module)
@@ -150,25 +156,7 @@ void TModulesForm::ShowAdvancedSettings(TModule* Module)
     ComputeEditable();
     FUnread.clear();
     FContactsUnread = false;
-    switch (EditorTypeOf(Module)) {
-    case 22: FillInputs(Module); break;
-    case 30: FillOutputs(Module); break;
-    case 31: FillBreaker(Module); break;
-    case 32:
-    case 33:
-    case 37: FillContactor(Module); break;
-    case 34: FillPulseCounter(Module); break;
-    case 35:
-    case 36:
-    case 44:
-    case 49:
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 54: FillMeasure(Module); break;
-    default: break;
-    }
+    if (const TEditorSteps* e = EditorOf(Module)) (this->*e->Fill)(Module);
     // What the controls of unread values show once the fill and its change events are done.
     for (TUnread& u : FUnread) u.State = ControlState(u.Controls);
 }
@@ -186,24 +174,12 @@ void TModulesForm::SaveButtonClick(TPersistent*)
 void TModulesForm::SaveSelected()
 {
     if (TModule* m = SelectedModule()) {
-        switch (EditorTypeOf(m)) {
-        case 22: SaveInputs(m); break;
-        case 30: SaveOutputs(m); break;
-        case 31: SaveBreaker(m); break;
-        case 32:
-        case 33:
-        case 37: SaveContactor(m); break;
-        case 34: SavePulseCounter(m); break;
-        case 35:
-        case 36:
-        case 44:
-        case 49:
-        case 50:
-        case 51:
-        case 52:
-        case 53:
-        case 54: SaveMeasure(m); break;
-        default: break;
+        try {
+            if (const TEditorSteps* e = EditorOf(m)) (this->*e->Save)(m);
+        } catch (...) {
+            // Names and the project-only parts of guarded stores may have changed before the failure.
+            if (ModuleSet) ModuleSet->ProjectOf().Modified = true;
+            throw;
         }
         EndOfSave(m, false);
         return;

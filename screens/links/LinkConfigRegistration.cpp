@@ -1,5 +1,16 @@
-// Registers the link editor (ScreenRegistry.h). While it is not built nothing is
-// registered: its slot creates no form and what leads there stays disabled.
+// Registers the link editor (ScreenRegistry.h) and offers the links page its opening and DeleteLink.
+#include "LinkConfigForm.h"
 #include "Screens.h"
 
-void RegisterLinkConfigScreen() {}
+void RegisterLinkConfigScreen()
+{
+    RegisterScreenForm<TLinkConfigForm>(TScreenSlot::LinkConfig);
+    PageCalls.EditLink = [](TModulesLink* link, bool online) {
+        if (!LinkConfigForm) return;
+        LinkConfigForm->SetLink(link, online);
+        ShowScreen(TScreenSlot::LinkConfig);
+    };
+    PageCalls.DeleteLink = [](TModulesLink* link, bool online) -> uint32_t {
+        return LinkConfigForm ? LinkConfigForm->DeleteLink(link, online) : 0;
+    };
+}

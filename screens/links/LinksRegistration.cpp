@@ -1,5 +1,14 @@
-// Registers the links page (ScreenRegistry.h). While it is not built nothing is
-// registered: its slot creates no form and what leads there stays disabled.
+// Registers the links page (ScreenRegistry.h) and the shell's hook that opens it.
+#include "LinksForm.h"
+#include "MainForm.h"
 #include "Screens.h"
 
-void RegisterLinksScreen() {}
+void RegisterLinksScreen()
+{
+    RegisterScreenForm<TLinksForm>(TScreenSlot::Links);
+    ShellPages.ShowLinks = [](bool online) {
+        if (!LinksForm) return;
+        LinksForm->SetOnline(online);
+        ShowScreen(TScreenSlot::Links);
+    };
+}

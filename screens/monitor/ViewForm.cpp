@@ -179,6 +179,8 @@ void TViewForm::PageCreate()
     GridViewButton->SetEnabled(ScreenBuilt(TScreenSlot::ViewGrid));
     FilterComboBox->OnChange = handler(&TViewForm::FilterComboBoxChange);
     ListBox->OnChange = handler(&TViewForm::ListBoxChange);
+    // The rows show the selection themselves; the form text cannot say this for a list box.
+    ListBox->SetDisableFocusEffect(true);
     for (TvgTabControl* c : {TabControl, StateTabControl, MeasureTabControl, ProtectionTabControl})
         c->OnChange = handler(&TViewForm::TabControlsChange);
     BreakerCommandOpenButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
@@ -635,6 +637,14 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
         const double scale = RescaleHarmonics(scan, bars.front()->Max(), HarmonicsRescaleTicks[c], now);
         ShowObject(Label(letter + "ChartNaLabel"), scan.Invalid);
         SetText(Label(letter + "ChartYLabel"), std::to_string(static_cast<int64_t>(scale)) + " %");
+        // The bars change without asking for repaints of their own (a changed scale moves all of
+        // them, hundreds of small rects); the chart is repainted once after.
+        auto* panel = dynamic_cast<TvgVisualObject*>(bars.front()->Parent());
+        IvgScene* scene = panel ? panel->Scene() : nullptr;
+        const bool wasDisabled = scene && scene->GetDisableUpdate();
+        if (scene) scene->SetDisableUpdate(true);
+        bool anyChanged = false;
+        int hovered = -1;  // the hovered bar: -1 not in this chart, 0 nothing to show, 1 shown
         size_t b = 0;
         for (int k = 0; k < kHarmonicsRanks; ++k)
             for (int p = 0; p < chart.BarsPerRank && b < bars.size(); ++p, ++b) {
@@ -643,7 +653,7 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 const TVariable* v = Set.FindVariable(HarmonicsVariableName(chart.Phases[p], rank));
                 const auto value = LiveFloat(v);
                 const bool shown = value && !scan.Invalid;
-                // Only what changed is set: every change repaints the bar.
+                // Only what changed is set.
                 const float max = static_cast<float>(scale);
                 const float newValue = shown ? static_cast<float>(std::min(*value, scale)) : 0.0f;
                 const std::string hint =
@@ -652,16 +662,20 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 if (bar->Max() != max) bar->SetMax(max);
                 if (bar->Value() != newValue) bar->SetValue(newValue);
                 if (bar->Hint() != hint) bar->SetHint(hint);
-                if (bar == HoveredBar) {
-                    if (shown) {
-                        ChartCalloutTimerTimer(nullptr);
-                    } else {
-                        ChartCalloutPanel->SetVisible(false);
-                        ChartCalloutTimer->SetEnabled(false);
-                    }
+                if (bar == HoveredBar) hovered = shown ? 1 : 0;
+                if (changed) {
+                    bar->Realign();
+                    anyChanged = true;
                 }
-                if (changed) bar->Realign();
             }
+        if (scene) scene->SetDisableUpdate(wasDisabled);
+        if (anyChanged && panel) panel->Repaint();
+        if (hovered == 1) {
+            ChartCalloutTimerTimer(nullptr);
+        } else if (hovered == 0) {
+            ChartCalloutPanel->SetVisible(false);
+            ChartCalloutTimer->SetEnabled(false);
+        }
     }
 }
 

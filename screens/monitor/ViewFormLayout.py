@@ -367,7 +367,8 @@ def header(d):
         ("Resource", q("ComboBoxStyle")), ("ListBoxResource", q("ComboListBoxStyle")), ("ItemHeight", 26),
         ("Font.Family", q("Arial")), ("Font.Size", 16)])
     obj(d, "ListBox", "TvgListBox", pos(15, 200, 321, 394) + [
-        ("Resource", q("ListBoxLeftStyle")), ("ItemHeight", 78), ("UseSmallScrollBars", "True")])
+        ("Resource", q("ListBoxLeftStyle")), ("ItemHeight", 78), ("UseSmallScrollBars", "True"),
+        ("AutoHide", "False")])
     obj(d, "TabControl", "TvgTabControl", pos(398, 52, 462, 542) + [("ItemHeight", 34), ("Visible", "False"),
         ], [
         tab_item_top("StateTabItem", "State", "StateLayout"),

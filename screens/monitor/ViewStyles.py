@@ -157,6 +157,14 @@ styles.append(rect("PanelCurrentGaugeStyle", "#FFEEF1F4", None, 4, extra=[("Clip
     for n, c in [("okbar", "#FF7F7F7F"), ("prealarmbar", "#FFFFAA00"), ("alarmbar", "#FFFF0000")]] + [
     K("TvgText", [("ResourceName", q("text")), ("Align", "vaContents"), ("HitTest", "False"), ("Fill.Color", q("#FF1C2733")),
                   ("Font.Style", "vgFontBold"), ("HorzTextAlign", "vgTextAlignCenter"), ("WordWrap", "False")])]))
+# Other pages define these first in style.txt and the file keeps one block per name: the page uses
+# theirs, so the block leaves its own out (a name defined twice would be ambiguous).
+DEFINED_ELSEWHERE = {"ListBoxLeftStyle", "IconCommunicationOk", "IconCommunicationKo", "PanelTableStyle",
+                     "LabelTableCellStyle"}
 out.append("  // The live view: page root, set rows, state icons, tables, harmonics charts, gauges.")
-for s in styles: s(1)
+for s in styles:
+    start = len(out)
+    s(1)
+    if out[start + 1].strip() in {f"ResourceName = {q(n)}" for n in DEFINED_ELSEWHERE}:
+        del out[start:]
 print("\n".join(out))

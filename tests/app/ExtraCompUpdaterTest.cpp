@@ -70,7 +70,7 @@ TEST_F(ExtraCompUpdaterTest, CallsTheLibraryInOrderAndMapsItsResults)
 {
     const std::string ex = dir + "/data/exupdate";
     const std::string init = "Init 0 JEK | JEK Configurator | 1.00.00 | 0\n";
-    const std::string updated = "IsSoftwareUpdated 0 CFG | 1.00.00.00 | 0 | 1 | " + ex + "/exupdlog.txt\n";
+    const std::string updated = "IsSoftwareUpdated 0 CFG | 1.00.00.00 | " JEK_RUNNING_REVISION " | 1 | " + ex + "/exupdlog.txt\n";
     const auto fwz = [&] {
         return "UpdateFwzFiles 0 " + bin + "/jekcfgR.res | /srv/fw | 0 | " + ex + " | " + ex + "/exupdlog.txt\n";
     };
@@ -97,7 +97,7 @@ TEST_F(ExtraCompUpdaterTest, CallsTheLibraryInOrderAndMapsItsResults)
         {"init refuses", JEK_EXUPDATE_LIB, "1", "init=1", init, 0, 0, 0, "OK (I, U, F)"},
         {"program not current", JEK_EXUPDATE_LIB, "1", "updated=5", init + updated, 0, 0, 0, "OK (I, U, F)"},
         {"no refresh entry point", JEK_EXUPDATE_LIB_NOFWZ, "1", "fwz=0", init + updated, 0, 0, 0, "OK (I, U, -)"},
-        {"feature off", JEK_EXUPDATE_LIB, "0", "fwz=0", "", 0, 0, 0, "-> JEK Configurator/7/CFG, 1.00.00.00-0, 01"},
+        {"feature off", JEK_EXUPDATE_LIB, "0", "fwz=0", "", 0, 0, 0, "-> JEK Configurator/7/CFG, 1.00.00.00-" JEK_RUNNING_REVISION ", 01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

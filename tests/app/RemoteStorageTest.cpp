@@ -266,8 +266,8 @@ TEST_F(RemoteStorageTest, RequestsCarryTheBodyTokenAndHeaders)
         EXPECT_EQ(requests[0]["agent"], "JEK Configurator/1.00.00");
         EXPECT_EQ(requests[0]["type"], "application/json; charset=utf-8");
         EXPECT_EQ(requests[0]["body"],
-                  flags ? R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":"0","preRelease":true,"internal":true})"
-                        : R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":"0"})");
+                  flags ? R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":")" + std::to_string(JEK_REVISION) + R"(","preRelease":true,"internal":true})"
+                        : R"({"publisherName":"JEK","productName":"CFG","latestVersion":"1.00.00.00","revision":")" + std::to_string(JEK_REVISION) + R"("})");
         EXPECT_EQ(requests[1]["path"], "/update/download");
         EXPECT_EQ(requests[1]["token"], "dl-token-42");
         EXPECT_TRUE(requests[1]["agent"].is_null());  // the check's headers no longer apply

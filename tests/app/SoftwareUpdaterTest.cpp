@@ -59,7 +59,7 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
     };
     const Case cases[] = {
         {"a-other.deb", "1.0.1.0-1", "JEK;OTHER", Case::Digest, "unmatched internal name", false},
-        {"b-equal.deb", "1.0.0.0-0", "JEK;CFG", Case::Digest, "outdated version", true},
+        {"b-equal.deb", "1.0.0.0-" JEK_RUNNING_REVISION, "JEK;CFG", Case::Digest, "outdated version", true},
         {"c-older.deb", "0.9.0.0-7", "JEK;CFG", Case::Digest, "outdated version", false},
         {"d-unindexed.deb", "1.0.2.0-1", "JEK;CFG", Case::NoSection, "unindexed file", true},
         {"e-nohash.deb", "1.0.2.0-2", "JEK;CFG", Case::NoHash, "index does not contain hash", false},
@@ -119,7 +119,7 @@ TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqu
     EXPECT_THAT(log, HasSubstr(". j-truncated.deb\n" + std::string(16, ' ') + "  -> unmatched internal name, OK, --"));
     EXPECT_TRUE(FileExists(store + "/k-not-a-package.txt"));
     EXPECT_FALSE(FileExists(store + "/.l-cut-short.deb.part"));
-    EXPECT_FALSE(FileExists(store + "/relnotes_1.00.00.00-0.html"));
+    EXPECT_FALSE(FileExists(store + "/relnotes_1.00.00.00-" + std::to_string(JEK_REVISION) + ".html"));
     EXPECT_THAT(log, HasSubstr("Start checking local directory " + store));
     EXPECT_THAT(log, HasSubstr(". g-valid.deb\n" + std::string(16, ' ') + "  IN: JEK;CFG - PV: 1.00.03.00-2"));
     // Scanned in name order, whatever order the file system lists them in.
@@ -229,7 +229,7 @@ TEST_F(SoftwareUpdaterTest, RescanRequestContactsNoServer)
     EXPECT_EQ(updater.Request(), 0);
     const std::string log = Log();
     EXPECT_THAT(log, HasSubstr("***** Software update thread execution *****"));
-    EXPECT_THAT(log, HasSubstr("-> JEK Configurator/7/CFG, 1.00.00.00-0, 00"));
+    EXPECT_THAT(log, HasSubstr("-> JEK Configurator/7/CFG, 1.00.00.00-" + std::to_string(JEK_REVISION) + ", 00"));
     EXPECT_THAT(log, Not(HasSubstr("sanitizing")));
     EXPECT_THAT(log, Not(HasSubstr("remote storage")));
 }

@@ -155,7 +155,12 @@ inline std::map<std::string, std::string> Snapshot(const std::string& dir)
     return files;
 }
 
-// The program's identity and folders inside a fresh test folder; the running program is 1.00.00.00-0.
+// The running program's revision is the one the build compiled in (JEK_REVISION, from CMake).
+#define JEK_TEST_STR2(x) #x
+#define JEK_TEST_STR(x) JEK_TEST_STR2(x)
+#define JEK_RUNNING_REVISION JEK_TEST_STR(JEK_REVISION)
+// The program's identity and folders inside a fresh test folder; the running program is 1.00.00.00 at
+// the build's revision.
 class UpdaterFixture : public ::testing::Test {
 protected:
     void SetUp() override

@@ -195,7 +195,11 @@ TEST_F(SceneInput, AHintAppearsAfterItsPauseBelowItsObjectAndHidesAgain)
     TvgRectangle* led = Box(root, "Led", 40, 40, 60, 30);
     led->SetHint("Module 12: diagnostic LED");
     led->SetShowHint(true);
+    // The real pointer off the form: a test before may have left it where this form now lies, and its
+    // motion would move the hint's place away from the object.
+    gui::Run("xdotool mousemove 0 0");
     Shown(*form, *scene);
+    gui::Settle();
     vgInstallHintWindow(*ws);
     ws->HintPause = 150;
     ws->HintHidePause = 60000;

@@ -156,6 +156,21 @@ TEST_F(FieldExportTest, WritesEachFieldModuleOnceAndSkipsWhatIsNotThere)
     EXPECT_EQ(Requests(fieldsim::kServiceAddress, 0x67), 0u) << "no group-name holder";
 }
 
+TEST_F(FieldExportTest, AModuleTheFieldLacksIsReportedNotPassedAsWritten)
+{
+    Start(ExportField(json{{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}));
+    TModuleSet* lights = AddSetOf(5, {0x2201});
+    AddSetOf(9, {0x3001});
+    TFieldStructure structure = ReadField();
+
+    EXPECT_EQ(project->ExportToField(structure, port), FieldResult(kExportStepUnmatched, 0));
+    EXPECT_EQ(lights->Modules[0]->IdLow, 1u) << "the modules that match are written all the same";
+    EXPECT_GT(Requests(5, 16), 0u);
+    const auto lines = log.Lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("no field module matches it") != std::string::npos; }),
+              lines.end());
+}
+
 TEST_F(FieldExportTest, ReportsTheFirstFailureAndWritesTheRest)
 {
     struct Case {

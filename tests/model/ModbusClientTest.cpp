@@ -336,6 +336,37 @@ TEST(ModbusClient, OpenLogsWhyAPortCannotBeUsed)
     EXPECT_EQ(log.Lines(), all);
 }
 
+// A port that comes back: the tries it missed while gone are counted in one line before its "OK".
+TEST(ModbusClient, APortThatReturnsLogsTheMissedTriesThenItsRecovery)
+{
+    peer::LogSandbox log;
+    FakeClock clock{10'000};
+    SetDefaultClock(&clock);
+    auto line = std::make_shared<peer::FakeLine>();
+    int missing = 3;
+    auto present = peer::FakeOpener(line);
+    TModbusClient flaky([&](const std::string& name) {
+        if (missing-- > 0) {
+            SerialOpenResult r;
+            r.Step = SerialOpenStep::Open;
+            r.Error = ENOENT;
+            return r;
+        }
+        return present(name);
+    });
+    flaky.SetPort("ttyFAKE0");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(flaky.Open());
+        clock.Advance(1000);
+    }
+    EXPECT_TRUE(flaky.Open());
+    flaky.Close();
+    EXPECT_THAT(log.Lines(), ElementsAre("- Open COM port ttyFAKE0: ERROR 0x0100: No such file or directory",
+                                         "- Open COM port ttyFAKE0: 2 more tries failed",
+                                         "- Open COM port ttyFAKE0: OK", "- Close COM port ttyFAKE0"));
+    SetDefaultClock(nullptr);
+}
+
 TEST(ModbusClient, AutoPortIsTheInterfacesPortInAnyCase)
 {
     peer::LogSandbox log;

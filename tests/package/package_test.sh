@@ -56,9 +56,8 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 rm -f "$entry"
 if command -v lintian >/dev/null; then
-  # A development build has revision 0 (the program's own, compiled in, must match the package's);
-  # a release build sets JEK_REVISION, and then the package's revision is not 0.
-  lintian_out=$(lintian --tag-display-limit 0 --suppress-tags debian-revision-is-zero "$deb" 2>&1 || true)
+  # The package's revision is the program's own (JEK_REVISION, 1 unless a release sets it).
+  lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
   echo "$lintian_out" | grep '^E:' && fail "lintian reports errors"
   echo "lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings)"
 fi

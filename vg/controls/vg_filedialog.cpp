@@ -15,6 +15,7 @@
 #include "vg_brush.h"
 #include "vg_buttons.h"
 #include "vg_combo.h"
+#include "vg_combos.h"
 #include "vg_form.h"
 #include "vg_popup.h"
 #include "vg_registry.h"
@@ -284,8 +285,9 @@ void TvgFileDialog::Build()
     nameLabel->SetTextAlign(vgTextAlignNear);
     FNameBox = Make<TvgTextBox>(this, "NameBox", 76, 282, 254, 22);
     FNameBox->SetCursor(crIBeam);
-    FFilterBox = Make<TvgComboTextBox>(this, "FilterBox", 338, 282, 210, 22);
-    FFilterBox->SetReadOnly(true);
+    // A pick list, not a text box: nothing to type, so no caret.
+    FFilterBox = Make<TvgStringComboBox>(this, "FilterBox", 338, 282, 210, 22);
+    FFilterBox->SetTextAlign(vgTextAlignNear);
     FFilterBox->OnChange = [this](TPersistent*) {
         if (FFilterBox->ItemIndex() >= 0 && FFilterBox->ItemIndex() != FModel.FilterIndex()) {
             FModel.SetFilterIndex(FFilterBox->ItemIndex());

@@ -11,7 +11,7 @@
 #include "vg_imagecontrol.h"
 
 class TvgButton;
-class TvgComboTextBox;
+class TvgStringComboBox;
 class TvgLabel;
 class TvgTextBox;
 class TvgVertScrollBox;
@@ -104,7 +104,7 @@ private:
     TvgVertScrollBox* FFolderList = nullptr;
     TvgVertScrollBox* FFileList = nullptr;
     TvgTextBox* FNameBox = nullptr;
-    TvgComboTextBox* FFilterBox = nullptr;
+    TvgStringComboBox* FFilterBox = nullptr;
     TvgButton* FOk = nullptr;
     TvgButton* FCancel = nullptr;
     TvgLabel* FMessage = nullptr;

@@ -20,6 +20,7 @@ namespace {
 
 PangoFontMap* gFontMap = nullptr;
 std::map<std::string, TvgFamilyStyles> gFamilyStyles;  // key: the family in lower case
+std::map<std::string, std::string> gMatchedFamilies;    // key: the family as asked
 std::vector<std::string> gPrivateFontFiles;
 
 std::string Lower(std::string s)
@@ -78,7 +79,11 @@ void vgReleaseSharedFontMap()
     gFontMap = nullptr;
 }
 
-void vgForgetFamilyStyles() { gFamilyStyles.clear(); }
+void vgForgetFamilyStyles()
+{
+    gFamilyStyles.clear();
+    gMatchedFamilies.clear();
+}
 
 TvgFamilyStyles vgInstalledFamilyStyles(const std::string& Family)
 {
@@ -109,8 +114,12 @@ TvgFamilyStyles vgInstalledFamilyStyles(const std::string& Family)
     return styles;
 }
 
+// Asked on every font change (each canvas state restore): fontconfig's match is slow, so the
+// answer is kept until the fonts change.
 std::string vgMatchedFamily(const std::string& Family)
 {
+    if (auto it = gMatchedFamilies.find(Family); it != gMatchedFamilies.end())
+        return it->second;
     std::string result;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(""));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
@@ -124,6 +133,7 @@ std::string vgMatchedFamily(const std::string& Family)
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    gMatchedFamilies[Family] = result;
     return result;
 }
 
@@ -169,6 +179,7 @@ bool TvgPrivateFonts::Add(const std::vector<uint8_t>& Data)
         return false;
     }
     gPrivateFontFiles.push_back(name);
+    gMatchedFamilies.clear();  // an alias may name the new family
     // The shared font map sees the new file only after it is told.
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(vgSharedFontMap()));
     FFaces.insert(FFaces.end(), faces.begin(), faces.end());

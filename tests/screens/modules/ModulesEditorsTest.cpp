@@ -14,7 +14,11 @@
 
 namespace {
 
-class ModulesEditors : public ModulesFixture {};
+// The shell's start is most of a case; on a busy machine a table of cases needs more than the default.
+class ModulesEditors : public ModulesFixture {
+protected:
+    int WatchdogSeconds() const override { return 300; }
+};
 
 TEST_F(ModulesEditors, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
 {
@@ -129,11 +133,13 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     struct Case {
         TModule* m;
         bool command, contacts;
-    } parts[] = {{c32, true, false}, {c33, true, true}, {c37, false, true}};
+    } parts[] = {{c33, true, true}, {c32, true, false}, {c37, false, true}};
     for (const Case& c : parts) {
         Select(c.m);
         EXPECT_EQ(page->ContactorCommandLayout->Visible(), c.command) << c.m->ModelType();
         EXPECT_EQ(page->ContactorStateTabControl->Visible(), c.contacts) << c.m->ModelType();
+        EXPECT_EQ(page->CcsContactAddButton->Visible(), c.contacts) << c.m->ModelType() << ": \"+\" goes with the contacts";
+        EXPECT_EQ(page->CcsContactRemoveButton->Visible(), c.contacts) << c.m->ModelType();
     }
 
     V(c37, "Contacts").SetInt(2);
@@ -255,6 +261,7 @@ TEST_F(ModulesEditors, MeasureNetworkSupplyAndCtRatio)
 // The load-shedding panel of a measure module beside a command module of type 30.
 class LoadShedding : public ModulesFixture {
 protected:
+    int WatchdogSeconds() const override { return 300; }
     void Build()
     {
         set = MakeSet({44, 30});
@@ -281,6 +288,17 @@ TEST_F(LoadShedding, ShownOnlyBesideAnUnconfiguredCommandModule)
     }
     Select(command);
     EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << "no measure function";
+
+    // Measuring types without the measure editor: its save would never store the panel.
+    TModuleSet* breakers = MakeSet({1000, 1010, 1011, 30}, 5, "Breakers");
+    breakers->FindByType(30)->DipSwitches = 255;
+    Open(breakers);
+    for (int32_t type : {1000, 1010, 1011}) {
+        TModule* m = breakers->FindByType(type);
+        ASSERT_NE(m->Model->FunctionMask(3), 0u) << type << " measures";
+        Select(m);
+        EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << type;
+    }
 }
 
 TEST_F(LoadShedding, FillsWithTheFactorAndStoresInBothModules)

@@ -218,12 +218,7 @@ std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint
 
 TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 {
-    // The export matches a module by its group address and object code: the field reports the
-    // codes of the program's catalogue here.
-    fieldsim::Scenario scenario = FieldBench::Load("editors.json");
-    for (auto& m : scenario.modules)
-        if (const TModuleModel* model = ModuleModels.FindByType(m.type)) m.objectCode = uint16_t(model->ObjectCode);
-    FieldBench bench(std::move(scenario));
+    FieldBench bench("editors.json");
     TModuleSet* inputsSet = MakeSet({22}, 1, "Set 1");
     TModuleSet* board = MakeSet({44, 30}, 17, "Set 17");
     TModule* inputs = inputsSet->Modules[0].get();
@@ -269,9 +264,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 
 // The loop alive but never taking the write: the save gives up after the slot's bound, counted on a
 // fake clock, with the variable's name; the slot is free again.
-// Disabled: with the fake clock the communication thread spins and drives it on, so the event loop's timers never
-// go quiet and the driver's settle after the message never returns (seen once the GUI fixes were merged).
-TEST_F(ModulesOnline, DISABLED_TheSlotsBoundEndsASaveTheLoopNeverServes)
+TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
 {
     FieldBench bench("editors.json");
     // A set that belongs to the project without being in its list: the loop never walks it, so
@@ -325,6 +318,8 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     page->Gi[0].OnRadioButton->SetIsChecked(true);
     page->Gi[0].OffRadioButton->SetIsChecked(true);
     page->Gi[2].OnRadioButton->SetIsChecked(true);
+    page->Gi[0].NameTextBox->SetText("Door");
+    ModuleSets.Modified = false;
     gui::When([] { return BusyDepth() > 0; }, [&] { bench.reset(); });
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
@@ -337,6 +332,8 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
     EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
+    EXPECT_EQ(inputs->GetLabel("Input 1 Tag"), "Door") << "the name went into the project before the failure";
+    EXPECT_TRUE(ModuleSets.Modified) << "so the project says it changed";
     std::string question;
     OnDialog([&](TvgMessagePopup* popup) {
         question = MessageOf(popup);

@@ -5,8 +5,6 @@
 // callout and of the gauges on a scenario held still.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "../../model/LiveLoopSupport.h"
@@ -21,11 +19,14 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "PageForms.h"
 #include "PageTables.h"
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "ViewForm.h"
+#include "ViewHarmonics.h"
+#include "ViewValues.h"
 #include "vg_boxes.h"
 #include "vg_combos.h"
 #include "vg_indicators.h"
@@ -34,8 +35,6 @@
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -140,12 +139,7 @@ protected:
     {
         ShellFixture::SetUp();
         if (HasFatalFailure()) return;
-        const fs::path forms = dir + "/forms";
-        fs::create_directories(forms);
-        for (const auto& f : fs::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/forms"))
-            fs::copy_file(f.path(), forms / f.path().filename());
-        std::ofstream(forms / "TStandInPage.vgform") << kStandInLayout;
-        SetFormsFolder(forms.string());
+        pageforms::Use(dir, {{"TStandInPage.vgform", kStandInLayout}});
         RegisterScreens();
         RegisterScreenForm<TStandInPage>(TScreenSlot::ViewGrid);
     }
@@ -331,22 +325,36 @@ TEST_F(View, CommandsFlipTheBreakerContactorAndOutputs)
     Picture("generic-outputs-toggled");
 }
 
-// Disabled: it waits out the simulator's 12 s ramp and the 5 s rescale in real time, and on a busy
-// machine the slow harmonics paint misses its 20 s window; it must run on the fake clock.
-TEST_F(View, DISABLED_RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
+// The simulator runs on a fake clock: its ramps move only when the test moves them, and the page's
+// 5 s shrink rule is met by ageing the chart's last rescale instead of waiting it out.
+TEST_F(View, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
 {
-    FieldBench bench("monitor.json");
+    FakeClock field;
+    FieldBench bench("monitor.json", field);
     Open(bench);
     SelectSet("Meter");
     ClickLeaf(kLeaves[5]);
     ASSERT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != "-"; }, 10000));
     const std::string first = Text("PInstLabel");
+    field.Advance(2000);  // P ramps from 700 to 900 and back over 7 s
     EXPECT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != first; }, 10000)) << first;
 
     ClickLeaf(kLeaves[8]);
-    // The current chart's rank 3 ramps from 2 to 130 % and back over 12 s.
-    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "200 %"; }, 20000)) << Text("IChartYLabel");
-    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "50 %"; }, 25000)) << Text("IChartYLabel");
+    // The current chart's rank 3 of phase 1 ramps from 2 to 130 % and back over 12 s; the other
+    // ranks stay at 31 % at most.
+    field.Advance(6000 - 2000);
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "200 %"; }, 10000)) << Text("IChartYLabel");
+    field.Advance(6000);
+    const TModuleSet* meter = ViewForm->SelectedSet();
+    ASSERT_TRUE(meter && meter->Name == "Meter");
+    ASSERT_TRUE(gui::WaitFor([&] {
+        const auto value = LiveFloat(*meter, HarmonicsVariableName("I1", 3));
+        return value && *value < 5;
+    }, 10000)) << "the ramp's low end never read";
+    gui::WaitFor([] { return false; }, 1100);  // a refresh with the low value: within 5 s the scale stays
+    EXPECT_EQ(Text("IChartYLabel"), "200 %");
+    ViewForm->HarmonicsRescaleTicks[2] -= 6000;
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "50 %"; }, 10000)) << Text("IChartYLabel");
     EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UChartNaLabel"))) << "the module has no chained-voltage harmonics";
     EXPECT_EQ(Text("UChartYLabel"), "1 %");
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "VChartNaLabel")));

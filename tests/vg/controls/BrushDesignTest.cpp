@@ -323,6 +323,8 @@ TEST_F(BrushDesign, MakeAResourceChecksTheNameFirst)
     auto* rect = new TvgRectangle(&owner);
     rect->SetName("Rect1");
     root.AddObject(rect);
+    auto* timer = new TComponent(&owner);  // a component of the form outside the scene
+    timer->SetName("Timer1");
     struct OwnedScene : TestScene {
         TComponent* owner = nullptr;
         TComponent* GetOwner() override { return owner; }
@@ -353,7 +355,8 @@ TEST_F(BrushDesign, MakeAResourceChecksTheNameFirst)
     const Case cases[] = {
         {"1abc", false, "is not a valid name"}, {"has space", false, "is not a valid name"},
         {"", false, "is not a valid name"},     {"taken", false, "already exists"},
-        {"rect1", false, "already exists"},     {"Kitchen_Fill", true, ""},
+        {"rect1", false, "already exists"},     {"Timer1", false, "A component named \"Timer1\" already exists"},
+        {"Kitchen_Fill", true, ""},
     };
     std::string proposed;
     for (const Case& c : cases) {
@@ -375,7 +378,7 @@ TEST_F(BrushDesign, MakeAResourceChecksTheNameFirst)
             EXPECT_TRUE(shown.empty()) << shown;
         }
     }
-    EXPECT_EQ(proposed, "Brush6");  // the form's counter
+    EXPECT_EQ(proposed, "Brush7");  // the form's counter
     auto* made = dynamic_cast<TvgBrushObject*>(owner.FindComponent("Kitchen_Fill"));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->ResourceName(), "Kitchen_Fill");

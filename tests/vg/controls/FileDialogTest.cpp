@@ -10,6 +10,7 @@
 #include "TextBoxSupport.h"
 #include "vg_animation.h"
 #include "vg_combo.h"
+#include "vg_combos.h"
 #include "vg_filedialog.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_scrollbox.h"
@@ -186,6 +187,15 @@ TEST_F(FileDialogPanel, SaveAsksBeforeReplacing)
     auto* row = dynamic_cast<TvgVisualObject*>(Named("File:hall.png"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(Named("File:notes.txt"), nullptr);  // filtered out
+    // The filter is picked from its list; the other filter lists what the first left out.
+    auto* filter = dynamic_cast<TvgStringComboBox*>(Named("FilterBox"));
+    ASSERT_NE(filter, nullptr);
+    filter->SetItemIndex(1);
+    EXPECT_NE(Named("File:notes.txt"), nullptr);
+    filter->SetItemIndex(0);
+    EXPECT_EQ(Named("File:notes.txt"), nullptr);
+    row = dynamic_cast<TvgVisualObject*>(Named("File:hall.png"));
+    ASSERT_NE(row, nullptr);
     row->OnClick(row);
     EXPECT_EQ(dialog->NameBox()->Text(), "hall.png");
     dialog->Accept();

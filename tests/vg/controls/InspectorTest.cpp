@@ -322,6 +322,8 @@ TEST_F(InspectorTest, KeysMoveBetweenRowsAndFoldThem) {
     TvgTreeViewItem* caption = inspector->Selected();
     EXPECT_EQ(key(36), 36);
     EXPECT_EQ(inspector->Selected(), caption);
+    EXPECT_EQ(key(35), 35);
+    EXPECT_EQ(inspector->Selected(), caption);
     EXPECT_EQ(key(40), 0);
     EXPECT_EQ(inspector->Selected()->GlobalIndex(), caption->GlobalIndex() + 1);
     EXPECT_EQ(key(38), 0);

@@ -203,6 +203,19 @@ TEST_F(ListBox, MultiSelectByMouseWithCtrlAndShift) {
     click(5, 0);
     EXPECT_EQ(selected(), "000001");
     EXPECT_EQ(list->ItemIndex(), 5);
+
+    // Dragging with the button held selects the range from the pressed item; a move without the
+    // button after the release changes nothing.
+    auto y = [&](int i) { return items[size_t(i)]->Position()->Y() + 2 + 5; };
+    list->MouseDown(mbLeft, ssLeft, 20, y(3));
+    list->MouseMove(ssLeft, 20, y(1), 0, y(1) - y(3));
+    EXPECT_EQ(selected(), "011100");
+    list->MouseMove(ssLeft, 20, y(0), 0, y(0) - y(1));
+    EXPECT_EQ(selected(), "111100");
+    list->MouseUp(mbLeft, 0, 20, y(0));
+    list->MouseMove(0, 20, y(5), 0, y(5) - y(0));
+    EXPECT_EQ(selected(), "111100");
+    EXPECT_EQ(list->ItemIndex(), 0);
 }
 
 TEST_F(ListBox, ClickingAnItemSelectsItAndFiresItsOnClick) {
@@ -280,6 +293,37 @@ TEST_F(ListBox, SelectingAnItemOutOfViewScrollsItIn) {
     EXPECT_FLOAT_EQ(v->Value(), bottom - 100);
     list->SetItemIndex(1);
     EXPECT_FLOAT_EQ(v->Value(), items[1]->Position()->Y());
+}
+
+TEST_F(ListBox, AHorizontalListScrollsTheSelectedColumnIntoView) {
+    auto* list = Make<TvgHorzListBox>(0, 0, 150, 64);
+    std::vector<TvgListBoxItem*> its = Fill(list, 12);
+    list->SetItemHeight(30);
+    list->SetItemWidth(70);
+    list->Realign();
+    TvgScrollBar* h = list->HScrollBar();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(h->Visible());
+    list->SetItemIndex(11);  // the last column, far right of the view
+    const float right = list->Content()->Position()->X() + its[11]->Position()->X() + its[11]->Width();
+    EXPECT_GT(h->Value(), 0);
+    EXPECT_LE(right, list->ContentLayout()->Position()->X() + list->ContentLayout()->Width() + 0.01f);
+    list->SetItemIndex(0);
+    EXPECT_FLOAT_EQ(h->Value(), 0);
+}
+
+TEST_F(ListBox, AChildTakingFocusSelectsItsItemAlone) {
+    TvgListBox* list = MakeList(4, 120, 200);
+    list->SetMultiSelect(true);
+    list->SelectAll();
+    auto* box = new TvgCheckBox(nullptr);
+    box->SetBounds(40, 0, 60, 19);
+    items[2]->AddObject(box);
+    box->SetFocus();
+    EXPECT_EQ(list->ItemIndex(), 2);
+    std::string selected;
+    for (auto* it : items) selected += it->IsSelected() ? '1' : '0';
+    EXPECT_EQ(selected, "0010");
 }
 
 TEST_F(ListBox, DroppingAnItemOnAnotherSwapsThemUnlessRefused) {

@@ -296,6 +296,25 @@ TEST_F(MemoFixture, PageDownKeepsTheCaretsX)
     EXPECT_FALSE(m->Selected());
 }
 
+// A wheel notch scrolls the scroll box's three small steps and the memo's own line step on top.
+TEST_F(MemoFixture, AWheelNotchScrollsThreeStepsAndTheMemosOwn)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+    TvgMemo* m = Memo(text, 200, 80);
+    m->SetAnimated(false);
+    TvgScrollBar* bar = m->VScrollBar();
+    ASSERT_TRUE(bar && bar->Visible());
+    bar->SetValue(200);
+    bool handled = false;
+    m->MouseWheel(0, -120, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_FLOAT_EQ(bar->Value(), 200 + bar->SmallChange() * 3 + 4);
+    handled = false;
+    m->MouseWheel(0, 120, handled);
+    EXPECT_FLOAT_EQ(bar->Value(), 200);
+}
+
 TEST_F(MemoFixture, ChangeEventsFollowTheRules)
 {
     TvgMemo* m = Memo("abc");

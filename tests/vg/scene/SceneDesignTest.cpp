@@ -154,12 +154,19 @@ TEST_F(SceneDesignTest, MovingSnapsToASiblingsEdgeWithinTwoUnits)
 {
     struct Case {
         float gap;  // between the moved object's left edge and the guide's, before snapping
+        float grid;  // 0: no snapping to the grid
         float x;
         bool guided;
     };
-    const Case cases[] = {{1.5f, 100, true}, {-1.5f, 100, true}, {2, 102, false}, {-2, 98, false}};
+    const Case cases[] = {
+        {1.5f, 0, 100, true}, {-1.5f, 0, 100, true}, {2, 0, 102, false}, {-2, 0, 98, false},
+        // With the grid on the guide still shows: the grid puts the edge on it.
+        {5, 10, 100, true}, {5, 0, 105, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.gap);
+        SCOPED_TRACE(testing::Message() << c.gap << " on grid " << c.grid);
+        scene->SetDesignSnapToGrid(c.grid > 0);
+        scene->SetDesignSnapGridSize(c.grid > 0 ? c.grid : 1);
         // Moves are whole pixels; the gap's fraction comes from where the object starts.
         moved->SetBounds(10 + (c.gap - std::trunc(c.gap)), 120, 60, 30);
         const int dx = 90 + int(std::trunc(c.gap));

@@ -7,11 +7,13 @@
 #include <fstream>
 
 #include "../../../fixtures/app/TestFiles.h"
+#include "AppUpdaterThread.h"
 #include "Config.h"
 #include "FieldBench.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "ModuleListForm.h"
+#include "ModuleListLogic.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "PageCalls.h"
@@ -87,6 +89,21 @@ protected:
         ASSERT_TRUE(gui::SaveWindowPng(Scene(), gui::ArtefactDir() / (name + ".png")));
     }
     std::string Label(const std::string& name) { return gui::TextOf(*gui::FindObject(Scene(), name)); }
+    // The addressing table's spin box of an entry.
+    static TvgSpinBox* SpinOf(size_t entry)
+    {
+        TvgObject* panel = gui::FindObject(Scene(), "UsbAddressingTablePanel");
+        for (int i = 0; i < panel->ChildrenCount(); ++i)
+            if (auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i)); label && label->Visible())
+                for (int j = 0; j < label->ChildrenCount(); ++j)
+                    if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && size_t(b->Tag) == entry) return b;
+        return nullptr;
+    }
+    static void Type(TvgSpinBox* spin, const std::string& text)
+    {
+        spin->SetText(text);
+        Page()->UsbAddressingSpinBoxesChangeTracking(spin);
+    }
 
     bool expectDialog = false;
     bool moduleSetsShown = false;
@@ -193,11 +210,6 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
 TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
 {
     FieldBench bench("universal.json");
-    std::vector<std::pair<int, int>> asked;
-    PageCalls.ConfigureUniversal = [&](int kind, int mode) {
-        asked.emplace_back(kind, mode);
-        return kind == 0 ? 11 : -1;  // the state module becomes a trip state module; others cancelled
-    };
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
@@ -205,6 +217,16 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     ASSERT_TRUE(page->BasicAddressing);
     ASSERT_EQ(page->FieldStructure.Count(), 4u);
     for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(page->FieldStructure.Entries[i].Unconfigured) << i;
+    // Without the universal-module dialogs the buttons are there but cannot be pressed.
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
+
+    std::vector<std::pair<int, int>> asked;
+    PageCalls.ConfigureUniversal = [&](int kind, int mode) {
+        asked.emplace_back(kind, mode);
+        return kind == 0 ? 11 : -1;  // the state module becomes a trip state module; others cancelled
+    };
+    page->BeginSession(-1, false);
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
     Picture("modulelist-universal");
 
     // Cancelled: nothing changes.
@@ -241,9 +263,12 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
     ModuleModels.FindByObjectCode(0x2101)->AddFirmwareFile(0x11, 0x010300, "/fw/intf.fwz", "intf.bin", 1000);
     ModuleModels.FindByObjectCode(0x2201)->AddFirmwareFile(0x11, 0x010400, "/fw/mod.fwz", "in.bin", 2000);
     ModuleModels.FindByObjectCode(0x3201)->AddFirmwareFile(0x11, 0x010200, "/fw/mod.fwz", "cc.bin", 3000);
-    std::vector<TFirmwareRequest> handed;
-    PageCalls.UpgradeFirmware = [&](const std::vector<TFirmwareRequest>& list) {
+    std::vector<TFirmwareRecord> handed;
+    // The dialog's work as the field sees it: each device reports the version written.
+    PageCalls.UpgradeFirmware = [&](const std::vector<TFirmwareRecord>& list) {
         handed = list;
+        for (const TFirmwareRecord& r : list)
+            EXPECT_TRUE(bench.Simulator().SetFirmware(r.address, r.objectCode, r.kind, r.targetVersion));
         return mrOk;
     };
     Menu("UsbImportButton");
@@ -282,8 +307,122 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
     EXPECT_EQ(handed[0].targetVersion, 0x010400u);
     EXPECT_EQ(handed[0].entry, "in.bin");
     EXPECT_EQ(handed[1].objectCode, 0x3201);
-    // The field is read again afterwards.
+    // The field is read again afterwards: the two are up to date, the Interface still offered.
     EXPECT_TRUE(gui::WaitFor([&] { return bench.Simulator().Log().size() > logBefore + 5; }, 60000));
+    ASSERT_TRUE(gui::WaitFor([&] { return page->UpgradableFirmwareCount == 1; }, 60000));
+    ASSERT_EQ(page->FirmwareCheckBoxes.size(), 1u);
+    EXPECT_EQ(page->FirmwareCheckBoxes[0]->Tag, 0);
+    for (const TFieldModule& e : page->FieldStructure.Entries)
+        if (e.ObjectCode == 0x2201 || e.ObjectCode == 0x3201)
+            EXPECT_NE(FirmwareCellOf(e).Hint.find("updated"), std::string::npos) << std::hex << e.ObjectCode;
+    EXPECT_FLOAT_EQ(mark->Opacity(), 1.0f);
+}
+
+TEST_F(ModuleListPage, WithoutTheFirmwareDialogOrTheModuleSetsPageThePageStays)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    ShellPages.ShowModuleSets = nullptr;
+    ModuleModels.FindByObjectCode(0x2201)->AddFirmwareFile(0x11, 0x010400, "/fw/mod.fwz", "in.bin", 2000);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_GE(page->UpgradableFirmwareCount, 1);
+    // The module is offered, but the button that would open the missing dialog stays disabled.
+    auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
+    auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
+    EXPECT_TRUE(all->Enabled());
+    EXPECT_TRUE(all->IsChecked());
+    EXPECT_FALSE(button->Enabled());
+    page->FirmwareCheckBoxes[0]->SetIsChecked(false);
+    page->FirmwareCheckBoxes[0]->SetIsChecked(true);
+    EXPECT_FALSE(button->Enabled());
+
+    // Continue imports, then has nowhere to go: the page stays.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return ModuleSets.Sets.size() == 2; }, 60000));
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(PageShown());
+
+    // An automatic Continue (online editing, clean table) that cannot go on shows the page.
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    Menu("EditOnlineButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_EQ(page->Mode, 1);
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+}
+
+TEST_F(ModuleListPage, BrokenInterfaceIsRecoveredThroughTheFirmwareDialogAndReadAgain)
+{
+    fieldsim::Scenario broken = RotaryField();
+    broken.interface.hasConfigurationTable = false;
+    broken.interface.firmware = {fieldsim::Firmware{0x11, 0, 0, 0x010000}};
+    auto bench = std::make_unique<FieldBench>(broken);
+    StartOn(*bench);
+    ModuleModels.FindByObjectCode(0x2101)->AddFirmwareFile(0x11, 0x010300, "/fw/intf.fwz", "intf.bin", 1000);
+    // The dialog writes the firmware: afterwards the Interface answers as a sound one.
+    std::vector<TFirmwareRecord> handed;
+    std::unique_ptr<FieldBench> recovered;
+    PageCalls.UpgradeFirmware = [&](const std::vector<TFirmwareRecord>& list) {
+        handed = list;
+        recovered = std::make_unique<FieldBench>(RotaryField());
+        Preferences.ComPort = recovered->SlavePath();
+        return mrOk;
+    };
+    expectDialog = true;
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_NE(question.find("broken firmware"), std::string::npos) << question;
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].objectCode, 0x2101);
+    EXPECT_EQ(handed[0].kind, 0x11);
+    EXPECT_EQ(handed[0].applicationVersion, 0u);
+    EXPECT_EQ(handed[0].targetVersion, 0x010300u);
+    EXPECT_EQ(handed[0].entry, "intf.bin");
+    EXPECT_EQ(Page()->FieldStructure.Count(), recovered->Simulator().ModuleCount() + 1);
+    EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found modules");
+}
+
+TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritten)
+{
+    fieldsim::Scenario s = FieldBench::Load("small.json");
+    s.modules.resize(3);
+    s.links.clear();
+    for (auto& m : s.modules) m.group = 254;  // as the field reports a module that has no address
+    FieldBench bench(s);
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    EXPECT_FALSE(page->BasicAddressing);
+    // The lowest free addresses were written before the table was drawn.
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
+    ASSERT_EQ(page->FieldStructure.Count(), 4u);
+    for (size_t i = 1; i < 4; ++i) {
+        ASSERT_NE(SpinOf(i), nullptr) << i;
+        EXPECT_EQ(SpinOf(i)->Text(), std::to_string(i)) << i;
+    }
+
+    // Two typed into one group; Continue writes them and imports in software addressing.
+    Type(SpinOf(1), "5");
+    Type(SpinOf(2), "5");
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(bench.Simulator().Module(0).group, 5);
+    EXPECT_EQ(bench.Simulator().Module(1).group, 5);
+    EXPECT_EQ(bench.Simulator().Module(2).group, 3);
+    EXPECT_TRUE(ModuleSets.SoftwareAddressing);
+    ASSERT_NE(ModuleSets.FindSetByAddress(5), nullptr);
+    EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Modules.size(), 2u);
+    EXPECT_NE(ModuleSets.FindSetByAddress(3), nullptr);
 }
 
 TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
@@ -418,6 +557,37 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     EXPECT_EQ(page->HelpPage(), (help / "addressingprocedure.htm").string());
     EXPECT_NE(page->HelpWebBrowser->VisibleText().find("address"), std::string::npos);
     Picture("modulelist-help-callout");
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }));
+
+    // A page that is not HTML is shown as its text, navigated again at the next showing.
+    { std::ofstream(help / "addressingprocedure.htm") << "Plain words <not a tag\nsecond line"; }
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
+    EXPECT_NE(page->HelpWebBrowser->VisibleText().find("Plain words"), std::string::npos)
+        << page->HelpWebBrowser->VisibleText();
+}
+
+TEST_F(ModuleListPage, FirmwareFilesNoticeWarnsOnBothButtonsUntilTheTextsAreApplied)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    auto* basic = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
+    auto* advanced = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingFirmwareButton");
+    const std::string plain = FirmwareButtonHint(false);
+    // The updater absent (as before the start timer): the files may be stale.
+    TAppUpdaterThread* const updater = AppUpdaterThread;
+    AppUpdaterThread = nullptr;
+    TvgMessage notice{0x8002, 2, 1, 0};
+    Page()->Dispatch(notice);
+    AppUpdaterThread = updater;
+    EXPECT_NE(basic->Hint().find("may be not updated"), std::string::npos) << basic->Hint();
+    EXPECT_EQ(advanced->Hint(), basic->Hint());
+    Page()->ApplyTexts();
+    EXPECT_EQ(basic->Hint(), plain);
+    EXPECT_EQ(advanced->Hint(), plain);
 }
 
 }  // namespace

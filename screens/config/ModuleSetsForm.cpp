@@ -1,0 +1,654 @@
+#include "ModuleSetsForm.h"
+
+#include <algorithm>
+#include <memory>
+#include <shared_mutex>
+#include <stdexcept>
+
+#include "BusyWait.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "MainForm.h"
+#include "ModuleSets.h"
+#include "ModuleSetsLogic.h"
+#include "PageCalls.h"
+#include "PageTables.h"
+#include "ProjectTags.h"
+#include "UiTextHandler.h"
+#include "vg_animation.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_popup.h"
+#include "vg_scene.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+#include "vg_timer.h"
+
+namespace {
+
+TModuleSetsForm* gModuleSetsForm = nullptr;
+
+constexpr const char* kSection = "Module sets";
+
+std::string Text(const char* Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
+
+// A spin box shows the value even when its text was typed over since it last held it (SetValue
+// alone keeps a typed text when the value is unchanged). Neither call runs a change event.
+void ShowSpinValue(TvgSpinBox* Box, float Value)
+{
+    Box->SetValue(Value == Box->Min() ? Box->Min() + 1 : Box->Min());
+    Box->SetValue(Value);
+}
+
+// The set's name as the rows and tiles show it.
+void NameFont(TvgListBoxItem& Item)
+{
+    Item.Font().SetFamily("Arial");
+    Item.Font().SetSize(16);
+    Item.Font().SetStyle(vgFontBold);
+}
+
+void MoveTo(TvgObject& Item, const char* Name, float X, float Y)
+{
+    if (auto* v = dynamic_cast<TvgVisualObject*>(Item.FindBinding(Name))) v->SetBounds(X, Y, v->Width(), v->Height());
+}
+
+// Sets a check box with its change event detached.
+void QuietlyCheck(TvgCheckBox* Box, bool Checked)
+{
+    auto saved = std::move(Box->OnChange);
+    Box->OnChange = nullptr;
+    Box->SetIsChecked(Checked);
+    Box->OnChange = std::move(saved);
+}
+
+TvgListBoxItem* ItemOf(TvgListBox* Box, int Index) { return dynamic_cast<TvgListBoxItem*>(Box->GetItem(Index)); }
+
+TvgListBoxItem* ItemOfSet(TvgListBox* Box, const TModuleSet* Set)
+{
+    for (int i = 0; i < Box->Count(); ++i)
+        if (TvgListBoxItem* item = ItemOf(Box, i); item && TagSet(item) == Set) return item;
+    return nullptr;
+}
+
+// Selects the index anew: the list's change event runs even when the index stays, and an item that
+// moved under the old index loses its mark.
+void Reselect(TvgListBox* Box, int Index)
+{
+    Box->ClearSelection();
+    Box->StoreItemIndex(-1);
+    Box->SetItemIndex(Index);
+}
+
+}  // namespace
+
+TModuleSetsForm* ModuleSetsFormInstance() { return gModuleSetsForm; }
+
+const TClassInfo& TModuleSetsForm::StaticClassInfo()
+{
+    static const TClassInfo info("TModuleSetsForm", &TPageForm::StaticClassInfo());
+    return info;
+}
+
+TModuleSetsForm::TModuleSetsForm(TComponent* AOwner) : TPageForm(AOwner, kModuleSetsPageTable)
+{
+    gModuleSetsForm = this;
+    BindHandler("FormShow", &TModuleSetsForm::FormShow);
+    BindMember("TabControl", TabControl);
+    BindMember("ListViewTabItem", ListViewTabItem);
+    BindMember("GridViewTabItem", GridViewTabItem);
+    BindMember("GridViewButton", GridViewButton);
+    BindMember("ModulesButton", ModulesButton);
+    BindMember("LeftTitleLabel", LeftTitleLabel);
+    BindMember("AddButton", AddButton);
+    BindMember("AddPopup", AddPopup);
+    BindMember("AddListBox", AddListBox);
+    BindMember("AddListBoxItem", AddListBoxItem);
+    BindMember("DuplicateListBoxItem", DuplicateListBoxItem);
+    BindMember("ListBox", ListBox);
+    BindMember("RightTitleLabel", RightTitleLabel);
+    BindMember("NameLabel", NameLabel);
+    BindMember("NameTextBox", NameTextBox);
+    BindMember("AddressLabel", AddressLabel);
+    BindMember("InterfaceAddressLabel", InterfaceAddressLabel);
+    BindMember("InterfaceAddressSpinBox", InterfaceAddressSpinBox);
+    BindMember("SetAddressLabel", SetAddressLabel);
+    BindMember("SetAddressSpinBox", SetAddressSpinBox);
+    BindMember("LinksButton", LinksButton);
+    BindMember("ViewButton", ViewButton);
+    BindMember("DeleteButton", DeleteButton);
+    BindMember("SaveButton", SaveButton);
+    BindMember("ListViewButton", ListViewButton);
+    BindMember("GridBox", GridBox);
+
+    UpdateTimer = new TvgTimer(this);
+    UpdateTimer->SetName("UpdateTimer");
+    UpdateTimer->SetEnabled(false);
+    UpdateTimer->SetInterval(1000);
+    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+}
+
+TModuleSetsForm::~TModuleSetsForm()
+{
+    if (gModuleSetsForm == this) gModuleSetsForm = nullptr;
+}
+
+void TModuleSetsForm::PageCreate()
+{
+    auto edit = [this](TPersistent* s) { EditControlsChange(s); };
+    auto views = [this](TPersistent* s) { ViewButtonsClick(s); };
+    ListBox->OnChange = [this](TPersistent* s) { ListBoxChange(s); };
+    GridViewButton->OnClick = views;
+    ListViewButton->OnClick = views;
+    TabControl->OnChange = [this](TPersistent* s) { TabControlChange(s); };
+    AddButton->OnClick = [this](TPersistent* s) { AddButtonClick(s); };
+    AddListBoxItem->OnClick = [this](TPersistent* s) { AddListBoxItemClick(s); };
+    DuplicateListBoxItem->OnClick = [this](TPersistent* s) { DuplicateListBoxItemClick(s); };
+    NameTextBox->OnChangeTracking = edit;
+    NameTextBox->OnTyping = [this](TPersistent* s) { NameTextBoxTyping(s); };
+    SetAddressSpinBox->OnChange = edit;
+    SetAddressSpinBox->OnTyping = edit;
+    SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
+    DeleteButton->OnClick = [this](TPersistent* s) { DeleteButtonClick(s); };
+    ModulesButton->OnClick = [this](TPersistent* s) { ModulesButtonClick(s); };
+    ViewButton->OnClick = [this](TPersistent* s) { ViewButtonClick(s); };
+    LinksButton->OnClick = [this](TPersistent* s) { LinksButtonClick(s); };
+    InterfaceAddressSpinBox->SetEnabled(false);
+    SaveButton->SetEnabled(false);
+    ApplyEditorState(false);
+}
+
+void TModuleSetsForm::ApplyPageTexts()
+{
+    ModulesButton->SetText(Text("ModulesButton", "Modules"));
+    LeftTitleLabel->SetText(Text("LeftTitle", "Module groups"));
+    RightTitleLabel->SetText(Text("RightTitle", "Group settings"));
+    NameLabel->SetText(Text("Name", "Name :"));
+    AddressLabel->SetText(Text("Address", "Address :"));
+    InterfaceAddressLabel->SetText(Text("InterfaceAddress", "interface"));
+    SetAddressLabel->SetText(Text("SetAddress", "group"));
+    LinksButton->SetText(Text("LinksButton", "Links"));
+    ViewButton->SetText(Text("ViewButton", "View"));
+    SaveButton->SetText(Text("SaveButton", "Save"));
+    DeleteButton->SetText(Text("DeleteButton", "Delete"));
+    AddListBoxItem->SetText(Text("AddButton", "Add a new group"));
+    DuplicateListBoxItem->SetText(Text("DuplicateButton", "Duplicate group"));
+    GridViewButton->SetText(TextHandler.GetText("Common", "GridViewButton", "grid view"));
+    ListViewButton->SetText(TextHandler.GetText("Common", "ListViewButton", "list view"));
+}
+
+bool TModuleSetsForm::HasUnsavedChanges() const { return SaveButton->Enabled(); }
+
+// ---- loading ------------------------------------------------------------------------------------
+
+void TModuleSetsForm::Load(bool IsOnline)
+{
+    SetOnline(IsOnline);
+    ShowHint("", true);
+    UpdateTimer->SetEnabled(false);
+    ModuleSets.BeginRead();
+    ListBox->Clear();
+    GridBox->Clear();
+    AddTile = nullptr;
+    for (const auto& set : ModuleSets.Sets) {
+        UpdateListItem(set.get(), nullptr);
+        UpdateGridItem(set.get(), nullptr);
+    }
+    AddTile = UpdateGridItem(nullptr, nullptr);
+    ModuleSets.EndRead();
+
+    if (ListBox->Count() == 0) {
+        Reselect(ListBox, -1);
+        ListBoxChange(nullptr);
+    } else {
+        Reselect(ListBox, 0);
+    }
+    ShowListView();
+
+    if (IsOnline) {
+        ModuleSets.SetPollFocus(nullptr, 256);
+        const std::string port = Preferences.ComPort;
+        BusyWait(this, [port] { ModuleSets.VariablesLoop(true, true, false, port); });
+    }
+}
+
+void TModuleSetsForm::ShowPart(TvgObject& Item, const char* Name, bool Visible)
+{
+    if (auto* v = dynamic_cast<TvgVisualObject*>(Item.FindBinding(Name))) v->SetVisible(Visible);
+}
+
+int TModuleSetsForm::ShowFunctions(TvgObject& Item, TModuleSet& Set)
+{
+    const bool shown[4] = {Set.HasFunction(3, 0xFFFF) || Set.HasFunction(2, 0xFFFF), Set.HasFunction(0, 0xFFFF),
+                           Set.HasFunction(1, 0xFFFF), Set.HasLinks()};
+    const char* names[4] = {"functionmeasure", "functionstate", "functioncommand", "linked"};
+    int count = 0;
+    for (int i = 0; i < 4; ++i) {
+        ShowPart(Item, names[i], shown[i]);
+        count += shown[i] ? 1 : 0;
+    }
+    return count;
+}
+
+void TModuleSetsForm::Place(TvgListBox& Box, TvgListBoxItem& Item, const TModuleSet& Set, const TvgListBoxItem* Before)
+{
+    // The place among the others: before the first one of the same or a higher address (or the add
+    // tile); the items before it are exactly those that sort before the set.
+    int others = 0;
+    for (int i = 0; i < Box.Count(); ++i) {
+        TvgVisualObject* other = Box.GetItem(i);
+        if (other == &Item) continue;
+        const TModuleSet* o = TagSet(other);
+        if (other == Before || !o || CompareModuleSets(&Set, o) <= 0) break;
+        ++others;
+    }
+    if (Item.GetIndex() != others) Item.SetIndex(others);
+}
+
+TvgListBoxItem* TModuleSetsForm::UpdateListItem(TModuleSet* Set, TvgListBoxItem* Item)
+{
+    if (!Set) return Item;
+    if (!Item) {
+        Item = new TvgListBoxItem(ListBox);
+        SetTagSet(*Item, Set);
+        Item->SetParent(ListBox);
+        Item->SetResource("ListItemModuleSetListStyle");
+        Item->SetHeight(ListBox->ItemHeight());
+        NameFont(*Item);
+        // The live view's rows leave the address out; here it stands below the name, the function
+        // icons after it.
+        MoveTo(*Item, "address", 14, 42);
+        MoveTo(*Item, "functions", 48, 38);
+        if (auto* light = dynamic_cast<TvgCheckBox*>(Item->FindBinding("lightbutton"))) {
+            // An LED, as on the tiles and the modules page, rather than a bare tick box.
+            light->SetResource("CheckBoxLightButtonStyle");
+            light->SetBounds(184, 32, 36, 36);
+            light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
+            light->SetVisible(Online());
+        }
+        ShowPart(*Item, "arrow", !Online());
+        ShowPart(*Item, "commstatus", Online());
+        ShowPart(*Item, "breakerstate", false);
+    }
+    Item->SetText(Set->Name);
+    Item->SetBinding("name", TVariant(Set->Name));
+    Item->SetBinding("address", TVariant(std::to_string(Set->Address)));
+    ShowFunctions(*Item, *Set);
+    UpdateItemStatus(Item);
+    Place(*ListBox, *Item, *Set, nullptr);
+    return Item;
+}
+
+TvgListBoxItem* TModuleSetsForm::UpdateGridItem(TModuleSet* Set, TvgListBoxItem* Tile)
+{
+    if (!Set) {
+        auto* add = new TvgListBoxItem(GridBox);
+        add->SetParent(GridBox);
+        add->SetResource("ListItemModuleSetGridAddStyle");
+        add->SetVisible(!Online());
+        if (auto* background = dynamic_cast<TvgVisualObject*>(add->FindBinding("background")))
+            background->OnClick = [this](TPersistent* s) { AddTileClick(s); };
+        AddTile = add;
+        return add;
+    }
+    if (!Tile) {
+        Tile = new TvgListBoxItem(GridBox);
+        SetTagSet(*Tile, Set);
+        Tile->SetParent(GridBox);
+        Tile->SetResource("ListItemModuleSetGridStyle");
+        NameFont(*Tile);
+        if (auto* edit = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("editbutton")))
+            edit->OnClick = [this](TPersistent* s) { TileEditClick(s); };
+        if (auto* del = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("deletebutton")))
+            del->OnClick = [this](TPersistent* s) { TileDeleteClick(s); };
+        if (auto* light = dynamic_cast<TvgCheckBox*>(Tile->FindBinding("lightbutton")))
+            light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
+        ShowPart(*Tile, "editbutton", true);
+        ShowPart(*Tile, "deletebutton", !Online());
+        ShowPart(*Tile, "lightbutton", Online());
+        ShowPart(*Tile, "commstatus", Online());
+        ShowPart(*Tile, "breakerstate", false);
+    }
+    Tile->SetText(Set->Name);
+    Tile->SetBinding("name", TVariant(Set->Name));
+    Tile->SetBinding("address", TVariant(std::to_string(Set->Address)));
+    const int shown = ShowFunctions(*Tile, *Set);
+    if (auto* strip = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("functions")))
+        strip->SetWidth(FunctionStripWidth(shown));
+    UpdateItemStatus(Tile);
+    Place(*GridBox, *Tile, *Set, AddTile);
+    return Tile;
+}
+
+void TModuleSetsForm::UpdateItemStatus(TvgListBoxItem* Item)
+{
+    TModuleSet* set = TagSet(Item);
+    if (!Item || !set) return;
+    ShowCommStatus(*Item, set->CommStatus(), Online());
+    // The first refresh after the page was shown plays the selected item's marks again.
+    if (UpdateTimer->Interval() < 2 && Item->IsSelected())
+        if (TvgObject* functions = Item->FindBinding("functions")) {
+            std::vector<TvgObject*> all;
+            functions->AddObjectsToList(all);
+            for (TvgObject* o : all)
+                if (auto* a = dynamic_cast<TvgAnimation*>(o); a && a->Trigger().find("IsSelected=true") != std::string::npos) {
+                    a->Stop();
+                    a->Start();
+                }
+        }
+}
+
+// ---- the editor ---------------------------------------------------------------------------------
+
+TModuleSet* TModuleSetsForm::SelectedSet() const { return TagSet(ListBox->Selected()); }
+
+int TModuleSetsForm::SetTileCount() const
+{
+    int n = 0;
+    for (int i = 0; i < GridBox->Count(); ++i)
+        if (TagSet(GridBox->GetItem(i))) ++n;
+    return n;
+}
+
+int TModuleSetsForm::ListIndexOfSet(const TModuleSet* Set) const
+{
+    TvgListBoxItem* item = ItemOfSet(ListBox, Set);
+    return item ? item->GetIndex() : -1;
+}
+
+void TModuleSetsForm::ApplyEditorState(bool Selected)
+{
+    const TSetEditorState s = SetEditorState(Selected, Online(), ListBox->Count());
+    SetAddressSpinBox->SetEnabled(s.SetAddress);
+    NameTextBox->SetEnabled(s.Name);
+    DeleteButton->SetEnabled(s.Delete);
+    SaveButton->SetEnabled(s.Save);
+    // A way to a page that is not there yet stays closed.
+    ModulesButton->SetEnabled(s.Modules && PageCalls.ShowModules);
+    ViewButton->SetEnabled(s.View && ShellPages.ShowView);
+    LinksButton->SetEnabled(s.Links && ScreenBuilt(TScreenSlot::Links) && ShellPages.ShowLinks);
+    AddListBoxItem->SetEnabled(s.AddItem);
+    DuplicateListBoxItem->SetEnabled(s.DuplicateItem);
+    AddButton->SetEnabled(s.Add);
+    if (AddTile) AddTile->SetEnabled(s.AddTile);
+}
+
+void TModuleSetsForm::ListBoxChange(TPersistent* Sender)
+{
+    if (!Sender && ListBox->Count() > 0) return;
+    TModuleSet* set = TagSet(dynamic_cast<TvgObject*>(Sender));
+    if (set) {
+        ShowSpinValue(InterfaceAddressSpinBox, ModuleSets.InterfaceAddress);
+        ShowSpinValue(SetAddressSpinBox, set->Address);
+        NameTextBox->SetText(set->Name);
+    } else {
+        ShowSpinValue(InterfaceAddressSpinBox, 0);
+        ShowSpinValue(SetAddressSpinBox, 0);
+        NameTextBox->SetText("");
+    }
+    NameFollowsAddress = false;
+    ApplyEditorState(set != nullptr);
+    Reselect(GridBox, set ? ListBox->ItemIndex() : -1);
+}
+
+void TModuleSetsForm::EditControlsChange(TPersistent* Sender)
+{
+    if (Sender == SetAddressSpinBox && NameFollowsAddress) {
+        const int address = TypedAddress(SetAddressSpinBox->Text(), int(SetAddressSpinBox->Value()));
+        if (address >= 1 && address <= 247) NameTextBox->SetText(ModuleSets.NewSetName(uint8_t(address)));
+    }
+    SaveButton->SetEnabled(true);
+}
+
+// What the user types is the name: the address no longer replaces it.
+void TModuleSetsForm::NameTextBoxTyping(TPersistent*) { NameFollowsAddress = false; }
+
+void TModuleSetsForm::AddButtonClick(TPersistent*)
+{
+    if (!AddButton->Enabled()) return;
+    AddPopup->SetPlacementTarget(AddButton);
+    AddPopup->Popup();
+}
+
+void TModuleSetsForm::AddListBoxItemClick(TPersistent*)
+{
+    if (!AddListBoxItem->Enabled() || Online()) return;
+    if (!ConfirmLeave()) return;
+    AddPopup->ClosePopup();
+    ListBox->SetItemIndex(-1);
+    Reselect(GridBox, -1);
+    ShowSpinValue(SetAddressSpinBox, ModuleSets.NextFreeAddress());
+    NameTextBox->SetText(ModuleSets.NewSetName(uint8_t(SetAddressSpinBox->Value())));
+    ModulesButton->SetEnabled(false);
+    DuplicateListBoxItem->SetEnabled(false);
+    NameTextBox->SetEnabled(true);
+    NameTextBox->SetFocus();
+    SetAddressSpinBox->SetEnabled(true);
+    DeleteButton->SetEnabled(false);
+    SaveButton->SetEnabled(true);
+    NameFollowsAddress = true;
+}
+
+void TModuleSetsForm::DuplicateListBoxItemClick(TPersistent*)
+{
+    TModuleSet* source = SelectedSet();
+    if (!DuplicateListBoxItem->Enabled() || !source || Online()) return;
+    if (!ConfirmLeave()) return;
+    AddPopup->ClosePopup();
+    // Sets are added only while no loop walks them.
+    if (ModuleSets.LoopRunning()) return;
+    const uint8_t address = ModuleSets.NextFreeAddress();
+    if (address == 0) return;
+    std::unique_ptr<TModuleSet> copy;
+    {
+        std::shared_lock lock(source->Lock);
+        copy = std::make_unique<TModuleSet>(*source);
+    }
+    copy->Address = address;
+    copy->Name = FirstChars(ModuleSets.NewSetName(address), kMaxSetNameChars);
+    TModuleSet* added = ModuleSets.AddSet(std::move(copy));
+    TvgListBoxItem* item = UpdateListItem(added, nullptr);
+    Reselect(ListBox, item->GetIndex());
+    UpdateGridItem(added, nullptr);
+    Reselect(GridBox, ListBox->ItemIndex());
+    ShowHint(Text("Duplicated", "Module set duplicated"), true);
+}
+
+void TModuleSetsForm::SaveButtonClick(TPersistent*)
+{
+    try {
+        SaveSelected();
+    } catch (const std::exception& e) {
+        ShowError(MainForm, UiFormat(kSection, "ErrorSaving", "An error occurred saving module set configuration.\n%s"),
+                  {std::string(e.what())});
+    }
+}
+
+void TModuleSetsForm::SaveSelected()
+{
+    const std::string name = TrimSpaces(NameTextBox->Text());
+    NameTextBox->SetText(name);
+    const int address = TypedAddress(SetAddressSpinBox->Text(), 0);
+    TModuleSet* set = SelectedSet();
+    if (const TSetSaveRefusal r = CheckSetSave(ModuleSets, set, name, address); r != TSetSaveRefusal::None)
+        throw std::runtime_error(Text(RefusalKey(r), RefusalDefault(r)));
+    if (set) {
+        const std::string old = set->Name;
+        set->Name = FirstChars(name, kMaxSetNameChars);
+        if (Online()) {
+            // Written even when unchanged; the loop serves it while the window keeps turning.
+            const bool written = BusyWait(this, [set] { return set->WriteNameNow(); });
+            if (!written) {
+                set->Name = FirstChars(old, kMaxSetNameChars);
+                throw std::runtime_error(Text("UnableToWriteName", "Unable to transfer set name to display module."));
+            }
+        }
+        set->Address = uint8_t(address);
+    } else {
+        // A new set joins only while no loop walks the sets (Add is offline only).
+        if (Online() || ModuleSets.LoopRunning()) return;
+        auto made = std::make_unique<TModuleSet>();
+        made->Name = FirstChars(name, kMaxSetNameChars);
+        made->Address = uint8_t(address);
+        set = ModuleSets.AddSet(std::move(made));
+    }
+    TvgListBoxItem* item = UpdateListItem(set, ItemOfSet(ListBox, set));
+    Reselect(ListBox, item->GetIndex());
+    UpdateGridItem(set, ItemOfSet(GridBox, set));
+    Reselect(GridBox, ListBox->ItemIndex());
+    ModulesButton->SetEnabled(static_cast<bool>(PageCalls.ShowModules));
+    DeleteButton->SetEnabled(!Online());
+    SaveButton->SetEnabled(false);
+    ShowHint(Text("Saved", "Module set saved"), true);
+    ModuleSets.Modified = true;
+}
+
+void TModuleSetsForm::DeleteButtonClick(TPersistent*)
+{
+    if (!SelectedSet() || Online()) return;
+    if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
+        mrYes)
+        return;
+    RemoveSetAt(ListBox->ItemIndex());
+}
+
+void TModuleSetsForm::RemoveSetAt(int Index)
+{
+    TvgListBoxItem* item = ItemOf(ListBox, Index);
+    TModuleSet* set = TagSet(item);
+    // Sets are removed only while no loop walks them.
+    if (!set || ModuleSets.LoopRunning()) return;
+    TvgListBoxItem* tile = ItemOfSet(GridBox, set);
+    ModuleSets.RemoveSet(set);
+    ListBox->StoreItemIndex(-1);
+    GridBox->StoreItemIndex(-1);
+    delete item;
+    delete tile;
+    const int count = ListBox->Count();
+    if (count == 0) {
+        Reselect(ListBox, -1);
+        ListBoxChange(nullptr);
+    } else {
+        Reselect(ListBox, std::min(Index, count - 1));
+    }
+    ShowHint(Text("Deleted", "Module set deleted"), true);
+}
+
+// ---- the grid's tiles ---------------------------------------------------------------------------
+
+void TModuleSetsForm::AddTileClick(TPersistent*)
+{
+    if (!AddTile || !AddTile->Enabled() || Online()) return;
+    ShowListView();
+    AddListBoxItemClick(AddListBoxItem);
+}
+
+void TModuleSetsForm::TileEditClick(TPersistent* Sender)
+{
+    auto* tile = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
+    const int index = ListIndexOfSet(TagSet(tile));
+    if (index < 0) return;
+    Reselect(ListBox, index);
+    ShowListView();
+}
+
+void TModuleSetsForm::TileDeleteClick(TPersistent* Sender)
+{
+    auto* tile = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
+    TModuleSet* set = TagSet(tile);
+    if (!set || Online()) return;
+    if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
+        mrYes)
+        return;
+    // The tile goes with the set, and its button is still in its click: the removal runs next.
+    TEventLoop::Instance().Post([this, set, alive = TWeakRef<TvgForm>(this)] {
+        if (!alive.Get()) return;
+        const int index = ListIndexOfSet(set);
+        if (index >= 0) RemoveSetAt(index);
+    });
+}
+
+void TModuleSetsForm::SetLedClick(TPersistent* Sender)
+{
+    auto* box = dynamic_cast<TvgCheckBox*>(Sender);
+    auto* item = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
+    TModuleSet* set = TagSet(item);
+    if (!box || !set || !Online()) return;
+    set->PushCommand(reqLedToggle, true);
+    // The set's box in the other view shows the same state; it sends nothing itself.
+    TvgListBox* other = item->ListBox() == ListBox ? GridBox : ListBox;
+    if (TvgListBoxItem* twin = ItemOfSet(other, set))
+        if (auto* light = dynamic_cast<TvgCheckBox*>(twin->FindBinding("lightbutton"))) QuietlyCheck(light, box->IsChecked());
+}
+
+// ---- views, status, leaving ---------------------------------------------------------------------
+
+void TModuleSetsForm::ShowListView() { TabControl->SetItemIndex(0); }
+void TModuleSetsForm::ShowGridView() { TabControl->SetItemIndex(1); }
+
+void TModuleSetsForm::ViewButtonsClick(TPersistent* Sender)
+{
+    if (!ConfirmLeave()) return;
+    if (Sender == ListViewButton) {
+        ShowListView();
+        const int index = GridBox->ItemIndex();
+        if (index != ListBox->ItemIndex() && index < ListBox->Count()) ListBox->SetItemIndex(index);
+    } else {
+        ShowGridView();
+    }
+}
+
+void TModuleSetsForm::TabControlChange(TPersistent*)
+{
+    Root->SetResource(TabControl->ItemIndex() == 1 ? "RootDefaultStyle" : "RootSystemConfigStyle");
+}
+
+void TModuleSetsForm::FormShow(TPersistent*)
+{
+    if (TvgListBoxItem* item = ListBox->Selected())
+        if (TModuleSet* set = TagSet(item)) {
+            UpdateListItem(set, item);
+            UpdateGridItem(set, ItemOfSet(GridBox, set));
+        }
+    UpdateTimer->SetInterval(1);
+    UpdateTimer->SetEnabled(true);
+}
+
+void TModuleSetsForm::UpdateTimerTimer(TPersistent*)
+{
+    if (!Visible()) {
+        UpdateTimer->SetEnabled(false);
+        return;
+    }
+    for (TvgListBox* box : {ListBox, GridBox})
+        for (int i = 0; i < box->Count(); ++i) UpdateItemStatus(ItemOf(box, i));
+    UpdateTimer->SetInterval(1000);
+}
+
+void TModuleSetsForm::ModulesButtonClick(TPersistent*)
+{
+    TModuleSet* set = SelectedSet();
+    if (!set || !PageCalls.ShowModules) return;
+    if (!ConfirmLeave()) return;
+    // The live loop goes on for the modules page.
+    PageCalls.ShowModules(set, Online());
+}
+
+void TModuleSetsForm::ViewButtonClick(TPersistent*)
+{
+    if (!Online() || !ShellPages.ShowView) return;
+    if (!ConfirmLeave()) return;
+    StopLiveLoop();
+    ShellPages.ShowView();
+}
+
+void TModuleSetsForm::LinksButtonClick(TPersistent*)
+{
+    if (!Online() || !ShellPages.ShowLinks) return;
+    if (Online()) StopLiveLoop();
+    ShellPages.ShowLinks(Online());
+}

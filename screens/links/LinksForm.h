@@ -1,0 +1,58 @@
+#pragma once
+// The links page: the push & link automations as the field holds them, read from the Interface every
+// time the page is shown, one row per link (trigger left, action or alarm right), filtered by module;
+// it opens the link editor on a link or a new one, deletes links and lights a module's LED.
+// The page runs no live loop; its field jobs run on the busy wait.
+#include <string>
+#include <vector>
+
+#include "FieldLinks.h"
+#include "PageForm.h"
+
+class TvgStringComboBox;
+class TvgCheckBox;
+class TvgListBox;
+class TvgListBoxItem;
+class TModule;
+struct TModulesLink;
+
+class TLinksForm : public TPageForm {
+    VG_DECLARE_CLASS
+public:
+    explicit TLinksForm(TComponent* AOwner);
+    ~TLinksForm() override;
+
+    TvgLabel* LeftTitleLabel = nullptr;
+    TvgStringComboBox* FilterComboBox = nullptr;
+    TvgCheckBox* LightCheckBox = nullptr;
+    TvgPathButton* RefreshButton = nullptr;
+    TvgPathButton* AddButton = nullptr;
+    TvgListBox* ListBox = nullptr;
+
+    TFieldLinks FieldLinks;
+    int FilterIndex = -1;
+
+    void FormShow(TPersistent* Sender);
+    void RefreshButtonClick(TPersistent* Sender);
+    void FilterComboBoxChange(TPersistent* Sender);
+    void LightCheckBoxClick(TPersistent* Sender);
+    void AddButtonClick(TPersistent* Sender);
+    void EditLinkClick(TPersistent* Sender);
+    void DeleteLinkClick(TPersistent* Sender);
+
+    // Reads the field's links; false (and the error shown) when the read failed.
+    bool ReadLinks();
+    TvgListBoxItem* AddLinkItem(TModulesLink* Link);
+    static std::string ModuleIdText(const TModule* Module);
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+
+private:
+    void FillFilter();
+    void BoldHeaders();
+    std::vector<int> FHeaders;  // the set headers' entries in the filter
+};
+
+extern TLinksForm* LinksForm;

@@ -1,0 +1,526 @@
+// The link editor offline, over modules built in the project: which modules and entities it offers,
+// refused choices, LED requests, what each entity loads, the measure lists and the threshold's
+// scaling under two locales, the write table of Save, and DeleteLink's resets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LinkConfigForm.h"
+#include "LocaleFolder.h"
+#include "NumberLocale.h"
+#include "SceneDriver.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "Variable.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_animation.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_messagepopup.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+
+namespace {
+
+class LinkEditor : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+        Start({"-nosplash"});
+        WaitForMenu();
+        page = LinkConfigForm;
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        OfflineEditing = false;
+    }
+
+    static TModule* Add(TModuleSet* set, int32_t type, uint32_t id = 0)
+    {
+        auto m = std::make_unique<TModule>();
+        TModuleModel* model = ModuleModels.FindByType(type);
+        EXPECT_NE(model, nullptr) << "no model of type " << type;
+        m->InitFromModel(model, true);
+        m->IdLow = id;
+        m->IdHigh = 0x2000;
+        return set->AddModule(std::move(m));
+    }
+    static TModuleSet* MakeSet(const std::string& name, uint8_t address)
+    {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = address;
+        set->Name = name;
+        return ModuleSets.AddSet(std::move(set));
+    }
+    static TVariable& V(TModule* m, const std::string& name)
+    {
+        TVariable* v = m->FindVariable(name);
+        if (!v) throw std::runtime_error("no variable " + name);
+        return *v;
+    }
+    static TModulesLink* AddLink(TModule* trigger, TModule* action, int32_t te, int32_t ae, uint8_t alarm = 0)
+    {
+        auto l = std::make_unique<TModulesLink>();
+        l->Trigger = trigger;
+        l->Action = action;
+        l->TriggerEntity = te;
+        l->ActionEntity = ae;
+        l->HasAction = action ? 1 : 0;
+        l->Alarm = alarm;
+        return ModuleSets.AddLink(std::move(l));
+    }
+    // The editor opened as the links page opens it.
+    void Open(TModulesLink* link = nullptr)
+    {
+        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+        PageCalls.EditLink(link, false);
+        gui::Settle();
+    }
+    static std::vector<std::string> Texts(TvgStringComboBox* c)
+    {
+        std::vector<std::string> t;
+        for (int i = 0; i < c->Items().Count(); ++i) t.push_back(c->Items().Get(i));
+        return t;
+    }
+    static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
+    static int IndexOfCode(TvgStringComboBox* c, int code)
+    {
+        for (int i = 0; i < c->Items().Count(); ++i)
+            if ((reinterpret_cast<uintptr_t>(c->Items().GetObject(i)) & 0xFFFF) == uintptr_t(code)) return i;
+        return -1;
+    }
+    void Choose(TModule* trigger, int triggerCode, TModule* action, int actionCode)
+    {
+        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, trigger));
+        ASSERT_EQ(page->SelectedTriggerModule(), trigger);
+        page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, triggerCode));
+        if (action) {
+            page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, action));
+            ASSERT_EQ(page->SelectedActionModule(), action);
+            page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, actionCode));
+        }
+    }
+
+    TLinkConfigForm* page = nullptr;
+};
+
+TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* inputs = Add(a, 22, 1);
+    TModule* output = Add(a, 30, 2);
+    TModule* meter = Add(a, 44, 3);
+    TModuleSet* b = MakeSet("Feeder", 2);
+    TModule* breaker = Add(b, 23, 4);
+    TModule* command = Add(b, 31, 5);
+    MakeSet("Empty", 3);
+    Add(MakeSet("Counters", 4), 34, 6);  // neither trigger nor action: no header either
+    Open();
+    EXPECT_EQ(Texts(page->TriggerModuleComboBox),
+              (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(), meter->DisplayName(), "\u25BC Feeder",
+                                        breaker->DisplayName()}));
+    EXPECT_EQ(Texts(page->ActionModuleComboBox), (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(),
+                                                                           output->DisplayName(), "\u25BC Feeder",
+                                                                           command->DisplayName()}));
+    auto* header = dynamic_cast<TvgListBoxItem*>(page->TriggerModuleComboBox->ListBox()->GetItem(0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->Font().Style() & vgFontBold, vgFontBold);
+    EXPECT_TRUE(page->TriggerModuleComboBox->Enabled());
+    EXPECT_FALSE(page->TriggerEntityComboBox->Enabled());
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(OfflineEditing);
+    EXPECT_FALSE(page->OnlineIconPanel->Visible());
+
+    // Limits: alarm bytes summed over a module's links, and any link with an action when strict.
+    struct Case {
+        TModule* module;
+        int alarms;
+        bool expected;
+    };
+    for (const Case& c : {Case{inputs, 2, true}, Case{inputs, 3, false}, Case{meter, 9, true}, Case{meter, 10, false},
+                          Case{breaker, 0, true}, Case{breaker, 1, false}}) {
+        ModuleSets.ClearLinks();
+        for (int k = 0; k < c.alarms; ++k) AddLink(c.module, nullptr, 1, 0, 1);
+        EXPECT_EQ(page->CanBeTrigger(c.module, true), c.expected) << c.module->ModelType() << " with " << c.alarms;
+    }
+    ModuleSets.ClearLinks();
+    TModulesLink* used = AddLink(breaker, command, 1, 1);
+    EXPECT_FALSE(page->CanBeTrigger(breaker, true));
+    EXPECT_TRUE(page->CanBeTrigger(breaker, false));
+    EXPECT_FALSE(page->CanBeAction(command));
+    Open();
+    EXPECT_EQ(IndexOf(page->TriggerModuleComboBox, breaker), -1);
+    EXPECT_EQ(IndexOf(page->ActionModuleComboBox, command), -1);
+    // The link's own modules are always offered on their sides.
+    Open(used);
+    EXPECT_EQ(page->SelectedTriggerModule(), breaker);
+    EXPECT_EQ(page->SelectedActionModule(), command);
+    EXPECT_FALSE(page->TriggerModuleComboBox->Enabled());
+    EXPECT_TRUE(page->DeleteButton->Enabled());
+    EXPECT_FALSE(page->TestButton->Enabled()) << "offline";
+}
+
+TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* inputs = Add(a, 22, 1);
+    TModule* inputs2 = Add(a, 22, 2);
+    TModule* output = Add(a, 30, 3);
+    Open();
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, inputs));
+    ASSERT_EQ(page->LastTriggerModuleIndex, 1);
+    // A set header after the page is shown is refused.
+    page->TriggerModuleComboBox->SetItemIndex(0);
+    EXPECT_EQ(page->TriggerModuleComboBox->ItemIndex(), 1);
+    // Inputs cannot drive inputs: the action choice goes back.
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, inputs2));
+    EXPECT_EQ(page->ActionModuleComboBox->ItemIndex(), -1);
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
+    EXPECT_EQ(page->SelectedActionModule(), output);
+
+    // LED: the click runs before the box turns over; another module unchecks it without a request.
+    inputs->Requests.Clear();
+    page->ModuleLightCheckBoxesClick(page->TriggerModuleLightCheckBox);
+    page->TriggerModuleLightCheckBox->SetIsChecked(true);
+    page->ModuleLightCheckBoxesClick(page->TriggerModuleLightCheckBox);
+    TExtCommRequest r;
+    ASSERT_TRUE(inputs->Requests.Take(r));
+    EXPECT_EQ(r, reqLedOn);
+    ASSERT_TRUE(inputs->Requests.Take(r));
+    EXPECT_EQ(r, reqLedOff);
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, inputs2));
+    EXPECT_FALSE(page->TriggerModuleLightCheckBox->IsChecked());
+    EXPECT_TRUE(inputs2->Requests.Empty());
+
+    // The frame's row: an edit makes Back ask; No stays with the edit, Yes leaves for Home.
+    ASSERT_TRUE(page->Unsaved);
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton")); });
+    page->HeaderButtonClick(THeaderButton::Back);
+    gui::Settle();
+    EXPECT_EQ(MainForm->CurrentPage, page);
+    EXPECT_TRUE(page->Unsaved);
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    page->HeaderButtonClick(THeaderButton::Home);
+    gui::Settle();
+    EXPECT_EQ(MainForm->CurrentPage, MenuForm);
+    EXPECT_FALSE(page->OwnsLink) << "the unsaved new link went with the page";
+}
+
+TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* inputs = Add(a, 22, 1);
+    TModule* output = Add(a, 30, 2);
+    TModule* command = Add(a, 31, 3);
+    TModule* contacts = Add(a, 33, 4);
+    TModule* breaker1011 = Add(MakeSet("Breaker", 2), 1011, 5);
+    TModule* other = Add(a, 30, 6);
+    TModule* other2 = Add(a, 30, 7);
+    // Editing the link on input 1: input 2 is taken by another link with an action, input 3 only by
+    // an alarm.
+    TModulesLink* own = AddLink(inputs, other, 1, 1);
+    AddLink(inputs, other2, 2, 1);
+    AddLink(inputs, nullptr, 3, 0, 1);
+    V(inputs, "Options 1").SetUInt(0x07);  // OFF, alarm, alarm state OFF
+    V(inputs, "Alarm time 1").SetFloat(2.5);
+    inputs->Labels["Event 1 Tag"] = "Door open";
+    V(output, "Options 1").SetUInt(0x02 | 0x08 | 0x01);  // N.C., interlocked, maintained
+    V(output, "Time 1").SetFloat(3);
+    V(contacts, "Contacts").SetUInt(9);  // more than a module has
+    Open(own);
+
+    ASSERT_EQ(page->SelectedTriggerModule(), inputs);
+    std::vector<int> codes;
+    for (int i = 0; i < page->TriggerEntityComboBox->Items().Count(); ++i)
+        codes.push_back(int(reinterpret_cast<uintptr_t>(page->TriggerEntityComboBox->Items().GetObject(i)) & 0xFFFF));
+    EXPECT_EQ(codes, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(page->GiTriggerActiveStateOffRadioButton->IsChecked());
+    EXPECT_TRUE(page->AlarmCheckBox->IsChecked());
+    EXPECT_TRUE(page->GiAlarmStateOffRadioButton->IsChecked());
+    EXPECT_FLOAT_EQ(page->GiAlarmTimeSpinBox->Value(), 2.5f);
+    EXPECT_EQ(page->AlarmMessageTextBox->Text(), "Door open");
+    EXPECT_TRUE(page->TriggerSettingsTabControl->Visible());
+    EXPECT_TRUE(page->TriggerAlarmLayout->Visible());
+    EXPECT_FLOAT_EQ(page->TriggerSettingsLayout->Height(), 54);
+    EXPECT_EQ(page->SelectedEntity(page->TriggerEntityComboBox) >> 16, V(inputs, "Input 1").Descriptor->Register);
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_FALSE(page->Unsaved);
+
+    ModuleSets.ClearLinks();
+    for (auto& m : a->Modules) m->Links.clear();
+    Open();
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, breaker1011));
+    EXPECT_EQ(page->TriggerEntityComboBox->Items().Count(), 12) << "measure event and eleven protection events";
+    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 22));
+    EXPECT_FALSE(page->TriggerSettingsTabControl->Visible()) << "a protection event has no settings";
+    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 1));
+    EXPECT_TRUE(page->TriggerSettingsTabControl->Visible());
+    EXPECT_EQ(page->TriggerSettingsTabControl->ItemIndex(), 1);
+    EXPECT_FLOAT_EQ(page->TriggerSettingsLayout->Height(), 186);
+
+    // Inputs as an action list all three with the mapping registers.
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, inputs));
+    ASSERT_EQ(page->ActionEntityComboBox->Items().Count(), 3);
+    EXPECT_EQ(page->SelectedEntity(page->ActionEntityComboBox) >> 16, V(inputs, "Map position 1").Descriptor->Register);
+
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
+    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 4);
+    EXPECT_TRUE(page->GcNormalStateClosedRadioButton->IsChecked());
+    EXPECT_TRUE(page->GcInterlockedCheckBox->IsChecked());
+    EXPECT_EQ(page->GcActivationComboBox->ItemIndex(), 1);
+    EXPECT_FALSE(page->GcActivationTimeSpinBox->Enabled()) << "maintained";
+    page->GcActivationComboBox->SetItemIndex(0);
+    EXPECT_TRUE(page->GcActivationTimeSpinBox->Enabled());
+
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, command));
+    page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, 1));
+    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 2);
+    page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, 4));
+    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 3);
+    EXPECT_EQ(page->BreakerCommand2TabControl->ItemIndex(), 0);
+
+    // A contactor's contacts as a trigger: at most four and only those it has.
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, contacts));
+    const int n = page->TriggerEntityComboBox->Items().Count();
+    EXPECT_LE(n, 4);
+    for (int k = 1; k <= n; ++k) EXPECT_NE(contacts->FindVariable("Contact " + std::to_string(k)), nullptr);
+}
+
+TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
+{
+    for (const char* localeName : {"C", "de_DE.UTF-8"}) {
+        testlocale::UserLocale locale(localeName);
+        if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
+        const std::string sep = std::string(localeName) == "C" ? "." : ",";
+        SCOPED_TRACE(localeName);
+        ModuleSets.ClearLinks();
+        ModuleSets.Sets.clear();
+        TModuleSet* a = MakeSet("Board", 1);
+        TModule* meter = Add(a, 44, 1);
+        TModule* meter2p = Add(a, 35, 2);
+        TModule* output = Add(a, 30, 3);
+        TVariable& v1 = V(meter, "V1");
+        // The over and the under entry share the register; bit 2 of the options picks one.
+        V(meter, "Measure Ev1").SetUInt(v1.Descriptor->Register);
+        V(meter, "Options Ev1").SetUInt(4);
+        V(meter, "Options").SetUInt(0x3300);
+        V(meter, "Threshold Ev1").SetFloat(230);
+        const double scale = v1.Descriptor->Scale;
+        Open();
+        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
+        ASSERT_TRUE(page->MsMeasure4PComboBox->Visible());
+        EXPECT_EQ(page->MsMeasure4PComboBox->ItemIndex(), 3) << "V1 under";
+        EXPECT_EQ(page->MsThresholdLabel->Text(), "Threshold [V] :");
+        const int decimals = v1.Descriptor->Decimals;
+        std::string expected = FormatFixed(230 * scale, decimals, sep);
+        EXPECT_EQ(page->MsThresholdTextBox->Text(), expected);
+        if (v1.Dependency) {
+            v1.Dependency->SetInt(10);
+            page->TriggerEntityComboBox->SetItemIndex(0);
+            EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(230 * scale / 10, decimals, sep));
+            v1.Dependency->SetInt(1);
+        }
+        // A text that is not a number becomes the min, one above the range the max.
+        double lo = -1e10, hi = 1e10;
+        meter->MeasureRange("V1", lo, hi);
+        page->MsThresholdTextBox->SetText("abc");
+        page->MsThresholdChange(page->MsThresholdTextBox);
+        EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(lo, decimals, sep));
+        page->MsThresholdTextBox->SetText("99999999999");
+        page->MsThresholdChange(page->MsThresholdTextBox);
+        EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(hi, decimals, sep));
+        // Power factor: no unit, no brackets.
+        page->MsMeasure4PComboBox->SetItemIndex(26);
+        EXPECT_EQ(page->MsThresholdLabel->Text(), "Threshold :");
+        // Two-pole modules and a type-44 on a single-phase network show the short list.
+        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter2p));
+        EXPECT_TRUE(page->MsMeasure2PComboBox->Visible());
+        V(meter, "Options").SetUInt(0x1100);
+        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
+        EXPECT_TRUE(page->MsMeasure2PComboBox->Visible());
+        EXPECT_FALSE(page->MsMeasure4PComboBox->Visible());
+
+        // Save stores the threshold in the module's units: 12.5 at scale 0.01 gives 1250.
+        page->MsMeasure2PComboBox->SetItemIndex(3);  // P
+        TVariable& p = V(meter, "P");
+        page->MsThresholdTextBox->SetText("12" + sep + "5");
+        page->MsThresholdChange(page->MsThresholdTextBox);
+        page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
+        ASSERT_TRUE(page->SaveButton->Enabled());
+        page->SaveButtonClick(page->SaveButton);
+        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), p.Descriptor->Register);
+        EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 12.5 / p.Descriptor->Scale, 1e-6);
+        EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 7, 2u);
+        MainForm->ShowMenu();
+    }
+}
+
+// The write table of Save, offline: what each module holds afterwards.
+TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* inputs = Add(a, 22, 1);
+    TModule* output = Add(a, 30, 2);
+    TModule* command = Add(a, 31, 3);
+    TModule* breaker = Add(a, 23, 4);
+    Open();
+    Choose(inputs, 2, output, 2);
+    page->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
+    page->AlarmCheckBox->SetIsChecked(true);
+    page->GiAlarmStateOffRadioButton->SetIsChecked(true);
+    page->AlarmMessageTextBox->SetText("Pump fault");
+    for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x20);
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_EQ(V(inputs, "Options 2").AsUInt() & 0x37, 0x36u);
+    EXPECT_EQ(V(inputs, "Options 1").AsUInt() & 0x20, 0u);
+    EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x20, 0u);
+    EXPECT_EQ(V(inputs, "Map position 2").AsUInt(), 0x8000u);
+    EXPECT_FALSE(V(inputs, "Map position 2").Valid);
+    EXPECT_EQ(inputs->GetLabel("Event 2 Tag"), "Pump fault");
+    EXPECT_EQ(V(output, "Map position 1").AsUInt(), 0x8000u);
+    EXPECT_FALSE(V(output, "Map position 1").Valid);
+    EXPECT_EQ(V(output, "Map position 2").AsUInt(), r);
+    EXPECT_TRUE(V(output, "Map position 2").Valid);
+    ASSERT_EQ(ModuleSets.Links.size(), 1u);
+    TModulesLink* link = ModuleSets.Links[0].get();
+    EXPECT_EQ(link->TriggerEntity, 2);
+    EXPECT_EQ(link->ActionEntity, 2);
+    EXPECT_EQ(link->TriggerAddress, r);
+    EXPECT_EQ(link->Alarm, 1);
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->DeleteButton->Enabled());
+    EXPECT_EQ(page->HintLabel->Text(), "Link saved");
+    // Saved again: still once in every list.
+    page->GcDelaySpinBox->SetValue(2);
+    page->EditControlsChange(page->GcDelaySpinBox);
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_EQ(ModuleSets.Links.size(), 1u);
+    EXPECT_EQ(inputs->Links.size(), 1u);
+    EXPECT_EQ(output->Links.size(), 1u);
+
+    // A breaker command: the sub-command table.
+    struct Case {
+        int code;
+        uint32_t mapOpen, mapClose, autoOpen, autoClose;
+    };
+    const uint16_t rb = V(breaker, "Closed").Descriptor->Register;
+    for (const Case& c : {Case{1, rb, 0x8000, 1, 1}, Case{4, rb, rb, 0, 1}, Case{3, rb, rb, 1, 0}, Case{2, 0x8000, rb, 1, 1}}) {
+        ModuleSets.ClearLinks();
+        for (auto& m : a->Modules) m->Links.clear();
+        Open();
+        Choose(breaker, 2, command, c.code);
+        ASSERT_TRUE(page->SaveButton->Enabled()) << c.code;
+        page->SaveButtonClick(page->SaveButton);
+        EXPECT_EQ(V(command, "Map position Open").AsUInt(), c.mapOpen) << c.code;
+        EXPECT_EQ(V(command, "Map position Close").AsUInt(), c.mapClose) << c.code;
+        EXPECT_EQ(V(command, "Automation Open").AsUInt(), c.autoOpen) << c.code;
+        EXPECT_EQ(V(command, "Automation Close").AsUInt(), c.autoClose) << c.code;
+    }
+    // The alarm box keeps its state for a breaker trigger, whose panel hides it.
+    EXPECT_EQ(ModuleSets.Links.back()->Alarm, page->AlarmCheckBox->IsChecked() ? 1 : 0);
+}
+
+TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* inputs = Add(a, 22, 1);
+    TModule* output = Add(a, 30, 2);
+    for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x22);
+    V(output, "Map position 1").SetUInt(0x1001);
+    TModulesLink* link = AddLink(inputs, output, 2, 1, 1);
+    link->TriggerAddress = 0x1001;
+    ModuleSets.Modified = false;
+    EXPECT_EQ(page->DeleteLink(link, false), 0u);
+    EXPECT_TRUE(ModuleSets.Links.empty());
+    EXPECT_TRUE(inputs->Links.empty());
+    EXPECT_TRUE(ModuleSets.Modified);
+    EXPECT_EQ(V(inputs, "Options 2").AsUInt(), 0u) << "alarm bit and link bit";
+    EXPECT_EQ(V(inputs, "Options 1").AsUInt(), 0x02u) << "link bit only";
+    EXPECT_EQ(V(output, "Map position 1").AsUInt(), 0x8000u);
+    EXPECT_FALSE(V(output, "Map position 1").Valid);
+
+    // The editor's Delete goes back to the links page.
+    TModulesLink* again = AddLink(inputs, output, 2, 1);
+    Open(again);
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    page->DeleteButtonClick(page->DeleteButton);
+    // The links page reads the field, which is not there.
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
+    gui::Settle();
+    EXPECT_TRUE(ModuleSets.Links.empty());
+    EXPECT_EQ(MainForm->CurrentPage, ScreenForm(TScreenSlot::Links));
+
+    // A new link never saved goes when the page is hidden.
+    Open();
+    EXPECT_TRUE(page->OwnsLink);
+    MainForm->ShowMenu();
+    gui::Settle();
+    EXPECT_FALSE(page->OwnsLink);
+    EXPECT_TRUE(ModuleSets.Links.empty());
+}
+
+// Another link of the meter watches a voltage: choosing any voltage shows the conflict icon, whose
+// click opens the callout above it; a current does not. Pictures of that and of a code-4 breaker
+// command.
+TEST_F(LinkEditor, MeasureConflictCalloutAndBreakerCommandPictures)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* meter = Add(a, 44, 1);
+    TModule* output = Add(a, 30, 2);
+    TModule* command = Add(a, 31, 3);
+    TModule* breaker = Add(a, 23, 4);
+    V(meter, "Measure Ev1").SetUInt(V(meter, "U12").Descriptor->Register);
+    V(meter, "Options").SetUInt(0x3300);
+    AddLink(meter, nullptr, 1, 0, 1);  // an alarm on event 1
+    Open();
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
+    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 1));
+    ASSERT_TRUE(page->MsMeasure4PComboBox->Visible());
+    page->MsMeasure4PComboBox->SetItemIndex(0);  // V1: same group as U12
+    EXPECT_TRUE(page->MsThreasholdConflictPanel->Visible());
+    page->MsMeasure4PComboBox->SetItemIndex(12);  // I1
+    EXPECT_FALSE(page->MsThreasholdConflictPanel->Visible());
+    page->MsMeasure4PComboBox->SetItemIndex(1);
+    ASSERT_TRUE(page->MsThreasholdConflictPanel->Visible());
+    page->MsThreasholdConflictPanelClick(page->MsThreasholdConflictPanel);
+    EXPECT_TRUE(page->CalloutPanel->Visible());
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
+    gui::Settle();
+    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-measure-conflict.png");
+    page->MsThreasholdConflictPanelClick(page->MsThreasholdConflictPanel);
+    EXPECT_FALSE(page->CalloutPanel->Visible());
+
+    Open();
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, breaker));
+    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, command));
+    page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, 4));
+    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 3);
+    EXPECT_FALSE(page->Bc[1].NormalOpen->Enabled()) << "shown only";
+    gui::Settle();
+    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-breaker-command.png");
+}
+
+}  // namespace

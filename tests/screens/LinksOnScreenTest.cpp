@@ -1,0 +1,401 @@
+// The links page and the link editor on screen over the field simulator (every model type, with two
+// links in its table): the page lists the field's links, Add creates one from input 2 of an inputs
+// module to output 1 of an outputs module, Save writes the options and the mapping and links the
+// pair, Test fires the trigger register, Delete resets and unlinks. Then the bad roads: a refused
+// link job, a failed read that keeps the project's links, and the pictures a person looks at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BusyWait.h"
+#include "Clock.h"
+#include "EventLoop.h"
+#include "FieldBench.h"
+#include "FieldStructure.h"
+#include "LinkConfigForm.h"
+#include "LinksForm.h"
+#include "MainForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "Rtu.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "Variable.h"
+#include "vg_animation.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_lists.h"
+#include "vg_messagepopup.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_text_image.h"
+#include "vg_textbox.h"
+
+namespace {
+
+constexpr uint64_t kInputsId = 0x2000000000000100ull;   // type 22, group 1
+constexpr uint64_t kOutputsId = 0x2000000000000180ull;  // type 30, group 9
+constexpr uint64_t kBreakerId = 0x2000000000000110ull;  // type 23, group 2
+constexpr uint64_t kContactorId = 0x20000000000001A0ull;  // type 32, group 11
+constexpr uint64_t kGoneId = 0x2000000000000990ull;     // in no set: a broken link
+
+std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint16_t start, uint16_t count)
+{
+    const fieldsim::Bytes pdu{3, uint8_t(start >> 8), uint8_t(start), uint8_t(count >> 8), uint8_t(count)};
+    const fieldsim::Reply reply = sim.Handle(fieldsim::MakeFrame(slave, pdu));
+    fieldsim::Bytes answer;
+    for (const auto& chunk : reply.chunks) answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
+    std::vector<uint16_t> values;
+    if (answer.size() < 3u + 2u * count || answer[1] != 3) return values;
+    for (uint16_t i = 0; i < count; ++i) values.push_back(uint16_t(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]));
+    return values;
+}
+
+bool HasPair(const std::vector<fieldsim::LinkPair>& links, uint64_t a, uint64_t b)
+{
+    return std::any_of(links.begin(), links.end(),
+                       [&](const fieldsim::LinkPair& p) { return (p.id1 == a && p.id2 == b) || (p.id1 == b && p.id2 == a); });
+}
+
+fieldsim::Scenario TwoLinks()
+{
+    fieldsim::Scenario s = FieldBench::Load("every-model-type.json");
+    s.links = {{kBreakerId, kContactorId}, {kGoneId, kGoneId + 1}};
+    // The tests' model table has object codes of its own: the field reports those.
+    for (auto& m : s.modules)
+        if (const TModuleModel* model = ModuleModels.FindByType(m.type)) m.objectCode = uint16_t(model->ObjectCode);
+    return s;
+}
+
+class LinksOnScreen : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+        Start({"-nosplash"});
+        WaitForMenu();
+        ASSERT_NE(LinksForm, nullptr);
+        ASSERT_NE(LinkConfigForm, nullptr);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        OfflineEditing = false;
+    }
+    int WatchdogSeconds() const override { return 300; }
+
+    static void Import(FieldBench& bench)
+    {
+        TFieldStructure structure;
+        ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench.SlavePath()), 0u);
+        ASSERT_TRUE(ModuleSets.ImportFieldStructure(structure, true));
+    }
+    static TModule* ById(uint64_t id) { return ModuleSets.FindModuleById(uint32_t(id), uint32_t(id >> 32)); }
+    static TVariable& V(TModule* m, const std::string& name)
+    {
+        TVariable* v = m->FindVariable(name);
+        if (!v) throw std::runtime_error("no variable " + name);
+        return *v;
+    }
+    static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
+    static int IndexOfCode(TvgStringComboBox* c, int code)
+    {
+        for (int i = 0; i < c->Items().Count(); ++i)
+            if ((reinterpret_cast<uintptr_t>(c->Items().GetObject(i)) & 0xFFFF) == uintptr_t(code)) return i;
+        return -1;
+    }
+    // The page shown and its read done: the rows are there.
+    static testing::AssertionResult Listed(size_t rows)
+    {
+        if (gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && size_t(LinksForm->ListBox->Count()) == rows && BusyDepth() == 0; },
+                         30000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "rows: " << LinksForm->ListBox->Count();
+    }
+    static std::string Part(TvgObject* row, const std::string& binding)
+    {
+        auto* o = row ? row->FindBinding(binding) : nullptr;
+        if (auto* t = dynamic_cast<TvgText*>(o)) return t->Text();
+        return {};
+    }
+    static bool Shown(TvgObject* row, const std::string& binding)
+    {
+        auto* v = dynamic_cast<TvgVisualObject*>(row ? row->FindBinding(binding) : nullptr);
+        return v && v->Visible();
+    }
+    static void Picture(const char* name)
+    {
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / name);
+    }
+    static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
+    {
+        if (gui::WaitFor(
+                [&] {
+                    for (const char* n : names)
+                        if (!V(m, n).Snapshot().Valid) return false;
+                    return true;
+                },
+                30000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "not read by the loop";
+    }
+};
+
+TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
+{
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    TModule* inputs = ById(kInputsId);
+    TModule* outputs = ById(kOutputsId);
+    ASSERT_TRUE(inputs && outputs);
+
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    EXPECT_TRUE(ModuleSets.LinksRead);
+    EXPECT_TRUE(LinksForm->OnlineIconPanel->Visible());
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    EXPECT_EQ(LinksForm->FilterComboBox->ItemIndex(), 0);
+    EXPECT_EQ(LinksForm->FilterComboBox->Items().Get(0), "(all modules)");
+    TModule* breakerState = ById(kBreakerId);
+    ASSERT_NE(breakerState, nullptr);
+    TvgObject* first = LinksForm->ListBox->GetItem(0);
+    EXPECT_EQ(Part(first, "nameleft"), breakerState->Set->Name + ": " + breakerState->DisplayName());
+    EXPECT_EQ(Part(first, "idleft"), "2000-0000-0000-0110");
+    EXPECT_TRUE(Shown(first, "editbutton"));
+    TvgObject* broken = LinksForm->ListBox->GetItem(1);
+    EXPECT_EQ(Part(broken, "textkoleft"), "Broken or misconfigured module");
+    EXPECT_TRUE(Shown(broken, "iconkoleft"));
+    EXPECT_FALSE(Shown(broken, "editbutton"));
+    EXPECT_TRUE(Shown(broken, "deletebutton"));
+
+    // Add: input 2 triggers output 1.
+    LinksForm->AddButtonClick(LinksForm->AddButton);
+    gui::Settle();
+    TLinkConfigForm* editor = LinkConfigForm;
+    ASSERT_EQ(MainForm->CurrentPage, editor);
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_FALSE(OfflineEditing);
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
+    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
+    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
+    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
+    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
+    editor->AlarmCheckBox->SetIsChecked(true);
+    editor->AlarmMessageTextBox->SetText("Pump fault");
+    ASSERT_TRUE(editor->SaveButton->Enabled());
+    Picture("link-editor-input-trigger.png");
+    const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
+    editor->SaveButtonClick(editor->SaveButton);
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{r});
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 2").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+    const std::vector<uint16_t> options2 = Holding(sim, 1, V(inputs, "Options 2").Descriptor->Register, 1);
+    ASSERT_EQ(options2.size(), 1u);
+    EXPECT_EQ(options2[0] & 0x32, 0x32) << "linked, mapped, alarm";
+    EXPECT_TRUE(ModuleSets.LoopRunning()) << "started again after the link job";
+    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    EXPECT_TRUE(editor->TestButton->Enabled());
+    EXPECT_EQ(ModuleSets.Links.size(), 3u);
+
+    // Test: the trigger fires once with its register.
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
+    editor->TestButtonClick(editor->TestButton);
+    int lastTrigger = -2;
+    for (size_t i = 0; i < sim.ModuleCount(); ++i)
+        if (sim.Module(i).id == kInputsId) lastTrigger = sim.Module(i).lastTestTrigger;
+    EXPECT_EQ(lastTrigger, r);
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+
+    // Delete: resets, unlink, back to the links page, which reads the field again.
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    editor->DeleteButtonClick(editor->DeleteButton);
+    EXPECT_FALSE(HasPair(sim.Links(), kInputsId, kOutputsId));
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+    EXPECT_EQ(Holding(sim, 1, V(inputs, "Options 2").Descriptor->Register, 1).at(0) & 0x22, 0);
+    ASSERT_TRUE(Listed(2));
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+}
+
+TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
+{
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    TModule* inputs = ById(kInputsId);
+    TModule* outputs = ById(kOutputsId);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    // An alarm-only link of the project beside the broken one.
+    auto alarm = std::make_unique<TModulesLink>();
+    alarm->Trigger = inputs;
+    alarm->TriggerEntity = 3;
+    alarm->Alarm = 1;
+    ModuleSets.AddLink(std::move(alarm));
+    LinksForm->FilterIndex = -1;
+    LinksForm->FilterComboBox->SetItemIndex(0);
+    ASSERT_EQ(LinksForm->ListBox->Count(), 3);
+    TvgObject* alarmRow = LinksForm->ListBox->GetItem(2);
+    EXPECT_EQ(Part(alarmRow, "textkoright"), "Alarm 3");
+    EXPECT_TRUE(Shown(alarmRow, "iconalarmright"));
+    EXPECT_TRUE(Shown(alarmRow, "editbutton"));
+    Picture("links-page.png");
+
+    // Filter: a header snaps back, the module lists its own links only.
+    const int inputsEntry = LinksForm->FilterComboBox->Items().IndexOfObject(inputs);
+    ASSERT_GT(inputsEntry, 1);
+    auto* header = dynamic_cast<TvgListBoxItem*>(LinksForm->FilterComboBox->ListBox()->GetItem(inputsEntry - 1));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->Font().Style() & vgFontBold, vgFontBold);
+    EXPECT_EQ(LinksForm->FilterComboBox->Items().Get(inputsEntry - 1), "\u25BC " + inputs->Set->Name);
+    LinksForm->FilterComboBox->SetItemIndex(inputsEntry);
+    EXPECT_EQ(LinksForm->ListBox->Count(), 1);
+    EXPECT_TRUE(LinksForm->LightCheckBox->Enabled() == ((inputs->TypeFlags() & 0x04) != 0));
+    LinksForm->FilterComboBox->SetItemIndex(inputsEntry - 1);
+    EXPECT_EQ(LinksForm->FilterComboBox->ItemIndex(), inputsEntry);
+    EXPECT_EQ(LinksForm->FilterIndex, inputsEntry);
+
+    // A refused link job: the error, the loop running again, Save still enabled.
+    fieldsim::FaultRule refuse;
+    refuse.kind = fieldsim::FaultKind::Exception;
+    refuse.slave = 248;
+    refuse.innerFunction = 0x67;
+    refuse.innerSub = 0x34;
+    refuse.value = 4;
+    refuse.times = 0;
+    bench.AddFault(refuse);
+    LinksForm->AddButtonClick(LinksForm->AddButton);
+    gui::Settle();
+    TLinkConfigForm* editor = LinkConfigForm;
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    ASSERT_TRUE(ReadByLoop(outputs, {"Options 2", "Time 2", "Delay 2"}));
+    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
+    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 1));
+    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
+    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 2));
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    editor->SaveButtonClick(editor->SaveButton);
+    EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_TRUE(editor->SaveButton->Enabled());
+    EXPECT_TRUE(editor->Unsaved);
+
+    // A failed read keeps the project's links and its modified flag.
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    const size_t links = ModuleSets.Links.size();
+    ModuleSets.Modified = false;
+    bench.Silence();
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    editor->Unsaved = false;
+    ShellPages.ShowLinks(true);
+    gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 && !message.empty(); }, 30000);
+    gui::Settle();
+    EXPECT_EQ(message.rfind("Unable to read links configuration from USB.", 0), 0u) << message;
+    EXPECT_EQ(ModuleSets.Links.size(), links);
+    EXPECT_FALSE(ModuleSets.Modified);
+    EXPECT_EQ(size_t(LinksForm->ListBox->Count()), links);
+}
+
+// The field goes silent during Save's writes: the first write's name in the error, nothing linked. Then
+// the port vanishes during Delete: the resets and the unlink end, the error shows, the page goes back
+// to the links page (whose read fails too and keeps the project's links); the window kept turning.
+TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
+{
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    TModule* inputs = ById(kInputsId);
+    TModule* outputs = ById(kOutputsId);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    LinksForm->AddButtonClick(LinksForm->AddButton);
+    gui::Settle();
+    TLinkConfigForm* editor = LinkConfigForm;
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
+    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
+    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
+    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
+    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
+    fieldsim::FaultRule silence;
+    silence.kind = fieldsim::FaultKind::Silence;
+    silence.times = 0;
+    bench.AddFault(silence);
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    editor->SaveButtonClick(editor->SaveButton);
+    EXPECT_EQ(message, "Unable to write Options 1 to the module.");
+    EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
+    EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
+    EXPECT_TRUE(editor->SaveButton->Enabled());
+    EXPECT_TRUE(editor->OwnsLink);
+
+    // An existing link deleted while the port vanishes.
+    bench.Simulator().ClearFaults();
+    editor->Unsaved = false;
+    TModulesLink* existing = ModuleSets.Links.front().get();
+    ASSERT_NE(existing->Action, nullptr);
+    LinksForm->FilterIndex = -1;
+    PageCalls.EditLink(existing, true);
+    gui::Settle();
+    ASSERT_EQ(editor->Link, existing);
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.times = 0;
+    bench.AddFault(vanish);
+    // A probe that looks every few milliseconds whether it runs inside a busy wait.
+    bool probed = false, deleting = true;
+    std::function<void()> probe = [&] {
+        if (BusyDepth() > 0) probed = true;
+        if (!probed && deleting) TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 5, probe);
+    };
+    TEventLoop::Instance().Post(probe);
+    std::vector<std::string> messages;
+    OnDialog([&](TvgMessagePopup* popup) {
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+        OnDialog([&](TvgMessagePopup* popup) {
+            messages.push_back(MessageOf(popup));
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+            OnDialog([&](TvgMessagePopup* popup) {
+                messages.push_back(MessageOf(popup));
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+            });
+        });
+    });
+    const size_t before = ModuleSets.Links.size();
+    editor->DeleteButtonClick(editor->DeleteButton);
+    deleting = false;
+    EXPECT_TRUE(probed) << "the window turned during the wait";
+    EXPECT_EQ(editor->Link, nullptr);
+    EXPECT_EQ(ModuleSets.Links.size(), before - 1);
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000));
+    gui::Settle();
+    EXPECT_EQ(messages[0].rfind("Unable to delete modules link.\nError: ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
+    EXPECT_EQ(MainForm->CurrentPage, LinksForm);
+    EXPECT_EQ(size_t(LinksForm->ListBox->Count()), before - 1) << "the project's links kept";
+}
+
+}  // namespace

@@ -1,0 +1,553 @@
+// The module-sets page as a new user meets it in the program's window: a project imported through
+// the menu and edited offline in the list and the grid (add with the name following the address,
+// rename, readdress, duplicate, delete), exported and imported again; the save's refusals and the
+// limit of 32 sets; and online, after an import from the field simulator, the rename written to the
+// field, the LEDs, the communication icons and a field gone silent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "../fixtures/app/TestFiles.h"
+#include "BusyWait.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "FieldBench.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModuleSetsForm.h"
+#include "ModulesForm.h"
+#include "ProjectTags.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "ViewForm.h"
+#include "vg_animation.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_lists.h"
+#include "vg_messagepopup.h"
+#include "vg_popup.h"
+#include "vg_scene.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
+#include "vg_timer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ModuleSetsPage : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        PageCalls = {};
+        OfflineEditing = false;
+    }
+    int WatchdogSeconds() const override { return 600; }
+
+    void StartProgram()
+    {
+        Start({"-nosplash"});
+        WaitForMenu();
+        page = ModuleSetsFormInstance();
+        ASSERT_NE(page, nullptr);
+    }
+    TvgCustomScene& Scene() { return *page->vgScene; }
+    TWindow& Window() { return *MainForm->Window(); }
+    // The menu's sheet of the configuration entries, then the entry.
+    void Menu(const std::string& entry)
+    {
+        MainForm->ShowMenu();  // the menu on its first sheet
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+        gui::WaitFor([] { return false; }, 300);
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry)) << entry;
+    }
+    void OpenOffline()
+    {
+        Menu("EditOfflineButton");
+        ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }));
+        gui::Settle();
+    }
+    void Click(TvgVisualObject* object)
+    {
+        ASSERT_NE(object, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(Scene(), *object, x, y)) << object->Name();
+        gui::Click(Window(), x, y);
+        gui::Settle();
+    }
+    TvgVisualObject* Part(TvgListBox* box, int index, const char* name)
+    {
+        TvgVisualObject* item = box->GetItem(index);
+        return item ? dynamic_cast<TvgVisualObject*>(item->FindBinding(name)) : nullptr;
+    }
+    std::vector<std::string> Names(TvgListBox* box)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < box->Count(); ++i)
+            if (TModuleSet* s = TagSet(box->GetItem(i))) names.push_back(s->Name + "@" + std::to_string(s->Address));
+        return names;
+    }
+    static std::vector<std::string> ProjectSets()
+    {
+        std::map<int, std::string> byAddress;
+        for (const auto& s : ModuleSets.Sets)
+            byAddress[s->Address] = s->Name + "@" + std::to_string(s->Address) + "/" + std::to_string(s->Modules.size());
+        std::vector<std::string> out;
+        for (const auto& [a, text] : byAddress) out.push_back(text);
+        return out;
+    }
+    // Replaces the name as a person does: focus, select all, type.
+    void TypeName(const std::string& name)
+    {
+        Click(page->NameTextBox);
+        page->NameTextBox->SelectAll();
+        gui::TypeText(Window(), name);
+        gui::Settle();
+    }
+    void Arrow(bool up)
+    {
+        TvgCustomButton* b = up ? page->SetAddressSpinBox->PlusButton() : page->SetAddressSpinBox->MinusButton();
+        ASSERT_NE(b, nullptr);
+        Click(b);
+    }
+    void AddThroughPopup()
+    {
+        Click(page->AddButton);
+        ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen(); }));
+        page->AddListBoxItemClick(page->AddListBoxItem);
+        gui::Settle();
+    }
+    // Answers the next message with the button and keeps its text.
+    void Answer(const char* button, std::string* message = nullptr)
+    {
+        OnDialog([button, message](TvgMessagePopup* popup) {
+            if (message) *message = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), button));
+        });
+    }
+    void Rest()
+    {
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
+    }
+    gui::TPicture Picture(const std::string& name)
+    {
+        Rest();
+        gui::TPicture p = gui::Composed(Window());
+        EXPECT_TRUE(gui::SavePng(p, gui::ArtefactDir() / ("modulesets-" + name + ".png")));
+        return p;
+    }
+    static TModuleSet* MakeSet(uint8_t address, const std::string& name, std::initializer_list<int32_t> types = {})
+    {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = address;
+        set->Name = name;
+        TModuleSet* s = ModuleSets.AddSet(std::move(set));
+        for (int32_t t : types) {
+            auto m = std::make_unique<TModule>();
+            m->InitFromModel(ModuleModels.FindByType(t), true);
+            s->AddModule(std::move(m));
+        }
+        return s;
+    }
+
+    TModuleSetsForm* page = nullptr;
+};
+
+TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
+{
+    std::string chosen = (Fixtures() / "project-small.xml").string();
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = chosen;
+        return true;
+    };
+    StartProgram();
+    Menu("FileImportButton");
+    ASSERT_TRUE(gui::WaitFor([] { return ModuleSets.Sets.size() == 4; }));
+    // A broken file: the message, and the sets as they were.
+    testfiles::WriteFile(dir + "/broken.xml", "<devices><item>");
+    chosen = dir + "/broken.xml";
+    std::string message;
+    Answer("OkButton", &message);
+    EXPECT_TRUE(MainForm->ImportXmlDialog());
+    EXPECT_FALSE(message.empty());
+    ASSERT_EQ(ModuleSets.Sets.size(), 4u);
+
+    OpenOffline();
+    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20"}));
+    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
+    EXPECT_EQ(page->GridBox->Count(), 5) << "the add tile last";
+    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
+    EXPECT_EQ(page->GridBox->ItemIndex(), 0);
+    EXPECT_EQ(page->NameTextBox->Text(), "Lights");
+    EXPECT_EQ(page->SetAddressSpinBox->Text(), "3");
+    EXPECT_EQ(page->InterfaceAddressSpinBox->Text(), "5");
+    EXPECT_FALSE(page->InterfaceAddressSpinBox->Enabled());
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(page->AddButton->Enabled());
+    EXPECT_TRUE(page->ModulesButton->Enabled());
+    EXPECT_FALSE(page->ViewButton->Enabled()) << "offline";
+    EXPECT_FALSE(page->LinksButton->Enabled());
+    EXPECT_FALSE(page->OnlineIconPanel->Visible());
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    EXPECT_EQ(page->Root->Resource(), "RootSystemConfigStyle");
+    EXPECT_EQ(page->HeaderTitleLabel->Text(), "Module groups");
+    EXPECT_TRUE(gui::IsShown(*Part(page->ListBox, 0, "arrow")));
+    EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "lightbutton")));
+    EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "commstatus")));
+    EXPECT_TRUE(gui::WaitFor([this] { return page->UpdateTimer->Interval() == 1000; })) << "1 ms, then every second";
+    page->ShowHint("", true);
+    gui::ExpectMatchesReference(Picture("list-offline"), "modulesets-list-offline");
+
+    // Add: the name follows the address arrows until the user types one.
+    AddThroughPopup();
+    EXPECT_EQ(page->ListBox->ItemIndex(), -1);
+    EXPECT_EQ(page->SetAddressSpinBox->Text(), "21");
+    EXPECT_EQ(page->NameTextBox->Text(), "Group 21");
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_FALSE(page->ModulesButton->Enabled());
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(page->NameFollowsAddress);
+    Arrow(true);
+    EXPECT_EQ(page->NameTextBox->Text(), "Group 22");
+    Arrow(true);
+    Arrow(false);
+    EXPECT_EQ(page->SetAddressSpinBox->Text(), "22");
+    EXPECT_EQ(page->NameTextBox->Text(), "Group 22");
+    gui::ExpectMatchesReference(Picture("editor-after-add"), "modulesets-editor-after-add");
+    TypeName("  Pumps  ");
+    EXPECT_FALSE(page->NameFollowsAddress) << "typing ends the following";
+    Arrow(true);
+    EXPECT_EQ(page->NameTextBox->Text(), "  Pumps  ");
+    Click(page->SaveButton);
+    EXPECT_EQ(page->NameTextBox->Text(), "Pumps") << "trimmed";
+    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20", "Pumps@23"}));
+    EXPECT_EQ(page->SelectedSet()->Name, "Pumps");
+    EXPECT_EQ(page->GridBox->ItemIndex(), 4);
+    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
+    EXPECT_EQ(page->HintLabel->Text(), "Module set saved");
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(ModuleSets.Modified);
+
+    // Rename and readdress: the list and the grid sort again.
+    page->ListBox->SetItemIndex(0);
+    TypeName("Lighting");
+    page->SetAddressSpinBox->SetText("30");
+    page->EditControlsChange(page->SetAddressSpinBox);
+    Click(page->SaveButton);
+    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23", "Lighting@30"}));
+    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
+    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
+    EXPECT_EQ(page->GridBox->ItemIndex(), 4);
+
+    // Selecting another set drops an edit without a question.
+    TypeName("Dropped");
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    page->ListBox->SetItemIndex(1);
+    EXPECT_EQ(page->NameTextBox->Text(), "Contacts");
+    EXPECT_FALSE(page->SaveButton->Enabled());
+
+    // Duplicate: the copy's modules, the next free address and its default name.
+    const size_t contactsModules = page->SelectedSet()->Modules.size();
+    page->ShowHint("", false);  // a running hint timer would not be restarted
+    Click(page->AddButton);
+    ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen(); }));
+    page->DuplicateListBoxItemClick(page->DuplicateListBoxItem);
+    gui::Settle();
+    ASSERT_NE(page->SelectedSet(), nullptr);
+    EXPECT_EQ(page->SelectedSet()->Name, "Group 31");
+    EXPECT_EQ(page->SelectedSet()->Address, 31);
+    EXPECT_EQ(page->SelectedSet()->Modules.size(), contactsModules);
+    EXPECT_EQ(page->NameTextBox->Text(), "Group 31");
+    EXPECT_EQ(page->HintLabel->Text(), "Module set duplicated");
+    EXPECT_EQ(page->ListBox->ItemIndex(), 5);
+    EXPECT_EQ(page->GridBox->ItemIndex(), 5);
+
+    // Delete in the list: No keeps it, Yes removes it and selects the new last set.
+    Answer("NoButton", &message);
+    Click(page->DeleteButton);
+    EXPECT_EQ(message, "Are you sure you want to delete this module set?");
+    EXPECT_EQ(ModuleSets.Sets.size(), 6u);
+    Answer("YesButton");
+    page->ShowHint("", false);
+    Click(page->DeleteButton);
+    EXPECT_EQ(ModuleSets.Sets.size(), 5u);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
+    EXPECT_EQ(page->NameTextBox->Text(), "Lighting");
+    EXPECT_EQ(page->HintLabel->Text(), "Module set deleted");
+
+    // The modules page and back: the selection stays.
+    Click(page->ModulesButton);
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ModulesFormInstance(); }));
+    EXPECT_EQ(ModulesFormInstance()->ModuleSet->Name, "Lighting");
+    ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
+    ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }));
+    EXPECT_EQ(page->ListBox->ItemIndex(), 4);
+
+    // The grid: the same sets and selection; edit a tile, delete one, add through the add tile.
+    Click(page->GridViewButton);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 1);
+    EXPECT_EQ(page->Root->Resource(), "RootDefaultStyle");
+    EXPECT_EQ(page->GridBox->ItemIndex(), 4);
+    EXPECT_EQ(Part(page->GridBox, 0, "functions")->Width(), 30.0f * 1) << "Énergie measures only";
+    EXPECT_TRUE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
+    EXPECT_FALSE(gui::IsShown(*Part(page->GridBox, 0, "lightbutton")));
+    Click(Part(page->GridBox, 1, "editbutton"));
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 1);
+    EXPECT_EQ(page->NameTextBox->Text(), "Contacts");
+    Click(page->GridViewButton);
+    Answer("YesButton");
+    Click(Part(page->GridBox, 4, "deletebutton"));
+    gui::Settle();
+    EXPECT_EQ(Names(page->GridBox), (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23"}));
+    EXPECT_EQ(page->GridBox->ItemIndex(), 3) << "the set tile before the removed last one";
+    EXPECT_EQ(page->ListBox->ItemIndex(), 3);
+    gui::Settle();
+    Click(page->AddTile);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_TRUE(page->NameFollowsAddress);
+    EXPECT_EQ(page->NameTextBox->Text(), "Group 24");
+    Click(page->SaveButton);
+    const std::vector<std::string> shown = ProjectSets();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Énergie@11/2", "Contacts@12/1", "Spare@20/0", "Pumps@23/0", "Group 24@24/0"}));
+
+    // Exported and imported again: the same project.
+    chosen = dir + "/edited.xml";
+    ASSERT_TRUE(MainForm->ExportXml());
+    MainForm->ShowMenu();
+    ModuleSets.Sets.clear();
+    ASSERT_TRUE(MainForm->ImportXmlDialog());
+    EXPECT_EQ(ProjectSets(), shown);
+}
+
+TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
+{
+    StartProgram();
+    // An empty project: no selection, the editor empty and closed, Add open, only the add tile.
+    OpenOffline();
+    EXPECT_EQ(page->ListBox->ItemIndex(), -1);
+    EXPECT_EQ(page->NameTextBox->Text(), "");
+    EXPECT_EQ(page->SetAddressSpinBox->Text(), "1");
+    EXPECT_FALSE(page->NameTextBox->Enabled());
+    EXPECT_FALSE(page->SetAddressSpinBox->Enabled());
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_FALSE(page->ModulesButton->Enabled());
+    EXPECT_TRUE(page->AddButton->Enabled());
+    EXPECT_EQ(page->GridBox->Count(), 1);
+    EXPECT_EQ(page->GridBox->GetItem(0), page->AddTile);
+    MainForm->ShowMenu();
+
+    MakeSet(5, "Hall", {22, 30, 35});
+    MakeSet(7, "Yard");
+    OpenOffline();
+    struct Case {
+        const char* what;
+        const char* name;  // typed
+        const char* address;
+        const char* message;
+    } cases[] = {
+        {"spaces only", "   ", "5", "Specified name is invalid.\nPlease insert a different name."},
+        {"address typed over the range", "Hall", "300", "Specified address is invalid.\nPlease insert a different address."},
+        {"own name in capitals", "HALL", "5", "A module set with the same name is already present.\nPlease insert a different name."},
+        {"another set's name", "yard", "5", "A module set with the same name is already present.\nPlease insert a different name."},
+        {"another set's address", "Hall", "7", "A module set with the same address is already present.\nPlease insert a different address."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->ListBox->SetItemIndex(-1);
+        page->ListBox->SetItemIndex(0);
+        TypeName(c.name);
+        page->SetAddressSpinBox->SetText(c.address);
+        page->EditControlsChange(page->SetAddressSpinBox);
+        std::string message;
+        Answer("OkButton", &message);
+        Click(page->SaveButton);
+        EXPECT_EQ(message, std::string("An error occurred saving module set configuration.\n") + c.message);
+        EXPECT_TRUE(page->SaveButton->Enabled()) << "a refused save leaves Save on";
+        EXPECT_EQ(ModuleSets.Sets[0]->Name, "Hall");
+        EXPECT_EQ(ModuleSets.Sets[0]->Address, 5);
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; }));
+    }
+    EXPECT_EQ(page->NameTextBox->Text(), "Hall") << "the name is trimmed before the checks";
+    // Own address, name of 20 characters typed: the box keeps 16.
+    page->ListBox->SetItemIndex(-1);
+    page->ListBox->SetItemIndex(0);
+    TypeName("Main switchboard 123");
+    EXPECT_EQ(page->NameTextBox->Text(), "Main switchboard");
+    Click(page->SaveButton);
+    EXPECT_EQ(ModuleSets.Sets[0]->Name, "Main switchboard");
+
+    // 32 sets: no Add, no Duplicate, and the add tile does nothing; one fewer opens them again.
+    MainForm->ShowMenu();
+    ModuleSets.Sets.clear();
+    MakeSet(1, "All four", {22, 30, 35, 23});
+    for (int a = 2; a <= 32; ++a) MakeSet(uint8_t(a * 7 % 240 + 1), "Set " + std::to_string(a));
+    auto link = std::make_unique<TModulesLink>();
+    link->Trigger = ModuleSets.Sets[0]->Modules[0].get();
+    link->Action = ModuleSets.Sets[0]->Modules[1].get();
+    ModuleSets.AddLink(std::move(link));
+    OpenOffline();
+    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->AddListBoxItem->Enabled());
+    EXPECT_FALSE(page->DuplicateListBoxItem->Enabled());
+    EXPECT_FALSE(page->AddTile->Enabled());
+    page->AddTileClick(page->AddTile);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 0) << "no set is prepared";
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    Click(page->GridViewButton);
+    EXPECT_EQ(Part(page->GridBox, 0, "functions")->Width(), 120.0f);
+    EXPECT_EQ(Part(page->GridBox, 1, "functions")->Width(), 0.0f);
+    page->ShowHint("", true);
+    gui::ExpectMatchesReference(Picture("grid-32-sets"), "modulesets-grid-32-sets");
+    Answer("YesButton");
+    Click(Part(page->GridBox, 0, "deletebutton"));
+    gui::Settle();
+    EXPECT_EQ(ModuleSets.Sets.size(), 31u);
+    EXPECT_TRUE(ModuleSets.Links.empty()) << "the set's links went with it";
+    EXPECT_TRUE(page->AddTile->Enabled());
+    EXPECT_TRUE(page->AddButton->Enabled());
+    EXPECT_EQ(page->GridBox->ItemIndex(), 0);
+}
+
+// small.json with every rotary switch at its device's address: an import in rotary addressing.
+fieldsim::Scenario RotaryField()
+{
+    fieldsim::Scenario s = FieldBench::Load("small.json");
+    s.interface.rotary = s.interface.address;
+    for (auto& m : s.modules) m.rotary = m.group;
+    // The product keeps group names in a display module, not in the Interface.
+    fieldsim::ModuleDescription display;
+    display.type = 48;
+    display.objectCode = 0x4801;
+    display.id = 0x1000000000000104;
+    display.group = display.rotary = 5;
+    display.modelText = "JK-48";
+    display.firmware = {{0x11, 0x010000, 0x010003, 0x010000}};
+    display.holdsGroupNames = true;
+    display.groupNames = {{5, "Main board"}, {6, "Feeder"}};
+    s.modules.push_back(display);
+    return s;
+}
+
+TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
+{
+    // The program's own model table: the scenario's object codes are the product's.
+    const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+    testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                   {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                   {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+    FieldBench bench(RotaryField());
+    StartProgram();
+    Preferences.ComPort = bench.SlavePath();
+    Menu("UsbImportButton");
+    TvgForm* list = ScreenForm(TScreenSlot::ModuleList);
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == list; }, 60000));
+    ASSERT_TRUE(gui::ClickObject(*SceneOf(list), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }, 60000));
+
+    EXPECT_TRUE(page->Online());
+    EXPECT_TRUE(page->OnlineIconPanel->Visible());
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_TRUE(ModuleSets.ReadOnce);
+    for (const auto& s : ModuleSets.Sets)
+        for (const auto& m : s->Modules) EXPECT_EQ(m->FastPollMask.load(), 256u);
+    EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Main board@5", "Feeder@6"}));
+    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_FALSE(page->SetAddressSpinBox->Enabled());
+    EXPECT_TRUE(page->NameTextBox->Enabled());
+    EXPECT_TRUE(page->ViewButton->Enabled());
+    EXPECT_FALSE(page->LinksButton->Enabled()) << "the links page is not there";
+    EXPECT_TRUE(gui::IsShown(*Part(page->ListBox, 0, "lightbutton")));
+    EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "arrow")));
+    EXPECT_FALSE(page->AddTile->Visible());
+    auto icon = [this](TvgListBox* box, int i) {
+        auto* c = dynamic_cast<TvgControl*>(Part(box, i, "commstatus"));
+        return c && c->Visible() ? c->Resource() : std::string("<hidden>");
+    };
+    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 15000))
+        << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
+
+    // The rename goes to the Interface, which keeps the group names; meanwhile a posted probe runs
+    // and a click reaches nothing.
+    TypeName("Switchboard");
+    page->ShowHint("", false);
+    bool probeRan = false, clicked = false;
+    gui::When([] { return BusyDepth() > 0; },
+              [&] {
+                  TEventLoop::Instance().Post([&] { probeRan = BusyDepth() > 0; });
+                  clicked = gui::ClickObject(Scene(), "GridViewButton");
+              });
+    Click(page->SaveButton);
+    EXPECT_TRUE(probeRan);
+    EXPECT_TRUE(clicked);
+    gui::WaitFor([] { return false; }, 200);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the write reached the page";
+    // The display now holds the new name: read back from the field with the loop paused.
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.FindSetByAddress(5)->Name = "-";
+    EXPECT_EQ(ModuleSets.ReadGroupNames(bench.SlavePath()), 0u);
+    EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, bench.SlavePath()));
+    EXPECT_EQ(page->HintLabel->Text(), "Module set saved");
+    EXPECT_FALSE(page->DeleteButton->Enabled()) << "online, after a save";
+
+    // The LED button toggles every module of the set in the field, from either view.
+    auto leds = [&](uint8_t group, bool on) {
+        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
+            if (bench.Simulator().Module(i).group == group && bench.Simulator().Module(i).led != on) return false;
+        return true;
+    };
+    Click(Part(page->ListBox, 0, "lightbutton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return leds(5, true); }, 15000));
+    EXPECT_TRUE(leds(6, false));
+    Picture("list-online");
+    Click(page->GridViewButton);
+    EXPECT_TRUE(dynamic_cast<TvgCheckBox*>(Part(page->GridBox, 0, "lightbutton"))->IsChecked()) << "the tile shows it too";
+    EXPECT_FALSE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
+    EXPECT_EQ(icon(page->GridBox, 0), "IconCommunicationOk");
+    Picture("grid-online");
+    Click(Part(page->GridBox, 0, "lightbutton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return leds(5, false); }, 15000));
+    Click(page->ListViewButton);
+
+    // Silence: the next rename fails, keeps the old name and Save. Once read, nothing is polled in
+    // read-once mode: the set's icon turns Ko with its next request, the LED command.
+    bench.Silence();
+    std::string message;
+    Answer("OkButton", &message);
+    TypeName("Lost");
+    Click(page->SaveButton);
+    EXPECT_EQ(message, "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
+    EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    Click(Part(page->ListBox, 0, "lightbutton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo"; }, 30000)) << icon(page->ListBox, 0);
+    EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationOk");
+    Picture("list-online-silent");
+
+    // View leaves with the question, then stops this page's loop for the live view's.
+    Answer("YesButton");
+    Click(page->ViewButton);
+    EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }, 15000));
+}
+
+}  // namespace
