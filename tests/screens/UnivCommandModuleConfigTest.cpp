@@ -288,6 +288,10 @@ TEST_F(UnivCommandModuleConfig, TextsFollowALanguageChange)
     form->Dispatch(notice);
     EXPECT_EQ(form->GcRelay1NcRadioButton->Text(), "Normalmente chiuso");
     EXPECT_EQ(form->GcRelayCommandLabel->Text(), "Comando relè 1-2");
+    auto* hint = dynamic_cast<TvgVisualObject*>(form->GcRelay1Label->FindResource("hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->Hint(), "Relè 1");
+    EXPECT_TRUE(hint->ShowHint());
     EXPECT_EQ(Text(form->Tile("Cc4ConfigPanel")), "Contattore");
     EXPECT_EQ(form->BackButton->Text(), "Indietro");
     // The result tile's text is the page's, set when the pairs change.

@@ -301,6 +301,17 @@ TEST_F(UnivStateModuleConfig, MouseJourneyThroughACategory)
                 form->Tile("SpringStateCategoryPanel")->FindResource("selectbutton"))));
             ASSERT_TRUE(gui::WaitFor([form] { return form->TabControl->ItemIndex() == 5; }, 2000));
             EXPECT_FALSE(form->OkButton->Enabled());
+            // The about button of the tile opens the about box of its mode.
+            TUnivModuleAboutForm* about = UnivModuleAboutForm;
+            ASSERT_NE(about, nullptr);
+            bool opened = false;
+            gui::When([about] { return about->Modal() && about->Window(); }, [&] {
+                opened = true;
+                EXPECT_EQ(about->Title1Label->Text(), "Spring state");
+                about->CancelButtonClick(nullptr);
+            });
+            ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(form->Tile("Ss7ConfigPanel")->FindResource("aboutbutton"))));
+            ASSERT_TRUE(gui::WaitFor([&] { return opened && !about->Modal(); }, 5000));
             ASSERT_TRUE(click(Radio(form, "Ss7ConfigPanel")));
             ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
             EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
