@@ -127,7 +127,7 @@ public:
     TvgSpinBox* GcActivationTimeSpinBox = nullptr;
     TvgSpinBox* GcDelaySpinBox = nullptr;
 
-    // ---- state (7.101)
+    // ---- state of the visit
     TModulesLink* Link = nullptr;
     bool OwnsLink = false;
     bool IsNewLink = false;

@@ -333,12 +333,12 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         const int decimals = v1.Descriptor->Decimals;
         std::string expected = FormatFixed(230 * scale, decimals, sep);
         EXPECT_EQ(page->MsThresholdTextBox->Text(), expected);
-        if (v1.Dependency) {
-            v1.Dependency->SetInt(10);
-            page->TriggerEntityComboBox->SetItemIndex(0);
-            EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(230 * scale / 10, decimals, sep));
-            v1.Dependency->SetInt(1);
-        }
+        // With a dependency factor of 10 the shown threshold is a tenth (230 at 0.1: 23, then 2.3).
+        ASSERT_NE(v1.Dependency, nullptr);
+        v1.Dependency->SetInt(10);
+        page->TriggerEntityComboBox->SetItemIndex(0);
+        EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(230 * scale / 10, decimals, sep));
+        v1.Dependency->SetInt(1);
         // A text that is not a number becomes the min, one above the range the max.
         double lo = -1e10, hi = 1e10;
         meter->MeasureRange("V1", lo, hi);
