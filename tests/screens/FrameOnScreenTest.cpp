@@ -203,9 +203,10 @@ protected:
 // Every page's row against one header button; the table of cases for it.
 void Frame::RunTable(THeaderButton button)
 {
-    FieldBench bench("small.json");
     Start({"-nosplash"});
     WaitForMenu();
+    // After the start sequence, which reads the user's preferred port: the loop talks to the bench.
+    FieldBench bench("small.json");
     Notify(1, 1);  // the update button shows on every page
     enum Answer { None, Yes, No };
     int cases = 0;
