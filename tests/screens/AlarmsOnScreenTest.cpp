@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -169,6 +170,43 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
     const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), rowTop + 4 * 27 + 2);
     gui::SaveWindowPng(*AlarmsForm->vgScene, gui::ArtefactDir() / "alarms-table.png");
+
+    // The description by itself over the imported project: a linked event without a label, a link
+    // on a module whose type names no events, the fixed kind-5 texts and the codes around them.
+    TModuleSet* lights = ModuleSets.FindSetByAddress(3);
+    ASSERT_NE(lights, nullptr);
+    TModule* command = lights->FindByType(30);
+    ASSERT_NE(command, nullptr);
+    auto link = [](TModule* trigger, uint16_t address, int entity) {
+        auto l = std::make_unique<TModulesLink>();
+        l->Trigger = trigger;
+        l->TriggerAddress = address;
+        l->TriggerEntity = entity;
+        ModuleSets.AddLink(std::move(l));
+    };
+    link(lights->FindByType(22), 0x0300, 9);
+    link(command, 0x0400, 1);
+    struct {
+        uint8_t kind;
+        uint16_t code;
+        const TModuleSet* set;
+        const char* text;
+    } const descriptions[] = {
+        {2, 0x0104, lights, "Alarm on Input 2"},
+        {2, 0x0300, lights, ""},
+        {2, 0x0400, lights, "02:0x0400"},
+        {2, 0x0104, nullptr, "02:0x0104"},
+        {5, 0, lights, "05:0x0000"},
+        {5, 1, nullptr, "Wrong configuration (duplicated object)"},
+        {5, 2, nullptr, "Wrong configuration (inconsistent addressing)"},
+        {5, 4, nullptr, "Duplicated function"},
+        {5, 5, nullptr, "Maximum device number exceeded"},
+        {5, 6, nullptr, "Broken link"},
+        {5, 7, nullptr, "05:0x0007"},
+        {0xAB, 0xFFFF, nullptr, "AB:0xFFFF"},
+    };
+    for (const auto& d : descriptions)
+        EXPECT_EQ(TAlarmsForm::Description(d.kind, d.code, d.set), d.text) << int(d.kind) << ":" << d.code;
 }
 
 TEST_F(AlarmsPage, AnEmptyLogLeavesTheHeadersOnly)
