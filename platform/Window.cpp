@@ -496,7 +496,23 @@ void TWindow::Invalidate(const TWinRect& rect)
     const TWinRect r = Intersect(rect, {0, 0, width_, height_});
     if (r.Empty())
         return;
+    // Each rect is a paint pass of the client's: a rebuilt page asks for hundreds in one turn,
+    // and painting them one by one can take longer than the page's own timers. A rect inside one
+    // already asked for adds nothing, one around others replaces them, and a long list becomes
+    // its union.
+    for (const TWinRect& q : invalid_)
+        if (Intersect(q, r) == r)
+            return;
+    invalid_.erase(std::remove_if(invalid_.begin(), invalid_.end(),
+                                  [&](const TWinRect& q) { return Intersect(q, r) == q; }),
+                   invalid_.end());
     invalid_.push_back(r);
+    if (invalid_.size() > kMaxInvalidRects) {
+        TWinRect u = invalid_[0];
+        for (const TWinRect& q : invalid_)
+            u = Union(u, q);
+        invalid_.assign(1, u);
+    }
     sys_.RequestRepaint();
 }
 

@@ -236,6 +236,7 @@ private:
     std::vector<uint32_t> own_;
     uint32_t* bits_ = nullptr;
     int stride_ = 0;
+    static constexpr size_t kMaxInvalidRects = 20;  // more are painted as their union
     std::vector<TWinRect> invalid_;  // to paint
     std::vector<TWinRect> dirty_;    // painted, to show
     std::vector<bool> shape_;        // a layered window of its own: the cells it covers

@@ -1,6 +1,7 @@
 #include "AlarmsForm.h"
 
 #include <array>
+#include <typeinfo>
 
 #include "BusyWait.h"
 #include "CalendarLocale.h"
@@ -139,9 +140,11 @@ void TAlarmsForm::RefreshButtonClick(TPersistent*)
 
 void TAlarmsForm::RemoveRows()
 {
+    // Only plain labels of the cell style: the rows this page made.
     for (int i = TablePanel->ChildrenCount() - 1; i >= 0; --i) {
-        auto* label = dynamic_cast<TvgLabel*>(TablePanel->GetChild(i));
-        if (label && label->Resource() == kCellStyle) delete label;
+        TvgObject* child = TablePanel->GetChild(i);
+        if (child && typeid(*child) == typeid(TvgLabel) && static_cast<TvgLabel*>(child)->Resource() == kCellStyle)
+            delete child;
     }
 }
 

@@ -1,6 +1,11 @@
-// Registers the alarms page (ScreenRegistry.h). The page is built (AlarmsForm.h) but not yet
-// registered: once shown over a read log the program keeps repainting it without end, so its slot
-// creates no form and the menu entry stays disabled until that is found.
+// Registers the alarms page (ScreenRegistry.h) and the menu's Alarms: the page reads the log
+// itself when it is shown.
+#include "AlarmsForm.h"
+#include "MainForm.h"
 #include "Screens.h"
 
-void RegisterAlarmsScreen() {}
+void RegisterAlarmsScreen()
+{
+    RegisterScreenForm<TAlarmsForm>(TScreenSlot::Alarms);
+    ShellPages.ShowAlarms = [] { ShowScreen(TScreenSlot::Alarms); };
+}

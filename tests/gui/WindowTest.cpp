@@ -2,6 +2,7 @@
 // what reaches the screen, child and layered surfaces, and the loop under a modal form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <sstream>
@@ -369,6 +370,58 @@ TEST_F(Windows, ScreenshotEqualsTheComposedBuffer)
     if (!diff.empty()) {
         gui::SavePng(shot, gui::ArtefactDir() / "screenshot-x.png");
         gui::SavePng(mine, gui::ArtefactDir() / "screenshot-buffer.png");
+    }
+}
+
+// A page rebuilt in one turn asks for hundreds of small rects. Painted one by one, every rect a
+// pass of its own, such a turn outlasted the page's 3 s timer, which rebuilt the page again: the
+// loop never went idle. Requests are merged instead: one inside another adds nothing, and a long
+// list is painted as its union; a few apart stay apart.
+TEST_F(Windows, ManyPaintRequestsInOneTurnArePaintedInFewPasses)
+{
+    struct Counting : Recorder {
+        std::vector<TWinRect> Painted;
+        void Paint(const TWinRect& r) override
+        {
+            Painted.push_back(r);
+            Recorder::Paint(r);
+        }
+    };
+    auto cell = [](int i) { return TWinRect{(i % 20) * 20, (i / 20) * 20, (i % 20) * 20 + 12, (i / 20) * 20 + 12}; };
+    struct Case {
+        const char* what;
+        std::vector<TWinRect> asked;
+        std::vector<TWinRect> painted;  // empty: at most 20 passes that cover every asked rect
+    };
+    std::vector<TWinRect> grid;
+    for (int i = 0; i < 300; ++i) {
+        grid.push_back(cell(i));  // a move, then a resize of the same cell
+        grid.push_back(cell(i));
+    }
+    const Case cases[] = {
+        {"300 cells, each asked twice", grid, {}},
+        {"inside one asked before", {{0, 0, 100, 100}, {10, 10, 20, 20}, {10, 10, 20, 20}, {0, 0, 100, 100}}, {{0, 0, 100, 100}}},
+        {"around ones asked before", {{10, 10, 20, 20}, {30, 30, 40, 40}, {0, 0, 100, 100}}, {{0, 0, 100, 100}}},
+        {"two apart", {{0, 0, 10, 10}, {380, 280, 400, 300}}, {{0, 0, 10, 10}, {380, 280, 400, 300}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Counting top;
+        auto win = Top(top, 20, 20, 400, 300);
+        TEventLoop::Instance().ProcessPending();
+        top.Painted.clear();
+        for (const TWinRect& r : c.asked)
+            win->Invalidate(r);
+        TEventLoop::Instance().ProcessPending();
+        if (!c.painted.empty()) {
+            EXPECT_EQ(top.Painted, c.painted);
+            continue;
+        }
+        EXPECT_LE(top.Painted.size(), 20u);
+        for (const TWinRect& r : c.asked)
+            EXPECT_TRUE(std::any_of(top.Painted.begin(), top.Painted.end(),
+                                    [&](const TWinRect& p) { return Intersect(p, r) == r; }))
+                << r.Left << "," << r.Top << " was not painted";
     }
 }
 

@@ -3,16 +3,17 @@
 // two locales, a midnight entry, invalid dates, the set address 254, the fixed texts of kind 5, a link
 // label, the raw code), Refresh that never doubles rows, a port that vanishes (error, table kept, Back
 // works), and during a read a posted probe that runs and a click that reaches nothing.
-// The on-screen cases are disabled: once the page shows a read log the loop keeps repainting it
-// without end (the test's settle step never returns); being found.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "AlarmsForm.h"
 #include "BusyWait.h"
+#include "Clock.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "LocaleFolder.h"
@@ -71,9 +72,6 @@ protected:
         ShellFixture::SetUp();
         if (HasFatalFailure()) return;
         RegisterScreens();
-        RegisterScreenForm<TAlarmsForm>(TScreenSlot::Alarms);
-        InstallScreenSlots();
-        ShellPages.ShowAlarms = [] { ShowScreen(TScreenSlot::Alarms); };
     }
     void TearDown() override
     {
@@ -136,7 +134,7 @@ protected:
     }
 };
 
-TEST_F(AlarmsPage, DISABLED_ShowsTheLogAsTheUserReadsIt)
+TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
 {
     // Dates in the user's short date and long time, the midnight entry with its time too.
     struct {
@@ -172,9 +170,46 @@ TEST_F(AlarmsPage, DISABLED_ShowsTheLogAsTheUserReadsIt)
     const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), rowTop + 4 * 27 + 2);
     gui::SaveWindowPng(*AlarmsForm->vgScene, gui::ArtefactDir() / "alarms-table.png");
+
+    // The description by itself over the imported project: a linked event without a label, a link
+    // on a module whose type names no events, the fixed kind-5 texts and the codes around them.
+    TModuleSet* lights = ModuleSets.FindSetByAddress(3);
+    ASSERT_NE(lights, nullptr);
+    TModule* command = lights->FindByType(30);
+    ASSERT_NE(command, nullptr);
+    auto link = [](TModule* trigger, uint16_t address, int entity) {
+        auto l = std::make_unique<TModulesLink>();
+        l->Trigger = trigger;
+        l->TriggerAddress = address;
+        l->TriggerEntity = entity;
+        ModuleSets.AddLink(std::move(l));
+    };
+    link(lights->FindByType(22), 0x0300, 9);
+    link(command, 0x0400, 1);
+    struct {
+        uint8_t kind;
+        uint16_t code;
+        const TModuleSet* set;
+        const char* text;
+    } const descriptions[] = {
+        {2, 0x0104, lights, "Alarm on Input 2"},
+        {2, 0x0300, lights, ""},
+        {2, 0x0400, lights, "02:0x0400"},
+        {2, 0x0104, nullptr, "02:0x0104"},
+        {5, 0, lights, "05:0x0000"},
+        {5, 1, nullptr, "Wrong configuration (duplicated object)"},
+        {5, 2, nullptr, "Wrong configuration (inconsistent addressing)"},
+        {5, 4, nullptr, "Duplicated function"},
+        {5, 5, nullptr, "Maximum device number exceeded"},
+        {5, 6, nullptr, "Broken link"},
+        {5, 7, nullptr, "05:0x0007"},
+        {0xAB, 0xFFFF, nullptr, "AB:0xFFFF"},
+    };
+    for (const auto& d : descriptions)
+        EXPECT_EQ(TAlarmsForm::Description(d.kind, d.code, d.set), d.text) << int(d.kind) << ":" << d.code;
 }
 
-TEST_F(AlarmsPage, DISABLED_AnEmptyLogLeavesTheHeadersOnly)
+TEST_F(AlarmsPage, AnEmptyLogLeavesTheHeadersOnly)
 {
     fieldsim::Scenario s = AlarmScenario();
     s.interface.alarmLog.assign(100, 0);
@@ -196,7 +231,7 @@ TEST_F(AlarmsPage, DISABLED_AnEmptyLogLeavesTheHeadersOnly)
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), 28 + 27 + 2);
 }
 
-TEST_F(AlarmsPage, DISABLED_DuringAReadAProbeRunsAndAClickReachesNothing)
+TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothing)
 {
     OpenFromMenu(AlarmScenario());
     if (HasFatalFailure()) return;
@@ -212,32 +247,50 @@ TEST_F(AlarmsPage, DISABLED_DuringAReadAProbeRunsAndAClickReachesNothing)
     Idle();
     EXPECT_TRUE(probeRan);
     EXPECT_TRUE(clicked);
-    gui::WaitFor([] { return false; }, 200);
+    gui::Settle();
     EXPECT_EQ(MainForm->CurrentPage, AlarmsForm) << "the click during the read left the page";
     EXPECT_EQ(Rows().size(), 4u);
 }
 
-TEST_F(AlarmsPage, DISABLED_APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
+TEST_F(AlarmsPage, APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
 {
     OpenFromMenu(AlarmScenario());
     if (HasFatalFailure()) return;
     const std::vector<Row> before = Rows();
     bench->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 4})"));
     std::string message;
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
+    // A machine slow enough to let the 3 s retry come before Back gets its box answered too.
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        if (message.empty()) {
+            message = MessageOf(popup);
+            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
+        }
+        OnDialog(answer);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
-    });
+    };
+    OnDialog(answer);
     ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "RefreshButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && !MainForm->MessagePopup(); }, 15000));
-    EXPECT_EQ(message.rfind("Unable to read alarms from interface.\nError: 0001-01", 0), 0u) << message;
+    // The request was sent, then the line went: fewer than 5 bytes came back.
+    EXPECT_EQ(message, "Unable to read alarms from interface.\nError: 0001-0201");
     EXPECT_EQ(Rows(), before);
     EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
+
     ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "BackButton"));
-    EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-    // The first tick after the page was left stops the timer and reads nothing.
-    EXPECT_TRUE(gui::WaitFor([] { return !AlarmsForm->UpdateTimer->Enabled(); }, 6000));
+    EXPECT_EQ(MainForm->CurrentPage, MenuForm);
+    // The first tick after the page was left stops the timer and reads nothing (on a fake clock
+    // from here: the tick is due within 3 s of now).
+    EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
+    FakeClock clock(DefaultClock().MonotonicMs());
+    SetDefaultClock(&clock);
+    struct Restore {
+        ~Restore() { SetDefaultClock(nullptr); }
+    } restore;
+    clock.Advance(3000);
+    TEventLoop::Instance().ProcessPending();
+    EXPECT_FALSE(AlarmsForm->UpdateTimer->Enabled());
+    EXPECT_EQ(MainForm->MessagePopup(), nullptr);
+    EXPECT_EQ(BusyDepth(), 0);
 }
 
 // The date cell without a screen: invalid fields give "-"; the C locale's forms otherwise.

@@ -203,9 +203,10 @@ protected:
 // Every page's row against one header button; the table of cases for it.
 void Frame::RunTable(THeaderButton button)
 {
-    FieldBench bench("small.json");
     Start({"-nosplash"});
     WaitForMenu();
+    // After the start sequence, which reads the user's preferred port: the loop talks to the bench.
+    FieldBench bench("small.json");
     Notify(1, 1);  // the update button shows on every page
     enum Answer { None, Yes, No };
     int cases = 0;
@@ -258,6 +259,22 @@ void Frame::RunTable(THeaderButton button)
             }
     }
     EXPECT_EQ(cases, 3 * 2 * 3 + 5 * 2 * 2);
+    if (button != THeaderButton::Home) return;
+    // An online page whose Home stops the loop, when another page stopped it already: the stop
+    // does nothing and the menu shows.
+    for (const PageRow& p : kPages) {
+        if (p.table->StopsLoopOnHome == TLoopStop::Never) continue;
+        SCOPED_TRACE(std::string(p.name) + ", Home with the loop already stopped");
+        TFrameTestPage* page = Page(p.slot);
+        MainForm->ShowPage(page->vgScene);
+        page->SetOnline(true);
+        page->SaveButton->SetEnabled(false);
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, Preferences.ComPort);
+        ASSERT_FALSE(ModuleSets.LoopRunning());
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "HomeButton"));
+        EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+        EXPECT_FALSE(ModuleSets.LoopRunning());
+    }
 }
 
 TEST_F(Frame, BackAsksStopsTheLoopAndLeavesAsEachPageSays) { RunTable(THeaderButton::Back); }
