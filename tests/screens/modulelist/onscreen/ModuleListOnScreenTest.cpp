@@ -480,6 +480,41 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     EXPECT_EQ(failed, 0u);
 }
 
+TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
+{
+    // Imported in software addressing, then one module is taken out of the field.
+    auto bench = std::make_unique<FieldBench>("small.json");
+    StartOn(*bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    ASSERT_TRUE(ModuleSets.SoftwareAddressing);
+    fieldsim::Scenario less = FieldBench::Load("small.json");
+    less.modules.erase(less.modules.begin() + 1);  // the contactor command of group 5
+    less.links.clear();
+    auto field = std::make_unique<FieldBench>(less);
+    bench.reset();
+    Preferences.ComPort = field->SlavePath();
+
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    Menu("EditOnlineButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_EQ(Page()->TabPrefix, "UsbAddressing");
+    auto* row = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow0");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->Visible());
+    EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingModelNoLabel0")), ModuleModels.FindByObjectCode(0x3201)->Name);
+    EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingAddressLabel0")), "5");
+    // Only the one module is missing: the other placeholders stay hidden.
+    if (auto* next = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow1")) EXPECT_FALSE(next->Visible());
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
+    Picture("modulelist-placeholder-rows");
+}
+
 TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
 {
     FieldBench bench(RotaryField());
