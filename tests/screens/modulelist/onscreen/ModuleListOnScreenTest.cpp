@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../../../fixtures/app/TestFiles.h"
 #include "AppUpdaterThread.h"
+#include "BusyWait.h"
 #include "Config.h"
+#include "EventLoop.h"
 #include "FieldBench.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -564,6 +567,45 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     EXPECT_NE(message.find("Error: 0001-"), std::string::npos) << message;
     gui::WaitFor([] { return false; }, 500);
     EXPECT_FALSE(PageShown());
+}
+
+TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    // The port goes away at the third request of the read and stays away.
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.occurrence = 3;
+    vanish.times = 0;
+    bench.AddFault(vanish);
+    // Probes posted to the loop from another thread run while the read holds the busy wait.
+    bool probeRan = false, probeBeforeMessage = false;
+    std::jthread prober([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            TEventLoop::Instance().Post([&] {
+                if (BusyDepth() > 0) probeRan = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    expectDialog = true;
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        probeBeforeMessage = probeRan;
+        message = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
+    EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos) << message;
+    EXPECT_NE(message.find("Error: "), std::string::npos) << message;
+    EXPECT_TRUE(probeBeforeMessage);
+    prober.request_stop();
+    prober.join();
+    gui::WaitFor([] { return false; }, 500);
+    EXPECT_FALSE(PageShown());
+    EXPECT_TRUE(ModuleSets.Sets.empty());
 }
 
 TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
