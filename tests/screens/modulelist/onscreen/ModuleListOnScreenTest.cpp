@@ -608,6 +608,34 @@ TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
     EXPECT_TRUE(ModuleSets.Sets.empty());
 }
 
+TEST_F(ModuleListPage, InterfaceClockOffTimeIsSetByItsButton)
+{
+    fieldsim::Scenario late = RotaryField();
+    late.interface.clock.kind = fieldsim::ClockSetting::Kind::Fixed;
+    late.interface.clock.year = 2020;
+    FieldBench bench(late);
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    const int32_t status = page->FieldStructure.Entries[0].Status;
+    ASSERT_TRUE(status == DesyncRtc || status == InvalidRtc) << status;
+    auto* clock = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton0");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->Enabled());
+
+    // The clock is written to the Interface; its row then shows no clock fault and no button.
+    const std::vector<uint16_t> before = bench.Simulator().ClockRegisters();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton0"));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton0") == nullptr; }, 60000));
+    // The first register carries the year since 2000 in its high byte.
+    ASSERT_EQ(before[0] >> 8, 20);
+    EXPECT_GT(bench.Simulator().ClockRegisters()[0] >> 8, 20);
+    EXPECT_EQ(page->FieldStructure.ClockOffset, 0);
+    EXPECT_NE(page->FieldStructure.Entries[0].Status, DesyncRtc);
+    EXPECT_NE(page->FieldStructure.Entries[0].Status, InvalidRtc);
+}
+
 TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
 {
     FieldBench bench("small.json");
