@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../../../fixtures/app/TestFiles.h"
 #include "AppUpdaterThread.h"
+#include "BusyWait.h"
 #include "Config.h"
+#include "EventLoop.h"
 #include "FieldBench.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -480,6 +483,41 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     EXPECT_EQ(failed, 0u);
 }
 
+TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
+{
+    // Imported in software addressing, then one module is taken out of the field.
+    auto bench = std::make_unique<FieldBench>("small.json");
+    StartOn(*bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    ASSERT_TRUE(ModuleSets.SoftwareAddressing);
+    fieldsim::Scenario less = FieldBench::Load("small.json");
+    less.modules.erase(less.modules.begin() + 1);  // the contactor command of group 5
+    less.links.clear();
+    auto field = std::make_unique<FieldBench>(less);
+    bench.reset();
+    Preferences.ComPort = field->SlavePath();
+
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    Menu("EditOnlineButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_EQ(Page()->TabPrefix, "UsbAddressing");
+    auto* row = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow0");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->Visible());
+    EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingModelNoLabel0")), ModuleModels.FindByObjectCode(0x3201)->Name);
+    EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingAddressLabel0")), "5");
+    // Only the one module is missing: the other placeholders stay hidden.
+    if (auto* next = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow1")) EXPECT_FALSE(next->Visible());
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
+    Picture("modulelist-placeholder-rows");
+}
+
 TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
 {
     FieldBench bench(RotaryField());
@@ -529,6 +567,73 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     EXPECT_NE(message.find("Error: 0001-"), std::string::npos) << message;
     gui::WaitFor([] { return false; }, 500);
     EXPECT_FALSE(PageShown());
+}
+
+TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    // The port goes away at the third request of the read and stays away.
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.occurrence = 3;
+    vanish.times = 0;
+    bench.AddFault(vanish);
+    // Probes posted to the loop from another thread run while the read holds the busy wait.
+    bool probeRan = false, probeBeforeMessage = false;
+    std::jthread prober([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            TEventLoop::Instance().Post([&] {
+                if (BusyDepth() > 0) probeRan = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    expectDialog = true;
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        probeBeforeMessage = probeRan;
+        message = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
+    EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos) << message;
+    EXPECT_NE(message.find("Error: "), std::string::npos) << message;
+    EXPECT_TRUE(probeBeforeMessage);
+    prober.request_stop();
+    prober.join();
+    gui::WaitFor([] { return false; }, 500);
+    EXPECT_FALSE(PageShown());
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+}
+
+TEST_F(ModuleListPage, InterfaceClockOffTimeIsSetByItsButton)
+{
+    fieldsim::Scenario late = RotaryField();
+    late.interface.clock.kind = fieldsim::ClockSetting::Kind::Fixed;
+    late.interface.clock.year = 2020;
+    FieldBench bench(late);
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    const int32_t status = page->FieldStructure.Entries[0].Status;
+    ASSERT_TRUE(status == DesyncRtc || status == InvalidRtc) << status;
+    auto* clock = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton0");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->Enabled());
+
+    // The clock is written to the Interface; its row then shows no clock fault and no button.
+    const std::vector<uint16_t> before = bench.Simulator().ClockRegisters();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton0"));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton0") == nullptr; }, 60000));
+    // The first register carries the year since 2000 in its high byte.
+    ASSERT_EQ(before[0] >> 8, 20);
+    EXPECT_GT(bench.Simulator().ClockRegisters()[0] >> 8, 20);
+    EXPECT_EQ(page->FieldStructure.ClockOffset, 0);
+    EXPECT_NE(page->FieldStructure.Entries[0].Status, DesyncRtc);
+    EXPECT_NE(page->FieldStructure.Entries[0].Status, InvalidRtc);
 }
 
 TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
