@@ -433,7 +433,15 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
         return std::string(name) + " valid " + std::to_string(s.Valid) + " status " + std::to_string(s.ReadStatus) +
                " result " + std::to_string(s.ReadResult) + " value " + std::to_string(s.Value.UInt);
     };
-    Open(bench);
+    Open(bench, [] {
+        MonitorProject();
+        // The test model table has no draw-out or spring module.
+        if (!ModuleModels.FindByType(24))
+            ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+                              "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
+                              "25;2501;Spring charge module;2501;40;11:1.0.0\n");
+        AddSet(15, "Position", {24, 25});
+    });
     SelectSet("Breaker");
     ClickLeaf(kLeaves[10]);
     ASSERT_TRUE(gui::WaitFor([&] { return Text("TemperatureLabel") != "-" && Text("StateLabel") != "-"; }, 10000));
@@ -484,6 +492,17 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     SelectSet("Generic");
     gui::WaitFor([] { return false; }, 1500);
     Picture("held-generic");
+    // Draw-out and spring: the Position leaf alone, both tables, the later true input winning.
+    SelectSet("Position");
+    ASSERT_NE(ViewForm->ActiveLeafTab(), nullptr);
+    EXPECT_EQ(ViewForm->ActiveLeafTab()->Name(), "StatePositionTabItem");
+    EXPECT_FALSE(gui::Find<TvgTabItem>(Scene(), "StateBreakerTabItem")->Visible());
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Position") == 0x1; })) << MaskOf("Position");
+    EXPECT_TRUE(OthersAtZero("Position"));
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionBreakerValueLabel") == "TEST"; }, 10000)) << Text("PositionBreakerValueLabel");
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionSpringStateValueLabel") == "READY TO CLOSE"; }, 10000))
+        << Text("PositionSpringStateValueLabel");
+    Picture("held-position");
 }
 
 }  // namespace
