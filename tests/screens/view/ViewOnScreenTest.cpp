@@ -27,6 +27,7 @@
 #include "ViewForm.h"
 #include "ViewHarmonics.h"
 #include "ViewValues.h"
+#include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_combos.h"
 #include "vg_indicators.h"
@@ -165,6 +166,7 @@ protected:
     }
     void Picture(const std::string& name)
     {
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
         gui::Settle();
         gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("view-" + name + ".png"));
     }
@@ -175,7 +177,9 @@ protected:
                 ViewForm->ListBox->SetItemIndex(i);
                 return;
             }
-        ADD_FAILURE() << "no row " << name;
+        std::string rows;
+        for (int i = 0; i < ViewForm->ListBox->Count(); ++i) rows += " '" + gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)) + "'";
+        ADD_FAILURE() << "no row " << name << "; rows:" << rows;
     }
     // Clicks the leaf's tabs as a user does.
     void ClickLeaf(const Leaf& leaf)
@@ -208,6 +212,11 @@ protected:
         return c->Visible() ? c->Resource() : "<hidden>";
     }
 };
+
+// The suite runs as three CTest entries (one per fixture name) so they can run side by side: the
+// set list and tabs, the live values and commands, the pictures.
+class ViewLive : public View {};
+class ViewPictures : public View {};
 
 TEST_F(View, MenuOpensTheSetsInAddressOrderAndEveryLeafSetsItsMask)
 {
@@ -286,7 +295,7 @@ TEST_F(View, OnlyTheSelectedSetIsPolledFastInTheLeafsGroups)
     }
 }
 
-TEST_F(View, CommandsFlipTheBreakerContactorAndOutputs)
+TEST_F(ViewLive, CommandsFlipTheBreakerContactorAndOutputs)
 {
     FieldBench bench("monitor.json");
     Open(bench);
@@ -327,7 +336,7 @@ TEST_F(View, CommandsFlipTheBreakerContactorAndOutputs)
 
 // The simulator runs on a fake clock: its ramps move only when the test moves them, and the page's
 // 5 s shrink rule is met by ageing the chart's last rescale instead of waiting it out.
-TEST_F(View, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
+TEST_F(ViewLive, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
 {
     FakeClock field;
     FieldBench bench("monitor.json", field);
@@ -360,7 +369,7 @@ TEST_F(View, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "VChartNaLabel")));
 }
 
-TEST_F(View, ReturningFromAnotherPageSetsTheLeafsMaskAgain)
+TEST_F(ViewLive, ReturningFromAnotherPageSetsTheLeafsMaskAgain)
 {
     FieldBench bench("monitor.json");
     Open(bench);
@@ -378,7 +387,7 @@ TEST_F(View, ReturningFromAnotherPageSetsTheLeafsMaskAgain)
     EXPECT_TRUE(ViewForm->UpdateTimer->Enabled());
 }
 
-TEST_F(View, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
+TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
 {
     FieldBench bench("monitor.json");
     Open(bench);
@@ -394,7 +403,7 @@ TEST_F(View, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
 }
 
-TEST_F(View, APortVanishingDuringACommandKeepsThePage)
+TEST_F(ViewLive, APortVanishingDuringACommandKeepsThePage)
 {
     FieldBench bench("monitor.json");
     Open(bench);
@@ -413,7 +422,7 @@ TEST_F(View, APortVanishingDuringACommandKeepsThePage)
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
 }
 
-TEST_F(View, PicturesOfAScenarioHeldStill)
+TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
 {
     FakeClock still;
     FieldBench bench("monitor.json", still);
@@ -424,7 +433,15 @@ TEST_F(View, PicturesOfAScenarioHeldStill)
         return std::string(name) + " valid " + std::to_string(s.Valid) + " status " + std::to_string(s.ReadStatus) +
                " result " + std::to_string(s.ReadResult) + " value " + std::to_string(s.Value.UInt);
     };
-    Open(bench);
+    Open(bench, [] {
+        MonitorProject();
+        // The test model table has no draw-out or spring module.
+        if (!ModuleModels.FindByType(24))
+            ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+                              "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
+                              "25;2501;Spring charge module;2501;40;11:1.0.0\n");
+        AddSet(15, "Position", {24, 25});
+    });
     SelectSet("Breaker");
     ClickLeaf(kLeaves[10]);
     ASSERT_TRUE(gui::WaitFor([&] { return Text("TemperatureLabel") != "-" && Text("StateLabel") != "-"; }, 10000));
@@ -475,6 +492,17 @@ TEST_F(View, PicturesOfAScenarioHeldStill)
     SelectSet("Generic");
     gui::WaitFor([] { return false; }, 1500);
     Picture("held-generic");
+    // Draw-out and spring: the Position leaf alone, both tables, the later true input winning.
+    SelectSet("Position");
+    ASSERT_NE(ViewForm->ActiveLeafTab(), nullptr);
+    EXPECT_EQ(ViewForm->ActiveLeafTab()->Name(), "StatePositionTabItem");
+    EXPECT_FALSE(gui::Find<TvgTabItem>(Scene(), "StateBreakerTabItem")->Visible());
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Position") == 0x1; })) << MaskOf("Position");
+    EXPECT_TRUE(OthersAtZero("Position"));
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionBreakerValueLabel") == "TEST"; }, 10000)) << Text("PositionBreakerValueLabel");
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionSpringStateValueLabel") == "READY TO CLOSE"; }, 10000))
+        << Text("PositionSpringStateValueLabel");
+    Picture("held-position");
 }
 
 }  // namespace
