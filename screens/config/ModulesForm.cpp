@@ -238,7 +238,6 @@ void TModulesForm::PageCreate()
     for (auto& p : Pc) {
         p.WeightTextBox->OnChange = [this](TPersistent* s) { PcWeightTextBoxChange(s); };
         p.WeightTextBox->OnChangeTracking = edit;
-        p.WeightTextBox->SetFilterChar("0123456789" + Sep());
         p.UnitComboBox->OnChange = edit;
     }
     for (TvgStringComboBox* c : {MsNetwork1PhComboBox, MsNetwork3PhComboBox, MsNetwork1Ph3PhComboBox, MsSupplyComboBox})
@@ -249,7 +248,6 @@ void TModulesForm::PageCreate()
     LoadSheddingEnableButton->OnClick = [this](TPersistent* s) { LoadSheddingEnableButtonClick(s); };
     LsThresholdTextBox->OnChange = [this](TPersistent* s) { LsThresholdChange(s); };
     LsThresholdTextBox->OnChangeTracking = edit;
-    LsThresholdTextBox->SetFilterChar("0123456789-" + Sep());
     LsHysteresisSpinBox->OnChange = edit;
     LsHysteresisSpinBox->OnChangeTracking = edit;
     LsDelaySpinBox->OnChange = edit;
@@ -390,6 +388,9 @@ void TModulesForm::AddModelItems()
 
 void TModulesForm::FormShow(TPersistent*)
 {
+    // The typed separator is the user's, as the texts the page writes; taken when the page opens.
+    for (auto& p : Pc) p.WeightTextBox->SetFilterChar("0123456789" + Sep());
+    LsThresholdTextBox->SetFilterChar("0123456789-" + Sep());
     TabButtonsClick(SettingsButton);
     for (TvgTabControl* t :
          {GenericInputTabControl, ContactorStateTabControl, BreakerCommandTabControl, GenericCommandTabControl, PulseCounterTabControl})

@@ -191,28 +191,44 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
 
 TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
 {
-    testlocale::UserLocale locale("C");
-    TModuleSet* set = MakeSet({34});
-    TModule* m = set->Modules[0].get();
-    V(m, "Unit 1").SetUInt(30);
-    V(m, "Weight 2").SetFloat(0.5);
-    Open(set);
-    Select(m);
-    EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), 0) << "a unit past the list shows Wh";
-    EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), "0.50");
-    struct Case {
-        const char* typed;
-        const char* shown;
-        double stored;
-    } cases[] = {{"123456789", "10000000.00", 10000000}, {"2.5", "2.50", 2.5}, {"", "0.00", 0}, {"abc", "0.00", 0}};
-    for (const Case& c : cases) {
-        page->Pc[0].WeightTextBox->SetText(c.typed);
-        page->Pc[0].UnitComboBox->SetItemIndex(9);
-        page->SaveSelected();
-        EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), c.shown) << c.typed;
-        EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
-        EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
-        EXPECT_TRUE(V(m, "Weight 1").Valid);
+    for (const char* localeName : {"C", "de_DE.UTF-8"}) {
+        testlocale::UserLocale locale(localeName);
+        if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
+        SCOPED_TRACE(localeName);
+        const std::string sep = std::string(localeName) == "C" ? "." : ",";
+        auto n = [&sep](std::string s) {
+            if (const size_t dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, sep);
+            return s;
+        };
+        ModuleSets.Sets.clear();
+        TModuleSet* set = MakeSet({34});
+        TModule* m = set->Modules[0].get();
+        V(m, "Unit 1").SetUInt(30);
+        V(m, "Weight 2").SetFloat(0.5);
+        Open(set);
+        Select(m);
+        EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), 0) << "a unit past the list shows Wh";
+        EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), n("0.50"));
+        struct Case {
+            const char* typed;
+            const char* shown;
+            double stored;
+        } cases[] = {{"123456789", "10000000.00", 10000000}, {"2.5", "2.50", 2.5}, {"", "0.00", 0}, {"abc", "0.00", 0}};
+        for (const Case& c : cases) {
+            page->Pc[0].WeightTextBox->SetText(n(c.typed));
+            page->Pc[0].UnitComboBox->SetItemIndex(9);
+            page->SaveSelected();
+            EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), n(c.shown)) << c.typed;
+            EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
+            EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
+            EXPECT_TRUE(V(m, "Weight 1").Valid);
+        }
+        // The box takes the user's separator as typed and refuses the other one.
+        auto* box = page->Pc[0].WeightTextBox;
+        box->SetText("");
+        box->SetFocus();
+        gui::TypeText(*MainForm->Window(), "1.5,5");
+        EXPECT_EQ(box->Text(), sep == "." ? "1.55" : "15,5");
     }
 }
 

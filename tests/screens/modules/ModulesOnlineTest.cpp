@@ -20,6 +20,7 @@
 #include "vg_buttons.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
+#include "vg_animation.h"
 #include "vg_textbox.h"
 
 namespace {
@@ -67,6 +68,12 @@ protected:
         }
         return failure;
     }
+    // A click on the page as a user makes it, once the tab fade has come to rest.
+    void Click(const std::string& name)
+    {
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
+    }
 };
 
 TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
@@ -90,9 +97,12 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
     EXPECT_FALSE(page->AddButton->Enabled());
     EXPECT_FALSE(page->DeleteButton->Enabled());
-    page->Gi[1].OffRadioButton->SetIsChecked(true);
+    Click("AdvancedButton");
+    Click("GiInput2TabItem");
+    Click("Gi2ActiveStateOffRadioButton");
+    EXPECT_TRUE(page->Gi[1].OffRadioButton->IsChecked());
     bench.Simulator().ClearLog();
-    page->SaveSelected();
+    Click("SaveButton");
     const std::vector<Write> inputWrites = Writes(bench.Simulator().Log());
     ASSERT_EQ(inputWrites.size(), 3u);
     EXPECT_EQ(inputWrites[0], (Write{1, 0x1001, 0x15}));
@@ -105,10 +115,12 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     ASSERT_TRUE(ReadByLoop(command, {"Options 1", "Options 2", "Time 1", "Delay 1", "Time 2", "Delay 2", "Map position 1"}));
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(command);
-    page->Gc[0].InterlockedCheckBox->SetIsChecked(true);
+    Click("AdvancedButton");
+    Click("Gc1InterlockedCheckBox");
+    EXPECT_TRUE(page->Gc[0].InterlockedCheckBox->IsChecked());
     EXPECT_TRUE(page->Gc[1].InterlockedCheckBox->IsChecked());
     bench.Simulator().ClearLog();
-    page->SaveSelected();
+    Click("SaveButton");
     const std::vector<Write> outputWrites = Writes(bench.Simulator().Log());
     ASSERT_GE(outputWrites.size(), 2u);
     EXPECT_EQ(outputWrites[0], (Write{17, 0x1101, 0x09}));

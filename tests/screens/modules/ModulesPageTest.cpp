@@ -219,6 +219,8 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
 {
     testlocale::UserLocale locale("C");
     TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 2, "Plant");
+    TModuleSet* annex = MakeSet({32, 37, 35, 36, 49}, 3, "Annex");
+    set->FindByType(30)->DipSwitches = 255;  // load shedding offered beside it
     Open(set);
     Select(set->FindByType(22));
     page->Gi[0].OffRadioButton->SetIsChecked(true);
@@ -242,25 +244,50 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     page->SaveSelected();
     Select(set->FindByType(44));
     page->MsCtRatioTextBox->SetText("300");
+    ASSERT_TRUE(page->LoadSheddingLayout->Visible());
+    page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+    page->LsThresholdTextBox->SetText("40");
+    page->LsDelaySpinBox->SetValue(7);
     page->SaveSelected();
+
+    Open(annex);
+    Select(annex->FindByType(32));
+    page->Cc.DelaySpinBox->SetValue(3);
+    page->SaveSelected();
+    Select(annex->FindByType(37));
+    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
+    page->Ccs[0].NameTextBox->SetText("Pump");
+    page->SaveSelected();
+    for (int32_t type : {35, 36, 49}) {
+        Select(annex->FindByType(type));
+        TvgStringComboBox* network = page->MsNetwork1PhComboBox->Visible()   ? page->MsNetwork1PhComboBox
+                                     : page->MsNetwork3PhComboBox->Visible() ? page->MsNetwork3PhComboBox
+                                                                             : page->MsNetwork1Ph3PhComboBox;
+        network->SetItemIndex(network->Items().Count() - 1);
+        page->MsSupplyComboBox->SetItemIndex(1);
+        page->SaveSelected();
+    }
 
     pugi::xml_document doc;
     ModuleSets.SaveXml(doc);
     TModuleSets copy;
     copy.LoadXml(doc);
-    ASSERT_EQ(copy.Sets.size(), 1u);
-    const TModuleSet& read = *copy.Sets[0];
-    ASSERT_EQ(read.Modules.size(), set->Modules.size());
-    for (size_t i = 0; i < read.Modules.size(); ++i) {
-        const TModule& a = *set->Modules[i];
-        const TModule& b = *read.Modules[i];
-        SCOPED_TRACE(a.ModelType());
-        EXPECT_EQ(a.Labels, b.Labels);
-        for (const auto& v : a.Variables) {
-            if (!(v->Descriptor->Flags & kFlagPersistent) || !a.IsVariableUsed(v.get())) continue;
-            const TVariable* w = b.FindVariable(v->Name());
-            ASSERT_NE(w, nullptr) << v->Name();
-            EXPECT_DOUBLE_EQ(v->AsFloat(), w->AsFloat()) << v->Name();
+    ASSERT_EQ(copy.Sets.size(), 2u);
+    for (size_t s = 0; s < copy.Sets.size(); ++s) {
+        const TModuleSet& read = *copy.Sets[s];
+        const TModuleSet& written = *ModuleSets.Sets[s];
+        ASSERT_EQ(read.Modules.size(), written.Modules.size());
+        for (size_t i = 0; i < read.Modules.size(); ++i) {
+            const TModule& a = *written.Modules[i];
+            const TModule& b = *read.Modules[i];
+            SCOPED_TRACE(a.ModelType());
+            EXPECT_EQ(a.Labels, b.Labels);
+            for (const auto& v : a.Variables) {
+                if (!(v->Descriptor->Flags & kFlagPersistent) || !a.IsVariableUsed(v.get())) continue;
+                const TVariable* w = b.FindVariable(v->Name());
+                ASSERT_NE(w, nullptr) << v->Name();
+                EXPECT_DOUBLE_EQ(v->AsFloat(), w->AsFloat()) << v->Name();
+            }
         }
     }
     EXPECT_EQ(set->FindByType(22)->GetLabel("Input 1 Tag"), "Door");
@@ -268,6 +295,12 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     EXPECT_EQ(V(set->FindByType(30), "Options 1").AsUInt() & 0x08u, 0x08u);
     EXPECT_DOUBLE_EQ(V(set->FindByType(34), "Weight 3").AsFloat(), 2.5);
     EXPECT_EQ(V(set->FindByType(44), "CT Ratio").AsUInt(), 300u);
+    EXPECT_EQ(V(set->FindByType(44), "Measure Ev1").AsUInt(), 0x502Au);
+    EXPECT_EQ(V(set->FindByType(30), "Map position 1").AsUInt(), 0x5000u);
+    EXPECT_DOUBLE_EQ(V(set->FindByType(44), "Delay Ev1").AsFloat(), 7);
+    EXPECT_DOUBLE_EQ(V(annex->FindByType(32), "Delay").AsFloat(), 3);
+    EXPECT_EQ(annex->FindByType(37)->GetLabel("Contact 1 Tag"), "Pump");
+    EXPECT_EQ(V(annex->FindByType(35), "Options").AsUInt() & 0xFFu, 1u) << "upstream";
 }
 
 }  // namespace
