@@ -84,7 +84,38 @@ void Reselect(TvgListBox* Box, int Index)
     Box->SetItemIndex(Index);
 }
 
+// Settles the places of everything shown under Object: a place first worked out during a paint asks
+// for one more paint of its own.
+void SettlePlaces(TvgObject* Object)
+{
+    auto* visual = dynamic_cast<TvgVisualObject*>(Object);
+    if (visual && !visual->Visible()) return;
+    if (visual) {
+        visual->AbsoluteMatrix();
+        visual->UpdateRect();
+    }
+    for (int i = 0; i < Object->ChildrenCount(); ++i) SettlePlaces(Object->GetChild(i));
+}
+
 }  // namespace
+
+// Many items change at once: each of their parts would ask for a repaint of its own, and the window
+// paints every asked rect apart (a rebuild of 32 sets asked for thousands). The changes are made
+// quietly and the page is painted once.
+void TModuleSetsForm::Quietly(const std::function<void()>& Change)
+{
+    const bool wasDisabled = vgScene->DisableUpdate();
+    vgScene->SetDisableUpdate(true);
+    try {
+        Change();
+    } catch (...) {
+        vgScene->SetDisableUpdate(wasDisabled);
+        throw;
+    }
+    SettlePlaces(Root);
+    vgScene->SetDisableUpdate(wasDisabled);
+    if (!wasDisabled) vgScene->InvalidateWhole();
+}
 
 TModuleSetsForm* ModuleSetsFormInstance() { return gModuleSetsForm; }
 
@@ -190,24 +221,26 @@ void TModuleSetsForm::Load(bool IsOnline)
     SetOnline(IsOnline);
     ShowHint("", true);
     UpdateTimer->SetEnabled(false);
-    ModuleSets.BeginRead();
-    ListBox->Clear();
-    GridBox->Clear();
-    AddTile = nullptr;
-    for (const auto& set : ModuleSets.Sets) {
-        UpdateListItem(set.get(), nullptr);
-        UpdateGridItem(set.get(), nullptr);
-    }
-    AddTile = UpdateGridItem(nullptr, nullptr);
-    ModuleSets.EndRead();
+    Quietly([this] {
+        ModuleSets.BeginRead();
+        ListBox->Clear();
+        GridBox->Clear();
+        AddTile = nullptr;
+        for (const auto& set : ModuleSets.Sets) {
+            UpdateListItem(set.get(), nullptr);
+            UpdateGridItem(set.get(), nullptr);
+        }
+        AddTile = UpdateGridItem(nullptr, nullptr);
+        ModuleSets.EndRead();
 
-    if (ListBox->Count() == 0) {
-        Reselect(ListBox, -1);
-        ListBoxChange(nullptr);
-    } else {
-        Reselect(ListBox, 0);
-    }
-    ShowListView();
+        if (ListBox->Count() == 0) {
+            Reselect(ListBox, -1);
+            ListBoxChange(nullptr);
+        } else {
+            Reselect(ListBox, 0);
+        }
+        ShowListView();
+    });
 
     if (IsOnline) {
         ModuleSets.SetPollFocus(nullptr, 256);
@@ -587,8 +620,15 @@ void TModuleSetsForm::SetLedClick(TPersistent* Sender)
 
 // ---- views, status, leaving ---------------------------------------------------------------------
 
-void TModuleSetsForm::ShowListView() { TabControl->SetItemIndex(0); }
-void TModuleSetsForm::ShowGridView() { TabControl->SetItemIndex(1); }
+void TModuleSetsForm::ShowListView()
+{
+    if (TabControl->ItemIndex() != 0) Quietly([this] { TabControl->SetItemIndex(0); });
+}
+
+void TModuleSetsForm::ShowGridView()
+{
+    if (TabControl->ItemIndex() != 1) Quietly([this] { TabControl->SetItemIndex(1); });
+}
 
 void TModuleSetsForm::ViewButtonsClick(TPersistent* Sender)
 {

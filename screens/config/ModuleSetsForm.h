@@ -4,6 +4,7 @@
 // is allowed and nothing goes to the field; online (after an import from the field) the live loop
 // runs, only names change, each new name is written to the field at once, and a set's modules can
 // light their LEDs.
+#include <functional>
 #include <string>
 
 #include "PageForm.h"
@@ -112,6 +113,7 @@ private:
     void ApplyEditorState(bool Selected);
     // Calls a change handler with its event detached (fills that must not count as edits).
     void ShowListView();
+    void Quietly(const std::function<void()>& Change);
     void ShowGridView();
     int ListIndexOfSet(const TModuleSet* Set) const;
     static void ShowPart(TvgObject& Item, const char* Name, bool Visible);

@@ -65,6 +65,9 @@ protected:
         WaitForMenu();
         page = ModuleSetsFormInstance();
         ASSERT_NE(page, nullptr);
+        // The hint's 5 s are the frame's, tested there on the fake clock; here a loaded machine
+        // must not empty a hint before the test reads it.
+        page->HintTimer->SetInterval(3600000);
     }
     TvgCustomScene& Scene() { return *page->vgScene; }
     TWindow& Window() { return *MainForm->Window(); }
