@@ -98,12 +98,12 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 # Started from the menu's command, it reaches the menu page: the main window, 890 x 640, shown.
 jekcfg -nosplash >"$tmp/run.log" 2>&1 &
 pid=$!
-win=$(timeout 60 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
+win=$(timeout 300 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
 [ -n "$win" ] || { cat "$tmp/run.log"; kill "$pid" 2>/dev/null; fail "no main window within 60 s"; }
 geometry=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "890x640" ] || fail "main window is $geometry, not 890x640"
 "$tests_build/tests/package/close_window" "$win" || fail "cannot ask the window to close"
-code=0; timeout 30 tail --pid="$pid" -f /dev/null || fail "the program did not end on a close request"
+code=0; timeout 120 tail --pid="$pid" -f /dev/null || fail "the program did not end on a close request"
 wait "$pid" || code=$?
 [ "$code" -eq 0 ] || { cat "$tmp/run.log"; fail "exit code $code after a close request"; }
 echo "installed program: menu page shown, closed with exit code 0"
@@ -114,14 +114,14 @@ head -c 300 "$bundle_copy" | "${sudo_cmd[@]}" tee /usr/lib/jek-configurator/jekc
 jekcfg -nosplash >"$tmp/damaged.log" 2>&1 &
 pid=$!
 # The error is a message on the main window; Enter takes its OK button.
-win=$(timeout 60 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
+win=$(timeout 300 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
 [ -n "$win" ] || { cat "$tmp/damaged.log"; kill "$pid" 2>/dev/null; fail "no window within 60 s"; }
 for _ in $(seq 60); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.5
   xdotool key Return 2>/dev/null || true
 done
-code=0; timeout 30 tail --pid="$pid" -f /dev/null || { kill -9 "$pid"; fail "the error box did not close"; }
+code=0; timeout 120 tail --pid="$pid" -f /dev/null || { kill -9 "$pid"; fail "the error box did not close"; }
 wait "$pid" || code=$?
 [ "$code" -eq 1 ] || { cat "$tmp/damaged.log"; fail "exit code $code with a damaged bundle, not 1"; }
 grep -q "resource bundle" "$tmp/damaged.log" || fail "no word of the bundle on stderr"

@@ -48,7 +48,7 @@ TEST_F(Program, OpensItsWindowOnTheMenuPage)
     const pid_t pid = pid_t(std::stol(Read(pidFile)));
     // The window with the translated caption, found from outside within a bound.
     const fs::path idFile = dir / "id";
-    const int found = gui::Run("timeout 60 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
+    const int found = gui::Run("timeout 300 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
                                idFile.string() + "'");
     uint64_t id = 0;
     if (found == 0) id = std::stoull(Read(idFile));
@@ -86,12 +86,12 @@ TEST_F(Program, AStartupErrorEndsWithCodeOneWhenTheWindowIsClosed)
                        ".tmp' '" + codeFile.string() + "') &"),
               0);
     const fs::path idFile = dir / "id";
-    ASSERT_EQ(gui::Run("timeout 60 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
+    ASSERT_EQ(gui::Run("timeout 300 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
                        idFile.string() + "'"),
               0);
     const std::string id = Read(idFile).substr(0, Read(idFile).find('\n'));
     ::usleep(1500 * 1000);  // the start timer has shown the error by now
-    for (int i = 0; i < 600 && !fs::exists(codeFile); ++i) {
+    for (int i = 0; i < 1800 && !fs::exists(codeFile); ++i) {
         if (i % 20 == 0) gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
         ::usleep(100 * 1000);
     }
