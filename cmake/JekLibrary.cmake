@@ -115,7 +115,7 @@ function(_jek_suite_tests name)
     list(APPEND all_tests ${names})
   endforeach()
   foreach(suite ${suites})
-    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*)
+    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*:${suite}/*)
     # A case alone had 600 s; a suite's cases share one process, so its bound grows with them.
     set(cases ${all_tests})
     list(FILTER cases INCLUDE REGEX "^${suite}\\.")
@@ -141,9 +141,10 @@ function(_jek_test_settings name)
 endfunction()
 
 # jek_tests(<name> [ON_SCREEN] [DEPS <targets...>])
-# One test program of every *.cpp in the calling folder, each test known to CTest. ON_SCREEN (programs
-# whose tests open windows on a private display): one CTest entry per test suite instead of per test,
-# so a display starts once per suite, not once per case.
+# One test program of every *.cpp in the calling folder, one CTest entry per test suite: a sanitizer
+# program takes up to a second of CPU to start, more than most of its cases, and a program whose tests
+# open windows (ON_SCREEN) starts its private display once per suite, not once per case. The filtered
+# (ThreadSanitizer) tree keeps one entry per case, so its filter's "Suite.Name" lines apply.
 function(jek_tests name)
   cmake_parse_arguments(ARG "ON_SCREEN" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -156,7 +157,7 @@ function(jek_tests name)
   if(NOT JEK_TEST_PROGRAM_KEPT)
     return()
   endif()
-  if(ARG_ON_SCREEN AND NOT JEK_TEST_FILTER)
+  if(NOT JEK_TEST_FILTER)
     _jek_suite_tests(${name} ${sources})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
