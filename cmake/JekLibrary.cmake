@@ -96,9 +96,9 @@ macro(_jek_test_program name)
   endif()
 endmacro()
 
-# _jek_suite_tests(<name> <sources...>): one CTest entry per test suite of the sources, so that one
+# _jek_suite_tests(<name> <case cost> <sources...>): one CTest entry per test suite of the sources, so that one
 # process (and one private display) serves a suite's table of cases. Editing a source reads them again.
-function(_jek_suite_tests name)
+function(_jek_suite_tests name case_cost)
   set(suites "")
   foreach(source ${ARGN})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
@@ -124,8 +124,11 @@ function(_jek_suite_tests name)
     if(timeout LESS 600)
       set(timeout 600)
     endif()
+    # A cold run has no timings yet: the suites with the most (on-screen) cases start first, so on few
+    # cores the longest ones do not end up last.
+    math(EXPR cost "${count} * ${case_cost}")
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp"
-      TIMEOUT ${timeout})
+      TIMEOUT ${timeout} COST ${cost})
   endforeach()
   string(REPLACE ";" "," suite_list "${suites}")
   add_test(NAME ${name}.EverySuiteRuns COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}>
@@ -158,7 +161,11 @@ function(jek_tests name)
     return()
   endif()
   if(NOT JEK_TEST_FILTER)
-    _jek_suite_tests(${name} ${sources})
+    set(case_cost 1)
+    if(ARG_ON_SCREEN)
+      set(case_cost 20)
+    endif()
+    _jek_suite_tests(${name} ${case_cost} ${sources})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
@@ -192,6 +199,6 @@ function(jek_screen_tests name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
   else()
-    _jek_suite_tests(${name} ${sources})
+    _jek_suite_tests(${name} 20 ${sources})
   endif()
 endfunction()
