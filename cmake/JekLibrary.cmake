@@ -96,9 +96,9 @@ macro(_jek_test_program name)
   endif()
 endmacro()
 
-# _jek_suite_tests(<name> <sources...>): one CTest entry per test suite of the sources, so that one
+# _jek_suite_tests(<name> <case cost> <sources...>): one CTest entry per test suite of the sources, so that one
 # process (and one private display) serves a suite's table of cases. Editing a source reads them again.
-function(_jek_suite_tests name)
+function(_jek_suite_tests name case_cost)
   set(suites "")
   foreach(source ${ARGN})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
@@ -115,7 +115,7 @@ function(_jek_suite_tests name)
     list(APPEND all_tests ${names})
   endforeach()
   foreach(suite ${suites})
-    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*)
+    add_test(NAME ${suite} COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*:${suite}/*)
     # A case alone had 600 s; a suite's cases share one process, so its bound grows with them.
     set(cases ${all_tests})
     list(FILTER cases INCLUDE REGEX "^${suite}\\.")
@@ -124,8 +124,11 @@ function(_jek_suite_tests name)
     if(timeout LESS 600)
       set(timeout 600)
     endif()
+    # A cold run has no timings yet: the suites with the most (on-screen) cases start first, so on few
+    # cores the longest ones do not end up last.
+    math(EXPR cost "${count} * ${case_cost}")
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp"
-      TIMEOUT ${timeout})
+      TIMEOUT ${timeout} COST ${cost})
   endforeach()
   string(REPLACE ";" "," suite_list "${suites}")
   add_test(NAME ${name}.EverySuiteRuns COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}>
@@ -141,9 +144,10 @@ function(_jek_test_settings name)
 endfunction()
 
 # jek_tests(<name> [ON_SCREEN] [DEPS <targets...>])
-# One test program of every *.cpp in the calling folder, each test known to CTest. ON_SCREEN (programs
-# whose tests open windows on a private display): one CTest entry per test suite instead of per test,
-# so a display starts once per suite, not once per case.
+# One test program of every *.cpp in the calling folder, one CTest entry per test suite: a sanitizer
+# program takes up to a second of CPU to start, more than most of its cases, and a program whose tests
+# open windows (ON_SCREEN) starts its private display once per suite, not once per case. The filtered
+# (ThreadSanitizer) tree keeps one entry per case, so its filter's "Suite.Name" lines apply.
 function(jek_tests name)
   cmake_parse_arguments(ARG "ON_SCREEN" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -156,8 +160,12 @@ function(jek_tests name)
   if(NOT JEK_TEST_PROGRAM_KEPT)
     return()
   endif()
-  if(ARG_ON_SCREEN AND NOT JEK_TEST_FILTER)
-    _jek_suite_tests(${name} ${sources})
+  if(NOT JEK_TEST_FILTER)
+    set(case_cost 1)
+    if(ARG_ON_SCREEN)
+      set(case_cost 20)
+    endif()
+    _jek_suite_tests(${name} ${case_cost} ${sources})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
@@ -191,6 +199,6 @@ function(jek_screen_tests name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
   else()
-    _jek_suite_tests(${name} ${sources})
+    _jek_suite_tests(${name} 20 ${sources})
   endif()
 endfunction()
