@@ -213,10 +213,15 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 1) != "<hidden>" && Line(1, 1) != "<hidden>"; }, 10000));
     Picture("meter");
 
-    // A click on the selected tile closes and reopens its callout.
+    // A click on the selected tile leaves its callout open.
     ClickTile(1);
     EXPECT_TRUE(callout->Visible());
     EXPECT_EQ(Grid().ItemIndex(), 1);
+    // The tile's click handler walks up from the part it gets to the tile and selects it.
+    form->TileClick(Grid().ItemByIndex(4)->FindBinding("background"));
+    EXPECT_EQ(Grid().ItemIndex(), 4);
+    EXPECT_EQ(callout->CalloutPosition(), vgCalloutTop);
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Pulses") == 7 && OthersAtZero("Pulses"); }));
 
     // The close button: no selection, every mask 0, the tiles go on refreshing.
     ClickPart(callout->FindResource("closebutton"));
