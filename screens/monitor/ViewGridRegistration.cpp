@@ -1,5 +1,5 @@
-// Registers the grid view (ScreenRegistry.h). While it is not built nothing is
-// registered: its slot creates no form and what leads there stays disabled.
+// Registers the grid view (ScreenRegistry.h); the live view's grid view button leads there.
 #include "Screens.h"
+#include "ViewGridForm.h"
 
-void RegisterViewGridScreen() {}
+void RegisterViewGridScreen() { RegisterScreenForm<TViewGridForm>(TScreenSlot::ViewGrid); }

@@ -1,0 +1,360 @@
+#include "ViewGridForm.h"
+
+#include <shared_mutex>
+
+#include "BusyWait.h"
+#include "MainForm.h"
+#include "Module.h"
+#include "ModuleSets.h"
+#include "PageTables.h"
+#include "ProjectTags.h"
+#include "UiTextHandler.h"
+#include "ViewCalloutLines.h"
+#include "ViewGridTables.h"
+#include "ViewStates.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_scrollbox.h"
+#include "vg_text_controls.h"
+#include "vg_timer.h"
+
+TViewGridForm* ViewGridForm = nullptr;
+
+namespace {
+
+void ShowPart(TvgObject& Tile, const char* Name, bool Visible)
+{
+    if (auto* v = dynamic_cast<TvgVisualObject*>(Tile.FindBinding(Name)); v && v->Visible() != Visible)
+        v->SetVisible(Visible);
+}
+
+}  // namespace
+
+const TClassInfo& TViewGridForm::StaticClassInfo()
+{
+    static const TClassInfo info("TViewGridForm", &TPageForm::StaticClassInfo(), TComponent::Factory<TViewGridForm>());
+    return info;
+}
+
+TViewGridForm::TViewGridForm(TComponent* AOwner) : TPageForm(AOwner, kViewGridPageTable)
+{
+    ViewGridForm = this;
+    BindMember("ListViewButton", ListViewButton);
+    BindMember("GridBox", GridBox);
+    BindMember("DetailsCalloutPanel", DetailsCalloutPanel);
+    BindMember("CalloutLayout", CalloutLayout);
+    BindMember("StateMeasureScrollBox", StateMeasureScrollBox);
+    BindMember("CommandLayout", CommandLayout);
+    BindMember("CommandSeparatorPanel", CommandSeparatorPanel);
+    BindMember("CommandGridLayout", CommandGridLayout);
+    BindMember("CommandBreakerLayout", CommandBreakerLayout);
+    BindMember("CommandContactorLayout", CommandContactorLayout);
+    BindMember("CommandGeneric1Layout", CommandGeneric1Layout);
+    BindMember("CommandGeneric2Layout", CommandGeneric2Layout);
+    BindMember("CommandBreakerLabel", CommandBreakerLabel);
+    BindMember("CommandContactorLabel", CommandContactorLabel);
+    BindMember("CommandGeneric1Label", CommandGeneric1Label);
+    BindMember("CommandGeneric2Label", CommandGeneric2Label);
+    BindMember("CommandBreakerButton", CommandBreakerButton);
+    BindMember("CommandContactorCheckBox", CommandContactorCheckBox);
+    BindMember("CommandGeneric1CheckBox", CommandGeneric1CheckBox);
+    BindMember("CommandGeneric2CheckBox", CommandGeneric2CheckBox);
+    BindHandler("FormShow", &TViewGridForm::FormShow);
+    BindHandler("FormHide", &TViewGridForm::FormHide);
+    UpdateTimer = new TvgTimer(this);
+    UpdateTimer->SetName("UpdateTimer");
+    UpdateTimer->SetEnabled(false);
+    UpdateTimer->SetInterval(1000);
+    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+}
+
+TViewGridForm::~TViewGridForm()
+{
+    // The scene outlives this part of the form: a list cleared while it is freed must not reach it.
+    if (GridBox) GridBox->OnChange = nullptr;
+    UpdateTimer->SetEnabled(false);
+    if (ViewGridForm == this) ViewGridForm = nullptr;
+}
+
+void TViewGridForm::PageCreate()
+{
+    auto handler = [this](void (TViewGridForm::*fn)(TPersistent*)) {
+        return [this, fn](TPersistent* s) { (this->*fn)(s); };
+    };
+    ListViewButton->OnClick = handler(&TViewGridForm::ListViewButtonClick);
+    GridBox->OnChange = handler(&TViewGridForm::GridBoxChange);
+    GridBox->SetDisableFocusEffect(true);
+    CommandBreakerButton->OnClick = handler(&TViewGridForm::CommandBreakerButtonClick);
+    for (TvgCheckBox* b : {CommandContactorCheckBox, CommandGeneric1CheckBox, CommandGeneric2CheckBox}) {
+        b->SetAutomatic(false);
+        b->OnClick = handler(&TViewGridForm::CommandCheckBoxesClick);
+    }
+}
+
+void TViewGridForm::ApplyPageTexts()
+{
+    const auto& t = TextHandler;
+    ListViewButton->SetText(t.GetText("Common", "ListViewButton", "list view"));
+    CommandBreakerLabel->SetText(t.GetText("View", "GridCommandBreaker", "Breaker"));
+    CommandContactorLabel->SetText(t.GetText("View", "GridCommandContactor", "Contactor"));
+    CommandGeneric1Label->SetText(t.GetText("View", "GridCommandGeneric1", "Generic 1"));
+    CommandGeneric2Label->SetText(t.GetText("View", "GridCommandGeneric2", "Generic 2"));
+}
+
+// ---- tiles
+
+void TViewGridForm::FormShow(TPersistent*)
+{
+    {
+        std::shared_lock lock(ModuleSets.Lock);
+        GridBox->Clear();
+        GridBox->StoreItemIndex(-1);
+        for (const auto& set : ModuleSets.Sets)
+            for (int word = 0; word <= 3; ++word)
+                if (set->HasFunction(word, 0xFFFF)) {
+                    AddSetItem(set.get());
+                    break;
+                }
+    }
+    GridBoxChange(nullptr);
+}
+
+TvgListBoxItem* TViewGridForm::AddSetItem(TModuleSet* Set, TvgListBoxItem* Tile)
+{
+    if (!Tile) {
+        Tile = new TvgListBoxItem(this);
+        Tile->SetText(Set->Name);
+        SetTagSet(*Tile, Set);
+        Tile->SetParent(GridBox);
+        Tile->SetResource("ListItemModuleSetGridStyle");
+        Tile->SetBinding("name", TVariant(Set->Name));
+        for (const char* part : {"address", "deletebutton", "editbutton", "lightbutton"}) ShowPart(*Tile, part, false);
+        if (auto* background = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("background")))
+            background->OnClick = [this](TPersistent* s) { TileClick(s); };
+        const bool shown[] = {Set->HasFunction(3, 0xFFFF) || Set->HasFunction(2, 0xFFFF), Set->HasFunction(0, 0xFFFF),
+                              Set->HasFunction(1, 0xFFFF), Set->HasLinks()};
+        const char* names[] = {"functionmeasure", "functionstate", "functioncommand", "linked"};
+        int count = 0;
+        for (int i = 0; i < 4; ++i) {
+            ShowPart(*Tile, names[i], shown[i]);
+            count += shown[i] ? 1 : 0;
+        }
+        if (auto* functions = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("functions")))
+            functions->SetWidth(30.0f * count);
+    }
+    UpdateSetItem(Tile);
+    // Before the first tile of the same or a higher address: the grid stays sorted by address.
+    int index = 0;
+    bool passed = false;
+    for (int i = 0; i < GridBox->Count(); ++i) {
+        auto* other = GridBox->ItemByIndex(i);
+        if (other == Tile) {
+            passed = true;
+            ++index;
+            continue;
+        }
+        const TModuleSet* o = TagSet(other);
+        if (o && CompareModuleSets(Set, o) <= 0) break;
+        ++index;
+    }
+    if (passed) --index;
+    index = std::min(index, GridBox->Count() - 1);
+    if (index >= 0) Tile->SetIndex(index);
+    return Tile;
+}
+
+void TViewGridForm::UpdateSetItem(TvgListBoxItem* Tile)
+{
+    TModuleSet* set = TagSet(Tile);
+    if (!set) return;
+    ShowCommStatus(*Tile, set->CommStatus());
+    const TBreakerIcon icon = SetBreakerIcon(*set);
+    if (auto* breaker = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("breakerstate"))) {
+        breaker->SetVisible(!icon.Style.empty());
+        if (auto* c = dynamic_cast<TvgControl*>(breaker); c && !icon.Style.empty() && c->Resource() != icon.Style)
+            c->SetResource(icon.Style);
+        breaker->SetHint(icon.Hint);
+        breaker->SetShowHint(!icon.Hint.empty());
+    }
+}
+
+TModuleSet* TViewGridForm::SelectedSet() const { return GridBox ? TagSet(GridBox->Selected()) : nullptr; }
+
+void TViewGridForm::TileClick(TPersistent* Sender)
+{
+    auto* object = dynamic_cast<TvgObject*>(Sender);
+    while (object && object->ClassName() != "TvgListBoxItem") object = object->Parent();
+    if (!object) return;
+    for (int i = 0; i < GridBox->Count(); ++i)
+        if (GridBox->ItemByIndex(i) == object) {
+            // Through -1: a click on the selected tile closes and reopens its callout.
+            GridBox->SetItemIndex(-1);
+            GridBox->SetItemIndex(i);
+            return;
+        }
+}
+
+// ---- the callout
+
+void TViewGridForm::GridBoxChange(TPersistent*)
+{
+    TvgListBoxItem* tile = GridBox->Selected();
+    TModuleSet* set = TagSet(tile);
+    if (tile && set) {
+        const int i = GridBox->ItemIndex();
+        const int row = i / 4, column = i % 4;
+        ModuleSets.SetPollFocus(set, 7);
+
+        const TvgPoint tileAt = tile->LocalToAbsolute(vgPoint(0, 0));
+        const TvgPoint boxAt = GridBox->LocalToAbsolute(vgPoint(0, 0));
+        const TvgCalloutPosition side = GridCalloutSide(row, tileAt.Y - boxAt.Y, tile->Height(), GridBox->Height());
+        const bool top = side == vgCalloutTop;
+        DetailsCalloutPanel->SetResource(top ? "CalloutPanelGridViewTopStyle" : "CalloutPanelGridViewBottomStyle");
+        DetailsCalloutPanel->SetCalloutPosition(side);
+        DetailsCalloutPanel->SetCalloutOffset(GridCalloutOffsets[column]);
+        // The top style names its parts by resource only: those are found as resources.
+        DetailsCalloutPanel->ApplyResource();
+        auto part = [this](const char* name) {
+            TvgObject* o = DetailsCalloutPanel->FindBinding(name);
+            return o ? o : DetailsCalloutPanel->FindResource(name);
+        };
+        if (auto* close = dynamic_cast<TvgCloseButton*>(part("closebutton"))) {
+            // It closes the callout, not the page.
+            close->SetCloseForm(false);
+            close->OnClick = [this](TPersistent* s) { CalloutCloseClick(s); };
+            // At the right end whatever the style was drawn for.
+            if (close->Align() == vaNone)
+                close->SetPosition(vgPoint(DetailsCalloutPanel->Width() - close->Width() - 12, close->Position()->Y()));
+        } else if (TvgObject* other = part("closebutton")) {
+            other->SetData(MethodToVariant([this](TPersistent* s) { CalloutCloseClick(s); }, this));
+        }
+        CalloutLayout->Padding()->SetTop(top ? 40 : 30);
+        CalloutLayout->Padding()->SetBottom(top ? 0 : 10);
+
+        const TGridPoint at = GridCalloutPlace(column, side, {tileAt.X, tileAt.Y}, tile->Width(), tile->Height(),
+                                               DetailsCalloutPanel->Width(), DetailsCalloutPanel->Height());
+        TvgPoint local = vgPoint(at.X, at.Y);
+        if (auto* parent = dynamic_cast<TvgVisualObject*>(DetailsCalloutPanel->Parent())) local = parent->AbsoluteToLocal(local);
+        DetailsCalloutPanel->Position()->SetX(local.X);
+        DetailsCalloutPanel->Position()->SetY(local.Y);
+        if (TvgObject* caption = part("caption")) caption->SetData(TVariant(set->Name));
+
+        for (int c = 1; c <= 2; ++c)
+            for (int r = 1; r <= 8; ++r)
+                if (auto* label = dynamic_cast<TvgLabel*>(
+                        FindComponent("StateMeasure" + std::to_string(c) + std::to_string(r) + "Label")))
+                    label->SetVisible(false);
+        StateMeasureScrollBox->SetShowScrollBars(false);
+
+        uint32_t commandBits = 0;
+        for (uint32_t bit : {0x1u, 0x2u, 0x4u})
+            if (set->HasFunction(1, bit)) commandBits |= bit;
+        const std::vector<TGridCommandCell> cells = GridCommandCells(commandBits);
+        TvgLayout* layouts[] = {CommandBreakerLayout, CommandContactorLayout, CommandGeneric1Layout, CommandGeneric2Layout};
+        for (TvgLayout* l : layouts) l->SetVisible(false);
+        for (size_t k = 0; k < cells.size(); ++k) {
+            TvgLayout* l = layouts[int(cells[k])];
+            l->SetVisible(true);
+            l->SetIndex(int(k));
+        }
+        CommandLayout->SetVisible(!cells.empty());
+        if (!cells.empty()) {
+            const float width = CommandGridLayout->Width() / float(cells.size());
+            CommandGridLayout->SetItemWidth(width);
+            // The button and the boxes stand centred under their labels.
+            for (TvgVisualObject* c : std::initializer_list<TvgVisualObject*>{CommandBreakerButton, CommandContactorCheckBox,
+                                                                             CommandGeneric1CheckBox, CommandGeneric2CheckBox})
+                c->SetPosition(vgPoint((width - c->Width()) / 2, c->Position()->Y()));
+        }
+
+        DetailsCalloutPanel->SetVisible(true);
+        DetailsCalloutPanel->BringToFront();
+        UpdateTimerTimer(nullptr);
+    } else {
+        DetailsCalloutPanel->SetVisible(false);
+        ModuleSets.SetPollFocus(nullptr, 0);
+    }
+    UpdateTimer->SetEnabled(GridBox->Count() > 0);
+}
+
+void TViewGridForm::UpdateTimerTimer(TPersistent*)
+{
+    for (int i = 0; i < GridBox->Count(); ++i)
+        if (auto* tile = dynamic_cast<TvgListBoxItem*>(GridBox->ItemByIndex(i))) UpdateSetItem(tile);
+    TModuleSet* set = SelectedSet();
+    if (!set) return;
+    const TGridColumnSplit split =
+        GridColumnSplit(set->HasFunction(0, 0xFFFF), set->HasFunction(3, 0xFFFF) || set->HasFunction(2, 0xFFFF));
+    if (split.StateColumns > 0)
+        FillGridStateLines(*this, *set, 1, split.StateColumns);
+    else
+        FollowCommands(*set);
+    if (split.MeasureColumns > 0) FillGridMeasureLines(*this, *set, split.StateColumns + 1, split.MeasureColumns);
+    StateMeasureScrollBox->SetShowScrollBars(true);
+}
+
+void TViewGridForm::FollowCommands(const TModuleSet& Set)
+{
+    // Without state lines the widgets would keep what the previous set left: follow this set's
+    // variables, as the state lines do.
+    if (CommandBreakerLayout->Visible()) {
+        const TGridBreakerButton b = GridBreakerButton(-1);
+        CommandBreakerButton->SetText(b.Text);
+        CommandBreakerButton->Tag = b.Tag;
+    }
+    if (CommandContactorLayout->Visible()) FollowCheckBox(CommandContactorCheckBox, CheckBoxValue(Set, "Energize"));
+    if (CommandGeneric1Layout->Visible()) {
+        FollowCheckBox(CommandGeneric1CheckBox, CheckBoxValue(Set, "Output 1"));
+        FollowCheckBox(CommandGeneric2CheckBox, CheckBoxValue(Set, "Output 2"));
+    }
+}
+
+void TViewGridForm::CalloutCloseClick(TPersistent*)
+{
+    DetailsCalloutPanel->SetVisible(false);
+    GridBox->SetItemIndex(-1);
+}
+
+// ---- commands
+
+void TViewGridForm::CommandBreakerButtonClick(TPersistent*)
+{
+    TModuleSet* set = SelectedSet();
+    if (!set) return;
+    TVariable* v = set->FindVariable(CommandBreakerButton->Tag == 1 ? "Close" : "Open");
+    if (!v) return;
+    const bool value = set->HasFunction(0, 0x1) ? true : !v->AsBool();
+    // A failed write is not reported: the next refresh shows what the field holds.
+    BusyWait(this, [v, value] { return v->WriteBool(value); });
+}
+
+void TViewGridForm::CommandCheckBoxesClick(TPersistent* Sender)
+{
+    TModuleSet* set = SelectedSet();
+    if (!set) return;
+    const char* name = Sender == CommandContactorCheckBox  ? "Energize"
+                       : Sender == CommandGeneric1CheckBox ? "Output 1"
+                       : Sender == CommandGeneric2CheckBox ? "Output 2"
+                                                           : nullptr;
+    TVariable* v = name ? set->FindVariable(name) : nullptr;
+    if (!v) return;
+    const bool value = !v->AsBool();
+    BusyWait(this, [v, value] { return v->WriteBool(value); });
+}
+
+// ---- leaving
+
+void TViewGridForm::FormHide(TPersistent*)
+{
+    UpdateTimer->SetEnabled(false);
+    ModuleSets.SetPollFocus(nullptr, 0);
+    GridBox->BeginUpdate();
+    GridBox->Clear();
+    GridBox->StoreItemIndex(-1);
+    GridBox->EndUpdate();
+    DetailsCalloutPanel->SetVisible(false);
+}
+
+void TViewGridForm::ListViewButtonClick(TPersistent*) { ShowScreen(TScreenSlot::View); }

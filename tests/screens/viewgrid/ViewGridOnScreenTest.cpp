@@ -1,0 +1,248 @@
+// The grid view in the program's main window over the field simulator (monitor.json, held still on
+// a fake clock): reached from the live view, tiles in address order with none selected, a tile's
+// callout with its live lines, place and command cells, mask 7 on its set only, a command through
+// the contactor box, the close button, and Back and return.
+#include <gtest/gtest.h>
+
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "FieldBench.h"
+#include "GuiDriver.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "ViewForm.h"
+#include "ViewGridForm.h"
+#include "vg_animation.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_scene.h"
+#include "vg_text_controls.h"
+#include "vg_timer.h"
+
+namespace {
+
+TModuleSet* AddSet(uint8_t address, const std::string& name, std::initializer_list<int32_t> types)
+{
+    auto set = std::make_unique<TModuleSet>();
+    set->Address = address;
+    set->Name = name;
+    TModuleSet* added = ModuleSets.AddSet(std::move(set));
+    for (int32_t type : types) {
+        auto module = std::make_unique<TModule>();
+        module->InitFromModel(ModuleModels.FindByType(type), false);
+        added->AddModule(std::move(module));
+    }
+    return added;
+}
+
+// The sets of monitor.json in a project order that is not the address order, and a set without
+// functions of the words 0 to 3.
+void GridProject()
+{
+    AddSet(14, "Pulses", {34});
+    AddSet(12, "Contactor", {33});
+    AddSet(10, "Breaker", {1010, 31});
+    AddSet(20, "Nothing", {});
+    AddSet(13, "Generic", {22, 30});
+    AddSet(11, "Meter", {35});
+}
+
+class ViewGrid : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+    }
+    int WatchdogSeconds() const override { return 300; }
+
+    // The live view through the menu, then its grid view button.
+    void Open(FieldBench& bench)
+    {
+        Start({"-nosplash"});
+        WaitForMenu();
+        Preferences.ComPort = bench.SlavePath();
+        GridProject();
+        MenuForm->UpdateMenuState();
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+        ASSERT_TRUE(ViewForm->GridViewButton->Enabled());
+        ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
+    }
+    TvgCustomScene& Scene() { return *ViewGridForm->vgScene; }
+    TvgListBox& Grid() { return *ViewGridForm->GridBox; }
+    std::vector<std::string> Tiles()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < Grid().Count(); ++i) names.push_back(gui::TextOf(*Grid().ItemByIndex(i)));
+        return names;
+    }
+    // Clicks inside a style part of the page as a user does.
+    void ClickPart(TvgObject* part)
+    {
+        auto* visual = dynamic_cast<TvgVisualObject*>(part);
+        ASSERT_NE(visual, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(Scene(), *visual, x, y));
+        // The click reaches the part, not something standing over it.
+        TvgObject* hit = Scene().ObjectAtPoint(float(x), float(y));
+        EXPECT_EQ(hit, part) << (hit ? hit->ClassName() + " " + hit->Name() : std::string("nothing")) << " at " << x << "," << y;
+        TEventLoop::Instance().Windows()->InjectMouseMove(*Scene().Window(), x, y);
+        gui::Settle();
+        gui::Click(*Scene().Window(), x, y);
+    }
+    // The list box takes the press on a tile and selects it; the tile's own click handler sees
+    // the same press.
+    void ClickTile(int index)
+    {
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(Scene(), *Grid().ItemByIndex(index), x, y));
+        gui::Click(*Scene().Window(), x, y);
+    }
+    std::string Line(int column, int row)
+    {
+        auto* l = gui::Find<TvgLabel>(Scene(), "StateMeasure" + std::to_string(column) + std::to_string(row) + "Label");
+        return l && l->Visible() ? l->Text() : "<hidden>";
+    }
+    void Picture(const std::string& name)
+    {
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        gui::Settle();
+        gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("viewgrid-" + name + ".png"));
+    }
+    static uint32_t MaskOf(const std::string& setName)
+    {
+        uint32_t mask = 0;
+        for (const auto& s : ModuleSets.Sets)
+            if (s->Name == setName)
+                for (const auto& m : s->Modules) mask |= m->FastPollMask.load();
+        return mask;
+    }
+    static bool OthersAtZero(const std::string& setName)
+    {
+        for (const auto& s : ModuleSets.Sets)
+            if (s->Name != setName)
+                for (const auto& m : s->Modules)
+                    if (m->FastPollMask.load() != 0) return false;
+        return true;
+    }
+    static std::vector<std::string> VisibleCells()
+    {
+        std::vector<std::string> cells;
+        if (!ViewGridForm->CommandLayout->Visible()) return cells;
+        for (int i = 0; TvgObject* c = ViewGridForm->CommandGridLayout->GetChild(i); ++i)
+            if (auto* v = dynamic_cast<TvgVisualObject*>(c); v && v->Visible()) cells.push_back(c->Name());
+        return cells;
+    }
+};
+
+TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
+{
+    FakeClock still;
+    FieldBench bench("monitor.json", still);
+    Open(bench);
+    auto* form = ViewGridForm;
+    auto* callout = form->DetailsCalloutPanel;
+
+    // Address order, the set without functions left out, nothing selected, every mask 0.
+    EXPECT_EQ(Tiles(), (std::vector<std::string>{"Breaker", "Meter", "Contactor", "Generic", "Pulses"}));
+    EXPECT_EQ(Grid().ItemIndex(), -1);
+    EXPECT_FALSE(callout->Visible());
+    EXPECT_TRUE(form->UpdateTimer->Enabled());
+    EXPECT_TRUE(gui::WaitFor([] { return OthersAtZero(""); }));
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    Picture("tiles");
+
+    // The breaker's tile: pointer at the top near its left end, the callout below the tile.
+    ClickTile(0);
+    ASSERT_TRUE(callout->Visible());
+    EXPECT_EQ(Grid().ItemIndex(), 0);
+    EXPECT_EQ(callout->Resource(), "CalloutPanelGridViewTopStyle");
+    EXPECT_EQ(callout->CalloutPosition(), vgCalloutTop);
+    EXPECT_EQ(callout->CalloutOffset(), 10);
+    EXPECT_EQ(form->CalloutLayout->Padding()->Top(), 40);
+    EXPECT_EQ(form->CalloutLayout->Padding()->Bottom(), 0);
+    auto* tile = Grid().ItemByIndex(0);
+    const TvgPoint at = tile->LocalToAbsolute(vgPoint(0, 0));
+    const TvgPoint placed = callout->LocalToAbsolute(vgPoint(0, 0));
+    EXPECT_FLOAT_EQ(placed.X, at.X);
+    EXPECT_FLOAT_EQ(placed.Y, at.Y + tile->Height() - 10);
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Breaker") == 7 && OthersAtZero("Breaker"); }));
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : CLOSED"; }, 10000)) << Line(1, 1);
+    EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandBreakerLayout"}));
+    EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 360);
+    EXPECT_EQ(gui::TextOf(*form->CommandBreakerButton), "Open");
+    Picture("breaker");
+
+    // The generic set's tile, column 3: pointer near the right end; outputs without a contactor.
+    ClickTile(3);
+    EXPECT_EQ(callout->CalloutOffset(), -10);
+    EXPECT_FLOAT_EQ(callout->LocalToAbsolute(vgPoint(0, 0)).X,
+                    Grid().ItemByIndex(3)->LocalToAbsolute(vgPoint(0, 0)).X - (callout->Width() - tile->Width()) - 20);
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Generic") == 7 && OthersAtZero("Generic"); }));
+    EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandGeneric1Layout", "CommandGeneric2Layout"}));
+    EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 180);
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 1).rfind("Input state 1 : ", 0) == 0; }, 10000)) << Line(2, 1);
+    Picture("generic");
+
+    // The contactor: its box writes "Energize" and shows it once read back.
+    ClickTile(2);
+    EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandContactorLayout"}));
+    auto* energize = form->CommandContactorCheckBox;
+    ASSERT_TRUE(gui::WaitFor([&] { return energize->Enabled(); }, 10000));
+    EXPECT_FALSE(energize->IsChecked());
+    ClickPart(energize);
+    EXPECT_TRUE(gui::WaitFor([&] { return energize->IsChecked(); }, 10000));
+    EXPECT_TRUE(ModuleSets.Sets[1]->FindVariable("Energize")->AsBool());
+    Picture("contactor-energized");
+
+    // The meter: measures only, over both columns, no command cells.
+    ClickTile(1);
+    EXPECT_TRUE(VisibleCells().empty());
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 1) != "<hidden>" && Line(1, 1) != "<hidden>"; }, 10000));
+    Picture("meter");
+
+    // A click on the selected tile leaves its callout open.
+    ClickTile(1);
+    EXPECT_TRUE(callout->Visible());
+    EXPECT_EQ(Grid().ItemIndex(), 1);
+    // The tile's click handler walks up from the part it gets to the tile and selects it.
+    form->TileClick(Grid().ItemByIndex(4)->FindBinding("background"));
+    EXPECT_EQ(Grid().ItemIndex(), 4);
+    EXPECT_EQ(callout->CalloutPosition(), vgCalloutTop);
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Pulses") == 7 && OthersAtZero("Pulses"); }));
+
+    // The close button: no selection, every mask 0, the tiles go on refreshing.
+    ClickPart(callout->FindResource("closebutton"));
+    EXPECT_FALSE(callout->Visible());
+    EXPECT_EQ(Grid().ItemIndex(), -1);
+    EXPECT_TRUE(gui::WaitFor([] { return OthersAtZero(""); }));
+    EXPECT_TRUE(form->UpdateTimer->Enabled());
+
+    // Back keeps the loop; coming again rebuilds the tiles with none selected.
+    ClickTile(0);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "BackButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_EQ(Grid().Count(), 0);
+    ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
+    EXPECT_EQ(Grid().Count(), 5);
+    EXPECT_EQ(Grid().ItemIndex(), -1);
+    EXPECT_FALSE(callout->Visible());
+    ASSERT_TRUE(gui::ClickObject(Scene(), "ListViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+}
+
+}  // namespace
