@@ -652,6 +652,27 @@ void TLinkConfigForm::MarkLoaded(std::initializer_list<const TvgObject*> Control
     }
 }
 
+void TLinkConfigForm::ForgetSide(bool Trigger)
+{
+    std::vector<const TvgObject*> side;
+    if (Trigger) {
+        side = {GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, GiAlarmStateOnRadioButton,
+                GiAlarmStateOffRadioButton, GiAlarmTimeSpinBox, MsDelaySpinBox, MsHysteresisSpinBox};
+    } else {
+        side = {GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, GcNormalStateOpenRadioButton,
+                GcNormalStateClosedRadioButton, GcInterlockedCheckBox, GcActivationComboBox, GcActivationTimeSpinBox,
+                GcDelaySpinBox, Ccs.Time, Ccs.Delay};
+        for (const TBreakerHalfControls& b : Bc) {
+            side.push_back(b.Time);
+            side.push_back(b.Delay);
+        }
+    }
+    for (const TvgObject* c : side) {
+        FLoaded.erase(c);
+        FTouched.erase(c);
+    }
+}
+
 void TLinkConfigForm::FillEntityList(TModule* M, TvgStringComboBox* Combo, bool TriggerSide)
 {
     auto& items = Combo->Items();
@@ -741,6 +762,7 @@ void TLinkConfigForm::EntityComboBoxesChange(TPersistent* Sender)
     const int32_t code = int32_t(SelectedEntity(trigger ? TriggerEntityComboBox : ActionEntityComboBox) & 0xFFFF);
     bool showSettings = m != nullptr, showAlarm = false;
     int alarmTab = -1;
+    ForgetSide(trigger);
     FLoading = true;
     struct Done {
         bool& f;

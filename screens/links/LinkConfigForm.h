@@ -199,6 +199,8 @@ private:
     // the user since.
     bool Known(std::initializer_list<const TvgObject*> Controls) const;
     void MarkLoaded(std::initializer_list<const TvgObject*> Controls);
+    // Before a side's panel loads: what it held belonged to the previous entity or module.
+    void ForgetSide(bool Trigger);
     void FillModuleLists();
     void SelectEntity(TvgStringComboBox* Combo, int32_t Code);
     bool AskLoadShedding(TModule* Trigger, TModule* Action);

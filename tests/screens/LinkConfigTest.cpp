@@ -441,6 +441,42 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_EQ(ModuleSets.Links.back()->Alarm, page->AlarmCheckBox->IsChecked() ? 1 : 0);
 }
 
+// As online, where only what was read counts: what input 1 loaded is forgotten when input 3, never
+// read, is chosen, so Save leaves input 3's active and alarm states and alarm time as the module has them.
+TEST_F(LinkEditor, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* inputs = Add(a, 22, 1);
+    TModule* output = Add(a, 30, 2);
+    for (TModule* m : {inputs, output})
+        for (auto& v : m->Variables) v->Valid = true;
+    V(inputs, "Options 1").SetUInt(0x07);  // OFF, alarm, alarm state OFF
+    V(inputs, "Alarm time 1").SetFloat(2.5);
+    V(inputs, "Options 3").SetUInt(0x02);  // ON, alarm, alarm state ON
+    V(inputs, "Alarm time 3").SetFloat(7);
+    V(inputs, "Options 3").Valid = false;
+    V(inputs, "Alarm time 3").Valid = false;
+    Open();
+    OfflineEditing = false;
+    Choose(inputs, 1, output, 1);
+    ASSERT_TRUE(page->GiTriggerActiveStateOffRadioButton->IsChecked());
+    ASSERT_TRUE(page->GiAlarmStateOffRadioButton->IsChecked());
+    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 3));
+    ASSERT_TRUE(page->AlarmCheckBox->IsChecked());
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x37, 0x32u) << "link, alarm and used bits only";
+    EXPECT_FLOAT_EQ(float(V(inputs, "Alarm time 3").AsFloat()), 7.0f);
+    // What the user sets after the choice is written.
+    page->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
+    page->GiTriggerActiveStateOffRadioButton->SetIsChecked(true);
+    page->GiAlarmTimeSpinBox->SetValue(4);
+    page->EditControlsChange(page->GiAlarmTimeSpinBox);
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x01, 0x01u);
+    EXPECT_FLOAT_EQ(float(V(inputs, "Alarm time 3").AsFloat()), 4.0f);
+}
+
 TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
 {
     TModuleSet* a = MakeSet("Board", 1);
