@@ -478,7 +478,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_FALSE(page->SetAddressSpinBox->Enabled());
     EXPECT_TRUE(page->NameTextBox->Enabled());
     EXPECT_TRUE(page->ViewButton->Enabled());
-    EXPECT_FALSE(page->LinksButton->Enabled()) << "the links page is not there";
+    EXPECT_TRUE(page->LinksButton->Enabled()) << "online, with the links page built";
     EXPECT_TRUE(gui::IsShown(*Part(page->ListBox, 0, "lightbutton")));
     EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "arrow")));
     EXPECT_FALSE(page->AddTile->Visible());
