@@ -413,6 +413,9 @@ void TvgCustomScene::SetStyle(TvgResources* Value)
 {
     if (Value == FStyle)
         return;
+    // Styles resolve through the container's root only: when that stays the same (the library's
+    // own style before and after), the controls keep what they have.
+    TvgObject* before = FStyle ? FStyle->Root() : nullptr;
     if (FStyle) {
         FStyle->RemoveSceneUpdater(this);
         FStyle->RemoveFreeNotification(this);
@@ -423,7 +426,8 @@ void TvgCustomScene::SetStyle(TvgResources* Value)
         FStyle->AddSceneUpdater(this);
         FStyle->FreeNotification(this);
     }
-    UpdateResource();
+    if ((FStyle ? FStyle->Root() : nullptr) != before)
+        UpdateResource();
 }
 
 void TvgCustomScene::SetActiveControl(TvgControl* Value)

@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "EventLoop.h"
 #include "FakeTimerQueue.h"
+#include "StyleSupport.h"
 #include "TestScene.h"
 #include "vg_action.h"
 #include "vg_backend.h"
@@ -399,6 +400,30 @@ TEST_F(SceneWindowTest, AStyleContainerKnowsTheScenesItStyles)
     scene->SetStyle(&other);
     scene.reset();
     EXPECT_TRUE(other.Scenes().empty());
+}
+
+// A style container not read yet resolves as the library's own style, so taking it restyles
+// nothing (a program's pages take theirs before the start reads it); once read it restyles.
+TEST_F(SceneWindowTest, AnUnreadStyleContainerRestylesNothingUntilItIsRead)
+{
+    DefaultStyleScope def("object TvgBackground\n  object TvgRectangle\n    ResourceName = 'look'\n  end\nend\n");
+    auto* root = new TvgVisualObject(nullptr);
+    scene->AddObject(root);
+    auto* c = new TvgControl(nullptr);
+    root->AddObject(c);
+    c->SetResource("look");
+    TvgObject* first = c->ResourceLink();
+    ASSERT_NE(first, nullptr);
+    TvgResources style(nullptr);
+    scene->SetStyle(&style);
+    EXPECT_EQ(c->ResourceLink(), first);
+    style.Resource().SetTextStr("object TvgBackground\n  object TvgRectangle\n    ResourceName = 'look'\n"
+                                "    Opacity = 0.5\n  end\nend\n");
+    ASSERT_NE(style.Root(), nullptr) << style.ReadError();
+    ASSERT_NE(c->ResourceLink(), nullptr);
+    EXPECT_NE(c->ResourceLink(), first);
+    EXPECT_FLOAT_EQ(static_cast<TvgVisualObject*>(c->ResourceLink())->Opacity(), 0.5f);
+    scene->SetStyle(nullptr);
 }
 
 TEST_F(SceneWindowTest, ActiveControlAndActionsOfShownControls)
