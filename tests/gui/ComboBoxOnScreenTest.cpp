@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "EventLoop.h"
+#include "LocaleFolder.h"
+#include "NumberLocale.h"
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
+#include "vg_combo.h"
 #include "vg_combos.h"
 #include "vg_form.h"
 #include "vg_listclasses.h"
@@ -168,4 +171,25 @@ TEST_F(ComboOnScreen, AShortListShowsEveryRowWithoutAScrollBar)
             for (int x = 0; x < crop.Width; ++x) crop.Cells.push_back(shot.At(100 + x, 100 + y));
         gui::SavePng(crop, gui::ArtefactDir() / "combo-box-three-items.png");
     }
+}
+
+// Under a "," locale a "12.5" typed into the combo track bar through the keyboard is taken and
+// shown with the user's separator.
+TEST_F(ComboOnScreen, AComboTrackBarTakesAPointTypedUnderACommaLocale)
+{
+    testlocale::UserLocale locale("de_DE.UTF-8");
+    if (!locale.Active()) GTEST_SKIP() << locale.Why();
+    auto* track = new TvgComboTrackBar(form.get());
+    track->SetName("Track");
+    track->SetBounds(20, 80, 120, 22);
+    scene->Root()->AddObject(track);
+    gui::Settle();
+    ASSERT_TRUE(gui::ClickObject(*scene, "Track"));
+    ASSERT_TRUE(gui::WaitFor([&] { return track->IsFocused(); }));
+    gui::PressKey(*form->Window(), 'A', ssCtrl);
+    gui::TypeText(*form->Window(), "12.5");
+    gui::PressKey(*form->Window(), vk::Return);
+    gui::Settle();
+    EXPECT_FLOAT_EQ(track->Value(), 12.5f);
+    EXPECT_EQ(track->Text(), "12" + UserDecimalSeparator() + "5");
 }

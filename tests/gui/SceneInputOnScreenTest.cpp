@@ -258,3 +258,31 @@ TEST_F(SceneInput, AHintAppearsAfterItsPauseBelowItsObjectAndHidesAgain)
 }
 
 }  // namespace
+
+// A grandchild moved out past its parent's edge: the window's next (partial) repaint draws it at its
+// new place and clears its old one, as a repaint of the whole window does.
+TEST_F(SceneInput, AGrandchildMovedPastItsParentIsRepaintedWhereItNowIs)
+{
+    TvgScene* scene = nullptr;
+    TvgRectangle* root = nullptr;
+    auto form = MakeForm(60, 60, 320, 200, scene, root);
+    TvgRectangle* parent = Box(root, "Parent", 20, 20, 80, 60);
+    TvgRectangle* child = Box(parent, "Child", 10, 10, 60, 40);
+    TvgRectangle* grand = Box(child, "Grand", 10, 10, 20, 20);
+    grand->Fill().SetSolidColor(0xFFD02020);
+    grand->Stroke().SetStyle(vgBrushNone);
+    Shown(*form, *scene);
+    const uint32_t red = gui::Composed(*form->Window()).At(45, 45);
+    ASSERT_LT(gui::ChannelDistance(red, 0xFFD02020), 16);
+    const int passes = scene->PassCount();
+    grand->Position()->SetX(180);  // window x 20 + 10 + 180 = 210: past the parent and the child
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > passes && scene->UpdateRects().empty(); }));
+    gui::Settle();
+    const gui::TPicture partial = gui::Composed(*form->Window());
+    EXPECT_LT(gui::ChannelDistance(partial.At(215, 45), 0xFFD02020), 16) << "drawn at its new place";
+    EXPECT_GT(gui::ChannelDistance(partial.At(45, 45), 0xFFD02020), 64) << "gone from its old place";
+    root->Repaint();  // the whole scene drawn again from its objects
+    gui::Settle();
+    const gui::TPicture full = gui::Composed(*form->Window());
+    EXPECT_TRUE(gui::Compare(partial, full, 8, 0).empty()) << gui::Compare(partial, full, 8, 0);
+}
