@@ -20,7 +20,7 @@ run_stage() {
       bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
       # Only the test programs (and of them the sources) that hold a test the filter names.
-      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread \
+      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread $debug_info \
         -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" >/dev/null
       cmake --build build/tsan --parallel "$jobs" --target jek_filtered_tests ;;
     tsan-tests)
@@ -29,7 +29,7 @@ run_stage() {
       TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" G_SLICE=always-malloc \
         ctest --output-on-failure -j "$jobs" -R "$filter" | tee ctest.log ;;
     debug-build)
-      cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined >/dev/null
+      cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
@@ -46,8 +46,11 @@ run_stage() {
 
 # Threaded code under ThreadSanitizer: the tests named in tests/tsan-filter.txt (one regex a line,
 # "#" starts a comment).
+# The sanitizer trees keep line tables only: a report still names file and line, and the Debug tree
+# takes 3.3 GB instead of 4.8.
+debug_info="-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1"
 filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
-export filter jobs
+export filter jobs debug_info
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"
@@ -63,9 +66,10 @@ cpu_now() {
   cpu=$(tail -1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
 }
 report=()
+free_disk() { df -h --output=avail . | tail -1 | tr -d ' '; }
 summary() {
   echo
-  echo "stage            wall s    CPU s   (nproc $jobs, load $(cut -d' ' -f1-3 /proc/loadavg))"
+  echo "stage            wall s    CPU s   (nproc $jobs, load $(cut -d' ' -f1-3 /proc/loadavg), disk free $(free_disk))"
   printf '%s\n' "${report[@]}"
   local logs=()
   for f in build/tsan/ctest.log build/debug/ctest.log; do [ -f "$f" ] && logs+=("$f"); done
@@ -129,15 +133,25 @@ stage() {
 }
 
 bash scripts/deps.sh
+echo "disk free at the start: $(free_disk)"
+if [ -n "${CI:-}" ]; then
+  # A CI machine's disk can be short: each finished tree goes, and the compiler cache stays small.
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
+fi
 
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 if [ -n "$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)" ]; then
   stage fuzz-build
   stage fuzz-runs
+  if [ -n "${CI:-}" ]; then rm -rf build/fuzz; fi
 fi
 if [ -n "$filter" ]; then
   stage tsan-build
   stage tsan-tests
+  if [ -n "${CI:-}" ]; then
+    mv build/tsan/ctest.log build/tsan-ctest.log && rm -rf build/tsan && mkdir build/tsan \
+      && mv build/tsan-ctest.log build/tsan/ctest.log
+  fi
 fi
 stage debug-build
 stage package-test
