@@ -56,7 +56,8 @@ TEST_F(ModbusClientOnPty, ReportsEachKindOfAnswerWithItsCode)
         line.Run({c.answer});
         TModbusClient client;
         client.SetPort(line.Path());
-        ASSERT_TRUE(client.Open()) << c.name;
+        // A rare failure to open a fresh pseudo-terminal under load: the log says which step and why.
+        ASSERT_TRUE(client.Open()) << c.name << ": " << ::testing::PrintToString(log.Lines());
         uint16_t values[3] = {};
         EXPECT_EQ(client.ReadRegisters(1, 3, 0x0000, 3, values), c.result) << c.name;
         ASSERT_TRUE(line.WaitRequests(1)) << c.name;
