@@ -96,15 +96,9 @@ const TClassInfo& TUnivCommandModuleConfigForm::StaticClassInfo()
     return info;
 }
 
-TUnivCommandModuleConfigForm::TUnivCommandModuleConfigForm(TComponent* AOwner) : TvgForm(AOwner)
+TUnivCommandModuleConfigForm::TUnivCommandModuleConfigForm(TComponent* AOwner) : TUnivTileConfigForm(AOwner)
 {
     UnivCommandModuleConfigForm = this;
-    BindMember("vgScene", vgScene);
-    BindMember("Root", Root);
-    BindMember("Background", Background);
-    BindMember("TabControl", TabControl);
-    BindMember("OkButton", OkButton);
-    BindMember("BackButton", BackButton);
     BindMember("GcConfigPanel", GcConfigPanel);
     BindMember("GcRadioButton", GcRadioButton);
     BindMember("GcRelaysRelationLabel", GcRelaysRelationLabel);
@@ -125,20 +119,16 @@ TUnivCommandModuleConfigForm::TUnivCommandModuleConfigForm(TComponent* AOwner) :
             vgScene->SetStyle(MainForm->vgResources);
         Root->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
         Background->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
-        for (int r = 0; r < int(std::size(kCategories)); ++r)
-            if (TvgPanel* tile = Tile(kCategories[r].Tile))
-                tile->OnApplyResource = [this, r](TPersistent*) {
-                    StyleCategory(r);
-                    ApplyTileTexts(r);
-                };
-        for (int r = 0; r < int(std::size(kConfigs)); ++r)
-            if (TvgPanel* tile = Tile(kConfigs[r].Tile))
-                tile->OnApplyResource = [this, r](TPersistent*) {
-                    StyleConfig(r);
-                    ApplyTileTexts(int(std::size(kCategories)) + r);
-                    if (r == 1 && TabControl->ItemIndex() == kGenericPage)
-                        GenericCommandRadioButtonChange(GcRadioButton);
-                };
+        OnTilesStyled(this, kCategories, kConfigs, [this](int r) {
+            const int categories = int(std::size(kCategories));
+            if (r < categories)
+                StyleCategory(r);
+            else
+                StyleConfig(r - categories);
+            ApplyTileTexts(r);
+            if (r == categories + 1 && TabControl->ItemIndex() == kGenericPage)
+                GenericCommandRadioButtonChange(GcRadioButton);
+        });
         for (int k = 0; k < 4; ++k)
             for (int o = 0; o < 2; ++o)
                 if (TvgRadioButton* radio = PairRadio(k, o))
@@ -158,11 +148,6 @@ TUnivCommandModuleConfigForm::~TUnivCommandModuleConfigForm()
         UnivCommandModuleConfigForm = nullptr;
 }
 
-TvgPanel* TUnivCommandModuleConfigForm::Tile(const std::string& name)
-{
-    return dynamic_cast<TvgPanel*>(FindComponent(name));
-}
-
 TvgRadioButton* TUnivCommandModuleConfigForm::PairRadio(int k, int option) const
 {
     TvgRadioButton* const radios[4][2] = {
@@ -174,16 +159,9 @@ TvgRadioButton* TUnivCommandModuleConfigForm::PairRadio(int k, int option) const
     return k >= 0 && k < 4 && (option == 0 || option == 1) ? radios[k][option] : nullptr;
 }
 
-TvgRadioButton* TUnivCommandModuleConfigForm::FindCheckedConfig()
-{
-    return univcfg::FindCheckedConfig(this);
-}
-
 void TUnivCommandModuleConfigForm::StyleCategory(int row)
 {
-    const TCategoryRow& c = kCategories[row];
-    StyleCategoryTile(Tile(c.Tile), c.Colour, c.Page, dynamic_cast<TvgPathObject*>(FindComponent(c.Icon)),
-                      [this](TPersistent* s) { CategoryClick(s); });
+    StyleCategoryTile(this, kCategories[row], [this](TPersistent* s) { CategoryClick(s); });
 }
 
 void TUnivCommandModuleConfigForm::StyleConfig(int row)
@@ -200,16 +178,8 @@ void TUnivCommandModuleConfigForm::StyleConfigTile(TvgPanel* tile, uint32_t colo
     if (!tile)
         return;
     SetPartColour(tile, "background", colour);
-    if (auto* about = dynamic_cast<TvgCustomButton*>(tile->FindResource("aboutbutton"))) {
-        about->Tag = mode;
-        about->OnClick = [this](TPersistent* s) { AboutClick(s); };
-    }
-    if (auto* radio = dynamic_cast<TvgRadioButton*>(tile->FindResource("configradiobutton"))) {
-        radio->SetGroupName(kConfigGroup);
-        radio->Tag = mode;
-        radio->TagFloat = float(page);
-        radio->OnClick = [this](TPersistent* s) { ConfigClick(s); };
-    }
+    HookConfigParts(
+        tile, mode, page, [this](TPersistent* s) { AboutClick(s); }, [this](TPersistent* s) { ConfigClick(s); });
     SetPartIcon(tile, "icon", icon);
     if (tile->FindResource("led1") && tile->FindResource("led2")) {
         FillPart(tile, "led1", (ledPattern & 1) ? "ledred" : "ledgreen");
@@ -223,25 +193,15 @@ void TUnivCommandModuleConfigForm::RootApplyResource(TPersistent*)
         StyleCategory(r);
     for (int r = 0; r < int(std::size(kConfigs)); ++r)
         StyleConfig(r);
-    Background->SetBinding("closebutton", MethodToVariant([this](TPersistent* s) { CloseButtonClick(s); }, this));
-    Background->SetBinding("caption", TVariant(FCaption));
-}
-
-void TUnivCommandModuleConfigForm::Dispatch(TvgMessage& Message)
-{
-    if (Message.Msg == UM_TEXTS_CHANGED)
-        ApplyTexts();
-    else
-        TvgForm::Dispatch(Message);
+    BindTitleBar();
 }
 
 void TUnivCommandModuleConfigForm::ApplyTileTexts(int r)
 {
     const int categories = int(std::size(kCategories));
     if (r < categories) {
-        TvgPanel* tile = Tile(kCategories[r].Tile);
-        SetPartText(tile, "text", TextHandler.GetText(kSection, kCategoryTexts[r].Key, kCategoryTexts[r].Default));
-        SetPartText(tile, "selectbutton", TextHandler.GetText(kSection, "SelectButton", "Select"));
+        SetCategoryTexts(Tile(kCategories[r].Tile),
+                         TextHandler.GetText(kSection, kCategoryTexts[r].Key, kCategoryTexts[r].Default));
         return;
     }
     const TConfigRow& c = kConfigs[r - categories];
@@ -322,11 +282,7 @@ int TUnivCommandModuleConfigForm::Execute(int mode)
 
 void TUnivCommandModuleConfigForm::TabControlChange(TPersistent*)
 {
-    const int page = TabControl->ItemIndex();
-    const auto& titles = PageTitles();
-    FCaption = page >= 0 && page < int(titles.size()) ? titles[size_t(page)] : std::string();
-    Background->SetBinding("caption", TVariant(FCaption));
-    BackButton->SetVisible(page != 0);
+    const int page = ShowPageTitle(PageTitles());
     if (page == kGenericPage) {
         GenericCommandRadioButtonChange(nullptr);
     } else {
@@ -385,39 +341,18 @@ void TUnivCommandModuleConfigForm::ShowGenericResult(int row, int pattern)
     }
 }
 
-void TUnivCommandModuleConfigForm::CategoryClick(TPersistent* Sender)
-{
-    if (auto* part = dynamic_cast<TvgObject*>(Sender))
-        TabControl->SetItemIndex(int(part->Tag));
-}
-
 void TUnivCommandModuleConfigForm::AboutClick(TPersistent* Sender)
 {
     if (auto* part = dynamic_cast<TvgObject*>(Sender); part && UnivModuleAboutForm)
         UnivModuleAboutForm->ShowMode(1, int(part->Tag));
 }
 
-void TUnivCommandModuleConfigForm::ConfigClick(TPersistent*)
-{
-    OkButton->SetEnabled(true);
-}
-
-void TUnivCommandModuleConfigForm::BackButtonClick(TPersistent*)
-{
-    TabControl->SetItemIndex(0);
-}
-
 void TUnivCommandModuleConfigForm::OkButtonClick(TPersistent*)
 {
     // On the generic-command page the page's own result stands.
     if (TabControl->ItemIndex() != kGenericPage) {
-        TvgRadioButton* chosen = FindCheckedConfig();
-        FChosenMode = chosen ? int(chosen->Tag) : -1;
+        FChosenMode = CheckedMode();
     }
     SetModalResult(mrOk);
 }
 
-void TUnivCommandModuleConfigForm::CloseButtonClick(TPersistent*)
-{
-    SetModalResult(mrCancel);
-}

@@ -4,29 +4,19 @@
 // command modes. OK returns the chosen mode.
 #include <string>
 
-#include "vg_form.h"
+#include "UnivConfigTiles.h"
 
-class TvgScene;
-class TvgBackground;
-class TvgTabControl;
-class TvgPathButton;
 class TvgRadioButton;
 class TvgLabel;
 class TvgPanel;
 class TvgPathObject;
 
-class TUnivCommandModuleConfigForm : public TvgForm {
+class TUnivCommandModuleConfigForm : public TUnivTileConfigForm {
     VG_DECLARE_CLASS
 public:
     explicit TUnivCommandModuleConfigForm(TComponent* AOwner);
     ~TUnivCommandModuleConfigForm() override;
 
-    TvgScene* vgScene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgBackground* Background = nullptr;
-    TvgTabControl* TabControl = nullptr;
-    TvgPathButton* OkButton = nullptr;
-    TvgPathButton* BackButton = nullptr;
     TvgPanel* GcConfigPanel = nullptr;
     TvgRadioButton* GcRadioButton = nullptr;
     TvgLabel* GcRelaysRelationLabel = nullptr;
@@ -47,24 +37,15 @@ public:
     // Execute's preparation alone (tests look at the dialog without its modal run).
     void Prepare(int mode);
     int GivenMode() const { return FGivenMode; }
-    int ChosenMode() const { return FChosenMode; }
-    TvgPanel* Tile(const std::string& name);
     // The radio button of the option (0 first, 1 second) of the pair k (0..3).
     TvgRadioButton* PairRadio(int k, int option) const;
 
-    void Dispatch(TvgMessage& Message) override;
-    void ApplyTexts();
+    void ApplyTexts() override;
     void RootApplyResource(TPersistent* Sender);
     void TabControlChange(TPersistent* Sender);
     void GenericCommandRadioButtonChange(TPersistent* Sender);
-    void BackButtonClick(TPersistent* Sender);
     void OkButtonClick(TPersistent* Sender);
-    void CloseButtonClick(TPersistent* Sender);
-    void CategoryClick(TPersistent* Sender);
     void AboutClick(TPersistent* Sender);
-    void ConfigClick(TPersistent* Sender);
-
-    TvgRadioButton* FindCheckedConfig();
 
 private:
     void StyleCategory(int row);
@@ -73,8 +54,6 @@ private:
     void ApplyTileTexts(int row);
     void ShowGenericResult(int row, int pattern);
     int FGivenMode = 255;
-    int FChosenMode = -1;
-    std::string FCaption;
 };
 
 extern TUnivCommandModuleConfigForm* UnivCommandModuleConfigForm;

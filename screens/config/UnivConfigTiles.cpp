@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "MainForm.h"
+#include "UiTextHandler.h"
 #include "vg_boxes.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
 #include "vg_buttons.h"
 #include "vg_control.h"
 #include "vg_path.h"
@@ -122,22 +126,127 @@ void SetPartIcon(TvgPanel* tile, const char* part, TvgPathObject* icon)
     }
 }
 
-void StyleCategoryTile(TvgPanel* tile, uint32_t colour, int page, TvgPathObject* icon, TNotifyEvent click)
+void StyleCategoryTile(TComponent* form, const TCategoryRow& row, TNotifyEvent click)
 {
-    tile = Styled(tile, "selectbutton");
+    TvgPanel* tile = Styled(dynamic_cast<TvgPanel*>(form->FindComponent(row.Tile)), "selectbutton");
     if (!tile)
         return;
-    SetPartColour(tile, "background", colour);
+    SetPartColour(tile, "background", row.Colour);
     if (TvgObject* background = tile->FindResource("background")) {
-        background->Tag = page;
+        background->Tag = row.Page;
         if (auto* v = dynamic_cast<TvgVisualObject*>(background))
             v->OnClick = click;
     }
-    SetPartIcon(tile, "icon", icon);
+    SetPartIcon(tile, "icon", dynamic_cast<TvgPathObject*>(form->FindComponent(row.Icon)));
     if (auto* select = dynamic_cast<TvgCustomButton*>(tile->FindResource("selectbutton"))) {
-        select->Tag = page;
+        select->Tag = row.Page;
         select->OnClick = click;
     }
 }
 
+void SetCategoryTexts(TvgPanel* tile, const std::string& text)
+{
+    SetPartText(tile, "text", text);
+    SetPartText(tile, "selectbutton", TextHandler.GetText(kSection, "SelectButton", "Select"));
+}
+
+void HookConfigParts(TvgPanel* tile, int mode, int page, TNotifyEvent about, TNotifyEvent config)
+{
+    if (auto* button = dynamic_cast<TvgCustomButton*>(tile->FindResource("aboutbutton"))) {
+        button->Tag = mode;
+        button->OnClick = std::move(about);
+    }
+    if (auto* radio = dynamic_cast<TvgRadioButton*>(tile->FindResource("configradiobutton"))) {
+        radio->SetGroupName(kConfigGroup);
+        radio->Tag = mode;
+        radio->TagFloat = float(page);
+        radio->OnClick = std::move(config);
+    }
+}
+
+void OnTilesStyled(TComponent* form, std::span<const TCategoryRow> categories, std::span<const TConfigRow> configs,
+                   const std::function<void(int)>& restyle)
+{
+    const auto hook = [&](const char* name, int r) {
+        if (auto* tile = dynamic_cast<TvgPanel*>(form->FindComponent(name)))
+            tile->OnApplyResource = [restyle, r](TPersistent*) { restyle(r); };
+    };
+    for (size_t r = 0; r < categories.size(); ++r)
+        hook(categories[r].Tile, int(r));
+    for (size_t r = 0; r < configs.size(); ++r)
+        hook(configs[r].Tile, int(categories.size() + r));
+}
+
 }  // namespace univcfg
+
+using namespace univcfg;
+
+TUnivTileConfigForm::TUnivTileConfigForm(TComponent* AOwner) : TvgForm(AOwner)
+{
+    BindMember("vgScene", vgScene);
+    BindMember("Root", Root);
+    BindMember("Background", Background);
+    BindMember("TabControl", TabControl);
+    BindMember("OkButton", OkButton);
+    BindMember("BackButton", BackButton);
+}
+
+TvgPanel* TUnivTileConfigForm::Tile(const std::string& name)
+{
+    return dynamic_cast<TvgPanel*>(FindComponent(name));
+}
+
+TvgRadioButton* TUnivTileConfigForm::FindCheckedConfig()
+{
+    return univcfg::FindCheckedConfig(this);
+}
+
+int TUnivTileConfigForm::CheckedMode()
+{
+    TvgRadioButton* chosen = FindCheckedConfig();
+    return chosen ? int(chosen->Tag) : -1;
+}
+
+void TUnivTileConfigForm::Dispatch(TvgMessage& Message)
+{
+    if (Message.Msg == UM_TEXTS_CHANGED)
+        ApplyTexts();
+    else
+        TvgForm::Dispatch(Message);
+}
+
+int TUnivTileConfigForm::ShowPageTitle(std::span<const std::string> titles)
+{
+    const int page = TabControl->ItemIndex();
+    FCaption = page >= 0 && page < int(titles.size()) ? titles[size_t(page)] : std::string();
+    Background->SetBinding("caption", TVariant(FCaption));
+    BackButton->SetVisible(page != 0);
+    return page;
+}
+
+void TUnivTileConfigForm::BindTitleBar()
+{
+    Background->SetBinding("closebutton", MethodToVariant([this](TPersistent* s) { CloseButtonClick(s); }, this));
+    Background->SetBinding("caption", TVariant(FCaption));
+}
+
+void TUnivTileConfigForm::CategoryClick(TPersistent* Sender)
+{
+    if (auto* part = dynamic_cast<TvgObject*>(Sender))
+        TabControl->SetItemIndex(int(part->Tag));
+}
+
+void TUnivTileConfigForm::ConfigClick(TPersistent*)
+{
+    OkButton->SetEnabled(true);
+}
+
+void TUnivTileConfigForm::BackButtonClick(TPersistent*)
+{
+    TabControl->SetItemIndex(0);
+}
+
+void TUnivTileConfigForm::CloseButtonClick(TPersistent*)
+{
+    SetModalResult(mrCancel);
+}

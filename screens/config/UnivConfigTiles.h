@@ -1,17 +1,24 @@
 #pragma once
-// What the universal state and command dialogs share: their tables' rows, the configuration tiles
-// (panels named "...ConfigPanel" whose radio button of group "config" holds the mode in Tag and
-// the page in TagFloat) and the styling of a tile's parts.
+// What the universal state and command dialogs share: their frame, their tables' rows, the
+// configuration tiles (panels named "...ConfigPanel" whose radio button of group "config" holds the
+// mode in Tag and the page in TagFloat) and the styling of a tile's parts.
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "vg_form.h"
 #include "vg_object.h"
 
 class TComponent;
+class TvgBackground;
 class TvgPanel;
+class TvgPathButton;
 class TvgPathObject;
 class TvgRadioButton;
+class TvgScene;
+class TvgTabControl;
 
 namespace univcfg {
 
@@ -66,6 +73,51 @@ void SetPartIcon(TvgPanel* tile, const char* part, TvgPathObject* icon);
 // hidden, so a tile checked or unchecked there would show the old state when its page comes up.
 void ShowChecks(TComponent* form);
 
-void StyleCategoryTile(TvgPanel* tile, uint32_t colour, int page, TvgPathObject* icon, TNotifyEvent click);
+// A category tile of the form: colour, icon, and a click on it or its select button going to its page.
+void StyleCategoryTile(TComponent* form, const TCategoryRow& row, TNotifyEvent click);
+// A category tile's text and its select button's text.
+void SetCategoryTexts(TvgPanel* tile, const std::string& text);
+// A configuration tile's about button and radio button: the mode in Tag, the page in TagFloat, the
+// radio in the dialog's one group.
+void HookConfigParts(TvgPanel* tile, int mode, int page, TNotifyEvent about, TNotifyEvent config);
+// The tiles' parts are clones of the styles: restyle(r) runs whenever the tile of row r is styled
+// again, r counting the category rows first, then the configuration rows.
+void OnTilesStyled(TComponent* form, std::span<const TCategoryRow> categories, std::span<const TConfigRow> configs,
+                   const std::function<void(int)>& restyle);
 
 }  // namespace univcfg
+
+// The frame of the universal state and command dialogs: a title bar, category pages in a tab
+// control, Back and OK, and one configuration tile chosen across all pages.
+class TUnivTileConfigForm : public TvgForm {
+public:
+    TvgScene* vgScene = nullptr;
+    TvgBackground* Root = nullptr;
+    TvgBackground* Background = nullptr;
+    TvgTabControl* TabControl = nullptr;
+    TvgPathButton* OkButton = nullptr;
+    TvgPathButton* BackButton = nullptr;
+
+    int ChosenMode() const { return FChosenMode; }
+    // The tile of a configuration row, by its name.
+    TvgPanel* Tile(const std::string& name);
+    TvgRadioButton* FindCheckedConfig();
+
+    void Dispatch(TvgMessage& Message) override;
+    virtual void ApplyTexts() = 0;
+    void CategoryClick(TPersistent* Sender);
+    void ConfigClick(TPersistent* Sender);
+    void BackButtonClick(TPersistent* Sender);
+    void CloseButtonClick(TPersistent* Sender);
+
+protected:
+    explicit TUnivTileConfigForm(TComponent* AOwner);
+    // The title of the page shown and Back off the main page; returns the page.
+    int ShowPageTitle(std::span<const std::string> titles);
+    // The title bar's close element and caption, bound again whenever the frame is styled.
+    void BindTitleBar();
+    // The chosen tile's mode, or -1.
+    int CheckedMode();
+    int FChosenMode = -1;
+    std::string FCaption;
+};

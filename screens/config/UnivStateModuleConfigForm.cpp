@@ -85,15 +85,9 @@ const TClassInfo& TUnivStateModuleConfigForm::StaticClassInfo()
     return info;
 }
 
-TUnivStateModuleConfigForm::TUnivStateModuleConfigForm(TComponent* AOwner) : TvgForm(AOwner)
+TUnivStateModuleConfigForm::TUnivStateModuleConfigForm(TComponent* AOwner) : TUnivTileConfigForm(AOwner)
 {
     UnivStateModuleConfigForm = this;
-    BindMember("vgScene", vgScene);
-    BindMember("Root", Root);
-    BindMember("Background", Background);
-    BindMember("TabControl", TabControl);
-    BindMember("OkButton", OkButton);
-    BindMember("BackButton", BackButton);
     BindMember("NoConfigRadioButton", NoConfigRadioButton);
     BindMember("LedLegendOnPath", LedLegendOnPath);
     BindMember("LedLegendOffPath", LedLegendOffPath);
@@ -109,18 +103,13 @@ TUnivStateModuleConfigForm::TUnivStateModuleConfigForm(TComponent* AOwner) : Tvg
         // whenever a style is applied.
         Root->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
         Background->OnApplyResource = [this](TPersistent* s) { RootApplyResource(s); };
-        for (int r = 0; r < int(std::size(kCategories)); ++r)
-            if (auto* tile = dynamic_cast<TvgPanel*>(FindComponent(kCategories[r].Tile)))
-                tile->OnApplyResource = [this, r](TPersistent*) {
-                    StyleCategory(r);
-                    ApplyTileTexts(r);
-                };
-        for (int r = 0; r < int(std::size(kConfigs)); ++r)
-            if (TvgPanel* tile = Tile(kConfigs[r].Tile))
-                tile->OnApplyResource = [this, r](TPersistent*) {
-                    StyleConfig(r);
-                    ApplyTileTexts(int(std::size(kCategories)) + r);
-                };
+        OnTilesStyled(this, kCategories, kConfigs, [this](int r) {
+            if (r < int(std::size(kCategories)))
+                StyleCategory(r);
+            else
+                StyleConfig(r - int(std::size(kCategories)));
+            ApplyTileTexts(r);
+        });
         TabControl->OnChange = [this](TPersistent* s) { TabControlChange(s); };
         BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
         OkButton->OnClick = [this](TPersistent* s) { OkButtonClick(s); };
@@ -136,21 +125,9 @@ TUnivStateModuleConfigForm::~TUnivStateModuleConfigForm()
         UnivStateModuleConfigForm = nullptr;
 }
 
-TvgPanel* TUnivStateModuleConfigForm::Tile(const std::string& name)
-{
-    return dynamic_cast<TvgPanel*>(FindComponent(name));
-}
-
-TvgRadioButton* TUnivStateModuleConfigForm::FindCheckedConfig()
-{
-    return univcfg::FindCheckedConfig(this);
-}
-
 void TUnivStateModuleConfigForm::StyleCategory(int row)
 {
-    const TCategoryRow& c = kCategories[row];
-    StyleCategoryTile(Tile(c.Tile), c.Colour, c.Page, dynamic_cast<TvgPathObject*>(FindComponent(c.Icon)),
-                      [this](TPersistent* s) { CategoryClick(s); });
+    StyleCategoryTile(this, kCategories[row], [this](TPersistent* s) { CategoryClick(s); });
 }
 
 void TUnivStateModuleConfigForm::StyleConfig(int row)
@@ -170,16 +147,8 @@ void TUnivStateModuleConfigForm::StyleConfigTile(TvgPanel* tile, uint32_t colour
     SetPartColour(tile, "background", replica ? ReplicaColour(colour) : colour);
     if (auto* mark = dynamic_cast<TvgVisualObject*>(tile->FindResource("replica")))
         mark->SetVisible(replica);
-    if (auto* about = dynamic_cast<TvgCustomButton*>(tile->FindResource("aboutbutton"))) {
-        about->Tag = mode;
-        about->OnClick = [this](TPersistent* s) { AboutClick(s); };
-    }
-    if (TvgRadioButton* radio = dynamic_cast<TvgRadioButton*>(tile->FindResource("configradiobutton"))) {
-        radio->SetGroupName(kConfigGroup);
-        radio->Tag = mode;
-        radio->TagFloat = float(page);
-        radio->OnClick = [this](TPersistent* s) { ConfigClick(s); };
-    }
+    HookConfigParts(
+        tile, mode, page, [this](TPersistent* s) { AboutClick(s); }, [this](TPersistent* s) { ConfigClick(s); });
     if (icon)
         SetPartIcon(tile, "icon", icon);
     for (int k = 1; k <= 3; ++k) {
@@ -219,16 +188,7 @@ void TUnivStateModuleConfigForm::RootApplyResource(TPersistent*)
     for (int r = 0; r < int(std::size(kConfigs)); ++r)
         StyleConfig(r);
     StyleLegend();
-    Background->SetBinding("closebutton", MethodToVariant([this](TPersistent* s) { CloseButtonClick(s); }, this));
-    Background->SetBinding("caption", TVariant(FCaption));
-}
-
-void TUnivStateModuleConfigForm::Dispatch(TvgMessage& Message)
-{
-    if (Message.Msg == UM_TEXTS_CHANGED)
-        ApplyTexts();
-    else
-        TvgForm::Dispatch(Message);
+    BindTitleBar();
 }
 
 // Row r of the category table, then the configuration table from r = 5.
@@ -236,9 +196,8 @@ void TUnivStateModuleConfigForm::ApplyTileTexts(int r)
 {
     const int categories = int(std::size(kCategories));
     if (r < categories) {
-        TvgPanel* tile = Tile(kCategories[r].Tile);
-        SetPartText(tile, "text", TextHandler.GetText(kSection, kCategoryTexts[r].Key, kCategoryTexts[r].Default));
-        SetPartText(tile, "selectbutton", TextHandler.GetText(kSection, "SelectButton", "Select"));
+        SetCategoryTexts(Tile(kCategories[r].Tile),
+                         TextHandler.GetText(kSection, kCategoryTexts[r].Key, kCategoryTexts[r].Default));
         return;
     }
     const TConfigRow& c = kConfigs[r - categories];
@@ -289,20 +248,10 @@ int TUnivStateModuleConfigForm::Execute(int mode)
 
 void TUnivStateModuleConfigForm::TabControlChange(TPersistent*)
 {
-    const int page = TabControl->ItemIndex();
-    const auto& titles = PageTitles();
-    FCaption = page >= 0 && page < int(titles.size()) ? titles[size_t(page)] : std::string();
-    Background->SetBinding("caption", TVariant(FCaption));
-    BackButton->SetVisible(page != 0);
+    const int page = ShowPageTitle(PageTitles());
     TvgRadioButton* chosen = FindCheckedConfig();
     OkButton->SetEnabled(chosen && PageOf(chosen) == page);
     ShowChecks(this);
-}
-
-void TUnivStateModuleConfigForm::CategoryClick(TPersistent* Sender)
-{
-    if (auto* part = dynamic_cast<TvgObject*>(Sender))
-        TabControl->SetItemIndex(int(part->Tag));
 }
 
 void TUnivStateModuleConfigForm::AboutClick(TPersistent* Sender)
@@ -311,24 +260,9 @@ void TUnivStateModuleConfigForm::AboutClick(TPersistent* Sender)
         UnivModuleAboutForm->ShowMode(0, int(part->Tag));
 }
 
-void TUnivStateModuleConfigForm::ConfigClick(TPersistent*)
-{
-    OkButton->SetEnabled(true);
-}
-
-void TUnivStateModuleConfigForm::BackButtonClick(TPersistent*)
-{
-    TabControl->SetItemIndex(0);
-}
-
 void TUnivStateModuleConfigForm::OkButtonClick(TPersistent*)
 {
-    TvgRadioButton* chosen = FindCheckedConfig();
-    FChosenMode = chosen ? int(chosen->Tag) : -1;
+    FChosenMode = CheckedMode();
     SetModalResult(mrOk);
 }
 
-void TUnivStateModuleConfigForm::CloseButtonClick(TPersistent*)
-{
-    SetModalResult(mrCancel);
-}

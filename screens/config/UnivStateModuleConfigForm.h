@@ -4,30 +4,20 @@
 // time in the whole dialog; OK returns its mode.
 #include <string>
 
-#include "vg_form.h"
+#include "UnivConfigTiles.h"
 
-class TvgScene;
-class TvgBackground;
-class TvgTabControl;
-class TvgPathButton;
 class TvgRadioButton;
 class TvgPanel;
 class TvgPath;
 class TvgText;
 class TvgPathObject;
 
-class TUnivStateModuleConfigForm : public TvgForm {
+class TUnivStateModuleConfigForm : public TUnivTileConfigForm {
     VG_DECLARE_CLASS
 public:
     explicit TUnivStateModuleConfigForm(TComponent* AOwner);
     ~TUnivStateModuleConfigForm() override;
 
-    TvgScene* vgScene = nullptr;
-    TvgBackground* Root = nullptr;
-    TvgBackground* Background = nullptr;
-    TvgTabControl* TabControl = nullptr;
-    TvgPathButton* OkButton = nullptr;
-    TvgPathButton* BackButton = nullptr;
     TvgRadioButton* NoConfigRadioButton = nullptr;
     TvgPath* LedLegendOnPath = nullptr;
     TvgPath* LedLegendOffPath = nullptr;
@@ -40,22 +30,12 @@ public:
     int Execute(int mode);
     // Execute's preparation alone (tests look at the dialog without its modal run).
     void Prepare(int mode);
-    int ChosenMode() const { return FChosenMode; }
-    // The tile of a configuration row, by its name.
-    TvgPanel* Tile(const std::string& name);
 
-    void Dispatch(TvgMessage& Message) override;
-    void ApplyTexts();
+    void ApplyTexts() override;
     void RootApplyResource(TPersistent* Sender);
     void TabControlChange(TPersistent* Sender);
-    void BackButtonClick(TPersistent* Sender);
     void OkButtonClick(TPersistent* Sender);
-    void CloseButtonClick(TPersistent* Sender);
-    void CategoryClick(TPersistent* Sender);
     void AboutClick(TPersistent* Sender);
-    void ConfigClick(TPersistent* Sender);
-
-    TvgRadioButton* FindCheckedConfig();
 
 private:
     void StyleCategory(int row);
@@ -63,8 +43,6 @@ private:
     void StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page, int ledPattern, TvgPathObject* icon);
     void StyleLegend();
     void ApplyTileTexts(int row);
-    int FChosenMode = -1;
-    std::string FCaption;
 };
 
 extern TUnivStateModuleConfigForm* UnivStateModuleConfigForm;

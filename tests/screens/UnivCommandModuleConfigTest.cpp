@@ -6,8 +6,8 @@
 #include "PageCalls.h"
 #include "SceneDriver.h"
 #include "Screens.h"
-#include "ShellFixture.h"
 #include "UiTextHandler.h"
+#include "UnivDialogFixture.h"
 #include "UnivCommandModuleConfigForm.h"
 #include "UnivConfigTiles.h"
 #include "UnivModuleAboutForm.h"
@@ -26,21 +26,8 @@ namespace {
 
 constexpr uint32_t kRed = 0xFFEF1923, kGreen = 0xFF23B14D, kUnlit = 0xFF797979;
 
-class UnivCommandModuleConfig : public ShellFixture {
+class UnivCommandModuleConfig : public UnivDialogFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ResetScreenSlots();
-        RegisterUnivModuleDialogs();
-        InstallScreenSlots();
-    }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-    }
     TUnivCommandModuleConfigForm* StartForm()
     {
         Start({"-nosplash"});
@@ -263,16 +250,12 @@ TEST_F(UnivCommandModuleConfig, MouseJourneyOnTheGenericPage)
 {
     TUnivCommandModuleConfigForm* form = StartForm();
     ASSERT_NE(form, nullptr);
-    gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        [&] {
-            ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelaysLockedRadioButton"));
-            ASSERT_TRUE(gui::WaitFor([form] { return !form->OkButton->Enabled(); }, 2000));
-            ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelay2NcRadioButton"));
-            ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
-            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
-        }();
-        // A step that failed leaves the dialog open: closed here rather than by the watchdog.
-        if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+    WhenShown(form, [&] {
+        ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelaysLockedRadioButton"));
+        ASSERT_TRUE(gui::WaitFor([form] { return !form->OkButton->Enabled(); }, 2000));
+        ASSERT_TRUE(gui::ClickObject(*form->vgScene, "GcRelay2NcRadioButton"));
+        ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
     EXPECT_EQ(form->Execute(1), 11);
 }
@@ -282,10 +265,8 @@ TEST_F(UnivCommandModuleConfig, TextsFollowALanguageChange)
     TUnivCommandModuleConfigForm* form = StartForm();
     ASSERT_NE(form, nullptr);
     form->Prepare(2);
-    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT"));
-    TvgMessage notice;
-    notice.Msg = UM_TEXTS_CHANGED;
-    form->Dispatch(notice);
+    ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(form->GcRelay1NcRadioButton->Text(), "Normalmente chiuso");
     EXPECT_EQ(form->GcRelayCommandLabel->Text(), "Comando relè 1-2");
     auto* hint = dynamic_cast<TvgVisualObject*>(form->GcRelay1Label->FindResource("hint"));

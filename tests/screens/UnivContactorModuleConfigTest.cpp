@@ -6,8 +6,8 @@
 #include "MainForm.h"
 #include "SceneDriver.h"
 #include "Screens.h"
-#include "ShellFixture.h"
 #include "UiTextHandler.h"
+#include "UnivDialogFixture.h"
 #include "UnivContactorModuleConfigForm.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -18,21 +18,8 @@
 
 namespace {
 
-class UnivContactorModuleConfig : public ShellFixture {
+class UnivContactorModuleConfig : public UnivDialogFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ResetScreenSlots();
-        RegisterUnivModuleDialogs();
-        InstallScreenSlots();
-    }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-    }
     static TUnivContactorModuleConfigForm* Form()
     {
         return dynamic_cast<TUnivContactorModuleConfigForm*>(ScreenForm(TScreenSlot::UnivContactorModuleConfig));
@@ -157,17 +144,13 @@ TEST_F(UnivContactorModuleConfig, HalvesAndOkTakeTheMouse)
     Config.BrandKey = "tessmor";
     TUnivContactorModuleConfigForm* form = Form();
     ASSERT_NE(form, nullptr);
-    gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        [&] {
-            int x = 0, y = 0;
-            TvgRadioButton* hold = form->BitRadio(0, 1);
-            ASSERT_TRUE(hold && gui::CentreOf(*form->vgScene, *hold, x, y));
-            gui::Click(*form->Window(), x, y);
-            ASSERT_TRUE(gui::WaitFor([form] { return form->ConfigBits() == 3; }, 2000));
-            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
-        }();
-        // A step that failed leaves the dialog open: closed here rather than by the watchdog.
-        if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+    WhenShown(form, [&] {
+        int x = 0, y = 0;
+        TvgRadioButton* hold = form->BitRadio(0, 1);
+        ASSERT_TRUE(hold && gui::CentreOf(*form->vgScene, *hold, x, y));
+        gui::Click(*form->Window(), x, y);
+        ASSERT_TRUE(gui::WaitFor([form] { return form->ConfigBits() == 3; }, 2000));
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
     EXPECT_EQ(form->Execute(2), 3);
 }
@@ -179,10 +162,8 @@ TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
     TUnivContactorModuleConfigForm* form = Form();
     ASSERT_NE(form, nullptr);
     // The hints were read at the first texts and stay; the title and the labels follow.
-    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT"));
-    TvgMessage notice;
-    notice.Msg = UM_TEXTS_CHANGED;
-    form->Dispatch(notice);
+    ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
               "Configurazione del modulo universale di stato e comando contattore");
     EXPECT_EQ(form->HintLabel->Text(), "Impostazioni non supportate");

@@ -12,8 +12,8 @@
 #include "MainForm.h"
 #include "SceneDriver.h"
 #include "UiTextHandler.h"
+#include "UnivDialogFixture.h"
 #include "Screens.h"
-#include "ShellFixture.h"
 #include "UnivModuleAboutForm.h"
 #include "vg_buttons.h"
 #include "vg_layouts.h"
@@ -41,15 +41,12 @@ std::string Png(const std::string& file, int w, int h, uint32_t colour)
     return testfiles::ReadFile(file);
 }
 
-class UnivModuleAbout : public ShellFixture {
+class UnivModuleAbout : public UnivDialogFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
+        UnivDialogFixture::SetUp();
         if (HasFatalFailure()) return;
-        ResetScreenSlots();
-        RegisterUnivModuleDialogs();
-        InstallScreenSlots();
         bundle = dir + "/pictures.res";
         const std::string schema = Png(dir + "/s.png", 240, 120, 0xFF1F6FD1);
         const std::string wiring = Png(dir + "/w.png", 300, 200, 0xFF2E9E5B);
@@ -60,11 +57,6 @@ protected:
                                      {TUnivModuleAboutForm::PictureEntry(1003), schema},
                                      {TUnivModuleAboutForm::PictureEntry(1004), "this is no picture"},
                                      {TUnivModuleAboutForm::PictureEntry(1020), wiring}});
-    }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
     }
     static TUnivModuleAboutForm* Form()
     {
@@ -103,7 +95,9 @@ TEST_F(UnivModuleAbout, TextsPicturesAndHeightsFollowTheMode)
         form->FillMode(c.kind, c.mode);
         EXPECT_EQ(form->Title1Label->Text(), c.title);
         EXPECT_EQ(form->Background->GetBinding("caption").ToString(), c.title);
-        if (c.description) EXPECT_EQ(form->DescriptionText->Text(), c.description);
+        if (c.description) {
+            EXPECT_EQ(form->DescriptionText->Text(), c.description);
+        }
         EXPECT_EQ(form->SchemaImage->Visible(), c.schema);
         EXPECT_EQ(form->SchemaImage->Visible() && form->SchemaReplicaText->Visible(), c.replica);
         EXPECT_EQ(form->BottomLayout->Visible(), c.wiring);
@@ -181,10 +175,8 @@ TEST_F(UnivModuleAbout, AfterALanguageChangeOnlyTheFixedTextsFollow)
   <TRANSLATION translation_ids="IDS_BREAKERSTATE12ABOUTTITLE"><LST_VALUES><VALUE value_language="xx" value_string="Stato interruttore"/></LST_VALUES></TRANSLATION>
 </LST_TRANSLATIONS>
 )";
-    ASSERT_TRUE(TextHandler.LoadTextFile(file, TextHandler.LanguageCode));
-    TvgMessage notice;
-    notice.Msg = UM_TEXTS_CHANGED;
-    form->Dispatch(notice);
+    ChangeLanguage(form, file, TextHandler.LanguageCode);
+    if (HasFatalFailure()) return;
     form->FillMode(0, 12);
     EXPECT_EQ(form->Title2Label->Text(), "Schema di cablaggio");
     EXPECT_EQ(form->SchemaReplicaText->Text(), "REPLICA IT");

@@ -7,8 +7,8 @@
 #include "MainForm.h"
 #include "SceneDriver.h"
 #include "Screens.h"
-#include "ShellFixture.h"
 #include "UiTextHandler.h"
+#include "UnivDialogFixture.h"
 #include "UnivConfigTiles.h"
 #include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
@@ -25,21 +25,8 @@
 
 namespace {
 
-class UnivStateModuleConfig : public ShellFixture {
+class UnivStateModuleConfig : public UnivDialogFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ResetScreenSlots();
-        RegisterUnivModuleDialogs();
-        InstallScreenSlots();
-    }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-    }
     TUnivStateModuleConfigForm* StartForm()
     {
         Start({"-nosplash"});
@@ -295,29 +282,25 @@ TEST_F(UnivStateModuleConfig, MouseJourneyThroughACategory)
         gui::Click(*form->Window(), x, y);
         return true;
     };
-    gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        [&] {
-            ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
-                form->Tile("SpringStateCategoryPanel")->FindResource("selectbutton"))));
-            ASSERT_TRUE(gui::WaitFor([form] { return form->TabControl->ItemIndex() == 5; }, 2000));
-            EXPECT_FALSE(form->OkButton->Enabled());
-            // The about button of the tile opens the about box of its mode.
-            TUnivModuleAboutForm* about = UnivModuleAboutForm;
-            ASSERT_NE(about, nullptr);
-            bool opened = false;
-            gui::When([about] { return about->Modal() && about->Window(); }, [&] {
-                opened = true;
-                EXPECT_EQ(about->Title1Label->Text(), "Spring state");
-                about->CancelButtonClick(nullptr);
-            });
-            ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(form->Tile("Ss7ConfigPanel")->FindResource("aboutbutton"))));
-            ASSERT_TRUE(gui::WaitFor([&] { return opened && !about->Modal(); }, 5000));
-            ASSERT_TRUE(click(Radio(form, "Ss7ConfigPanel")));
-            ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
-            EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
-        }();
-        // A step that failed leaves the dialog open: closed here rather than by the watchdog.
-        if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+    WhenShown(form, [&] {
+        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
+            form->Tile("SpringStateCategoryPanel")->FindResource("selectbutton"))));
+        ASSERT_TRUE(gui::WaitFor([form] { return form->TabControl->ItemIndex() == 5; }, 2000));
+        EXPECT_FALSE(form->OkButton->Enabled());
+        // The about button of the tile opens the about box of its mode.
+        TUnivModuleAboutForm* about = UnivModuleAboutForm;
+        ASSERT_NE(about, nullptr);
+        bool opened = false;
+        gui::When([about] { return about->Modal() && about->Window(); }, [&] {
+            opened = true;
+            EXPECT_EQ(about->Title1Label->Text(), "Spring state");
+            about->CancelButtonClick(nullptr);
+        });
+        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(form->Tile("Ss7ConfigPanel")->FindResource("aboutbutton"))));
+        ASSERT_TRUE(gui::WaitFor([&] { return opened && !about->Modal(); }, 5000));
+        ASSERT_TRUE(click(Radio(form, "Ss7ConfigPanel")));
+        ASSERT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
     EXPECT_EQ(form->Execute(0), 7);
 }
@@ -328,10 +311,8 @@ TEST_F(UnivStateModuleConfig, TextsFollowALanguageChangeTitlesStay)
     ASSERT_NE(form, nullptr);
     form->Prepare(4);
     ASSERT_EQ(Caption(form), "Breaker state module configuration");
-    ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT"));
-    TvgMessage notice;
-    notice.Msg = UM_TEXTS_CHANGED;
-    form->Dispatch(notice);
+    ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(PartText(form->Tile("Bs4ConfigPanel"), "text"), "Aperto/\nchiuso/\nscattato");
     EXPECT_EQ(PartText(form->Tile("Bs12ConfigPanel"), "replica"), "REPLICA");
     EXPECT_EQ(form->LedLegendBlinkText->Text(), "Led lampeggiante");
