@@ -172,6 +172,26 @@ function(jek_tests name)
   endif()
 endfunction()
 
+# The test bench's own sources, compiled once for all the test programs that use them: the GUI test
+# driver and private display, the shell fixture and field bench, and the leak suppressions (an object
+# library: nothing calls the sanitizer's hook, so an archive would leave it out).
+function(_jek_support_libraries)
+  if(TARGET jek_gui_support)
+    return()
+  endif()
+  set(support ${PROJECT_SOURCE_DIR}/tests/support)
+  add_library(jek_gui_support STATIC EXCLUDE_FROM_ALL ${support}/GuiDriver.cpp ${support}/VirtualDisplay.cpp
+    ${support}/SceneDriver.cpp)
+  target_include_directories(jek_gui_support PUBLIC ${support})
+  target_link_libraries(jek_gui_support PUBLIC vg_scene vg_controls GTest::gmock GTest::gtest)
+  _jek_test_settings(jek_gui_support)
+  add_library(jek_shell_support STATIC EXCLUDE_FROM_ALL ${support}/ShellFixture.cpp ${support}/FieldBench.cpp)
+  target_include_directories(jek_shell_support PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(jek_shell_support PUBLIC jek_gui_support app_shell fieldsim_lib)
+  _jek_test_settings(jek_shell_support)
+  add_library(jek_leak_suppressions OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
+endfunction()
+
 # jek_screen_tests(<name> [DEPS <targets...>])
 # The pages on screen: one test program of every *Test.cpp in the calling folder with the page
 # bench (test driver, private display, the shell fixture, the field simulator in-process), and one
@@ -182,13 +202,10 @@ function(jek_screen_tests name)
   if(NOT sources)
     return()
   endif()
-  set(support ${PROJECT_SOURCE_DIR}/tests/support)
   _jek_test_program(${name} ${sources})
-  target_sources(${name} PRIVATE ${support}/GuiDriver.cpp ${support}/VirtualDisplay.cpp
-    ${support}/SceneDriver.cpp ${support}/ShellFixture.cpp ${support}/FieldBench.cpp
-    ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
-  target_include_directories(${name} PRIVATE ${support} ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} app_shell fieldsim_lib PkgConfig::MINIZIP
+  _jek_support_libraries()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} jek_shell_support jek_leak_suppressions PkgConfig::MINIZIP
     GTest::gmock GTest::gtest_main)
   _jek_test_settings(${name})
   add_dependencies(${name} resource_bundle language_files form_files)
