@@ -9,6 +9,7 @@
 #include "EventLoop.h"
 #include "LiveValueText.h"
 #include "MainForm.h"
+#include "NumberLocale.h"
 #include "Module.h"
 #include "ModuleSets.h"
 #include "PageTables.h"
@@ -364,7 +365,8 @@ void TViewForm::BreakerCommandButtonsClick(TPersistent* Sender)
     const char* name = Sender == BreakerCommandOpenButton ? "Open" : Sender == BreakerCommandCloseButton ? "Close" : nullptr;
     TVariable* v = name ? set->FindVariable(name) : nullptr;
     if (!v) return;
-    const bool value = set->HasFunction(0, 0x1) ? true : !v->AsBool();
+    // The stored value through one snapshot: the loop writes it meanwhile.
+    const bool value = set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
     // A failed write is not reported: the next refresh shows what the field holds.
     BusyWait(this, [v, value] { return v->WriteBool(value); });
 }
@@ -379,7 +381,7 @@ void TViewForm::CommandCheckBoxesClick(TPersistent* Sender)
                                                            : nullptr;
     TVariable* v = name ? set->FindVariable(name) : nullptr;
     if (!v) return;
-    const bool value = !v->AsBool();
+    const bool value = !StoredBool(*v);
     BusyWait(this, [v, value] { return v->WriteBool(value); });
 }
 
@@ -628,6 +630,7 @@ void TViewForm::BuildHarmonicsCharts()
 void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
 {
     const int64_t now = DefaultClock().MonotonicMs();
+    const std::string separator = UserDecimalSeparator();
     for (int c = 0; c < 3; ++c) {
         const THarmonicsChart& chart = kHarmonicsCharts[c];
         auto& bars = HarmonicsBars[c];
@@ -651,13 +654,17 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 TvgProgressBar* bar = bars[b];
                 const int rank = HarmonicsRank(k);
                 const TVariable* v = Set.FindVariable(HarmonicsVariableName(chart.Phases[p], rank));
-                const auto value = LiveFloat(v);
+                // The value and its hint from one look.
+                const TVariableSnapshot snapshot = v ? v->Snapshot() : TVariableSnapshot{};
+                const auto value = v ? LiveFloat(snapshot, v->ValueType()) : std::nullopt;
                 const bool shown = value && !scan.Invalid;
                 // Only what changed is set.
                 const float max = static_cast<float>(scale);
                 const float newValue = shown ? static_cast<float>(std::min(*value, scale)) : 0.0f;
                 const std::string hint =
-                    shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p], LiveValueText(v, "%")}) : std::string();
+                    shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p],
+                                                      LiveValueText(snapshot, *v->Descriptor, "%", NotAvailableText, separator)})
+                          : std::string();
                 const bool changed = bar->Max() != max || bar->Value() != newValue;
                 if (bar->Max() != max) bar->SetMax(max);
                 if (bar->Value() != newValue) bar->SetValue(newValue);
