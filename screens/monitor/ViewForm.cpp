@@ -665,15 +665,16 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                     shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p],
                                                       LiveValueText(snapshot, *v->Descriptor, "%", NotAvailableText, separator)})
                           : std::string();
-                const bool changed = bar->Max() != max || bar->Value() != newValue;
-                if (bar->Max() != max) bar->SetMax(max);
-                if (bar->Value() != newValue) bar->SetValue(newValue);
+                const bool maxChanged = bar->Max() != max, valueChanged = bar->Value() != newValue;
+                if (maxChanged) bar->SetMax(max);
+                // A new value realigns the bar itself; a new scale alone needs it asked for.
+                if (valueChanged)
+                    bar->SetValue(newValue);
+                else if (maxChanged)
+                    bar->Realign();
                 if (bar->Hint() != hint) bar->SetHint(hint);
                 if (bar == HoveredBar) hovered = shown ? 1 : 0;
-                if (changed) {
-                    bar->Realign();
-                    anyChanged = true;
-                }
+                anyChanged = anyChanged || maxChanged || valueChanged;
             }
         if (scene) scene->SetDisableUpdate(wasDisabled);
         if (anyChanged && panel) panel->Repaint();

@@ -33,6 +33,7 @@
 #include "vg_indicators.h"
 #include "vg_lists.h"
 #include "vg_resources.h"
+#include "vg_scrollbox.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
@@ -601,6 +602,30 @@ TEST_F(ViewPage, ADecimalCommaLocaleShowsCommas)
     Put(*meter, "H I1 r3", 12.5);
     Refresh();
     EXPECT_NE(page->HarmonicsBars[2][0]->Hint().find("12,5"), std::string::npos) << page->HarmonicsBars[2][0]->Hint();
+}
+
+// The set list keeps small bars of its own style, shown whether or not the rows overflow: the
+// vertical one enabled once they do, its thumb the visible share of the list.
+TEST_F(ViewPage, TheSetListShowsSmallScrollBars)
+{
+    Add(10, "Breaker", {1010, 31});
+    Open();
+    TvgScrollBar* v = page->ListBox->VScrollBar();
+    TvgScrollBar* h = page->ListBox->HScrollBar();
+    ASSERT_NE(v, nullptr) << "the list's style has no small scroll bars";
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(v->ResourceName(), "vsmallscrollbar");
+    EXPECT_TRUE(v->Visible());
+    EXPECT_TRUE(h->Visible());
+    EXPECT_FALSE(v->Enabled()) << "one row fits";
+    EXPECT_LE(v->Width(), 8);
+    for (int i = 0; i < 6; ++i) Add(static_cast<uint8_t>(20 + i), "Set " + std::to_string(i), {35});
+    page->FilterComboBox->SetItemIndex(1);
+    page->FilterComboBox->SetItemIndex(0);
+    ASSERT_EQ(page->ListBox->Count(), 7);
+    EXPECT_TRUE(v->Visible());
+    EXPECT_TRUE(v->Enabled()) << "seven rows of 78 overflow a list 394 high";
+    EXPECT_FALSE(h->Enabled());
 }
 
 // One look per value in the harmonics scan: a value read before the read flags were cleared (valid,
