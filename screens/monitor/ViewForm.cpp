@@ -269,23 +269,7 @@ TvgListBoxItem* TViewForm::AddSetItem(TModuleSet* Set, TvgListBoxItem* Row)
         part("linked", Set->HasLinks());
     }
     UpdateSetItem(Row);
-    // Before the first row of the same or a higher address: the list stays sorted by address.
-    int index = 0;
-    bool passed = false;
-    for (int i = 0; i < ListBox->Count(); ++i) {
-        auto* other = ListBox->ItemByIndex(i);
-        if (other == Row) {
-            passed = true;
-            ++index;
-            continue;
-        }
-        const TModuleSet* o = TagSet(other);
-        if (o && CompareModuleSets(Set, o) <= 0) break;
-        ++index;
-    }
-    if (passed) --index;
-    index = std::min(index, ListBox->Count() - 1);
-    if (index >= 0) Row->SetIndex(index);
+    PlaceSetRow(*ListBox, *Row, *Set);
     return Row;
 }
 
@@ -293,15 +277,7 @@ void TViewForm::UpdateSetItem(TvgListBoxItem* Row)
 {
     TModuleSet* set = TagSet(Row);
     if (!set) return;
-    ShowCommStatus(*Row, set->CommStatus());
-    const TBreakerIcon icon = SetBreakerIcon(*set);
-    if (auto* breaker = dynamic_cast<TvgVisualObject*>(Row->FindBinding("breakerstate"))) {
-        breaker->SetVisible(!icon.Style.empty());
-        if (auto* c = dynamic_cast<TvgControl*>(breaker); c && !icon.Style.empty() && c->Resource() != icon.Style)
-            c->SetResource(icon.Style);
-        breaker->SetHint(icon.Hint);
-        breaker->SetShowHint(!icon.Hint.empty());
-    }
+    ShowSetRowIcons(*Row, *set);
     if (UpdateTimer->Interval() < 2 && Row->IsSelected())
         if (TvgObject* functions = Row->FindBinding("functions")) functions->StartTriggerAnimation(Row, "IsSelected");
 }
@@ -850,10 +826,15 @@ void TViewForm::UpdateCurrentGauges(TModuleSet& Set)
 
 // ---- texts
 
+void TViewForm::Dispatch(TvgMessage& Message)
+{
+    if (Message.Msg == UM_TEXTS_CHANGED) NotAvailableText = TextHandler.GetText("Common", "MeasureNotAvailable", "-");
+    TPageForm::Dispatch(Message);
+}
+
 void TViewForm::ApplyPageTexts()
 {
-    // The frame has written its own texts; the program-wide not-available text comes first.
-    NotAvailableText = TextHandler.GetText("Common", "MeasureNotAvailable", "-");
+    // The texts kept for the run are looked up again in the new language.
     FAlarmTexts.clear();
     FTripTypeTexts.clear();
     auto set = [this](const char* name, const char* section, const char* key, const char* def) {

@@ -628,6 +628,32 @@ TEST_F(ViewPage, TheSetListShowsSmallScrollBars)
     EXPECT_FALSE(h->Enabled());
 }
 
+// Rows in address order whatever the project's order; a row placed again after its set moved to
+// another address goes to its new place.
+TEST_F(ViewPage, RowsStayInAddressOrder)
+{
+    Add(5, "Five", {35});
+    TModuleSet* two = Add(2, "Two", {35});
+    Add(9, "Nine", {35});
+    Open();
+    auto rows = [this] {
+        std::string out;
+        for (int i = 0; i < page->ListBox->Count(); ++i) out += TagSet(page->ListBox->ItemByIndex(i))->Name + " ";
+        return out;
+    };
+    EXPECT_EQ(rows(), "Two Five Nine ");
+    auto* row = dynamic_cast<TvgListBoxItem*>(page->ListBox->ItemByIndex(0));
+    two->Address = 7;
+    page->AddSetItem(two, row);
+    EXPECT_EQ(rows(), "Five Two Nine ");
+    two->Address = 12;
+    page->AddSetItem(two, row);
+    EXPECT_EQ(rows(), "Five Nine Two ");
+    two->Address = 1;
+    page->AddSetItem(two, row);
+    EXPECT_EQ(rows(), "Two Five Nine ");
+}
+
 // One look per value in the harmonics scan: a value read before the read flags were cleared (valid,
 // status 0) still counts for the maximum, then ends the scan.
 TEST_F(ViewPage, TheHarmonicsScanCountsTheValueThatEndsIt)
