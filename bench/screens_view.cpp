@@ -52,7 +52,8 @@ TModuleSet* AddSet(uint8_t address, const std::string& name, std::initializer_li
     return added;
 }
 
-// Every variable of the set read, its value moved a little at each call.
+// Every variable of the set read, its value moved by one at each call, as measures move within a
+// second; flags stay true (states change seldom), so the state leaves set only what moved.
 void MoveValues(TModuleSet& set, int step)
 {
     for (const auto& m : set.Modules)
