@@ -455,6 +455,42 @@ TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
     }
 }
 
+// The Regulation cells from the computed thresholds, and a measure table: a variable the module has
+// shows its value, one it lacks the not-available text.
+TEST_F(ViewPage, RegulationCellsAndMeasureTables)
+{
+    TModuleSet* breaker = Add(10, "Breaker", {1011});
+    TModuleSet* meter = Add(11, "Meter", {35});
+    Open();
+    Click(page->ProtectionTabItem);
+    Click(page->ProtectionRegulationTabItem);
+    const std::pair<const char*, double> inputs[] = {
+        {"Inom", 400},      {"*OvLoad Th", 90}, {"*OvLoad T", 200}, {"OvLoad Opt", 0}, {"*DShCi Th", 300},
+        {"*DShCi T", 50},   {"DShCi Opt", 0},   {"*NePr Th", 50},   {"NePr Opt", 0},
+    };
+    for (const auto& [name, value] : inputs) Put(*breaker, name, value);
+    Refresh();
+    EXPECT_EQ(Text("OverloadThresholdLabel"), "360.00 A");
+    EXPECT_EQ(Text("OverloadTimeLabel"), "200 ms");
+    EXPECT_EQ(Text("DShortCircuitThresholdLabel"), "1080.00 A");
+    EXPECT_EQ(Text("NeutralProtectionOLThresholdLabel"), "180.00 A");
+    EXPECT_EQ(Text("NeutralProtectionSCThresholdLabel"), "540.00 A");
+    Put(*breaker, "OvLoad Opt", 1);  // overload off: its cells "-", Isd from In
+    Refresh();
+    EXPECT_EQ(Text("OverloadThresholdLabel"), "-");
+    EXPECT_EQ(Text("OverloadTimeLabel"), "-");
+    EXPECT_EQ(Text("DShortCircuitThresholdLabel"), "1200.00 A");
+
+    Select("Meter");
+    Click(page->MeasureEnergyTabItem);
+    Put(*meter, "Ea+", 1234);
+    Put(*meter, "Ea-", kNaN);
+    Refresh();
+    EXPECT_EQ(Text("EapLabel"), "1234");
+    EXPECT_EQ(Text("EamLabel"), "-") << "not read";
+    EXPECT_EQ(Text("EsLabel"), "-") << "the meter has no apparent energy";
+}
+
 // The 5 s rule on the page's own clock: the scale grows at once and shrinks only at the first
 // refresh more than 5000 ms after its last change.
 TEST_F(ViewPage, HarmonicsScaleShrinksOnlyAfterFiveSeconds)
