@@ -476,17 +476,35 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     SelectSet("Breaker");
     ClickLeaf(kLeaves[10]);
     ASSERT_TRUE(gui::WaitFor([&] { return Text("TemperatureLabel") != "-" && Text("StateLabel") != "-"; }, 10000));
-    gui::WaitFor([] { return false; }, 1500);
+    // Before a picture, a cell of the leaf that the field fills (no assertion: the picture shows it).
+    auto filled = [&](const char* label) { gui::WaitFor([&] { return Text(label) != "-"; }, 5000); };
+    auto partShown = [&](const char* control, const char* part, bool byBinding) {
+        gui::WaitFor([&] {
+            auto* c = gui::Find<TvgControl>(Scene(), control);
+            auto* o = c ? dynamic_cast<TvgVisualObject*>(byBinding ? c->FindBinding(part) : c->FindResource(part)) : nullptr;
+            return o && o->Visible();
+        }, 5000);
+    };
+    partShown("I3GaugePanel", "text", false);
     Picture("held-protection-state-gauges");
-    for (int i : {11, 12, 13}) {
-        ClickLeaf(kLeaves[i]);
-        gui::WaitFor([] { return false; }, 1200);
-        Picture(std::string("held-") + kLeaves[i].leaf);
-    }
+    ClickLeaf(kLeaves[11]);
+    filled("OverloadThresholdLabel");
+    Picture(std::string("held-") + kLeaves[11].leaf);
+    ClickLeaf(kLeaves[12]);
+    partShown("OverloadAlarmLabel", "ledoff", true);
+    Picture(std::string("held-") + kLeaves[12].leaf);
+    ClickLeaf(kLeaves[13]);
+    filled("OverloadTripsLabel");
+    Picture(std::string("held-") + kLeaves[13].leaf);
     SelectSet("Meter");
-    for (int i : {4, 5, 6, 7, 8}) {
+    const std::pair<int, const char*> measures[] = {
+        {4, "EapLabel"}, {5, "PInstLabel"}, {6, "I1InstLabel"}, {7, "ThdI1InstLabel"}, {8, nullptr}};
+    for (const auto& [i, label] : measures) {
         ClickLeaf(kLeaves[i]);
-        gui::WaitFor([] { return false; }, 1500);
+        if (label)
+            filled(label);
+        else
+            gui::WaitFor([&] { return !gui::IsShown(*gui::FindObject(Scene(), "IChartNaLabel")); }, 5000);
         Picture(std::string("held-") + kLeaves[i].leaf);
     }
     // Rest on the last bar of the current chart: the callout stands above it, its pointer at the right.
@@ -523,10 +541,10 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     EXPECT_EQ(Text("En3Label"), "2147483649.00 Wh");
     Picture("held-pulse-energy");
     SelectSet("Contactor");
-    gui::WaitFor([] { return false; }, 1500);
+    filled("ContactorState1ValueLabel");
     Picture("held-contactor");
     SelectSet("Generic");
-    gui::WaitFor([] { return false; }, 1500);
+    filled("GenericState1ValueLabel");
     Picture("held-generic");
     // Draw-out and spring: the Position leaf alone, both tables, the later true input winning.
     SelectSet("Position");
