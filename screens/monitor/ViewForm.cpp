@@ -629,7 +629,8 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
             for (int p = 0; p < chart.BarsPerRank && b < bars.size(); ++p, ++b) {
                 TvgProgressBar* bar = bars[b];
                 const int rank = HarmonicsRank(k);
-                const TVariable* v = Set.FindVariable(HarmonicsVariableName(chart.Phases[p], rank));
+                // An invalid chart shows no values: its variables are not needed.
+                const TVariable* v = !scan.Invalid && b < scan.Variables.size() ? scan.Variables[b] : nullptr;
                 // The value and its hint from one look.
                 const TVariableSnapshot snapshot = v ? v->Snapshot() : TVariableSnapshot{};
                 const auto value = v ? LiveFloat(snapshot, v->ValueType()) : std::nullopt;

@@ -21,6 +21,7 @@ THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart
     for (int k = 0; k < kHarmonicsRanks && !scan.Invalid; ++k) {
         for (int p = 0; p < Chart.BarsPerRank && !scan.Invalid; ++p) {
             const TVariable* v = Set.FindVariable(HarmonicsVariableName(Chart.Phases[p], HarmonicsRank(k)));
+            scan.Variables.push_back(v);
             if (!v) continue;
             // One look: the value counts when available, and a read that did not succeed (or none
             // yet) ends the scan after it.
