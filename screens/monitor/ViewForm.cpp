@@ -9,6 +9,7 @@
 #include "EventLoop.h"
 #include "LiveValueText.h"
 #include "MainForm.h"
+#include "NumberLocale.h"
 #include "Module.h"
 #include "ModuleSets.h"
 #include "PageTables.h"
@@ -268,23 +269,7 @@ TvgListBoxItem* TViewForm::AddSetItem(TModuleSet* Set, TvgListBoxItem* Row)
         part("linked", Set->HasLinks());
     }
     UpdateSetItem(Row);
-    // Before the first row of the same or a higher address: the list stays sorted by address.
-    int index = 0;
-    bool passed = false;
-    for (int i = 0; i < ListBox->Count(); ++i) {
-        auto* other = ListBox->ItemByIndex(i);
-        if (other == Row) {
-            passed = true;
-            ++index;
-            continue;
-        }
-        const TModuleSet* o = TagSet(other);
-        if (o && CompareModuleSets(Set, o) <= 0) break;
-        ++index;
-    }
-    if (passed) --index;
-    index = std::min(index, ListBox->Count() - 1);
-    if (index >= 0) Row->SetIndex(index);
+    PlaceSetRow(*ListBox, *Row, *Set);
     return Row;
 }
 
@@ -292,15 +277,7 @@ void TViewForm::UpdateSetItem(TvgListBoxItem* Row)
 {
     TModuleSet* set = TagSet(Row);
     if (!set) return;
-    ShowCommStatus(*Row, set->CommStatus());
-    const TBreakerIcon icon = SetBreakerIcon(*set);
-    if (auto* breaker = dynamic_cast<TvgVisualObject*>(Row->FindBinding("breakerstate"))) {
-        breaker->SetVisible(!icon.Style.empty());
-        if (auto* c = dynamic_cast<TvgControl*>(breaker); c && !icon.Style.empty() && c->Resource() != icon.Style)
-            c->SetResource(icon.Style);
-        breaker->SetHint(icon.Hint);
-        breaker->SetShowHint(!icon.Hint.empty());
-    }
+    ShowSetRowIcons(*Row, *set);
     if (UpdateTimer->Interval() < 2 && Row->IsSelected())
         if (TvgObject* functions = Row->FindBinding("functions")) functions->StartTriggerAnimation(Row, "IsSelected");
 }
@@ -364,7 +341,8 @@ void TViewForm::BreakerCommandButtonsClick(TPersistent* Sender)
     const char* name = Sender == BreakerCommandOpenButton ? "Open" : Sender == BreakerCommandCloseButton ? "Close" : nullptr;
     TVariable* v = name ? set->FindVariable(name) : nullptr;
     if (!v) return;
-    const bool value = set->HasFunction(0, 0x1) ? true : !v->AsBool();
+    // The stored value through one snapshot: the loop writes it meanwhile.
+    const bool value = set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
     // A failed write is not reported: the next refresh shows what the field holds.
     BusyWait(this, [v, value] { return v->WriteBool(value); });
 }
@@ -379,7 +357,7 @@ void TViewForm::CommandCheckBoxesClick(TPersistent* Sender)
                                                            : nullptr;
     TVariable* v = name ? set->FindVariable(name) : nullptr;
     if (!v) return;
-    const bool value = !v->AsBool();
+    const bool value = !StoredBool(*v);
     BusyWait(this, [v, value] { return v->WriteBool(value); });
 }
 
@@ -628,6 +606,7 @@ void TViewForm::BuildHarmonicsCharts()
 void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
 {
     const int64_t now = DefaultClock().MonotonicMs();
+    const std::string separator = UserDecimalSeparator();
     for (int c = 0; c < 3; ++c) {
         const THarmonicsChart& chart = kHarmonicsCharts[c];
         auto& bars = HarmonicsBars[c];
@@ -650,23 +629,29 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
             for (int p = 0; p < chart.BarsPerRank && b < bars.size(); ++p, ++b) {
                 TvgProgressBar* bar = bars[b];
                 const int rank = HarmonicsRank(k);
-                const TVariable* v = Set.FindVariable(HarmonicsVariableName(chart.Phases[p], rank));
-                const auto value = LiveFloat(v);
+                // An invalid chart shows no values: its variables are not needed.
+                const TVariable* v = !scan.Invalid && b < scan.Variables.size() ? scan.Variables[b] : nullptr;
+                // The value and its hint from one look.
+                const TVariableSnapshot snapshot = v ? v->Snapshot() : TVariableSnapshot{};
+                const auto value = v ? LiveFloat(snapshot, v->ValueType()) : std::nullopt;
                 const bool shown = value && !scan.Invalid;
                 // Only what changed is set.
                 const float max = static_cast<float>(scale);
                 const float newValue = shown ? static_cast<float>(std::min(*value, scale)) : 0.0f;
                 const std::string hint =
-                    shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p], LiveValueText(v, "%")}) : std::string();
-                const bool changed = bar->Max() != max || bar->Value() != newValue;
-                if (bar->Max() != max) bar->SetMax(max);
-                if (bar->Value() != newValue) bar->SetValue(newValue);
+                    shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p],
+                                                      LiveValueText(snapshot, *v->Descriptor, "%", NotAvailableText, separator)})
+                          : std::string();
+                const bool maxChanged = bar->Max() != max, valueChanged = bar->Value() != newValue;
+                if (maxChanged) bar->SetMax(max);
+                // A new value realigns the bar itself; a new scale alone needs it asked for.
+                if (valueChanged)
+                    bar->SetValue(newValue);
+                else if (maxChanged)
+                    bar->Realign();
                 if (bar->Hint() != hint) bar->SetHint(hint);
                 if (bar == HoveredBar) hovered = shown ? 1 : 0;
-                if (changed) {
-                    bar->Realign();
-                    anyChanged = true;
-                }
+                anyChanged = anyChanged || maxChanged || valueChanged;
             }
         if (scene) scene->SetDisableUpdate(wasDisabled);
         if (anyChanged && panel) panel->Repaint();
@@ -842,10 +827,15 @@ void TViewForm::UpdateCurrentGauges(TModuleSet& Set)
 
 // ---- texts
 
+void TViewForm::Dispatch(TvgMessage& Message)
+{
+    if (Message.Msg == UM_TEXTS_CHANGED) NotAvailableText = TextHandler.GetText("Common", "MeasureNotAvailable", "-");
+    TPageForm::Dispatch(Message);
+}
+
 void TViewForm::ApplyPageTexts()
 {
-    // The frame has written its own texts; the program-wide not-available text comes first.
-    NotAvailableText = TextHandler.GetText("Common", "MeasureNotAvailable", "-");
+    // The texts kept for the run are looked up again in the new language.
     FAlarmTexts.clear();
     FTripTypeTexts.clear();
     auto set = [this](const char* name, const char* section, const char* key, const char* def) {

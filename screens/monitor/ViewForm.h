@@ -35,6 +35,8 @@ public:
     // Fills the filter, lists the sets with the first selected and starts the live loop (read-once
     // off, read flags cleared); the caller then shows the page.
     void ShowView();
+    // The program-wide not-available text is renewed before the texts of the frame and the page.
+    void Dispatch(TvgMessage& Message) override;
 
     TvgPathButton* GridViewButton = nullptr;
     TvgLabel* LeftTitleLabel = nullptr;

@@ -145,23 +145,7 @@ TvgListBoxItem* TViewGridForm::AddSetItem(TModuleSet* Set, TvgListBoxItem* Tile)
             functions->SetWidth(30.0f * count);
     }
     UpdateSetItem(Tile);
-    // Before the first tile of the same or a higher address: the grid stays sorted by address.
-    int index = 0;
-    bool passed = false;
-    for (int i = 0; i < GridBox->Count(); ++i) {
-        auto* other = GridBox->ItemByIndex(i);
-        if (other == Tile) {
-            passed = true;
-            ++index;
-            continue;
-        }
-        const TModuleSet* o = TagSet(other);
-        if (o && CompareModuleSets(Set, o) <= 0) break;
-        ++index;
-    }
-    if (passed) --index;
-    index = std::min(index, GridBox->Count() - 1);
-    if (index >= 0) Tile->SetIndex(index);
+    PlaceSetRow(*GridBox, *Tile, *Set);
     return Tile;
 }
 
@@ -169,15 +153,7 @@ void TViewGridForm::UpdateSetItem(TvgListBoxItem* Tile)
 {
     TModuleSet* set = TagSet(Tile);
     if (!set) return;
-    ShowCommStatus(*Tile, set->CommStatus());
-    const TBreakerIcon icon = SetBreakerIcon(*set);
-    if (auto* breaker = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("breakerstate"))) {
-        breaker->SetVisible(!icon.Style.empty());
-        if (auto* c = dynamic_cast<TvgControl*>(breaker); c && !icon.Style.empty() && c->Resource() != icon.Style)
-            c->SetResource(icon.Style);
-        breaker->SetHint(icon.Hint);
-        breaker->SetShowHint(!icon.Hint.empty());
-    }
+    ShowSetRowIcons(*Tile, *set);
 }
 
 TModuleSet* TViewGridForm::SelectedSet() const { return GridBox ? TagSet(GridBox->Selected()) : nullptr; }

@@ -21,16 +21,16 @@ THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart
     for (int k = 0; k < kHarmonicsRanks && !scan.Invalid; ++k) {
         for (int p = 0; p < Chart.BarsPerRank && !scan.Invalid; ++p) {
             const TVariable* v = Set.FindVariable(HarmonicsVariableName(Chart.Phases[p], HarmonicsRank(k)));
+            scan.Variables.push_back(v);
             if (!v) continue;
+            // One look: the value counts when available, and a read that did not succeed (or none
+            // yet) ends the scan after it.
             const auto snapshot = v->Snapshot();
-            if (snapshot.ReadStatus != 1) {
-                scan.Invalid = true;
-                break;
-            }
-            if (const auto value = LiveFloat(v)) {
+            if (const auto value = LiveFloat(snapshot, v->ValueType())) {
                 ++scan.Count;
                 if (*value > scan.Max) scan.Max = *value;
             }
+            if (snapshot.ReadStatus != 1) scan.Invalid = true;
         }
     }
     if (scan.Max < 1) scan.Max = 1;

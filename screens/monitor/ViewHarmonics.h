@@ -3,6 +3,7 @@
 // rescaling of its vertical axis (at once upwards, after 5 s of smaller values downwards).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TModuleSet;
 class TVariable;
@@ -27,6 +28,9 @@ struct THarmonicsScan {
     bool Invalid = false;
     int Count = 0;
     double Max = 0;  // at least 1
+    // The variables looked at, in bar order (none for a rank or phase the set lacks); all of the
+    // chart's when the scan is valid, so the refresh does not look them up again.
+    std::vector<const TVariable*> Variables;
 };
 THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart);
 

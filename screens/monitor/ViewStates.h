@@ -50,6 +50,14 @@ TBreakerIcon SetBreakerIcon(const TModuleSet& Set);
 // The icon style of a breaker index (-1: "PanelTransparentStyle").
 const char* BreakerIconStyle(int Index);
 
+// A set's row on the live view or tile on the grid view (ViewSetRows.cpp): its communication and
+// breaker icons (the "commstatus" and "breakerstate" parts) from the set's variables, and its place
+// in the list, before the first other row of the same or a higher address, so the list stays sorted.
+class TvgListBox;
+class TvgListBoxItem;
+void ShowSetRowIcons(TvgListBoxItem& Row, const TModuleSet& Set);
+void PlaceSetRow(TvgListBox& List, TvgListBoxItem& Row, const TModuleSet& Set);
+
 // The live view's filter items: text (section "View") and filter bits, by index.
 struct TViewFilter {
     const char* Key;

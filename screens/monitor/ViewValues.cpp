@@ -68,6 +68,14 @@ std::optional<bool> LiveBool(const TVariable* Variable)
     return *v != 0.0;
 }
 
+std::optional<double> LiveFloat(const TVariableSnapshot& Snapshot, int32_t ValueType)
+{
+    if (!LiveAvailable(Snapshot)) return std::nullopt;
+    return SnapshotFloat(Snapshot, ValueType);
+}
+
+bool StoredBool(const TVariable& Variable) { return SnapshotFloat(Variable.Snapshot(), Variable.ValueType()) != 0.0; }
+
 std::optional<double> LiveFloat(const TModuleSet& Set, std::string_view Name) { return LiveFloat(Set.FindVariable(Name)); }
 std::optional<uint32_t> LiveUInt(const TModuleSet& Set, std::string_view Name) { return LiveUInt(Set.FindVariable(Name)); }
 std::optional<bool> LiveBool(const TModuleSet& Set, std::string_view Name) { return LiveBool(Set.FindVariable(Name)); }

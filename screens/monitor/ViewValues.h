@@ -21,6 +21,10 @@ std::optional<bool> LiveBool(const TVariable* Variable);
 std::optional<double> LiveFloat(const TModuleSet& Set, std::string_view Name);
 std::optional<uint32_t> LiveUInt(const TModuleSet& Set, std::string_view Name);
 std::optional<bool> LiveBool(const TModuleSet& Set, std::string_view Name);
+// The value of a snapshot already taken, when available: a value and its read status from one look.
+std::optional<double> LiveFloat(const TVariableSnapshot& Snapshot, int32_t ValueType);
+// The stored value's truth, available or not, from one snapshot (a command negates it).
+bool StoredBool(const TVariable& Variable);
 
 // Display values the pages compute: written under the module's value lock, on the GUI thread only.
 void StoreFloat(TVariable& Variable, double Value);

@@ -204,6 +204,21 @@ protected:
                     if (m->FastPollMask.load() != 0) return false;
         return true;
     }
+    // Waits until the simulator was asked for the block at that slave.
+    static bool AskedFor(FieldBench& bench, uint8_t slave, uint16_t block, int64_t boundMs = 10000)
+    {
+        return gui::WaitFor([&] {
+            for (const auto& [function, start, count] : liveloop::BlockReads(bench.Simulator().Log(), slave))
+                if (start == block) return true;
+            return false;
+        }, boundMs);
+    }
+    static TModuleSet* SetNamed(const std::string& name)
+    {
+        for (const auto& s : ModuleSets.Sets)
+            if (s->Name == name) return s.get();
+        return nullptr;
+    }
     static std::string RowStyle(int row, const char* part)
     {
         auto* item = ViewForm->ListBox->ItemByIndex(row);
@@ -385,6 +400,9 @@ TEST_F(ViewLive, ReturningFromAnotherPageSetsTheLeafsMaskAgain)
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Meter") == 0x10; })) << MaskOf("Meter");
     EXPECT_TRUE(OthersAtZero("Meter"));
     EXPECT_TRUE(ViewForm->UpdateTimer->Enabled());
+    // The field is asked for the harmonics again.
+    bench.Simulator().ClearLog();
+    EXPECT_TRUE(AskedFor(bench, 11, 0x507B));
 }
 
 TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
@@ -398,6 +416,17 @@ TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
     bench.Silence();
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(1, "commstatus") == "IconCommunicationKo"; }, 15000));
     EXPECT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") == "-"; }, 15000)) << Text("PInstLabel");
+    // The model keeps the value valid after the failed read; its read status makes it "-".
+    const auto p = SetNamed("Meter")->FindVariable("P")->Snapshot();
+    EXPECT_TRUE(p.Valid);
+    EXPECT_EQ(p.ReadStatus, 2);
+    // The loop goes on asking the silent module.
+    bench.Simulator().ClearLog();
+    EXPECT_TRUE(gui::WaitFor([&] {
+        for (const auto& r : bench.Simulator().Log())
+            if (r.slave == 11) return true;
+        return false;
+    }, 10000)) << "no probe of the silent module";
     Picture("silent-field");
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
@@ -417,6 +446,8 @@ TEST_F(ViewLive, APortVanishingDuringACommandKeepsThePage)
     ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandOpenButton"));
     // The write gives up within its bound; the page stays and keeps refreshing.
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.PendingWrite.load(); }, 30000));
+    const auto open = SetNamed("Breaker")->FindVariable("Open")->Snapshot();
+    EXPECT_EQ(open.WriteStatus, 2) << "the write failed, result " << open.WriteResult;
     EXPECT_EQ(MainForm->CurrentPage, ViewForm);
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
@@ -445,24 +476,46 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     SelectSet("Breaker");
     ClickLeaf(kLeaves[10]);
     ASSERT_TRUE(gui::WaitFor([&] { return Text("TemperatureLabel") != "-" && Text("StateLabel") != "-"; }, 10000));
-    gui::WaitFor([] { return false; }, 1500);
+    // Before a picture, a cell of the leaf that the field fills (no assertion: the picture shows it).
+    auto filled = [&](const char* label) { gui::WaitFor([&] { return Text(label) != "-"; }, 5000); };
+    auto partShown = [&](const char* control, const char* part, bool byBinding) {
+        gui::WaitFor([&] {
+            auto* c = gui::Find<TvgControl>(Scene(), control);
+            auto* o = c ? dynamic_cast<TvgVisualObject*>(byBinding ? c->FindBinding(part) : c->FindResource(part)) : nullptr;
+            return o && o->Visible();
+        }, 5000);
+    };
+    partShown("I3GaugePanel", "text", false);
     Picture("held-protection-state-gauges");
-    for (int i : {11, 12, 13}) {
-        ClickLeaf(kLeaves[i]);
-        gui::WaitFor([] { return false; }, 1200);
-        Picture(std::string("held-") + kLeaves[i].leaf);
-    }
+    ClickLeaf(kLeaves[11]);
+    filled("OverloadThresholdLabel");
+    Picture(std::string("held-") + kLeaves[11].leaf);
+    ClickLeaf(kLeaves[12]);
+    partShown("OverloadAlarmLabel", "ledoff", true);
+    Picture(std::string("held-") + kLeaves[12].leaf);
+    ClickLeaf(kLeaves[13]);
+    filled("OverloadTripsLabel");
+    Picture(std::string("held-") + kLeaves[13].leaf);
     SelectSet("Meter");
-    for (int i : {4, 5, 6, 7, 8}) {
+    const std::pair<int, const char*> measures[] = {
+        {4, "EapLabel"}, {5, "PInstLabel"}, {6, "I1InstLabel"}, {7, "ThdI1InstLabel"}, {8, nullptr}};
+    for (const auto& [i, label] : measures) {
         ClickLeaf(kLeaves[i]);
-        gui::WaitFor([] { return false; }, 1500);
+        if (label)
+            filled(label);
+        else
+            gui::WaitFor([&] { return !gui::IsShown(*gui::FindObject(Scene(), "IChartNaLabel")); }, 5000);
         Picture(std::string("held-") + kLeaves[i].leaf);
     }
     // Rest on the last bar of the current chart: the callout stands above it, its pointer at the right.
     auto& bars = ViewForm->HarmonicsBars[2];
     ASSERT_FALSE(bars.empty());
+    // The 500 ms rest is tested on the fake timer queue (ViewPage); here the deadline is met at once.
     ViewForm->HarmonicsBarMouseEnter(bars[1]);
-    ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ChartCalloutPanel->Visible(); }, 3000));
+    EXPECT_TRUE(ViewForm->ChartCalloutTimer->Armed());
+    EXPECT_FALSE(ViewForm->ChartCalloutPanel->Visible());
+    ViewForm->ChartCalloutTimerTimer(ViewForm->ChartCalloutTimer);
+    ASSERT_TRUE(ViewForm->ChartCalloutPanel->Visible());
     EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), 10);
     Picture("held-callout-left");
     ViewForm->HarmonicsBarMouseLeave(bars[1]);
@@ -473,7 +526,8 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     ViewForm->UpdateTimer->SetEnabled(false);
     last->SetHint("H25/IN: 1.0 %");
     ViewForm->HarmonicsBarMouseEnter(last);
-    ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ChartCalloutPanel->Visible(); }, 3000));
+    ViewForm->ChartCalloutTimerTimer(ViewForm->ChartCalloutTimer);
+    ASSERT_TRUE(ViewForm->ChartCalloutPanel->Visible());
     EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), -10);
     Picture("held-callout-right");
     ViewForm->HarmonicsBarMouseLeave(last);
@@ -487,10 +541,10 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     EXPECT_EQ(Text("En3Label"), "2147483649.00 Wh");
     Picture("held-pulse-energy");
     SelectSet("Contactor");
-    gui::WaitFor([] { return false; }, 1500);
+    filled("ContactorState1ValueLabel");
     Picture("held-contactor");
     SelectSet("Generic");
-    gui::WaitFor([] { return false; }, 1500);
+    filled("GenericState1ValueLabel");
     Picture("held-generic");
     // Draw-out and spring: the Position leaf alone, both tables, the later true input winning.
     SelectSet("Position");
@@ -559,6 +613,16 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     ViewForm->FilterComboBox->SetItemIndex(0);
     EXPECT_EQ(rows().size(), 5u);
     EXPECT_EQ(ViewForm->ListBox->ItemIndex(), 0);
+    // Opened again with the same filter item: the list is rebuilt and its first row selected.
+    SelectSet("Generic");
+    ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+    EXPECT_EQ(ViewForm->FilterComboBox->ItemIndex(), 0);
+    EXPECT_EQ(rows().size(), 5u);
+    EXPECT_EQ(ViewForm->ListBox->ItemIndex(), 0);
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Breaker") == 0x1 && OthersAtZero("Breaker"); }));
 }
 
 TEST_F(View, AnEmptyListHidesTheTabsAndZeroesEveryMask)
