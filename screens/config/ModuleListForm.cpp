@@ -75,14 +75,19 @@ void SetCheckedQuietly(TvgCheckBox* box, bool checked)
     box->OnChange = saved;
 }
 
-// A clone takes its template's place inside the cell: alignment, size, position and style.
+// A clone takes its template's place inside the cell: alignment, size, position and style. In a
+// cell spanning rows it stays as far from the middle as in its one-row template cell.
 void PlaceLike(TvgControl* clone, TvgControl* t, TvgObject* parent)
 {
     clone->SetParent(parent);
     clone->SetAlign(t->Align());
     clone->SetWidth(t->Width());
     clone->SetHeight(t->Height());
-    clone->SetPosition(t->Position()->GetPoint());
+    TvgPoint at = t->Position()->GetPoint();
+    auto* cell = dynamic_cast<TvgVisualObject*>(parent);
+    auto* templateCell = dynamic_cast<TvgVisualObject*>(t->Parent());
+    if (cell && templateCell) at.Y += (cell->Height() - templateCell->Height()) / 2;
+    clone->SetPosition(at);
     clone->SetResource(t->Resource());
 }
 
