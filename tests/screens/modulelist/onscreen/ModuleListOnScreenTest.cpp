@@ -308,6 +308,36 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     EXPECT_NE(ModuleSets.FindSetByAddress(9), nullptr);
 }
 
+TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_EQ(Page()->TabPrefix, "UsbAddressing");
+    // A new address for a module, and the field falls silent before Continue writes it.
+    ASSERT_NE(SpinOf(1), nullptr);
+    Type(SpinOf(1), "9");
+    bench.Silence();
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 1000);
+    ASSERT_EQ(messages.size(), 1u) << messages[0] << " / " << messages.back();
+    EXPECT_EQ(messages[0].rfind("Unable to assign address to modules.\nError: 0001-", 0), 0u) << messages[0];
+    EXPECT_TRUE(PageShown());
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
+    EXPECT_EQ(Page()->FieldStructure.Entries[1].DesiredGroupAddress, 9) << "the table as the user left it";
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
+}
+
 TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
 {
     FieldBench bench("universal.json");
