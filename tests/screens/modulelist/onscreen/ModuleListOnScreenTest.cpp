@@ -717,6 +717,45 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
     EXPECT_EQ(message, "Unable to read the configuration of " + std::to_string(modules) + " modules.");
 }
 
+TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+
+    // A register write refused at each of its tries: the automatic Continue of online editing fails,
+    // says so, and the menu shows the page with its table instead of leaving the user on the menu.
+    moduleSetsShown = false;
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    fieldsim::FaultRule refuse;
+    refuse.kind = fieldsim::FaultKind::Exception;
+    refuse.function = 16;
+    refuse.value = 4;
+    refuse.times = 3;
+    bench.AddFault(refuse);
+    expectDialog = true;
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    Menu("EditOnlineButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: ", 0), 0u) << messages[0];
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found modules");
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+}
+
 TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
 {
     // Imported in software addressing, then one module is taken out of the field.
