@@ -852,6 +852,12 @@ TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
     vanish.occurrence = 3;
     vanish.times = 0;
     bench.AddFault(vanish);
+    // The second answer comes late, so the wait outlasts the probes' period by far.
+    fieldsim::FaultRule late;
+    late.kind = fieldsim::FaultKind::Late;
+    late.occurrence = 2;
+    late.value = 300;
+    bench.AddFault(late);
     // Probes posted to the loop from another thread run while the read holds the busy wait.
     bool probeRan = false, probeBeforeMessage = false;
     std::jthread prober([&](std::stop_token stop) {
