@@ -842,6 +842,34 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     EXPECT_FALSE(PageShown());
 }
 
+TEST_F(ModuleListPage, AClockThatCannotBeReadFailsTheReadOfAGoodStructure)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    // The Interface refuses its clock registers at every try.
+    fieldsim::FaultRule refuse;
+    refuse.kind = fieldsim::FaultKind::Exception;
+    refuse.slave = 248;
+    refuse.function = 3;
+    refuse.value = 4;
+    refuse.times = 0;
+    bench.AddFault(refuse);
+    expectDialog = true;
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
+    EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos) << message;
+    EXPECT_NE(message.find("Error: 0001-0304."), std::string::npos) << message;
+    // The structure itself was read; the menu stays.
+    EXPECT_EQ(Page()->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_FALSE(PageShown());
+}
+
 TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
 {
     FieldBench bench("small.json");
