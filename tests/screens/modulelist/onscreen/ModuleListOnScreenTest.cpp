@@ -379,6 +379,27 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(gui::TextOf(*name->Parent()), state.DesiredModel->DisplayName());
 
+    // A silent field at Continue: the dip switch is not written, the page says so and stays, and
+    // the project is as it was.
+    bench.Silence();
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 300);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: 0001-", 0), 0u) << messages[0];
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(PageShown());
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
+    bench.Simulator().ClearFaults();
+
     // Continue writes the dip switch: the field module now is a trip state module.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
