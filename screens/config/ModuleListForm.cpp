@@ -55,17 +55,13 @@ TvgVisualObject* Element(TvgControl* control, const char* name)
     return dynamic_cast<TvgVisualObject*>(control->FindResource(name));
 }
 
-// Runs fill on the control's style elements once the style is made: at once when it is, else when the
-// control is first painted (table cells make their styles then, so rows out of view cost nothing).
-// A later fill replaces one still waiting; a new style is filled again.
+// Fills the control's style elements: now when its style is made, and whenever it is made anew - a
+// table cell makes it when first painted, so rows out of view cost nothing. A later fill replaces
+// the earlier one.
 void WhenStyled(TvgControl* control, std::function<void()> fill)
 {
-    if (control->NeedResource()) {
-        control->OnApplyResource = [fill = std::move(fill)](TPersistent*) { fill(); };
-        return;
-    }
-    control->OnApplyResource = nullptr;
-    fill();
+    control->OnApplyResource = [fill](TPersistent*) { fill(); };
+    if (!control->NeedResource()) fill();
 }
 
 // Sets a control's style without making it yet (see WhenStyled).
