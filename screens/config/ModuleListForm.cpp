@@ -542,6 +542,8 @@ void TModuleListForm::AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* C
     auto* t = Find<TvgCheckBox>(Prefix + "FirmwareTemplateCheckBox");
     auto* box = new TvgCheckBox(Cell);
     PlaceLike(box, t, Cell);
+    box->SetText(t->Text());
+    // The cell's firmware list rather than the template's hint: the box covers the cell.
     box->SetHint(Hint);
     box->SetShowHint(true);
     box->Tag = Index;
@@ -725,6 +727,8 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
                 box->SetMin(t->Min());
                 box->SetMax(t->Max());
                 box->SetIncrement(t->Increment());
+                box->SetHint(t->Hint());
+                box->SetShowHint(t->ShowHint());
                 box->SetValue(float(e.GroupAddress));
                 box->Tag = int(i);
                 box->SetVisible(true);
