@@ -18,20 +18,19 @@
 
 #include <time.h>
 
-#include "../tests/fixtures/app/TestFiles.h"
 #include "Config.h"
 #include "FieldSimulator.h"
 #include "FieldStructure.h"
 #include "LineEmulator.h"
 #include "MainForm.h"
 #include "ModuleListForm.h"
+#include "ModuleListShell.h"
 #include "ModuleSets.h"
 #include "PtyServer.h"
 #include "Scenario.h"
 #include "Screens.h"
 #include "SerialPort.h"
 #include "SceneDriver.h"
-#include "ShellFixture.h"
 #include "vg_spinbox.h"
 #include "vg_text_controls.h"
 
@@ -83,28 +82,15 @@ struct Line {
     std::unique_ptr<linesim::LineEmulator> line;
 };
 
-class ModuleListBench : public ShellFixture {
+class ModuleListBench : public ModuleListShell {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
+        ModuleListShell::SetUp();
         if (HasFatalFailure()) return;
-        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
-        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
-                                                       {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
-                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
-        ResetScreenSlots();
-        RegisterModuleListScreen();
-        InstallScreenSlots();
         SetPseudoTerminalsPaced(true);
     }
-    void TearDown() override
-    {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-    }
     int WatchdogSeconds() const override { return 1800; }
-    static TModuleListForm* Page() { return dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList)); }
 };
 
 TEST_F(ModuleListBench, ReadAndTableAgainstTheJobsAlone)
@@ -160,6 +146,16 @@ TEST_F(ModuleListBench, ReadAndTableAgainstTheJobsAlone)
         std::printf("%8d %10.1f %10.1f %8.3f %10.1f %10.1f %10.1f %10.1f %10.1f %6zu %6zu\n", n, jobsMs, pageMs,
                     pageMs / jobsMs, jobsReadMs, pageReadMs, pageShownMs - pageReadMs, pageMs - pageShownMs, paintCpuMs,
                     jobsExchanges, pageExchanges);
+        // Where the page's time goes beyond the read: its firmware check (the version and dip-switch
+        // jobs through the busy wait) against those jobs alone, and the table built anew.
+        start = NowMs();
+        page->CheckFirmware();
+        const double checkMs = NowMs() - start;
+        start = NowMs();
+        page->ShowBasicResults(false);
+        const double tableMs = NowMs() - start;
+        std::printf("%8s firmware check %.1f ms (jobs alone %.1f ms), table built %.1f ms\n", "", checkMs,
+                    jobsMs - jobsReadMs, tableMs);
         std::fflush(stdout);
         MainForm->ShowMenu();
         gui::Settle();

@@ -55,6 +55,23 @@ TvgVisualObject* Element(TvgControl* control, const char* name)
     return dynamic_cast<TvgVisualObject*>(control->FindResource(name));
 }
 
+// Fills the control's style elements: now when its style is made, and whenever it is made anew - a
+// table cell makes it when first painted, so rows out of view cost nothing. A later fill replaces
+// the earlier one.
+void WhenStyled(TvgControl* control, std::function<void()> fill)
+{
+    control->OnApplyResource = [fill](TPersistent*) { fill(); };
+    if (!control->NeedResource()) fill();
+}
+
+// Sets a control's style without making it yet (see WhenStyled).
+void SetStyleLater(TvgControl* control, const std::string& style)
+{
+    control->BeginUpdate();
+    control->SetResource(style);
+    control->EndUpdate();
+}
+
 // The check mark of a box drawn at the given opacity; its state animations are ended first, so the
 // value stays.
 void SetMarkOpacity(TvgCheckBox* box, float opacity)
@@ -75,14 +92,19 @@ void SetCheckedQuietly(TvgCheckBox* box, bool checked)
     box->OnChange = saved;
 }
 
-// A clone takes its template's place inside the cell: alignment, size, position and style.
+// A clone takes its template's place inside the cell: alignment, size, position and style. In a
+// cell spanning rows it stays as far from the middle as in its one-row template cell.
 void PlaceLike(TvgControl* clone, TvgControl* t, TvgObject* parent)
 {
     clone->SetParent(parent);
     clone->SetAlign(t->Align());
     clone->SetWidth(t->Width());
     clone->SetHeight(t->Height());
-    clone->SetPosition(t->Position()->GetPoint());
+    TvgPoint at = t->Position()->GetPoint();
+    auto* cell = dynamic_cast<TvgVisualObject*>(parent);
+    auto* templateCell = dynamic_cast<TvgVisualObject*>(t->Parent());
+    if (cell && templateCell) at.Y += (cell->Height() - templateCell->Height()) / 2;
+    clone->SetPosition(at);
     clone->SetResource(t->Resource());
 }
 
@@ -270,7 +292,7 @@ TvgLabel* TModuleListForm::CloneCell(const std::string& Prefix, int Column, int 
     cell->SetHeight(t->Height() * float(std::max(Span, 1)));
     const float y = Parent ? 0 : t->Position()->Y() + kRowHeight * float(Row);
     cell->SetPosition(TvgPoint{t->Position()->X(), y});
-    if (!t->Resource().empty()) cell->SetResource(t->Resource());
+    if (!t->Resource().empty()) SetStyleLater(cell, t->Resource());
     cell->SetHint(t->Hint());
     cell->SetShowHint(t->ShowHint());
     cell->SetHitTest(t->HitTest());
@@ -460,24 +482,26 @@ std::string TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
     const auto& table = StatusTable();
     const TStatusEntry& entry = table[size_t(std::clamp(Code, 0, kStatusCount - 1))];
     Cell->SetText("");
-    float width = 0;
-    if (auto* link = Element(Cell, "link")) link->SetVisible(false);
-    const int icon = StatusIcon(Code);
-    if (auto* e = Element(Cell, "iconwarning")) e->SetVisible(icon == 1);
-    if (auto* e = Element(Cell, "iconerror")) e->SetVisible(icon == 2);
-    if (auto* e = Element(Cell, "iconok")) {
-        e->SetVisible(icon == 0);
-        width += e->Width();
-    }
-    if (auto* text = dynamic_cast<TvgText*>(Element(Cell, "text"))) {
-        text->SetText(entry.Text);
-        text->SetVisible(!entry.Text.empty());
-        if (!entry.Text.empty()) width += text->Width();
-    }
     Cell->SetHint(entry.Hint);
     Cell->SetShowHint(!entry.Hint.empty());
     Cell->SetHitTest(true);
-    if (auto* layout = Element(Cell, "layout")) layout->SetWidth(width);
+    WhenStyled(Cell, [Cell, Code, text = entry.Text] {
+        float width = 0;
+        if (auto* link = Element(Cell, "link")) link->SetVisible(false);
+        const int icon = StatusIcon(Code);
+        if (auto* e = Element(Cell, "iconwarning")) e->SetVisible(icon == 1);
+        if (auto* e = Element(Cell, "iconerror")) e->SetVisible(icon == 2);
+        if (auto* e = Element(Cell, "iconok")) {
+            e->SetVisible(icon == 0);
+            width += e->Width();
+        }
+        if (auto* t = dynamic_cast<TvgText*>(Element(Cell, "text"))) {
+            t->SetText(text);
+            t->SetVisible(!text.empty());
+            if (!text.empty()) width += t->Width();
+        }
+        if (auto* layout = Element(Cell, "layout")) layout->SetWidth(width);
+    });
     return {};
 }
 
@@ -492,18 +516,22 @@ std::string TModuleListForm::SetFirmwareCell(int Index, TvgLabel* Cell)
     Cell->SetHitTest(true);
     const std::string style = cell.Style();
     if (!style.empty()) {
-        Cell->SetResource(style);
-        auto* icon = Element(Cell, "icon");
-        if (auto* layout = Element(Cell, "layout"); layout && icon) layout->SetWidth(icon->Width());
+        SetStyleLater(Cell, style);
+        WhenStyled(Cell, [Cell] {
+            auto* icon = Element(Cell, "icon");
+            if (auto* layout = Element(Cell, "layout"); layout && icon) layout->SetWidth(icon->Width());
+        });
         return {};
     }
     if (Index == 0) {
-        Cell->SetResource("LabelTableCellWarningStyle");
-        if (auto* icon = Element(Cell, "icon")) {
-            icon->SetHitTest(true);
-            icon->SetShowHint(true);
-            icon->SetHint(Text("FirmwareWarning", "It is recommended to upgrade the firmware"));
-        }
+        SetStyleLater(Cell, "LabelTableCellWarningStyle");
+        WhenStyled(Cell, [Cell, hint = Text("FirmwareWarning", "It is recommended to upgrade the firmware")] {
+            if (auto* icon = Element(Cell, "icon")) {
+                icon->SetHitTest(true);
+                icon->SetShowHint(true);
+                icon->SetHint(hint);
+            }
+        });
     }
     AddFirmwareCheckBox(BasicAddressing ? "UsbImport" : "UsbAddressing", Cell, Index, cell.Hint);
     return {};
@@ -514,6 +542,8 @@ void TModuleListForm::AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* C
     auto* t = Find<TvgCheckBox>(Prefix + "FirmwareTemplateCheckBox");
     auto* box = new TvgCheckBox(Cell);
     PlaceLike(box, t, Cell);
+    box->SetText(t->Text());
+    // The cell's firmware list rather than the template's hint: the box covers the cell.
     box->SetHint(Hint);
     box->SetShowHint(true);
     box->Tag = Index;
@@ -697,6 +727,8 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
                 box->SetMin(t->Min());
                 box->SetMax(t->Max());
                 box->SetIncrement(t->Increment());
+                box->SetHint(t->Hint());
+                box->SetShowHint(t->ShowHint());
                 box->SetValue(float(e.GroupAddress));
                 box->Tag = int(i);
                 box->SetVisible(true);

@@ -3,27 +3,32 @@
 // the online export, the error table, the addressing table and the help callout.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <span>
 #include <thread>
 
-#include "../../../fixtures/app/TestFiles.h"
 #include "AppUpdaterThread.h"
 #include "BusyWait.h"
 #include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
+#include "FormattedHintWindow.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "Module.h"
 #include "ModuleListForm.h"
 #include "ModuleListLogic.h"
+#include "ModuleListShell.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "PageCalls.h"
 #include "ReleaseNotesView.h"
 #include "SceneDriver.h"
 #include "Screens.h"
-#include "ShellFixture.h"
+#include "Variable.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_messagepopup.h"
@@ -35,20 +40,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ModuleListPage : public ShellFixture {
+class ModuleListPage : public ModuleListShell {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
+        ModuleListShell::SetUp();
         if (HasFatalFailure()) return;
-        // The program's own model table: the scenarios' object codes are the product's.
-        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
-        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
-                                                       {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
-                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
-        ResetScreenSlots();
-        RegisterModuleListScreen();
-        InstallScreenSlots();
         PageCalls = {};
         ShellPages.ShowModuleSets = [this](bool online) {
             moduleSetsShown = true;
@@ -57,13 +54,12 @@ protected:
     }
     void TearDown() override
     {
-        ShellFixture::TearDown();
-        ResetScreenSlots();
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ModuleListShell::TearDown();
         PageCalls = {};
     }
     int WatchdogSeconds() const override { return 300; }
 
-    static TModuleListForm* Page() { return dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList)); }
     static TvgCustomScene& Scene() { return *Page()->vgScene; }
     // The program on screen with its preferred port on the simulator (the start reads the settings).
     void StartOn(FieldBench& bench)
@@ -113,18 +109,76 @@ protected:
     bool moduleSetsOnline = false;
 };
 
+// Registers (functions 3, 4) or bits (1, 2) of the simulated field, asked directly.
+std::vector<uint16_t> FieldWords(fieldsim::FieldSimulator& sim, uint8_t slave, uint8_t function, uint16_t start,
+                                 uint16_t count)
+{
+    const fieldsim::Bytes pdu{function, uint8_t(start >> 8), uint8_t(start), uint8_t(count >> 8), uint8_t(count)};
+    fieldsim::Bytes answer;
+    for (const auto& chunk : sim.Handle(fieldsim::MakeFrame(slave, pdu)).chunks)
+        answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
+    std::vector<uint16_t> values;
+    if (answer.size() < 5 || answer[1] != function) return values;
+    for (uint16_t i = 0; i < count; ++i)
+        values.push_back(function <= 2 ? uint16_t((answer[3 + i / 8] >> (i % 8)) & 1)
+                                       : uint16_t(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]));
+    return values;
+}
+
+// The persistent variables an export writes: those of the project's modules that apply.
+template <class F>
+void ForEachPersistent(F&& f)
+{
+    for (const auto& set : ModuleSets.Sets)
+        for (const auto& module : set->Modules)
+            for (const auto& v : module->Variables)
+                if ((v->Descriptor->Flags & kFlagPersistent) && module->IsVariableUsed(v.get())) f(*module, *v);
+}
+
 // small.json with every rotary switch at its device's address: rotary-switch addressing.
 fieldsim::Scenario RotaryField()
 {
     fieldsim::Scenario s = FieldBench::Load("small.json");
     s.interface.rotary = s.interface.address;
-    for (auto& m : s.modules) m.rotary = m.group;
+    for (auto& m : s.modules) {
+        m.rotary = m.group;
+        m.dipSwitches[0] = m.dipSwitches[1] = 1;  // configured: only universal modules come unconfigured
+    }
+    return s;
+}
+
+// RotaryField with the group names where the product keeps them, in a display module (the
+// Interface's model type stores none), and a three-channel measure module in a group of its own.
+fieldsim::Scenario NamedField()
+{
+    fieldsim::Scenario s = RotaryField();
+    fieldsim::ModuleDescription display;
+    display.type = 48;
+    display.objectCode = 0x4801;
+    display.id = 0x1000000000000104;
+    display.group = display.rotary = 5;
+    display.modelText = "JK-48";
+    display.firmware = {{0x11, 0x010000, 0x010003, 0x010000}};
+    display.holdsGroupNames = true;
+    display.groupNames = {{5, "Main board"}, {6, "Feeder"}, {7, "Meters L1"}, {9, "Meters L3"}};
+    s.modules.push_back(display);
+    // Each channel answers at an address of its own.
+    for (uint64_t channel = 0; channel < 3; ++channel) {
+        fieldsim::ModuleDescription m;
+        m.type = 49;
+        m.objectCode = 0x4901;
+        m.id = 0x1000000000000300 + channel;
+        m.group = m.rotary = uint8_t(7 + channel);
+        m.modelText = "JK-49";
+        m.firmware = {{0x11, 0x010000, 0x020003, 0x010000}};
+        s.modules.push_back(m);
+    }
     return s;
 }
 
 TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
 {
-    FieldBench bench(RotaryField());
+    FieldBench bench(NamedField());
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
@@ -157,15 +211,41 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
     EXPECT_TRUE(light->IsChecked());
     bench.Simulator().ClearFaults();
 
-    // Continue imports the structure and opens the module sets online.
+    // The three channels share one light cell and one firmware cell three rows tall.
+    size_t firstChannel = 0;
+    while (page->FieldStructure.Entries[firstChannel].ObjectCode != 0x4901) ++firstChannel;
+    std::vector<TvgLabel*> tall;
+    for (int i = 0; i < panel->ChildrenCount(); ++i)
+        if (auto* cell = dynamic_cast<TvgLabel*>(panel->GetChild(i)); cell && cell->Visible() && cell->Height() > 80)
+            tall.push_back(cell);
+    ASSERT_EQ(tall.size(), 2u);
+    EXPECT_FLOAT_EQ(tall[0]->Height(), 81);
+    EXPECT_EQ(tall[0]->Position()->Y(), tall[1]->Position()->Y());
+    EXPECT_EQ(page->FieldStructure.Entries[firstChannel].Channel, 1);
+    // The light box sits in the middle of its tall cell, as in a one-row cell.
+    TvgCheckBox* tallLight = nullptr;
+    for (TvgLabel* cell : tall)
+        for (int j = 0; j < cell->ChildrenCount(); ++j)
+            if (auto* box = dynamic_cast<TvgCheckBox*>(cell->GetChild(j))) tallLight = box;
+    ASSERT_NE(tallLight, nullptr);
+    EXPECT_NEAR(tallLight->Position()->Y() + tallLight->Height() / 2, 81.0f / 2, 1.0f);
+
+    // Continue imports the structure, its names and links, and opens the module sets online.
     ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     EXPECT_TRUE(moduleSetsOnline);
     EXPECT_FALSE(ModuleSets.SoftwareAddressing);
-    ASSERT_EQ(ModuleSets.Sets.size(), 2u);
-    EXPECT_NE(ModuleSets.FindSetByAddress(5), nullptr);
-    EXPECT_NE(ModuleSets.FindSetByAddress(6), nullptr);
+    ASSERT_EQ(ModuleSets.Sets.size(), 5u);
+    // A group the holder has no name for keeps the one the import gave it.
+    const std::pair<int, std::string> names[] = {
+        {5, "Main board"}, {6, "Feeder"}, {7, "Meters L1"}, {8, "Group 8"}, {9, "Meters L3"}};
+    for (const auto& [address, name] : names) {
+        ASSERT_NE(ModuleSets.FindSetByAddress(uint8_t(address)), nullptr) << address;
+        EXPECT_EQ(ModuleSets.FindSetByAddress(uint8_t(address))->Name, name);
+    }
+    EXPECT_EQ(ModuleSets.HolderObjectCode, 0x4801);
+    ASSERT_EQ(ModuleSets.Links.size(), 1u);
 }
 
 TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTypedAddresses)
@@ -180,6 +260,24 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     auto* cont = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton");
     EXPECT_TRUE(cont->Enabled());
     Picture("modulelist-addressing-table");
+
+    // Basic shows the switches at 0 as errors, on the structure already read; Advanced goes back to
+    // the addressing table and reads the field again, as it does after giving missing addresses.
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingBasicButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return page->TabPrefix == "UsbImport"; }));
+    EXPECT_TRUE(page->BasicAddressing);
+    EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found errors");
+    EXPECT_NE(Label("UsbImportResultLabel1").find("modules with error"), std::string::npos);
+    EXPECT_TRUE(bench.Simulator().Log().empty());
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportAdvancedButton")));
+    EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportBasicButton")));
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportAdvancedButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return page->TabPrefix == "UsbAddressing"; }, 60000));
+    EXPECT_FALSE(page->BasicAddressing);
+    EXPECT_FALSE(bench.Simulator().Log().empty());
+    EXPECT_TRUE(cont->Enabled());
 
     // Typing a letter disables Continue and keeps the address; a number is validated at once.
     TvgSpinBox* spin = nullptr;
@@ -208,6 +306,36 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     EXPECT_TRUE(ModuleSets.SoftwareAddressing);
     EXPECT_EQ(bench.Simulator().Module(entry - 1).group, 9);
     EXPECT_NE(ModuleSets.FindSetByAddress(9), nullptr);
+}
+
+TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_EQ(Page()->TabPrefix, "UsbAddressing");
+    // A new address for a module, and the field falls silent before Continue writes it.
+    ASSERT_NE(SpinOf(1), nullptr);
+    Type(SpinOf(1), "9");
+    bench.Silence();
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 1000);
+    ASSERT_EQ(messages.size(), 1u) << messages[0] << " / " << messages.back();
+    EXPECT_EQ(messages[0].rfind("Unable to assign address to modules.\nError: 0001-", 0), 0u) << messages[0];
+    EXPECT_TRUE(PageShown());
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
+    EXPECT_EQ(Page()->FieldStructure.Entries[1].DesiredGroupAddress, 9) << "the table as the user left it";
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
 }
 
 TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
@@ -250,6 +378,27 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     auto* name = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(gui::TextOf(*name->Parent()), state.DesiredModel->DisplayName());
+
+    // A silent field at Continue: the dip switch is not written, the page says so and stays, and
+    // the project is as it was.
+    bench.Silence();
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 300);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: 0001-", 0), 0u) << messages[0];
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(PageShown());
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
+    bench.Simulator().ClearFaults();
 
     // Continue writes the dip switch: the field module now is a trip state module.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
@@ -295,6 +444,23 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
     ASSERT_NE(mark, nullptr);
     EXPECT_FLOAT_EQ(mark->Opacity(), 0.5f);
     Picture("modulelist-firmware");
+    {
+        // Resting on a module's box shows its firmware as the hint (in the program's hint window,
+        // one of the test's own here): the version, the newer one in red.
+        TWindowSystem& ws = *TEventLoop::Instance().Windows();
+        TFormattedHintWindow hint;
+        ws.SetHintPresenter(hint.Presenter());
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(Scene(), *page->FirmwareCheckBoxes[1], x, y));
+        ws.InjectMouseMove(*Scene().Window(), x, y);
+        const bool shown = gui::WaitFor([&] { return hint.Showing() && !hint.PaintedWords().empty(); });
+        const std::string caption = hint.Caption();
+        if (shown) EXPECT_TRUE(gui::SavePng(gui::Composed(*hint.Window()), gui::ArtefactDir() / "modulelist-firmware-hint.png"));
+        ws.CancelHint();
+        ws.SetHintPresenter({});
+        ASSERT_TRUE(shown);
+        EXPECT_NE(caption.find("upgradable to: <b>1.4.0</b>"), std::string::npos) << caption;
+    }
     // All unchecked: the all box clears and the button is disabled.
     for (TvgCheckBox* b : page->FirmwareCheckBoxes) b->SetIsChecked(false);
     EXPECT_FALSE(all->IsChecked());
@@ -462,6 +628,24 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     ASSERT_EQ(ModuleSets.Sets.size(), 2u);
 
+    // The project changed since: one register setting of each module takes another value.
+    std::set<const TModule*> changed;
+    ForEachPersistent([&](TModule& module, TVariable& v) {
+        if (changed.count(&module) || !v.Valid || v.WriteFunction != 16 || v.Descriptor->DataFormat != kFormatU16) return;
+        TVariable probe(v);
+        probe.ValueToWrite = v.Value;
+        uint16_t raw = 0;
+        if (probe.EncodeRegisters(std::span<uint16_t>(&raw, 1)) != 1) return;
+        const uint16_t next = raw ^ 1;
+        probe.DecodeRegisters(std::span<const uint16_t>(&next, 1), 2);
+        probe.ValueToWrite = probe.Value;
+        uint16_t again = 0;
+        if (probe.EncodeRegisters(std::span<uint16_t>(&again, 1)) != 1 || again != next) return;
+        v.Value = probe.Value;
+        changed.insert(&module);
+    });
+    ASSERT_GE(changed.size(), 3u);
+
     // Online editing with export: a clean validation goes on by itself, exporting on the way.
     moduleSetsShown = false;
     MainForm->ShowMenu();
@@ -481,6 +665,116 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     }
     EXPECT_GT(writes, 0u);
     EXPECT_EQ(failed, 0u);
+    // Every setting the export wrote is in the field as the project holds it.
+    size_t compared = 0;
+    ForEachPersistent([&](TModule& module, TVariable& v) {
+        if (!v.Valid) return;
+        TVariable wanted(v);
+        wanted.ValueToWrite = v.Value;
+        std::array<uint16_t, 8> words{};
+        const bool coil = v.WriteFunction == 5;
+        const int n = coil ? 1 : wanted.EncodeRegisters(words);
+        if (coil) words[0] = wanted.CoilValue();
+        if (n == 0) return;
+        EXPECT_EQ(FieldWords(bench.Simulator(), module.GroupAddress(), coil ? 1 : 3, v.Descriptor->Register, uint16_t(n)),
+                  std::vector<uint16_t>(words.begin(), words.begin() + n))
+            << std::hex << module.ObjectCode() << " " << v.Name();
+        ++compared;
+    });
+    EXPECT_GT(compared, changed.size());
+}
+
+TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    const size_t modules = bench.Simulator().ModuleCount();
+
+    // "Edit configuration online" with left Shift held: the values are read, nothing is written.
+    moduleSetsShown = false;
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    bench.Simulator().ClearLog();
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    ws.InjectKey(*MainForm->Window(), vk::Shift, true, ssShift);
+    gui::Settle();
+    ASSERT_TRUE(ws.LeftShiftDown());
+    Menu("EditOnlineButton");
+    ws.InjectKey(*MainForm->Window(), vk::Shift, false);
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(Page()->Mode, 2);
+    EXPECT_FALSE(PageShown());
+    size_t writes = 0, reads = 0;
+    for (const auto& r : bench.Simulator().Log()) {
+        const int f = r.innerFunction >= 0 ? r.innerFunction : r.function;
+        writes += f == 5 || f == 6 || f == 15 || f == 16;
+        reads += f == 1 || f == 3 || f == 4;
+    }
+    EXPECT_EQ(writes, 0u);
+    EXPECT_GT(reads, 0u);
+    EXPECT_EQ(ModuleSets.Sets.size(), 2u) << "the project stays as it was";
+
+    // With a live loop already running the pass is refused: every module counts as not read, and
+    // the page goes on all the same.
+    moduleSetsShown = false;
+    ShellPages.ShowModuleList();
+    ASSERT_EQ(Page()->BeginSession(2, false), 1);
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort));
+    expectDialog = true;
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    EXPECT_EQ(message, "Unable to read the configuration of " + std::to_string(modules) + " modules.");
+}
+
+TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+
+    // A register write refused at each of its tries: the automatic Continue of online editing fails,
+    // says so, and the menu shows the page with its table instead of leaving the user on the menu.
+    moduleSetsShown = false;
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    fieldsim::FaultRule refuse;
+    refuse.kind = fieldsim::FaultKind::Exception;
+    refuse.function = 16;
+    refuse.value = 4;
+    refuse.times = 3;
+    bench.AddFault(refuse);
+    expectDialog = true;
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    Menu("EditOnlineButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: ", 0), 0u) << messages[0];
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found modules");
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
 }
 
 TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
@@ -569,6 +863,34 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     EXPECT_FALSE(PageShown());
 }
 
+TEST_F(ModuleListPage, AClockThatCannotBeReadFailsTheReadOfAGoodStructure)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    // The Interface refuses its clock registers at every try.
+    fieldsim::FaultRule refuse;
+    refuse.kind = fieldsim::FaultKind::Exception;
+    refuse.slave = 248;
+    refuse.function = 3;
+    refuse.value = 4;
+    refuse.times = 0;
+    bench.AddFault(refuse);
+    expectDialog = true;
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
+    EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos) << message;
+    EXPECT_NE(message.find("Error: 0001-0304."), std::string::npos) << message;
+    // The structure itself was read; the menu stays.
+    EXPECT_EQ(Page()->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_FALSE(PageShown());
+}
+
 TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
 {
     FieldBench bench("small.json");
@@ -579,6 +901,12 @@ TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
     vanish.occurrence = 3;
     vanish.times = 0;
     bench.AddFault(vanish);
+    // The second answer comes late, so the wait outlasts the probes' period by far.
+    fieldsim::FaultRule late;
+    late.kind = fieldsim::FaultKind::Late;
+    late.occurrence = 2;
+    late.value = 300;
+    bench.AddFault(late);
     // Probes posted to the loop from another thread run while the read holds the busy wait.
     bool probeRan = false, probeBeforeMessage = false;
     std::jthread prober([&](std::stop_token stop) {
