@@ -2,11 +2,13 @@
 // large installation (32 sets, the Interface at 100, three links), its moving values held still on
 // a fake clock: read from USB, Refresh, Continue to the module sets in both views, the modules page,
 // the live view on its leaves, the grid view on its tiles, the links page and the link editor, the
-// alarms, the settings page, and closing with the save question. It checks what only the whole
-// program can break: the page order, the field loop handed from page to page, the masks across the
-// switches, and nothing left running at the end. Each state is pictured (test-tmp/gui/e2e-*.png).
+// alarms, the settings page, closing with the export question (cancelled), the export, and closing.
+// It checks what only the whole program can break: the page order, the field loop handed from page
+// to page, the masks across the switches, and nothing left running at the end. Each state is
+// pictured (test-tmp/gui/e2e-*.png).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "../fixtures/app/TestFiles.h"
@@ -244,7 +246,17 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         EXPECT_TRUE(ViewGridForm->DetailsCalloutPanel->Visible()) << set->Name;
         EXPECT_EQ(MaskOf(set), 7u) << set->Name;
         EXPECT_TRUE(MasksAre(0, set)) << set->Name;
-        if (i == 0 || i == 5) Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
+        if (i >= 16) {
+            // From the fifth row on, the side follows the tile's place in the visible grid.
+            const float top = ViewGridForm->GridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0)).Y -
+                              ViewGridForm->GridBox->LocalToAbsolute(vgPoint(0, 0)).Y;
+            const float middle = top + ViewGridForm->GridBox->ItemByIndex(i)->Height() / 2;
+            EXPECT_EQ(ViewGridForm->DetailsCalloutPanel->CalloutPosition(),
+                      middle < ViewGridForm->GridBox->Height() / 2 ? vgCalloutTop : vgCalloutBottom)
+                << set->Name << " at " << top;
+        }
+        if (i == 0 || i == 5 || i == tiles - 1)
+            Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
     }
     ViewGridForm->CalloutCloseClick(nullptr);
     gui::Settle();
@@ -289,24 +301,53 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
     ASSERT_TRUE(Reached(MenuForm));
 
-    // Closing: the project read from the field is offered an export; No ends the program with
-    // nothing left running.
+    // Closing a project read from the field offers an export; Cancel keeps the program open.
     std::string question;
     gui::TPicture asked;
     OnDialog([&](TvgMessagePopup* popup) {
         question = MessageOf(popup);
         asked = WithPopup(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "CancelButton"));
+    });
+    MainForm->Close();
+    ASSERT_TRUE(gui::WaitFor([&] { return !question.empty(); }, 10000));
+    gui::Settle();
+    EXPECT_EQ(question, "Do you want to export project to a file?");
+    EXPECT_FALSE(TEventLoop::Instance().Quitting());
+    EXPECT_TRUE(MainForm->Visible());
+    if (asked.Width > 0) {
+        const std::string file = "e2e-" + std::to_string(pictures.size() + 1) + "-close-question.png";
+        EXPECT_TRUE(gui::SavePng(asked, gui::ArtefactDir() / file));
+        pictures.push_back("MenuForm | closing, the export question | " + file);
+    }
+
+    // Export to a file: the whole project is written; an import cancelled in its dialog changes
+    // nothing.
+    const std::string exported = dir + "/walk-project";
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = exported;
+        return true;
+    };
+    Menu("SystemCfgButton", "FileExportButton");
+    EXPECT_TRUE(gui::WaitFor([&] { return std::filesystem::exists(exported + ".xml"); }));
+    EXPECT_EQ(ProjectData.ProjectFile, exported + ".xml");
+    FileDialogHook = [](TFileDialogRequest&) { return false; };
+    Menu("SystemCfgButton", "FileImportButton");
+    gui::Settle();
+    EXPECT_EQ(ModuleSets.Sets.size(), 32u);
+    FileDialogHook = nullptr;
+    MainForm->ShowMenu();
+
+    // Closing once exported asks nothing; the program ends with nothing left running.
+    question.clear();
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
     });
     MainForm->Close();
     gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 5000);
-    EXPECT_EQ(question, "Do you want to export project to a file?");
-    if (asked.Width > 0) {
-        const std::string file = "e2e-" + std::to_string(pictures.size() + 1) + "-close-question.png";
-        EXPECT_TRUE(gui::SavePng(asked, gui::ArtefactDir() / file));
-        pictures.push_back("MainForm | closing, the save question | " + file);
-    }
     EXPECT_TRUE(TEventLoop::Instance().Quitting());
+    EXPECT_EQ(question, "");
     EXPECT_FALSE(ModuleSets.LoopRunning());
     EXPECT_EQ(BusyDepth(), 0);
     TEventLoop::Instance().ResetQuit();
