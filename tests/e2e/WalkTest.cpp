@@ -228,6 +228,21 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     }
     EXPECT_GE(leavesSeen.size(), 8u);
 
+    // The field goes silent for a while: the selected set's row turns to the failed icon without a
+    // message, and back once the field answers again.
+    auto commIcon = [] {
+        auto* item = ViewForm->ListBox->ItemByIndex(ViewForm->ListBox->ItemIndex());
+        auto* c = item ? dynamic_cast<TvgControl*>(item->FindBinding("commstatus")) : nullptr;
+        return c && c->Visible() ? c->Resource() : std::string("<hidden>");
+    };
+    EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationOk"; }, 15000)) << commIcon();
+    bench.Silence();
+    EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationKo"; }, 60000)) << commIcon();
+    Picture("view-silent", "live view, the field silent");
+    bench.Simulator().ClearFaults();
+    EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationOk"; }, 60000)) << commIcon();
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+
     // The grid view: none selected and every mask 0; each tile's callout polls its set only; the
     // close button clears it; the list view again.
     Click(*ViewForm->vgScene, ViewForm->GridViewButton);
