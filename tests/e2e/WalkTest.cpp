@@ -79,6 +79,10 @@ protected:
                                                        {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
                                                        {"style.txt", testfiles::ReadFile(src + "style.txt")}});
         RegisterScreens();
+        // Only this run's pictures: their numbers follow the road, which changes as it grows.
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(gui::ArtefactDir(), ec))
+            if (f.path().filename().string().rfind("e2e-", 0) == 0) std::filesystem::remove(f.path(), ec);
     }
     void TearDown() override
     {
