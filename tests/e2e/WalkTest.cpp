@@ -1,11 +1,11 @@
 // The program as a new user meets it, in one journey through the menu against the field simulator's
 // large installation (32 sets, the Interface at 100, three links), its moving values held still on
-// a fake clock: read from USB, Refresh, Continue to the module sets in both views, the modules page,
-// the live view on its leaves, the grid view on its tiles, the links page and the link editor, the
-// alarms, the settings page, closing with the export question (cancelled), the export, and closing.
-// It checks what only the whole program can break: the page order, the field loop handed from page
-// to page, the masks across the switches, and nothing left running at the end. Each state is
-// pictured (test-tmp/gui/e2e-*.png).
+// a fake clock: read from USB, a universal module's dialog, Refresh, Continue to the module sets in
+// both views, the modules page, the live view on its leaves and a silent field, the grid view on its
+// tiles, the links page and the link editor, the alarms, the settings page, closing with the export
+// question (cancelled), the export, and closing. It checks what only the whole program can break:
+// the page order, the field loop handed from page to page, the masks across the switches, and
+// nothing left running at the end. Each state is pictured (test-tmp/gui/e2e-*.png).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "MenuForm.h"
 #include "Module.h"
 #include "ModuleListForm.h"
+#include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
 #include "ModulesForm.h"
@@ -31,6 +32,7 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "SettingsForm.h"
+#include "UnivStateModuleConfigForm.h"
 #include "ShellFixture.h"
 #include "ViewForm.h"
 #include "ViewGridForm.h"
@@ -172,6 +174,25 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
     EXPECT_FALSE(ModuleSets.LoopRunning());
     Picture("read-from-usb", "read from USB, the found modules");
+    // A universal module's button opens its dialog over the page; closed, the table stays as read.
+    auto* univ = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(univ, nullptr);
+    ASSERT_EQ(list->FieldStructure.Entries[2].Model ? list->FieldStructure.Entries[2].Model->Type : 0, 23);
+    const int configuration = list->FieldStructure.Entries[2].DesiredConfiguration;
+    bool dialogShown = false;
+    gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; }, [&] {
+        dialogShown = true;
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        gui::Settle();
+        const std::string file = "e2e-0" + std::to_string(pictures.size() + 1) + "-universal-dialog.png";
+        EXPECT_TRUE(gui::SaveWindowPng(*univ->vgScene, gui::ArtefactDir() / file));
+        pictures.push_back("UnivStateModuleConfigForm | the state module's dialog over the read table | " + file);
+        univ->CloseButtonClick(nullptr);
+    });
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
+    EXPECT_TRUE(gui::WaitFor([&] { return dialogShown && !univ->Visible(); }, 15000));
+    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, configuration);
+    EXPECT_TRUE(On(list));
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportRefreshButton"));
     ASSERT_TRUE(Reached(list));
     EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
