@@ -114,7 +114,9 @@ void TViewGridForm::FormShow(TPersistent*)
         for (const auto& set : ModuleSets.Sets)
             for (int word = 0; word <= 3; ++word)
                 if (set->HasFunction(word, 0xFFFF)) {
-                    AddSetItem(set.get());
+                    // The list box takes the press on a tile and hands it to the tile's own click,
+                    // never to its parts: a click on the selected tile reaches TileClick too.
+                    if (TvgListBoxItem* tile = AddSetItem(set.get())) tile->OnClick = [this](TPersistent* s) { TileClick(s); };
                     break;
                 }
     }

@@ -98,6 +98,70 @@ TEST_F(Program, AStartupErrorEndsWithCodeOneWhenTheWindowIsClosed)
     ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
     EXPECT_EQ(Read(codeFile), "1\n");
 }
+#ifdef JEK_FIELDSIM
+// Reading from USB as started from the command line, against the simulator program: the structure
+// is read from the Interface (its configuration table, in the simulator's log), the module list is
+// shown, and closing the window ends the program with 0 and leaves no process behind.
+TEST_F(Program, StartsReadingFromUsbAgainstTheSimulatorAndEndsWithZeroWhenClosed)
+{
+    const fs::path tty = dir / "tty", log = dir / "fieldsim.log", simOut = dir / "fieldsim.out";
+    const fs::path simPid = dir / "fieldsim.pid";
+    ASSERT_EQ(gui::Run("'" JEK_FIELDSIM "' '" JEK_SOURCE_DIR "/tools/fieldsim/scenarios/small.json' --link '" +
+                       tty.string() + "' --log '" + log.string() + "' >'" + simOut.string() + "' 2>&1 & echo $! > '" +
+                       simPid.string() + "'"),
+              0);
+    const pid_t sim = pid_t(std::stol(Read(simPid)));
+    for (int i = 0; i < 600 && Read(simOut).empty(); ++i) ::usleep(50 * 1000);
+    ASSERT_FALSE(Read(simOut).empty()) << "the simulator did not start";
+    fs::create_directories(dir / "config" / "JEK");
+    std::ofstream(dir / "config" / "JEK" / "Configurator.conf") << "[Values]\nComPort=" << tty.string() << "\n";
+
+    const fs::path codeFile = dir / "code";
+    ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash -start usbimport >'" + (dir / "out").string() +
+                       "' 2>&1; echo $? > '" + codeFile.string() + ".tmp'; mv '" + codeFile.string() + ".tmp' '" +
+                       codeFile.string() + "') &"),
+              0);
+    const fs::path idFile = dir / "id";
+    const int found = gui::Run("timeout 300 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
+                               idFile.string() + "'");
+    const std::string id = found == 0 ? Read(idFile).substr(0, Read(idFile).find('\n')) : "";
+    // The configuration table read at the service address, answered; then the module list page is
+    // drawn with its title.
+    auto tableRead = [&] {
+        std::istringstream lines(Read(log));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("slave 248  fc 0x68 sub 0x29  answer") != std::string::npos) return true;
+        return false;
+    };
+    for (int i = 0; i < 1200 && !tableRead() && !fs::exists(codeFile); ++i) ::usleep(100 * 1000);
+    gui::TPicture shot;
+    bool listShown = false;
+    for (int i = 0; i < 600 && !id.empty() && !listShown && !fs::exists(codeFile); ++i) {
+        if (gui::XScreenshot(std::stoull(id), shot) && shot.Width == 890 && shot.Height == 640) {
+            // The page's title in light letters in the middle of the dark band (the menu has none).
+            int title = 0;
+            for (int y = 8; y < 34; ++y)
+                for (int x = 300; x < 590; ++x) title += gui::ChannelDistance(shot.At(x, y), 0xFFFFFFFF) < 80;
+            listShown = gui::ChannelDistance(shot.At(445, 2), 0xFF1F3A5F) < 40 && title > 100;
+        }
+        if (!listShown) ::usleep(100 * 1000);
+    }
+    if (shot.Width > 0) gui::SavePng(shot, gui::ArtefactDir() / "shell-program-usbimport.png");
+    for (int i = 0; i < 1800 && !id.empty() && !fs::exists(codeFile); ++i) {
+        if (i % 20 == 0) gui::Run("'" JEK_CLOSE_WINDOW "' " + id + " >/dev/null 2>&1");
+        ::usleep(100 * 1000);
+    }
+    ::kill(sim, SIGTERM);
+    for (int i = 0; i < 100 && fs::exists(fs::symlink_status(tty)); ++i) ::usleep(50 * 1000);
+
+    ASSERT_EQ(found, 0) << "no window appeared";
+    EXPECT_TRUE(tableRead()) << Read(log);
+    EXPECT_TRUE(listShown);
+    ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
+    EXPECT_EQ(Read(codeFile), "0\n") << Read(dir / "out");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tty))) << "the simulator did not end";
+}
+#endif
 #endif
 
 }  // namespace

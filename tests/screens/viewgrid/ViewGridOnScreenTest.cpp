@@ -54,6 +54,22 @@ void GridProject()
     AddSet(20, "Nothing", {});
     AddSet(13, "Generic", {22, 30});
     AddSet(11, "Meter", {35});
+    for (uint8_t a = 16; a <= 19; ++a) AddSet(a, "Meter " + std::to_string(a), {35});
+}
+
+// monitor.json with four more meters at 16 to 19: nine tiles, the ninth on the third row.
+fieldsim::Scenario GridField()
+{
+    fieldsim::Scenario s = FieldBench::Load("monitor.json");
+    fieldsim::ModuleDescription meter;
+    for (const auto& m : s.modules)
+        if (m.type == 35) meter = m;
+    for (uint8_t a = 16; a <= 19; ++a) {
+        meter.group = meter.rotary = a;
+        meter.id = 0x2000000000000700 + a;
+        s.modules.push_back(meter);
+    }
+    return s;
 }
 
 class ViewGrid : public ShellFixture {
@@ -150,13 +166,14 @@ protected:
 TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
 {
     FakeClock still;
-    FieldBench bench("monitor.json", still);
+    FieldBench bench(GridField(), still);
     Open(bench);
     auto* form = ViewGridForm;
     auto* callout = form->DetailsCalloutPanel;
 
     // Address order, the set without functions left out, nothing selected, every mask 0.
-    EXPECT_EQ(Tiles(), (std::vector<std::string>{"Breaker", "Meter", "Contactor", "Generic", "Pulses"}));
+    EXPECT_EQ(Tiles(), (std::vector<std::string>{"Breaker", "Meter", "Contactor", "Generic", "Pulses", "Meter 16",
+                                                 "Meter 17", "Meter 18", "Meter 19"}));
     EXPECT_EQ(Grid().ItemIndex(), -1);
     EXPECT_FALSE(callout->Visible());
     EXPECT_TRUE(form->UpdateTimer->Enabled());
@@ -184,6 +201,14 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 360);
     EXPECT_EQ(gui::TextOf(*form->CommandBreakerButton), "Open");
     Picture("breaker");
+    // Its button opens the breaker in the field, then reads "Close" and closes it again.
+    ClickPart(form->CommandBreakerButton);
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : OPEN"; }, 10000)) << Line(1, 1);
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Close"; }));
+    Picture("breaker-opened");
+    ClickPart(form->CommandBreakerButton);
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : CLOSED"; }, 10000)) << Line(1, 1);
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Open"; }));
 
     // The generic set's tile, column 3: pointer near the right end; outputs without a contactor.
     ClickTile(3);
@@ -207,16 +232,50 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_TRUE(ModuleSets.Sets[1]->FindVariable("Energize")->AsBool());
     Picture("contactor-energized");
 
+    // The ninth tile, on the third row: the pointer at the bottom, the callout above the tile.
+    ClickTile(8);
+    EXPECT_EQ(callout->Resource(), "CalloutPanelGridViewBottomStyle");
+    EXPECT_EQ(callout->CalloutPosition(), vgCalloutBottom);
+    EXPECT_EQ(callout->CalloutOffset(), 10);
+    EXPECT_EQ(form->CalloutLayout->Padding()->Top(), 30);
+    EXPECT_EQ(form->CalloutLayout->Padding()->Bottom(), 10);
+    const TvgPoint ninth = Grid().ItemByIndex(8)->LocalToAbsolute(vgPoint(0, 0));
+    EXPECT_FLOAT_EQ(callout->LocalToAbsolute(vgPoint(0, 0)).X, ninth.X);
+    EXPECT_FLOAT_EQ(callout->LocalToAbsolute(vgPoint(0, 0)).Y, ninth.Y - 210);
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Meter 19") == 7 && OthersAtZero("Meter 19"); }));
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) != "<hidden>"; }, 10000));
+    Picture("bottom");
+    // This style's close button is bound too (the callout covers the tiles above it).
+    TvgObject* close = callout->FindBinding("closebutton");
+    ClickPart(close ? close : callout->FindResource("closebutton"));
+    EXPECT_FALSE(callout->Visible());
+    EXPECT_EQ(Grid().ItemIndex(), -1);
+
     // The meter: measures only, over both columns, no command cells.
     ClickTile(1);
     EXPECT_TRUE(VisibleCells().empty());
     ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 1) != "<hidden>" && Line(1, 1) != "<hidden>"; }, 10000));
     Picture("meter");
 
-    // A click on the selected tile leaves its callout open.
+    // A click on the selected tile closes and reopens its callout: it is put back beside the tile
+    // (here moved off by hand, as a scrolled grid leaves it) and refreshed at once.
+    std::vector<int> changes;
+    const TNotifyEvent change = Grid().OnChange;
+    Grid().OnChange = [&](TPersistent* s) {
+        changes.push_back(Grid().ItemIndex());
+        change(s);
+    };
+    const TvgPoint beside = callout->Position()->GetPoint();
+    callout->SetPosition(vgPoint(beside.X + 40, beside.Y + 100));
     ClickTile(1);
+    Grid().OnChange = change;
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.front(), -1) << "through -1";
+    EXPECT_EQ(changes.back(), 1);
     EXPECT_TRUE(callout->Visible());
     EXPECT_EQ(Grid().ItemIndex(), 1);
+    EXPECT_FLOAT_EQ(callout->Position()->X(), beside.X);
+    EXPECT_FLOAT_EQ(callout->Position()->Y(), beside.Y);
     // The tile's click handler walks up from the part it gets to the tile and selects it.
     form->TileClick(Grid().ItemByIndex(4)->FindBinding("background"));
     EXPECT_EQ(Grid().ItemIndex(), 4);
@@ -238,7 +297,7 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_EQ(Grid().Count(), 0);
     ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
-    EXPECT_EQ(Grid().Count(), 5);
+    EXPECT_EQ(Grid().Count(), 9);
     EXPECT_EQ(Grid().ItemIndex(), -1);
     EXPECT_FALSE(callout->Visible());
     ASSERT_TRUE(gui::ClickObject(Scene(), "ListViewButton"));

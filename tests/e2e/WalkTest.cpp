@@ -1,0 +1,401 @@
+// The program as a new user meets it, in one journey through the menu against the field simulator's
+// large installation (32 sets, the Interface at 100, three links), its moving values held still on
+// a fake clock: read from USB, a universal module's dialog, Refresh, Continue to the module sets in
+// both views, the modules page, the live view on its leaves and a silent field, the grid view on its
+// tiles, the links page and the link editor, the alarms, the settings page, closing with the export
+// question (cancelled), the export, and closing. It checks what only the whole program can break:
+// the page order, the field loop handed from page to page, the masks across the switches, and
+// nothing left running at the end. Each state is pictured (test-tmp/gui/e2e-*.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "../fixtures/app/TestFiles.h"
+#include "AlarmsForm.h"
+#include "BusyWait.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "FieldBench.h"
+#include "LinkConfigForm.h"
+#include "LinksForm.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "Module.h"
+#include "ModuleListForm.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModuleSetsForm.h"
+#include "ModulesForm.h"
+#include "ProjectTags.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "SettingsForm.h"
+#include "UnivStateModuleConfigForm.h"
+#include "ShellFixture.h"
+#include "ViewForm.h"
+#include "ViewGridForm.h"
+#include "vg_animation.h"
+#include "vg_buttons.h"
+#include "vg_lists.h"
+#include "vg_messagepopup.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+
+namespace {
+
+// large.json with every rotary switch at its device's address: the read shows the basic table.
+fieldsim::Scenario LargeField()
+{
+    fieldsim::Scenario s = FieldBench::Load("large.json");
+    s.interface.rotary = s.interface.address;
+    for (auto& m : s.modules) m.rotary = m.group;
+    return s;
+}
+
+struct Leaf {
+    const char* top;
+    const char* leaf;
+};
+const Leaf kLeaves[] = {
+    {"StateTabItem", "StateBreakerTabItem"},          {"StateTabItem", "StatePositionTabItem"},
+    {"StateTabItem", "StateContactorTabItem"},        {"StateTabItem", "StateGenericTabItem"},
+    {"MeasureTabItem", "MeasureEnergyTabItem"},       {"MeasureTabItem", "MeasurePowerTabItem"},
+    {"MeasureTabItem", "MeasureVifTabItem"},          {"MeasureTabItem", "MeasureThdTabItem"},
+    {"MeasureTabItem", "MeasureHarmonicsTabItem"},    {"MeasureTabItem", "MeasurePulseEnergyTabItem"},
+    {"ProtectionTabItem", "ProtectionStateTabItem"},  {"ProtectionTabItem", "ProtectionRegulationTabItem"},
+    {"ProtectionTabItem", "ProtectionAlarmTabItem"},  {"ProtectionTabItem", "ProtectionTripsTabItem"},
+};
+
+class Walk : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // The program's own model table: the scenario's object codes are the product's.
+        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                       {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        RegisterScreens();
+        // Only this run's pictures: their numbers follow the road, which changes as it grows.
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(gui::ArtefactDir(), ec))
+            if (f.path().filename().string().rfind("e2e-", 0) == 0) std::filesystem::remove(f.path(), ec);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        PageCalls = {};
+        OfflineEditing = false;
+    }
+    int WatchdogSeconds() const override { return 900; }
+
+    static TWindow& Window() { return *MainForm->Window(); }
+    static TvgCustomScene& SceneOfPage() { return *SceneOf(MainForm->CurrentPage); }
+    static bool On(TvgForm* page) { return MainForm->CurrentPage == page; }
+    // A page switch: the new page shown and no job running.
+    static testing::AssertionResult Reached(TvgForm* page, int64_t boundMs = 60000)
+    {
+        if (gui::WaitFor([&] { return On(page) && BusyDepth() == 0; }, boundMs)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "still on " << (MainForm->CurrentPage ? MainForm->CurrentPage->Name() : "nothing");
+    }
+    void Menu(const char* sheet, const char* entry)
+    {
+        MainForm->ShowMenu();
+        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0; }));
+        if (sheet) {
+            ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, sheet)) << sheet;
+            gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        }
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry)) << entry;
+    }
+    void Click(TvgCustomScene& scene, TvgVisualObject* object)
+    {
+        ASSERT_NE(object, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(scene, *object, x, y)) << object->Name();
+        gui::Click(*scene.Window(), x, y);
+        gui::Settle();
+    }
+    // The window as it is once animations and repaints rest, kept under its step's name.
+    void Picture(const std::string& name, const std::string& state)
+    {
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        gui::WaitFor([] { return SceneOf(MainForm->CurrentPage)->UpdateRects().empty(); }, 2000);
+        const std::string file = "e2e-" + std::string(pictures.size() < 9 ? "0" : "") +
+                                 std::to_string(pictures.size() + 1) + "-" + name + ".png";
+        EXPECT_TRUE(gui::SavePng(gui::Composed(Window()), gui::ArtefactDir() / file));
+        pictures.push_back(MainForm->CurrentPage->Name() + " | " + state + " | " + file);
+    }
+    static uint32_t MaskOf(const TModuleSet* set)
+    {
+        uint32_t mask = 0;
+        for (const auto& m : set->Modules) mask |= m->FastPollMask.load();
+        return mask;
+    }
+    // Every set's modules at the mask, except `except`'s.
+    static bool MasksAre(uint32_t mask, const TModuleSet* except = nullptr)
+    {
+        for (const auto& s : ModuleSets.Sets)
+            if (s.get() != except)
+                for (const auto& m : s->Modules)
+                    if (m->FastPollMask.load() != mask) return false;
+        return true;
+    }
+    std::vector<std::string> pictures;
+};
+
+TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
+{
+    FakeClock still;
+    fieldsim::Scenario scenario = LargeField();
+    const size_t modules = scenario.modules.size();
+    FieldBench bench(scenario, still);
+    Start({"-nosplash"});
+    WaitForMenu();
+    Preferences.ComPort = bench.SlavePath();
+    // A message nobody expected fails the walk instead of holding its loop.
+    OnDialog([](TvgMessagePopup* popup) {
+        ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Picture("menu", "the menu, nothing read yet");
+
+    // Read from USB: every module and the Interface in the table.
+    Menu("SystemCfgButton", "UsbImportButton");
+    auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
+    ASSERT_TRUE(Reached(list));
+    EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    Picture("read-from-usb", "read from USB, the found modules");
+    // A universal module's button opens its dialog over the page; closed, the table stays as read.
+    auto* univ = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(univ, nullptr);
+    ASSERT_EQ(list->FieldStructure.Entries[2].Model ? list->FieldStructure.Entries[2].Model->Type : 0, 23);
+    const int configuration = list->FieldStructure.Entries[2].DesiredConfiguration;
+    bool dialogShown = false;
+    gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; }, [&] {
+        dialogShown = true;
+        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        gui::Settle();
+        const std::string file = "e2e-0" + std::to_string(pictures.size() + 1) + "-universal-dialog.png";
+        EXPECT_TRUE(gui::SaveWindowPng(*univ->vgScene, gui::ArtefactDir() / file));
+        pictures.push_back("UnivStateModuleConfigForm | the state module's dialog over the read table | " + file);
+        univ->CloseButtonClick(nullptr);
+    });
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
+    EXPECT_TRUE(gui::WaitFor([&] { return dialogShown && !univ->Visible(); }, 15000));
+    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, configuration);
+    EXPECT_TRUE(On(list));
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportRefreshButton"));
+    ASSERT_TRUE(Reached(list));
+    EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
+
+    // Continue: the module sets online, every set read once (mask 256) by the page's loop.
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportContinueButton")->Enabled());
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportContinueButton"));
+    TModuleSetsForm* sets = ModuleSetsFormInstance();
+    ASSERT_TRUE(Reached(sets));
+    ASSERT_EQ(ModuleSets.Sets.size(), 32u);
+    EXPECT_TRUE(sets->Online());
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_TRUE(MasksAre(256));
+    EXPECT_EQ(sets->ListBox->Count(), 32);
+    Picture("module-sets-list", "module sets online, list view");
+    Click(*sets->vgScene, sets->GridViewButton);
+    EXPECT_EQ(sets->GridBox->Count(), 33) << "the 32 sets and the add tile";
+    Picture("module-sets-grid", "module sets online, grid view");
+    Click(*sets->vgScene, sets->ListViewButton);
+
+    // The modules page of the first set and back: the selection and the loop stay.
+    sets->ListBox->SetItemIndex(0);
+    gui::Settle();
+    TModuleSet* first = TagSet(sets->ListBox->GetItem(0));
+    ASSERT_NE(first, nullptr);
+    Click(*sets->vgScene, sets->ModulesButton);
+    ASSERT_TRUE(Reached(ModulesFormInstance()));
+    EXPECT_EQ(ModulesFormInstance()->ModuleSet, first);
+    Picture("modules", "the modules page of " + first->Name);
+    ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
+    ASSERT_TRUE(Reached(sets));
+    EXPECT_EQ(sets->ListBox->ItemIndex(), 0);
+
+    // The live view: the page's loop takes over; only the selected set is polled fast, on every
+    // leaf it shows.
+    Click(*sets->vgScene, sets->ViewButton);
+    ASSERT_TRUE(Reached(ViewForm));
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    ASSERT_GT(ViewForm->ListBox->Count(), 0);
+    std::set<std::string> leavesSeen;
+    for (int row = 0; row < ViewForm->ListBox->Count() && row < 8; ++row) {
+        ViewForm->ListBox->SetItemIndex(row);
+        gui::Settle();
+        TModuleSet* set = TagSet(ViewForm->ListBox->ItemByIndex(row));
+        ASSERT_NE(set, nullptr);
+        SCOPED_TRACE(set->Name);
+        for (const Leaf& leaf : kLeaves) {
+            auto* top = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.top);
+            auto* item = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.leaf);
+            if (!top || !item || !top->Visible() || !item->Visible()) continue;
+            ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.top));
+            ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.leaf));
+            ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
+            EXPECT_NE(MaskOf(set), 0u) << leaf.leaf;
+            EXPECT_TRUE(MasksAre(0, set)) << leaf.leaf;
+            if (leavesSeen.insert(leaf.leaf).second) Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
+        }
+    }
+    EXPECT_GE(leavesSeen.size(), 8u);
+
+    // The field goes silent for a while: the selected set's row turns to the failed icon without a
+    // message, and back once the field answers again.
+    auto commIcon = [] {
+        auto* item = ViewForm->ListBox->ItemByIndex(ViewForm->ListBox->ItemIndex());
+        auto* c = item ? dynamic_cast<TvgControl*>(item->FindBinding("commstatus")) : nullptr;
+        return c && c->Visible() ? c->Resource() : std::string("<hidden>");
+    };
+    EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationOk"; }, 15000)) << commIcon();
+    bench.Silence();
+    EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationKo"; }, 60000)) << commIcon();
+    Picture("view-silent", "live view, the field silent");
+    bench.Simulator().ClearFaults();
+    EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationOk"; }, 60000)) << commIcon();
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+
+    // The grid view: none selected and every mask 0; each tile's callout polls its set only; the
+    // close button clears it; the list view again.
+    Click(*ViewForm->vgScene, ViewForm->GridViewButton);
+    ASSERT_TRUE(Reached(ViewGridForm));
+    EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_EQ(ViewGridForm->GridBox->ItemIndex(), -1);
+    EXPECT_TRUE(MasksAre(0));
+    const int tiles = ViewGridForm->GridBox->Count();
+    EXPECT_GT(tiles, 0);
+    Picture("grid-view", "grid view, no tile selected");
+    for (int i = 0; i < tiles; ++i) {
+        ViewGridForm->GridBox->SetItemIndex(i);
+        gui::Settle();
+        TModuleSet* set = TagSet(ViewGridForm->GridBox->ItemByIndex(i));
+        ASSERT_NE(set, nullptr);
+        EXPECT_TRUE(ViewGridForm->DetailsCalloutPanel->Visible()) << set->Name;
+        EXPECT_EQ(MaskOf(set), 7u) << set->Name;
+        EXPECT_TRUE(MasksAre(0, set)) << set->Name;
+        if (i >= 16) {
+            // From the fifth row on, the side follows the tile's place in the visible grid.
+            const float top = ViewGridForm->GridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0)).Y -
+                              ViewGridForm->GridBox->LocalToAbsolute(vgPoint(0, 0)).Y;
+            const float middle = top + ViewGridForm->GridBox->ItemByIndex(i)->Height() / 2;
+            EXPECT_EQ(ViewGridForm->DetailsCalloutPanel->CalloutPosition(),
+                      middle < ViewGridForm->GridBox->Height() / 2 ? vgCalloutTop : vgCalloutBottom)
+                << set->Name << " at " << top;
+        }
+        if (i == 0 || i == 5 || i == tiles - 1)
+            Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
+    }
+    ViewGridForm->CalloutCloseClick(nullptr);
+    gui::Settle();
+    EXPECT_FALSE(ViewGridForm->DetailsCalloutPanel->Visible());
+    EXPECT_TRUE(MasksAre(0));
+    Click(*ViewGridForm->vgScene, ViewGridForm->ListViewButton);
+    ASSERT_TRUE(Reached(ViewForm));
+    EXPECT_EQ(ViewGridForm->GridBox->Count(), 0) << "the tiles are cleared when the page hides";
+
+    // Home: the live loop stops with the page.
+    ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
+
+    // The links page with the field's three links, and the link editor.
+    Menu("SystemCfgButton", "LinksConfigButton");
+    ASSERT_TRUE(Reached(LinksForm));
+    ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 3 && BusyDepth() == 0; }, 30000))
+        << LinksForm->ListBox->Count();
+    Picture("links", "links page, the field's three links");
+    LinksForm->AddButtonClick(LinksForm->AddButton);
+    ASSERT_TRUE(Reached(LinkConfigForm));
+    Picture("link-editor", "link editor, a new link");
+    ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "BackButton"));
+    ASSERT_TRUE(Reached(LinksForm));
+    EXPECT_EQ(LinksForm->ListBox->Count(), 3);
+    ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
+
+    // The alarms read from the Interface.
+    Menu(nullptr, "AlarmsButton");
+    ASSERT_TRUE(Reached(AlarmsForm));
+    Picture("alarms", "alarms page, the Interface's log");
+    ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+
+    // The settings page.
+    Menu(nullptr, "SoftwareCfgButton");
+    ASSERT_TRUE(Reached(SettingsForm));
+    Picture("settings", "settings page");
+    ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+
+    // Closing a project read from the field offers an export; Cancel keeps the program open.
+    std::string question;
+    gui::TPicture asked;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        asked = WithPopup(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "CancelButton"));
+    });
+    MainForm->Close();
+    ASSERT_TRUE(gui::WaitFor([&] { return !question.empty(); }, 10000));
+    gui::Settle();
+    EXPECT_EQ(question, "Do you want to export project to a file?");
+    EXPECT_FALSE(TEventLoop::Instance().Quitting());
+    EXPECT_TRUE(MainForm->Visible());
+    if (asked.Width > 0) {
+        const std::string file = "e2e-" + std::to_string(pictures.size() + 1) + "-close-question.png";
+        EXPECT_TRUE(gui::SavePng(asked, gui::ArtefactDir() / file));
+        pictures.push_back("MenuForm | closing, the export question | " + file);
+    }
+
+    // Export to a file: the whole project is written; an import cancelled in its dialog changes
+    // nothing.
+    const std::string exported = dir + "/walk-project";
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = exported;
+        return true;
+    };
+    Menu("SystemCfgButton", "FileExportButton");
+    EXPECT_TRUE(gui::WaitFor([&] { return std::filesystem::exists(exported + ".xml"); }));
+    EXPECT_EQ(ProjectData.ProjectFile, exported + ".xml");
+    FileDialogHook = [](TFileDialogRequest&) { return false; };
+    Menu("SystemCfgButton", "FileImportButton");
+    gui::Settle();
+    EXPECT_EQ(ModuleSets.Sets.size(), 32u);
+    FileDialogHook = nullptr;
+    MainForm->ShowMenu();
+
+    // Closing once exported asks nothing; the program ends with nothing left running.
+    question.clear();
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
+    });
+    MainForm->Close();
+    gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 5000);
+    EXPECT_TRUE(TEventLoop::Instance().Quitting());
+    EXPECT_EQ(question, "");
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    EXPECT_EQ(BusyDepth(), 0);
+    TEventLoop::Instance().ResetQuit();
+
+    std::string table;
+    for (const std::string& p : pictures) table += "| " + p + " |\n";
+    RecordProperty("pictures", table);
+    std::printf("page | state | picture\n%s", table.c_str());
+}
+
+}  // namespace
