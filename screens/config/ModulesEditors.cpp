@@ -1,6 +1,7 @@
 // The settings editors of the modules page: their fill from a module's variables and labels and
 // their save steps, with the store rules of ModulesStore.cpp.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "Module.h"
@@ -407,9 +408,18 @@ double TModulesForm::ReadThreshold(TModule* M) const
     double t = -1;
     if (!ParseLocaleNumber(LsThresholdTextBox->Text(), Sep(), t)) t = -1;
     double lo = 0, hi = 0;
-    if (M && M->MeasureRange("P", lo, hi)) t = std::clamp(t, lo, hi);
-    LsThresholdTextBox->SetText(FormatFixed(t, PrecisionOfP(M), Sep()));
-    return t;
+    const bool ranged = M && M->MeasureRange("P", lo, hi);
+    if (ranged) t = std::clamp(t, lo, hi);
+    // The module holds the threshold times the factor in whole steps of its register: 40.5 kW
+    // with a factor of 1 would be kept as 40 by the module and the project file while the page
+    // showed 40.50. The nearest step is taken and shown, unless it falls outside the range.
+    const double factor = FactorOf(M);
+    const TVariable* v = Var(M, "Threshold Ev1");
+    const double step = v && v->Descriptor->Scale > 0 ? v->Descriptor->Scale : 1.0;
+    double raw = std::round(t * factor / step) * step;
+    if (ranged && (raw / factor < lo || raw / factor > hi)) raw = std::trunc(t * factor / step) * step;
+    LsThresholdTextBox->SetText(FormatFixed(raw / factor, PrecisionOfP(M), Sep()));
+    return raw;
 }
 
 void TModulesForm::ShowLoadShedding(TModule* M)
@@ -458,9 +468,8 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasurePower;
         StoreUInt(Var(M, "Measure Ev1"), code);
         if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
-        const double threshold = ReadThreshold(M);
         // The fill divided by the factor; the module holds the raw value.
-        StoreFloat(Var(M, "Threshold Ev1"), threshold * FactorOf(M));
+        StoreFloat(Var(M, "Threshold Ev1"), ReadThreshold(M));
         StoreFloat(Var(M, "Delay Ev1"), LsDelaySpinBox->Value());
         StoreFloat(Var(M, "Hysteresis Ev1"), LsHysteresisSpinBox->Value());
         StoreUInt(Var(M, "Options Ev1"), 2);

@@ -264,7 +264,8 @@ private:
     void SaveMeasure(TModule* M);
     void SaveLoadShedding(TModule* M);
     TvgStringComboBox* NetworkComboOf(int32_t Type) const;
-    // Clamped weight and threshold; the box shows the number again.
+    // Clamped weight and threshold; the box shows the number again. The threshold comes back as
+    // the module holds it: times the factor, in its register's steps.
     double ReadWeight(TvgTextBox* Box) const;
     double ReadThreshold(TModule* M) const;
     int PrecisionOfP(TModule* M) const;
