@@ -100,6 +100,16 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
 
     for (int32_t type : {30, 35, 44}) add(type);
     EXPECT_EQ(set->Modules.size(), 6u);
+    // Five rows fit: the sixth, new and sorted last, is scrolled to where the user sees it.
+    ASSERT_EQ(page->ListBox->ItemIndex(), 5);
+    gui::Settle();
+    const TvgRect list = page->ListBox->AbsoluteRect();
+    const TvgRect shown = page->ListBox->GetItem(5)->AbsoluteRect();
+    EXPECT_GE(shown.Top, list.Top);
+    EXPECT_LE(shown.Bottom, list.Bottom + 0.5f) << "the selected sixth module is below the list's view";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(dynamic_cast<TvgListBoxItem*>(page->ListBox->GetItem(i))->IsSelected()) << i;
+    Picture("sixth-module");
     EXPECT_FALSE(page->AddListBoxItem->Enabled());
     EXPECT_FALSE(page->AddButton->Enabled()) << "six modules at most";
 
