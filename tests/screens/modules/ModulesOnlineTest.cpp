@@ -3,11 +3,13 @@
 // a write the field refuses stops the save with its name, the writes before it stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "BusyWait.h"
 #include "FieldBench.h"
+#include "LocaleFolder.h"
 #include "Clock.h"
 #include "FieldStructure.h"
 #include "Rtu.h"
@@ -21,6 +23,8 @@
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
 #include "vg_animation.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
 #include "vg_textbox.h"
 
 namespace {
@@ -71,7 +75,7 @@ protected:
     // A click on the page as a user makes it, once the tab fade has come to rest.
     void Click(const std::string& name)
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
     }
 };
@@ -228,50 +232,165 @@ std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint
     return values;
 }
 
+// What the project's variable puts into its registers, as the export writes it.
+std::vector<uint16_t> Encoded(const TVariable& v)
+{
+    TVariable probe = v;
+    probe.ValueToWrite = probe.Value;
+    uint16_t words[4] = {};
+    const int n = probe.EncodeRegisters(words);
+    return std::vector<uint16_t>(words, words + std::max(n, 0));
+}
+
+// Offline, a module of each editor type edited on the page as a user does it, saved, then exported:
+// every persistent register the export writes holds the project's value, and the edited ones
+// differ from what the field held before.
 TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 {
+    testlocale::UserLocale locale("C");
     FieldBench bench("editors.json");
     TModuleSet* inputsSet = MakeSet({22}, 1, "Set 1");
     TModuleSet* board = MakeSet({44, 30}, 17, "Set 17");
+    TModuleSet* breakerSet = MakeSet({31}, 10, "Set 10");
+    TModuleSet* contactorSet = MakeSet({33}, 12, "Set 12");
+    TModuleSet* pulseSet = MakeSet({34}, 13, "Set 13");
+    TModuleSet* contactsSet = MakeSet({37}, 16, "Set 16");
     TModule* inputs = inputsSet->Modules[0].get();
     TModule* meter = board->FindByType(44);
     TModule* command = board->FindByType(30);
+    TModule* breaker = breakerSet->Modules[0].get();
+    TModule* contactor = contactorSet->Modules[0].get();
+    TModule* pulse = pulseSet->Modules[0].get();
+    TModule* contacts = contactsSet->Modules[0].get();
+    command->DipSwitches = 255;
+    auto type = [this](const std::string& name, const std::string& text) {
+        WaitForRest();
+        auto* box = gui::Find<TvgCustomTextBox>(*page->vgScene, name);
+        ASSERT_NE(box, nullptr) << name;
+        box->SetText("");
+        ASSERT_TRUE(gui::TypeInto(*page->vgScene, name, text)) << name;
+        gui::PressKey(*MainForm->Window(), vkReturn);
+    };
+    auto save = [this] {
+        ASSERT_TRUE(page->SaveButton->Enabled());
+        Click("SaveButton");
+        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        page->ShowHint("", false);
+    };
 
     Open(inputsSet);
     Select(inputs);
-    page->Gi[1].OffRadioButton->SetIsChecked(true);
-    page->SaveSelected();
+    Click("AdvancedButton");
+    Click("GiInput2TabItem");
+    Click("Gi2ActiveStateOffRadioButton");
+    save();
+
     Open(board);
     Select(command);
-    page->Gc[0].InterlockedCheckBox->SetIsChecked(true);
-    page->SaveSelected();
+    Click("AdvancedButton");
+    Click("Gc1InterlockedCheckBox");
+    type("Gc1DelaySpinBox", "2.5");
+    save();
     Select(meter);
-    page->MsCtRatioTextBox->SetText("300");
-    page->SaveSelected();
+    type("MsCtRatioTextBox", "300");
+    Click("SettingsButton");
+    Click("LoadSheddingEnableButton");
+    type("LsThresholdTextBox", "40.5");
+    type("LsDelaySpinBox", "7");
+    type("LsHysteresisSpinBox", "2.5");
+    save();
+
+    Open(breakerSet);
+    Select(breaker);
+    Click("AdvancedButton");
+    Click("BcCloseTabItem");
+    type("BcCActivationTimeSpinBox", "1.5");
+    type("BcCDelaySpinBox", "4");
+    save();
+
+    Open(contactorSet);
+    Select(contactor);
+    Click("AdvancedButton");
+    type("CcsDelaySpinBox", "3");
+    // From one contact to two; the second is named and made N.C.
+    ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
+    Click("CcsContactAddButton");
+    type("Ccs2NameTextBox", "Fan");
+    Click("Ccs2NormalStateClosedRadioButton");
+    save();
+
+    Open(contactsSet);
+    Select(contacts);
+    Click("AdvancedButton");
+    ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
+    Click("CcsContactAddButton");
+    Click("CcsContactAddButton");
+    Click("CcsContact2TabItem");
+    Click("Ccs2NormalStateClosedRadioButton");
+    save();
+
+    Open(pulseSet);
+    Select(pulse);
+    Click("AdvancedButton");
+    Click("PcInput3TabItem");
+    type("Pc3WeightTextBox", "2.5");
+    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    save();
+
     ASSERT_EQ(V(inputs, "Options 2").AsUInt(0x11), 0x11u);
     ASSERT_EQ(V(command, "Options 1").AsUInt(0x08), 0x08u);
     ASSERT_EQ(V(meter, "CT Ratio").AsUInt(), 300u);
+    ASSERT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x502Au);
+    ASSERT_EQ(V(command, "Map position 1").AsUInt(), 0x5000u);
+    ASSERT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 41);
+    ASSERT_EQ(V(contactor, "Contacts").AsInt(), 2);
+    ASSERT_EQ(V(contactor, "Options 2").AsUInt(), 1u);
+    ASSERT_EQ(contactor->GetLabel("Contact 2 Tag"), "Fan");
+    ASSERT_EQ(V(contacts, "Contacts").AsInt(), 3);
+    ASSERT_EQ(V(contacts, "Options 2").AsUInt(), 1u);
+    ASSERT_DOUBLE_EQ(V(pulse, "Weight 3").AsFloat(), 2.5);
+    ASSERT_EQ(V(pulse, "Unit 3").AsUInt(), 9u);
+
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    const struct {
+        TModule* module;
+        std::vector<const char*> edited;
+    } modules[] = {
+        {inputs, {"Options 2"}},
+        {command, {"Options 1", "Options 2", "Delay 1", "Delay 2", "Map position 1"}},
+        {meter, {"CT Ratio", "Measure Ev1", "Threshold Ev1", "Delay Ev1", "Hysteresis Ev1", "Options Ev1"}},
+        {breaker, {"Time Close", "Delay Close"}},
+        {contactor, {"Delay", "Contacts"}},  // its contact 2 was N.C. in the field already
+        {contacts, {"Contacts", "Options 2"}},
+        {pulse, {"Weight 3", "Unit 3"}},
+    };
+    auto held = [&sim](const TModule* m, const TVariable& v) {
+        return Holding(sim, m->GroupAddress(), v.Descriptor->Register, uint16_t(RegisterCount(v.Descriptor->DataFormat)));
+    };
+    for (const auto& c : modules)
+        for (const char* name : c.edited)
+            EXPECT_NE(held(c.module, V(c.module, name)), Encoded(V(c.module, name)))
+                << c.module->ModelType() << " " << name << ": the field held it before the export";
 
     TFieldStructure structure;
     ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench.SlavePath()), 0u);
     ASSERT_EQ(ModuleSets.ExportToField(structure, bench.SlavePath()), 0u);
-    fieldsim::FieldSimulator& sim = bench.Simulator();
-    const struct {
-        TModule* module;
-        uint8_t slave;
-        uint16_t address;
-        const char* variable;
-    } cases[] = {
-        {inputs, 1, 0x1001, "Options 1"},   {inputs, 1, 0x1004, "Options 2"},  {inputs, 1, 0x1007, "Options 3"},
-        {command, 17, 0x1101, "Options 1"}, {command, 17, 0x1106, "Options 2"}, {meter, 17, 0x5001, "CT Ratio"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Holding(sim, c.slave, c.address, 1), std::vector<uint16_t>{uint16_t(V(c.module, c.variable).AsUInt())})
-            << c.variable << " at 0x" << std::hex << c.address;
+    for (const auto& c : modules) {
+        int compared = 0;
+        for (const auto& v : c.module->Variables) {
+            if (!(v->Descriptor->Flags & kFlagPersistent) || !c.module->IsVariableUsed(v.get()) || v->WriteFunction != 16)
+                continue;
+            EXPECT_EQ(held(c.module, *v), Encoded(*v))
+                << c.module->ModelType() << " " << v->Name() << " at 0x" << std::hex << v->Descriptor->Register;
+            ++compared;
+        }
+        EXPECT_GE(compared, static_cast<int>(c.edited.size())) << c.module->ModelType();
+    }
     EXPECT_EQ(Holding(sim, 1, 0x1004, 1).at(0) & 0x11, 0x11);
-    EXPECT_EQ(Holding(sim, 17, 0x1101, 1).at(0) & 0x08, 0x08);
     EXPECT_EQ(Holding(sim, 17, 0x1106, 1).at(0) & 0x08, 0x08);
     EXPECT_EQ(Holding(sim, 17, 0x5001, 1).at(0), 300);
+    EXPECT_EQ(Holding(sim, 17, 0x500D, 1).at(0), 0x502A);
+    EXPECT_EQ(Holding(sim, 17, 0x1100, 1).at(0), 0x5000);
 }
 
 // The loop alive but never taking the write: the save gives up after the slot's bound, counted on a

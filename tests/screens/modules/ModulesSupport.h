@@ -3,6 +3,7 @@
 // opened on it through the call the module-sets page uses, modules selected as a click would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "Variable.h"
+#include "GuiDriver.h"
+#include "vg_animation.h"
 #include "vg_lists.h"
 
 class ModulesFixture : public ShellFixture {
@@ -75,6 +78,16 @@ protected:
         page->ListBox->SetItemIndex(-1);
         page->ListBox->SetItemIndex(IndexOf(m));
         ASSERT_EQ(page->SelectedModule(), m);
+    }
+    // Until the animations that end (fades, state changes) have ended; looping ones (the busy and
+    // online indicators) never do.
+    static void WaitForRest()
+    {
+        gui::WaitFor([] {
+            if (!AniThread) return true;
+            const auto& running = AniThread->Animations();
+            return std::all_of(running.begin(), running.end(), [](const TvgAnimation* a) { return a->Loop(); });
+        });
     }
     static TVariable& V(TModule* m, const std::string& name)
     {
