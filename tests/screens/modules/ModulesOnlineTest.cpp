@@ -73,11 +73,6 @@ protected:
         return failure;
     }
     // A click on the page as a user makes it, once the tab fade has come to rest.
-    void Click(const std::string& name)
-    {
-        WaitForRest();
-        ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
-    }
 };
 
 TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
@@ -263,61 +258,47 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     TModule* pulse = pulseSet->Modules[0].get();
     TModule* contacts = contactsSet->Modules[0].get();
     command->DipSwitches = 255;
-    auto type = [this](const std::string& name, const std::string& text) {
-        WaitForRest();
-        auto* box = gui::Find<TvgCustomTextBox>(*page->vgScene, name);
-        ASSERT_NE(box, nullptr) << name;
-        box->SetText("");
-        ASSERT_TRUE(gui::TypeInto(*page->vgScene, name, text)) << name;
-        gui::PressKey(*MainForm->Window(), vkReturn);
-    };
-    auto save = [this] {
-        ASSERT_TRUE(page->SaveButton->Enabled());
-        Click("SaveButton");
-        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
-        page->ShowHint("", false);
-    };
 
     Open(inputsSet);
     Select(inputs);
     Click("AdvancedButton");
     Click("GiInput2TabItem");
     Click("Gi2ActiveStateOffRadioButton");
-    save();
+    ClickSave();
 
     Open(board);
     Select(command);
     Click("AdvancedButton");
     Click("Gc1InterlockedCheckBox");
-    type("Gc1DelaySpinBox", "2.5");
-    save();
+    Type("Gc1DelaySpinBox", "2.5");
+    ClickSave();
     Select(meter);
-    type("MsCtRatioTextBox", "300");
+    Type("MsCtRatioTextBox", "300");
     Click("SettingsButton");
     Click("LoadSheddingEnableButton");
-    type("LsThresholdTextBox", "40.5");
-    type("LsDelaySpinBox", "7");
-    type("LsHysteresisSpinBox", "2.5");
-    save();
+    Type("LsThresholdTextBox", "40.5");
+    Type("LsDelaySpinBox", "7");
+    Type("LsHysteresisSpinBox", "2.5");
+    ClickSave();
 
     Open(breakerSet);
     Select(breaker);
     Click("AdvancedButton");
     Click("BcCloseTabItem");
-    type("BcCActivationTimeSpinBox", "1.5");
-    type("BcCDelaySpinBox", "4");
-    save();
+    Type("BcCActivationTimeSpinBox", "1.5");
+    Type("BcCDelaySpinBox", "4");
+    ClickSave();
 
     Open(contactorSet);
     Select(contactor);
     Click("AdvancedButton");
-    type("CcsDelaySpinBox", "3");
+    Type("CcsDelaySpinBox", "3");
     // From one contact to two; the second is named and made N.C.
     ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
     Click("CcsContactAddButton");
-    type("Ccs2NameTextBox", "Fan");
+    Type("Ccs2NameTextBox", "Fan");
     Click("Ccs2NormalStateClosedRadioButton");
-    save();
+    ClickSave();
 
     Open(contactsSet);
     Select(contacts);
@@ -327,15 +308,15 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("CcsContactAddButton");
     Click("CcsContact2TabItem");
     Click("Ccs2NormalStateClosedRadioButton");
-    save();
+    ClickSave();
 
     Open(pulseSet);
     Select(pulse);
     Click("AdvancedButton");
     Click("PcInput3TabItem");
-    type("Pc3WeightTextBox", "2.5");
+    Type("Pc3WeightTextBox", "2.5");
     page->Pc[2].UnitComboBox->SetItemIndex(9);
-    save();
+    ClickSave();
 
     ASSERT_EQ(V(inputs, "Options 2").AsUInt(0x11), 0x11u);
     ASSERT_EQ(V(command, "Options 1").AsUInt(0x08), 0x08u);
