@@ -101,7 +101,7 @@ void TModulesForm::SaveInputs(TModule* M)
 {
     for (int i = 0; i < 3; ++i) {
         auto& g = Gi[i];
-        M->Labels["Input " + Num(i + 1) + " Tag"] = g.NameTextBox->Text();
+        Later([M, key = "Input " + Num(i + 1) + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
         TVariable* v = Var(M, "Options " + Num(i + 1));
         if (!UnreadAndUnchanged(v)) StoreUInt(v, 0x10 | (g.OffRadioButton->IsChecked() ? 1u : 0u), 0x11);
     }
@@ -136,7 +136,7 @@ void TModulesForm::SaveOutputs(TModule* M)
     for (int i = 0; i < 2; ++i) {
         auto& g = Gc[i];
         const std::string n = Num(i + 1);
-        M->Labels["Output " + n + " Tag"] = g.NameTextBox->Text();
+        Later([M, key = "Output " + n + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
         TVariable* options = Var(M, "Options " + n);
         const uint32_t o = (g.ClosedRadioButton->IsChecked() ? 1u : 0u) | (g.InterlockedCheckBox->IsChecked() ? 8u : 0u) |
                            static_cast<uint32_t>(std::max(0, g.ActivationComboBox->ItemIndex()) * 2);
@@ -275,7 +275,7 @@ void TModulesForm::SaveContactor(TModule* M)
         if (!(FContactsUnread && n == FContactsAtFill)) StoreInt(Var(M, "Contacts"), n);
         for (int i = 0; i < n; ++i) {
             auto& c = Ccs[i];
-            M->Labels["Contact " + Num(i + 1) + " Tag"] = c.NameTextBox->Text();
+            Later([M, key = "Contact " + Num(i + 1) + " Tag", text = c.NameTextBox->Text()] { M->Labels[key] = text; });
             TVariable* v = Var(M, "Options " + Num(i + 1));
             if (!UnreadAndUnchanged(v)) StoreUInt(v, c.ClosedRadioButton->IsChecked() ? 1u : 0u);
         }
@@ -473,11 +473,18 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         StoreFloat(Var(M, "Delay Ev1"), LsDelaySpinBox->Value());
         StoreFloat(Var(M, "Hysteresis Ev1"), LsHysteresisSpinBox->Value());
         StoreUInt(Var(M, "Options Ev1"), 2);
-        LoadSheddingWasOn = 1;
+        Later([this] {
+            LoadSheddingWasOn = 1;
+            LoadSheddingDataLayout->SetVisible(true);
+        });
     } else if (LoadSheddingWasOn) {
         StoreUInt(Var(M, "Measure Ev1"), kSheddingOff);
         if (c) StoreUInt(Var(c, "Map position 1"), kSheddingOff);
-        LoadSheddingWasOn = 0;
+        Later([this] {
+            LoadSheddingWasOn = 0;
+            LoadSheddingDataLayout->SetVisible(false);
+        });
+    } else {
+        LoadSheddingDataLayout->SetVisible(false);
     }
-    LoadSheddingDataLayout->SetVisible(LoadSheddingWasOn != 0);
 }

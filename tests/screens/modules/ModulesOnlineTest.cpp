@@ -101,7 +101,9 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     Click("Gi2ActiveStateOffRadioButton");
     EXPECT_TRUE(page->Gi[1].OffRadioButton->IsChecked());
     bench.Simulator().ClearLog();
+    const int waits = BusyWaitsBegun();
     Click("SaveButton");
+    EXPECT_EQ(BusyWaitsBegun() - waits, 1) << "one busy wait for the save's three writes";
     const std::vector<Write> inputWrites = Writes(bench.Simulator().Log());
     ASSERT_EQ(inputWrites.size(), 3u);
     EXPECT_EQ(inputWrites[0], (Write{1, 0x1001, 0x15}));
@@ -186,6 +188,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     const std::vector<Write> writes = Writes(bench.Simulator().Log());
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes[0], (Write{17, 0x5001, 300})) << "the store before the failure stays";
+    EXPECT_EQ(page->LoadSheddingWasOn, 0) << "load shedding never reached the module";
     for (const Write& w : writes) EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
     EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
     EXPECT_NE(page->HintLabel->Text(), "Module saved");
