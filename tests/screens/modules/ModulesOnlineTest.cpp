@@ -133,10 +133,11 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     EXPECT_EQ(page->MsNetwork1Ph3PhComboBox->ItemIndex(), 2);
     ASSERT_TRUE(page->LoadSheddingLayout->Visible());
     EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
-    page->MsCtRatioTextBox->SetText("0");
-    page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+    Type("MsCtRatioTextBox", "0");
+    Click("SettingsButton");
+    Click("LoadSheddingEnableButton");
     bench.Simulator().ClearLog();
-    page->SaveSelected();
+    ClickSave();
     const std::vector<Write> measureWrites = Writes(bench.Simulator().Log());
     ASSERT_GE(measureWrites.size(), 3u);
     EXPECT_EQ(measureWrites[0], (Write{17, 0x5001, 1}));

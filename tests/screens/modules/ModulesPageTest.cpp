@@ -64,8 +64,9 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
         // A hint timer still running from the save before would not be restarted.
         page->ShowHint("", false);
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen(); }));
-        page->AddListBoxItemClick(page->AddListBoxItem);
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
+        EXPECT_FALSE(page->AddPopup->IsOpen()) << "the popup closes";
         EXPECT_FALSE(page->ModuleSetsButton->Enabled());
         EXPECT_TRUE(page->ModelComboBox->Enabled());
         EXPECT_TRUE(page->SaveButton->Enabled());
@@ -301,8 +302,8 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     Open(meters);
     for (int32_t type : {50, 51, 52, 53, 54}) {
         Click("AddButton");
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen(); }));
-        page->AddListBoxItemClick(page->AddListBoxItem);
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
         ASSERT_GE(ModelIndex(type), 0) << type;
         page->ModelComboBox->SetItemIndex(ModelIndex(type));
         ClickSave();
