@@ -15,6 +15,7 @@
 #include "Rtu.h"
 #include "VariablesLoop.h"
 #include "ModulesSupport.h"
+#include "ModuleSetsForm.h"
 #include "Config.h"
 #include "SceneDriver.h"
 #include "vg_boxes.h"
@@ -87,10 +88,27 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     TModule* inputs = inputsSet->Modules[0].get();
     TModule* meter = board->FindByType(44);
     TModule* command = board->FindByType(30);
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+
+    // As a user comes: the module-sets page online (it starts the loop), the set chosen there, Modules.
+    TModuleSetsForm* sets = ModuleSetsFormInstance();
+    ASSERT_NE(sets, nullptr);
+    auto throughSets = [&](TModuleSet* set) {
+        for (int i = 0; i < sets->ListBox->Count(); ++i)
+            if (TagSet(sets->ListBox->GetItem(i)) == set) sets->ListBox->SetItemIndex(i);
+        ASSERT_EQ(sets->SelectedSet(), set);
+        WaitForRest();
+        ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
+        gui::Settle();
+        ASSERT_EQ(MainForm->CurrentPage, page);
+        ASSERT_EQ(page->ModuleSet, set);
+        ASSERT_TRUE(page->Online());
+    };
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ModuleSets.LoopRunning());
 
     // Input 2 set to OFF: the value under mask 0x11, the module's other bits kept.
-    Open(inputsSet, true);
+    throughSets(inputsSet);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     Select(inputs);
     EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
@@ -111,8 +129,13 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     EXPECT_EQ(inputWrites[2], (Write{1, 0x1007, 0x10}));
     EXPECT_EQ(page->HintLabel->Text(), "Module saved");
 
-    // Outputs interlocked from output 1: both option words get bit 3.
-    Open(board, true);
+    // Outputs interlocked from output 1: both option words get bit 3. Back on the module-sets page,
+    // the other set.
+    Click("BackButton");
+    gui::Settle();
+    ASSERT_EQ(MainForm->CurrentPage, sets);
+    ASSERT_TRUE(ModuleSets.LoopRunning()) << "the loop goes on";
+    throughSets(board);
     ASSERT_TRUE(ReadByLoop(command, {"Options 1", "Options 2", "Time 1", "Delay 1", "Time 2", "Delay 2", "Map position 1"}));
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(command);
