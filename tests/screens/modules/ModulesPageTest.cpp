@@ -87,9 +87,11 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
-    page->AddListBoxItemClick(page->AddListBoxItem);
+    Click("AddButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+    ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
     page->ModelComboBox->SetItemIndex(ModelIndex(31));
-    page->SaveButtonClick(page->SaveButton);
+    Click("SaveButton");
     EXPECT_NE(message.find("A module of the same model is already present."), std::string::npos) << message;
     EXPECT_NE(message.find("An error occurred saving device configuration."), std::string::npos) << message;
     EXPECT_EQ(set->Modules.size(), 3u);
@@ -118,7 +120,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     page->ListBox->SetItemIndex(5);
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; })) << "the error closed";
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
-    page->DeleteButtonClick(page->DeleteButton);
+    Click("DeleteButton");
     EXPECT_EQ(set->Modules.size(), 5u);
     EXPECT_EQ(page->ListBox->ItemIndex(), 4);
     EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
@@ -206,7 +208,11 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
 
     pairing->Requests.Clear();
     breaker->Requests.Clear();
-    pairingLed->SetIsChecked(true);
+    int x = 0, y = 0;
+    WaitForRest();
+    ASSERT_TRUE(gui::CentreOf(*page->vgScene, *pairingLed, x, y));
+    gui::Click(*MainForm->Window(), x, y);
+    EXPECT_TRUE(pairingLed->IsChecked()) << "the click on the LED button";
     EXPECT_TRUE(breakerLed->IsChecked()) << "the partner shares the LED";
     EXPECT_EQ(pairing->Requests.Size(), 1u);
     EXPECT_EQ(breaker->Requests.Size(), 0u) << "no request for the partner";
