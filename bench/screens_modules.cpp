@@ -51,7 +51,11 @@ TEST_F(ModulesBench, Run)
     int flips = 0;
     benchmark::RegisterBenchmark("OutputsSave/page", [&](benchmark::State& state) {
         for (auto _ : state) {
+            // The edit is the user's, not the save's.
+            state.PauseTiming();
             page->Gc[0].DelaySpinBox->SetValue(float(++flips % 50));
+            gui::Settle();
+            state.ResumeTiming();
             page->SaveSelected();
         }
     })->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);

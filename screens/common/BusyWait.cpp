@@ -12,6 +12,7 @@
 
 namespace {
 int g_depth = 0;
+int g_begun = 0;
 
 // The page's running timers, stopped for the wait and started again after it.
 class HeldTimers {
@@ -40,6 +41,7 @@ public:
     Busy() : windows_(TEventLoop::Instance().Windows())
     {
         ++g_depth;
+        ++g_begun;
         if (windows_) windows_->BeginBusy();
     }
     ~Busy()
@@ -55,6 +57,7 @@ private:
 }  // namespace
 
 int BusyDepth() { return g_depth; }
+int BusyWaitsBegun() { return g_begun; }
 
 void RunBusy(TvgForm* Page, const std::function<void()>& Job)
 {

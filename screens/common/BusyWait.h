@@ -35,3 +35,6 @@ auto BusyWait(TvgForm* Page, F&& Job) -> std::invoke_result_t<F&>
 
 // Counts the busy waits running now (nested ones count each); for probes in tests.
 int BusyDepth();
+
+// Counts the busy waits begun since the start; for probes in tests.
+int BusyWaitsBegun();

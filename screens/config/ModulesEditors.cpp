@@ -1,6 +1,7 @@
 // The settings editors of the modules page: their fill from a module's variables and labels and
 // their save steps, with the store rules of ModulesStore.cpp.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "Module.h"
@@ -100,7 +101,7 @@ void TModulesForm::SaveInputs(TModule* M)
 {
     for (int i = 0; i < 3; ++i) {
         auto& g = Gi[i];
-        M->Labels["Input " + Num(i + 1) + " Tag"] = g.NameTextBox->Text();
+        Later([M, key = "Input " + Num(i + 1) + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
         TVariable* v = Var(M, "Options " + Num(i + 1));
         if (!UnreadAndUnchanged(v)) StoreUInt(v, 0x10 | (g.OffRadioButton->IsChecked() ? 1u : 0u), 0x11);
     }
@@ -135,7 +136,7 @@ void TModulesForm::SaveOutputs(TModule* M)
     for (int i = 0; i < 2; ++i) {
         auto& g = Gc[i];
         const std::string n = Num(i + 1);
-        M->Labels["Output " + n + " Tag"] = g.NameTextBox->Text();
+        Later([M, key = "Output " + n + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
         TVariable* options = Var(M, "Options " + n);
         const uint32_t o = (g.ClosedRadioButton->IsChecked() ? 1u : 0u) | (g.InterlockedCheckBox->IsChecked() ? 8u : 0u) |
                            static_cast<uint32_t>(std::max(0, g.ActivationComboBox->ItemIndex()) * 2);
@@ -274,7 +275,7 @@ void TModulesForm::SaveContactor(TModule* M)
         if (!(FContactsUnread && n == FContactsAtFill)) StoreInt(Var(M, "Contacts"), n);
         for (int i = 0; i < n; ++i) {
             auto& c = Ccs[i];
-            M->Labels["Contact " + Num(i + 1) + " Tag"] = c.NameTextBox->Text();
+            Later([M, key = "Contact " + Num(i + 1) + " Tag", text = c.NameTextBox->Text()] { M->Labels[key] = text; });
             TVariable* v = Var(M, "Options " + Num(i + 1));
             if (!UnreadAndUnchanged(v)) StoreUInt(v, c.ClosedRadioButton->IsChecked() ? 1u : 0u);
         }
@@ -407,9 +408,18 @@ double TModulesForm::ReadThreshold(TModule* M) const
     double t = -1;
     if (!ParseLocaleNumber(LsThresholdTextBox->Text(), Sep(), t)) t = -1;
     double lo = 0, hi = 0;
-    if (M && M->MeasureRange("P", lo, hi)) t = std::clamp(t, lo, hi);
-    LsThresholdTextBox->SetText(FormatFixed(t, PrecisionOfP(M), Sep()));
-    return t;
+    const bool ranged = M && M->MeasureRange("P", lo, hi);
+    if (ranged) t = std::clamp(t, lo, hi);
+    // The module holds the threshold times the factor in whole steps of its register: 40.5 kW
+    // with a factor of 1 would be kept as 40 by the module and the project file while the page
+    // showed 40.50. The nearest step is taken and shown, unless it falls outside the range.
+    const double factor = FactorOf(M);
+    const TVariable* v = Var(M, "Threshold Ev1");
+    const double step = v && v->Descriptor->Scale > 0 ? v->Descriptor->Scale : 1.0;
+    double raw = std::round(t * factor / step) * step;
+    if (ranged && (raw / factor < lo || raw / factor > hi)) raw = std::trunc(t * factor / step) * step;
+    LsThresholdTextBox->SetText(FormatFixed(raw / factor, PrecisionOfP(M), Sep()));
+    return raw;
 }
 
 void TModulesForm::ShowLoadShedding(TModule* M)
@@ -458,17 +468,23 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasurePower;
         StoreUInt(Var(M, "Measure Ev1"), code);
         if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
-        const double threshold = ReadThreshold(M);
         // The fill divided by the factor; the module holds the raw value.
-        StoreFloat(Var(M, "Threshold Ev1"), threshold * FactorOf(M));
+        StoreFloat(Var(M, "Threshold Ev1"), ReadThreshold(M));
         StoreFloat(Var(M, "Delay Ev1"), LsDelaySpinBox->Value());
         StoreFloat(Var(M, "Hysteresis Ev1"), LsHysteresisSpinBox->Value());
         StoreUInt(Var(M, "Options Ev1"), 2);
-        LoadSheddingWasOn = 1;
+        Later([this] {
+            LoadSheddingWasOn = 1;
+            LoadSheddingDataLayout->SetVisible(true);
+        });
     } else if (LoadSheddingWasOn) {
         StoreUInt(Var(M, "Measure Ev1"), kSheddingOff);
         if (c) StoreUInt(Var(c, "Map position 1"), kSheddingOff);
-        LoadSheddingWasOn = 0;
+        Later([this] {
+            LoadSheddingWasOn = 0;
+            LoadSheddingDataLayout->SetVisible(false);
+        });
+    } else {
+        LoadSheddingDataLayout->SetVisible(false);
     }
-    LoadSheddingDataLayout->SetVisible(LoadSheddingWasOn != 0);
 }

@@ -230,6 +230,14 @@ private:
     void GuardedStoreFloat(TVariable* V, double X, const TvgControl* Guard);
     void StoreUIntIfChanged(TVariable* V, uint32_t X);
     void WriteOnline(TVariable* V, const std::function<bool()>& Write);
+    // A change of the project or the page that a save makes between its stores (a name, the
+    // project-only part of a guarded store, the load-shedding state): online it waits in the
+    // save's queue, so it happens only when every write before it succeeded.
+    void Later(std::function<void()> Apply);
+    // An online save collects its writes and changes, then runs the writes in their order on one
+    // busy wait; the first write that fails ends it, and only the changes before that failure are
+    // made. Offline everything happens at once.
+    void SaveCollected(TModule* M, void (TModulesForm::*Save)(TModule*));
     // Online through the slot with W, offline S under the module's values lock.
     template <class Write, class Set>
     void Store(TVariable* V, Write&& W, Set&& S);
@@ -264,7 +272,8 @@ private:
     void SaveMeasure(TModule* M);
     void SaveLoadShedding(TModule* M);
     TvgStringComboBox* NetworkComboOf(int32_t Type) const;
-    // Clamped weight and threshold; the box shows the number again.
+    // Clamped weight and threshold; the box shows the number again. The threshold comes back as
+    // the module holds it: times the factor, in its register's steps.
     double ReadWeight(TvgTextBox* Box) const;
     double ReadThreshold(TModule* M) const;
     int PrecisionOfP(TModule* M) const;
@@ -303,6 +312,13 @@ private:
     std::string Sep() const;
 
     bool FEditable = false;
+    struct TPendingStep {
+        std::function<bool()> Write;  // on the busy wait's worker; none for a change
+        std::string Name;             // of the written variable
+        std::function<void()> Apply;  // on the GUI thread after the writes
+    };
+    bool FCollecting = false;
+    std::vector<TPendingStep> FPending;
     struct TUnread {
         TVariable* Variable;
         std::vector<const TvgObject*> Controls;

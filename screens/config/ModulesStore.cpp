@@ -1,4 +1,5 @@
 // The store rules of the modules page, the fill's bookkeeping and the save.
+#include <algorithm>
 #include <memory>
 
 #include "BusyWait.h"
@@ -50,13 +51,67 @@ double TModulesForm::FloatOf(const TVariable* V) const
 
 TVariable* TModulesForm::Var(TModule* M, const std::string& Name) const { return M ? M->FindVariable(Name) : nullptr; }
 
+namespace {
+
+TModuleSaveError WriteFailed(const std::string& Name)
+{
+    return TModuleSaveError(FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {Name}));
+}
+
+}  // namespace
+
 void TModulesForm::WriteOnline(TVariable* V, const std::function<bool()>& Write)
 {
+    if (FCollecting) {
+        FPending.push_back({Write, std::string(V->Name()), nullptr});
+        return;
+    }
     // The model refuses a masked write of an unread value without a result, so the return value
     // is what tells.
-    if (!BusyWait(this, Write))
-        throw TModuleSaveError(
-            FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {std::string(V->Name())}));
+    if (!BusyWait(this, Write)) throw WriteFailed(std::string(V->Name()));
+}
+
+void TModulesForm::Later(std::function<void()> Apply)
+{
+    if (FCollecting)
+        FPending.push_back({nullptr, std::string(), std::move(Apply)});
+    else
+        Apply();
+}
+
+void TModulesForm::SaveCollected(TModule* M, void (TModulesForm::*Save)(TModule*))
+{
+    if (!Online()) {
+        (this->*Save)(M);
+        return;
+    }
+    // Each write waits for the live loop's turn; one busy wait for all of them spares the worker's
+    // start, the wait cursor and the held timers per store.
+    FPending.clear();
+    FCollecting = true;
+    try {
+        (this->*Save)(M);
+    } catch (...) {
+        FCollecting = false;
+        FPending.clear();
+        throw;
+    }
+    FCollecting = false;
+    std::vector<TPendingStep> steps = std::move(FPending);
+    FPending.clear();
+    size_t failed = steps.size();
+    const bool writes = std::any_of(steps.begin(), steps.end(), [](const TPendingStep& p) { return p.Write != nullptr; });
+    if (writes)
+        BusyWait(this, [&steps, &failed] {
+            for (size_t i = 0; i < steps.size(); ++i)
+                if (steps[i].Write && !steps[i].Write()) {
+                    failed = i;
+                    return;
+                }
+        });
+    for (size_t i = 0; i < failed; ++i)
+        if (steps[i].Apply) steps[i].Apply();
+    if (failed < steps.size()) throw WriteFailed(steps[failed].Name);
 }
 
 template <class Write, class Set>
@@ -91,8 +146,10 @@ void TModulesForm::GuardedStoreFloat(TVariable* V, double X, const TvgControl* G
     if (!V) return;
     if (Online() && !Guard->Enabled()) {
         // Into the project only: the module is not written.
-        std::lock_guard lock(V->Owner->ValuesLock);
-        V->SetFloat(X);
+        Later([V, X] {
+            std::lock_guard lock(V->Owner->ValuesLock);
+            V->SetFloat(X);
+        });
         return;
     }
     StoreFloat(V, X);
@@ -175,7 +232,7 @@ void TModulesForm::SaveSelected()
 {
     if (TModule* m = SelectedModule()) {
         try {
-            if (const TEditorSteps* e = EditorOf(m)) (this->*e->Save)(m);
+            if (const TEditorSteps* e = EditorOf(m)) SaveCollected(m, e->Save);
         } catch (...) {
             // Names and the project-only parts of guarded stores may have changed before the failure.
             if (ModuleSet) ModuleSet->ProjectOf().Modified = true;

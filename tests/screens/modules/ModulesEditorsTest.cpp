@@ -4,6 +4,7 @@
 
 #include "LocaleFolder.h"
 #include "ModulesSupport.h"
+#include "SceneDriver.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
@@ -314,6 +315,43 @@ TEST_F(LoadShedding, ShownOnlyBesideAnUnconfiguredCommandModule)
         ASSERT_NE(m->Model->FunctionMask(3), 0u) << type << " measures";
         Select(m);
         EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << type;
+    }
+}
+
+// The module keeps the threshold times the factor as a whole number: the page shows and stores
+// the nearest value it can hold, so the project file and the field keep what the user saw.
+TEST_F(LoadShedding, ThresholdIsKeptInTheStepsTheModuleHolds)
+{
+    testlocale::UserLocale locale("C");
+    Build();
+    command->DipSwitches = 255;
+    Open(set);
+    Select(meter);
+    ASSERT_TRUE(page->LoadSheddingLayout->Visible());
+    ASSERT_TRUE(gui::ClickObject(*page->vgScene, "LoadSheddingEnableButton"));
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
+    page->LsThresholdTextBox->SetText("");
+    ASSERT_TRUE(gui::TypeInto(*page->vgScene, "LsThresholdTextBox", "40.5"));
+    gui::PressKey(*MainForm->Window(), vkReturn);
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "41.00") << "what a factor of 1 lets the module hold";
+    ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
+    gui::Settle();
+    EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 41);
+    EXPECT_EQ(V(meter, "Threshold Ev1").Format("", ""), "41") << "as the project file writes it";
+
+    struct Case {
+        int32_t factor;
+        const char* typed;
+        const char* shown;
+        double stored;
+    } cases[] = {{10, "123.46", "123.50", 1235}, {10, "200.5", "200.50", 2005}, {1, "-7.6", "-8.00", -8}, {1, "12", "12.00", 12}};
+    for (const Case& c : cases) {
+        V(meter, "3P factor").SetInt(c.factor);
+        Select(meter);
+        page->LsThresholdTextBox->SetText(c.typed);
+        page->SaveButtonClick(page->SaveButton);
+        EXPECT_EQ(page->LsThresholdTextBox->Text(), c.shown) << c.typed;
+        EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), c.stored) << c.typed;
     }
 }
 

@@ -3,16 +3,19 @@
 // a write the field refuses stops the save with its name, the writes before it stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "BusyWait.h"
 #include "FieldBench.h"
+#include "LocaleFolder.h"
 #include "Clock.h"
 #include "FieldStructure.h"
 #include "Rtu.h"
 #include "VariablesLoop.h"
 #include "ModulesSupport.h"
+#include "ModuleSetsForm.h"
 #include "Config.h"
 #include "SceneDriver.h"
 #include "vg_boxes.h"
@@ -21,6 +24,8 @@
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
 #include "vg_animation.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
 #include "vg_textbox.h"
 
 namespace {
@@ -69,11 +74,6 @@ protected:
         return failure;
     }
     // A click on the page as a user makes it, once the tab fade has come to rest.
-    void Click(const std::string& name)
-    {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
-        ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
-    }
 };
 
 TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
@@ -88,10 +88,27 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     TModule* inputs = inputsSet->Modules[0].get();
     TModule* meter = board->FindByType(44);
     TModule* command = board->FindByType(30);
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+
+    // As a user comes: the module-sets page online (it starts the loop), the set chosen there, Modules.
+    TModuleSetsForm* sets = ModuleSetsFormInstance();
+    ASSERT_NE(sets, nullptr);
+    auto throughSets = [&](TModuleSet* set) {
+        for (int i = 0; i < sets->ListBox->Count(); ++i)
+            if (TagSet(sets->ListBox->GetItem(i)) == set) sets->ListBox->SetItemIndex(i);
+        ASSERT_EQ(sets->SelectedSet(), set);
+        WaitForRest();
+        ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
+        gui::Settle();
+        ASSERT_EQ(MainForm->CurrentPage, page);
+        ASSERT_EQ(page->ModuleSet, set);
+        ASSERT_TRUE(page->Online());
+    };
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ModuleSets.LoopRunning());
 
     // Input 2 set to OFF: the value under mask 0x11, the module's other bits kept.
-    Open(inputsSet, true);
+    throughSets(inputsSet);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     Select(inputs);
     EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
@@ -102,7 +119,9 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     Click("Gi2ActiveStateOffRadioButton");
     EXPECT_TRUE(page->Gi[1].OffRadioButton->IsChecked());
     bench.Simulator().ClearLog();
+    const int waits = BusyWaitsBegun();
     Click("SaveButton");
+    EXPECT_EQ(BusyWaitsBegun() - waits, 1) << "one busy wait for the save's three writes";
     const std::vector<Write> inputWrites = Writes(bench.Simulator().Log());
     ASSERT_EQ(inputWrites.size(), 3u);
     EXPECT_EQ(inputWrites[0], (Write{1, 0x1001, 0x15}));
@@ -110,8 +129,13 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     EXPECT_EQ(inputWrites[2], (Write{1, 0x1007, 0x10}));
     EXPECT_EQ(page->HintLabel->Text(), "Module saved");
 
-    // Outputs interlocked from output 1: both option words get bit 3.
-    Open(board, true);
+    // Outputs interlocked from output 1: both option words get bit 3. Back on the module-sets page,
+    // the other set.
+    Click("BackButton");
+    gui::Settle();
+    ASSERT_EQ(MainForm->CurrentPage, sets);
+    ASSERT_TRUE(ModuleSets.LoopRunning()) << "the loop goes on";
+    throughSets(board);
     ASSERT_TRUE(ReadByLoop(command, {"Options 1", "Options 2", "Time 1", "Delay 1", "Time 2", "Delay 2", "Map position 1"}));
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(command);
@@ -132,10 +156,11 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     EXPECT_EQ(page->MsNetwork1Ph3PhComboBox->ItemIndex(), 2);
     ASSERT_TRUE(page->LoadSheddingLayout->Visible());
     EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
-    page->MsCtRatioTextBox->SetText("0");
-    page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+    Type("MsCtRatioTextBox", "0");
+    Click("SettingsButton");
+    Click("LoadSheddingEnableButton");
     bench.Simulator().ClearLog();
-    page->SaveSelected();
+    ClickSave();
     const std::vector<Write> measureWrites = Writes(bench.Simulator().Log());
     ASSERT_GE(measureWrites.size(), 3u);
     EXPECT_EQ(measureWrites[0], (Write{17, 0x5001, 1}));
@@ -187,6 +212,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     const std::vector<Write> writes = Writes(bench.Simulator().Log());
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes[0], (Write{17, 0x5001, 300})) << "the store before the failure stays";
+    EXPECT_EQ(page->LoadSheddingWasOn, 0) << "load shedding never reached the module";
     for (const Write& w : writes) EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
     EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
     EXPECT_NE(page->HintLabel->Text(), "Module saved");
@@ -228,50 +254,151 @@ std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint
     return values;
 }
 
+// What the project's variable puts into its registers, as the export writes it.
+std::vector<uint16_t> Encoded(const TVariable& v)
+{
+    TVariable probe = v;
+    probe.ValueToWrite = probe.Value;
+    uint16_t words[4] = {};
+    const int n = probe.EncodeRegisters(words);
+    return std::vector<uint16_t>(words, words + std::max(n, 0));
+}
+
+// Offline, a module of each editor type edited on the page as a user does it, saved, then exported:
+// every persistent register the export writes holds the project's value, and the edited ones
+// differ from what the field held before.
 TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 {
+    testlocale::UserLocale locale("C");
     FieldBench bench("editors.json");
     TModuleSet* inputsSet = MakeSet({22}, 1, "Set 1");
     TModuleSet* board = MakeSet({44, 30}, 17, "Set 17");
+    TModuleSet* breakerSet = MakeSet({31}, 10, "Set 10");
+    TModuleSet* contactorSet = MakeSet({33}, 12, "Set 12");
+    TModuleSet* pulseSet = MakeSet({34}, 13, "Set 13");
+    TModuleSet* contactsSet = MakeSet({37}, 16, "Set 16");
     TModule* inputs = inputsSet->Modules[0].get();
     TModule* meter = board->FindByType(44);
     TModule* command = board->FindByType(30);
+    TModule* breaker = breakerSet->Modules[0].get();
+    TModule* contactor = contactorSet->Modules[0].get();
+    TModule* pulse = pulseSet->Modules[0].get();
+    TModule* contacts = contactsSet->Modules[0].get();
+    command->DipSwitches = 255;
 
     Open(inputsSet);
     Select(inputs);
-    page->Gi[1].OffRadioButton->SetIsChecked(true);
-    page->SaveSelected();
+    Click("AdvancedButton");
+    Click("GiInput2TabItem");
+    Click("Gi2ActiveStateOffRadioButton");
+    ClickSave();
+
     Open(board);
     Select(command);
-    page->Gc[0].InterlockedCheckBox->SetIsChecked(true);
-    page->SaveSelected();
+    Click("AdvancedButton");
+    Click("Gc1InterlockedCheckBox");
+    Type("Gc1DelaySpinBox", "2.5");
+    ClickSave();
     Select(meter);
-    page->MsCtRatioTextBox->SetText("300");
-    page->SaveSelected();
+    Type("MsCtRatioTextBox", "300");
+    Click("SettingsButton");
+    Click("LoadSheddingEnableButton");
+    Type("LsThresholdTextBox", "40.5");
+    Type("LsDelaySpinBox", "7");
+    Type("LsHysteresisSpinBox", "2.5");
+    ClickSave();
+
+    Open(breakerSet);
+    Select(breaker);
+    Click("AdvancedButton");
+    Click("BcCloseTabItem");
+    Type("BcCActivationTimeSpinBox", "1.5");
+    Type("BcCDelaySpinBox", "4");
+    ClickSave();
+
+    Open(contactorSet);
+    Select(contactor);
+    Click("AdvancedButton");
+    Type("CcsDelaySpinBox", "3");
+    // From one contact to two; the second is named and made N.C.
+    ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
+    Click("CcsContactAddButton");
+    Type("Ccs2NameTextBox", "Fan");
+    Click("Ccs2NormalStateClosedRadioButton");
+    ClickSave();
+
+    Open(contactsSet);
+    Select(contacts);
+    Click("AdvancedButton");
+    ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
+    Click("CcsContactAddButton");
+    Click("CcsContactAddButton");
+    Click("CcsContact2TabItem");
+    Click("Ccs2NormalStateClosedRadioButton");
+    ClickSave();
+
+    Open(pulseSet);
+    Select(pulse);
+    Click("AdvancedButton");
+    Click("PcInput3TabItem");
+    Type("Pc3WeightTextBox", "2.5");
+    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    ClickSave();
+
     ASSERT_EQ(V(inputs, "Options 2").AsUInt(0x11), 0x11u);
     ASSERT_EQ(V(command, "Options 1").AsUInt(0x08), 0x08u);
     ASSERT_EQ(V(meter, "CT Ratio").AsUInt(), 300u);
+    ASSERT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x502Au);
+    ASSERT_EQ(V(command, "Map position 1").AsUInt(), 0x5000u);
+    ASSERT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 41);
+    ASSERT_EQ(V(contactor, "Contacts").AsInt(), 2);
+    ASSERT_EQ(V(contactor, "Options 2").AsUInt(), 1u);
+    ASSERT_EQ(contactor->GetLabel("Contact 2 Tag"), "Fan");
+    ASSERT_EQ(V(contacts, "Contacts").AsInt(), 3);
+    ASSERT_EQ(V(contacts, "Options 2").AsUInt(), 1u);
+    ASSERT_DOUBLE_EQ(V(pulse, "Weight 3").AsFloat(), 2.5);
+    ASSERT_EQ(V(pulse, "Unit 3").AsUInt(), 9u);
+
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    const struct {
+        TModule* module;
+        std::vector<const char*> edited;
+    } modules[] = {
+        {inputs, {"Options 2"}},
+        {command, {"Options 1", "Options 2", "Delay 1", "Delay 2", "Map position 1"}},
+        {meter, {"CT Ratio", "Measure Ev1", "Threshold Ev1", "Delay Ev1", "Hysteresis Ev1", "Options Ev1"}},
+        {breaker, {"Time Close", "Delay Close"}},
+        {contactor, {"Delay", "Contacts"}},  // its contact 2 was N.C. in the field already
+        {contacts, {"Contacts", "Options 2"}},
+        {pulse, {"Weight 3", "Unit 3"}},
+    };
+    auto held = [&sim](const TModule* m, const TVariable& v) {
+        return Holding(sim, m->GroupAddress(), v.Descriptor->Register, uint16_t(RegisterCount(v.Descriptor->DataFormat)));
+    };
+    for (const auto& c : modules)
+        for (const char* name : c.edited)
+            EXPECT_NE(held(c.module, V(c.module, name)), Encoded(V(c.module, name)))
+                << c.module->ModelType() << " " << name << ": the field held it before the export";
 
     TFieldStructure structure;
     ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench.SlavePath()), 0u);
     ASSERT_EQ(ModuleSets.ExportToField(structure, bench.SlavePath()), 0u);
-    fieldsim::FieldSimulator& sim = bench.Simulator();
-    const struct {
-        TModule* module;
-        uint8_t slave;
-        uint16_t address;
-        const char* variable;
-    } cases[] = {
-        {inputs, 1, 0x1001, "Options 1"},   {inputs, 1, 0x1004, "Options 2"},  {inputs, 1, 0x1007, "Options 3"},
-        {command, 17, 0x1101, "Options 1"}, {command, 17, 0x1106, "Options 2"}, {meter, 17, 0x5001, "CT Ratio"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Holding(sim, c.slave, c.address, 1), std::vector<uint16_t>{uint16_t(V(c.module, c.variable).AsUInt())})
-            << c.variable << " at 0x" << std::hex << c.address;
+    for (const auto& c : modules) {
+        int compared = 0;
+        for (const auto& v : c.module->Variables) {
+            if (!(v->Descriptor->Flags & kFlagPersistent) || !c.module->IsVariableUsed(v.get()) || v->WriteFunction != 16)
+                continue;
+            EXPECT_EQ(held(c.module, *v), Encoded(*v))
+                << c.module->ModelType() << " " << v->Name() << " at 0x" << std::hex << v->Descriptor->Register;
+            ++compared;
+        }
+        EXPECT_GE(compared, static_cast<int>(c.edited.size())) << c.module->ModelType();
+    }
     EXPECT_EQ(Holding(sim, 1, 0x1004, 1).at(0) & 0x11, 0x11);
-    EXPECT_EQ(Holding(sim, 17, 0x1101, 1).at(0) & 0x08, 0x08);
     EXPECT_EQ(Holding(sim, 17, 0x1106, 1).at(0) & 0x08, 0x08);
     EXPECT_EQ(Holding(sim, 17, 0x5001, 1).at(0), 300);
+    EXPECT_EQ(Holding(sim, 17, 0x500D, 1).at(0), 0x502A);
+    EXPECT_EQ(Holding(sim, 17, 0x1100, 1).at(0), 0x5000);
 }
 
 // The loop alive but never taking the write: the save gives up after the slot's bound, counted on a

@@ -64,8 +64,9 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
         // A hint timer still running from the save before would not be restarted.
         page->ShowHint("", false);
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen(); }));
-        page->AddListBoxItemClick(page->AddListBoxItem);
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
+        EXPECT_FALSE(page->AddPopup->IsOpen()) << "the popup closes";
         EXPECT_FALSE(page->ModuleSetsButton->Enabled());
         EXPECT_TRUE(page->ModelComboBox->Enabled());
         EXPECT_TRUE(page->SaveButton->Enabled());
@@ -86,9 +87,11 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
-    page->AddListBoxItemClick(page->AddListBoxItem);
+    Click("AddButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+    ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
     page->ModelComboBox->SetItemIndex(ModelIndex(31));
-    page->SaveButtonClick(page->SaveButton);
+    Click("SaveButton");
     EXPECT_NE(message.find("A module of the same model is already present."), std::string::npos) << message;
     EXPECT_NE(message.find("An error occurred saving device configuration."), std::string::npos) << message;
     EXPECT_EQ(set->Modules.size(), 3u);
@@ -100,6 +103,16 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
 
     for (int32_t type : {30, 35, 44}) add(type);
     EXPECT_EQ(set->Modules.size(), 6u);
+    // Five rows fit: the sixth, new and sorted last, is scrolled to where the user sees it.
+    ASSERT_EQ(page->ListBox->ItemIndex(), 5);
+    gui::Settle();
+    const TvgRect list = page->ListBox->AbsoluteRect();
+    const TvgRect shown = page->ListBox->GetItem(5)->AbsoluteRect();
+    EXPECT_GE(shown.Top, list.Top);
+    EXPECT_LE(shown.Bottom, list.Bottom + 0.5f) << "the selected sixth module is below the list's view";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(dynamic_cast<TvgListBoxItem*>(page->ListBox->GetItem(i))->IsSelected()) << i;
+    Picture("sixth-module");
     EXPECT_FALSE(page->AddListBoxItem->Enabled());
     EXPECT_FALSE(page->AddButton->Enabled()) << "six modules at most";
 
@@ -107,7 +120,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     page->ListBox->SetItemIndex(5);
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; })) << "the error closed";
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
-    page->DeleteButtonClick(page->DeleteButton);
+    Click("DeleteButton");
     EXPECT_EQ(set->Modules.size(), 5u);
     EXPECT_EQ(page->ListBox->ItemIndex(), 4);
     EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
@@ -195,7 +208,11 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
 
     pairing->Requests.Clear();
     breaker->Requests.Clear();
-    pairingLed->SetIsChecked(true);
+    int x = 0, y = 0;
+    WaitForRest();
+    ASSERT_TRUE(gui::CentreOf(*page->vgScene, *pairingLed, x, y));
+    gui::Click(*MainForm->Window(), x, y);
+    EXPECT_TRUE(pairingLed->IsChecked()) << "the click on the LED button";
     EXPECT_TRUE(breakerLed->IsChecked()) << "the partner shares the LED";
     EXPECT_EQ(pairing->Requests.Size(), 1u);
     EXPECT_EQ(breaker->Requests.Size(), 0u) << "no request for the partner";
@@ -213,66 +230,102 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     EXPECT_FALSE(ModuleSets.LoopRunning());
 }
 
-// Offline: a module of each editor type edited and saved, then the project written to XML and read
-// back holds the same settings.
+// Offline: a module of each editor type edited and saved as a user does it (clicks, typing, the Save
+// button), the meters of types 50 to 54 added on the page too; then the project written to XML and
+// read back holds the same settings.
 TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
 {
     testlocale::UserLocale locale("C");
+    // The test catalogue lacks types 51 to 53; the program's own table has them.
+    ASSERT_TRUE(ModuleModels
+                    .Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n51;5100;Meter 51;5100;15;\n"
+                          "52;5200;Meter 52;5200;16;\n53;5300;Meter 53;5300;17;\n")
+                    .empty());
     TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 2, "Plant");
     TModuleSet* annex = MakeSet({32, 37, 35, 36, 49}, 3, "Annex");
+    TModuleSet* meters = MakeSet({}, 4, "Meters");
     set->FindByType(30)->DipSwitches = 255;  // load shedding offered beside it
     Open(set);
     Select(set->FindByType(22));
-    page->Gi[0].OffRadioButton->SetIsChecked(true);
-    page->Gi[0].NameTextBox->SetText("Door");
-    page->SaveSelected();
+    Click("AdvancedButton");
+    Click("Gi1ActiveStateOffRadioButton");
+    Type("Gi1NameTextBox", "Door");
+    ClickSave();
     Select(set->FindByType(30));
-    page->Gc[1].InterlockedCheckBox->SetIsChecked(true);
-    page->Gc[1].DelaySpinBox->SetValue(2.5f);
-    page->SaveSelected();
+    Click("GcOutput2TabItem");
+    Click("Gc2InterlockedCheckBox");
+    Type("Gc2DelaySpinBox", "2.5");
+    ClickSave();
     Select(set->FindByType(31));
-    page->Bc[1].DelaySpinBox->SetValue(4);
-    page->SaveSelected();
+    Click("BcCloseTabItem");
+    Type("BcCDelaySpinBox", "4");
+    ClickSave();
     Select(set->FindByType(33));
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
-    page->Ccs[0].NameTextBox->SetText("Fan");
-    page->Ccs[0].ClosedRadioButton->SetIsChecked(true);
-    page->SaveSelected();
+    Click("CcsContactAddButton");
+    Click("CcsContact1TabItem");
+    Type("Ccs1NameTextBox", "Fan");
+    Click("Ccs1NormalStateClosedRadioButton");
+    ClickSave();
     Select(set->FindByType(34));
-    page->Pc[2].WeightTextBox->SetText("2.5");
+    Click("PcInput3TabItem");
+    Type("Pc3WeightTextBox", "2.5");
     page->Pc[2].UnitComboBox->SetItemIndex(9);
-    page->SaveSelected();
+    ClickSave();
     Select(set->FindByType(44));
-    page->MsCtRatioTextBox->SetText("300");
+    Type("MsCtRatioTextBox", "300");
+    Click("SettingsButton");
     ASSERT_TRUE(page->LoadSheddingLayout->Visible());
-    page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
-    page->LsThresholdTextBox->SetText("40");
-    page->LsDelaySpinBox->SetValue(7);
-    page->SaveSelected();
+    Click("LoadSheddingEnableButton");
+    Type("LsThresholdTextBox", "40.5");
+    Type("LsDelaySpinBox", "7");
+    ClickSave();
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "41.00") << "the whole number the module holds";
 
-    Open(annex);
-    Select(annex->FindByType(32));
-    page->Cc.DelaySpinBox->SetValue(3);
-    page->SaveSelected();
-    Select(annex->FindByType(37));
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
-    page->Ccs[0].NameTextBox->SetText("Pump");
-    page->SaveSelected();
-    for (int32_t type : {35, 36, 49}) {
-        Select(annex->FindByType(type));
+    auto chooseNetwork = [this] {
         TvgStringComboBox* network = page->MsNetwork1PhComboBox->Visible()   ? page->MsNetwork1PhComboBox
                                      : page->MsNetwork3PhComboBox->Visible() ? page->MsNetwork3PhComboBox
                                                                              : page->MsNetwork1Ph3PhComboBox;
         network->SetItemIndex(network->Items().Count() - 1);
         page->MsSupplyComboBox->SetItemIndex(1);
-        page->SaveSelected();
+    };
+    Open(annex);
+    Select(annex->FindByType(32));
+    Click("AdvancedButton");
+    Type("CcsDelaySpinBox", "3");
+    ClickSave();
+    Select(annex->FindByType(37));
+    Click("CcsContactAddButton");
+    Click("CcsContact1TabItem");
+    Type("Ccs1NameTextBox", "Pump");
+    ClickSave();
+    for (int32_t type : {35, 36, 49}) {
+        Select(annex->FindByType(type));
+        chooseNetwork();
+        ClickSave();
     }
+
+    // The meters added on the page, then given their network and supply.
+    Open(meters);
+    for (int32_t type : {50, 51, 52, 53, 54}) {
+        Click("AddButton");
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
+        ASSERT_GE(ModelIndex(type), 0) << type;
+        page->ModelComboBox->SetItemIndex(ModelIndex(type));
+        ClickSave();
+        ASSERT_EQ(page->SelectedModule()->ModelType(), type);
+        Click("AdvancedButton");
+        chooseNetwork();
+        ClickSave();
+        Click("SettingsButton");
+    }
+    ASSERT_EQ(meters->Modules.size(), 5u);
 
     pugi::xml_document doc;
     ModuleSets.SaveXml(doc);
     TModuleSets copy;
     copy.LoadXml(doc);
-    ASSERT_EQ(copy.Sets.size(), 2u);
+    ASSERT_EQ(copy.Sets.size(), 3u);
     for (size_t s = 0; s < copy.Sets.size(); ++s) {
         const TModuleSet& read = *copy.Sets[s];
         const TModuleSet& written = *ModuleSets.Sets[s];
@@ -301,6 +354,11 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     EXPECT_DOUBLE_EQ(V(annex->FindByType(32), "Delay").AsFloat(), 3);
     EXPECT_EQ(annex->FindByType(37)->GetLabel("Contact 1 Tag"), "Pump");
     EXPECT_EQ(V(annex->FindByType(35), "Options").AsUInt() & 0xFFu, 1u) << "upstream";
+    EXPECT_DOUBLE_EQ(V(set->FindByType(44), "Threshold Ev1").AsFloat(), 41);
+    EXPECT_DOUBLE_EQ(V(set->FindByType(31), "Delay Close").AsFloat(), 4);
+    EXPECT_EQ(set->FindByType(33)->GetLabel("Contact 1 Tag"), "Fan");
+    for (int32_t type : {50, 51, 52, 53, 54})
+        EXPECT_EQ(V(meters->FindByType(type), "Options").AsUInt(), 0x3401u) << type << ": 3P + N, upstream";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // opened on it through the call the module-sets page uses, modules selected as a click would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,7 +18,12 @@
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "Variable.h"
+#include "SceneDriver.h"
+#include "vg_animation.h"
+#include "vg_buttons.h"
 #include "vg_lists.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
 
 class ModulesFixture : public ShellFixture {
 protected:
@@ -75,6 +81,41 @@ protected:
         page->ListBox->SetItemIndex(-1);
         page->ListBox->SetItemIndex(IndexOf(m));
         ASSERT_EQ(page->SelectedModule(), m);
+    }
+    // Until the animations that end (fades, state changes) have ended; looping ones (the busy and
+    // online indicators) never do.
+    static void WaitForRest()
+    {
+        gui::WaitFor([] {
+            if (!AniThread) return true;
+            const auto& running = AniThread->Animations();
+            return std::all_of(running.begin(), running.end(), [](const TvgAnimation* a) { return a->Loop(); });
+        });
+    }
+    // A click on the page as a user makes it, once the tab fade has come to rest.
+    void Click(const std::string& name)
+    {
+        WaitForRest();
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
+    }
+    // The box emptied, then typed into as a user does and committed with Enter.
+    void Type(const std::string& name, const std::string& text)
+    {
+        WaitForRest();
+        auto* box = gui::Find<TvgCustomTextBox>(*page->vgScene, name);
+        ASSERT_NE(box, nullptr) << name;
+        box->SetText("");
+        ASSERT_TRUE(gui::TypeInto(*page->vgScene, name, text)) << name;
+        gui::PressKey(*MainForm->Window(), vkReturn);
+    }
+    // Save as the user presses it: the edits must have enabled it.
+    void ClickSave()
+    {
+        ASSERT_TRUE(page->SaveButton->Enabled()) << "no edit enabled Save";
+        Click("SaveButton");
+        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        // A hint timer still running would not be restarted by the next save.
+        page->ShowHint("", false);
     }
     static TVariable& V(TModule* m, const std::string& name)
     {
