@@ -23,6 +23,7 @@
 #include "ModuleSets.h"
 #include "Rtu.h"
 #include "SceneDriver.h"
+#include "ProjectTags.h"
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "Variable.h"
@@ -139,6 +140,28 @@ protected:
         gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
         gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / name);
     }
+    // As in a session that never read them: what a masked write merges into is not known.
+    static void Unread(TModule* m, std::initializer_list<const char*> names)
+    {
+        std::lock_guard lock(m->ValuesLock);
+        for (const char* n : names) V(m, n).Valid = false;
+    }
+    // The row that shows the link.
+    static TvgObject* RowOf(const TModulesLink* link)
+    {
+        for (int i = 0; i < LinksForm->ListBox->Count(); ++i)
+            if (TvgObject* row = LinksForm->ListBox->GetItem(i); TagLink(row) == link) return row;
+        return nullptr;
+    }
+    // A click where a row's part (its edit or delete button) is on screen.
+    static bool ClickPart(TvgObject* row, const std::string& binding)
+    {
+        auto* v = dynamic_cast<TvgVisualObject*>(row ? row->FindBinding(binding) : nullptr);
+        int x = 0, y = 0;
+        if (!v || !gui::CentreOf(*LinksForm->vgScene, *v, x, y)) return false;
+        gui::Click(*LinksForm->vgScene->Window(), x, y);
+        return true;
+    }
     static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
         if (gui::WaitFor(
@@ -198,7 +221,15 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_TRUE(editor->SaveButton->Enabled());
     Picture("link-editor-input-trigger.png");
     const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
+    // Options not read yet: the loop reads them before their bits are merged, no error.
+    Unread(inputs, {"Options 1", "Options 2", "Options 3"});
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
     editor->SaveButtonClick(editor->SaveButton);
+    EXPECT_EQ(message, "");
     fieldsim::FieldSimulator& sim = bench.Simulator();
     EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
     EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{r});
@@ -220,13 +251,52 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_EQ(lastTrigger, r);
     EXPECT_TRUE(ModuleSets.LoopRunning());
 
-    // Delete: resets, unlink, back to the links page, which reads the field again.
-    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
-    editor->DeleteButtonClick(editor->DeleteButton);
-    EXPECT_FALSE(HasPair(sim.Links(), kInputsId, kOutputsId));
-    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
-    EXPECT_EQ(Holding(sim, 1, V(inputs, "Options 2").Descriptor->Register, 1).at(0) & 0x22, 0);
+    // Back on the links page, the row's edit button opens the editor on the link.
+    // Each read rebuilds the project's links.
+    auto added = [&]() -> TModulesLink* {
+        for (const auto& l : ModuleSets.Links)
+            if (l->Trigger == inputs && l->Action == outputs) return l.get();
+        return nullptr;
+    };
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
+    ASSERT_TRUE(Listed(3));
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    ASSERT_NE(added(), nullptr);
+    ASSERT_TRUE(ClickPart(RowOf(added()), "editbutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
+    EXPECT_EQ(editor->Link, added());
+    EXPECT_EQ(editor->SelectedTriggerModule(), inputs);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
+    ASSERT_TRUE(Listed(3));
+
+    // The row's delete button, with the options never read in this visit of the page (no loop runs
+    // here): resets, unlink, the hint, and the page reads the field again.
+    const uint16_t options1 = V(inputs, "Options 1").Descriptor->Register;
+    const std::vector<uint16_t> before = Holding(sim, 1, options1, 7);
+    ASSERT_EQ(before.size(), 7u);
+    Unread(inputs, {"Options 1", "Options 2", "Options 3"});
+    message.clear();
+    OnDialog([&](TvgMessagePopup* popup) {
+        EXPECT_EQ(MessageOf(popup), "Are you sure you want to delete the modules link?");
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+        OnDialog([&](TvgMessagePopup* popup) {
+            message = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
+    });
+    ASSERT_TRUE(ClickPart(RowOf(added()), "deletebutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kInputsId, kOutputsId) && BusyDepth() == 0; }, 30000));
     ASSERT_TRUE(Listed(2));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+    // Options 1, 2 and 3 are words 0, 3 and 6: the link's bits cleared, the others as they were.
+    const std::vector<uint16_t> after = Holding(sim, 1, options1, 7);
+    ASSERT_EQ(after.size(), 7u);
+    EXPECT_EQ(before[3] & 0x22, 0x22);
+    EXPECT_EQ(after[3], before[3] & ~0x22) << "Options 2";
+    EXPECT_EQ(after[0], before[0] & ~0x20) << "Options 1";
+    EXPECT_EQ(after[6], before[6] & ~0x20) << "Options 3";
     EXPECT_FALSE(ModuleSets.LoopRunning());
 }
 
@@ -243,6 +313,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     alarm->Trigger = inputs;
     alarm->TriggerEntity = 3;
     alarm->Alarm = 1;
+    TModulesLink* alarmLink = alarm.get();
     ModuleSets.AddLink(std::move(alarm));
     LinksForm->FilterIndex = -1;
     LinksForm->FilterComboBox->SetItemIndex(0);
@@ -267,6 +338,64 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_EQ(LinksForm->FilterComboBox->ItemIndex(), inputsEntry);
     EXPECT_EQ(LinksForm->FilterIndex, inputsEntry);
 
+    // The LED of a module that has one: lit, and a failed job leaves the box as it was.
+    int ledEntry = -1;
+    for (int i = 0; i < LinksForm->FilterComboBox->Items().Count() && ledEntry < 0; ++i)
+        if (auto* m = static_cast<TModule*>(LinksForm->FilterComboBox->Items().GetObject(i)); m && (m->TypeFlags() & 0x04))
+            ledEntry = i;
+    ASSERT_GT(ledEntry, 0);
+    TModule* lit = static_cast<TModule*>(LinksForm->FilterComboBox->Items().GetObject(ledEntry));
+    LinksForm->FilterComboBox->SetItemIndex(ledEntry);
+    ASSERT_TRUE(LinksForm->LightCheckBox->Enabled());
+    auto ledOf = [&] {
+        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
+            if (bench.Simulator().Module(i).id == (uint64_t(lit->IdHigh) << 32 | lit->IdLow)) return bench.Simulator().Module(i).led;
+        return false;
+    };
+    ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "LightCheckBox"));
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && LinksForm->LightCheckBox->IsChecked(); }, 30000));
+    EXPECT_TRUE(ledOf());
+    fieldsim::FaultRule refuseAll;
+    refuseAll.kind = fieldsim::FaultKind::Exception;
+    refuseAll.value = 4;
+    refuseAll.times = 0;
+    bench.AddFault(refuseAll);
+    ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "LightCheckBox"));
+    gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
+    gui::Settle();
+    EXPECT_TRUE(LinksForm->LightCheckBox->IsChecked()) << "a failed job leaves the box as it was";
+    EXPECT_TRUE(ledOf());
+    bench.Simulator().ClearFaults();
+
+    // A Delete whose reset the module refuses (the alarm bit of input 3): the error instead of the
+    // hint, and the row goes (the link is out of the project all the same).
+    LinksForm->FilterComboBox->SetItemIndex(0);
+    ASSERT_EQ(LinksForm->ListBox->Count(), 3);
+    fieldsim::FaultRule refuseWrites;
+    refuseWrites.kind = fieldsim::FaultKind::Exception;
+    refuseWrites.slave = inputs->GroupAddress();
+    refuseWrites.function = V(inputs, "Options 3").WriteFunction;
+    refuseWrites.value = 4;
+    refuseWrites.times = 0;
+    bench.AddFault(refuseWrites);
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+        OnDialog([&](TvgMessagePopup* popup) {
+            message = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
+    });
+    ASSERT_TRUE(ClickPart(RowOf(alarmLink), "deletebutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000)) << LinksForm->HintLabel->Text();
+    gui::Settle();
+    EXPECT_EQ(message.rfind("Unable to delete modules link.\nError: 0010-", 0), 0u) << message;
+    EXPECT_NE(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(LinksForm->ListBox->Count(), 2);
+    EXPECT_EQ(ModuleSets.Links.size(), 2u);
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    bench.Simulator().ClearFaults();
+
     // A refused link job: the error, the loop running again, Save still enabled.
     fieldsim::FaultRule refuse;
     refuse.kind = fieldsim::FaultKind::Exception;
@@ -285,7 +414,6 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 1));
     editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
     editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 2));
-    std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
