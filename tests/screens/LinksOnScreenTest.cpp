@@ -44,6 +44,7 @@ namespace {
 constexpr uint64_t kInputsId = 0x2000000000000100ull;   // type 22, group 1
 constexpr uint64_t kOutputsId = 0x2000000000000180ull;  // type 30, group 9
 constexpr uint64_t kBreakerId = 0x2000000000000110ull;  // type 23, group 2
+constexpr uint64_t kCommandId = 0x2000000000000190ull;   // type 31, group 10
 constexpr uint64_t kContactorId = 0x20000000000001A0ull;  // type 32, group 11
 constexpr uint64_t kGoneId = 0x2000000000000990ull;     // in no set: a broken link
 
@@ -459,15 +460,40 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     TLinkConfigForm* editor = LinkConfigForm;
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
+    TModule* command = ById(kCommandId);
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(ReadByLoop(command, {"Time Open", "Delay Open", "Time Close", "Delay Close"}));
     editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
     editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
+
+    // A breaker command's halves are written one after the other, each whole: with its third write
+    // refused, the Open half's mapping is where Save stops, before anything of the Close half.
+    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, command));
+    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 4));
+    ASSERT_TRUE(editor->SaveButton->Enabled());
+    fieldsim::FaultRule third;
+    third.kind = fieldsim::FaultKind::Exception;
+    third.slave = command->GroupAddress();
+    third.function = V(command, "Map position Open").WriteFunction;
+    third.occurrence = 3;
+    third.times = 0;  // and its retries
+    third.value = 4;
+    bench.AddFault(third);
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    editor->SaveButtonClick(editor->SaveButton);
+    EXPECT_EQ(message, "Unable to write Map position Open to the module.");
+    bench.Simulator().ClearFaults();
+
     editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
     editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
     fieldsim::FaultRule silence;
     silence.kind = fieldsim::FaultKind::Silence;
     silence.times = 0;
     bench.AddFault(silence);
-    std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
