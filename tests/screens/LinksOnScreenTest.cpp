@@ -163,6 +163,39 @@ protected:
         gui::Click(*LinksForm->vgScene->Window(), x, y);
         return true;
     }
+    // The next dialog's message into `message`, answered with OK.
+    void OkInto(std::string& message)
+    {
+        OnDialog([this, &message](TvgMessagePopup* popup) {
+            message = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
+    }
+    // Yes to a question, then the next dialog's message into `message`, answered with OK.
+    void YesThenOkInto(std::string& message)
+    {
+        OnDialog([this, &message](TvgMessagePopup* popup) {
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+            OkInto(message);
+        });
+    }
+    // The link editor's choice of both sides, as a person picks them from the lists.
+    static void Choose(TLinkConfigForm* editor, TModule* trigger, int triggerCode, TModule* action, int actionCode)
+    {
+        editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, trigger));
+        editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, triggerCode));
+        editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, action));
+        editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, actionCode));
+    }
+    // Add on the links page: the editor shown with its loop, which has read what the test names.
+    static TLinkConfigForm* AddFromLinksPage(std::initializer_list<std::pair<TModule*, std::initializer_list<const char*>>> read)
+    {
+        LinksForm->AddButtonClick(LinksForm->AddButton);
+        gui::Settle();
+        for (const auto& [m, names] : read)
+            if (!ReadByLoop(m, names)) return nullptr;
+        return LinkConfigForm;
+    }
     static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
         if (gui::WaitFor(
@@ -213,10 +246,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_FALSE(OfflineEditing);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
-    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
-    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
-    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
-    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
+    Choose(editor, inputs, 2, outputs, 1);
     editor->AlarmCheckBox->SetIsChecked(true);
     editor->AlarmMessageTextBox->SetText("Pump fault");
     ASSERT_TRUE(editor->SaveButton->Enabled());
@@ -225,10 +255,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     // Options not read yet: the loop reads them before their bits are merged, no error.
     Unread(inputs, {"Options 1", "Options 2", "Options 3"});
     std::string message;
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    OkInto(message);
     editor->SaveButtonClick(editor->SaveButton);
     EXPECT_EQ(message, "");
     fieldsim::FieldSimulator& sim = bench.Simulator();
@@ -280,10 +307,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     OnDialog([&](TvgMessagePopup* popup) {
         EXPECT_EQ(MessageOf(popup), "Are you sure you want to delete the modules link?");
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
-        OnDialog([&](TvgMessagePopup* popup) {
-            message = MessageOf(popup);
-            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-        });
+        OkInto(message);
     });
     ASSERT_TRUE(ClickPart(RowOf(added()), "deletebutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kInputsId, kOutputsId) && BusyDepth() == 0; }, 30000));
@@ -380,13 +404,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     refuseWrites.times = 0;
     bench.AddFault(refuseWrites);
     std::string message;
-    OnDialog([&](TvgMessagePopup* popup) {
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
-        OnDialog([&](TvgMessagePopup* popup) {
-            message = MessageOf(popup);
-            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-        });
-    });
+    YesThenOkInto(message);
     ASSERT_TRUE(ClickPart(RowOf(alarmLink), "deletebutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000)) << LinksForm->HintLabel->Text();
     gui::Settle();
@@ -406,19 +424,10 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     refuse.value = 4;
     refuse.times = 0;
     bench.AddFault(refuse);
-    LinksForm->AddButtonClick(LinksForm->AddButton);
-    gui::Settle();
-    TLinkConfigForm* editor = LinkConfigForm;
-    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
-    ASSERT_TRUE(ReadByLoop(outputs, {"Options 2", "Time 2", "Delay 2"}));
-    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
-    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 1));
-    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
-    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 2));
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    TLinkConfigForm* editor = AddFromLinksPage({{inputs, {"Options 1", "Options 2", "Options 3"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
+    ASSERT_NE(editor, nullptr);
+    Choose(editor, inputs, 1, outputs, 2);
+    OkInto(message);
     editor->SaveButtonClick(editor->SaveButton);
     EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
     EXPECT_TRUE(ModuleSets.LoopRunning());
@@ -430,10 +439,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     const size_t links = ModuleSets.Links.size();
     ModuleSets.Modified = false;
     bench.Silence();
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    OkInto(message);
     editor->Unsaved = false;
     ShellPages.ShowLinks(true);
     gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 && !message.empty(); }, 30000);
@@ -455,21 +461,16 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     TModule* outputs = ById(kOutputsId);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(2));
-    LinksForm->AddButtonClick(LinksForm->AddButton);
-    gui::Settle();
-    TLinkConfigForm* editor = LinkConfigForm;
-    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
-    ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
     TModule* command = ById(kCommandId);
     ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(ReadByLoop(command, {"Time Open", "Delay Open", "Time Close", "Delay Close"}));
-    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
-    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
+    TLinkConfigForm* editor = AddFromLinksPage({{inputs, {"Options 1", "Options 2", "Options 3"}},
+                                                {outputs, {"Options 1", "Time 1", "Delay 1"}},
+                                                {command, {"Time Open", "Delay Open", "Time Close", "Delay Close"}}});
+    ASSERT_NE(editor, nullptr);
 
     // A breaker command's halves are written one after the other, each whole: with its third write
     // refused, the Open half's mapping is where Save stops, before anything of the Close half.
-    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, command));
-    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 4));
+    Choose(editor, inputs, 2, command, 4);
     ASSERT_TRUE(editor->SaveButton->Enabled());
     fieldsim::FaultRule third;
     third.kind = fieldsim::FaultKind::Exception;
@@ -480,10 +481,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     third.value = 4;
     bench.AddFault(third);
     std::string message;
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    OkInto(message);
     editor->SaveButtonClick(editor->SaveButton);
     EXPECT_EQ(message, "Unable to write Map position Open to the module.");
     bench.Simulator().ClearFaults();
@@ -494,10 +492,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     silence.kind = fieldsim::FaultKind::Silence;
     silence.times = 0;
     bench.AddFault(silence);
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    OkInto(message);
     editor->SaveButtonClick(editor->SaveButton);
     EXPECT_EQ(message, "Unable to write Options 1 to the module.");
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
