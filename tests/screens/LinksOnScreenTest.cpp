@@ -539,7 +539,9 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(editor->Link, nullptr);
     EXPECT_EQ(ModuleSets.Links.size(), before - 1);
     EXPECT_FALSE(ModuleSets.LoopRunning());
-    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000));
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000))
+        << "messages " << messages.size() << (messages.empty() ? std::string() : ": " + messages.back()) << ", busy "
+        << BusyDepth() << ", popup " << (MainForm->MessagePopup() ? MessageOf(MainForm->MessagePopup()) : std::string("none"));
     gui::Settle();
     EXPECT_EQ(messages[0].rfind("Unable to delete modules link.\nError: ", 0), 0u) << messages[0];
     EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
