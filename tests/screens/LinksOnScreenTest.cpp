@@ -506,9 +506,20 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     TModulesLink* existing = ModuleSets.Links.front().get();
     ASSERT_NE(existing->Action, nullptr);
     LinksForm->FilterIndex = -1;
+    // Opened while the loop runs: the loop starts over and reads the modules again for this visit.
+    bench.Simulator().ClearLog();
     PageCalls.EditLink(existing, true);
     gui::Settle();
     ASSERT_EQ(editor->Link, existing);
+    const uint8_t contactorSlave = existing->Action->GroupAddress();
+    EXPECT_TRUE(gui::WaitFor(
+        [&] {
+            for (const auto& r : bench.Simulator().Log())
+                if (r.slave == contactorSlave && r.function == 3) return true;
+            return false;
+        },
+        10000))
+        << "read again";
     fieldsim::FaultRule vanish;
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.times = 0;
