@@ -402,7 +402,10 @@ void TLinkConfigForm::SetLink(TModulesLink* ALink, bool AOnline)
     OfflineEditing = !AOnline;
     if (AOnline) {
         ModuleSets.SetPollFocus(nullptr, 256);
-        if (!ModuleSets.LoopRunning()) LoopStart(true);
+        // Read afresh for this visit: a read-once loop already running would not read again what it
+        // read before, and a second start is refused while one runs.
+        if (ModuleSets.LoopRunning()) LoopStop();
+        LoopStart(true);
     }
 }
 

@@ -210,7 +210,10 @@ private:
     void PutUInt(TModule* M, const std::string& Name, uint32_t Value, uint32_t Mask = 0xFFFFFFFFu);
     void PutFloat(TModule* M, const std::string& Name, double Value, bool FieldToo = true);
     void PutMapping(TModule* M, const std::string& Name, uint32_t Value);
-    void ResetSide(TModulesLink* ALink, bool Trigger, bool AOnline);
+    // Online: a variable never read is read before its bits are merged; false when it could not be.
+    bool ReadBeforeMasking(TVariable* V);
+    // 0, or the first failed reset's step << 16 | its write code (online).
+    uint32_t ResetSide(TModulesLink* ALink, bool Trigger, bool AOnline);
     void LoopStart(bool ClearFlags);
     void LoopStop();
 

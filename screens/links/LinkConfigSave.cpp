@@ -1,4 +1,5 @@
 // The link editor's Save, Test and Delete, and DeleteLink, which the links page calls as well.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -50,6 +51,35 @@ int HalfValue(int32_t Code, int Half)
 }
 constexpr const char* kHalves[2] = {"Open", "Close"};
 
+// How long a masked write waits for the loop to read its variable first.
+constexpr int64_t kReadBeforeMaskMs = 10000;
+// The step of a reset that did not reach the module, in the high half of DeleteLink's result.
+constexpr uint32_t kResetFailedStep = 0x10;
+
+// Marks the register block that holds V as not read, so that a read-once loop reads it again.
+// Only while no loop runs: the loop reads these flags without the lock.
+void MarkBlockUnread(TModule& M, const TVariable* V)
+{
+    const auto& vars = M.Variables;
+    size_t at = 0;
+    while (at < vars.size() && vars[at].get() != V) ++at;
+    if (at == vars.size()) return;
+    size_t head = at;
+    while (head > 0 && vars[head]->Descriptor->BlockLength <= 0) --head;
+    const size_t end = std::min(vars.size(), head + size_t(std::max(1, vars[head]->Descriptor->BlockLength)));
+    std::lock_guard lock(M.ValuesLock);
+    for (size_t i = head; i < std::max(end, at + 1); ++i) vars[i]->ReadSinceLoopStart = false;
+}
+
+const TVariableDescriptor* BlockHead(const TModule& M, const TVariable* V)
+{
+    const auto& vars = M.Variables;
+    size_t at = 0;
+    while (at < vars.size() && vars[at].get() != V) ++at;
+    while (at > 0 && at < vars.size() && vars[at]->Descriptor->BlockLength <= 0) --at;
+    return at < vars.size() ? vars[at]->Descriptor : V->Descriptor;
+}
+
 std::string FieldResultText(const char* Key, const char* Default, uint32_t Result)
 {
     return FormatText(UiFormat(kSection, Key, Default), {unsigned(Result >> 16), unsigned(Result & 0xFFFF)});
@@ -58,13 +88,40 @@ std::string FieldResultText(const char* Key, const char* Default, uint32_t Resul
 
 // ---- writes
 
+bool TLinkConfigForm::ReadBeforeMasking(TVariable* V)
+{
+    // The model merges a masked write into the value last read, and refuses it for a variable never
+    // read (it would write zeros into the module's other bits).
+    if (!V || V->Snapshot().Valid) return true;
+    TModule* m = V->Owner;
+    if (!m || !ModuleSets.LoopAlive()) return false;
+    const std::string port = Preferences.ComPort;
+    return BusyWait(this, [&] {
+        // The read-once loop does not read a block twice: restarted with this block marked unread,
+        // and with its poll group in the module's mask (the links page leaves no focus).
+        ModuleSets.VariablesLoop(false, false, false, std::string());
+        MarkBlockUnread(*m, V);
+        const uint32_t mask = m->FastPollMask.fetch_or(BlockHead(*m, V)->PollGroups);
+        ModuleSets.VariablesLoop(true, true, false, port);
+        Clock& clock = DefaultClock();
+        const int64_t start = clock.MonotonicMs();
+        auto read = [&] {
+            std::lock_guard lock(m->ValuesLock);
+            return V->ReadSinceLoopStart;
+        };
+        while (!read() && ModuleSets.LoopAlive() && clock.MonotonicMs() - start < kReadBeforeMaskMs) clock.SleepMs(1);
+        m->FastPollMask = mask;
+        return V->Snapshot().Valid;
+    });
+}
+
 void TLinkConfigForm::PutUInt(TModule* M, const std::string& Name, uint32_t Value, uint32_t Mask)
 {
     TVariable* v = M ? M->FindVariable(Name) : nullptr;
     if (!v || Mask == 0) return;
     if (Online()) {
         if (v->WriteFunction == 0) return;
-        if (!BusyWait(this, [v, Value, Mask] { return v->WriteUInt(Value, Mask); }))
+        if ((Mask != 0xFFFFFFFFu && !ReadBeforeMasking(v)) || !BusyWait(this, [v, Value, Mask] { return v->WriteUInt(Value, Mask); }))
             throw TLinkSaveError{FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {Name})};
         return;
     }
@@ -146,16 +203,14 @@ void TLinkConfigForm::WriteTrigger(TModule* M, int32_t C)
 void TLinkConfigForm::WriteAction(TModule* M, int32_t C, uint16_t R)
 {
     const int32_t t = M->ModelType();
-    // Online, a delay whose box is disabled is kept in the project only.
+    // Online, a delay of an output or contactor whose box is disabled is kept in the project only.
     auto delay = [&](TvgSpinBox* box, const std::string& name) {
         if (Known({box})) PutFloat(M, name, box->Value(), box->Enabled());
     };
-    auto halves = [&] {
-        for (int h = 0; h < 2; ++h) {
-            const int a = HalfValue(C, h);
-            PutMapping(M, std::string("Map position ") + kHalves[h], a < 0 ? kNotAvailable : R);
-            PutUInt(M, std::string("Automation ") + kHalves[h], uint32_t(std::abs(a)));
-        }
+    auto halfLinks = [&](int h) {
+        const int a = HalfValue(C, h);
+        PutMapping(M, std::string("Map position ") + kHalves[h], a < 0 ? kNotAvailable : R);
+        PutUInt(M, std::string("Automation ") + kHalves[h], uint32_t(std::abs(a)));
     };
     if (t == 22) {
         for (int k = 1; k <= 3; ++k) {
@@ -167,8 +222,8 @@ void TLinkConfigForm::WriteAction(TModule* M, int32_t C, uint16_t R)
             } else {
                 PutUInt(M, "Options " + ks, 0, 0x20);
             }
+            PutMapping(M, "Map position " + ks, k == C ? R : kNotAvailable);
         }
-        for (int k = 1; k <= 3; ++k) PutMapping(M, "Map position " + std::to_string(k), k == C ? R : kNotAvailable);
     } else if (t == 30) {
         const std::string c = std::to_string(C);
         if (Known({GcNormalStateOpenRadioButton, GcNormalStateClosedRadioButton, GcInterlockedCheckBox, GcActivationComboBox}))
@@ -181,17 +236,21 @@ void TLinkConfigForm::WriteAction(TModule* M, int32_t C, uint16_t R)
         delay(GcDelaySpinBox, "Delay " + c);
         for (int k = 1; k <= 2; ++k) PutMapping(M, "Map position " + std::to_string(k), k == C ? R : kNotAvailable);
     } else if (t == 31) {
+        // Each half whole before the next: a write that fails leaves the other half untouched.
         for (int h = 0; h < 2; ++h) {
-            if (HalfValue(C, h) < 0) continue;
-            TBreakerHalfControls& b = Bc[C <= 2 ? 0 : size_t(h + 1)];
-            if (b.Time->Enabled() && Known({b.Time})) PutFloat(M, std::string("Time ") + kHalves[h], b.Time->Value());
-            delay(b.Delay, std::string("Delay ") + kHalves[h]);
+            if (HalfValue(C, h) >= 0) {
+                TBreakerHalfControls& b = Bc[C <= 2 ? 0 : size_t(h + 1)];
+                if (b.Time->Enabled() && Known({b.Time})) PutFloat(M, std::string("Time ") + kHalves[h], b.Time->Value());
+                // Written whether its box is enabled or not (a box never loaded is not known and stays out).
+                if (Known({b.Delay})) PutFloat(M, std::string("Delay ") + kHalves[h], b.Delay->Value());
+            }
+            halfLinks(h);
         }
-        halves();
     } else if (t == 32 || t == 33) {
         if (Ccs.Time->Enabled() && Known({Ccs.Time})) PutFloat(M, "Time", Ccs.Time->Value());
         delay(Ccs.Delay, "Delay");
-        halves();
+        halfLinks(0);
+        halfLinks(1);
     }
 }
 
@@ -299,18 +358,23 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
 
 // ---- Delete
 
-void TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnline)
+uint32_t TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnline)
 {
     TModule* m = TriggerSide ? L->Trigger : L->Action;
     const int32_t code = TriggerSide ? L->TriggerEntity : L->ActionEntity;
-    if (!m || code == 0) return;
-    // Online through the loop (what the module refuses keeps its value); offline in the project, so
-    // that an export does not bring the automation back.
+    if (!m || code == 0) return 0;
+    // Online through the loop; offline in the project, so that an export does not bring the
+    // automation back. A write that does not reach the module is reported, not taken as done.
+    uint32_t failed = 0;
+    auto failedOn = [&](const TVariable* v) {
+        if (failed == 0) failed = kResetFailedStep << 16 | (uint32_t(v->Snapshot().WriteResult) & 0xFFFF);
+    };
     auto clearBits = [&](const std::string& name, uint32_t mask) {
         TVariable* v = m->FindVariable(name);
         if (!v || mask == 0) return;
         if (AOnline) {
-            BusyWait(this, [v, mask] { return v->WriteUInt(0, mask); });
+            if (v->WriteFunction == 0) return;
+            if (!ReadBeforeMasking(v) || !BusyWait(this, [v, mask] { return v->WriteUInt(0, mask); })) failedOn(v);
         } else {
             std::lock_guard lock(m->ValuesLock);
             v->SetUInt(v->AsUInt() & ~mask);
@@ -319,7 +383,7 @@ void TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnline)
     auto reset = [&](const std::string& name) {
         TVariable* v = m->FindVariable(name);
         if (!v) return;
-        if (AOnline) BusyWait(this, [v] { return v->WriteUInt(kNotAvailable); });
+        if (AOnline && v->WriteFunction != 0 && !BusyWait(this, [v] { return v->WriteUInt(kNotAvailable); })) failedOn(v);
         std::lock_guard lock(m->ValuesLock);
         if (!AOnline) v->SetUInt(kNotAvailable);
         v->Valid = false;
@@ -338,6 +402,7 @@ void TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnline)
     } else if (IsEventTrigger(t)) {
         clearBits("Options Ev1", (code == 1 ? 1 : 0) + (L->HasAction ? 2 : 0));
     }
+    return failed;
 }
 
 uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
@@ -352,8 +417,8 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
     const std::string port = Preferences.ComPort;
     const bool wasRunning = ModuleSets.LoopRunning();
     if (!wasRunning) BusyWait(this, [port] { ModuleSets.VariablesLoop(true, true, false, port); });
-    ResetSide(L, true, true);
-    ResetSide(L, false, true);
+    const uint32_t triggerReset = ResetSide(L, true, true);
+    const uint32_t actionReset = ResetSide(L, false, true);
     uint32_t result = 0;
     if (L->HasAction) {
         TModule* trigger = L->Trigger;
@@ -367,6 +432,8 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
     }
     if (!wasRunning) StopLiveLoop();
     ModuleSets.RemoveLink(L);
+    // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
+    if (result == 0) result = triggerReset != 0 ? triggerReset : actionReset;
     return result;
 }
 

@@ -139,10 +139,11 @@ void TLinksForm::FillFilter()
         set->EndRead();
     }
     ModuleSets.EndRead();
-    items.EndUpdate();
+    // The end of the update rebuilds the drop-down list once (not again here: a rebuild clones
+    // every entry's style); the listing follows when the caller sets the index.
     auto saved = std::move(FilterComboBox->OnChange);
     FilterComboBox->OnChange = nullptr;
-    FilterComboBox->RebuildItems();
+    items.EndUpdate();
     FilterComboBox->OnChange = std::move(saved);
     BoldHeaders();
 }

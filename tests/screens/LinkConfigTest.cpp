@@ -300,16 +300,24 @@ TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
 
     // A contactor's contacts as a trigger: at most four and only those it has.
     page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, contacts));
-    const int n = page->TriggerEntityComboBox->Items().Count();
-    EXPECT_LE(n, 4);
-    for (int k = 1; k <= n; ++k) EXPECT_NE(contacts->FindVariable("Contact " + std::to_string(k)), nullptr);
+    std::vector<std::string> has;
+    for (int k = 1; k <= 9; ++k)
+        if (contacts->FindVariable("Contact " + std::to_string(k))) has.push_back("Contact " + std::to_string(k));
+    ASSERT_FALSE(has.empty());
+    ASSERT_LE(has.size(), 4u);
+    EXPECT_EQ(page->TriggerEntityComboBox->Items().Count(), int(has.size()));
 }
 
 TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
 {
+    // A locale the machine lacks is skipped after the others ran, and the test says so.
+    std::string missing;
     for (const char* localeName : {"C", "de_DE.UTF-8"}) {
         testlocale::UserLocale locale(localeName);
-        if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
+        if (!locale.Why().empty()) {
+            missing += locale.Why();
+            continue;
+        }
         const std::string sep = std::string(localeName) == "C" ? "." : ",";
         SCOPED_TRACE(localeName);
         ModuleSets.ClearLinks();
@@ -372,6 +380,7 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 7, 2u);
         MainForm->ShowMenu();
     }
+    if (!missing.empty()) GTEST_SKIP() << missing;
 }
 
 // The write table of Save, offline: what each module holds afterwards.
@@ -437,8 +446,66 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
         EXPECT_EQ(V(command, "Automation Open").AsUInt(), c.autoOpen) << c.code;
         EXPECT_EQ(V(command, "Automation Close").AsUInt(), c.autoClose) << c.code;
     }
-    // The alarm box keeps its state for a breaker trigger, whose panel hides it.
-    EXPECT_EQ(ModuleSets.Links.back()->Alarm, page->AlarmCheckBox->IsChecked() ? 1 : 0);
+    // A breaker-state trigger after an inputs trigger with the alarm checked: the box keeps its
+    // state while its panel is hidden, and the link is saved with the alarm.
+    ModuleSets.ClearLinks();
+    for (auto& m : a->Modules) m->Links.clear();
+    Open();
+    Choose(inputs, 1, command, 1);
+    page->AlarmCheckBox->SetIsChecked(true);
+    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, breaker));
+    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 2));
+    EXPECT_FALSE(page->TriggerAlarmLayout->Visible());
+    EXPECT_TRUE(page->AlarmCheckBox->IsChecked());
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    page->SaveButtonClick(page->SaveButton);
+    ASSERT_EQ(ModuleSets.Links.size(), 1u);
+    EXPECT_EQ(ModuleSets.Links[0]->Trigger, breaker);
+    EXPECT_EQ(ModuleSets.Links[0]->Alarm, 1);
+
+    // An alarm link moved from input 1 to input 3 takes input 1's alarm bit with it.
+    ModuleSets.ClearLinks();
+    for (auto& m : a->Modules) m->Links.clear();
+    V(inputs, "Options 1").SetUInt(0x32);
+    V(inputs, "Options 3").SetUInt(0);
+    TModulesLink* moved = AddLink(inputs, output, 1, 1, 1);
+    Open(moved);
+    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 3));
+    page->AlarmCheckBox->SetIsChecked(true);
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_EQ(V(inputs, "Options 1").AsUInt(), 0x10u) << "bits 1 and 5 cleared, the rest kept";
+    EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x32, 0x32u);
+    EXPECT_EQ(moved->TriggerEntity, 3);
+
+    // A measure trigger whose set holds an output mapped to the measure's register page (0x5000
+    // against 0x502A) asks the load-shedding question even for another action; No writes nothing.
+    TModule* meter = Add(a, 36, 5);
+    V(meter, "Measure Ev1").SetUInt(0x502A);
+    V(meter, "Options Ev1").SetUInt(0);
+    V(output, "Map position 1").SetUInt(0x5000);
+    V(command, "Map position Open").SetUInt(0x8000);
+    ModuleSets.ClearLinks();
+    for (auto& m : a->Modules) m->Links.clear();
+    Open();
+    Choose(meter, 1, command, 1);
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    const uint32_t meterRegister = page->SelectedEntity(page->TriggerEntityComboBox) >> 16;
+    std::string question;
+    for (const char* answer : {"NoButton", "YesButton"}) {
+        SCOPED_TRACE(answer);
+        OnDialog([&](TvgMessagePopup* popup) {
+            question = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), answer));
+        });
+        page->SaveButtonClick(page->SaveButton);
+        EXPECT_EQ(question.rfind("Selected modules are involved in a Load Shedding configuration;", 0), 0u) << question;
+        const bool yes = std::string(answer) == "YesButton";
+        EXPECT_EQ(ModuleSets.Links.size(), yes ? 1u : 0u);
+        EXPECT_EQ(V(command, "Map position Open").AsUInt(), yes ? meterRegister : 0x8000u);
+        EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 2, yes ? 2u : 0u);
+        question.clear();
+    }
 }
 
 // As online, where only what was read counts: what input 1 loaded is forgotten when input 3, never

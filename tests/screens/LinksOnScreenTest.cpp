@@ -23,6 +23,7 @@
 #include "ModuleSets.h"
 #include "Rtu.h"
 #include "SceneDriver.h"
+#include "ProjectTags.h"
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "Variable.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr uint64_t kInputsId = 0x2000000000000100ull;   // type 22, group 1
 constexpr uint64_t kOutputsId = 0x2000000000000180ull;  // type 30, group 9
 constexpr uint64_t kBreakerId = 0x2000000000000110ull;  // type 23, group 2
+constexpr uint64_t kCommandId = 0x2000000000000190ull;   // type 31, group 10
 constexpr uint64_t kContactorId = 0x20000000000001A0ull;  // type 32, group 11
 constexpr uint64_t kGoneId = 0x2000000000000990ull;     // in no set: a broken link
 
@@ -139,6 +141,61 @@ protected:
         gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
         gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / name);
     }
+    // As in a session that never read them: what a masked write merges into is not known.
+    static void Unread(TModule* m, std::initializer_list<const char*> names)
+    {
+        std::lock_guard lock(m->ValuesLock);
+        for (const char* n : names) V(m, n).Valid = false;
+    }
+    // The row that shows the link.
+    static TvgObject* RowOf(const TModulesLink* link)
+    {
+        for (int i = 0; i < LinksForm->ListBox->Count(); ++i)
+            if (TvgObject* row = LinksForm->ListBox->GetItem(i); TagLink(row) == link) return row;
+        return nullptr;
+    }
+    // A click where a row's part (its edit or delete button) is on screen.
+    static bool ClickPart(TvgObject* row, const std::string& binding)
+    {
+        auto* v = dynamic_cast<TvgVisualObject*>(row ? row->FindBinding(binding) : nullptr);
+        int x = 0, y = 0;
+        if (!v || !gui::CentreOf(*LinksForm->vgScene, *v, x, y)) return false;
+        gui::Click(*LinksForm->vgScene->Window(), x, y);
+        return true;
+    }
+    // The next dialog's message into `message`, answered with OK.
+    void OkInto(std::string& message)
+    {
+        OnDialog([this, &message](TvgMessagePopup* popup) {
+            message = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
+    }
+    // Yes to a question, then the next dialog's message into `message`, answered with OK.
+    void YesThenOkInto(std::string& message)
+    {
+        OnDialog([this, &message](TvgMessagePopup* popup) {
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+            OkInto(message);
+        });
+    }
+    // The link editor's choice of both sides, as a person picks them from the lists.
+    static void Choose(TLinkConfigForm* editor, TModule* trigger, int triggerCode, TModule* action, int actionCode)
+    {
+        editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, trigger));
+        editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, triggerCode));
+        editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, action));
+        editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, actionCode));
+    }
+    // Add on the links page: the editor shown with its loop, which has read what the test names.
+    static TLinkConfigForm* AddFromLinksPage(std::initializer_list<std::pair<TModule*, std::initializer_list<const char*>>> read)
+    {
+        LinksForm->AddButtonClick(LinksForm->AddButton);
+        gui::Settle();
+        for (const auto& [m, names] : read)
+            if (!ReadByLoop(m, names)) return nullptr;
+        return LinkConfigForm;
+    }
     static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
         if (gui::WaitFor(
@@ -189,16 +246,18 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_FALSE(OfflineEditing);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
-    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
-    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
-    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
-    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
+    Choose(editor, inputs, 2, outputs, 1);
     editor->AlarmCheckBox->SetIsChecked(true);
     editor->AlarmMessageTextBox->SetText("Pump fault");
     ASSERT_TRUE(editor->SaveButton->Enabled());
     Picture("link-editor-input-trigger.png");
     const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
+    // Options not read yet: the loop reads them before their bits are merged, no error.
+    Unread(inputs, {"Options 1", "Options 2", "Options 3"});
+    std::string message;
+    OkInto(message);
     editor->SaveButtonClick(editor->SaveButton);
+    EXPECT_EQ(message, "");
     fieldsim::FieldSimulator& sim = bench.Simulator();
     EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
     EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{r});
@@ -220,13 +279,49 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_EQ(lastTrigger, r);
     EXPECT_TRUE(ModuleSets.LoopRunning());
 
-    // Delete: resets, unlink, back to the links page, which reads the field again.
-    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
-    editor->DeleteButtonClick(editor->DeleteButton);
-    EXPECT_FALSE(HasPair(sim.Links(), kInputsId, kOutputsId));
-    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
-    EXPECT_EQ(Holding(sim, 1, V(inputs, "Options 2").Descriptor->Register, 1).at(0) & 0x22, 0);
+    // Back on the links page, the row's edit button opens the editor on the link.
+    // Each read rebuilds the project's links.
+    auto added = [&]() -> TModulesLink* {
+        for (const auto& l : ModuleSets.Links)
+            if (l->Trigger == inputs && l->Action == outputs) return l.get();
+        return nullptr;
+    };
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
+    ASSERT_TRUE(Listed(3));
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    ASSERT_NE(added(), nullptr);
+    ASSERT_TRUE(ClickPart(RowOf(added()), "editbutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
+    EXPECT_EQ(editor->Link, added());
+    EXPECT_EQ(editor->SelectedTriggerModule(), inputs);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
+    ASSERT_TRUE(Listed(3));
+
+    // The row's delete button, with the options never read in this visit of the page (no loop runs
+    // here): resets, unlink, the hint, and the page reads the field again.
+    const uint16_t options1 = V(inputs, "Options 1").Descriptor->Register;
+    const std::vector<uint16_t> before = Holding(sim, 1, options1, 7);
+    ASSERT_EQ(before.size(), 7u);
+    Unread(inputs, {"Options 1", "Options 2", "Options 3"});
+    message.clear();
+    OnDialog([&](TvgMessagePopup* popup) {
+        EXPECT_EQ(MessageOf(popup), "Are you sure you want to delete the modules link?");
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+        OkInto(message);
+    });
+    ASSERT_TRUE(ClickPart(RowOf(added()), "deletebutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kInputsId, kOutputsId) && BusyDepth() == 0; }, 30000));
     ASSERT_TRUE(Listed(2));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+    // Options 1, 2 and 3 are words 0, 3 and 6: the link's bits cleared, the others as they were.
+    const std::vector<uint16_t> after = Holding(sim, 1, options1, 7);
+    ASSERT_EQ(after.size(), 7u);
+    EXPECT_EQ(before[3] & 0x22, 0x22);
+    EXPECT_EQ(after[3], before[3] & ~0x22) << "Options 2";
+    EXPECT_EQ(after[0], before[0] & ~0x20) << "Options 1";
+    EXPECT_EQ(after[6], before[6] & ~0x20) << "Options 3";
     EXPECT_FALSE(ModuleSets.LoopRunning());
 }
 
@@ -243,6 +338,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     alarm->Trigger = inputs;
     alarm->TriggerEntity = 3;
     alarm->Alarm = 1;
+    TModulesLink* alarmLink = alarm.get();
     ModuleSets.AddLink(std::move(alarm));
     LinksForm->FilterIndex = -1;
     LinksForm->FilterComboBox->SetItemIndex(0);
@@ -267,6 +363,58 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_EQ(LinksForm->FilterComboBox->ItemIndex(), inputsEntry);
     EXPECT_EQ(LinksForm->FilterIndex, inputsEntry);
 
+    // The LED of a module that has one: lit, and a failed job leaves the box as it was.
+    int ledEntry = -1;
+    for (int i = 0; i < LinksForm->FilterComboBox->Items().Count() && ledEntry < 0; ++i)
+        if (auto* m = static_cast<TModule*>(LinksForm->FilterComboBox->Items().GetObject(i)); m && (m->TypeFlags() & 0x04))
+            ledEntry = i;
+    ASSERT_GT(ledEntry, 0);
+    TModule* lit = static_cast<TModule*>(LinksForm->FilterComboBox->Items().GetObject(ledEntry));
+    LinksForm->FilterComboBox->SetItemIndex(ledEntry);
+    ASSERT_TRUE(LinksForm->LightCheckBox->Enabled());
+    auto ledOf = [&] {
+        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
+            if (bench.Simulator().Module(i).id == (uint64_t(lit->IdHigh) << 32 | lit->IdLow)) return bench.Simulator().Module(i).led;
+        return false;
+    };
+    ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "LightCheckBox"));
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && LinksForm->LightCheckBox->IsChecked(); }, 30000));
+    EXPECT_TRUE(ledOf());
+    fieldsim::FaultRule refuseAll;
+    refuseAll.kind = fieldsim::FaultKind::Exception;
+    refuseAll.value = 4;
+    refuseAll.times = 0;
+    bench.AddFault(refuseAll);
+    ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "LightCheckBox"));
+    gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
+    gui::Settle();
+    EXPECT_TRUE(LinksForm->LightCheckBox->IsChecked()) << "a failed job leaves the box as it was";
+    EXPECT_TRUE(ledOf());
+    bench.Simulator().ClearFaults();
+
+    // A Delete whose reset the module refuses (the alarm bit of input 3): the error instead of the
+    // hint, and the row goes (the link is out of the project all the same).
+    LinksForm->FilterComboBox->SetItemIndex(0);
+    ASSERT_EQ(LinksForm->ListBox->Count(), 3);
+    fieldsim::FaultRule refuseWrites;
+    refuseWrites.kind = fieldsim::FaultKind::Exception;
+    refuseWrites.slave = inputs->GroupAddress();
+    refuseWrites.function = V(inputs, "Options 3").WriteFunction;
+    refuseWrites.value = 4;
+    refuseWrites.times = 0;
+    bench.AddFault(refuseWrites);
+    std::string message;
+    YesThenOkInto(message);
+    ASSERT_TRUE(ClickPart(RowOf(alarmLink), "deletebutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000)) << LinksForm->HintLabel->Text();
+    gui::Settle();
+    EXPECT_EQ(message.rfind("Unable to delete modules link.\nError: 0010-", 0), 0u) << message;
+    EXPECT_NE(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(LinksForm->ListBox->Count(), 2);
+    EXPECT_EQ(ModuleSets.Links.size(), 2u);
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    bench.Simulator().ClearFaults();
+
     // A refused link job: the error, the loop running again, Save still enabled.
     fieldsim::FaultRule refuse;
     refuse.kind = fieldsim::FaultKind::Exception;
@@ -276,20 +424,10 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     refuse.value = 4;
     refuse.times = 0;
     bench.AddFault(refuse);
-    LinksForm->AddButtonClick(LinksForm->AddButton);
-    gui::Settle();
-    TLinkConfigForm* editor = LinkConfigForm;
-    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
-    ASSERT_TRUE(ReadByLoop(outputs, {"Options 2", "Time 2", "Delay 2"}));
-    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
-    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 1));
-    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
-    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 2));
-    std::string message;
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    TLinkConfigForm* editor = AddFromLinksPage({{inputs, {"Options 1", "Options 2", "Options 3"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
+    ASSERT_NE(editor, nullptr);
+    Choose(editor, inputs, 1, outputs, 2);
+    OkInto(message);
     editor->SaveButtonClick(editor->SaveButton);
     EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
     EXPECT_TRUE(ModuleSets.LoopRunning());
@@ -301,10 +439,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     const size_t links = ModuleSets.Links.size();
     ModuleSets.Modified = false;
     bench.Silence();
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    OkInto(message);
     editor->Unsaved = false;
     ShellPages.ShowLinks(true);
     gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 && !message.empty(); }, 30000);
@@ -326,24 +461,38 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     TModule* outputs = ById(kOutputsId);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(2));
-    LinksForm->AddButtonClick(LinksForm->AddButton);
-    gui::Settle();
-    TLinkConfigForm* editor = LinkConfigForm;
-    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
-    ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
-    editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, inputs));
-    editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, 2));
+    TModule* command = ById(kCommandId);
+    ASSERT_NE(command, nullptr);
+    TLinkConfigForm* editor = AddFromLinksPage({{inputs, {"Options 1", "Options 2", "Options 3"}},
+                                                {outputs, {"Options 1", "Time 1", "Delay 1"}},
+                                                {command, {"Time Open", "Delay Open", "Time Close", "Delay Close"}}});
+    ASSERT_NE(editor, nullptr);
+
+    // A breaker command's halves are written one after the other, each whole: with its third write
+    // refused, the Open half's mapping is where Save stops, before anything of the Close half.
+    Choose(editor, inputs, 2, command, 4);
+    ASSERT_TRUE(editor->SaveButton->Enabled());
+    fieldsim::FaultRule third;
+    third.kind = fieldsim::FaultKind::Exception;
+    third.slave = command->GroupAddress();
+    third.function = V(command, "Map position Open").WriteFunction;
+    third.occurrence = 3;
+    third.times = 0;  // and its retries
+    third.value = 4;
+    bench.AddFault(third);
+    std::string message;
+    OkInto(message);
+    editor->SaveButtonClick(editor->SaveButton);
+    EXPECT_EQ(message, "Unable to write Map position Open to the module.");
+    bench.Simulator().ClearFaults();
+
     editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
     editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
     fieldsim::FaultRule silence;
     silence.kind = fieldsim::FaultKind::Silence;
     silence.times = 0;
     bench.AddFault(silence);
-    std::string message;
-    OnDialog([&](TvgMessagePopup* popup) {
-        message = MessageOf(popup);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
-    });
+    OkInto(message);
     editor->SaveButtonClick(editor->SaveButton);
     EXPECT_EQ(message, "Unable to write Options 1 to the module.");
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
@@ -357,9 +506,20 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     TModulesLink* existing = ModuleSets.Links.front().get();
     ASSERT_NE(existing->Action, nullptr);
     LinksForm->FilterIndex = -1;
+    // Opened while the loop runs: the loop starts over and reads the modules again for this visit.
+    bench.Simulator().ClearLog();
     PageCalls.EditLink(existing, true);
     gui::Settle();
     ASSERT_EQ(editor->Link, existing);
+    const uint8_t contactorSlave = existing->Action->GroupAddress();
+    EXPECT_TRUE(gui::WaitFor(
+        [&] {
+            for (const auto& r : bench.Simulator().Log())
+                if (r.slave == contactorSlave && r.function == 3) return true;
+            return false;
+        },
+        10000))
+        << "read again";
     fieldsim::FaultRule vanish;
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.times = 0;
@@ -390,7 +550,9 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(editor->Link, nullptr);
     EXPECT_EQ(ModuleSets.Links.size(), before - 1);
     EXPECT_FALSE(ModuleSets.LoopRunning());
-    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000));
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000))
+        << "messages " << messages.size() << (messages.empty() ? std::string() : ": " + messages.back()) << ", busy "
+        << BusyDepth() << ", popup " << (MainForm->MessagePopup() ? MessageOf(MainForm->MessagePopup()) : std::string("none"));
     gui::Settle();
     EXPECT_EQ(messages[0].rfind("Unable to delete modules link.\nError: ", 0), 0u) << messages[0];
     EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
