@@ -63,7 +63,16 @@ TvgProgressBar::TvgProgressBar(TComponent* AOwner) : TvgControl(AOwner) {
 void TvgProgressBar::SetValue(float X) {
     if (X == FValue) return;
     FValue = X;
-    Realign();
+    if (FAligning) return;
+    // A layout that does not match the bar's size (sized while off a scene) is made whole first;
+    // else the value moves the indicator alone.
+    if (Width() != LastWidth() || Height() != LastHeight()) {
+        Realign();
+        return;
+    }
+    FAligning = true;
+    UpdateIndicator();
+    FAligning = false;
 }
 
 void TvgProgressBar::SetOrientation(TvgOrientation Value) {
@@ -82,38 +91,84 @@ void TvgProgressBar::SetData(const TVariant& Value) {
         SetValue(FMin);
 }
 
+namespace {
+const char* const kProgressParts[] = {"htrack", "vtrack", "track", "hindicator", "vindicator"};
+}
+
+void TvgProgressBar::FindParts() {
+    // Kept only with a style: without one, the parts are looked up among the bar's own children
+    // each time, as they may come and go.
+    FPartsFound = ResourceLink() != nullptr;
+    FPartsHeld = 0;
+    for (int i = 0; i < ptCount; ++i) {
+        TvgObject* o = FPartsFound ? FindResource(kProgressParts[i]) : nullptr;
+        FParts[size_t(i)] = TWeakRef<TvgObject>(o);
+        if (o) FPartsHeld |= 1u << i;
+    }
+}
+
+TvgObject* TvgProgressBar::Part(TPart P) {
+    if (!FPartsFound) FindParts();
+    if (!FPartsFound) return FindResource(kProgressParts[P]);
+    TvgObject* o = FParts[size_t(P)].Get();
+    if (!o && (FPartsHeld & (1u << P))) {
+        FindParts();
+        o = FParts[size_t(P)].Get();
+    }
+    return o;
+}
+
+namespace {
+
+// The indicator takes its new length and visibility while its own repaints wait: its parent
+// places it (an aligned part reaches its place in one step instead of being drawn in between,
+// half moved), then where it was and where it is are repainted.
+void Resize(TvgVisualObject* Indicator, float W, float H, bool Shown) {
+    if (W == Indicator->Width() && H == Indicator->Height() && Shown == Indicator->Visible()) return;
+    Indicator->Repaint();
+    Indicator->BeginUpdate();
+    if (W != Indicator->Width()) Indicator->SetWidth(W);
+    if (H != Indicator->Height()) Indicator->SetHeight(H);
+    Indicator->SetVisible(Shown);
+    Indicator->EndUpdate();
+    Indicator->Repaint();
+}
+
+}  // namespace
+
+void TvgProgressBar::UpdateIndicator() {
+    const bool horz = FOrientation == vgHorizontal;
+    if (TvgVisualObject* other = AsVisual(Part(horz ? ptVTrack : ptHTrack))) other->SetVisible(false);
+    TvgObject* track = Part(horz ? ptHTrack : ptVTrack);
+    if (!track) track = Part(ptTrack);
+    TvgVisualObject* t = AsVisual(track);
+    if (!t || !(FMax > FMin)) return;
+    TvgVisualObject* hi = AsVisual(Part(ptHIndicator));
+    TvgVisualObject* vi = AsVisual(Part(ptVIndicator));
+    // Beyond Max the indicator stops at the track's end; below Min it hides and keeps no negative
+    // size. Only the indicator is resized: its own parent places it and repaints the track.
+    const float part = std::min(1.0f, (FValue - FMin) / (FMax - FMin));
+    if (horz) {
+        if (hi) {
+            const float w = part * (t->Width() - t->Margins()->Left() - t->Margins()->Right() - hi->Padding()->Left() -
+                                    hi->Padding()->Right());
+            Resize(hi, w > 0 ? w : 0, hi->Height(), w > 2);
+        }
+        if (vi) vi->SetVisible(false);
+    } else {
+        if (vi) {
+            const float h = part * (t->Height() - t->Margins()->Top() - t->Margins()->Bottom() - vi->Padding()->Top() -
+                                    vi->Padding()->Bottom());
+            Resize(vi, vi->Width(), h > 0 ? h : 0, h > 2);
+        }
+        if (hi) hi->SetVisible(false);
+    }
+}
+
 void TvgProgressBar::Realign() {
     if (!FAligning) {
         FAligning = true;
-        const bool horz = FOrientation == vgHorizontal;
-        if (TvgVisualObject* other = AsVisual(FindResource(horz ? "vtrack" : "htrack"))) other->SetVisible(false);
-        TvgObject* track = FindResource(horz ? "htrack" : "vtrack");
-        if (!track) track = FindResource("track");
-        TvgVisualObject* t = AsVisual(track);
-        if (t && FMax > FMin) {
-            TvgVisualObject* hi = AsVisual(FindResource("hindicator"));
-            TvgVisualObject* vi = AsVisual(FindResource("vindicator"));
-            // Beyond Max the indicator stops at the track's end; below Min it hides and keeps no
-            // negative size.
-            const float part = std::min(1.0f, (FValue - FMin) / (FMax - FMin));
-            if (horz) {
-                if (hi) {
-                    const float w = part * (t->Width() - t->Margins()->Left() - t->Margins()->Right() -
-                                            hi->Padding()->Left() - hi->Padding()->Right());
-                    hi->SetWidth(w > 0 ? w : 0);
-                    hi->SetVisible(w > 2);
-                }
-                if (vi) vi->SetVisible(false);
-            } else {
-                if (vi) {
-                    const float h = part * (t->Height() - t->Margins()->Top() - t->Margins()->Bottom() -
-                                            vi->Padding()->Top() - vi->Padding()->Bottom());
-                    vi->SetHeight(h > 0 ? h : 0);
-                    vi->SetVisible(h > 2);
-                }
-                if (hi) hi->SetVisible(false);
-            }
-        }
+        UpdateIndicator();
         FAligning = false;
     }
     TvgControl::Realign();
@@ -121,9 +176,26 @@ void TvgProgressBar::Realign() {
 
 void TvgProgressBar::ApplyStyleParts() {
     TvgControl::ApplyStyleParts();
-    if (TvgVisualObject* ind = AsVisual(FindResource(FOrientation == vgVertical ? "vindicator" : "hindicator")))
+    FindParts();
+    if (TvgVisualObject* ind = AsVisual(Part(FOrientation == vgVertical ? ptVIndicator : ptHIndicator)))
         ind->StartTriggerAnimation(ind, "IsVisible");
     Realign();
+}
+
+void TvgProgressBar::FreeStyleParts() {
+    FPartsFound = false;
+    TvgControl::FreeStyleParts();
+}
+
+// A child of the bar's own may hold a part, or take the place of one.
+void TvgProgressBar::ChildAdded(TvgObject* AObject) {
+    FPartsFound = false;
+    TvgControl::ChildAdded(AObject);
+}
+
+void TvgProgressBar::ChildRemoving(TvgObject* AObject) {
+    FPartsFound = false;
+    TvgControl::ChildRemoving(AObject);
 }
 
 // ---------------------------------------------------------------- activity indicator

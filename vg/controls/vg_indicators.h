@@ -2,6 +2,8 @@
 // Small value displays: the progress bar (an indicator part sized to the value), the activity
 // indicator (a rotating busy sign drawn by itself) and the angle button (a dial turned with the
 // mouse).
+#include <array>
+
 #include "vg_control.h"
 #include "vg_orientation.h"
 
@@ -27,11 +29,23 @@ public:
 
 protected:
     void ApplyStyleParts() override;
+    void FreeStyleParts() override;
+    void ChildAdded(TvgObject* AObject) override;
+    void ChildRemoving(TvgObject* AObject) override;
 
 private:
+    enum TPart { ptHTrack, ptVTrack, ptTrack, ptHIndicator, ptVIndicator, ptCount };
+    TvgObject* Part(TPart P);
+    void FindParts();
+    void UpdateIndicator();
+
     float FMin = 0, FValue = 0, FMax = 100;
     TvgOrientation FOrientation = vgHorizontal;
     bool FAligning = false;
+    // The style's parts, found once per style; a part destroyed meanwhile sends them looked up again.
+    std::array<TWeakRef<TvgObject>, ptCount> FParts;
+    unsigned FPartsHeld = 0;  // bit per part found
+    bool FPartsFound = false;
 };
 
 enum TvgAniIndicatorStyle { vgAniIndicatorLine, vgAniIndicatorCircle };

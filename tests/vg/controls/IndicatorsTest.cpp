@@ -65,6 +65,72 @@ TEST_F(ProgressBar, RangeChangesWaitForTheNextValue) {
     EXPECT_EQ(bar->GetData().ToFloat(), 60);
 }
 
+// A new value moves the indicator alone: it ends where a whole layout of the bar puts it, and
+// asks for no repaint outside the bar.
+TEST_F(ProgressBar, AValueMovesTheIndicatorAloneWithinTheBar) {
+    for (TvgOrientation o : {vgHorizontal, vgVertical}) {
+        auto* bar = Make<TvgProgressBar>(20, 30, 100, 20);
+        if (o == vgVertical) bar->SetBounds(20, 30, 20, 100);
+        bar->SetOrientation(o);
+        auto* ind = static_cast<TvgVisualObject*>(bar->FindResource(o == vgHorizontal ? "hindicator" : "vindicator"));
+        ASSERT_NE(ind, nullptr);
+        const TvgRect area = bar->GetAbsoluteRect();
+        for (float v : {40.f, 75.f, 10.f, 1.f, 100.f}) {
+            scene.rects.clear();
+            bar->SetValue(v);
+            const TvgRect moved = ind->GetAbsoluteRect();
+            const bool shown = ind->Visible();
+            EXPECT_FALSE(scene.rects.empty()) << v;
+            for (const TvgRect& r : scene.rects) {
+                EXPECT_GE(r.Left, area.Left) << v;
+                EXPECT_GE(r.Top, area.Top) << v;
+                EXPECT_LE(r.Right, area.Right) << v;
+                EXPECT_LE(r.Bottom, area.Bottom) << v;
+            }
+            bar->Realign();
+            const TvgRect laid = ind->GetAbsoluteRect();
+            EXPECT_FLOAT_EQ(moved.Left, laid.Left) << v;
+            EXPECT_FLOAT_EQ(moved.Top, laid.Top) << v;
+            EXPECT_FLOAT_EQ(moved.Right, laid.Right) << v;
+            EXPECT_FLOAT_EQ(moved.Bottom, laid.Bottom) << v;
+            EXPECT_EQ(shown, ind->Visible()) << v;
+        }
+        delete bar;
+    }
+}
+
+// The parts are kept between values: a new style, a part deleted and a bar sized off the scene
+// are each followed.
+TEST_F(ProgressBar, PartsFollowTheStyleAndTheBarsSize) {
+    auto* bar = Make<TvgProgressBar>(0, 0, 100, 20);
+    bar->SetValue(30);
+    auto* old = static_cast<TvgVisualObject*>(bar->FindResource("hindicator"));
+    bar->SetResource("");  // styled again: a new copy of the parts
+    auto* h = static_cast<TvgVisualObject*>(bar->FindResource("hindicator"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(h, old);
+    bar->SetValue(60);
+    EXPECT_FLOAT_EQ(h->Width(), 60);
+    delete bar->FindResource("vindicator");
+    bar->SetValue(70);
+    EXPECT_FLOAT_EQ(h->Width(), 70);
+    delete h;
+    bar->SetValue(80);  // no indicator left: nothing to move, nothing freed used
+    EXPECT_EQ(bar->FindResource("hindicator"), nullptr);
+    delete bar;
+
+    // Sized while off the scene, the bar's layout is stale until a value comes.
+    auto* loose = new TvgProgressBar(nullptr);
+    loose->ApplyResource();
+    loose->SetBounds(0, 0, 200, 20);
+    root.AddObject(loose);
+    loose->SetValue(50);
+    auto* lh = static_cast<TvgVisualObject*>(loose->FindResource("hindicator"));
+    ASSERT_NE(lh, nullptr);
+    EXPECT_FLOAT_EQ(lh->Width(), 100);
+    delete loose;
+}
+
 class AngleButton : public ScrollFixture {};
 
 TEST_F(AngleButton, DraggedFromTheCentre) {
