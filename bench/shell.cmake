@@ -8,4 +8,4 @@ add_dependencies(shell_startup_probe resource_bundle language_files form_files)
 
 # Every 10 ms of the start read back from the X server: no mapped window without its first frame.
 add_executable(shell_first_frame ${CMAKE_CURRENT_SOURCE_DIR}/shell_first_frame.cpp)
-target_link_libraries(shell_first_frame PRIVATE X11)
+target_link_libraries(shell_first_frame PRIVATE X11 ZLIB::ZLIB)

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 double Now()
@@ -21,18 +24,43 @@ double Now()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Writes the picture as a binary PPM (the script turns it into PNG).
+// Writes the picture as a PNG.
 void Save(XImage* img, const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", img->width, img->height);
-    for (int y = 0; y < img->height; ++y)
+    std::vector<unsigned char> raw;
+    raw.reserve(size_t(img->height) * (size_t(img->width) * 3 + 1));
+    for (int y = 0; y < img->height; ++y) {
+        raw.push_back(0);  // no filter
         for (int x = 0; x < img->width; ++x) {
             const unsigned long p = XGetPixel(img, x, y);
-            const unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
-            std::fwrite(rgb, 1, 3, f);
+            raw.insert(raw.end(), {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p});
         }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<unsigned char> packed(size);
+    if (compress(packed.data(), &size, raw.data(), uLong(raw.size())) != Z_OK) return;
+    packed.resize(size);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    auto chunk = [f](const char* type, const std::vector<unsigned char>& data) {
+        const unsigned char len[4] = {(unsigned char)(data.size() >> 24), (unsigned char)(data.size() >> 16),
+                                      (unsigned char)(data.size() >> 8), (unsigned char)data.size()};
+        std::fwrite(len, 1, 4, f);
+        std::fwrite(type, 1, 4, f);
+        std::fwrite(data.data(), 1, data.size(), f);
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        crc = crc32(crc, data.data(), uInt(data.size()));
+        const unsigned char c[4] = {(unsigned char)(crc >> 24), (unsigned char)(crc >> 16), (unsigned char)(crc >> 8),
+                                    (unsigned char)crc};
+        std::fwrite(c, 1, 4, f);
+    };
+    std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+    const unsigned w = unsigned(img->width), h = unsigned(img->height);
+    chunk("IHDR", {(unsigned char)(w >> 24), (unsigned char)(w >> 16), (unsigned char)(w >> 8), (unsigned char)w,
+                   (unsigned char)(h >> 24), (unsigned char)(h >> 16), (unsigned char)(h >> 8), (unsigned char)h, 8, 2,
+                   0, 0, 0});
+    chunk("IDAT", packed);
+    chunk("IEND", {});
     std::fclose(f);
 }
 }  // namespace
@@ -79,13 +107,13 @@ int main(int argc, char** argv)
                     firstSeen[kids[i]] = t;
                     std::printf("%7.0f ms  mapped  '%s' %dx%d, black %.0f%%\n", t, title.c_str(), a.width, a.height,
                                 share * 100);
-                    Save(img, out + "/first-" + std::to_string(firstSeen.size()) + ".ppm");
+                    Save(img, out + "/first-" + std::to_string(firstSeen.size()) + ".png");
                 }
                 if (title == "JEK - Configurator" && mainMapped < 0) mainMapped = t;
                 if (share > 0.9) {
                     ++black;
                     std::printf("%7.0f ms  BLACK   '%s' %dx%d\n", t, title.c_str(), a.width, a.height);
-                    if (black <= 3) Save(img, out + "/black-" + std::to_string(black) + ".ppm");
+                    if (black <= 3) Save(img, out + "/black-" + std::to_string(black) + ".png");
                 }
                 XDestroyImage(img);
             }

@@ -23,6 +23,5 @@ for mode in nosplash splash; do
   args=(); [ $mode = nosplash ] && args=(-nosplash)
   echo "== start $mode"
   "$watch" 4 "$out" "$build/app/jekcfg" "${args[@]}"
-  for f in "$out"/*.ppm; do [ -e "$f" ] && convert "$f" "${f%.ppm}.png" && rm "$f"; done
 done
 rm -rf "$XDG_CONFIG_HOME"

@@ -579,9 +579,16 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
     };
     collect(this, 0, 0);
     if (native_ && visible_ && mapPending_) {
-        // The first frame is painted: map, then put the whole of it on the screen.
+        // The first frame is painted: composed whole, then the window mapped and the frame put on
+        // the screen right away, so the server never shows the window without it.
+        SDL_Window* win = static_cast<SDL_Window*>(native_);
+        SDL_Surface* surf = SDL_GetWindowSurface(win);
+        if (surf)
+            Blit(surf, {{0, 0, width_, height_}}, false);
         MapNative();
-        rects.assign(1, TWinRect{0, 0, width_, height_});
+        if (surf)
+            SDL_UpdateWindowSurface(win);
+        rects.clear();
     }
     if (native_ && visible_ && !rects.empty())
         if (SDL_Surface* surf = SDL_GetWindowSurface(static_cast<SDL_Window*>(native_)))
@@ -600,7 +607,7 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
 }
 
 // Composes the rects into the window's SDL surface and puts them on the screen.
-void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects)
+void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool present)
 {
     SDL_Surface* surf = static_cast<SDL_Surface*>(surface);
     SDL_Window* win = static_cast<SDL_Window*>(native_);
@@ -660,7 +667,7 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects)
             sys_.RequestRepaint();
         }
     }
-    if (!sdlRects.empty())
+    if (present && !sdlRects.empty())
         SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
 }
 

@@ -218,7 +218,8 @@ private:
     void MapNative();
     TWinRect InTopLevel() const;  // the bounds in the top-level's client pixels
     void ApplyTextInputRect();
-    void Blit(void* sdlSurface, const std::vector<TWinRect>& rects);
+    // Composes the rects into the SDL surface and, when present is set, puts them on the screen.
+    void Blit(void* sdlSurface, const std::vector<TWinRect>& rects, bool present = true);
     TWindow* ChildAt(int& x, int& y);
     void TakeFocus(bool activate);
 
