@@ -1,13 +1,17 @@
 // Copying a 4 MiB firmware entry out of its package (the dialog's extraction) against reading it
-// whole into memory with minizip, for a plain and an encrypted package; deflated entries.
+// whole into memory with minizip, for a plain and an encrypted package; deflated entries. Two more
+// figures bound what the copy can reach: writing the 4 MiB into the file alone, and deciphering the
+// encrypted entry's stored bytes alone (the cipher is serial: every byte waits for the last).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include "FirmwarePackages.h"
@@ -78,6 +82,48 @@ void BM_ReadWholeIntoMemory(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntrySize));
 }
 BENCHMARK(BM_ReadWholeIntoMemory)->Unit(benchmark::kMillisecond);
+
+// What the copy adds to the reference at least: the 4 MiB written into the file at once.
+void BM_WriteWholeFile(benchmark::State& state)
+{
+    const std::string image(kEntrySize, 'x');
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(Files().target.c_str(), "wb");
+        if (!f || std::fwrite(image.data(), 1, image.size(), f) != image.size() || std::fclose(f) != 0)
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntrySize));
+}
+BENCHMARK(BM_WriteWholeFile)->Unit(benchmark::kMillisecond);
+
+// The zip format's traditional cipher alone over as many bytes as the encrypted entry stores,
+// written as tightly as it goes (keys in registers): the floor of the encrypted copy beside inflating.
+void BM_DecipherAlone(benchmark::State& state)
+{
+    unzFile zip = unzOpen64(Files().encrypted.c_str());
+    unz_file_info64 info{};
+    if (!zip || unzLocateFile(zip, "app.hex", 2) != UNZ_OK ||
+        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        state.SkipWithError("no entry");
+    unzClose(zip);
+    std::vector<unsigned char> data(info.compressed_size, 0x5A);
+    const z_crc_t* crc = get_crc_table();
+    for (auto _ : state) {
+        uint32_t k0 = 0x12345678u, k1 = 0x23456789u, k2 = 0x34567890u;
+        for (unsigned char& c : data) {
+            const uint32_t t = (k2 & 0xFFFF) | 2;
+            const uint8_t plain = c ^ uint8_t((t * (t ^ 1)) >> 8);
+            k0 = crc[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
+            k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
+            k2 = crc[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
+            c = plain;
+        }
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+    state.SetLabel(std::to_string(data.size()) + " bytes stored");
+}
+BENCHMARK(BM_DecipherAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,3 +5,7 @@ target_link_libraries(shell_startup_probe PRIVATE app_shell)
 add_executable(shell_baseline_window ${CMAKE_CURRENT_SOURCE_DIR}/shell_baseline_window.cpp)
 target_link_libraries(shell_baseline_window PRIVATE PkgConfig::SDL2 PkgConfig::CAIRO)
 add_dependencies(shell_startup_probe resource_bundle language_files form_files)
+
+# Every 10 ms of the start read back from the X server: no mapped window without its first frame.
+add_executable(shell_first_frame ${CMAKE_CURRENT_SOURCE_DIR}/shell_first_frame.cpp)
+target_link_libraries(shell_first_frame PRIVATE X11 ZLIB::ZLIB)

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include <minizip/unzip.h>
 #include <pugixml.hpp>
 #include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "ModuleModels.h"
 
@@ -94,6 +98,11 @@ public:
     {
         for (const char* p = password; *p; ++p)
             Update(static_cast<uint8_t>(*p));
+    }
+    void Decrypt(unsigned char* data, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            data[i] = Decrypt(data[i]);
     }
     uint8_t Decrypt(uint8_t c)
     {
@@ -322,129 +331,180 @@ std::vector<std::string> TModuleModels::ScanFirmwarePackages(const std::string& 
 
 namespace {
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// Large pieces of output: inflate keeps its window copies small and the file sees few writes.
+constexpr size_t kOutputBuffer = 256u << 10;
+// Reads of the entry's data, as it lies in the archive.
+constexpr size_t kReadPiece = 64u << 10;
+
+// The entry's data as it lies in the archive, read from its own descriptor of the package: minizip
+// would copy and sum it once more on the way.
+class TRawEntry {
+public:
+    TRawEntry(const std::string& package, uint64_t offset, uint64_t size)
+        : fd_(::open(package.c_str(), O_RDONLY | O_CLOEXEC)), offset_(offset), rest_(size)
+    {
+    }
+    ~TRawEntry()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Opened() const { return fd_ >= 0; }
+    // Up to Size bytes; 0 at the end of the entry, -1 on a failed or short read.
+    ssize_t Read(unsigned char* data, size_t size)
+    {
+        size = size_t(std::min<uint64_t>(size, rest_));
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pread(fd_, data + done, size - done, off_t(offset_ + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return -1;  // the archive ends inside the entry
+            done += size_t(n);
+        }
+        offset_ += done;
+        rest_ -= done;
+        return ssize_t(done);
+    }
+
+private:
+    int fd_;
+    uint64_t offset_;
+    uint64_t rest_;
 };
 
-// Writes pieces to the target, counting and summing them; the file goes when not kept.
+// Gathers the entry's output and writes it to the target in large pieces, counting and summing it;
+// the file goes when not kept.
 class TEntryTarget {
 public:
-    // Sums the data when Summed; minizip checks the CRC of what it inflates itself.
-    TEntryTarget(const std::string& path, bool summed)
-        : path_(path), file_(std::fopen(path.c_str(), "wb")), summed_(summed)
+    explicit TEntryTarget(const std::string& path)
+        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
+          buffer_(fd_ >= 0 ? std::make_unique_for_overwrite<unsigned char[]>(kOutputBuffer) : nullptr)
     {
-        // Few large writes instead of one per piece.
-        if (file_)
-            std::setvbuf(file_.get(), nullptr, _IOFBF, 256u << 10);
     }
     ~TEntryTarget()
     {
         if (!kept_) {
-            file_.reset();
-            std::remove(path_.c_str());
+            if (fd_ >= 0)
+                ::close(fd_);
+            ::unlink(path_.c_str());
         }
     }
-    bool Opened() const { return file_ != nullptr; }
-    bool Write(const void* data, size_t n)
+    bool Opened() const { return fd_ >= 0; }
+    // Free room of the buffer, filled by the caller and taken with Commit; flushed when full.
+    unsigned char* Room() { return buffer_.get() + used_; }
+    size_t RoomSize() const { return kOutputBuffer - used_; }
+    bool Commit(size_t n)
     {
-        if (n == 0)
-            return true;
-        if (summed_)
-            crc_ = crc32(crc_, static_cast<const Bytef*>(data), static_cast<uInt>(n));
-        count_ += n;
-        return std::fwrite(data, 1, n, file_.get()) == n;
+        used_ += n;
+        return used_ < kOutputBuffer || Flush();
+    }
+    bool Flush()
+    {
+        crc_ = crc32_z(crc_, buffer_.get(), used_);
+        count_ += used_;
+        for (size_t done = 0; done < used_;) {
+            const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        used_ = 0;
+        return true;
     }
     bool Keep()
     {
-        kept_ = std::fclose(file_.release()) == 0;
+        if (!Flush())
+            return false;
+        const int fd = std::exchange(fd_, -1);
+        kept_ = ::close(fd) == 0;
         return kept_;
     }
-    uint64_t Count() const { return count_; }
+    uint64_t Count() const { return count_ + used_; }
     uLong Crc() const { return crc_; }
 
 private:
     std::string path_;
-    std::unique_ptr<std::FILE, TFileCloser> file_;
-    bool summed_;
+    int fd_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    size_t used_ = 0;
     bool kept_ = false;
     uint64_t count_ = 0;
     uLong crc_ = 0;
 };
 
-// An encrypted entry read raw: deciphered, and inflated when deflated, piece by piece.
-TEntryCopy CopyEncrypted(unzFile zip, const unz_file_info64& info, TEntryTarget& target)
+// Reads the entry raw and streams it to the target: deciphered when encrypted, inflated when
+// deflated. Length and CRC are left to the caller.
+TEntryCopy CopyEntry(TRawEntry& raw, const unz_file_info64& info, bool encrypted, TEntryTarget& target)
 {
-    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
-        return TEntryCopy::EntryNotOpened;
+    const bool deflated = info.compression_method == Z_DEFLATED;
     TZipCipher cipher(kFirmwarePackagePassword);
-    unsigned char in[4096], out[4096];
-    size_t header = 0;
-    uint8_t last = 0;
+    if (encrypted) {
+        unsigned char header[kCipherHeaderSize];
+        if (raw.Read(header, sizeof header) != ssize_t(sizeof header))
+            return TEntryCopy::EntryNotRead;
+        cipher.Decrypt(header, sizeof header);
+        // The header's last byte repeats the CRC's high byte, or the time's when a data
+        // descriptor follows the entry: a mismatch means another password.
+        const uint8_t check =
+            (info.flag & 8) ? static_cast<uint8_t>(info.dosDate >> 8) : static_cast<uint8_t>(info.crc >> 24);
+        if (header[kCipherHeaderSize - 1] != check)
+            return TEntryCopy::EntryNotOpened;
+    }
+
+    if (!deflated) {
+        // Stored: read straight into the target's buffer.
+        for (;;) {
+            const ssize_t n = raw.Read(target.Room(), std::min(kReadPiece, target.RoomSize()));
+            if (n < 0)
+                return TEntryCopy::EntryNotRead;
+            if (n == 0)
+                return TEntryCopy::Done;
+            if (encrypted)
+                cipher.Decrypt(target.Room(), size_t(n));
+            if (!target.Commit(size_t(n)))
+                return TEntryCopy::FileNotWritten;
+        }
+    }
 
     z_stream z{};
-    const bool deflated = info.compression_method == Z_DEFLATED;
-    if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK)
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return TEntryCopy::EntryNotRead;
     struct TInflateEnd {
         z_stream* z;
-        bool on;
-        ~TInflateEnd()
-        {
-            if (on)
-                inflateEnd(z);
-        }
-    } end{&z, deflated};
-
+        ~TInflateEnd() { inflateEnd(z); }
+    } end{&z};
+    const auto in = std::make_unique_for_overwrite<unsigned char[]>(kReadPiece);
     bool streamEnded = false;
     for (;;) {
-        const int n = unzReadCurrentFile(zip, in, sizeof in);
+        const ssize_t n = raw.Read(in.get(), kReadPiece);
         if (n < 0)
             return TEntryCopy::EntryNotRead;
         if (n == 0)
             break;
-        size_t i = 0;
-        for (; header < kCipherHeaderSize && i < size_t(n); ++i, ++header)
-            last = cipher.Decrypt(in[i]);
-        if (header < kCipherHeaderSize)
-            continue;
-        if (i > 0 && header == kCipherHeaderSize) {
-            // The header's last byte repeats the CRC's high byte, or the time's when a data
-            // descriptor follows the entry: a mismatch means another password.
-            const uint8_t check =
-                (info.flag & 8) ? static_cast<uint8_t>(info.dosDate >> 8) : static_cast<uint8_t>(info.crc >> 24);
-            if (last != check)
-                return TEntryCopy::EntryNotOpened;
-        }
-        for (size_t k = i; k < size_t(n); ++k)
-            in[k] = cipher.Decrypt(in[k]);
-        if (!deflated) {
-            if (!target.Write(in + i, size_t(n) - i))
-                return TEntryCopy::FileNotWritten;
-            continue;
-        }
-        if (streamEnded) {
-            if (size_t(n) > i)
-                return TEntryCopy::EntryNotRead;  // data after the end of the stream
-            continue;
-        }
-        z.next_in = in + i;
-        z.avail_in = static_cast<uInt>(size_t(n) - i);
+        if (streamEnded)
+            return TEntryCopy::EntryNotRead;  // data after the end of the stream
+        if (encrypted)
+            cipher.Decrypt(in.get(), size_t(n));
+        z.next_in = in.get();
+        z.avail_in = unsigned(n);
         do {
-            z.next_out = out;
-            z.avail_out = sizeof out;
+            z.next_out = target.Room();
+            z.avail_out = static_cast<uInt>(target.RoomSize());
             const int rc = inflate(&z, Z_NO_FLUSH);
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                 return TEntryCopy::EntryNotRead;
-            if (!target.Write(out, sizeof out - z.avail_out))
+            if (!target.Commit(target.RoomSize() - z.avail_out))
                 return TEntryCopy::FileNotWritten;
             streamEnded = rc == Z_STREAM_END;
-        } while (!streamEnded && (z.avail_in > 0 || z.avail_out == 0));
+        } while (!streamEnded && z.avail_in > 0);
         if (streamEnded && z.avail_in > 0)
             return TEntryCopy::EntryNotRead;  // data after the end of the stream
     }
-    if (header < kCipherHeaderSize || (deflated && !streamEnded))
-        return TEntryCopy::EntryNotRead;
-    return TEntryCopy::Done;
+    return streamEnded ? TEntryCopy::Done : TEntryCopy::EntryNotRead;
 }
 
 }  // namespace
@@ -461,38 +521,28 @@ TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& en
     if (entry.empty() || unzLocateFile(uf, entry.c_str(), 2 /* without regard to case */) != UNZ_OK)
         return TEntryCopy::EntryNotFound;
     unz_file_info64 info{};
-    const bool haveInfo = unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
-    const bool encrypted = haveInfo && (info.flag & 1) != 0;
-    int method = 0, level = 0;
-    const int rc = encrypted ? unzOpenCurrentFile3(uf, &method, &level, 1 /* raw */, nullptr) : unzOpenCurrentFile(uf);
-    if (rc != UNZ_OK)
+    if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        (info.compression_method != 0 && info.compression_method != Z_DEFLATED))
         return TEntryCopy::EntryNotOpened;
-    TOpenEntry open(uf);
+    // Minizip checks the local header and finds the data; reading, deciphering and inflating are
+    // done here: in large pieces, and with the cipher Debian's minizip lacks.
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile3(uf, &method, &level, 1 /* raw */, nullptr) != UNZ_OK)
+        return TEntryCopy::EntryNotOpened;
+    TRawEntry raw(package, unzGetCurrentFileZStreamPos64(uf), info.compressed_size);
+    unzCloseCurrentFile(uf);
+    if (!raw.Opened())
+        return TEntryCopy::ArchiveNotOpened;
 
-    TEntryTarget target(file, encrypted);
+    TEntryTarget target(file);
     if (!target.Opened())
         return TEntryCopy::FileNotWritten;
-    if (encrypted) {
-        const TEntryCopy copied = CopyEncrypted(uf, info, target);
-        if (copied != TEntryCopy::Done)
-            return copied;
-        open.Close();
-    } else {
-        unsigned char piece[4096];
-        for (;;) {
-            const int n = unzReadCurrentFile(uf, piece, sizeof piece);
-            if (n < 0)
-                return TEntryCopy::EntryNotRead;
-            if (n == 0)
-                break;
-            if (!target.Write(piece, size_t(n)))
-                return TEntryCopy::FileNotWritten;
-        }
-        // A damaged entry shows only here, in the CRC check after the last read.
-        if (open.Close() != UNZ_OK)
-            return TEntryCopy::EntryNotRead;
-    }
-    if (!haveInfo || target.Count() != info.uncompressed_size || (encrypted && target.Crc() != info.crc))
+    const TEntryCopy copied = CopyEntry(raw, info, (info.flag & 1) != 0, target);
+    if (copied != TEntryCopy::Done)
+        return copied;
+    if (!target.Flush())
+        return TEntryCopy::FileNotWritten;
+    if (target.Count() != info.uncompressed_size || target.Crc() != info.crc)
         return TEntryCopy::EntryNotRead;
     if (!target.Keep())
         return TEntryCopy::FileNotWritten;

@@ -335,17 +335,28 @@ void TWindow::Show()
     visible_ = true;
     if (parent_ && opt_.Layered)
         PlaceLayered();
-    if (native_) {
-        // Without a window manager SDL hands every window it shows the input focus; a window that
-        // never takes the focus gives it straight back.
-        SDL_Window* active = opt_.NoActivate ? SDL_GetKeyboardFocus() : nullptr;
-        SDL_ShowWindow(static_cast<SDL_Window*>(native_));
-        if (opt_.NoActivate == false && IsTopLevel())
-            SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
-        else if (active && active != native_)
-            SDL_SetWindowInputFocus(active);
+    if (native_ && IsTopLevel() && !opt_.Layered) {
+        // Mapped with its first frame (ShowRects): a mapped window the server has no picture for
+        // shows black until the program gets round to painting it.
+        mapPending_ = true;
+        sys_.RequestRepaint();
+    } else if (native_) {
+        MapNative();
     }
     InvalidateAll();
+}
+
+void TWindow::MapNative()
+{
+    mapPending_ = false;
+    // Without a window manager SDL hands every window it shows the input focus; a window that
+    // never takes the focus gives it straight back.
+    SDL_Window* active = opt_.NoActivate ? SDL_GetKeyboardFocus() : nullptr;
+    SDL_ShowWindow(static_cast<SDL_Window*>(native_));
+    if (opt_.NoActivate == false && IsTopLevel())
+        SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
+    else if (active && active != native_)
+        SDL_SetWindowInputFocus(active);
 }
 
 void TWindow::Hide()
@@ -353,6 +364,7 @@ void TWindow::Hide()
     if (!visible_)
         return;
     visible_ = false;
+    mapPending_ = false;
     if (native_)
         SDL_HideWindow(static_cast<SDL_Window*>(native_));
     if (parent_ && !native_)
@@ -487,7 +499,7 @@ void TWindow::BringToFront()
         sib.push_back(this);
         InvalidateAll();
     }
-    if (native_ && !opt_.NoActivate)
+    if (native_ && !opt_.NoActivate && !mapPending_)  // else raised when mapped
         SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
 }
 
@@ -566,6 +578,18 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
                 ownWindows.push_back(c);
     };
     collect(this, 0, 0);
+    if (native_ && visible_ && mapPending_) {
+        // The first frame is painted: composed whole, then the window mapped and the frame put on
+        // the screen right away, so the server never shows the window without it.
+        SDL_Window* win = static_cast<SDL_Window*>(native_);
+        SDL_Surface* surf = SDL_GetWindowSurface(win);
+        if (surf)
+            Blit(surf, {{0, 0, width_, height_}}, false);
+        MapNative();
+        if (surf)
+            SDL_UpdateWindowSurface(win);
+        rects.clear();
+    }
     if (native_ && visible_ && !rects.empty())
         if (SDL_Surface* surf = SDL_GetWindowSurface(static_cast<SDL_Window*>(native_)))
             Blit(surf, rects);
@@ -583,7 +607,7 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
 }
 
 // Composes the rects into the window's SDL surface and puts them on the screen.
-void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects)
+void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool present)
 {
     SDL_Surface* surf = static_cast<SDL_Surface*>(surface);
     SDL_Window* win = static_cast<SDL_Window*>(native_);
@@ -643,7 +667,7 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects)
             sys_.RequestRepaint();
         }
     }
-    if (!sdlRects.empty())
+    if (present && !sdlRects.empty())
         SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
 }
 
@@ -740,7 +764,9 @@ void TWindow::TakeFocus(bool activate)
     // The desktop's keyboard focus follows, except to a popup that never takes it. Not when the
     // desktop itself moved it here: answering its focus events with requests of our own would
     // bounce the focus between two windows for ever.
-    if (TWindow* top = TopLevel(); activate && top->native_ && !top->opt_.NoActivate && top->visible_) {
+    // A window still waiting for its first frame takes the focus when it is mapped.
+    TWindow* top = TopLevel();
+    if (activate && top->native_ && !top->opt_.NoActivate && top->visible_ && !top->mapPending_) {
         SDL_RaiseWindow(static_cast<SDL_Window*>(top->native_));
         SDL_SetWindowInputFocus(static_cast<SDL_Window*>(top->native_));
     }

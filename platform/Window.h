@@ -215,9 +215,11 @@ private:
     void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
                      bool opaqueBase);
     void ShowRects(const std::vector<TWinRect>& rects);
+    void MapNative();
     TWinRect InTopLevel() const;  // the bounds in the top-level's client pixels
     void ApplyTextInputRect();
-    void Blit(void* sdlSurface, const std::vector<TWinRect>& rects);
+    // Composes the rects into the SDL surface and, when present is set, puts them on the screen.
+    void Blit(void* sdlSurface, const std::vector<TWinRect>& rects, bool present = true);
     TWindow* ChildAt(int& x, int& y);
     void TakeFocus(bool activate);
 
@@ -229,6 +231,7 @@ private:
     std::vector<TWindow*> children_;  // z-order, bottom first; not owned
     void* native_ = nullptr;          // SDL_Window
     bool visible_ = false;
+    bool mapPending_ = false;  // shown, its window mapped with its first frame
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int cursor_ = 0;
     std::string hint_;

@@ -17,6 +17,7 @@
 #include "SplashForm.h"
 #include "Startup.h"
 #include "UiTextHandler.h"
+#include "Window.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_timer.h"
@@ -137,12 +138,16 @@ void TMainForm::StartSequence()
     if (!CmdLineSwitches.NoSplash && SplashForm) {
         TEventLoop& loop = TEventLoop::Instance();
         Clock& clock = DefaultClock();
+        // The main window stays unmapped behind the splash: it has nothing to show before its
+        // first page is in, and would only stand black beneath it.
+        if (Window()) Window()->Hide();
         SplashForm->Show();
         const int64_t until = clock.MonotonicMs() + TSplashForm::kShowMs;
         const auto wake = loop.Add(until, [] {});
         loop.RunUntil([&] { return clock.MonotonicMs() >= until; });
         loop.Remove(wake);
         SplashForm->Hide();
+        if (Window() && Visible()) Window()->Show();
     }
     StartTimer->SetEnabled(true);
     if (!CmdLineSwitches.Xml.empty()) {

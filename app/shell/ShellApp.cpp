@@ -9,6 +9,7 @@
 #include "Folders.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "QuitSignals.h"
 #include "SettingsForm.h"
 #include "SplashForm.h"
 #include "vg_backend.h"
@@ -133,6 +134,13 @@ int WinMain(const std::vector<std::string>& Args)
     struct Cleanup {
         ~Cleanup() { DestroyShellForms(); }
     } cleanup;
+    // SIGTERM and SIGINT close the program as its window's close button does.
+    TQuitSignals quitSignals(loop, [&loop](int) {
+        if (MainForm)
+            MainForm->Close();
+        else
+            loop.Quit(0);
+    });
     CreateShellForms();
     MainForm->Show();
     int code = loop.Quitting() ? loop.ExitCode() : loop.Run();

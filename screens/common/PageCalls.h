@@ -28,8 +28,6 @@ struct TFirmwareToUpgrade {
     std::string entry;
     uint32_t size = 0;  // for the time estimate only
 };
-// The module list's former name of the record, until it uses TFirmwareToUpgrade.
-using TFirmwareRequest = TFirmwareToUpgrade;
 
 struct TPageCalls {
     // The modules page: loads the set's modules, online or offline, and shows the page

@@ -288,6 +288,22 @@ TEST_F(FirmwarePackagesTest, EntryThatCannotBeCopiedLeavesNoFile)
     };
     const std::string damagedPlain = damaged(plain, "damaged-plain.fwz");
     const std::string damagedEncrypted = damaged(encrypted, "damaged-enc.fwz");
+    // Both headers claim more data than the archive holds: reads run into its end.
+    auto stretched = [&](const std::string& from, const std::string& name) {
+        std::string bytes = ReadWhole(from);
+        auto put32 = [&](size_t at) {
+            ASSERT_LE(at + 4, bytes.size());
+            bytes.replace(at, 4, "\x00\x00\x00\x10", 4);  // 256 MiB
+        };
+        ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+        put32(18);
+        const size_t central = bytes.find("PK\x01\x02");
+        ASSERT_NE(central, std::string::npos);
+        put32(central + 20);
+        WriteFile(root_ / "packages" / name, bytes);
+    };
+    stretched(plain, "long-plain.fwz");
+    stretched(encrypted, "long-enc.fwz");
     // The archive cut short within the entry: no central directory left.
     WriteFile(root_ / "packages" / "cut.fwz", ReadWhole(plain).substr(0, 100000));
 
@@ -305,6 +321,10 @@ TEST_F(FirmwarePackagesTest, EntryThatCannotBeCopiedLeavesNoFile)
         {"another password", otherPassword, "app.hex", target.string(), TEntryCopy::EntryNotOpened},
         {"damaged plain", damagedPlain, "app.hex", target.string(), TEntryCopy::EntryNotRead},
         {"damaged encrypted", damagedEncrypted, "app.hex", target.string(), TEntryCopy::EntryNotRead},
+        {"plain longer than the archive", Folder() + "/long-plain.fwz", "app.hex", target.string(),
+         TEntryCopy::EntryNotRead},
+        {"encrypted longer than the archive", Folder() + "/long-enc.fwz", "app.hex", target.string(),
+         TEntryCopy::EntryNotRead},
         {"no such folder", plain, "app.hex", (root_ / "none" / "out.hex").string(), TEntryCopy::FileNotWritten},
     };
     for (const Case& c : cases) {

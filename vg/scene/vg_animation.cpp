@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "Clock.h"
+#include "vg_cast.h"
 #include "vg_easing.h"
+#include "vg_form.h"
+#include "vg_visual.h"
 
 TvgAniThread* AniThread = nullptr;
 
@@ -43,6 +46,30 @@ TvgAniThread::~TvgAniThread() {
 
 void TvgAniThread::DoTimer(TPersistent*) { Tick(); }
 
+namespace {
+// Whether the animation's object can be seen: every visual ancestor visible and the form that holds
+// its scene (if any) shown. A scene of no form counts as shown.
+bool OnScreen(const TvgAnimation* a) {
+    for (TvgObject* p = a->Parent(); p; p = p->Parent())
+        if (TvgVisualObject* v = vgCastTo<TvgVisualObject>(p); v && !v->Visible()) return false;
+    if (IvgScene* scene = a->Scene())
+        if (auto* form = dynamic_cast<TvgForm*>(scene->GetOwner()); form && !form->Visible()) return false;
+    return true;
+}
+}  // namespace
+
+void TvgAniThread::Wake() {
+    if (FAniList.empty() || Enabled()) return;
+    // As in Add: the pause is not played back.
+    int64_t t = DefaultClock().MonotonicMs() - FStartTime;
+    if (t > FTime) FTime = t;
+    SetEnabled(true);
+}
+
+void vgAnimationsMayShow() {
+    if (AniThread) AniThread->Wake();
+}
+
 void TvgAniThread::Tick() {
     int64_t t = DefaultClock().MonotonicMs() - FStartTime;
     if (t <= FTime) return;  // also when the counter went back: time only grows
@@ -54,10 +81,16 @@ void TvgAniThread::Tick() {
     // brought back into the list after each step.
     // An OnFinish handler may even free the clock (its last scene closing).
     TWeakRef<TComponent> self(this);
+    // A looping run nobody can see (a busy bar of a hidden page or of a form not shown) is not
+    // advanced; when only such runs are left the clock sleeps until something is shown again.
+    bool advanced = false;
     int i = int(FAniList.size()) - 1;
     while (i >= 0) {
         TvgAnimation* a = FAniList[size_t(i)];
-        if (a->Running()) {
+        if (a->Running() && a->Loop() && !a->ParentHidden() && !OnScreen(a)) {
+            // parked
+        } else if (a->Running()) {
+            advanced = true;
             if (vgSameText(a->BindingName(), "caret")) {
                 // The caret runs at a third of real time: one tick's delta every third tick. The
                 // count is kept modulo 3: a caret blinking for years must not overflow it.
@@ -71,7 +104,7 @@ void TvgAniThread::Tick() {
         --i;
         if (i >= int(FAniList.size())) i = int(FAniList.size()) - 1;
     }
-    if (FAniList.empty()) SetEnabled(false);
+    if (FAniList.empty() || !advanced) SetEnabled(false);
 }
 
 void TvgAniThread::Add(TvgAnimation* Animation) {

@@ -29,6 +29,8 @@ public:
     void Tick();
 
     void Add(TvgAnimation* Animation);     // unless already listed
+    // Starts the clock again after it slept with only unseen looping runs left.
+    void Wake();
     void Remove(TvgAnimation* Animation);  // nothing when not listed
     bool Contains(const TvgAnimation* Animation) const;
     const std::vector<TvgAnimation*>& Animations() const { return FAniList; }
@@ -50,6 +52,8 @@ private:
 extern TvgAniThread* AniThread;
 // Frees the clock (the scene window when its last scene goes, and the library at shut-down).
 void vgFreeAniThread();
+// Something may have come into view (an object or a form shown): a sleeping clock looks again.
+void vgAnimationsMayShow();
 
 class TvgAnimation : public TvgObject, public IvgAnimation {
     VG_DECLARE_CLASS
@@ -108,9 +112,10 @@ public:
     std::string GetTrigger() const override { return FTrigger; }
     void SetOnFinish(TNotifyEvent Value) override { OnFinish = std::move(Value); }
 
-protected:
     // The parent is a visual object that is not visible.
     bool ParentHidden() const;
+
+protected:
     bool DesignTime() const;
     // Fires OnFinish; false when the handler freed this animation.
     bool Finish();

@@ -8,6 +8,7 @@
 
 #include "EventLoop.h"
 #include "Folders.h"
+#include "vg_animation.h"
 #include "vg_streams.h"
 
 namespace {
@@ -319,6 +320,7 @@ void TvgForm::Show()
     }
     if (FFormContent)
         FFormContent->ShowingChanged();
+    vgAnimationsMayShow();
     if (OnShow)
         OnShow(this);
 }

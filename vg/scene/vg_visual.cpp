@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vg_animation.h"
 #include "vg_bitmap.h"
 #include "vg_cast.h"
 #include "vg_designer.h"
@@ -453,6 +454,7 @@ void TvgVisualObject::SetVisible(bool Value) {
         RecalcUpdateRect();
         if (Scene()) Scene()->AddUpdateRect(GetUpdateRect());
         StartTriggerAnimation(this, "IsVisible");
+        vgAnimationsMayShow();
     } else if (FCanFocused && FIsFocused && Scene() && Scene()->GetFocused() == this) {
         Scene()->SetFocused(nullptr);
     }

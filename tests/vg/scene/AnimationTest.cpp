@@ -9,6 +9,7 @@
 #include "AnimationSupport.h"
 #include "vg_animations.h"
 #include "vg_registry.h"
+#include "vg_shapes.h"
 
 namespace {
 
@@ -341,6 +342,51 @@ TEST_F(AnimationTest, TheClockSleepsWhileNothingRuns) {
     Run(33);
     EXPECT_EQ(AniThread->DeltaTimeMs(), 33);
     EXPECT_NEAR(shape.Opacity, 0.165f, 1e-4);
+}
+
+// A busy bar under a hidden panel: its loop is held and the clock sleeps until the panel shows again;
+// a run that ends goes on as before.
+TEST_F(AnimationTest, ALoopNobodyCanSeeIsHeldAndTheClockSleepsUntilItShows) {
+    auto* panel = new TvgRectangle(nullptr);
+    auto* bar = new TvgRectangle(nullptr);
+    panel->AddObject(bar);
+    scene.AddObject(panel);
+    auto* loop = Make<TvgFloatAnimation>(bar);
+    loop->PropertyName = "Opacity";
+    loop->StartValue = 0;
+    loop->StopValue = 1;
+    loop->SetDuration(1);
+    loop->SetLoop(true);
+    auto* once = Make<TvgFloatAnimation>(bar);
+    once->PropertyName = "RotateAngle";
+    once->StartValue = 0;
+    once->StopValue = 90;
+    once->SetDuration(0.2f);
+    loop->Start();
+    once->Start();
+    Run(66);
+    EXPECT_NEAR(bar->Opacity(), 0.066f, 1e-4);
+
+    panel->SetVisible(false);
+    Run(33);   // the loop held, the single run advanced
+    Run(165);  // the single run ends; then the clock stops
+    EXPECT_FALSE(once->Running());
+    EXPECT_EQ(bar->RotateAngle(), 90);
+    EXPECT_TRUE(loop->Running());
+    EXPECT_NEAR(bar->Opacity(), 0.066f, 1e-4);
+    Run(33);
+    EXPECT_EQ(queue.Pending(), 0u);
+    clock.Advance(60'000);
+    EXPECT_NEAR(bar->Opacity(), 0.066f, 1e-4);
+
+    // Shown again: it goes on where it was held, one interval later.
+    panel->SetVisible(true);
+    EXPECT_EQ(queue.Pending(), 1u);
+    Run(33);
+    EXPECT_NEAR(bar->Opacity(), 0.099f, 1e-4);
+    EXPECT_EQ(queue.Pending(), 1u);
+    scene.RemoveObject(panel);
+    delete panel;
 }
 
 TEST_F(AnimationTest, AnimationsMayFreeThemselvesAndOthersWhileTheClockWalks) {
