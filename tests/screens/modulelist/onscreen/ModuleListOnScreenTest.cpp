@@ -595,6 +595,42 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     EXPECT_NE(ModuleSets.FindSetByAddress(3), nullptr);
 }
 
+TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritten)
+{
+    // Every address a module may have (1 to 247) is taken, and one more module has none.
+    fieldsim::Scenario s = FieldBench::Load("small.json");
+    const fieldsim::ModuleDescription inputs = s.modules[0];
+    s.modules.clear();
+    s.links.clear();
+    for (int i = 0; i <= 247; ++i) {
+        fieldsim::ModuleDescription m = inputs;
+        m.id = 0x1000000000001000 + uint64_t(i);
+        m.group = i < 247 ? uint8_t(i + 1) : 254;
+        m.live.clear();
+        s.modules.push_back(m);
+    }
+    FieldBench bench(s);
+    StartOn(bench);
+    std::vector<std::string> messages;
+    expectDialog = true;
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 120000));
+    EXPECT_EQ(messages[0], "No free address is left for the modules without address.");
+    gui::Settle();
+    EXPECT_EQ(messages.size(), 1u);
+    // No address was written: the module keeps none, the others theirs.
+    EXPECT_EQ(bench.Simulator().Module(247).group, 254);
+    for (size_t i = 0; i < 247; ++i) ASSERT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
+    EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
+    EXPECT_EQ(Page()->FieldStructure.Entries.back().DesiredGroupAddress, 254);
+    EXPECT_TRUE(PageShown()) << "the menu shows the page, as after any failed start";
+    Picture("modulelist-no-free-address");
+}
+
 TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
 {
     fieldsim::Scenario faulty = RotaryField();
