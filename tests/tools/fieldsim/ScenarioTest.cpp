@@ -1,5 +1,6 @@
 #include "FieldSimTestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -91,15 +92,27 @@ TEST(FieldSimScenario, ReadsValuesInEveryWrittenForm)
 
 TEST(FieldSimScenario, ReadyScenariosLoadAndCoverWhatTheyPromise)
 {
-    for (const char* name : {"small.json", "large.json", "every-model-type.json"})
-        EXPECT_NO_THROW(LoadScenarioFile(kScenarios + name)) << name;
+    for (const char* name : {"small.json", "large.json", "every-model-type.json"}) {
+        const Scenario s = LoadScenarioFile(kScenarios + name);
+        // Two modules of one object code in one group are duplicates to the program's validation.
+        std::set<std::pair<int, int>> seats;
+        for (const ModuleDescription& m : s.modules)
+            EXPECT_TRUE(seats.insert({m.group, m.objectCode}).second)
+                << name << ": object code " << m.objectCode << " twice in group " << int(m.group);
+    }
 
     const Scenario large = LoadScenarioFile(kScenarios + "large.json");
     std::set<int> groups;
     for (const ModuleDescription& m : large.modules)
         groups.insert(m.group);
     EXPECT_EQ(groups.size(), 32u);
-    EXPECT_EQ(large.interface.groupNames.size(), 32u);
+    // The names live where the program reads them: in a display that stores them.
+    const auto holder = std::find_if(large.modules.begin(), large.modules.end(),
+                                     [](const ModuleDescription& m) { return m.holdsGroupNames; });
+    ASSERT_NE(holder, large.modules.end());
+    EXPECT_EQ(holder->type, 48);
+    EXPECT_EQ(holder->groupNames.size(), 32u);
+    EXPECT_FALSE(large.interface.holdsGroupNames);
 
     const Scenario every = LoadScenarioFile(kScenarios + "every-model-type.json");
     std::set<int> types;

@@ -110,7 +110,7 @@ with Simulator(exe, os.path.join(scenarios, "small.json"), "--strict", "--log", 
         at += 6 + 2 * n + 2 * m + 2 * k
     f.check(records[0][:2] == (1, 0x2101), "the Interface's record comes first: %s" % (records[:1],))
     f.check(records[1] == (5, 0x2201, "IN-3I", INPUTS), "the inputs module's record: %s" % (records[1:2],))
-    f.check(len(records) == 5 and records[4][1] == 0x6010, "five records: %s" % records)
+    f.check(len(records) == 6 and records[4][1] == 0x6010 and records[5][:2] == (6, 0x4801), "six records: %s" % records)
 
     f.check(line.ask(248, [0x68, 0x03]) == [0x68, 0x03, 0x01, 0x21, 0x01], "object code")
     v = line.ask(248, [0x68, 0x05])
@@ -119,15 +119,9 @@ with Simulator(exe, os.path.join(scenarios, "small.json"), "--strict", "--log", 
     link_page = line.ask(248, [0x68, 0x30, 0x00, 0x01])
     f.check(link_page == [0x68, 0x30, 0x01, 0x01, 0x01, 0x08] + id64(INPUTS) + id64(CONTACTOR), "link table: %s" % link_page)
 
-    # Group names in the configuration session, UTF-16 big-endian with a terminating zero.
+    # The Interface stores no group names: the display does (below).
     f.check(line.ask(248, [0x67, 0x00]) == [0x67, 0x00], "configuration session entered")
-    name = line.ask(248, [0x67, 0x08, 0x00, 0x05])
-    f.check(name is not None and name[:5] == [0x67, 0x08, 12, 0x00, 0x05] and
-            bytes(name[5:-2]).decode("utf-16-be") == "Main board" and name[-2:] == [0, 0], "group name 5: %s" % name)
-    chars = list("Zähler".encode("utf-16-be"))
-    f.check(line.ask(248, [0x67, 0x07, len(chars) // 2 + 2, 0x00, 0x07] + chars + [0, 0]) == [0x67, 0x07], "name written")
-    name = line.ask(248, [0x67, 0x08, 0x00, 0x07])
-    f.check(name is not None and bytes(name[5:-2]).decode("utf-16-be") == "Zähler", "name read back: %s" % name)
+    f.check(line.ask(248, [0x67, 0x08, 0x00, 0x05]) == [0x67 | 0x80, 0x01], "no group names in the Interface")
 
     # The private session with its code, then a new Interface address.
     f.check(line.ask(248, [0x69, 0x00] + list(b"KQ71")) == [0x69, 0x00], "private session entered")
@@ -148,7 +142,19 @@ with Simulator(exe, os.path.join(scenarios, "small.json"), "--strict", "--log", 
     a = line.ask(9, forwarded(5, 0x3201, [0x68, 0x15, 0x01]))
     f.check(a == forwarded(5, 0x3201, [0x68, 0x15, 0x01]), "LED on through the Interface's address: %s" % a)
     a = line.ask(248, forwarded(5, 0x2201, [0x6B, 0x22, 0x04] + id64(INPUTS)))
-    f.check(a == forwarded(5, 0x2201, [0x6B, 0x22, 0x01, 0x00, 0x00]), "dip-switch state: %s" % a)
+    f.check(a == forwarded(5, 0x2201, [0x6B, 0x22, 0x01, 0x01, 0x01]), "dip-switch state, configured: %s" % a)
+
+    # Group names in the display's configuration session, UTF-16 big-endian with a terminating zero.
+    name = line.ask(248, forwarded(6, 0x4801, [0x67, 0x08, 0x00, 0x05]))
+    inner = name[8:] if name is not None else []
+    f.check(inner[:5] == [0x67, 0x08, 12, 0x00, 0x05] and bytes(inner[5:-2]).decode("utf-16-be") == "Main board" and
+            inner[-2:] == [0, 0], "group name 5 from the display: %s" % name)
+    chars = list("Zähler".encode("utf-16-be"))
+    written = [0x67, 0x07, len(chars) // 2 + 2, 0x00, 0x07] + chars + [0, 0]
+    a = line.ask(248, forwarded(6, 0x4801, written))
+    f.check(a is not None and a[8:] == [0x67, 0x07], "name written: %s" % a)
+    name = line.ask(248, forwarded(6, 0x4801, [0x67, 0x08, 0x00, 0x07]))
+    f.check(name is not None and bytes(name[13:-2]).decode("utf-16-be") == "Zähler", "name read back: %s" % name)
 
     # Link programming: start, link, read the table back, unlink.
     f.check(line.ask(248, forwarded(0, 0, [0x67, 0x30]), broadcast=True) is not None, "programming started")

@@ -140,28 +140,17 @@ fieldsim::Scenario RotaryField()
 {
     fieldsim::Scenario s = FieldBench::Load("small.json");
     s.interface.rotary = s.interface.address;
-    for (auto& m : s.modules) {
-        m.rotary = m.group;
-        m.dipSwitches[0] = m.dipSwitches[1] = 1;  // configured: only universal modules come unconfigured
-    }
+    for (auto& m : s.modules) m.rotary = m.group;
     return s;
 }
 
-// RotaryField with the group names where the product keeps them, in a display module (the
-// Interface's model type stores none), and a three-channel measure module in a group of its own.
+// RotaryField with names for two more groups in its display (the Interface's model type stores
+// none), and a three-channel measure module in a group of its own.
 fieldsim::Scenario NamedField()
 {
     fieldsim::Scenario s = RotaryField();
-    fieldsim::ModuleDescription display;
-    display.type = 48;
-    display.objectCode = 0x4801;
-    display.id = 0x1000000000000104;
-    display.group = display.rotary = 5;
-    display.modelText = "JK-48";
-    display.firmware = {{0x11, 0x010000, 0x010003, 0x010000}};
-    display.holdsGroupNames = true;
-    display.groupNames = {{5, "Main board"}, {6, "Feeder"}, {7, "Meters L1"}, {9, "Meters L3"}};
-    s.modules.push_back(display);
+    for (auto& m : s.modules)
+        if (m.holdsGroupNames) m.groupNames = {{5, "Main board"}, {6, "Feeder"}, {7, "Meters L1"}, {9, "Meters L3"}};
     // Each channel answers at an address of its own.
     for (uint64_t channel = 0; channel < 3; ++channel) {
         fieldsim::ModuleDescription m;
@@ -260,6 +249,11 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     auto* cont = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton");
     EXPECT_TRUE(cont->Enabled());
     Picture("modulelist-addressing-table");
+    // The modules with dip switches report them configured: no universal button is offered.
+    for (size_t i = 1; i < page->FieldStructure.Count(); ++i) {
+        EXPECT_FALSE(page->FieldStructure.Entries[i].Unconfigured) << i;
+        EXPECT_EQ(gui::FindObject(Scene(), "UsbAddressingActionButton" + std::to_string(i)), nullptr) << i;
+    }
 
     // Basic shows the switches at 0 as errors, on the structure already read; Advanced goes back to
     // the addressing table and reads the field again, as it does after giving missing addresses.
@@ -305,7 +299,14 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     EXPECT_TRUE(ModuleSets.SoftwareAddressing);
     EXPECT_EQ(bench.Simulator().Module(entry - 1).group, 9);
-    EXPECT_NE(ModuleSets.FindSetByAddress(9), nullptr);
+    ASSERT_NE(ModuleSets.FindSetByAddress(9), nullptr);
+    // The group names come from the scenario's display; the new group has none there.
+    EXPECT_EQ(ModuleSets.HolderObjectCode, 0x4801);
+    ASSERT_NE(ModuleSets.FindSetByAddress(5), nullptr);
+    ASSERT_NE(ModuleSets.FindSetByAddress(6), nullptr);
+    EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Main board");
+    EXPECT_EQ(ModuleSets.FindSetByAddress(6)->Name, "Feeder");
+    EXPECT_NE(ModuleSets.FindSetByAddress(9)->Name, "Main board");
 }
 
 TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
@@ -594,6 +595,42 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     EXPECT_NE(ModuleSets.FindSetByAddress(3), nullptr);
 }
 
+TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritten)
+{
+    // Every address a module may have (1 to 247) is taken, and one more module has none.
+    fieldsim::Scenario s = FieldBench::Load("small.json");
+    const fieldsim::ModuleDescription inputs = s.modules[0];
+    s.modules.clear();
+    s.links.clear();
+    for (int i = 0; i <= 247; ++i) {
+        fieldsim::ModuleDescription m = inputs;
+        m.id = 0x1000000000001000 + uint64_t(i);
+        m.group = i < 247 ? uint8_t(i + 1) : 254;
+        m.live.clear();
+        s.modules.push_back(m);
+    }
+    FieldBench bench(s);
+    StartOn(bench);
+    std::vector<std::string> messages;
+    expectDialog = true;
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 120000));
+    EXPECT_EQ(messages[0], "No free address is left for the modules without address.");
+    gui::Settle();
+    EXPECT_EQ(messages.size(), 1u);
+    // No address was written: the module keeps none, the others theirs.
+    EXPECT_EQ(bench.Simulator().Module(247).group, 254);
+    for (size_t i = 0; i < 247; ++i) ASSERT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
+    EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
+    EXPECT_EQ(Page()->FieldStructure.Entries.back().DesiredGroupAddress, 254);
+    EXPECT_TRUE(PageShown()) << "the menu shows the page, as after any failed start";
+    Picture("modulelist-no-free-address");
+}
+
 TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
 {
     fieldsim::Scenario faulty = RotaryField();
@@ -614,7 +651,7 @@ TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
     Preferences.ComPort = fixed->SlavePath();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportTableTitleLabel") == "Found modules"; }, 60000));
-    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n4 modules - 2 groups");
+    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n5 modules - 2 groups");
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
 }
 
@@ -832,13 +869,15 @@ TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
     };
     OnDialog(answer);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
-    gui::WaitFor([] { return false; }, 1000);
-    // The structure went in (no dip switch had to be written); each read that failed said so, and
-    // the page went on as it does after an import.
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], "Unable to read the configuration of " + std::to_string(bench.Simulator().ModuleCount()) + " modules.");
-    EXPECT_EQ(messages[1].rfind("Unable to read the configuration from the modules.\nError: ", 0), 0u) << messages[1];
+    // Each message waits for its answer: the module sets open after the last one.
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    // The structure went in (no dip switch had to be written); each read that failed said so (the
+    // display's group names, the values, the links), and the page went on as after an import.
+    ASSERT_EQ(messages.size(), 3u);
+    // Every module with values to read: the display has none.
+    EXPECT_EQ(messages[1], "Unable to read the configuration of " + std::to_string(bench.Simulator().ModuleCount() - 1) + " modules.");
+    for (size_t i : {0, 2})
+        EXPECT_EQ(messages[i].rfind("Unable to read the configuration from the modules.\nError: ", 0), 0u) << messages[i];
     EXPECT_TRUE(moduleSetsShown);
     EXPECT_EQ(ModuleSets.Sets.size(), 2u);
     EXPECT_TRUE(ModuleSets.Links.empty());
