@@ -119,6 +119,11 @@ public:
 // a dozen exchanges of under two seconds each, after the current cycle of the loop.
 constexpr int64_t kWriteNameTimeoutMs = 60000;
 
+// Longest read-once pass: about three times a pass over the 32-set installation with every module
+// answering (2.2 s on a 38400-baud line). A silent field would otherwise keep the user waiting for
+// every block's tries in turn, minutes in all.
+constexpr int64_t kReadOnceTimeoutMs = 7000;
+
 // The communication thread is destroyed through the function given with it, so the loop's or a job's
 // own code decides how it is stopped.
 using TCommThreadDeleter = void (*)(TCommThread*);
@@ -189,7 +194,8 @@ public:
     bool LoopAlive() const;
     // Every module's configuration read once: the pass that ends an import. True only when every
     // module was read; false when the loop could not start, the port was lost (the pass then ends at
-    // once) or some module was not read completely, with those modules in failed.
+    // once), the pass outlasted kReadOnceTimeoutMs, or some module was not read completely, with
+    // those modules in failed.
     bool ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed = nullptr);
 
     // Field jobs. Each returns its field result: 0, or the failed step << 16 | the client's code.

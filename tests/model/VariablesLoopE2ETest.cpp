@@ -330,6 +330,34 @@ TEST_F(LiveLoopTest, ReadOncePassFailsNamingTheModulesItCouldNotRead)
     EXPECT_FALSE(project->LoopRunning());
 }
 
+// A field gone silent: the pass gives up at its bound (on the fake clock) instead of waiting out
+// every block's tries in turn, stops the loop and names every module it did not read, also those of
+// the sets it never reached.
+TEST_F(LiveLoopTest, ReadOncePassGivesUpAtItsBound)
+{
+    UseFakeClock();
+    Start(Field({Module(22, "0x2201", "0x101", 5)}));
+    AddSetOf(9, {0x2201, 0x2201});  // nothing answers at 9: each block waits out its tries
+    AddSetOf(5, {0x2201});
+    bool complete = true;
+    std::vector<TModule*> failed;
+    std::thread pass([&] { complete = project->ReadValuesOnce(port, &failed); });
+    // Once the pass is at the silent set, its time runs out.
+    const bool asked = WaitUntil([this] { return !BlockReads(sim->Log(), 9).empty(); });
+    fakeClock.Advance(kReadOnceTimeoutMs);
+    pass.join();
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(complete);
+    EXPECT_FALSE(project->LoopRunning());
+    std::vector<TModule*> expected;
+    for (uint8_t address : {9, 5})
+        for (const auto& module : project->FindSetByAddress(address)->Modules)
+            expected.push_back(module.get());
+    EXPECT_EQ(failed, expected);
+    EXPECT_TRUE(BlockReads(sim->Log(), 5).empty()) << "the pass went on after its bound";
+    EXPECT_LE(BlockReads(sim->Log(), 9).size(), 3u) << "one block's tries at most";
+}
+
 // A port that is not there: the loop does not walk the modules at all, shows the port lost and
 // keeps trying to open it; the log gets its first failure, then the tries as one line a minute.
 TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
