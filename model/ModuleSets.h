@@ -153,6 +153,7 @@ public:
     // of PortLost still shows here.
     std::atomic<uint32_t> PortLosses{0};
     std::atomic<TVariable*> PendingWrite{nullptr};
+    std::atomic<bool> RecheckWanted{false};
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
     int32_t HolderObjectCode = 0;
     std::vector<std::unique_ptr<TModuleSet>> Sets;
@@ -183,6 +184,11 @@ public:
     // The group address to propose for a new set, always in 1..247; 0 when every address is taken.
     uint8_t NextFreeAddress() const;
     void SetPollFocus(const TModuleSet* set, uint32_t mask);
+    // Has a read-once loop read each module's first due block again in its next cycle, so that a
+    // module gone silent (or back) shows in its status without a request: such a loop otherwise
+    // sends nothing once everything was read. A block that fails stays due and is retried every
+    // cycle; a module with a block still due is left as it is.
+    void RecheckModules() { RecheckWanted = true; }
 
     // Starts (on the port) or stops the live variables loop. False when there was nothing to do:
     // a start while a communication thread exists, a stop while no loop runs.
@@ -244,6 +250,8 @@ private:
     friend class TModuleSet;
     // The loop's port is gone: marks what was read as not current, once, and fails a waiting write.
     void OnPortLost(TCommThread& thread);
+    // On the loop's thread: what RecheckModules asked for.
+    void MarkForRecheck();
     // The two with the write lock held by the caller.
     void DropLinksOfLocked(const TModule* module);
     void ClearLinksLocked();

@@ -171,6 +171,8 @@ bool TModuleSets::VariablesLoopCycle()
         return false;  // the thread opens the port again on a later pass
     }
     PortLost = false;
+    if (ReadOnce && RecheckWanted.exchange(false))
+        MarkForRecheck();
     const bool clear = ClearReadFlags && FirstCycle;
     for (const auto& set : Sets) {
         if (thread.Terminated())
