@@ -5,6 +5,7 @@
 // works), and during a read a posted probe that runs and a click that reaches nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
+#include "vg_animation.h"
 #include "vg_buttons.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
@@ -258,23 +260,55 @@ TEST_F(AlarmsPage, APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
     if (HasFatalFailure()) return;
     const std::vector<Row> before = Rows();
     bench->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 4})"));
-    std::string message;
-    // A machine slow enough to let the 3 s retry come before Back gets its box answered too.
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        if (message.empty()) {
-            message = MessageOf(popup);
-            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
-        }
-        OnDialog(answer);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
+    std::vector<std::string> messages;
+    int64_t dismissed = 0;
+    // Registered before each box: an answer registered from inside an action would take the box
+    // already answered for the next one, as they carry the same message.
+    auto answerNext = [&] {
+        OnDialog([&](TvgMessagePopup* popup) {
+            if (messages.empty()) gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
+            messages.push_back(MessageOf(popup));
+            dismissed = DefaultClock().MonotonicMs();
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
+        });
     };
-    OnDialog(answer);
+    answerNext();
     ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "RefreshButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && !MainForm->MessagePopup(); }, 15000));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && !MainForm->MessagePopup(); }, 15000));
     // The request was sent, then the line went: fewer than 5 bytes came back.
-    EXPECT_EQ(message, "Unable to read alarms from interface.\nError: 0001-0201");
+    EXPECT_EQ(messages[0], "Unable to read alarms from interface.\nError: 0001-0201");
     EXPECT_EQ(Rows(), before);
     EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
+
+    // The box comes back 3 s after each dismissal, not sooner, one at a time; the table stays.
+    // Whether the tick is due is decided on a fake clock; the read and its box then run on the
+    // real one (a modal box's animations move only with time that passes).
+    for (size_t box = 2; box <= 3; ++box) {
+        // At rest but for endless ones (the hidden firmware page's wait bars loop for ever).
+        ASSERT_TRUE(gui::WaitFor([] {
+            return !AniThread || std::all_of(AniThread->Animations().begin(), AniThread->Animations().end(),
+                                             [](const TvgAnimation* a) { return a->Loop(); });
+        }));
+        answerNext();
+        FakeClock clock(DefaultClock().MonotonicMs());
+        SetDefaultClock(&clock);
+        struct Restore {
+            ~Restore() { SetDefaultClock(nullptr); }
+        } restore;
+        clock.Advance(std::max<int64_t>(0, dismissed + 2999 - clock.MonotonicMs()));
+        TEventLoop::Instance().ProcessPending();
+        EXPECT_EQ(messages.size(), box - 1) << "a read before 3 s had passed";
+        EXPECT_EQ(BusyDepth(), 0);
+        clock.Advance(1000);  // past the dismissal's own close animation
+        gui::When([] { return BusyDepth() > 0; }, [] { SetDefaultClock(nullptr); });
+        TEventLoop::Instance().ProcessPending();
+        SetDefaultClock(nullptr);
+        ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == box && !MainForm->MessagePopup(); }, 15000))
+            << "box " << box << " did not come";
+        EXPECT_EQ(messages.back().rfind("Unable to read alarms from interface.\nError: 0001-", 0), 0u) << messages.back();
+        EXPECT_EQ(Rows(), before);
+        EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
+    }
 
     ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "BackButton"));
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
@@ -291,6 +325,7 @@ TEST_F(AlarmsPage, APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
     EXPECT_FALSE(AlarmsForm->UpdateTimer->Enabled());
     EXPECT_EQ(MainForm->MessagePopup(), nullptr);
     EXPECT_EQ(BusyDepth(), 0);
+    EXPECT_EQ(messages.size(), 3u);
 }
 
 // The date cell without a screen: invalid fields give "-"; the C locale's forms otherwise.
