@@ -138,14 +138,16 @@ protected:
 
 TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
 {
-    // Dates in the user's short date and long time, the midnight entry with its time too.
+    // Dates in the user's short date and long time, the midnight entry with its time too. The en_US
+    // forms are too long for the fixed column: there the zeros go, and as the 12 o'clock entry still
+    // does not fit, the century too, in every row alike.
     struct {
         const char* locale;
         const char* first;
         const char* midnight;
     } const locales[] = {
         {"de_DE.UTF-8", "14.03.2026 08:30:05", "15.03.2026 00:00:00"},
-        {"en_US.UTF-8", "03/14/2026 08:30:05 AM", "03/15/2026 12:00:00 AM"},
+        {"en_US.UTF-8", "3/14/26 8:30:05 AM", "3/15/26 12:00:00 AM"},
     };
     testlocale::UserLocale german(locales[0].locale);
     if (!german.Active()) GTEST_SKIP() << german.Why();
@@ -167,6 +169,7 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
             {"-", "\xC3\x89nergie", "11", "02:0x0104"},
         };
         EXPECT_EQ(Rows(), expected);
+        for (const Row& r : Rows()) EXPECT_TRUE(AlarmsForm->FitsDateColumn(r[0])) << r[0];
     }
     // Rows follow each other without gaps; the panel ends 2 below the last.
     const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
@@ -345,6 +348,19 @@ TEST(AlarmsDateTime, ValidDatesOnlyInTheLocalesForms)
         {Entry(2026, 1, 1, 0, 0, 0, 1, 1, 1), "01/01/26 00:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), "C"), c.c) << c.entry[0];
+    // Shorter forms: without the zeros of month, day and hour (minutes, seconds and the year keep
+    // theirs), then with a two-digit year.
+    const struct {
+        std::array<uint16_t, 5> entry;
+        const char* locale;
+        int shorter;
+        const char* text;
+    } shorter[] = {
+        {Entry(2026, 1, 1, 0, 0, 0, 1, 1, 1), "C", 1, "1/1/26 0:00:00"},
+        {Entry(2006, 3, 4, 8, 5, 9, 1, 1, 1), "C", 1, "3/4/06 8:05:09"},
+        {Entry(2024, 12, 29, 23, 59, 59, 1, 1, 1), "C", 2, "12/29/24 23:59:59"},
+    };
+    for (const auto& c : shorter) EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), c.locale, c.shorter), c.text);
 }
 
 }  // namespace
