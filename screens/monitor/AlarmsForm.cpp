@@ -239,10 +239,13 @@ bool TAlarmsForm::FitsDateColumn(const std::string& Text)
 {
     TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
     if (!canvas) return true;
-    TvgFont font;  // the cells': the header's family and size, not bold
-    font.SetFamily(TitleDateTimeLabel->Font().Family());
-    font.SetSize(TitleDateTimeLabel->Font().Size());
-    canvas->Font().Assign(font);
+    // The cells' font: the header's family and size, not bold. Set only when it differs, as a new
+    // font costs a look-up.
+    TvgFont& font = canvas->Font();
+    const TvgFont& header = TitleDateTimeLabel->Font();
+    if (font.Family() != header.Family()) font.SetFamily(header.Family());
+    if (font.Size() != header.Size()) font.SetSize(header.Size());
+    if (font.Style() != vgFontRegular) font.SetStyle(vgFontRegular);
     constexpr float kPadding = 4;  // the cell style's text padding, both sides
     return canvas->TextWidth(Text) <= TitleDateTimeLabel->Width() - kPadding;
 }
