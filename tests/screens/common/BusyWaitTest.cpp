@@ -1,5 +1,5 @@
-// The busy wait headless: the job's result and exception come back once its thread has ended, also
-// when the program quits meanwhile; the loop serves posted tasks while it waits; the page's timers
+// The busy wait headless: the job's result and exception come back once the job has ended, also
+// when the program quits meanwhile; its worker serves the next wait; the loop serves posted tasks while it waits; the page's timers
 // are held and run again afterwards.
 #include <gtest/gtest.h>
 
@@ -51,6 +51,29 @@ TEST_F(BusyWait, HandsBackTheResultOrTheException)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "port gone");
     }
+    EXPECT_EQ(BusyDepth(), 0);
+}
+
+// A wait does not start and end a thread of its own (that cost more than a short exchange): the
+// next wait's job runs on the worker the last one left; a wait nested in a running job gets another.
+TEST_F(BusyWait, ConsecutiveWaitsShareTheirWorkerAndANestedOneGetsAnother)
+{
+    static thread_local int jobsHere = 0;
+    ::BusyWait(nullptr, [] { ++jobsHere; });
+    EXPECT_EQ(::BusyWait(nullptr, [] { return ++jobsHere; }), 2) << "the second job ran on a new thread";
+    std::atomic<bool> innerRan{false};
+    int innerJobsHere = -1;
+    const int outer = ::BusyWait(nullptr, [&] {
+        const int mine = ++jobsHere;
+        TEventLoop::Instance().Post([&] {
+            innerJobsHere = ::BusyWait(nullptr, [] { return jobsHere; });
+            innerRan = true;
+        });
+        // Held until the nested wait has run on another worker.
+        return AwaitFlag(innerRan) ? mine : -1;
+    });
+    EXPECT_EQ(outer, 3);
+    EXPECT_EQ(innerJobsHere, 0) << "the nested job waited for the busy worker";
     EXPECT_EQ(BusyDepth(), 0);
 }
 
