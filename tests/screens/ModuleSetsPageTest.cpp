@@ -488,6 +488,11 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     };
     EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 15000))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
+    // A tick that turns no icon asks for no paint.
+    gui::Settle();
+    page->UpdateTimerTimer(page);
+    EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
+        << "a status tick without a change repainted";
 
     // The rename goes to the Interface, which keeps the group names; meanwhile a posted probe runs
     // and a click reaches nothing.
