@@ -143,13 +143,17 @@ void RunBusy(TvgForm* Page, const std::function<void()>& Job)
         // the loop is touched once the caller may have returned.
         loop.Post([done] { done->store(true); });
         std::lock_guard lock(state->mutex);
-        state->error = error;
+        state->error = std::move(error);
         state->finished = true;
         state->ended.notify_all();
     });
-    auto waitEnd = [&state] {
+    // The exception is taken out under the lock: the worker drops its share of the state later, and
+    // must not be the one that frees what the caller rethrows.
+    std::exception_ptr error;
+    auto waitEnd = [&state, &error] {
         std::unique_lock lock(state->mutex);
         state->ended.wait(lock, [&state] { return state->finished; });
+        error = std::move(state->error);
     };
     try {
         loop.RunUntil([&done] { return done->load(); });
@@ -159,6 +163,5 @@ void RunBusy(TvgForm* Page, const std::function<void()>& Job)
         throw;
     }
     waitEnd();
-    std::exception_ptr error = state->error;
     if (error) std::rethrow_exception(error);
 }

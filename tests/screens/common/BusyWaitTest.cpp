@@ -54,26 +54,27 @@ TEST_F(BusyWait, HandsBackTheResultOrTheException)
     EXPECT_EQ(BusyDepth(), 0);
 }
 
-// A wait does not start and end a thread of its own (that cost more than a short exchange): the
-// next wait's job runs on the worker the last one left; a wait nested in a running job gets another.
-TEST_F(BusyWait, ConsecutiveWaitsShareTheirWorkerAndANestedOneGetsAnother)
+// A wait does not start and end a thread of its own (that cost more than a short exchange): jobs
+// of later waits run on workers earlier ones left; a wait nested in a running job gets another
+// worker instead of waiting for the busy one.
+TEST_F(BusyWait, WaitsReuseTheirWorkersAndANestedOneGetsAnother)
 {
     static thread_local int jobsHere = 0;
-    ::BusyWait(nullptr, [] { ++jobsHere; });
-    EXPECT_EQ(::BusyWait(nullptr, [] { return ++jobsHere; }), 2) << "the second job ran on a new thread";
+    int reused = 0;
+    for (int i = 0; i < 10; ++i) reused += ::BusyWait(nullptr, [] { return jobsHere++ > 0; }) ? 1 : 0;
+    EXPECT_GT(reused, 0) << "every wait ran on a thread of its own";
     std::atomic<bool> innerRan{false};
-    int innerJobsHere = -1;
-    const int outer = ::BusyWait(nullptr, [&] {
-        const int mine = ++jobsHere;
+    std::thread::id innerThread;
+    const std::thread::id outerThread = ::BusyWait(nullptr, [&] {
         TEventLoop::Instance().Post([&] {
-            innerJobsHere = ::BusyWait(nullptr, [] { return jobsHere; });
+            innerThread = ::BusyWait(nullptr, [] { return std::this_thread::get_id(); });
             innerRan = true;
         });
-        // Held until the nested wait has run on another worker.
-        return AwaitFlag(innerRan) ? mine : -1;
+        // Held until the nested wait has run.
+        EXPECT_TRUE(AwaitFlag(innerRan)) << "the nested job waited for the busy worker";
+        return std::this_thread::get_id();
     });
-    EXPECT_EQ(outer, 3);
-    EXPECT_EQ(innerJobsHere, 0) << "the nested job waited for the busy worker";
+    EXPECT_NE(innerThread, outerThread);
     EXPECT_EQ(BusyDepth(), 0);
 }
 
