@@ -33,6 +33,18 @@ void BM_JobDirect(benchmark::State& state)
 }
 BENCHMARK(BM_JobDirect)->Arg(5)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The thread alone, without the loop: what a wait costs in starting and joining its worker.
+void BM_JobOnNewThread(benchmark::State& state)
+{
+    for (auto _ : state) {
+        int r = 0;
+        std::thread t([&] { r = Exchange(state.range(0)); });
+        t.join();
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_JobOnNewThread)->Arg(5)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_JobThroughBusyWait(benchmark::State& state)
 {
     TEventLoop::Instance();

@@ -1,7 +1,7 @@
 // The read-once pass that ends an import (every module's configuration read once), over the 32-set
-// installation of large.json on the simulator: with every module answering, and with the field
-// gone silent after the import. The model puts no overall bound on the pass; the silent figure says
-// how long a user waits for it.
+// installation of large.json on the simulator: with every module answering (on an unpaced pty and on
+// a line paced at 38400 baud), and with the field gone silent after the import. The silent figure is
+// how long a user waits before the pass gives up (its bound).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,12 +32,14 @@ void LoadModels()
 void ReadOnce(benchmark::State& state)
 {
     const bool silent = state.range(0) != 0;
+    fieldsim::PtyServer::Options options;
+    options.pace = state.range(1) != 0;
     LoadModels();
     const auto logDir = std::filesystem::temp_directory_path() / "jek-bench-readonce";
     std::filesystem::create_directories(logDir);
     Config.AppDataDir = logDir.string();
     fieldsim::FieldSimulator sim(fieldsim::LoadScenarioFile(JEK_SOURCE_DIR "/tools/fieldsim/scenarios/large.json"));
-    fieldsim::PtyServer server(sim, fieldsim::PtyServer::Options{});
+    fieldsim::PtyServer server(sim, options);
     server.Start();
     const std::string port = server.SlavePath();
     size_t modules = 0;
@@ -66,7 +68,7 @@ void ReadOnce(benchmark::State& state)
     }
     state.counters["modules"] = double(modules);
 }
-BENCHMARK(ReadOnce)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(ReadOnce)->ArgNames({"silent", "paced"})->Args({0, 0})->Args({0, 1})->Args({1, 1})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
+#include "Variable.h"
 #include "UiTextHandler.h"
 
 TModuleSets ModuleSets;
@@ -538,6 +539,26 @@ void TModuleSets::SetPollFocus(const TModuleSet* set, uint32_t mask)
         const uint32_t value = !set || s.get() == set ? mask : 0;
         for (const auto& module : s->Modules)
             module->FastPollMask = value;
+    }
+}
+
+void TModuleSets::MarkForRecheck()
+{
+    for (const auto& s : Sets) {
+        std::shared_lock setLock(s->Lock);
+        for (const auto& module : s->Modules) {
+            const uint32_t mask = module->FastPollMask.load();
+            std::lock_guard values(module->ValuesLock);
+            const auto& variables = module->Variables;
+            if (std::any_of(variables.begin(), variables.end(), [mask](const auto& v) { return v->IsDue(mask, true) > 0; }))
+                continue;
+            for (const auto& variable : variables) {
+                variable->ReadSinceLoopStart = false;
+                if (variable->IsDue(mask, true) > 0)
+                    break;  // the head of a block the mask reads: one block a module
+                variable->ReadSinceLoopStart = true;
+            }
+        }
     }
 }
 

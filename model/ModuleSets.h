@@ -119,6 +119,11 @@ public:
 // a dozen exchanges of under two seconds each, after the current cycle of the loop.
 constexpr int64_t kWriteNameTimeoutMs = 60000;
 
+// Longest read-once pass: about three times a pass over the 32-set installation with every module
+// answering (2.2 s on a 38400-baud line). A silent field would otherwise keep the user waiting for
+// every block's tries in turn, minutes in all.
+constexpr int64_t kReadOnceTimeoutMs = 7000;
+
 // The communication thread is destroyed through the function given with it, so the loop's or a job's
 // own code decides how it is stopped.
 using TCommThreadDeleter = void (*)(TCommThread*);
@@ -148,6 +153,7 @@ public:
     // of PortLost still shows here.
     std::atomic<uint32_t> PortLosses{0};
     std::atomic<TVariable*> PendingWrite{nullptr};
+    std::atomic<bool> RecheckWanted{false};
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
     int32_t HolderObjectCode = 0;
     std::vector<std::unique_ptr<TModuleSet>> Sets;
@@ -178,6 +184,11 @@ public:
     // The group address to propose for a new set, always in 1..247; 0 when every address is taken.
     uint8_t NextFreeAddress() const;
     void SetPollFocus(const TModuleSet* set, uint32_t mask);
+    // Has a read-once loop read each module's first due block again in its next cycle, so that a
+    // module gone silent (or back) shows in its status without a request: such a loop otherwise
+    // sends nothing once everything was read. A block that fails stays due and is retried every
+    // cycle; a module with a block still due is left as it is.
+    void RecheckModules() { RecheckWanted = true; }
 
     // Starts (on the port) or stops the live variables loop. False when there was nothing to do:
     // a start while a communication thread exists, a stop while no loop runs.
@@ -189,7 +200,8 @@ public:
     bool LoopAlive() const;
     // Every module's configuration read once: the pass that ends an import. True only when every
     // module was read; false when the loop could not start, the port was lost (the pass then ends at
-    // once) or some module was not read completely, with those modules in failed.
+    // once), the pass outlasted kReadOnceTimeoutMs, or some module was not read completely, with
+    // those modules in failed.
     bool ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed = nullptr);
 
     // Field jobs. Each returns its field result: 0, or the failed step << 16 | the client's code.
@@ -238,6 +250,8 @@ private:
     friend class TModuleSet;
     // The loop's port is gone: marks what was read as not current, once, and fails a waiting write.
     void OnPortLost(TCommThread& thread);
+    // On the loop's thread: what RecheckModules asked for.
+    void MarkForRecheck();
     // The two with the write lock held by the caller.
     void DropLinksOfLocked(const TModule* module);
     void ClearLinksLocked();

@@ -12,7 +12,9 @@
 #include "Variable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,6 +171,8 @@ bool TModuleSets::VariablesLoopCycle()
         return false;  // the thread opens the port again on a later pass
     }
     PortLost = false;
+    if (ReadOnce && RecheckWanted.exchange(false))
+        MarkForRecheck();
     const bool clear = ClearReadFlags && FirstCycle;
     for (const auto& set : Sets) {
         if (thread.Terminated())
@@ -239,9 +243,13 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         return false;
     // Every exchange of the cycle is bounded, so the first cycle ends, unless the port is lost: then
     // the pass ends at once instead of waiting for the port to come back (or starting over when it
-    // comes back at once).
-    while (FirstCycle.load() && LoopAlive() && PortLosses.load() == losses)
-        DefaultClock().SleepMs(1);
+    // comes back at once). A silent field ends it at the pass's own bound. The waiter sleeps in real
+    // time: on a fake clock its polling would count as the pass's time.
+    Clock& clock = DefaultClock();
+    const int64_t start = clock.MonotonicMs();
+    while (FirstCycle.load() && LoopAlive() && PortLosses.load() == losses &&
+           clock.MonotonicMs() - start < kReadOnceTimeoutMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool complete = !FirstCycle.load();
     VariablesLoop(false, false, false, port);
     // Read means every block due in the pass was read: a module with a block left is in error.

@@ -1,7 +1,10 @@
 #include "BusyWait.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,6 +39,70 @@ private:
     std::vector<TWeakRef<TvgTimer>> held_;
 };
 
+// Workers kept for the next wait: a thread started and ended for each wait cost milliseconds (more
+// than a short field exchange itself). A wait that finds every worker busy (a wait nested in one that
+// runs) gets a new one.
+class Workers {
+public:
+    void Run(std::function<void()> task)
+    {
+        std::unique_lock lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (idle_ > 0) {
+            --idle_;
+            ready_.notify_one();
+            return;
+        }
+        threads_.emplace_back([this] { Serve(); });
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        ready_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+            if (tasks_.empty()) return;  // stopping
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            ++idle_;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    int idle_ = 0;
+    bool stop_ = false;
+};
+
+Workers& TheWorkers()
+{
+    static Workers workers;
+    return workers;
+}
+
+// What the caller waits for: the job has ended (also when the loop quit before its post ran).
+struct JobState {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::exception_ptr error;
+};
+
 class Busy {
 public:
     Busy() : windows_(TEventLoop::Instance().Windows())
@@ -64,32 +131,40 @@ void RunBusy(TvgForm* Page, const std::function<void()>& Job)
     TEventLoop& loop = TEventLoop::Instance();
     Busy busy;
     HeldTimers timers(Page);
-    // The flag outlives this call: the worker's post may run after it (a quitting loop runs it later).
+    // The flag and the state outlive this call: the worker's post may run after it (a quitting loop
+    // runs it later), and the worker still marks the end after its post.
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::exception_ptr error;
-    std::thread worker([&Job, &error, &loop, done] {
+    auto state = std::make_shared<JobState>();
+    TheWorkers().Run([&Job, &loop, done, state] {
+        std::exception_ptr error;
         try {
             Job();
         } catch (...) {
             error = std::current_exception();
         }
-        // The post wakes a sleeping loop at once.
+        // The post wakes a sleeping loop at once; it goes before the end is marked, so nothing of
+        // the loop is touched once the caller may have returned.
         loop.Post([done] { done->store(true); });
+        std::lock_guard lock(state->mutex);
+        state->error = std::move(error);
+        state->finished = true;
+        state->ended.notify_all();
     });
-    struct Join {
-        std::thread& t;
-        ~Join()
-        {
-            if (t.joinable()) t.join();
-        }
-    } join{worker};
+    // The exception is taken out under the lock: the worker drops its share of the state later, and
+    // must not be the one that frees what the caller rethrows.
+    std::exception_ptr error;
+    auto waitEnd = [&state, &error] {
+        std::unique_lock lock(state->mutex);
+        state->ended.wait(lock, [&state] { return state->finished; });
+        error = std::move(state->error);
+    };
     try {
         loop.RunUntil([&done] { return done->load(); });
     } catch (...) {
         // A posted task threw out of the loop: the job still ends before anything leaves here.
-        worker.join();
+        waitEnd();
         throw;
     }
-    worker.join();
+    waitEnd();
     if (error) std::rethrow_exception(error);
 }

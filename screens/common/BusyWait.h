@@ -4,7 +4,8 @@
 // while the GUI thread keeps turning its loop, so the window repaints and posted tasks run. Meanwhile
 // no input reaches any window (a close request neither), every window shows the wait cursor and the
 // page's own timers are held; they run again afterwards as they were. The call's result, or its
-// exception, is handed back once the worker has ended, also when the program quits meanwhile.
+// exception, is handed back once the job has ended, also when the program quits meanwhile. The
+// worker is kept for the next wait.
 //
 // The job must not touch scene objects, and nothing on the GUI thread may read what the job changes
 // (ModuleSets.CommThread, LoopRunning()) until the wait returns.

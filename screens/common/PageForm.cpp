@@ -152,6 +152,8 @@ void ShowCommStatus(TvgObject& Item, int Status, bool Shown)
     const bool visible = Shown && Status != 0;
     visual->SetVisible(visible);
     if (!visible) return;
-    if (auto* control = dynamic_cast<TvgControl*>(visual))
-        control->SetResource(Status == 1 ? "IconCommunicationOk" : "IconCommunicationKo");
+    // Styled again only when the icon changes: a status tick that changes nothing paints nothing.
+    const char* icon = Status == 1 ? "IconCommunicationOk" : "IconCommunicationKo";
+    if (auto* control = dynamic_cast<TvgControl*>(visual); control && control->Resource() != icon)
+        control->SetResource(icon);
 }

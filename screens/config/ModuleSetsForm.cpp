@@ -666,6 +666,9 @@ void TModuleSetsForm::UpdateTimerTimer(TPersistent*)
     }
     for (TvgListBox* box : {ListBox, GridBox})
         for (int i = 0; i < box->Count(); ++i) UpdateItemStatus(ItemOf(box, i));
+    // The read-once loop has read everything and would send nothing more: each tick has it ask every
+    // module once again, so a field gone silent (or back) shows in the icons without a request.
+    if (Online()) ModuleSets.RecheckModules();
     UpdateTimer->SetInterval(1000);
 }
 

@@ -13,6 +13,9 @@
 #include "PageTables.h"
 #include "UiTextHandler.h"
 #include "vg_buttons.h"
+#include "vg_canvas.h"
+#include "vg_font.h"
+#include "vg_scene.h"
 #include "vg_scrollbox.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
@@ -38,6 +41,35 @@ constexpr std::array<FixedText, 6> kKind5Texts{{
 
 // The model types whose links name their alarms by the event's label.
 bool NamesEvents(int32_t type) { return type == 22 || type == 35 || type == 36 || type == 44 || (type >= 49 && type <= 54); }
+
+// The strftime form with the month, day and hour written without leading zeros, and the year in two
+// digits when asked; the composite conversions are spelt out first (%r as the POSIX 12-hour time,
+// which the locales that use it give).
+std::string ShorterForm(const std::string& Form, bool ShortYear)
+{
+    std::string spelt;
+    for (size_t i = 0; i < Form.size(); ++i) {
+        if (Form[i] != '%' || i + 1 == Form.size()) {
+            spelt.push_back(Form[i]);
+            continue;
+        }
+        const char c = Form[++i];
+        if (c == 'D') spelt += "%m/%d/%y";
+        else if (c == 'T') spelt += "%H:%M:%S";
+        else if (c == 'R') spelt += "%H:%M";
+        else if (c == 'r') spelt += "%I:%M:%S %p";
+        else spelt += {'%', c};
+    }
+    std::string out;
+    for (size_t i = 0; i < spelt.size(); ++i) {
+        out.push_back(spelt[i]);
+        if (spelt[i] != '%' || i + 1 == spelt.size()) continue;
+        const char c = spelt[++i];
+        if (c == 'm' || c == 'd' || c == 'H' || c == 'I') out.push_back('-');
+        out.push_back(ShortYear && c == 'Y' ? 'y' : c);
+    }
+    return out;
+}
 
 bool ValidDateTime(int year, int month, int day, int hour, int minute, int second)
 {
@@ -165,7 +197,7 @@ TvgLabel* TAlarmsForm::AddCell(TvgLabel& Header, float Y, const std::string& Tex
     return cell;
 }
 
-std::string TAlarmsForm::DateTimeText(const uint16_t* Entry, const std::string& LocaleName)
+std::string TAlarmsForm::DateTimeText(const uint16_t* Entry, const std::string& LocaleName, int Shorter)
 {
     const int year = 2000 + (Entry[0] >> 8), month = Entry[0] & 0xFF;
     const int day = Entry[1] >> 8, hour = Entry[1] & 0xFF;
@@ -176,6 +208,7 @@ std::string TAlarmsForm::DateTimeText(const uint16_t* Entry, const std::string& 
     std::string format = locale.DateFormat;
     format.push_back(' ');
     format.append(locale.TimeFormat);
+    if (Shorter > 0) format = ShorterForm(format, Shorter > 1);
     return CalendarFormatText(format, year, month, day, hour, minute, second, LocaleName);
 }
 
@@ -202,9 +235,33 @@ std::string TAlarmsForm::Description(uint8_t Kind, uint16_t Code, const TModuleS
     return TextHandler.GetText(kSection, text, text);
 }
 
+bool TAlarmsForm::FitsDateColumn(const std::string& Text)
+{
+    TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
+    if (!canvas) return true;
+    // The cells' font: the header's family and size, not bold. Set only when it differs, as a new
+    // font costs a look-up.
+    TvgFont& font = canvas->Font();
+    const TvgFont& header = TitleDateTimeLabel->Font();
+    if (font.Family() != header.Family()) font.SetFamily(header.Family());
+    if (font.Size() != header.Size()) font.SetSize(header.Size());
+    if (font.Style() != vgFontRegular) font.SetStyle(vgFontRegular);
+    constexpr float kPadding = 4;  // the cell style's text padding, both sides
+    return canvas->TextWidth(Text) <= TitleDateTimeLabel->Width() - kPadding;
+}
+
 void TAlarmsForm::ShowLog(const uint16_t* Log)
 {
     RemoveRows();
+    // The column is fixed: a locale whose forms are long ("03/15/2026 12:00:00 AM") would run into
+    // the set name; then every date goes without the leading zeros, and if need be with a two-digit
+    // year, so the rows keep one form.
+    int shorter = 0;
+    for (int k = 0; k < kEntries; ++k) {
+        const uint16_t* entry = Log + k * kEntryRegisters;
+        if ((entry[0] >> 8) == 0x80) continue;
+        while (shorter < 2 && !FitsDateColumn(DateTimeText(entry, {}, shorter))) ++shorter;
+    }
     const float rowHeight = TitleDateTimeLabel->Height();
     float y = TitleDateTimeLabel->Position()->Y() + rowHeight;
     for (int k = 0; k < kEntries; ++k) {
@@ -213,7 +270,7 @@ void TAlarmsForm::ShowLog(const uint16_t* Log)
         const uint8_t address = uint8_t(entry[3] >> 8), kind = uint8_t(entry[3] & 0xFF);
         const uint16_t code = entry[4];
         const TModuleSet* set = ModuleSets.LookupSetByAddress(address);
-        AddCell(*TitleDateTimeLabel, y, DateTimeText(entry), true);
+        AddCell(*TitleDateTimeLabel, y, DateTimeText(entry, {}, shorter), true);
         AddCell(*TitleSetNameLabel, y, set ? set->Name : "-", false);
         AddCell(*TitleSetAddressLabel, y, address == 254 ? "-" : std::to_string(address), true);
         AddCell(*TitleDescriptionLabel, y, Description(kind, code, set), false);

@@ -38,11 +38,15 @@ public:
 
     // The date and time cell of an entry's first three registers: the user's short date and long
     // time ("-" when the fields form no valid date and time). LocaleName empty: the user's locale.
-    static std::string DateTimeText(const uint16_t* Entry, const std::string& LocaleName = {});
+    // Shorter: 0 the locale's forms; 1 the month, day and hour without the leading zeros the forms
+    // may give them; 2 also the year in two digits.
+    static std::string DateTimeText(const uint16_t* Entry, const std::string& LocaleName = {}, int Shorter = 0);
     // The description of an entry (kind, code) in a set (none when no set has its address).
     static std::string Description(uint8_t Kind, uint16_t Code, const TModuleSet* Set);
     // Rebuilds the table from a log of 100 registers.
     void ShowLog(const uint16_t* Log);
+    // The date cell's text fits its column in the cells' font.
+    bool FitsDateColumn(const std::string& Text);
 
 protected:
     void PageCreate() override;

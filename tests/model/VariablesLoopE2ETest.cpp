@@ -330,6 +330,62 @@ TEST_F(LiveLoopTest, ReadOncePassFailsNamingTheModulesItCouldNotRead)
     EXPECT_FALSE(project->LoopRunning());
 }
 
+// A field gone silent: the pass gives up at its bound (on the fake clock) instead of waiting out
+// every block's tries in turn, stops the loop and names every module it did not read, also those of
+// the sets it never reached.
+TEST_F(LiveLoopTest, ReadOncePassGivesUpAtItsBound)
+{
+    UseFakeClock();
+    Start(Field({Module(22, "0x2201", "0x101", 5)}));
+    AddSetOf(9, {0x2201, 0x2201});  // nothing answers at 9: each block waits out its tries
+    AddSetOf(5, {0x2201});
+    bool complete = true;
+    std::vector<TModule*> failed;
+    std::thread pass([&] { complete = project->ReadValuesOnce(port, &failed); });
+    // Once the pass is at the silent set, its time runs out.
+    const bool asked = WaitUntil([this] { return !BlockReads(sim->Log(), 9).empty(); });
+    fakeClock.Advance(kReadOnceTimeoutMs);
+    pass.join();
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(complete);
+    EXPECT_FALSE(project->LoopRunning());
+    std::vector<TModule*> expected;
+    for (uint8_t address : {9, 5})
+        for (const auto& module : project->FindSetByAddress(address)->Modules)
+            expected.push_back(module.get());
+    EXPECT_EQ(failed, expected);
+    EXPECT_TRUE(BlockReads(sim->Log(), 5).empty()) << "the pass went on after its bound";
+    EXPECT_LE(BlockReads(sim->Log(), 9).size(), 3u) << "one block's tries at most";
+}
+
+// A read-once loop that has read everything sends nothing; a recheck has it read each module's
+// first block once more, so a module gone silent shows its error without a request of the user's.
+TEST_F(LiveLoopTest, RecheckReadsEachModuleOnceMoreAndShowsASilentOne)
+{
+    Start(Field({Module(22, "0x2201", "0x101", 5), Module(35, "0x3501", "0x102", 6)}));
+    AddSetOf(5, {0x2201});
+    AddSetOf(6, {0x3501});
+    project->SetPollFocus(nullptr, kPollConfiguration);
+    RunFirstCycle(true, true);
+    TModule* inputs = project->FindSetByAddress(5)->Modules[0].get();
+    TModule* measure = project->FindSetByAddress(6)->Modules[0].get();
+    ASSERT_EQ(inputs->CommStatus.load(), 1);
+    const auto first5 = BlockReads(sim->Log(), 5), first6 = BlockReads(sim->Log(), 6);
+    ASSERT_FALSE(first5.empty());
+    ASSERT_FALSE(first6.empty());
+    project->RecheckModules();
+    ASSERT_TRUE(WaitUntil([&] {
+        return BlockReads(sim->Log(), 5).size() == first5.size() + 1 && BlockReads(sim->Log(), 6).size() == first6.size() + 1;
+    }));
+    EXPECT_EQ(BlockReads(sim->Log(), 5).back(), first5.front()) << "the module's first block";
+    EXPECT_EQ(BlockReads(sim->Log(), 6).back(), first6.front());
+    // With the field silent the next recheck shows the error.
+    Fault(R"({"kind": "silence", "times": 0})");
+    project->RecheckModules();
+    EXPECT_TRUE(WaitUntil([&] { return inputs->CommStatus.load() == 2 && measure->CommStatus.load() == 2; }));
+    project->VariablesLoop(false, false, false, "");
+}
+
 // A port that is not there: the loop does not walk the modules at all, shows the port lost and
 // keeps trying to open it; the log gets its first failure, then the tries as one line a minute.
 TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)

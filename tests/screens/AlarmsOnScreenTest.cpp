@@ -5,6 +5,7 @@
 // works), and during a read a posted probe that runs and a click that reaches nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
+#include "vg_animation.h"
 #include "vg_buttons.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
@@ -136,14 +138,16 @@ protected:
 
 TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
 {
-    // Dates in the user's short date and long time, the midnight entry with its time too.
+    // Dates in the user's short date and long time, the midnight entry with its time too. The en_US
+    // forms are too long for the fixed column: there the zeros go, and as the 12 o'clock entry still
+    // does not fit, the century too, in every row alike.
     struct {
         const char* locale;
         const char* first;
         const char* midnight;
     } const locales[] = {
         {"de_DE.UTF-8", "14.03.2026 08:30:05", "15.03.2026 00:00:00"},
-        {"en_US.UTF-8", "03/14/2026 08:30:05 AM", "03/15/2026 12:00:00 AM"},
+        {"en_US.UTF-8", "3/14/26 8:30:05 AM", "3/15/26 12:00:00 AM"},
     };
     testlocale::UserLocale german(locales[0].locale);
     if (!german.Active()) GTEST_SKIP() << german.Why();
@@ -165,6 +169,7 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
             {"-", "\xC3\x89nergie", "11", "02:0x0104"},
         };
         EXPECT_EQ(Rows(), expected);
+        for (const Row& r : Rows()) EXPECT_TRUE(AlarmsForm->FitsDateColumn(r[0])) << r[0];
     }
     // Rows follow each other without gaps; the panel ends 2 below the last.
     const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
@@ -258,23 +263,55 @@ TEST_F(AlarmsPage, APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
     if (HasFatalFailure()) return;
     const std::vector<Row> before = Rows();
     bench->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 4})"));
-    std::string message;
-    // A machine slow enough to let the 3 s retry come before Back gets its box answered too.
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        if (message.empty()) {
-            message = MessageOf(popup);
-            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
-        }
-        OnDialog(answer);
-        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
+    std::vector<std::string> messages;
+    int64_t dismissed = 0;
+    // Registered before each box: an answer registered from inside an action would take the box
+    // already answered for the next one, as they carry the same message.
+    auto answerNext = [&] {
+        OnDialog([&](TvgMessagePopup* popup) {
+            if (messages.empty()) gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-port-gone.png");
+            messages.push_back(MessageOf(popup));
+            dismissed = DefaultClock().MonotonicMs();
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
+        });
     };
-    OnDialog(answer);
+    answerNext();
     ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "RefreshButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && !MainForm->MessagePopup(); }, 15000));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && !MainForm->MessagePopup(); }, 15000));
     // The request was sent, then the line went: fewer than 5 bytes came back.
-    EXPECT_EQ(message, "Unable to read alarms from interface.\nError: 0001-0201");
+    EXPECT_EQ(messages[0], "Unable to read alarms from interface.\nError: 0001-0201");
     EXPECT_EQ(Rows(), before);
     EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
+
+    // The box comes back 3 s after each dismissal, not sooner, one at a time; the table stays.
+    // Whether the tick is due is decided on a fake clock; the read and its box then run on the
+    // real one (a modal box's animations move only with time that passes).
+    for (size_t box = 2; box <= 3; ++box) {
+        // At rest but for endless ones (the hidden firmware page's wait bars loop for ever).
+        ASSERT_TRUE(gui::WaitFor([] {
+            return !AniThread || std::all_of(AniThread->Animations().begin(), AniThread->Animations().end(),
+                                             [](const TvgAnimation* a) { return a->Loop(); });
+        }));
+        answerNext();
+        FakeClock clock(DefaultClock().MonotonicMs());
+        SetDefaultClock(&clock);
+        struct Restore {
+            ~Restore() { SetDefaultClock(nullptr); }
+        } restore;
+        clock.Advance(std::max<int64_t>(0, dismissed + 2999 - clock.MonotonicMs()));
+        TEventLoop::Instance().ProcessPending();
+        EXPECT_EQ(messages.size(), box - 1) << "a read before 3 s had passed";
+        EXPECT_EQ(BusyDepth(), 0);
+        clock.Advance(1000);  // past the dismissal's own close animation
+        gui::When([] { return BusyDepth() > 0; }, [] { SetDefaultClock(nullptr); });
+        TEventLoop::Instance().ProcessPending();
+        SetDefaultClock(nullptr);
+        ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == box && !MainForm->MessagePopup(); }, 15000))
+            << "box " << box << " did not come";
+        EXPECT_EQ(messages.back().rfind("Unable to read alarms from interface.\nError: 0001-", 0), 0u) << messages.back();
+        EXPECT_EQ(Rows(), before);
+        EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
+    }
 
     ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "BackButton"));
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
@@ -291,6 +328,7 @@ TEST_F(AlarmsPage, APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
     EXPECT_FALSE(AlarmsForm->UpdateTimer->Enabled());
     EXPECT_EQ(MainForm->MessagePopup(), nullptr);
     EXPECT_EQ(BusyDepth(), 0);
+    EXPECT_EQ(messages.size(), 3u);
 }
 
 // The date cell without a screen: invalid fields give "-"; the C locale's forms otherwise.
@@ -310,6 +348,19 @@ TEST(AlarmsDateTime, ValidDatesOnlyInTheLocalesForms)
         {Entry(2026, 1, 1, 0, 0, 0, 1, 1, 1), "01/01/26 00:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), "C"), c.c) << c.entry[0];
+    // Shorter forms: without the zeros of month, day and hour (minutes, seconds and the year keep
+    // theirs), then with a two-digit year.
+    const struct {
+        std::array<uint16_t, 5> entry;
+        const char* locale;
+        int shorter;
+        const char* text;
+    } shorter[] = {
+        {Entry(2026, 1, 1, 0, 0, 0, 1, 1, 1), "C", 1, "1/1/26 0:00:00"},
+        {Entry(2006, 3, 4, 8, 5, 9, 1, 1, 1), "C", 1, "3/4/06 8:05:09"},
+        {Entry(2024, 12, 29, 23, 59, 59, 1, 1, 1), "C", 2, "12/29/24 23:59:59"},
+    };
+    for (const auto& c : shorter) EXPECT_EQ(TAlarmsForm::DateTimeText(c.entry.data(), c.locale, c.shorter), c.text);
 }
 
 }  // namespace

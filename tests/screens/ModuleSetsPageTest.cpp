@@ -488,6 +488,11 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     };
     EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 15000))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
+    // A tick that turns no icon asks for no paint.
+    gui::Settle();
+    page->UpdateTimerTimer(page);
+    EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
+        << "a status tick without a change repainted";
 
     // The rename goes to the Interface, which keeps the group names; meanwhile a posted probe runs
     // and a click reaches nothing.
@@ -532,8 +537,8 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(gui::WaitFor([&] { return leds(5, false); }, 15000));
     Click(page->ListViewButton);
 
-    // Silence: the next rename fails, keeps the old name and Save. Once read, nothing is polled in
-    // read-once mode: the set's icon turns Ko with its next request, the LED command.
+    // Silence: the next rename fails, keeps the old name and Save. Though the read-once loop has read
+    // everything, the page's ticks have it ask the modules again: both sets turn Ko without a request.
     bench.Silence();
     std::string message;
     Answer("OkButton", &message);
@@ -542,10 +547,13 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_EQ(message, "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     EXPECT_TRUE(page->SaveButton->Enabled());
-    Click(Part(page->ListBox, 0, "lightbutton"));
-    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo"; }, 30000)) << icon(page->ListBox, 0);
-    EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationOk");
+    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo" && icon(page->ListBox, 1) == "IconCommunicationKo"; }, 30000))
+        << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
+    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationKo");
     Picture("list-online-silent");
+    bench.Simulator().ClearFaults();
+    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 30000))
+        << "the field is back: " << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
 
     // View leaves with the question, then stops this page's loop for the live view's.
     Answer("YesButton");

@@ -1,5 +1,5 @@
-// The busy wait headless: the job's result and exception come back once its thread has ended, also
-// when the program quits meanwhile; the loop serves posted tasks while it waits; the page's timers
+// The busy wait headless: the job's result and exception come back once the job has ended, also
+// when the program quits meanwhile; its worker serves the next wait; the loop serves posted tasks while it waits; the page's timers
 // are held and run again afterwards.
 #include <gtest/gtest.h>
 
@@ -51,6 +51,30 @@ TEST_F(BusyWait, HandsBackTheResultOrTheException)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "port gone");
     }
+    EXPECT_EQ(BusyDepth(), 0);
+}
+
+// A wait does not start and end a thread of its own (that cost more than a short exchange): jobs
+// of later waits run on workers earlier ones left; a wait nested in a running job gets another
+// worker instead of waiting for the busy one.
+TEST_F(BusyWait, WaitsReuseTheirWorkersAndANestedOneGetsAnother)
+{
+    static thread_local int jobsHere = 0;
+    int reused = 0;
+    for (int i = 0; i < 10; ++i) reused += ::BusyWait(nullptr, [] { return jobsHere++ > 0; }) ? 1 : 0;
+    EXPECT_GT(reused, 0) << "every wait ran on a thread of its own";
+    std::atomic<bool> innerRan{false};
+    std::thread::id innerThread;
+    const std::thread::id outerThread = ::BusyWait(nullptr, [&] {
+        TEventLoop::Instance().Post([&] {
+            innerThread = ::BusyWait(nullptr, [] { return std::this_thread::get_id(); });
+            innerRan = true;
+        });
+        // Held until the nested wait has run.
+        EXPECT_TRUE(AwaitFlag(innerRan)) << "the nested job waited for the busy worker";
+        return std::this_thread::get_id();
+    });
+    EXPECT_NE(innerThread, outerThread);
     EXPECT_EQ(BusyDepth(), 0);
 }
 

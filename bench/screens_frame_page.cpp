@@ -1,0 +1,130 @@
+// The module-sets page in the program's shell on a private display: Load of 32 sets of 6 modules to
+// the first present, against a repaint of the built page; a status tick that turns every icon, and
+// one that turns none, against a full repaint. Runs inside one gtest case, which gives the shell fixture its display and
+// folders.
+#include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Config.h"
+#include "GuiDriver.h"
+#include "MainForm.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModuleSetsForm.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "Window.h"
+#include "vg_scene.h"
+#include "vg_timer.h"
+
+namespace {
+
+class SetsPageBench : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+    }
+    void TearDown() override
+    {
+        ModuleSets.VariablesLoop(false, false, false, std::string());
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+    }
+    int WatchdogSeconds() const override { return 1800; }
+};
+
+void FullRepaint(TModuleSetsForm* page)
+{
+    page->vgScene->InvalidateWhole();
+    gui::Settle();
+}
+
+TEST_F(SetsPageBench, Run)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    TModuleSetsForm* page = ModuleSetsFormInstance();
+    ASSERT_NE(page, nullptr);
+    page->HintTimer->SetInterval(3600000);
+    for (int a = 1; a <= 32; ++a) {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = uint8_t(a);
+        set->Name = "Set " + std::to_string(a);
+        TModuleSet* s = ModuleSets.AddSet(std::move(set));
+        for (int32_t type : {22, 30, 35, 22, 30, 35}) {
+            auto m = std::make_unique<TModule>();
+            m->InitFromModel(ModuleModels.FindByType(type), true);
+            s->AddModule(std::move(m));
+        }
+    }
+    ShellPages.ShowModuleSets(false);
+    gui::Settle();
+    ASSERT_EQ(MainForm->CurrentPage, page);
+
+    benchmark::RegisterBenchmark("Load32Sets/first-present", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            ShellPages.ShowModuleSets(false);
+            gui::Settle();
+        }
+    })->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("Load32Sets/repaint-of-built-page", [&](benchmark::State& state) {
+        for (auto _ : state) FullRepaint(page);
+    })->Unit(benchmark::kMillisecond)->Iterations(10);
+
+    // Online (a port that is not there: the loop only marks the modules), each tick after every
+    // module's status turned over, so every icon of both views changes. One run of the library
+    // takes every benchmark, so the page goes online in the first that needs it.
+    bool isOnline = false;
+    auto online = [&] {
+        if (isOnline) return;
+        isOnline = true;
+        Preferences.ComPort = "/nonexistent/jek-bench-port";
+        ShellPages.ShowModuleSets(true);
+        gui::Settle();
+    };
+    int32_t status = 1;
+    auto turnAll = [&] {
+        status = 3 - status;
+        for (const auto& s : ModuleSets.Sets)
+            for (const auto& m : s->Modules) m->CommStatus = status;
+    };
+    benchmark::RegisterBenchmark("StatusTick/every-icon-turns", [&](benchmark::State& state) {
+        online();
+        for (auto _ : state) {
+            state.PauseTiming();
+            turnAll();
+            state.ResumeTiming();
+            page->UpdateTimerTimer(page);
+            gui::Settle();
+        }
+    })->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("StatusTick/nothing-turns", [&](benchmark::State& state) {
+        online();
+        for (auto _ : state) {
+            page->UpdateTimerTimer(page);
+            gui::Settle();
+        }
+    })->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("StatusTick/full-repaint", [&](benchmark::State& state) {
+        online();
+        for (auto _ : state) FullRepaint(page);
+    })->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::ClearRegisteredBenchmarks();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
