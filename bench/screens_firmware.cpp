@@ -1,10 +1,15 @@
 // Copying a 4 MiB firmware entry out of its package (the dialog's extraction) against reading it
-// whole into memory with minizip, for a plain and an encrypted package; deflated entries. Two more
-// figures bound what the copy can reach: writing the 4 MiB into the file alone, and deciphering the
-// encrypted entry's stored bytes alone (the cipher is serial: every byte waits for the last).
+// whole into memory, for a plain and an encrypted package; deflated entries. Each ratio pairs the
+// copy with the reference of the same package (BM_ExtractToFile/N against BM_ReadWholeIntoMemory/N).
+// The copy's timing: opening the package, finding and checking the entry, reading the stored bytes,
+// deciphering them (encrypted), inflating, the CRC and length check, creating and writing the file.
+// The reference's: the same without the file (see there). Two more figures bound what the copy can
+// reach: writing the 4 MiB into the file alone, and deciphering the encrypted entry's stored bytes
+// alone (the cipher is serial: every byte waits for the last).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -66,22 +71,42 @@ void BM_ExtractToFile(benchmark::State& state)
 }
 BENCHMARK(BM_ExtractToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The reference: minizip inflating the plain entry whole into memory.
+// The references: the same entry read whole into memory, no file written.
+// Plain (0): minizip opens the package, inflates the entry into one 4 MiB buffer and checks its CRC.
+// Encrypted (1): the program's own in-memory reader (the one the description is read with, its cap
+// raised to the entry's size): opens the package, reads the stored bytes raw in 4096-byte pieces,
+// deciphers them, inflates them into memory and checks the CRC.
 void BM_ReadWholeIntoMemory(benchmark::State& state)
 {
-    for (auto _ : state) {
-        unzFile zip = unzOpen64(Files().plain.c_str());
-        std::string data(kEntrySize, '\0');
-        if (!zip || unzLocateFile(zip, "app.hex", 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK ||
-            unzReadCurrentFile(zip, data.data(), unsigned(data.size())) != int(kEntrySize))
-            state.SkipWithError("read failed");
-        unzCloseCurrentFile(zip);
-        unzClose(zip);
-        benchmark::DoNotOptimize(data.data());
+    if (state.range(0)) {
+        for (auto _ : state) {
+            std::string data;
+            try {
+                data = ReadPackageEntry(Files().encrypted, "app.hex", kEntrySize);
+            } catch (const std::exception& e) {
+                state.SkipWithError(e.what());
+                break;
+            }
+            if (data.size() != kEntrySize)
+                state.SkipWithError("short read");
+            benchmark::DoNotOptimize(data.data());
+        }
+    } else {
+        for (auto _ : state) {
+            unzFile zip = unzOpen64(Files().plain.c_str());
+            std::string data(kEntrySize, '\0');
+            if (!zip || unzLocateFile(zip, "app.hex", 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK ||
+                unzReadCurrentFile(zip, data.data(), unsigned(data.size())) != int(kEntrySize))
+                state.SkipWithError("read failed");
+            unzCloseCurrentFile(zip);
+            unzClose(zip);
+            benchmark::DoNotOptimize(data.data());
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntrySize));
+    state.SetLabel(state.range(0) ? "encrypted" : "plain");
 }
-BENCHMARK(BM_ReadWholeIntoMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeIntoMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What the copy adds to the reference at least: the 4 MiB written into the file at once.
 void BM_WriteWholeFile(benchmark::State& state)

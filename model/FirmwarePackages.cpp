@@ -143,7 +143,7 @@ bool ReadRaw(unzFile zip, std::string& out, size_t limit)
 }
 
 // Deciphers and, for deflate, inflates an encrypted entry read raw; checks its CRC.
-std::string DecodeEncrypted(std::string raw, const unz_file_info64& info)
+std::string DecodeEncrypted(std::string raw, const unz_file_info64& info, size_t limit)
 {
     if (raw.size() < kCipherHeaderSize)
         Fail("Error reading XML file");
@@ -178,7 +178,7 @@ std::string DecodeEncrypted(std::string raw, const unz_file_info64& info)
             z.avail_out = sizeof piece;
             rc = inflate(&z, Z_NO_FLUSH);
             const size_t produced = sizeof piece - z.avail_out;
-            if (text.size() + produced > kMaxFirmwareDescriptionSize) {
+            if (text.size() + produced > limit) {
                 rc = Z_MEM_ERROR;
                 break;
             }
@@ -192,15 +192,16 @@ std::string DecodeEncrypted(std::string raw, const unz_file_info64& info)
     } else {
         Fail("Unable to open file FWZ.XML");
     }
-    if (text.size() > kMaxFirmwareDescriptionSize ||
+    if (text.size() > limit ||
         crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())) != info.crc)
         Fail("Error reading XML file");
     return text;
 }
 
-std::string ReadDescription(unzFile zip)
+// Reads the named entry whole into memory, refused when larger than the limit.
+std::string ReadEntry(unzFile zip, const char* name, size_t limit)
 {
-    if (unzLocateFile(zip, "fwz.xml", 2 /* without regard to case */) != UNZ_OK)
+    if (unzLocateFile(zip, name, 2 /* without regard to case */) != UNZ_OK)
         Fail("Unable to locate file FWZ.XML");
     unz_file_info64 info{};
     const bool haveInfo = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
@@ -213,18 +214,23 @@ std::string ReadDescription(unzFile zip)
     TOpenEntry entry(zip);
 
     std::string buffer;
-    if (!ReadRaw(zip, buffer, kMaxFirmwareDescriptionSize + kCipherHeaderSize + 64))
+    if (!ReadRaw(zip, buffer, limit + kCipherHeaderSize + 64))
         Fail("Error reading XML file");
     if (encrypted) {
         entry.Close();
-        return DecodeEncrypted(std::move(buffer), info);
+        return DecodeEncrypted(std::move(buffer), info, limit);
     }
-    if (buffer.size() > kMaxFirmwareDescriptionSize)
+    if (buffer.size() > limit)
         Fail("Error reading XML file");
     // Damaged data shows only in the CRC check at the end.
     if (entry.Close() != UNZ_OK)
         Fail("Error reading XML file");
     return buffer;
+}
+
+std::string ReadDescription(unzFile zip)
+{
+    return ReadEntry(zip, "fwz.xml", kMaxFirmwareDescriptionSize);
 }
 
 }  // namespace
@@ -264,6 +270,14 @@ uint32_t ParseFirmwareVersionText(const char* text)
         return 0;
     auto pair = [&](int i) { return static_cast<uint32_t>((text[i] - '0') * 10 + (text[i + 1] - '0')); };
     return pair(0) << 16 | pair(2) << 8 | pair(4);
+}
+
+std::string ReadPackageEntry(const std::string& package, const std::string& entry, size_t limit)
+{
+    TZip zip(unzOpen64(package.c_str()));
+    if (!zip)
+        Fail("Unable to open .FWZ file");
+    return ReadEntry(static_cast<unzFile>(zip.get()), entry.c_str(), limit);
 }
 
 void TModuleModels::ReadFirmwarePackage(const std::string& path)

@@ -30,6 +30,12 @@ enum class TEntryCopy : int {
     FileNotWritten = 8,    // the target file cannot be created or written
 };
 
+// Reads the entry of the package whole into memory as the description is read (an encrypted entry
+// deciphered and inflated, the CRC checked); throws std::runtime_error with the description's
+// messages on failure or when the entry is larger than the limit.
+std::string ReadPackageEntry(const std::string& package, const std::string& entry,
+                             size_t limit = kMaxFirmwareDescriptionSize);
+
 // Copies the entry of the package into the file (replaced when present) in 4096-byte pieces;
 // an encrypted entry is deciphered with the package password and inflated as a stream. The entry's
 // CRC and length are checked; on any failure the file is removed. Written gets the bytes copied.
