@@ -5,13 +5,17 @@
 // link job, a failed read that keeps the project's links, and the pictures a person looks at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BusyWait.h"
 #include "Clock.h"
+#include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "FieldStructure.h"
@@ -456,6 +460,18 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
 TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
 {
     FieldBench bench(TwoLinks());
+    // The port under a name of this test's own, gone with the line: a vanished pty's number is free
+    // again at once, and on a busy machine another program's terminal takes it, so that the page's
+    // next open would reach someone else's line and wait out its timeouts instead of failing.
+    const std::filesystem::path portLink =
+        std::filesystem::path(testing::TempDir()) / ("links-port-" + std::to_string(::getpid()));
+    std::filesystem::remove(portLink);
+    std::filesystem::create_symlink(bench.SlavePath(), portLink);
+    Preferences.ComPort = portLink.string();
+    struct RemoveLink {
+        std::filesystem::path path;
+        ~RemoveLink() { std::error_code ec; std::filesystem::remove(path, ec); }
+    } removeLink{portLink};
     Import(bench);
     TModule* inputs = ById(kInputsId);
     TModule* outputs = ById(kOutputsId);
@@ -524,6 +540,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.times = 0;
     bench.AddFault(vanish);
+    std::filesystem::remove(portLink);
     // A probe that looks every few milliseconds whether it runs inside a busy wait.
     bool probed = false, deleting = true;
     std::function<void()> probe = [&] {
