@@ -660,7 +660,7 @@ void TLinkConfigForm::ForgetSide(bool Trigger)
     std::vector<const TvgObject*> side;
     if (Trigger) {
         side = {GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, GiAlarmStateOnRadioButton,
-                GiAlarmStateOffRadioButton, GiAlarmTimeSpinBox, MsDelaySpinBox, MsHysteresisSpinBox};
+                GiAlarmStateOffRadioButton, GiAlarmTimeSpinBox, MsThresholdTextBox, MsDelaySpinBox, MsHysteresisSpinBox};
     } else {
         side = {GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, GcNormalStateOpenRadioButton,
                 GcNormalStateClosedRadioButton, GcInterlockedCheckBox, GcActivationComboBox, GcActivationTimeSpinBox,
@@ -966,6 +966,7 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
             const TVariable* v = M->FindVariable(FThresholdSpec->name);
             const double shown = FloatOf(threshold) * (v ? v->Descriptor->Scale : 1.0) / ThresholdFactor(M, FThresholdSpec->name);
             MsThresholdTextBox->SetText(FormatFixed(shown, FThresholdDecimals, UserDecimalSeparator()));
+            MarkLoaded({MsThresholdTextBox});
         }
         for (auto [box, name] : {std::pair{MsHysteresisSpinBox, "Hysteresis Ev"}, std::pair{MsDelaySpinBox, "Delay Ev"}}) {
             const TVariable* v = M->FindVariable(name + n);

@@ -185,11 +185,14 @@ void TLinkConfigForm::WriteTrigger(TModule* M, int32_t C)
             const TMeasureSpec* spec = FThresholdSpec;
             const TVariable* measured = spec ? M->FindVariable(spec->name) : nullptr;
             if (measured) PutUInt(M, "Measure Ev1", measured->Descriptor->Register);
-            double shown = 0;
-            if (!ParseLocaleNumber(MsThresholdTextBox->Text(), UserDecimalSeparator(), shown)) shown = 0;
-            const double scale = measured && measured->Descriptor->Scale != 0 ? measured->Descriptor->Scale : 1.0;
-            const double stored = shown / scale * ThresholdFactor(M, spec ? spec->name : std::string());
-            PutFloat(M, "Threshold Ev1", std::round(stored * 1e6) / 1e6);
+            // Never read and left alone, the box shows what an earlier module or event put there.
+            if (Known({MsThresholdTextBox})) {
+                double shown = 0;
+                if (!ParseLocaleNumber(MsThresholdTextBox->Text(), UserDecimalSeparator(), shown)) shown = 0;
+                const double scale = measured && measured->Descriptor->Scale != 0 ? measured->Descriptor->Scale : 1.0;
+                const double stored = shown / scale * ThresholdFactor(M, spec ? spec->name : std::string());
+                PutFloat(M, "Threshold Ev1", std::round(stored * 1e6) / 1e6);
+            }
             if (Known({MsDelaySpinBox})) PutFloat(M, "Delay Ev1", MsDelaySpinBox->Value());
             if (Known({MsHysteresisSpinBox})) PutFloat(M, "Hysteresis Ev1", MsHysteresisSpinBox->Value());
             if (alarm) M->Labels["Event 1 Tag"] = AlarmMessageTextBox->Text();

@@ -308,6 +308,38 @@ TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
     EXPECT_EQ(page->TriggerEntityComboBox->Items().Count(), int(has.size()));
 }
 
+// A measure event whose threshold was never read: Save leaves it alone until the user types one.
+TEST_F(LinkEditor, AThresholdNeverReadIsWrittenOnlyOnceTyped)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* meter = Add(a, 44, 1);
+    TModule* output = Add(a, 30, 2);
+    for (TModule* m : {meter, output})
+        for (auto& v : m->Variables) v->Valid = true;
+    V(meter, "Measure Ev1").SetUInt(V(meter, "V1").Descriptor->Register);
+    V(meter, "Options Ev1").SetUInt(0);
+    V(meter, "Options").SetUInt(0x3300);
+    V(meter, "Threshold Ev1").SetFloat(230);
+    V(meter, "Threshold Ev1").Valid = false;
+    Open();
+    OfflineEditing = false;
+    Choose(meter, 1, output, 1);
+    ASSERT_GE(page->MsMeasure4PComboBox->ItemIndex(), 0);
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    // A measure event and an outputs module of the same set: the load-shedding question, answered Yes.
+    auto yes = [this] { OnDialog([this](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); }); };
+    yes();
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_FLOAT_EQ(float(V(meter, "Threshold Ev1").AsFloat()), 230.0f) << "not read, not changed: not written";
+    EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 2, 2u) << "the link's own bit is";
+    const std::string sep = UserDecimalSeparator();
+    page->MsThresholdTextBox->SetText("12" + sep + "5");
+    page->MsThresholdChange(page->MsThresholdTextBox);
+    yes();
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 12.5 / V(meter, "V1").Descriptor->Scale, 1e-6);
+}
+
 TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
 {
     // A locale the machine lacks is skipped after the others ran, and the test says so.

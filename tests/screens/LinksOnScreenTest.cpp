@@ -5,13 +5,17 @@
 // link job, a failed read that keeps the project's links, and the pictures a person looks at.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BusyWait.h"
 #include "Clock.h"
+#include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "FieldStructure.h"
@@ -179,19 +183,39 @@ protected:
             OkInto(message);
         });
     }
-    // The link editor's choice of both sides, as a person picks them from the lists.
+    // An entry of a combo box chosen as a person does: a click opens the list, the arrows walk to
+    // the entry and Enter takes it.
+    static testing::AssertionResult Pick(TvgCustomScene& scene, const std::string& name, int index)
+    {
+        auto* combo = gui::Find<TvgComboBox>(scene, name);
+        if (!combo || index < 0) return testing::AssertionFailure() << name << ": no such box or entry";
+        if (!gui::ClickObject(scene, name)) return testing::AssertionFailure() << name << " not clickable";
+        TvgPopup* drop = combo->DropDownPopup();
+        if (!gui::WaitFor([&] { return drop && drop->IsOpen(); }))
+            return testing::AssertionFailure() << name << ": the list did not open";
+        TWindow* w = drop->PopupForm() && drop->PopupForm()->Window() ? drop->PopupForm()->Window() : scene.Window();
+        TvgComboListBox* list = combo->ListBox();
+        for (int presses = 0; list->ItemIndex() != index && presses <= list->Count(); ++presses)
+            gui::PressKey(*w, list->ItemIndex() < index ? vk::Down : vk::Up);
+        gui::PressKey(*w, vk::Return);
+        gui::Settle();
+        if (combo->ItemIndex() != index || drop->IsOpen())
+            return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << index;
+        return testing::AssertionSuccess();
+    }
+    // The link editor's choice of both sides, picked from its lists.
     static void Choose(TLinkConfigForm* editor, TModule* trigger, int triggerCode, TModule* action, int actionCode)
     {
-        editor->TriggerModuleComboBox->SetItemIndex(IndexOf(editor->TriggerModuleComboBox, trigger));
-        editor->TriggerEntityComboBox->SetItemIndex(IndexOfCode(editor->TriggerEntityComboBox, triggerCode));
-        editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, action));
-        editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, actionCode));
+        TvgCustomScene& scene = *editor->vgScene;
+        EXPECT_TRUE(Pick(scene, "TriggerModuleComboBox", IndexOf(editor->TriggerModuleComboBox, trigger)));
+        EXPECT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(editor->TriggerEntityComboBox, triggerCode)));
+        EXPECT_TRUE(Pick(scene, "ActionModuleComboBox", IndexOf(editor->ActionModuleComboBox, action)));
+        EXPECT_TRUE(Pick(scene, "ActionEntityComboBox", IndexOfCode(editor->ActionEntityComboBox, actionCode)));
     }
     // Add on the links page: the editor shown with its loop, which has read what the test names.
     static TLinkConfigForm* AddFromLinksPage(std::initializer_list<std::pair<TModule*, std::initializer_list<const char*>>> read)
     {
-        LinksForm->AddButtonClick(LinksForm->AddButton);
-        gui::Settle();
+        if (!gui::ClickObject(*LinksForm->vgScene, "AddButton") || MainForm->CurrentPage != LinkConfigForm) return nullptr;
         for (const auto& [m, names] : read)
             if (!ReadByLoop(m, names)) return nullptr;
         return LinkConfigForm;
@@ -238,8 +262,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_TRUE(Shown(broken, "deletebutton"));
 
     // Add: input 2 triggers output 1.
-    LinksForm->AddButtonClick(LinksForm->AddButton);
-    gui::Settle();
+    ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "AddButton"));
     TLinkConfigForm* editor = LinkConfigForm;
     ASSERT_EQ(MainForm->CurrentPage, editor);
     EXPECT_TRUE(ModuleSets.LoopRunning());
@@ -247,8 +270,13 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
     Choose(editor, inputs, 2, outputs, 1);
-    editor->AlarmCheckBox->SetIsChecked(true);
-    editor->AlarmMessageTextBox->SetText("Pump fault");
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "AlarmCheckBox"));
+    EXPECT_TRUE(editor->AlarmCheckBox->IsChecked());
+    // The box comes with a text of its own: emptied first, as a person would.
+    ASSERT_TRUE(gui::KeyToObject(*editor->vgScene, "AlarmMessageTextBox", vk::End));
+    for (size_t i = editor->AlarmMessageTextBox->Text().size(); i > 0; --i) gui::PressKey(*editor->vgScene->Window(), vk::Back);
+    ASSERT_TRUE(gui::TypeInto(*editor->vgScene, "AlarmMessageTextBox", "Pump fault"));
+    EXPECT_EQ(editor->AlarmMessageTextBox->Text(), "Pump fault");
     ASSERT_TRUE(editor->SaveButton->Enabled());
     Picture("link-editor-input-trigger.png");
     const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
@@ -256,7 +284,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     Unread(inputs, {"Options 1", "Options 2", "Options 3"});
     std::string message;
     OkInto(message);
-    editor->SaveButtonClick(editor->SaveButton);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message, "");
     fieldsim::FieldSimulator& sim = bench.Simulator();
     EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId));
@@ -272,7 +300,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
 
     // Test: the trigger fires once with its register.
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
-    editor->TestButtonClick(editor->TestButton);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));
     int lastTrigger = -2;
     for (size_t i = 0; i < sim.ModuleCount(); ++i)
         if (sim.Module(i).id == kInputsId) lastTrigger = sim.Module(i).lastTestTrigger;
@@ -428,7 +456,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_NE(editor, nullptr);
     Choose(editor, inputs, 1, outputs, 2);
     OkInto(message);
-    editor->SaveButtonClick(editor->SaveButton);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(editor->SaveButton->Enabled());
@@ -456,6 +484,18 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
 TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
 {
     FieldBench bench(TwoLinks());
+    // The port under a name of this test's own, gone with the line: a vanished pty's number is free
+    // again at once, and on a busy machine another program's terminal takes it, so that the page's
+    // next open would reach someone else's line and wait out its timeouts instead of failing.
+    const std::filesystem::path portLink =
+        std::filesystem::path(testing::TempDir()) / ("links-port-" + std::to_string(::getpid()));
+    std::filesystem::remove(portLink);
+    std::filesystem::create_symlink(bench.SlavePath(), portLink);
+    Preferences.ComPort = portLink.string();
+    struct RemoveLink {
+        std::filesystem::path path;
+        ~RemoveLink() { std::error_code ec; std::filesystem::remove(path, ec); }
+    } removeLink{portLink};
     Import(bench);
     TModule* inputs = ById(kInputsId);
     TModule* outputs = ById(kOutputsId);
@@ -482,18 +522,18 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     bench.AddFault(third);
     std::string message;
     OkInto(message);
-    editor->SaveButtonClick(editor->SaveButton);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message, "Unable to write Map position Open to the module.");
     bench.Simulator().ClearFaults();
 
-    editor->ActionModuleComboBox->SetItemIndex(IndexOf(editor->ActionModuleComboBox, outputs));
-    editor->ActionEntityComboBox->SetItemIndex(IndexOfCode(editor->ActionEntityComboBox, 1));
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(editor->ActionModuleComboBox, outputs)));
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionEntityComboBox", IndexOfCode(editor->ActionEntityComboBox, 1)));
     fieldsim::FaultRule silence;
     silence.kind = fieldsim::FaultKind::Silence;
     silence.times = 0;
     bench.AddFault(silence);
     OkInto(message);
-    editor->SaveButtonClick(editor->SaveButton);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message, "Unable to write Options 1 to the module.");
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
     EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
@@ -524,6 +564,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.times = 0;
     bench.AddFault(vanish);
+    std::filesystem::remove(portLink);
     // A probe that looks every few milliseconds whether it runs inside a busy wait.
     bool probed = false, deleting = true;
     std::function<void()> probe = [&] {
