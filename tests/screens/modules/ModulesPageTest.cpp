@@ -224,6 +224,12 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_EQ(set->Modules[0]->FastPollMask.load(), 256u);
     EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
+    // The status timer's first tick after the page is left switches it off.
+    ASSERT_NE(MainForm->CurrentPage, page);
+    ASSERT_TRUE(page->UpdateTimer->Enabled());
+    ASSERT_TRUE(page->UpdateTimer->OnTimer());
+    page->UpdateTimer->OnTimer()(page->UpdateTimer);
+    EXPECT_FALSE(page->UpdateTimer->Enabled());
     // Home stops it.
     page->HomeButtonClick(page->HomeButton);
     EXPECT_FALSE(ModuleSets.LoopRunning());
