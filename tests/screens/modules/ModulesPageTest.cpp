@@ -235,6 +235,33 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     EXPECT_FALSE(ModuleSets.LoopRunning());
 }
 
+// A module whose model the chooser does not offer (a "universal" model, as the program's table has
+// them) is edited with its own model's editor and saved.
+TEST_F(ModulesPage, AModuleWhoseModelIsNotOfferedIsEditedByItsOwn)
+{
+    ASSERT_TRUE(ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n30;3010;Universal outputs;3010;-1;\n").empty());
+    TModuleModel* universal = nullptr;
+    for (int i = 0; i < ModuleModels.Count(); ++i)
+        if (ModuleModels.GetAt(i)->Type == 30 && ModuleModels.GetAt(i)->PickerOrder < 0) universal = ModuleModels.GetAt(i);
+    ASSERT_NE(universal, nullptr);
+    TModuleSet* set = MakeSet({}, 5, "Universal");
+    auto module = std::make_unique<TModule>();
+    ASSERT_TRUE(module->InitFromModel(universal, true));
+    TModule* m = set->AddModule(std::move(module));
+    Open(set);
+    Select(m);
+    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1) << "not offered";
+    ASSERT_TRUE(page->AdvancedButton->Visible());
+    Click("AdvancedButton");
+    EXPECT_EQ(page->TabControl->ItemIndex(), TModulesForm::AdvancedTabOf(universal));
+    Click("Gc1InterlockedCheckBox");
+    Type("Gc1DelaySpinBox", "2.5");
+    ClickSave();
+    EXPECT_EQ(m->Model, universal);
+    EXPECT_DOUBLE_EQ(V(m, "Delay 1").AsFloat(), 2.5);
+    EXPECT_EQ(V(m, "Options 2").AsUInt() & 0x08u, 0x08u) << "the interlock mirrored on output 2";
+}
+
 // Offline: a module of each editor type added on the page (Add, "Add" in its popup, the model chosen,
 // Save), edited and saved as a user does it (clicks, typing, the Save button); then the project
 // exported to a file and imported from it as the menu does holds the same settings.
