@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "Module.h"
 #include "ModuleModels.h"
@@ -436,10 +437,21 @@ void TModulesForm::ShowLoadShedding(TModule* M)
     LsMeasureComboBox->SetItemIndex(0);
     if (on) {
         const double factor = FactorOf(M);
-        if (TVariable* t = Var(M, "Threshold Ev1"); Usable(t))
-            LsThresholdTextBox->SetText(FormatFixed(FloatOf(t) / factor, precision, Sep()));
-        if (TVariable* h = Var(M, "Hysteresis Ev1"); Usable(h)) LsHysteresisSpinBox->SetValue(static_cast<float>(FloatOf(h)));
-        if (TVariable* d = Var(M, "Delay Ev1"); Usable(d)) LsDelaySpinBox->SetValue(static_cast<float>(FloatOf(d)));
+        TVariable* t = Var(M, "Threshold Ev1");
+        TVariable* h = Var(M, "Hysteresis Ev1");
+        TVariable* d = Var(M, "Delay Ev1");
+        if (Usable(t)) LsThresholdTextBox->SetText(FormatFixed(FloatOf(t) / factor, precision, Sep()));
+        if (Usable(h)) LsHysteresisSpinBox->SetValue(static_cast<float>(FloatOf(h)));
+        if (Usable(d)) LsDelaySpinBox->SetValue(static_cast<float>(FloatOf(d)));
+        // The boxes of values not read yet show what they held before: stored only if changed.
+        // The editor's fill has taken its controls' states already, so these take theirs now.
+        const std::pair<TVariable*, const TvgObject*> boxes[] = {
+            {t, LsThresholdTextBox}, {h, LsHysteresisSpinBox}, {d, LsDelaySpinBox}};
+        for (const auto& [v, box] : boxes)
+            if (v && !Usable(v)) {
+                NoteUnread(v, {box});
+                FUnread.back().State = ControlState(FUnread.back().Controls);
+            }
     } else {
         LsThresholdTextBox->SetText(FormatFixed(25, precision, Sep()));
         LsHysteresisSpinBox->SetValue(5);
@@ -469,9 +481,12 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         StoreUInt(Var(M, "Measure Ev1"), code);
         if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
         // The fill divided by the factor; the module holds the raw value.
-        StoreFloat(Var(M, "Threshold Ev1"), ReadThreshold(M));
-        StoreFloat(Var(M, "Delay Ev1"), LsDelaySpinBox->Value());
-        StoreFloat(Var(M, "Hysteresis Ev1"), LsHysteresisSpinBox->Value());
+        TVariable* threshold = Var(M, "Threshold Ev1");
+        const bool thresholdUnchanged = UnreadAndUnchanged(threshold);
+        const double raw = ReadThreshold(M);
+        if (!thresholdUnchanged) StoreFloat(threshold, raw);
+        if (TVariable* d = Var(M, "Delay Ev1"); !UnreadAndUnchanged(d)) StoreFloat(d, LsDelaySpinBox->Value());
+        if (TVariable* h = Var(M, "Hysteresis Ev1"); !UnreadAndUnchanged(h)) StoreFloat(h, LsHysteresisSpinBox->Value());
         StoreUInt(Var(M, "Options Ev1"), 2);
         Later([this] {
             LoadSheddingWasOn = 1;

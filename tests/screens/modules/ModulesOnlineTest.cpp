@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -262,6 +263,116 @@ std::vector<uint16_t> Encoded(const TVariable& v)
     uint16_t words[4] = {};
     const int n = probe.EncodeRegisters(words);
     return std::vector<uint16_t>(words, words + std::max(n, 0));
+}
+
+// Values the loop has not read are not written, to the field nor into the project, unless the
+// user changed their controls. The modules sit in sets the loop does not walk, so nothing of them is
+// read behind the test's back; the test marks read what the loop would have read. The loop walks
+// another set and so serves the page's writes, which reach the modules' groups in the field.
+TEST_F(ModulesOnline, ValuesNeverReadAreWrittenOnlyWhenChanged)
+{
+    FieldBench bench("editors.json");
+    MakeSet({22}, 1, "Inputs");
+    std::vector<std::unique_ptr<TModuleSet>> unwalked;
+    // Values the test gives a variable mark it read; the unread ones are marked again after.
+    auto setOf = [&](uint8_t address, std::initializer_list<int32_t> types, std::initializer_list<const char*> unread) {
+        auto set = std::make_unique<TModuleSet>();
+        set->Project = &ModuleSets;
+        set->Address = address;
+        set->Name = "Unread " + std::to_string(address);
+        for (int32_t t : types) {
+            auto m = std::make_unique<TModule>();
+            m->InitFromModel(ModuleModels.FindByType(t), true);
+            for (auto& v : m->Variables)
+                v->Valid = std::none_of(unread.begin(), unread.end(), [&](const char* n) { return v->Name() == n; });
+            m->CommStatus = 1;  // the module answers; these values were not read yet
+            set->AddModule(std::move(m));
+        }
+        unwalked.push_back(std::move(set));
+        return unwalked.back().get();
+    };
+    auto writesAt = [&](uint8_t slave, uint16_t address) {
+        const std::vector<Write> w = Writes(bench.Simulator().Log());
+        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == slave && x.address == address; });
+    };
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+
+    // The breaker with "Time Close" never read: its box keeps what it showed before and is off.
+    TModuleSet* breakerSet = setOf(10, {31}, {"Time Close"});
+    TModule* breaker = breakerSet->Modules[0].get();
+    V(breaker, "Time Close").SetFloat(2.0);
+    V(breaker, "Time Close").Valid = false;
+    page->Bc[1].ActivationTimeSpinBox->SetValue(9.9f);
+    Open(breakerSet, true);
+    Select(breaker);
+    EXPECT_FALSE(page->Bc[1].ActivationTimeSpinBox->Enabled());
+    Click("AdvancedButton");
+    Type("BcODelaySpinBox", "4");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(10, 0x4802), 1) << "Delay Open, changed";
+    EXPECT_EQ(writesAt(10, 0x4805), 1) << "Delay Close, read";
+    EXPECT_EQ(writesAt(10, 0x4804), 0) << "Time Close, never read";
+    EXPECT_DOUBLE_EQ(V(breaker, "Time Close").AsFloat(), 2.0) << "nor put into the project";
+    EXPECT_FALSE(V(breaker, "Time Close").Valid);
+
+    // The contactor's count never read: left alone nothing is written (it would set the field's
+    // three contacts to the project's one); one more contact writes the count.
+    TModuleSet* contactorSet = setOf(12, {33}, {"Contacts"});
+    TModule* contactor = contactorSet->Modules[0].get();
+    V(contactor, "Contacts").SetInt(1);
+    V(contactor, "Contacts").Valid = false;
+    Open(contactorSet, true);
+    Select(contactor);
+    Click("AdvancedButton");
+    Type("CcsDelaySpinBox", "3");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(12, 0x4902), 1) << "Delay, changed";
+    EXPECT_EQ(writesAt(12, 0x4100), 0) << "Contacts, never read and left alone";
+    EXPECT_EQ(Holding(bench.Simulator(), 12, 0x4100, 1).at(0), 3);
+    EXPECT_EQ(V(contactor, "Contacts").AsInt(), 1);
+    Click("CcsContactAddButton");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(12, 0x4100), 1) << "the count the user changed";
+    EXPECT_EQ(Holding(bench.Simulator(), 12, 0x4100, 1).at(0), 2);
+    EXPECT_EQ(V(contactor, "Contacts").AsInt(), 2);
+
+    // Load shedding on (its measure and map read) with threshold, delay and hysteresis never read:
+    // the boxes keep another module's values, which must not reach this one.
+    TModuleSet* boardSet = setOf(17, {44, 30}, {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"});
+    TModule* meter = boardSet->FindByType(44);
+    V(meter, "Measure Ev1").SetUInt(0x502A);
+    V(boardSet->FindByType(30), "Map position 1").SetUInt(0x5000);
+    V(meter, "Threshold Ev1").SetFloat(300);
+    V(meter, "Delay Ev1").SetFloat(2);
+    V(meter, "Hysteresis Ev1").SetFloat(1.5);
+    for (const char* n : {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"}) V(meter, n).Valid = false;
+    page->LsThresholdTextBox->SetText("99.00");
+    page->LsDelaySpinBox->SetValue(9);
+    page->LsHysteresisSpinBox->SetValue(9);
+    Open(boardSet, true);
+    Select(meter);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible()) << "load shedding is on";
+    Click("AdvancedButton");
+    Type("MsCtRatioTextBox", "300");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5001), 1) << "CT Ratio, changed";
+    EXPECT_EQ(writesAt(17, 0x500D), 1) << "Measure Ev1, read";
+    for (uint16_t a : {0x500E, 0x5010, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": never read";
+    EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 300);
+    EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 2);
+    EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 1.5);
+    Click("SettingsButton");
+    Type("LsDelaySpinBox", "7");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
+    EXPECT_EQ(Holding(bench.Simulator(), 17, 0x5010, 1).at(0), 7);
+    for (uint16_t a : {0x500E, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
+    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
 // Offline, a module of each editor type edited on the page as a user does it, saved, then exported:

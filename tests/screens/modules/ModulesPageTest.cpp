@@ -3,12 +3,11 @@
 // editor as a person sees them.
 #include <gtest/gtest.h>
 
-#include <pugixml.hpp>
-
 #include "Config.h"
 #include "FieldBench.h"
 #include "LocaleFolder.h"
 #include "ModulesSupport.h"
+#include "ProjectFile.h"
 #include "SceneDriver.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -225,14 +224,47 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_EQ(set->Modules[0]->FastPollMask.load(), 256u);
     EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
+    // The status timer's first tick after the page is left switches it off.
+    ASSERT_NE(MainForm->CurrentPage, page);
+    ASSERT_TRUE(page->UpdateTimer->Enabled());
+    ASSERT_TRUE(page->UpdateTimer->OnTimer());
+    page->UpdateTimer->OnTimer()(page->UpdateTimer);
+    EXPECT_FALSE(page->UpdateTimer->Enabled());
     // Home stops it.
     page->HomeButtonClick(page->HomeButton);
     EXPECT_FALSE(ModuleSets.LoopRunning());
 }
 
-// Offline: a module of each editor type edited and saved as a user does it (clicks, typing, the Save
-// button), the meters of types 50 to 54 added on the page too; then the project written to XML and
-// read back holds the same settings.
+// A module whose model the chooser does not offer (a "universal" model, as the program's table has
+// them) is edited with its own model's editor and saved.
+TEST_F(ModulesPage, AModuleWhoseModelIsNotOfferedIsEditedByItsOwn)
+{
+    ASSERT_TRUE(ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n30;3010;Universal outputs;3010;-1;\n").empty());
+    TModuleModel* universal = nullptr;
+    for (int i = 0; i < ModuleModels.Count(); ++i)
+        if (ModuleModels.GetAt(i)->Type == 30 && ModuleModels.GetAt(i)->PickerOrder < 0) universal = ModuleModels.GetAt(i);
+    ASSERT_NE(universal, nullptr);
+    TModuleSet* set = MakeSet({}, 5, "Universal");
+    auto module = std::make_unique<TModule>();
+    ASSERT_TRUE(module->InitFromModel(universal, true));
+    TModule* m = set->AddModule(std::move(module));
+    Open(set);
+    Select(m);
+    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1) << "not offered";
+    ASSERT_TRUE(page->AdvancedButton->Visible());
+    Click("AdvancedButton");
+    EXPECT_EQ(page->TabControl->ItemIndex(), TModulesForm::AdvancedTabOf(universal));
+    Click("Gc1InterlockedCheckBox");
+    Type("Gc1DelaySpinBox", "2.5");
+    ClickSave();
+    EXPECT_EQ(m->Model, universal);
+    EXPECT_DOUBLE_EQ(V(m, "Delay 1").AsFloat(), 2.5);
+    EXPECT_EQ(V(m, "Options 2").AsUInt() & 0x08u, 0x08u) << "the interlock mirrored on output 2";
+}
+
+// Offline: a module of each editor type added on the page (Add, "Add" in its popup, the model chosen,
+// Save), edited and saved as a user does it (clicks, typing, the Save button); then the project
+// exported to a file and imported from it as the menu does holds the same settings.
 TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
 {
     testlocale::UserLocale locale("C");
@@ -241,11 +273,26 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
                     .Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n51;5100;Meter 51;5100;15;\n"
                           "52;5200;Meter 52;5200;16;\n53;5300;Meter 53;5300;17;\n")
                     .empty());
-    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 2, "Plant");
-    TModuleSet* annex = MakeSet({32, 37, 35, 36, 49}, 3, "Annex");
+    TModuleSet* set = MakeSet({}, 2, "Plant");
+    TModuleSet* annex = MakeSet({}, 3, "Annex");
     TModuleSet* meters = MakeSet({}, 4, "Meters");
-    set->FindByType(30)->DipSwitches = 255;  // load shedding offered beside it
+    auto addOnPage = [this](int32_t type) {
+        Click("AddButton");
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
+        ASSERT_GE(ModelIndex(type), 0) << type;
+        page->ModelComboBox->SetItemIndex(ModelIndex(type));
+        ClickSave();
+        ASSERT_NE(page->SelectedModule(), nullptr) << type;
+        ASSERT_EQ(page->SelectedModule()->ModelType(), type);
+    };
+    Open(annex);
+    for (int32_t type : {32, 37, 35, 36, 49}) addOnPage(type);
     Open(set);
+    for (int32_t type : {22, 30, 31, 33, 34, 44}) addOnPage(type);
+    ASSERT_EQ(set->Modules.size(), 6u);
+    ASSERT_EQ(annex->Modules.size(), 5u);
+    set->FindByType(30)->DipSwitches = 255;  // as the field reports it: load shedding offered beside it
     Select(set->FindByType(22));
     Click("AdvancedButton");
     Click("Gi1ActiveStateOffRadioButton");
@@ -307,13 +354,7 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     // The meters added on the page, then given their network and supply.
     Open(meters);
     for (int32_t type : {50, 51, 52, 53, 54}) {
-        Click("AddButton");
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-        ASSERT_GE(ModelIndex(type), 0) << type;
-        page->ModelComboBox->SetItemIndex(ModelIndex(type));
-        ClickSave();
-        ASSERT_EQ(page->SelectedModule()->ModelType(), type);
+        addOnPage(type);
         Click("AdvancedButton");
         chooseNetwork();
         ClickSave();
@@ -321,10 +362,11 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     }
     ASSERT_EQ(meters->Modules.size(), 5u);
 
-    pugi::xml_document doc;
-    ModuleSets.SaveXml(doc);
+    // Through a file, as the menu's export and import go.
+    const std::string file = dir + "/plant.xml";
+    SaveProjectFile(ModuleSets, file);
     TModuleSets copy;
-    copy.LoadXml(doc);
+    LoadProjectFile(copy, file);
     ASSERT_EQ(copy.Sets.size(), 3u);
     for (size_t s = 0; s < copy.Sets.size(); ++s) {
         const TModuleSet& read = *copy.Sets[s];
@@ -334,6 +376,7 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
             const TModule& a = *written.Modules[i];
             const TModule& b = *read.Modules[i];
             SCOPED_TRACE(a.ModelType());
+            EXPECT_EQ(a.ModelType(), b.ModelType());
             EXPECT_EQ(a.Labels, b.Labels);
             for (const auto& v : a.Variables) {
                 if (!(v->Descriptor->Flags & kFlagPersistent) || !a.IsVariableUsed(v.get())) continue;
