@@ -249,7 +249,13 @@ int TModuleListForm::ShowStructure(bool autoContinue)
         CheckFirmware();
         return ShowBasicResults(autoContinue);
     }
-    if (AssignMissingAddresses() != 0) return 1;
+    FNoFreeAddress = false;
+    if (AssignMissingAddresses() != 0) {
+        // With no address left the read itself is sound: show it, with Continue barred while a module
+        // has no address.
+        if (FNoFreeAddress) ShowAddressingTable(false);
+        return 1;
+    }
     ReadFieldStructure();
     return ShowAddressingTable(autoContinue);
 }
@@ -676,6 +682,7 @@ int TModuleListForm::AssignMissingAddresses()
     if (gift == TAddressGift::None) return 0;
     if (gift == TAddressGift::NoneFree) {
         ShowError(MainForm, UiFormat(kSection, "NoFreeAddress", "No free address is left for the modules without address."));
+        FNoFreeAddress = true;
         return 1;
     }
     const std::string port = Port();
@@ -730,6 +737,8 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
                 box->SetHint(t->Hint());
                 box->SetShowHint(t->ShowHint());
                 box->SetValue(float(e.GroupAddress));
+                // A module without address shows none rather than the nearest bound.
+                if (i > 0 && e.GroupAddress == 254) box->SetText("");
                 box->Tag = int(i);
                 box->SetVisible(true);
                 box->OnChange = [this](TPersistent* s) { UsbAddressingSpinBoxesChangeTracking(s); };
@@ -785,7 +794,9 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
     if (Continued) *Continued = false;
     std::vector<TModule*> missing;
     const bool withList = Mode == 1 || Mode == 2;
-    const int d = ModuleSets.ValidateAdvanced(FieldStructure, withList ? &missing : nullptr);
+    int d = ModuleSets.ValidateAdvanced(FieldStructure, withList ? &missing : nullptr);
+    // A module still without address could not be told apart in the project: never continue then.
+    if (HasUnaddressedModule(FieldStructure)) d = 1;
     const uint32_t count = FieldStructure.Count();
     if (autoContinue && count > 1 && (d == 0 || (d == 2 && Mode == 2))) {
         UsbAddressingContinueButtonClick(Find<TvgVisualObject>("UsbAddressingContinueButton"));

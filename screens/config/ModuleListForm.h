@@ -126,6 +126,7 @@ private:
 
     float FRowTop = 0;
     bool FContinued = false;  // the last addressing Continue went on to the module sets
+    bool FNoFreeAddress = false;  // the last address gift found none free
     std::string FHelpPage;
     std::vector<TvgObject*> FRows;  // cells and placeholder rows of the table on show
 };

@@ -103,8 +103,9 @@ int32_t ComputeFirmwareFlags(TFieldStructure& structure, bool forceUpgrade)
                 if (upToDate == 0) flags |= kFirmwareObsolete | kFirmwareFileKnown;
                 if (!model->IsCompatible(fw.Kind, fw.ApplicationVersion)) flags |= kFirmwareIncompatible;
                 const bool wanted = (flags & kFirmwareFileKnown) && ((flags & kFirmwareObsolete) || forceUpgrade);
+                // The Interface reaches a module by its address: one without address cannot be upgraded.
                 if (wanted && ((i == 0 && (typeFlags & kTypeFlagUsbUpgrade)) ||
-                               (i > 0 && (typeFlags & kTypeFlagInterfaceUpgrade))))
+                               (i > 0 && entry.GroupAddress != 254 && (typeFlags & kTypeFlagInterfaceUpgrade))))
                     flags |= kFirmwareUpgradable;
                 if (wanted && i > 0 && (typeFlags & kTypeFlagUsbUpgrade)) flags |= kFirmwareUsbOnly;
                 if (typeFlags & kTypeFlagAssistedUpgrade) flags |= kFirmwareAssistance;
@@ -254,6 +255,13 @@ TCellSpans CellSpansOf(const TFieldStructure& structure, size_t index)
     }
     if (e.PairedPrevious >= 0) s.Light = s.Address = 0;
     return s;
+}
+
+bool HasUnaddressedModule(const TFieldStructure& structure)
+{
+    for (size_t i = 1; i < structure.Entries.size(); ++i)
+        if (structure.Entries[i].DesiredGroupAddress == 254) return true;
+    return false;
 }
 
 TAddressGift GiveMissingAddresses(TFieldStructure& structure)

@@ -80,6 +80,8 @@ enum class TAddressGift { None, Given, NoneFree };
 // Gives the Interface 247 when it has no address and every module without one the lowest free
 // address; none above 247: with one missing and none free nothing is given.
 TAddressGift GiveMissingAddresses(TFieldStructure& structure);
+// Whether a module (not the Interface) is still to keep no address (254).
+bool HasUnaddressedModule(const TFieldStructure& structure);
 // A spin box's text as an address: 0 when it is no decimal number in 1..247.
 int AddressOfText(const std::string& text);
 

@@ -113,6 +113,12 @@ TEST_F(ModuleListLogic, FirmwareFlagsFollowModelFileVersionAndForce)
         EXPECT_EQ(e.Firmware[0].Flags, c.flags) << c.what;
         EXPECT_EQ(count, (c.flags & 0x20) ? 1 : 0) << c.what;
     }
+    // The Interface cannot reach a module without address, so it offers no upgrade for it.
+    TFieldStructure s;
+    s.Entries.push_back(Entry(&interface_, 1, {{0x11, V(1, 3, 0)}}));
+    s.Entries.push_back(Entry(&display_, 254, {{0x11, V(1, 0, 0)}}));
+    EXPECT_EQ(ComputeFirmwareFlags(s, false), 0);
+    EXPECT_EQ(s.Entries[1].Firmware[0].Flags & 0x20, 0u);
 }
 
 TEST_F(ModuleListLogic, FirmwareCellHintStyleAndMarks)
@@ -272,6 +278,13 @@ TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
     full.Entries.push_back(Entry(&inputs_, 254));
     EXPECT_EQ(GiveMissingAddresses(full), TAddressGift::NoneFree);
     EXPECT_EQ(full.Entries.back().DesiredGroupAddress, 254);
+    EXPECT_TRUE(HasUnaddressedModule(full));
+    full.Entries.pop_back();
+    full.Entries[0].DesiredGroupAddress = 254;
+    EXPECT_FALSE(HasUnaddressedModule(full)) << "the Interface without address is given one apart";
+    TFieldStructure one = structure({1, 2, 254});
+    EXPECT_EQ(GiveMissingAddresses(one), TAddressGift::Given);
+    EXPECT_FALSE(HasUnaddressedModule(one));
 }
 
 TEST_F(ModuleListLogic, TypedAddresses)

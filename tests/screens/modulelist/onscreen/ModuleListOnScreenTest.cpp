@@ -628,6 +628,21 @@ TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritte
     EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
     EXPECT_EQ(Page()->FieldStructure.Entries.back().DesiredGroupAddress, 254);
     EXPECT_TRUE(PageShown()) << "the menu shows the page, as after any failed start";
+    // The page shows what was read, and offers nothing that would take the module without address.
+    EXPECT_EQ(Label("UsbAddressingTableTitleLabel"), "Found modules");
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbAddressingTablePanel")));
+    EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbAddressingErrorLabel248")));
+    EXPECT_EQ(Label("UsbAddressingResultLabel2").rfind(
+                  "Group modules in sets assigning the same address.\nPress \u201cRefresh\u201d to retry.", 0),
+              0u);
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
+    // Update FW offers the module nothing: the Interface could not reach it.
+    const TFieldModule& last = Page()->FieldStructure.Entries.back();
+    for (uint32_t f = 0; f < last.FirmwareCount; ++f) EXPECT_EQ(last.Firmware[f].Flags & kFirmwareUpgradable, 0u);
+    // Its row, at the end of the table, shows no address (not the spin box's bound 247).
+    TvgSpinBox* box = SpinOf(248);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Text(), "");
     Picture("modulelist-no-free-address");
 }
 
