@@ -41,6 +41,7 @@
 #include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_combos.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
@@ -339,7 +340,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(Reached(MenuForm));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
 
-    // The links page with the field's three links, and the link editor.
+    // The links page with the field's three links, and the link editor's save.
     Menu("SystemCfgButton", "LinksConfigButton");
     ASSERT_TRUE(Reached(LinksForm));
     ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 3 && BusyDepth() == 0; }, 30000))
@@ -348,9 +349,35 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     LinksForm->AddButtonClick(LinksForm->AddButton);
     ASSERT_TRUE(Reached(LinkConfigForm));
     Picture("link-editor", "link editor, a new link");
+    // A new link saved: the first module with an action, and the first other module that can
+    // trigger it (not yet a trigger, an entity of its own).
+    TLinkConfigForm* editor = LinkConfigForm;
+    auto chooseFrom = [](TvgStringComboBox* modules, TvgStringComboBox* entities, int i) {
+        modules->SetItemIndex(i);
+        if (entities->Items().Count() == 0) return false;
+        entities->SetItemIndex(0);
+        return true;
+    };
+    int action = 0;
+    while (action < editor->ActionModuleComboBox->Items().Count() &&
+           !chooseFrom(editor->ActionModuleComboBox, editor->ActionEntityComboBox, action))
+        ++action;
+    ASSERT_LT(action, editor->ActionModuleComboBox->Items().Count());
+    const void* actionModule = editor->ActionModuleComboBox->Items().GetObject(action);
+    for (int i = 0; i < editor->TriggerModuleComboBox->Items().Count() && !editor->SaveButton->Enabled(); ++i)
+        if (editor->TriggerModuleComboBox->Items().GetObject(i) != actionModule)
+            chooseFrom(editor->TriggerModuleComboBox, editor->TriggerEntityComboBox, i);
+    ASSERT_TRUE(editor->SaveButton->Enabled());
+    Picture("link-editor-filled", "link editor, a trigger and an action chosen");
+    editor->SaveButtonClick(editor->SaveButton);
+    ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 60000));
+    EXPECT_EQ(ModuleSets.Links.size(), 4u);
+    EXPECT_EQ(bench.Simulator().Links().size(), 4u);
+    EXPECT_TRUE(ModuleSets.LoopRunning()) << "started again after the link job";
     ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "BackButton"));
     ASSERT_TRUE(Reached(LinksForm));
-    EXPECT_EQ(LinksForm->ListBox->Count(), 3);
+    ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 4 && BusyDepth() == 0; }, 30000))
+        << LinksForm->ListBox->Count();
     ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "HomeButton"));
     ASSERT_TRUE(Reached(MenuForm));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
@@ -399,7 +426,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     std::vector<std::string> names;
     for (const auto& s : ModuleSets.Sets) names.push_back(s->Name);
     const size_t links = ModuleSets.Links.size();
-    EXPECT_EQ(links, 3u);
+    EXPECT_EQ(links, 4u);
     FileDialogHook = [](TFileDialogRequest&) { return false; };
     Menu("SystemCfgButton", "FileImportButton");
     gui::Settle();
