@@ -1,12 +1,13 @@
 // The program as a new user meets it, in one journey through the menu against the field simulator's
 // large installation (32 sets, the Interface at 100, three links), its moving values held still on
-// a fake clock: read from USB, a universal module's dialog, Refresh, Continue to the module sets in
-// both views, the modules page, the live view on its leaves and a silent field, the grid view on its
-// tiles, the links page and the link editor, the alarms, the settings page, closing with the export
-// question (cancelled), the export, and closing. It checks what only the whole program can break:
-// the page order, the field loop handed from page to page, the masks across the switches, and
-// nothing left running at the end. Each state is pictured (test-tmp/gui/e2e-*.png) and compared with
-// its reference.
+// a fake clock: read from USB, a universal module's dialog closed and then a choice made in it,
+// Refresh, Continue to the module sets in both views, the modules page, the live view on its leaves
+// and a silent field, the grid view on its tiles, the links page and a link saved in the link
+// editor, the alarms, the settings page, closing with the export question (cancelled), the export,
+// a broken project file refused and the exported one imported, and closing. It checks what only the
+// whole program can break: the page order, the field loop handed from page to page, the masks across
+// the switches, and nothing left running at the end. Each state is pictured (test-tmp/gui/e2e-*.png)
+// and compared with its reference.
 #include <gtest/gtest.h>
 
 #include <filesystem>
