@@ -251,6 +251,25 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(Reached(ModulesFormInstance()));
     EXPECT_EQ(ModulesFormInstance()->ModuleSet, first);
     Picture("modules", "the modules page of " + first->Name);
+    // Each module of the set: its advanced editor, where its model has one, shown on its tab.
+    TModulesForm* modulesPage = ModulesFormInstance();
+    std::set<int32_t> editorsSeen;
+    for (int i = 0; i < modulesPage->ListBox->Count(); ++i) {
+        modulesPage->ListBox->SetItemIndex(-1);
+        modulesPage->ListBox->SetItemIndex(i);
+        gui::Settle();
+        const TModule* m = modulesPage->SelectedModule();
+        ASSERT_NE(m, nullptr);
+        const int tab = TModulesForm::AdvancedTabOf(m->Model);
+        EXPECT_EQ(modulesPage->AdvancedButton->Visible(), tab != 0) << m->DisplayName();
+        if (tab == 0) continue;
+        Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
+        EXPECT_TRUE(modulesPage->AdvancedButton->IsPressed()) << m->DisplayName();
+        EXPECT_NE(modulesPage->TabControl->ItemIndex(), 0) << m->DisplayName();
+        if (editorsSeen.insert(m->ModelType()).second)
+            Picture("modules-editor-" + std::to_string(m->ModelType()), "the modules page, advanced editor of " + m->DisplayName());
+    }
+    EXPECT_FALSE(editorsSeen.empty());
     ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
     ASSERT_TRUE(Reached(sets));
     EXPECT_EQ(sets->ListBox->ItemIndex(), 0);
