@@ -1,11 +1,13 @@
 // The program as a new user meets it, in one journey through the menu against the field simulator's
 // large installation (32 sets, the Interface at 100, three links), its moving values held still on
-// a fake clock: read from USB, a universal module's dialog, Refresh, Continue to the module sets in
-// both views, the modules page, the live view on its leaves and a silent field, the grid view on its
-// tiles, the links page and the link editor, the alarms, the settings page, closing with the export
-// question (cancelled), the export, and closing. It checks what only the whole program can break:
-// the page order, the field loop handed from page to page, the masks across the switches, and
-// nothing left running at the end. Each state is pictured (test-tmp/gui/e2e-*.png).
+// a fake clock: read from USB, a universal module's dialog closed and then a choice made in it,
+// Refresh, Continue to the module sets in both views, the modules page, the live view on its leaves
+// and a silent field, the grid view on its tiles, the links page and a link saved in the link
+// editor, the alarms, the settings page, closing with the export question (cancelled), the export,
+// a broken project file refused and the exported one imported, and closing. It checks what only the
+// whole program can break: the page order, the field loop handed from page to page, the masks across
+// the switches, and nothing left running at the end. Each state is pictured (test-tmp/gui/e2e-*.png)
+// and compared with its reference.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,12 +34,15 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "SettingsForm.h"
+#include "UnivConfigTiles.h"
 #include "UnivStateModuleConfigForm.h"
 #include "ShellFixture.h"
 #include "ViewForm.h"
 #include "ViewGridForm.h"
 #include "vg_animation.h"
+#include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_combos.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
@@ -81,7 +86,7 @@ protected:
                                                        {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
                                                        {"style.txt", testfiles::ReadFile(src + "style.txt")}});
         RegisterScreens();
-        // Only this run's pictures: their numbers follow the road, which changes as it grows.
+        // Only this run's pictures.
         std::error_code ec;
         for (const auto& f : std::filesystem::directory_iterator(gui::ArtefactDir(), ec))
             if (f.path().filename().string().rfind("e2e-", 0) == 0) std::filesystem::remove(f.path(), ec);
@@ -123,15 +128,23 @@ protected:
         gui::Click(*scene.Window(), x, y);
         gui::Settle();
     }
-    // The window as it is once animations and repaints rest, kept under its step's name.
-    void Picture(const std::string& name, const std::string& state)
+    // The window as it is once animations and repaints rest, compared with its reference
+    // (e2e-<name>.png; JEK_UPDATE_REFERENCES=1 writes them anew). A state whose pixels depend on
+    // timing (`compare` false) is only kept as an artefact.
+    void Picture(const std::string& name, const std::string& state, bool compare = true)
     {
         gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
         gui::WaitFor([] { return SceneOf(MainForm->CurrentPage)->UpdateRects().empty(); }, 2000);
-        const std::string file = "e2e-" + std::string(pictures.size() < 9 ? "0" : "") +
-                                 std::to_string(pictures.size() + 1) + "-" + name + ".png";
-        EXPECT_TRUE(gui::SavePng(gui::Composed(Window()), gui::ArtefactDir() / file));
-        pictures.push_back(MainForm->CurrentPage->Name() + " | " + state + " | " + file);
+        Keep(gui::Composed(Window()), name, MainForm->CurrentPage->Name() + " | " + state, compare);
+    }
+    void Keep(const gui::TPicture& picture, const std::string& name, const std::string& row, bool compare = true)
+    {
+        const std::string file = "e2e-" + name + ".png";
+        if (compare)
+            gui::ExpectMatchesReference(picture, file);
+        else
+            EXPECT_TRUE(gui::SavePng(picture, gui::ArtefactDir() / file));
+        pictures.push_back(row + " | " + file + (compare ? "" : " (not compared)"));
     }
     static uint32_t MaskOf(const TModuleSet* set)
     {
@@ -184,15 +197,31 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         dialogShown = true;
         gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
         gui::Settle();
-        const std::string file = "e2e-0" + std::to_string(pictures.size() + 1) + "-universal-dialog.png";
-        EXPECT_TRUE(gui::SaveWindowPng(*univ->vgScene, gui::ArtefactDir() / file));
-        pictures.push_back("UnivStateModuleConfigForm | the state module's dialog over the read table | " + file);
+        Keep(gui::Composed(*univ->vgScene->Window()->TopLevel()), "universal-dialog",
+             "UnivStateModuleConfigForm | the state module's dialog over the read table");
         univ->CloseButtonClick(nullptr);
     });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return dialogShown && !univ->Visible(); }, 15000));
     EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, configuration);
     EXPECT_TRUE(On(list));
+    // Opened again, a choice made by the mouse and OK: the entry takes the chosen mode.
+    bool chosen = false;
+    gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; }, [&] {
+        TvgRadioButton* radio = univcfg::ConfigRadio(univ->Tile("GtConfigPanel"));
+        int x = 0, y = 0;
+        if (radio && gui::CentreOf(*univ->vgScene, *radio, x, y)) {
+            gui::Click(*univ->Window(), x, y);
+            chosen = gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000) &&
+                     gui::ClickObject(*univ->vgScene, "OkButton");
+        }
+        if (univ->ModalResult() == mrNone) univ->CloseButtonClick(nullptr);
+    });
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
+    EXPECT_TRUE(gui::WaitFor([&] { return !univ->Visible(); }, 15000));
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, 5) << "general tripped";
+    Picture("universal-chosen", "read table, the state module set to general tripped");
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportRefreshButton"));
     ASSERT_TRUE(Reached(list));
     EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
@@ -222,6 +251,25 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(Reached(ModulesFormInstance()));
     EXPECT_EQ(ModulesFormInstance()->ModuleSet, first);
     Picture("modules", "the modules page of " + first->Name);
+    // Each module of the set: its advanced editor, where its model has one, shown on its tab.
+    TModulesForm* modulesPage = ModulesFormInstance();
+    std::set<int32_t> editorsSeen;
+    for (int i = 0; i < modulesPage->ListBox->Count(); ++i) {
+        modulesPage->ListBox->SetItemIndex(-1);
+        modulesPage->ListBox->SetItemIndex(i);
+        gui::Settle();
+        const TModule* m = modulesPage->SelectedModule();
+        ASSERT_NE(m, nullptr);
+        const int tab = TModulesForm::AdvancedTabOf(m->Model);
+        EXPECT_EQ(modulesPage->AdvancedButton->Visible(), tab != 0) << m->DisplayName();
+        if (tab == 0) continue;
+        Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
+        EXPECT_TRUE(modulesPage->AdvancedButton->IsPressed()) << m->DisplayName();
+        EXPECT_NE(modulesPage->TabControl->ItemIndex(), 0) << m->DisplayName();
+        if (editorsSeen.insert(m->ModelType()).second)
+            Picture("modules-editor-" + std::to_string(m->ModelType()), "the modules page, advanced editor of " + m->DisplayName());
+    }
+    EXPECT_FALSE(editorsSeen.empty());
     ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
     ASSERT_TRUE(Reached(sets));
     EXPECT_EQ(sets->ListBox->ItemIndex(), 0);
@@ -263,7 +311,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationOk"; }, 15000)) << commIcon();
     bench.Silence();
     EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationKo"; }, 60000)) << commIcon();
-    Picture("view-silent", "live view, the field silent");
+    // Which other rows failed meanwhile depends on the polling's timing.
+    Picture("view-silent", "live view, the field silent", false);
     bench.Simulator().ClearFaults();
     EXPECT_TRUE(gui::WaitFor([&] { return commIcon() == "IconCommunicationOk"; }, 60000)) << commIcon();
     EXPECT_TRUE(ModuleSets.LoopRunning());
@@ -311,7 +360,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(Reached(MenuForm));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
 
-    // The links page with the field's three links, and the link editor.
+    // The links page with the field's three links, and the link editor's save.
     Menu("SystemCfgButton", "LinksConfigButton");
     ASSERT_TRUE(Reached(LinksForm));
     ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 3 && BusyDepth() == 0; }, 30000))
@@ -320,9 +369,35 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     LinksForm->AddButtonClick(LinksForm->AddButton);
     ASSERT_TRUE(Reached(LinkConfigForm));
     Picture("link-editor", "link editor, a new link");
+    // A new link saved: the first module with an action, and the first other module that can
+    // trigger it (not yet a trigger, an entity of its own).
+    TLinkConfigForm* editor = LinkConfigForm;
+    auto chooseFrom = [](TvgStringComboBox* modules, TvgStringComboBox* entities, int i) {
+        modules->SetItemIndex(i);
+        if (entities->Items().Count() == 0) return false;
+        entities->SetItemIndex(0);
+        return true;
+    };
+    int action = 0;
+    while (action < editor->ActionModuleComboBox->Items().Count() &&
+           !chooseFrom(editor->ActionModuleComboBox, editor->ActionEntityComboBox, action))
+        ++action;
+    ASSERT_LT(action, editor->ActionModuleComboBox->Items().Count());
+    const void* actionModule = editor->ActionModuleComboBox->Items().GetObject(action);
+    for (int i = 0; i < editor->TriggerModuleComboBox->Items().Count() && !editor->SaveButton->Enabled(); ++i)
+        if (editor->TriggerModuleComboBox->Items().GetObject(i) != actionModule)
+            chooseFrom(editor->TriggerModuleComboBox, editor->TriggerEntityComboBox, i);
+    ASSERT_TRUE(editor->SaveButton->Enabled());
+    Picture("link-editor-filled", "link editor, a trigger and an action chosen");
+    editor->SaveButtonClick(editor->SaveButton);
+    ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 60000));
+    EXPECT_EQ(ModuleSets.Links.size(), 4u);
+    EXPECT_EQ(bench.Simulator().Links().size(), 4u);
+    EXPECT_TRUE(ModuleSets.LoopRunning()) << "started again after the link job";
     ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "BackButton"));
     ASSERT_TRUE(Reached(LinksForm));
-    EXPECT_EQ(LinksForm->ListBox->Count(), 3);
+    ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 4 && BusyDepth() == 0; }, 30000))
+        << LinksForm->ListBox->Count();
     ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "HomeButton"));
     ASSERT_TRUE(Reached(MenuForm));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
@@ -355,14 +430,11 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_EQ(question, "Do you want to export project to a file?");
     EXPECT_FALSE(TEventLoop::Instance().Quitting());
     EXPECT_TRUE(MainForm->Visible());
-    if (asked.Width > 0) {
-        const std::string file = "e2e-" + std::to_string(pictures.size() + 1) + "-close-question.png";
-        EXPECT_TRUE(gui::SavePng(asked, gui::ArtefactDir() / file));
-        pictures.push_back("MenuForm | closing, the export question | " + file);
-    }
+    if (asked.Width > 0) Keep(asked, "close-question", "MenuForm | closing, the export question");
 
     // Export to a file: the whole project is written; an import cancelled in its dialog changes
-    // nothing.
+    // nothing; a broken file is refused with its reason and the project kept, links too; the
+    // exported file imported gives the same sets back.
     const std::string exported = dir + "/walk-project";
     FileDialogHook = [&](TFileDialogRequest& r) {
         r.Path = exported;
@@ -371,10 +443,50 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     Menu("SystemCfgButton", "FileExportButton");
     EXPECT_TRUE(gui::WaitFor([&] { return std::filesystem::exists(exported + ".xml"); }));
     EXPECT_EQ(ProjectData.ProjectFile, exported + ".xml");
+    std::vector<std::string> names;
+    for (const auto& s : ModuleSets.Sets) names.push_back(s->Name);
+    const size_t links = ModuleSets.Links.size();
+    EXPECT_EQ(links, 4u);
     FileDialogHook = [](TFileDialogRequest&) { return false; };
     Menu("SystemCfgButton", "FileImportButton");
     gui::Settle();
     EXPECT_EQ(ModuleSets.Sets.size(), 32u);
+
+    testfiles::WriteFile(dir + "/broken.xml", testfiles::ReadFile(exported + ".xml").substr(0, 400));
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = dir + "/broken.xml";
+        return true;
+    };
+    std::string refusal;
+    OnDialog([&](TvgMessagePopup* popup) {
+        refusal = MessageOf(popup);
+        // Not compared: the message names the file's absolute path, which differs between machines.
+        Keep(WithPopup(popup), "import-broken", "MenuForm | a broken project file imported: refused", false);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("SystemCfgButton", "FileImportButton");
+    EXPECT_TRUE(gui::WaitFor([&] { return !refusal.empty(); }, 10000));
+    gui::Settle();
+    EXPECT_EQ(refusal.rfind("An error occurred importing XML file.\n", 0), 0u) << refusal;
+    EXPECT_GT(refusal.size(), std::string("An error occurred importing XML file.\n").size()) << "the reason is told";
+    EXPECT_EQ(ModuleSets.Sets.size(), 32u);
+    EXPECT_EQ(ModuleSets.Links.size(), links);
+    EXPECT_EQ(ProjectData.ProjectFile, exported + ".xml");
+
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = exported + ".xml";
+        return true;
+    };
+    Menu("SystemCfgButton", "FileImportButton");
+    gui::Settle();
+    std::vector<std::string> imported;
+    for (const auto& s : ModuleSets.Sets) imported.push_back(s->Name);
+    EXPECT_EQ(imported, names);
+    // A project file carries no links: they are the field's, read again by the links page.
+    EXPECT_TRUE(ModuleSets.Links.empty());
+    EXPECT_FALSE(ModuleSets.LinksRead);
+    EXPECT_TRUE(ModuleSets.LoadedFromFile);
+    EXPECT_EQ(ProjectData.ProjectFile, exported + ".xml");
     FileDialogHook = nullptr;
     MainForm->ShowMenu();
 
