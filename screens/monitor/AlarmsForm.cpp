@@ -167,7 +167,14 @@ void TAlarmsForm::RefreshButtonClick(TPersistent*)
         return;
     }
     ShowLog(log.data());
-    UpdateTimer->SetEnabled(true);
+    // The 3 s are counted from after the new table was painted (the paint runs at the end of this
+    // turn, the post in the next): on a slow machine a read and its paint that took 3 s would
+    // otherwise be followed by the next at once, and the loop would never rest.
+    TWeakRef<TAlarmsForm> self(this);
+    TEventLoop::Instance().Post([self] {
+        if (TAlarmsForm* page = self.Get(); page && page->Visible() && !page->FRefreshing)
+            page->UpdateTimer->SetEnabled(true);
+    });
 }
 
 void TAlarmsForm::RemoveRows()

@@ -69,6 +69,14 @@ fieldsim::Scenario AlarmScenario()
 
 class AlarmsPage : public ShellFixture {
 protected:
+    // localedef takes seconds on a loaded machine: the locales are made once, before any test's
+    // watchdog runs (a failure is told by the test that selects the locale).
+    static void SetUpTestSuite()
+    {
+        ShellFixture::SetUpTestSuite();
+        for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"}) testlocale::Make(name);
+        unsetenv("LOCPATH");
+    }
     void SetUp() override
     {
         ShellFixture::SetUp();
