@@ -2,6 +2,9 @@
 
 #include "Config.h"
 
+#include <cstdlib>
+#include <unistd.h>
+
 fieldsim::Scenario FieldBench::Load(const std::string& scenarioName)
 {
     return fieldsim::LoadScenarioFile(std::string(JEK_SOURCE_DIR) + "/tools/fieldsim/scenarios/" + scenarioName);
@@ -25,16 +28,25 @@ FieldBench::FieldBench(fieldsim::Scenario scenario, Clock& clock)
 
 void FieldBench::Start()
 {
-    server_ = std::make_unique<fieldsim::PtyServer>(*simulator_, fieldsim::PtyServer::Options{});
+    fieldsim::PtyServer::Options options;
+    char dir[] = "/tmp/jek-bench-XXXXXX";
+    if (::mkdtemp(dir)) {
+        linkDir_ = dir;
+        options.linkPath = linkDir_ + "/line";
+    }
+    server_ = std::make_unique<fieldsim::PtyServer>(*simulator_, options);
     server_->Start();
+    portPath_ = options.linkPath.empty() ? server_->SlavePath() : options.linkPath;
     savedPort_ = Preferences.ComPort;
-    Preferences.ComPort = server_->SlavePath();
+    Preferences.ComPort = portPath_;
 }
 
 FieldBench::~FieldBench()
 {
     Preferences.ComPort = savedPort_;
     server_.reset();
+    if (!linkDir_.empty())
+        ::rmdir(linkDir_.c_str());
 }
 
 void FieldBench::Silence()

@@ -29,7 +29,9 @@ public:
     static fieldsim::Scenario Load(const std::string& scenarioName);
 
     fieldsim::FieldSimulator& Simulator() { return *simulator_; }
-    const std::string& SlavePath() const { return server_->SlavePath(); }
+    // The path the program opens: a link of the bench's own to the pseudo-terminal. When the port
+    // vanishes its number is free, and another process's new terminal may take it; the link goes.
+    const std::string& SlavePath() const { return portPath_; }
     void AddFault(const fieldsim::FaultRule& fault) { simulator_->AddFault(fault); }
     // Every request from now on goes unanswered (a module or the Interface gone silent).
     void Silence();
@@ -39,4 +41,6 @@ private:
     std::unique_ptr<fieldsim::FieldSimulator> simulator_;
     std::unique_ptr<fieldsim::PtyServer> server_;
     std::string savedPort_;
+    std::string linkDir_;
+    std::string portPath_;
 };
