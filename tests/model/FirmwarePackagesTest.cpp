@@ -312,13 +312,16 @@ TEST_F(FirmwarePackagesTest, EntryThatCannotBeCopiedLeavesNoFile)
         const char* what;
         std::string package, entry, file;
         TEntryCopy expected;
+        // The password check is one byte of the zip tool's random header: one package in 256 passes
+        // it with any password, and its entry then fails at inflating or at the CRC.
+        bool orNotRead = false;
     } cases[] = {
         {"no package", Folder() + "/missing.fwz", "app.hex", target.string(), TEntryCopy::ArchiveNotOpened},
         {"no zip", Folder() + "/nozip.fwz", "app.hex", target.string(), TEntryCopy::ArchiveNotOpened},
         {"cut short", Folder() + "/cut.fwz", "app.hex", target.string(), TEntryCopy::ArchiveNotOpened},
         {"missing entry", plain, "boot.hex", target.string(), TEntryCopy::EntryNotFound},
         {"empty entry name", plain, "", target.string(), TEntryCopy::EntryNotFound},
-        {"another password", otherPassword, "app.hex", target.string(), TEntryCopy::EntryNotOpened},
+        {"another password", otherPassword, "app.hex", target.string(), TEntryCopy::EntryNotOpened, true},
         {"damaged plain", damagedPlain, "app.hex", target.string(), TEntryCopy::EntryNotRead},
         {"damaged encrypted", damagedEncrypted, "app.hex", target.string(), TEntryCopy::EntryNotRead},
         {"plain longer than the archive", Folder() + "/long-plain.fwz", "app.hex", target.string(),
@@ -332,7 +335,9 @@ TEST_F(FirmwarePackagesTest, EntryThatCannotBeCopiedLeavesNoFile)
         WriteFile(target, "stale");
         fs::remove(target);
         uint64_t written = 99;
-        EXPECT_EQ(ExtractPackageEntry(c.package, c.entry, c.file, &written), c.expected);
+        const TEntryCopy result = ExtractPackageEntry(c.package, c.entry, c.file, &written);
+        EXPECT_TRUE(result == c.expected || (c.orNotRead && result == TEntryCopy::EntryNotRead))
+            << "result " << int(result);
         EXPECT_EQ(written, 0u);
         EXPECT_FALSE(fs::exists(c.file));
     }
