@@ -143,6 +143,17 @@ bool PlausibleBmp(const uint8_t* data, size_t size)
     return true;
 }
 
+// A GIF's logical screen within the cells we decode: the loader allocates its whole canvas from these
+// two header fields before any frame is read (a 20-byte file could ask for gigabytes).
+bool PlausibleGif(const uint8_t* data, size_t size)
+{
+    if (size < 10)
+        return false;
+    const int64_t w = data[6] | data[7] << 8;
+    const int64_t h = data[8] | data[9] << 8;
+    return w * h <= kMaxDecodeCells;
+}
+
 // The loader for the formats this filter reads, told by their signatures; nullptr for anything
 // else. Only these loaders see outside data.
 const char* LoaderFor(const uint8_t* data, size_t size)
@@ -155,7 +166,7 @@ const char* LoaderFor(const uint8_t* data, size_t size)
     if (starts({0xFF, 0xD8, 0xFF}))
         return "jpeg";
     if (starts({'G', 'I', 'F', '8'}))
-        return "gif";
+        return PlausibleGif(data, size) ? "gif" : nullptr;
     if (starts({'I', 'I', 0x2A, 0x00}) || starts({'M', 'M', 0x00, 0x2A}))
         return "tiff";
     if (starts({0x00, 0x00, 0x01, 0x00}))

@@ -177,6 +177,8 @@ TEST_F(CanvasFilter, RefusesDataOutsideItsFileTypes)
         {"header of 4 GB", bmp(54, 0xFF006310, 1), false},
         {"pixels 2 GB on", bmp(0x80000036, 40, 1), false},
         {"width of 10 million", bmp(54, 40, 10'000'000), false},
+        // A GIF's canvas comes from its header alone: 35128 x 14406 cells asked for 2 GB.
+        {"GIF canvas of 2 GB", TBytes{'G', 'I', 'F', '8', '9', 'a', 0x38, 0x89, 0x46, 0x38, 0, 0, 0, 0x3B}, false},
         {"a picture type not offered", TBytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3}, false},
     };
     for (const Case& k : cases) {
