@@ -7,7 +7,7 @@ target_link_libraries(bench_screens_firmware PRIVATE model PkgConfig::MINIZIP)
 # dialogs against later ones, and the CPU of one progress event of the firmware dialog.
 add_executable(bench_screens_dialogs ${CMAKE_CURRENT_SOURCE_DIR}/screens_dialogs.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/VirtualDisplay.cpp)
-target_link_libraries(bench_screens_dialogs PRIVATE screens app_shell fwsim_lib model PkgConfig::MINIZIP)
+target_link_libraries(bench_screens_dialogs PRIVATE screens shell fwsim_lib model PkgConfig::MINIZIP)
 target_include_directories(bench_screens_dialogs PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR})
 target_compile_definitions(bench_screens_dialogs PRIVATE JEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(bench_screens_dialogs resource_bundle language_files form_files)

@@ -13,7 +13,7 @@ jek_bench(screens_frame_page screens_frame_page.cpp ${_frame_support}/GuiDriver.
   ${_frame_support}/VirtualDisplay.cpp ${_frame_support}/SceneDriver.cpp ${_frame_support}/ShellFixture.cpp
   ${_frame_support}/FieldBench.cpp ${PROJECT_SOURCE_DIR}/tests/gui/GuiLeakSuppressions.cpp)
 target_include_directories(bench_screens_frame_page PRIVATE ${_frame_support} ${PROJECT_SOURCE_DIR})
-target_link_libraries(bench_screens_frame_page PRIVATE screens app_shell fieldsim_lib PkgConfig::MINIZIP GTest::gtest)
+target_link_libraries(bench_screens_frame_page PRIVATE screens shell fieldsim_lib PkgConfig::MINIZIP GTest::gtest)
 target_compile_definitions(bench_screens_frame_page PRIVATE JEK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
   JEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" JEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(bench_screens_frame_page resource_bundle language_files form_files)

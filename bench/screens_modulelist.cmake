@@ -7,7 +7,7 @@ if(GTest_FOUND AND TARGET linesim_lib)
   jek_bench(screens_modulelist screens_modulelist.cpp ${ml_support}/GuiDriver.cpp ${ml_support}/VirtualDisplay.cpp
     ${ml_support}/SceneDriver.cpp ${ml_support}/ShellFixture.cpp ${ml_support}/FieldBench.cpp)
   target_include_directories(bench_screens_modulelist PRIVATE ${ml_support} ${PROJECT_SOURCE_DIR})
-  target_link_libraries(bench_screens_modulelist PRIVATE screens app_shell fieldsim_lib linesim_lib PkgConfig::MINIZIP
+  target_link_libraries(bench_screens_modulelist PRIVATE screens shell fieldsim_lib linesim_lib PkgConfig::MINIZIP
     GTest::gtest GTest::gtest_main)
   target_compile_definitions(bench_screens_modulelist PRIVATE JEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     JEK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures" JEK_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -1,5 +1,5 @@
 // The resource bundle and version blocks of program files from arbitrary bytes.
-#include "MiscRout.h"
+#include "SwVersion.h"
 #include "ResourceBundle.h"
 #include "VersionInfo.h"
 

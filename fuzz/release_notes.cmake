@@ -1,2 +1,2 @@
 # Release notes come from the update server: any bytes are laid out and drawn.
-jek_fuzz(release_notes release_notes.cpp app_shell)
+jek_fuzz(release_notes release_notes.cpp shell)

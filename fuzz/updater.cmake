@@ -1,3 +1,3 @@
 # Outside input of the updaters: installer packages (their control fields) and the notices between
 # programs.
-jek_fuzz(debcontrol debcontrol.cpp app)
+jek_fuzz(debcontrol debcontrol.cpp update)

@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "Config.h"
-#include "MiscRout.h"
+#include "LogFile.h"
+#include "TextParse.h"
 #include "ModelTypes.h"
 #include "UiTextHandler.h"
 

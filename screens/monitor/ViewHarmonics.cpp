@@ -1,6 +1,6 @@
 #include "ViewHarmonics.h"
 
-#include "MiscRout.h"
+#include "ChartScale.h"
 #include "ModuleSets.h"
 #include "ViewValues.h"
 

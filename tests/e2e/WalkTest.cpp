@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "../fixtures/app/TestFiles.h"
+#include "../fixtures/TestFiles.h"
 #include "AlarmsForm.h"
 #include "BusyWait.h"
 #include "Clock.h"

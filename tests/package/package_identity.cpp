@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DebPackage.h"
-#include "MiscRout.h"
+#include "SwVersion.h"
 #include "ResourceBundle.h"
 #include "VersionInfo.h"
 

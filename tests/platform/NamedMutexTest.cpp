@@ -2,7 +2,7 @@
 #include "Folders.h"
 #include "NamedMutex.h"
 
-#include "../fixtures/app/TestFiles.h"
+#include "../fixtures/TestFiles.h"
 
 #include <gtest/gtest.h>
 

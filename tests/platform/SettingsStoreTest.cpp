@@ -1,6 +1,6 @@
 #include "SettingsStore.h"
 
-#include "../fixtures/app/TestFiles.h"
+#include "../fixtures/TestFiles.h"
 
 #include <gtest/gtest.h>
 

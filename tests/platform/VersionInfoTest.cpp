@@ -1,7 +1,7 @@
 #include "VersionInfo.h"
 
 #include "Folders.h"
-#include "../fixtures/app/TestFiles.h"
+#include "../fixtures/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "../fixtures/app/TestFiles.h"
+#include "../fixtures/TestFiles.h"
 #include "BusyWait.h"
 #include "Config.h"
 #include "EventLoop.h"

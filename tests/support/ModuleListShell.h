@@ -4,7 +4,7 @@
 // page alone in its slot.
 #include <string>
 
-#include "../fixtures/app/TestFiles.h"
+#include "../fixtures/TestFiles.h"
 #include "ModuleListForm.h"
 #include "Screens.h"
 #include "ShellFixture.h"

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "../fixtures/app/TestFiles.h"
+#include "../fixtures/TestFiles.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"

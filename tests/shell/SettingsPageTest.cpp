@@ -1,0 +1,673 @@
+// The settings page: its state texts and port choices, then on a private display the page for each
+// state of the updaters, the rows closing up, Save, the language switch, Install and Restart, with
+// pictures compared against references made on this machine.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "../update/UpdaterSupport.h"
+#include "AppUpdaterThread.h"
+#include "Clock.h"
+#include "Config.h"
+#include "IniFile.h"
+#include "ModuleSets.h"
+#include "EventLoop.h"
+#include "Folders.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "PortEnum.h"
+#include "ReleaseNotesView.h"
+#include "SceneDriver.h"
+#include "SettingsForm.h"
+#include "SettingsStore.h"
+#include "ShellApp.h"
+#include "Startup.h"
+#include "UiTextHandler.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_messagepopup.h"
+#include "vg_popup.h"
+#include "vg_layouts.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_timer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Fixtures = JEK_FIXTURES;
+
+TEST(SettingsTexts, TheStateRowFollowsTheUpdaterStatus)
+{
+    struct Case {
+        int status;
+        bool failed;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {0, false, ""},
+        {1, false, "Unable to access local repository"},
+        {2, false, "The current version is up to date"},
+        {2, true, "An error occurred while connecting to the update server"},
+        {3, false, "Checking..."},
+        {4, false, "Version 2.01.03 is ready to be installed"},
+        {4, true, "An error occurred while connecting to the update server\nA pre-downloaded version 2.01.03 is ready to be installed"},
+        {100, false, "Downloading... 0%"},
+        {157, true, "Downloading... 57%"},
+        {5, false, std::nullopt},
+        {99, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.failed ? " failed" : ""));
+        EXPECT_EQ(TSettingsForm::StateText(c.status, c.failed, "Unable to access local repository", "2.01.03"), c.text);
+    }
+}
+
+TEST(SettingsPorts, AutoComesFirstThenThePortsByName)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> ports;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {"no port", {}, {"Auto"}},
+        {"no Interface", {"ttyUSB0=FT232R USB UART", "ttyACM2=Sensor"}, {"Auto", "ttyACM2", "ttyUSB0"}},
+        // Sorted as text without regard to case: 10 before 2; the first Interface in that order.
+        {"Interface and display",
+         {"ttyACM2=JEK Display", "ttyACM10=jek interface", "TTYACM1=USB Modem"},
+         {"Auto (ttyACM10)", "TTYACM1", "ttyACM10", "ttyACM2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TSettingsForm::PortItems(c.ports), c.items);
+    }
+    const std::vector<std::string> items{"Auto (ttyACM1)", "ttyACM0", "ttyACM1"};
+    struct Pick {
+        const char* stored;
+        int index;
+    };
+    for (const Pick& p : {Pick{"auto", 0}, Pick{"AUTO", 0}, Pick{"TTYACM1", 2}, Pick{"ttyACM7", -1}, Pick{"", -1},
+                          Pick{"Auto (ttyACM1)", 0}}) {
+        SCOPED_TRACE(p.stored);
+        EXPECT_EQ(TSettingsForm::PortItemIndex(items, p.stored), p.index);
+    }
+}
+
+// Notes on the page: what does not parse or nests without end shows its text and never crashes.
+TEST(ReleaseNotes, AnyPageShowsWhatCanBeRead)
+{
+    struct Case {
+        const char* what;
+        std::string html;
+        const char* text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"plain page", "<html><body><h1>Version 2</h1><p>Faster reading.</p></body></html>", "Faster reading.", false},
+        {"unclosed tags", "<h1>Fixes<ul><li>Port <b>list<li>Alarms", "Alarms", false},
+        {"not HTML at all", "\x01\x02 just text \xff\xfe", "just text", false},
+        {"script and remote style", "<script>alert(1)</script><link rel=stylesheet href='http://x/y.css'><p>Safe</p>",
+         "Safe", false},
+        {"nested without end", std::string(20000, '<') + "div>" + "deep", "deep", false},
+        {"nested elements", [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "<div>";
+             return s + "bottom";
+         }(), "bottom", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TReleaseNotesView view;
+        int completed = 0;
+        view.OnDocumentComplete = [&] { ++completed; };
+        view.SetBounds(0, 0, 600, 400);
+        view.LoadHtml(c.html);
+        EXPECT_EQ(completed, 1);
+        EXPECT_NE(view.VisibleText().find(c.text), std::string::npos) << view.VisibleText();
+        EXPECT_EQ(view.PlainTextFallback(), c.plain);
+        view.AddStyleSheet(TSettingsForm::kNotesStyle);
+        EXPECT_EQ(completed, 1);
+    }
+    // A page longer than the view scrolls, within the page.
+    TReleaseNotesView view;
+    view.SetBounds(0, 0, 600, 200);
+    std::string html;
+    for (int i = 0; i < 40; ++i) html += "<p>Change " + std::to_string(i) + "</p>";
+    view.LoadHtml(html);
+    ASSERT_GT(view.ContentHeight(), 400);
+    view.ScrollBy(100);
+    EXPECT_EQ(view.ScrollTop(), 100);
+    view.ScrollBy(100000);
+    EXPECT_EQ(view.ScrollTop(), view.ContentHeight() - 200);
+    view.ScrollBy(-100000);
+    EXPECT_EQ(view.ScrollTop(), 0);
+}
+
+// ---- on screen
+
+// Remembers the texts-changed notices it is sent.
+class TextsRecorder : public TvgForm {
+public:
+    TextsRecorder() : TvgForm(nullptr) {}
+    void Dispatch(TvgMessage& m) override
+    {
+        if (m.Msg == UM_TEXTS_CHANGED) ++count;
+    }
+    int count = 0;
+};
+
+std::string LanguageFile(const std::string& section, const std::vector<std::array<std::string, 3>>& texts)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"" + section + "\">\n";
+    for (const auto& [id, en, it] : texts)
+        xml += "<TRANSLATION translation_ids=\"IDS_" + id + "\"><LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"" +
+               en + "\"/><VALUE value_language=\"it-IT\" value_string=\"" + it + "\"/></LST_VALUES></TRANSLATION>\n";
+    return xml + "</LST_TRANSLATIONS>\n";
+}
+
+class SettingsPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        dir = testfiles::FreshDir();
+        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+        fs::create_directories(dir + "/bin/Language");
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                       {"modeltable.txt", testfiles::ReadFile((Fixtures / "project-models.txt").string())},
+                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        char runTemplate[] = "/tmp/jekrun.XXXXXX";
+        ASSERT_NE(::mkdtemp(runTemplate), nullptr);
+        run = runTemplate;
+        SetFolderOverride(FolderKind::Runtime, run);
+        SetFolderOverride(FolderKind::ProgramFile, dir + "/bin/jekcfg");
+        SetFolderOverride(FolderKind::Documents, dir + "/Documents");
+        SetFolderOverride(FolderKind::LocalAppData, dir + "/data");
+        SetFolderOverride(FolderKind::Config, dir + "/config");
+        SetSettingsRoot(SettingsScope::User, dir + "/config");
+        SetSettingsRoot(SettingsScope::Machine, dir + "/etc");
+        // An update service is configured (nothing listens there): the page then asks for checks.
+        testfiles::WriteFile(dir + "/etc/JEK/Configurator.conf", "[Values]\nUpdateServer=https://127.0.0.1:1/\n");
+        SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
+        SetSysfsRoot((Fixtures / "sysfs-ports").string());
+        testfiles::WriteFile(dir + "/bin/Language/common.xml", LanguageFile("Common", {{"LANGUAGE_NAME", "English", "Italiano"}}));
+        testfiles::WriteFile(dir + "/bin/Language/texts.xml",
+                             LanguageFile("SW Info", {{"HEADERTITLE", "Software configuration", "Configurazione software"},
+                                                      {"LANGUAGE", "Language :", "Lingua :"},
+                                                      {"SAVEBUTTON", "Save", "Salva"}}));
+        testfiles::WriteFile(dir + "/bin/Language/menu.xml",
+                             LanguageFile("Main menu", {{"SOFTWARECFGBUTTON", "Software configuration", "Configurazione software"},
+                                                        {"SYSTEMCFGBUTTON", "System configuration", "Configurazione sistema"}}));
+        CmdLineSwitches = {};
+        Config = {};
+        Preferences = {};
+        ProjectData = {};
+        ShellPages = {};
+        TSettingsForm::ShownStatus = -1;
+        watchdog = std::jthread([](std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock lock(m);
+            if (!cv.wait_for(lock, stop, std::chrono::seconds(120), [] { return false; })) {
+                if (stop.stop_requested()) return;
+                ADD_FAILURE() << "the test did not end within 120 s; every loop was told to quit";
+                TEventLoop::Instance().Quit(99);
+            }
+        });
+    }
+    void TearDown() override
+    {
+        watchdog = {};
+        DestroyShellForms();
+        AppUpdaterThread = nullptr;
+        updater.reset();
+        ShellPages = {};
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        SetFormsFolder("");
+        SetSysfsRoot("");
+        SetSettingsRoot(SettingsScope::User, "");
+        SetSettingsRoot(SettingsScope::Machine, "");
+        ClearFolderOverrides();
+        fs::remove_all(run);
+        vgStopBackend();
+    }
+    // Starts the program with its updaters switched off, then puts in their place an updater of the
+    // test's own, never started, whose state the test sets.
+    void Start()
+    {
+        SetShellArguments({"-nosplash", "-noswupdate", "-noexupdate"});
+        CreateShellForms();
+        MainForm->Show();
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !MainForm->StartTimer->Enabled(); }));
+        updater = std::make_unique<TAppUpdaterThread>(true, true);
+        AppUpdaterThread = updater.get();
+        // A newer installer of this product in the store, with its release notes.
+        TSoftwareUpdater& sw = updater->SoftwareUpdater();
+        const std::string store = Config.SwUpdateDir;
+        ASSERT_FALSE(store.empty());
+        const std::string package = store + "/jekcfg-2.1.3.deb";
+        updtest::BuildDeb(package, updtest::Fields("2.1.3.0-4", Config.BrandKey + ";" + Config.ProductKey));
+        IniFile index;
+        index.WriteString("jekcfg-2.1.3.deb", "Hash", Md5OfFile(package));
+        index.Save(store + "/contents.ini");
+        ASSERT_TRUE(sw.GatherProductInfo());
+        std::vector<TUpdateNotification> notices;
+        sw.CollectResult(1, notices);
+        ASSERT_EQ(sw.Status, 4);
+        testfiles::WriteFile(store + "/relnotes_" + sw.FindInstaller("")->Version.FullText() + ".html", kNotes);
+    }
+    // Opens the page from the menu, as a user does.
+    void OpenSettings()
+    {
+        MainForm->ShowMenu();
+        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0; }));
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SoftwareCfgButton"));
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm; }));
+    }
+    // Sets the updaters' state and waits until the page shows it.
+    void Show(int status, int remote, int firmware)
+    {
+        TSoftwareUpdater& sw = updater->SoftwareUpdater();
+        sw.RemoteResult = remote;
+        updater->ExtraCompUpdater().State = firmware;
+        TSettingsForm::ShownStatus = -1;
+        sw.Status = status;
+        ASSERT_TRUE(gui::WaitFor([&] { return TSettingsForm::ShownStatus == status; }));
+        ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
+        gui::WaitFor([] { return false; }, 200);
+    }
+    static constexpr const char* kNotes =
+        "<html><head><title>2.01.03</title><style>h2 { color: #1F3A5F; }</style></head><body>"
+        "<h2>What changed in 2.01.03</h2><p>This version reads the module list faster and keeps the "
+        "<b>links</b> of every module when a project is imported.</p>"
+        "<ul><li>New: the serial port can be chosen on the settings page.</li>"
+        "<li>Fixed: alarms with a long text are shown whole.</li>"
+        "<li>Fixed: the program asks before it closes with unsaved changes.</li></ul>"
+        "<p><i>Thank you for keeping your installation up to date.</i></p></body></html>";
+    std::string dir;
+    std::string run;
+    std::unique_ptr<TAppUpdaterThread> updater;
+    std::jthread watchdog;
+};
+
+TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
+{
+    Start();
+    OpenSettings();
+    EXPECT_EQ(SettingsForm->HeaderTitleLabel->Text(), "Software configuration");
+    // Every entry from outside asks for a check, telling the other programs.
+    TSoftwareUpdater& sw = updater->SoftwareUpdater();
+    EXPECT_EQ(sw.Request(), 2);
+    EXPECT_EQ(sw.NotifyFlags(), 2u);
+    EXPECT_EQ(SettingsForm->VersionLabel->Text(), Config.ProductName + ": " + Config.VersionText);
+    const float fwTop = SettingsForm->FwUpdateTop, bottomTop = SettingsForm->BottomTop;
+    EXPECT_EQ(fwTop, 154);
+    EXPECT_EQ(bottomTop, 214);
+
+    struct Case {
+        const char* name;
+        int status, remote, firmware;
+        bool row, checking, ok, ko, install, notes, fw;
+        float fwY, bottomY;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"checking", 3, 0, 0, true, true, false, false, false, false, false, 122, 150, "Checking..."},
+        {"downloading", 142, 0, 0, true, true, false, false, false, false, false, 122, 150, "Downloading... 42%"},
+        {"up-to-date", 2, 1, 0, true, false, true, false, false, false, false, 122, 150, "The current version is up to date"},
+        {"server-error", 2, 2, 0, true, false, false, true, false, false, false, 122, 150,
+         "An error occurred while connecting to the update server"},
+        {"ready", 4, 1, 0, true, false, true, false, true, true, false, 154, 182, "Version 2.01.03 is ready to be installed"},
+        {"ready-offline", 4, 2, 0, true, false, false, true, true, true, false, 154, 182,
+         "An error occurred while connecting to the update server\nA pre-downloaded version 2.01.03 is ready to be installed"},
+        // The install row hidden, new firmware files: both rows below move up by 32.
+        {"firmware", 2, 1, 2, true, false, true, false, false, false, true, 122, 182, "The current version is up to date"},
+        {"ready-firmware", 4, 1, 2, true, false, true, false, true, true, true, 154, 214, "Version 2.01.03 is ready to be installed"},
+        {"off", 0, 0, 0, false, false, true, false, false, false, false, 122, 150, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(c.status, c.remote, c.firmware);
+        TSettingsForm& f = *SettingsForm;
+        EXPECT_EQ(gui::IsShown(*f.SwUpdate1Layout), c.row);
+        EXPECT_EQ(f.SwUpdateIconCheckingPanel->Visible(), c.checking);
+        EXPECT_EQ(f.SwUpdateIconResultOkPanel->Visible(), c.ok);
+        EXPECT_EQ(f.SwUpdateIconResultKoPanel->Visible(), c.ko);
+        EXPECT_EQ(gui::IsShown(*f.SwUpdateInstallButton), c.install);
+        EXPECT_EQ(f.SwUpdate2Layout->Visible(), c.install);
+        EXPECT_EQ(gui::IsShown(*f.SwUpdateNotesLabel), c.notes);
+        EXPECT_EQ(gui::IsShown(*f.FwUpdateLayout), c.fw);
+        EXPECT_EQ(f.FwUpdateLayout->Position()->Y(), c.fwY);
+        EXPECT_EQ(f.SwInfoBottomLayout->Position()->Y(), c.bottomY);
+        EXPECT_EQ(f.SwUpdateStateLabel->Text(), c.text);
+        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), std::string("settings-") + c.name);
+    }
+
+    // The updater's own error, and a status between the known ones keeps the text shown.
+    sw.RepositoryDir = dir + "/missing";
+    sw.ScanLocalRepository(true);
+    sw.RepositoryDir = Config.SwUpdateDir;
+    ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 1; }));
+    EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Unable to access local repository");
+    EXPECT_FALSE(SettingsForm->SwUpdateIconResultOkPanel->Visible());
+    EXPECT_FALSE(SettingsForm->SwUpdateIconResultKoPanel->Visible());
+    sw.Status = 7;
+    ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 7; }));
+    EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Unable to access local repository");
+
+    // Hidden, the page stops its timer; shown again from the menu, it asks for a new check.
+    ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    EXPECT_FALSE(SettingsForm->UpdateTimer->Enabled());
+    sw.SetRequest(1, 3);
+    sw.Status = 2;
+    MainForm->ShowSettings();
+    EXPECT_EQ(sw.Request(), 2);
+    EXPECT_EQ(sw.Status, 3);
+}
+
+TEST_F(SettingsPage, ASwitchedOffUpdaterIsAskedNothingAndItsStatusShows)
+{
+    Start();
+    TAppUpdaterThread off(false, false);
+    off.SoftwareUpdater().Status = 2;
+    AppUpdaterThread = &off;
+    OpenSettings();
+    EXPECT_EQ(off.SoftwareUpdater().Request(), 1);
+    EXPECT_EQ(off.SoftwareUpdater().Status, 2);
+    ASSERT_TRUE(gui::WaitFor([] { return TSettingsForm::ShownStatus == 2; }));
+    EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "The current version is up to date");
+    AppUpdaterThread = updater.get();
+}
+
+TEST_F(SettingsPage, UpdateButtonsStayShownWhenTheInstallerGoes)
+{
+    Start();
+    TSoftwareUpdater& sw = updater->SoftwareUpdater();
+    sw.Status = 2;
+    gui::WaitFor([] { return false; }, 1200);
+    EXPECT_FALSE(MenuForm->AppUpdateButton->Visible());
+    sw.Status = 4;
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->AppUpdateButton->Visible(); }, 3000));
+    EXPECT_TRUE(SettingsForm->AppUpdateButton->Visible());
+    sw.Status = 2;
+    gui::WaitFor([] { return false; }, 2200);
+    EXPECT_TRUE(MenuForm->AppUpdateButton->Visible());
+    EXPECT_TRUE(SettingsForm->AppUpdateButton->Visible());
+    // The menu's update button leads to the settings page with a fresh check.
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->UpdateRects().empty(); }));
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "AppUpdateButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm; }));
+    EXPECT_EQ(sw.Request(), 2);
+}
+
+TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
+{
+    Start();
+    TextsRecorder recorder;
+    Preferences.ComPort = "AUTO";
+    OpenSettings();
+    TSettingsForm& f = *SettingsForm;
+    const std::vector<std::string> ports{"Auto (ttyACM1)", "ttyACM0", "ttyACM1", "ttyACM10", "ttyACM2", "ttyUSB0"};
+    ASSERT_EQ(f.ComPortComboBox->Items().Count(), int(ports.size()));
+    for (size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(f.ComPortComboBox->Items().Get(int(i)), ports[i]);
+    EXPECT_EQ(f.ComPortComboBox->ItemIndex(), 0);
+    ASSERT_EQ(f.LanguageComboBox->Items().Count(), 2);
+    EXPECT_EQ(f.LanguageComboBox->ItemIndex(), 0);
+    EXPECT_FALSE(f.SwInfoSaveButton->Enabled());
+
+    struct Case {
+        const char* what;
+        int language;  // item to choose, -1: as it is
+        int port;
+        int broadcasts;
+        const char* stored;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"port only", -1, 4, 0, "ttyACM2", "Software configuration"},
+        {"the language", 1, -1, 1, "ttyACM2", "Configurazione software"},
+        {"the same language again", 1, 0, 0, "auto", "Configurazione software"},
+        {"back to English", 0, 5, 1, "ttyUSB0", "Software configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.count = 0;
+        if (c.language >= 0) f.LanguageComboBox->SetItemIndex(c.language);
+        if (c.port >= 0) f.ComPortComboBox->SetItemIndex(c.port);
+        ASSERT_TRUE(f.SwInfoSaveButton->Enabled());
+        ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
+        ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return !f.SwInfoSaveButton->Enabled(); }));
+        EXPECT_EQ(recorder.count, c.broadcasts);
+        EXPECT_EQ(Preferences.ComPort, c.stored);
+        const auto key = SettingsKey::OpenRead(SettingsScope::User, SettingsKeyPath());
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->ReadString("ComPort").value_or(""), c.stored);
+        // The page and the menu are titled in the chosen language.
+        EXPECT_EQ(f.HeaderTitleLabel->Text(), c.title);
+        EXPECT_EQ(MenuForm->SoftwareCfgButton->Text(), c.title);
+    }
+    f.LanguageComboBox->SetItemIndex(1);
+    ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
+    gui::WaitFor([] { return false; }, 200);
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-italian");
+
+    // The port list drops below its box, "Auto" first, the chosen port marked.
+    ASSERT_TRUE(gui::ClickObject(*f.Scene, "ComPortComboBox"));
+    TvgPopup* drop = f.ComPortComboBox->DropDownPopup();
+    ASSERT_TRUE(gui::WaitFor([&] {
+        TvgPopupForm* list = drop->PopupForm();
+        return drop->IsOpen() && list && list->Window() && list->Window()->Visible();
+    }));
+    gui::WaitFor([] { return false; }, 300);
+    // The list is a window of its own: the screen shows it over the page.
+    gui::TPicture screen, page;
+    ASSERT_TRUE(gui::XScreenshot(0, screen));
+    const auto bounds = MainForm->Window()->ScreenBounds();
+    page.Width = int(bounds.Right - bounds.Left);
+    page.Height = int(bounds.Bottom - bounds.Top);
+    for (int y = 0; y < page.Height; ++y)
+        for (int x = 0; x < page.Width; ++x) page.Cells.push_back(screen.At(int(bounds.Left) + x, int(bounds.Top) + y));
+    gui::ExpectMatchesReference(page, "settings-port-list");
+    gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
+    ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
+
+    // A stored port that is not present and no choice made: Save keeps it.
+    Preferences.ComPort = "ttyS9";
+    MainForm->ShowMenu();
+    MainForm->ShowSettings();
+    EXPECT_EQ(f.ComPortComboBox->ItemIndex(), -1);
+    f.LanguageComboBox->SetItemIndex(0);
+    f.SwInfoSaveButtonClick(f.SwInfoSaveButton);
+    EXPECT_EQ(Preferences.ComPort, "ttyS9");
+}
+
+TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
+{
+    Start();
+    OpenSettings();
+    Show(4, 1, 0);
+    TSettingsForm& f = *SettingsForm;
+    ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwUpdateNotesLabel"));
+    ASSERT_TRUE(gui::WaitFor([&] { return f.TabControl->ItemIndex() == 1; }));
+    EXPECT_FALSE(f.UpdateTimer->Enabled());
+    EXPECT_EQ(f.HeaderTitleLabel->Text(), Config.ProductName + " 2.01.03 - What's new");
+    EXPECT_NE(f.SwUpdateNotesWebBrowser->VisibleText().find("reads the module list faster"), std::string::npos);
+    EXPECT_GT(f.SwUpdateNotesWebBrowser->ContentHeight(), 100);
+    ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
+    gui::WaitFor([] { return false; }, 200);
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-release-notes");
+    // Longer notes scroll with the wheel.
+    f.SwUpdateNotesWebBrowser->LoadHtml(std::string(kNotes) + std::string(kNotes) + kNotes);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(*f.Scene, *f.SwUpdateNotesNonVGLayout, x, y));
+    TWindowSystem* ws = TEventLoop::Instance().Windows();
+    ws->InjectMouseMove(*MainForm->Window(), x, y);
+    ws->InjectWheel(*MainForm->Window(), -2);
+    ASSERT_TRUE(gui::WaitFor([&] { return f.SwUpdateNotesWebBrowser->ScrollTop() > 0; }));
+
+    TSoftwareUpdater& sw = updater->SoftwareUpdater();
+    sw.SetRequest(1, 3);
+    sw.Status = 4;
+    ASSERT_TRUE(gui::ClickObject(*f.Scene, "BackButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return f.TabControl->ItemIndex() == 0; }));
+    EXPECT_TRUE(f.UpdateTimer->Enabled());
+    EXPECT_EQ(sw.Request(), 1);  // no new check
+    EXPECT_EQ(f.HeaderTitleLabel->Text(), "Software configuration");
+    ASSERT_TRUE(gui::ClickObject(*f.Scene, "BackButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+}
+
+// The install runs while the program runs: the row waits for it; only after success does the
+// program close and start the new version; after a failure it keeps running and says why.
+TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
+{
+    Start();
+    OpenSettings();
+    Show(4, 1, 0);
+    TSoftwareUpdater& sw = updater->SoftwareUpdater();
+    const std::string recorder = dir + "/bin/recorder.sh";
+    testfiles::WriteFile(recorder, "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\nmv \"$out.tmp\" \"$out\"\n");
+    fs::permissions(recorder, fs::perms::owner_all);
+    // Starts, waits until the test lets it go on, then fails as a broken package does.
+    const std::string failing = dir + "/bin/failing.sh", release = dir + "/release";
+    testfiles::WriteFile(failing, "#!/bin/sh\nwhile [ ! -e '" + release + "' ]; do sleep 0.05; done\n"
+                                  "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)'\nexit 100\n");
+    fs::permissions(failing, fs::perms::owner_all);
+    sw.Elevate = {};
+    const std::string installed = dir + "/installed", restarted = dir + "/restarted";
+    sw.InstallCommand = {recorder, installed, "install", "-y", "{file}"};
+    sw.Restart = {recorder, restarted, "again"};
+
+    struct Case {
+        const char* what;
+        std::string installer;
+        int answer;  // to the install question
+        bool modified;
+        int saveAnswer;  // to the save question
+        bool installs;
+        bool closes;
+        const char* error;  // a dialog after the question
+    };
+    const Case cases[] = {
+        {"answered No", recorder, mrNo, false, 0, false, false, nullptr},
+        {"the save question cancelled", recorder, mrYes, true, mrCancel, false, false, nullptr},
+        {"an installer that cannot start", dir + "/bin/no-such-installer", mrYes, false, 0, false, false,
+         "The update could not be installed: /bin/no-such-installer: No such file or directory"},
+        {"an installer that starts and fails", failing, mrYes, false, 0, false, false,
+         "The update could not be installed: the installer ended with code 100: Sub-process /usr/bin/dpkg returned "
+         "an error code (1)"},
+        {"answered Yes", recorder, mrYes, false, 0, true, true, nullptr},
+    };
+    TEventLoop& loop = TEventLoop::Instance();
+    // Answers each dialog from inside its modal loop with the key a user presses; lives as long as
+    // the loop may still call it.
+    struct Answerer {
+        bool active = false;
+        const Case* c = nullptr;
+        std::vector<std::string> seen;
+        std::function<void()> step;
+    } a;
+    a.step = [&loop, &a] {
+        if (!a.active) return;
+        TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
+        TvgCustomScene* scene = popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
+        TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
+        if (scene && form && form->Window() && scene->PassCount() > 0) {
+            const std::string text = gui::Find<TvgLabel>(*scene, "Message")->Text();
+            if (a.seen.empty() || a.seen.back() != text) {
+                a.seen.push_back(text);
+                const int result = a.seen.size() == 1 ? a.c->answer : a.c->modified ? a.c->saveAnswer : mrOk;
+                // Return takes the default button (Yes, OK); Esc the cancelling one (No, Cancel).
+                gui::PressKey(*form->Window(), result == mrYes || result == mrOk ? vk::Return : vk::Escape);
+            }
+        }
+        loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loop.ResetQuit();
+        ModuleSets.Modified = c.modified;
+        sw.InstallCommand[0] = c.installer;
+        fs::remove(release);
+        a.c = &c;
+        a.seen.clear();
+        a.active = true;
+        std::vector<std::string>& seen = a.seen;
+        loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
+        SettingsForm->SwUpdateInstallButtonClick(SettingsForm->SwUpdateInstallButton);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0], "Program will be closed and " + Config.ProductName +
+                               " 2.01.03 will be installed. Would you like to continue?");
+        if (c.installer == failing) {
+            // Running: the row says so and the program stays until the installer ends.
+            ASSERT_TRUE(gui::WaitFor([&] { return sw.InstallState == TSoftwareUpdater::Installing; }, 5000));
+            EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Installing " + Config.ProductName + " 2.01.03...");
+            EXPECT_TRUE(SettingsForm->SwUpdateIconCheckingPanel->Visible());
+            gui::WaitFor([] { return false; }, 300);
+            const auto shot = gui::ScenePicture(*SettingsForm->Scene);
+            gui::SavePng(shot, gui::ArtefactDir() / "settings-installing.png");
+            EXPECT_FALSE(loop.Quitting());
+            testfiles::WriteFile(release, "");
+        }
+        if (c.error) {
+            // The outcome comes after the question, while the program runs on.
+            ASSERT_TRUE(gui::WaitFor([&] { return seen.size() >= 2; }, 10000));
+            const std::string error = c.error;
+            EXPECT_TRUE(seen[1].ends_with(error.substr(error.find(": ") + 2))) << seen[1];
+            EXPECT_TRUE(seen[1].starts_with("The update could not be installed: ")) << seen[1];
+        }
+        if (c.closes) {
+            ASSERT_TRUE(gui::WaitFor([&] { return loop.Quitting(); }, 10000));
+        }
+        EXPECT_EQ(loop.Quitting(), c.closes);
+        if (c.installs) {
+            ASSERT_TRUE(gui::WaitFor([&] { return fs::exists(installed) && fs::exists(restarted); }, 10000));
+            EXPECT_EQ(testfiles::ReadFile(installed), Config.SwUpdateDir + "\ninstall -y ./jekcfg-2.1.3.deb\n");
+            EXPECT_EQ(testfiles::ReadFile(restarted), "/\nagain\n");
+        } else {
+            EXPECT_FALSE(fs::exists(installed));
+        }
+        a.active = false;
+        gui::WaitFor([] { return false; }, 100);  // the answerer's last turn runs out
+    }
+    ModuleSets.Modified = false;
+}
+
+TEST_F(SettingsPage, RestartClosesAndStartsANewInstance)
+{
+    Start();
+    OpenSettings();
+    Show(2, 1, 2);
+    // The program file is a stand-in that records being started.
+    const std::string started = dir + "/started";
+    testfiles::WriteFile(dir + "/bin/jekcfg", "#!/bin/sh\npwd > '" + started + ".tmp'\nmv '" + started + ".tmp' '" + started + "'\n");
+    fs::permissions(dir + "/bin/jekcfg", fs::perms::owner_all);
+    TEventLoop::Instance().ResetQuit();
+    ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "RestartButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }));
+    EXPECT_TRUE(ProjectData.Restart);
+    EXPECT_TRUE(MainForm->RestartPending);
+    // What the program does once its window has closed.
+    DestroyShellForms();
+    ASSERT_TRUE(RestartProgram());
+    ASSERT_TRUE(gui::WaitFor([&] { return fs::exists(started); }, 10000));
+    EXPECT_EQ(testfiles::ReadFile(started), dir + "/bin\n");
+}
+
+}  // namespace

@@ -1,0 +1,506 @@
+// The program's windows on a private display: start-up with and without splash, the menu page and
+// its sheets, imports and exports, the close question, message dialogs and hints, with pictures
+// compared against references made on this machine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "../fixtures/TestFiles.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "Folders.h"
+#include "FormattedHintWindow.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "ModuleSets.h"
+#include "SceneDriver.h"
+#include "ShellFixture.h"
+#include "SettingsStore.h"
+#include "ShellApp.h"
+#include "SplashForm.h"
+#include "UiTextHandler.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_messagepopup.h"
+#include "vg_buttons.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_text_image.h"
+#include "vg_timer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The shell's own pages on the shared fixture.
+class Shell : public ShellFixture {};
+
+TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    EXPECT_FALSE(SplashForm->Visible());
+    EXPECT_TRUE(MainForm->StartupError.empty()) << MainForm->StartupError;
+    EXPECT_EQ(MainForm->Caption(), Config.Vendor + " - " + Config.ProductName);
+    // The main sheet: no Back, no Home, no title.
+    EXPECT_FALSE(gui::IsShown(*MenuForm->BackButton));
+    EXPECT_FALSE(gui::IsShown(*MenuForm->HomeButton));
+    EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "");
+    EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuStyle");
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-main");
+
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    EXPECT_TRUE(gui::IsShown(*MenuForm->BackButton));
+    EXPECT_TRUE(gui::IsShown(*MenuForm->HomeButton));
+    EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "System configuration");
+    EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuSystemConfigStyle");
+    gui::WaitFor([] { return false; }, 300);
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-system");
+
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "BackButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->MainTabItem; }));
+    // ShowPage with the current page's scene changes nothing.
+    TvgForm* page = MainForm->CurrentPage;
+    MainForm->ShowPage(MenuForm->Scene);
+    EXPECT_EQ(MainForm->CurrentPage, page);
+}
+
+TEST_F(Shell, TheSplashShowsTwoSecondsOnTheClock)
+{
+    FakeClock clock(1000);
+    SetDefaultClock(&clock);
+    bool splashSeen = false;
+    // The splash is shown inside the start sequence; look at it from the loop meanwhile.
+    TEventLoop::Instance().Add(clock.MonotonicMs() + 500, [&] {
+        splashSeen = SplashForm && SplashForm->Visible();
+        if (!splashSeen) return;
+        SplashForm->Scene->UpdateBuffer();
+        gui::Settle();
+        gui::ExpectMatchesReference(gui::Composed(*SplashForm->Window()), "shell-splash");
+        EXPECT_EQ(SplashForm->ProductNameText->Text(), Config.ProductName);
+    });
+    const int64_t before = clock.MonotonicMs();
+    Start({});
+    EXPECT_GE(clock.MonotonicMs() - before, TSplashForm::kShowMs);
+    EXPECT_TRUE(splashSeen);
+    EXPECT_FALSE(SplashForm->Visible());
+    SetDefaultClock(nullptr);
+}
+
+TEST_F(Shell, AProjectNamedOnTheCommandLineIsImported)
+{
+    const std::string project = (Fixtures() / "project-small.xml").string();
+    Start({"-nosplash", "-xml", project});
+    WaitForMenu();
+    EXPECT_TRUE(MainForm->StartupError.empty()) << MainForm->StartupError;
+    EXPECT_FALSE(ModuleSets.Sets.empty());
+    EXPECT_EQ(ProjectData.ProjectFile, project);
+    EXPECT_TRUE(ModuleSets.LoadedFromFile);
+}
+
+// A start-up error is shown in the error dialog and ends the program with exit code 1.
+TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
+{
+    struct Case {
+        const char* what;
+        bool damagedStyle;
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"broken project", false, "<devices><item>", "XML"},
+        {"damaged style", true, nullptr, "An error occured reading resource DLL."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"-nosplash"};
+        if (c.xml) {
+            testfiles::WriteFile(dir + "/broken.xml", c.xml);
+            args.insert(args.end(), {"-xml", dir + "/broken.xml"});
+        }
+        if (c.damagedStyle) WriteBundle("object TvgBackground\n  Width = \n");
+        TEventLoop::Instance().ResetQuit();
+        std::string shown;
+        OnDialog([&](TvgMessagePopup* popup) {
+            shown = MessageOf(popup);
+            if (c.damagedStyle) gui::ExpectMatchesReference(WithPopup(popup), "shell-startup-error");
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+        Start(args);
+        ASSERT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }));
+        EXPECT_EQ(TEventLoop::Instance().ExitCode(), 1);
+        EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
+        DestroyShellForms();
+        TEventLoop::Instance().ResetQuit();
+    }
+}
+
+TEST_F(Shell, EachMessageKindAnswersEnterAndEsc)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    struct Case {
+        int kind;
+        uint16_t buttons;
+        uint16_t key;
+        const char* click;  // a button to click instead of a key
+        int expected;
+        const char* picture;
+    } cases[] = {
+        {mdConfirmation, mbYes | mbNo | mbCancel, vk::Escape, nullptr, mrCancel, "shell-message-confirmation"},
+        {mdConfirmation, mbYes | mbNo | mbCancel, vk::Return, nullptr, mrYes, nullptr},
+        {mdWarning, mbYes | mbNo, vk::Escape, nullptr, mrNo, "shell-message-warning"},
+        {mdError, mbOK, vk::Return, nullptr, mrOk, "shell-message-error"},
+        {mdInformation, mbOK, vk::Escape, nullptr, mrOk, "shell-message-information"},
+        // No default and no cancel button: Enter and Esc end nothing, a click answers.
+        {mdWarning, mbAbort | mbIgnore, vk::Escape, "IgnoreButton", mrIgnore, nullptr},
+        {mdWarning, mbAbort | mbIgnore, vk::Return, "AbortButton", mrAbort, nullptr},
+        {mdConfirmation, mbAll | mbNoToAll | mbYesToAll | mbHelp, 0, "NoToAllButton", 13, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        int result = -1;
+        bool keyClosedNothing = true;
+        OnDialog([&](TvgMessagePopup* popup) {
+            EXPECT_FALSE(MenuForm->Root->Enabled());
+            if (c.picture) gui::ExpectMatchesReference(WithPopup(popup), c.picture);
+            if (c.key) gui::PressKey(*PopupWindow(popup), c.key);
+            if (c.click) {
+                // Give the key its turn, then click the button.
+                gui::Settle();
+                keyClosedNothing = MainForm->MessagePopup() == popup && PopupWindow(popup)->Visible();
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), c.click));
+            }
+        });
+        result = MainForm->MessageDialog(c.kind, c.buttons, "Do you want to save project to\n/home/user/Documents/plant.xml?");
+        EXPECT_TRUE(keyClosedNothing);
+        ASSERT_TRUE(gui::WaitFor([&] { return result != -1; }));
+        EXPECT_EQ(result, c.expected);
+        EXPECT_TRUE(MenuForm->Root->Enabled());
+    }
+    // A page whose root was disabled stays disabled.
+    MenuForm->Root->SetEnabled(false);
+    std::string shown;
+    OnDialog([&](TvgMessagePopup* popup) {
+        shown = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    EXPECT_EQ(ShowError(MainForm, "An error occurred importing XML file.\n%s", {"%s%s%n"}), mrOk);
+    EXPECT_EQ(shown, "An error occurred importing XML file.\n%s%s%n");
+    EXPECT_FALSE(MenuForm->Root->Enabled());
+}
+
+// The popup stands centred at the top of the page in the layout's places, its buttons in table
+// order with the current language's captions, the default one focused; Help answers nothing.
+TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    const auto saved = TextHandler.Texts ? *TextHandler.Texts : TUiTextHandler::TTextStore{};
+    if (!TextHandler.Texts) TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
+    (*TextHandler.Texts)["common"]["buttonyes"] = "S\u00ec";
+    (*TextHandler.Texts)["common"]["buttonhelp"] = "Aiuto";
+    bool helpClosedNothing = false, pageTimerRan = false;
+    // A page's timer keeps running while the dialog waits for its answer.
+    int ticks = 0;
+    auto* pageTimer = new TvgTimer(MenuForm);
+    pageTimer->SetInterval(50);
+    pageTimer->SetOnTimer([&](TPersistent*) { ++ticks; });
+    OnDialog([&](TvgMessagePopup* popup) {
+        const int before = ticks;
+        pageTimerRan = gui::WaitFor([&] { return ticks >= before + 2; }, 2000);
+        const TWinRect r = PopupWindow(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
+        EXPECT_EQ(r.Left - page.Left, (890 - 500) / 2);
+        EXPECT_EQ(r.Top, page.Top);
+        EXPECT_EQ(r.Width(), 500);
+        EXPECT_EQ(r.Height(), 150);
+        TvgCustomScene& scene = *PopupScene(popup);
+        auto* icon = gui::Find<TvgControl>(scene, "Icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->Resource(), "iconconfirmation");
+        EXPECT_EQ(icon->Position()->X(), 30);
+        EXPECT_EQ(icon->Position()->Y(), 10);
+        EXPECT_EQ(icon->Width(), 64);
+        auto* title = gui::Find<TvgLabel>(scene, "Title");
+        auto* message = gui::Find<TvgLabel>(scene, "Message");
+        EXPECT_EQ(title->Text(), Config.ProductName);
+        EXPECT_EQ(title->Position()->X(), 104);
+        EXPECT_EQ(title->Position()->Y(), 10);
+        EXPECT_EQ(message->Position()->X(), 104);
+        EXPECT_GE(message->Position()->Y(), title->Position()->Y() + title->Height());
+        const struct {
+            const char* name;
+            const char* caption;
+            bool isDefault, isCancel;
+        } buttons[] = {{"YesButton", "S\u00ec", true, false}, {"NoButton", "No", false, true}, {"HelpButton", "Aiuto", false, false}};
+        // The focus goes to the default button once the popup is open.
+        gui::WaitFor([&] { return gui::Find<TvgButton>(scene, "YesButton")->IsFocused(); }, 1000);
+        float lastX = -1;
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.name);
+            auto* button = gui::Find<TvgButton>(scene, b.name);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->Text(), b.caption);
+            EXPECT_EQ(button->Default(), b.isDefault);
+            EXPECT_EQ(button->Cancel(), b.isCancel);
+            EXPECT_EQ(button->IsFocused(), b.isDefault);
+            EXPECT_GT(button->Position()->X(), lastX);
+            lastX = button->Position()->X();
+        }
+        // The rightmost button keeps 30 from the popup's right edge.
+        auto* help = gui::Find<TvgButton>(scene, "HelpButton");
+        EXPECT_NEAR(help->Position()->X() + help->Width(), 500 - 30 - 30, 1);
+        // It follows the main window when that moves.
+        MainForm->SetBounds(MainForm->Left() + 60, MainForm->Top() + 40, MainForm->ClientWidth(), MainForm->ClientHeight());
+        EXPECT_TRUE(gui::WaitFor([&] {
+            const TWinRect moved = PopupWindow(popup)->ScreenBounds();
+            return moved.Left == r.Left + 60 && moved.Top == r.Top + 40;
+        }));
+        EXPECT_TRUE(gui::ClickObject(scene, "HelpButton"));
+        gui::WaitFor([] { return false; }, 100);
+        helpClosedNothing = MainForm->MessagePopup() == popup && PopupWindow(popup)->Visible();
+        gui::PressKey(*PopupWindow(popup), vk::Escape);
+    });
+    EXPECT_EQ(MainForm->MessageDialog(mdConfirmation, mbYes | mbNo | mbHelp, "Replace the module?"), mrNo);
+    EXPECT_TRUE(helpClosedNothing);
+    EXPECT_TRUE(pageTimerRan);
+    delete pageTimer;
+    *TextHandler.Texts = saved;
+}
+
+TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)
+{
+    // The main window alone: its start sequence has no menu to show.
+    RegisterShellClasses();
+    SetShellArguments({"-nosplash"});
+    auto* main = CreateForm<TMainForm>(nullptr);
+    main->Show();
+    ASSERT_EQ(main->CurrentPage, nullptr);
+    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*PopupWindow(popup), vk::Return); });
+    EXPECT_EQ(main->MessageDialog(mdInformation, mbOK, "Nothing shown yet"), mrOk);
+    delete main;
+}
+
+// Closing a modified project: the question, and what each answer does.
+TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
+{
+    struct Case {
+        const char* answer;
+        bool saveFails;
+        bool closes;
+        bool written;
+    } cases[] = {
+        {"CancelButton", false, false, false},
+        {"NoButton", false, true, false},
+        {"YesButton", false, true, true},
+        {"YesButton", true, false, false},  // the failed save is reported and the program stays
+    };
+    const std::string project = (Fixtures() / "project-small.xml").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + (c.saveFails ? " with a failing save" : ""));
+        TEventLoop::Instance().ResetQuit();
+        Start({"-nosplash", "-xml", project});
+        WaitForMenu();
+        ModuleSets.Modified = true;
+        const std::string target = dir + (c.saveFails ? "/missing/folder/out.xml" : "/out.xml");
+        fs::remove(target);
+        FileDialogHook = [&](TFileDialogRequest& r) {
+            EXPECT_TRUE(r.Save);
+            EXPECT_EQ(r.FileName, "project-small.xml");
+            r.Path = target;
+            return true;
+        };
+        std::string question, error;
+        OnDialog([&](TvgMessagePopup* popup) {
+            question = MessageOf(popup);
+            if (c.saveFails)
+                OnDialog([&](TvgMessagePopup* errorPopup) {
+                    error = MessageOf(errorPopup);
+                    EXPECT_TRUE(gui::ClickObject(*PopupScene(errorPopup), "OkButton"));
+                });
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), c.answer));
+        });
+        MainForm->Close();
+        // Loaded from a file: the save question names it.
+        EXPECT_NE(question.find(project), std::string::npos) << question;
+        if (c.saveFails) {
+            EXPECT_NE(error.find("An error occurred exporting XML file."), std::string::npos) << error;
+        }
+        gui::WaitFor([] { return TEventLoop::Instance().Quitting() || MainForm->MessagePopup() == nullptr; });
+        gui::WaitFor([] { return false; }, 100);
+        EXPECT_EQ(TEventLoop::Instance().Quitting(), c.closes);
+        EXPECT_EQ(fs::exists(target), c.written);
+        EXPECT_EQ(ModuleSets.Modified, !c.written);
+        if (!c.closes) {
+            EXPECT_TRUE(MainForm->Visible());
+        }
+        DestroyShellForms();
+        FileDialogHook = nullptr;
+    }
+    TEventLoop::Instance().ResetQuit();
+}
+
+// Only a modified project is asked about, unless the command line says not to; a project that did
+// not come from a file is offered an export.
+TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
+{
+    struct Case {
+        const char* what;
+        bool modified, noExitQuestion, fromFile;
+        const char* question;  // nullptr: nothing is asked
+    } cases[] = {
+        {"unmodified", false, false, true, nullptr},
+        {"-noexitquestion", true, true, true, nullptr},
+        {"read from the field", true, false, false, "Do you want to export project to a file?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEventLoop::Instance().ResetQuit();
+        std::vector<std::string> args{"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()};
+        if (c.noExitQuestion) args.push_back("-noexitquestion");
+        Start(args);
+        WaitForMenu();
+        ModuleSets.Modified = c.modified;
+        ModuleSets.LoadedFromFile = c.fromFile;
+        std::string question;
+        if (c.question)
+            OnDialog([&](TvgMessagePopup* popup) {
+                question = MessageOf(popup);
+                EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
+            });
+        MainForm->Close();
+        gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 2000);
+        EXPECT_TRUE(TEventLoop::Instance().Quitting());
+        EXPECT_EQ(question, c.question ? c.question : "");
+        DestroyShellForms();
+    }
+    TEventLoop::Instance().ResetQuit();
+}
+
+TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
+{
+    Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
+    WaitForMenu();
+    const size_t sets = ModuleSets.Sets.size();
+    std::string chosen = dir + "/plant";
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = chosen;
+        return true;
+    };
+    EXPECT_TRUE(MainForm->ExportXml());
+    EXPECT_TRUE(fs::exists(dir + "/plant.xml"));
+    EXPECT_EQ(ProjectData.ProjectFile, dir + "/plant.xml");
+    chosen = dir + "/plant.v2";
+    EXPECT_TRUE(MainForm->ExportXml());
+    EXPECT_TRUE(fs::exists(dir + "/plant.v2"));
+    // A broken file: the error dialog, and the project and its file name as they were.
+    testfiles::WriteFile(dir + "/broken.xml", "<devices><item>");
+    chosen = dir + "/broken.xml";
+    OnDialog([](TvgMessagePopup* popup) { gui::PressKey(*PopupWindow(popup), vk::Return); });
+    EXPECT_TRUE(MainForm->ImportXmlDialog());
+    EXPECT_EQ(ModuleSets.Sets.size(), sets);
+    EXPECT_EQ(ProjectData.ProjectFile, dir + "/plant.v2");
+    // Cancelled: false, nothing changes.
+    FileDialogHook = [](TFileDialogRequest&) { return false; };
+    EXPECT_FALSE(MainForm->ImportXmlDialog());
+    EXPECT_FALSE(MainForm->ExportXml());
+}
+
+TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
+{
+    int views = 0, settings = 0, sheets = 0;
+    ShellPages.ShowView = [&] { ++views; };
+    ShellPages.ShowAlarms = [] {};
+    ShellPages.ShowSettings = [&] { ++settings; };
+    ShellPages.ShowLinks = [](bool) {};
+    ShellPages.ShowModuleSets = [](bool) {};
+    ShellPages.ReadFieldStructure = [] { return 0; };
+    ShellPages.StartModuleList = [](int, bool) { return 1; };
+    ShellPages.ShowModuleList = [] {};
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = (Fixtures() / "project-small.xml").string();
+        return true;
+    };
+    Start({"-nosplash"});
+    WaitForMenu();
+    struct Entry {
+        TvgPathButton* TMenuForm::*button;
+        bool empty, imported;
+    } entries[] = {
+        {&TMenuForm::SoftwareCfgButton, true, true}, {&TMenuForm::SystemCfgButton, true, true},
+        {&TMenuForm::ViewButton, false, true},       {&TMenuForm::AlarmsButton, false, true},
+        {&TMenuForm::UsbImportButton, true, true},   {&TMenuForm::EditOnlineButton, false, true},
+        {&TMenuForm::LinksConfigButton, false, false}, {&TMenuForm::FileImportButton, true, true},
+        {&TMenuForm::EditOfflineButton, true, true}, {&TMenuForm::FileExportButton, false, true},
+    };
+    for (const Entry& e : entries) EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.empty) << (MenuForm->*e.button)->Name();
+    // -start never presses a disabled entry, nor a header button, nor an unknown name.
+    MenuForm->OpenStartPage("View");
+    MenuForm->OpenStartPage("Home");
+    MenuForm->OpenStartPage("");
+    EXPECT_EQ(views, 0);
+    EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->MainTabItem);
+    MenuForm->TabControl->OnChange = [&, old = MenuForm->TabControl->OnChange](TPersistent* s) { ++sheets; old(s); };
+    MenuForm->OpenStartPage("systemcfg");
+    EXPECT_EQ(MenuForm->TabControl->ActiveTabItem(), MenuForm->SystemCfgTabItem);
+    EXPECT_EQ(sheets, 1);
+    MenuForm->OpenStartPage("SoftwareCfg");
+    EXPECT_EQ(settings, 1);
+
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "FileImportButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return !ModuleSets.Sets.empty(); }));
+    for (const Entry& e : entries) EXPECT_EQ((MenuForm->*e.button)->Enabled(), e.imported) << (MenuForm->*e.button)->Name();
+    ModuleSets.LinksRead = true;
+    MenuForm->UpdateMenuState();
+    EXPECT_TRUE(MenuForm->LinksConfigButton->Enabled());
+    MenuForm->OpenStartPage("View");
+    EXPECT_EQ(views, 1);
+}
+
+TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
+{
+    std::vector<int> modes;
+    int reads = 0;
+    ShellPages.ReadFieldStructure = [&] { return ++reads < 3 ? 2 : 0; };  // read again twice
+    ShellPages.StartModuleList = [&](int mode, bool autoContinue) {
+        EXPECT_TRUE(autoContinue);
+        modes.push_back(mode);
+        return 0;
+    };
+    ShellPages.ShowModuleList = [] {};
+    Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
+    WaitForMenu();
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    MenuForm->SystemCfgMenuButtonClick(MenuForm->EditOnlineButton);
+    ws.InjectKey(*MainForm->Window(), vk::Shift, true, ssShift);
+    gui::Settle();
+    MenuForm->SystemCfgMenuButtonClick(MenuForm->EditOnlineButton);
+    ws.InjectKey(*MainForm->Window(), vk::Shift, false);
+    gui::Settle();
+    EXPECT_EQ(modes, (std::vector<int>{1, 2}));
+    // A page that keeps asking for another read is read a bounded number of times.
+    reads = -100;
+    MenuForm->SystemCfgMenuButtonClick(MenuForm->UsbImportButton);
+    EXPECT_EQ(reads, -100 + TMenuForm::kMaxFieldReads);
+    EXPECT_EQ(modes.size(), 2u);
+}
+
+TEST_F(Shell, AMarkedUpHintIsDrawnInItsWindow)
+{
+    TFormattedHintWindow hint;
+    hint.ShowHint("Firmware <b>2.4</b> is ready for <c=red>3 modules</c>.\nPress <i>Upgrade</i> to <u>flash</u> them, <s>not</s> now.", 100, 100);
+    ASSERT_TRUE(hint.Showing());
+    ASSERT_TRUE(gui::WaitFor([&] { return !hint.PaintedWords().empty(); }));
+    gui::Settle();
+    gui::ExpectMatchesReference(gui::Composed(*hint.Window()), "shell-hint");
+    hint.HideHint();
+    EXPECT_FALSE(hint.Showing());
+}
+
+}  // namespace

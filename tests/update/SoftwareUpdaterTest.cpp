@@ -1,0 +1,611 @@
+#include "AppUpdaterThread.h"
+#include "Md5.h"
+#include "Clock.h"
+#include "IniFile.h"
+#include "InstanceMessages.h"
+#include "NamedMutex.h"
+#include "SoftwareUpdater.h"
+#include "UpdaterSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+using namespace updtest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class SoftwareUpdaterTest : public UpdaterFixture {
+protected:
+    void SetUp() override
+    {
+        UpdaterFixture::SetUp();
+        MachineValue("UpdateServer", "https://127.0.0.1:1/");  // nothing listens there
+    }
+    // A package in the store, indexed with its digest unless told otherwise.
+    std::string Package(const std::string& name, const std::string& version, const std::string& internal = "JEK;CFG",
+                        const std::string& package = "jek-configurator")
+    {
+        const std::string path = store + "/" + name;
+        auto fields = Fields(version, internal);
+        fields[0].second = package;
+        BuildDeb(path, fields, name);
+        return path;
+    }
+    void Index(const std::string& name, const std::optional<std::string>& hash)
+    {
+        IniFile index;
+        index.Load(store + "/contents.ini");
+        index.WriteString(name, "Other", "x");
+        if (hash)
+            index.WriteString(name, "Hash", *hash);
+        index.Save(store + "/contents.ini");
+    }
+    void Notes(const std::string& fullText) { testfiles::WriteFile(store + "/relnotes_" + fullText + ".html", "<p/>"); }
+};
+
+TEST_F(SoftwareUpdaterTest, ScanPurgesEveryInvalidInstallerAndKeepsTheFirstOfEqualValidOnes)
+{
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* internal;
+        enum { Digest, UpperDigest, NoSection, NoHash, WrongHash } index;
+        const char* reason;  // nullptr: stays
+        bool notes;
+        const char* package = "jek-configurator";
+    };
+    const Case cases[] = {
+        {"a-other.deb", "1.0.1.0-1", "JEK;OTHER", Case::Digest, "unmatched internal name", false},
+        {"b-equal.deb", "1.0.0.0-" JEK_RUNNING_REVISION, "JEK;CFG", Case::Digest, "outdated version", true},
+        {"c-older.deb", "0.9.0.0-7", "JEK;CFG", Case::Digest, "outdated version", false},
+        {"d-unindexed.deb", "1.0.2.0-1", "JEK;CFG", Case::NoSection, "unindexed file", true},
+        {"e-nohash.deb", "1.0.2.0-2", "JEK;CFG", Case::NoHash, "index does not contain hash", false},
+        {"f-wronghash.deb", "1.0.2.0-3", "JEK;CFG", Case::WrongHash, "file is corrupted", false},
+        {"g-valid.deb", "1.0.3.0-2", "JEK;CFG", Case::Digest, nullptr, false},
+        {"h-valid.deb", "1.0.3.0-2", "JEK;CFG", Case::UpperDigest, nullptr, false},
+        {"i-name-case.deb", "1.0.2.0-4", "jek;cfg", Case::Digest, "unmatched internal name", false},
+        // Our custom field on a package of another name: installing it would replace that package.
+        {"m-other-package.deb", "1.0.4.0-1", "JEK;CFG", Case::Digest, "unmatched internal name", false,
+         "coreutils-audit-fake"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Package(c.name, c.version, c.internal, c.package);
+        const std::string digest = Md5OfFile(path);
+        switch (c.index) {
+        case Case::Digest: Index(c.name, digest); break;
+        case Case::UpperDigest: {
+            std::string upper = digest;
+            for (char& ch : upper)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            Index(c.name, upper);
+            break;
+        }
+        case Case::NoSection: break;
+        case Case::NoHash: Index(c.name, std::nullopt); break;
+        case Case::WrongHash: Index(c.name, std::string(32, '0')); break;
+        }
+        if (c.notes)
+            Notes(TSwVersion(path).FullText());
+    }
+    // A package cut short: its control fields cannot be read, so its identity does not match.
+    const std::string whole = testfiles::ReadFile(store + "/g-valid.deb");
+    testfiles::WriteFile(store + "/j-truncated.deb", whole.substr(0, 100));
+    Index("j-truncated.deb", Md5OfFile(store + "/j-truncated.deb"));
+    testfiles::WriteFile(store + "/k-not-a-package.txt", "kept");
+    testfiles::WriteFile(store + "/.l-cut-short.deb.part", "half a download");
+
+    TSoftwareUpdater updater(nullptr, true);
+    ASSERT_TRUE(updater.GatherProductInfo());
+    updater.ProductLog = std::make_unique<TLogFile>(store + "/swupdlog.txt", 0, 0, false);
+    std::vector<TUpdateNotification> notices;
+    updater.CollectResult(1, notices);
+
+    const std::string log = Log();
+    IniFile index;
+    ASSERT_TRUE(index.Load(store + "/contents.ini"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExists(store + "/" + c.name), c.reason == nullptr);
+        EXPECT_EQ(index.SectionExists(c.name), c.reason == nullptr);
+        if (c.reason) {
+            EXPECT_THAT(log, HasSubstr(std::string("\n") + std::string(16, ' ') + ". " + c.name + "\n" +
+                                       std::string(16, ' ') + "  -> " + c.reason + ", OK, " + (c.notes ? "OK" : "--")));
+        }
+    }
+    EXPECT_FALSE(FileExists(store + "/j-truncated.deb"));
+    EXPECT_THAT(log, HasSubstr(". j-truncated.deb\n" + std::string(16, ' ') + "  -> unmatched internal name, OK, --"));
+    EXPECT_TRUE(FileExists(store + "/k-not-a-package.txt"));
+    EXPECT_FALSE(FileExists(store + "/.l-cut-short.deb.part"));
+    EXPECT_FALSE(FileExists(store + "/relnotes_1.00.00.00-" + std::to_string(JEK_REVISION) + ".html"));
+    EXPECT_THAT(log, HasSubstr("Start checking local directory " + store));
+    EXPECT_THAT(log, HasSubstr(". g-valid.deb\n" + std::string(16, ' ') + "  IN: JEK;CFG - PV: 1.00.03.00-2"));
+    // Scanned in name order, whatever order the file system lists them in.
+    size_t previous = 0;
+    for (const auto& c : cases) {
+        const size_t at = log.find(std::string(". ") + c.name + "\n" + std::string(16, ' ') + "  IN: ");
+        ASSERT_NE(at, std::string::npos) << c.name;
+        EXPECT_GT(at, previous) << c.name;
+        previous = at;
+    }
+
+    EXPECT_EQ(updater.Status, 4);
+    EXPECT_EQ(updater.BestPath, store + "/g-valid.deb");
+    EXPECT_EQ(updater.GetAvailableVersion(2), "1.00.03.00-2");
+    EXPECT_EQ(updater.GetAvailableVersion(0, "jek CONFIGURATOR"), "1.00.03");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].SoftwareState, 4);
+    EXPECT_EQ(notices[0].FirmwareState, 1);
+    EXPECT_EQ(notices[0].TargetProductId, 7);
+}
+
+TEST_F(SoftwareUpdaterTest, AnswersTheGuiFromTheInstallerList)
+{
+    TSoftwareUpdater updater(nullptr, true);
+    ASSERT_TRUE(updater.GatherProductInfo());
+    std::vector<TUpdateNotification> notices;
+    updater.CollectResult(3, notices);
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.GetAvailableVersion(2), "");
+    EXPECT_EQ(updater.GetReleaseNotesFile(), "");
+    EXPECT_FALSE(updater.RunInstaller("", true));
+
+    const std::string path = Package("p.deb", "1.2.3.4-55");
+    Index("p.deb", Md5OfFile(path));
+    notices.clear();
+    updater.CollectResult(3, notices);
+    EXPECT_EQ(updater.GetAvailableVersion(0), "1.02.03 Pre-release 4");
+    EXPECT_EQ(updater.GetAvailableVersion(1), "1.02.03-PR4");
+    EXPECT_EQ(updater.GetReleaseNotesFile(), "");
+    Notes("1.02.03.04-55");
+    EXPECT_EQ(updater.GetReleaseNotesFile(), store + "/relnotes_1.02.03.04-55.html");
+    EXPECT_EQ(updater.GetAvailableVersion(2, "Another Product"), "");
+
+    // Once the installer is gone, the next result no longer offers it.
+    std::filesystem::remove(path);
+    updater.CollectResult(3, notices);
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.GetAvailableVersion(2), "");
+}
+
+TEST_F(SoftwareUpdaterTest, MissingStoreSetsTheErrorAndSendsNothing)
+{
+    TSoftwareUpdater updater(nullptr, true);
+    Config.SwUpdateDir = dir + "/nowhere";
+    ASSERT_TRUE(updater.GatherProductInfo());
+    std::vector<TUpdateNotification> notices;
+    updater.CollectResult(1, notices);
+    EXPECT_EQ(updater.Status, 1);
+    EXPECT_EQ(updater.ErrorText(), "Unable to access local repository");
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(SoftwareUpdaterTest, DisabledUpdaterDoesNothing)
+{
+    TSoftwareUpdater updater(nullptr, false);
+    updater.Run();
+    updater.SetRequest(2, 2);
+    EXPECT_EQ(updater.Status, 0);
+    EXPECT_EQ(updater.Request(), 1);
+    EXPECT_FALSE(FileExists(store + "/swupdlog.txt"));
+}
+
+// No update service is built in: without an UpdateServer value no cycle runs and nothing shows an
+// error; the machine-wide or the user's value turns the checks on.
+TEST_F(UpdaterFixture, WithoutAConfiguredServerNoCheckRuns)
+{
+    TSoftwareUpdater updater(nullptr, true);
+    updater.SetRequest(2, 0);
+    updater.Run();
+    EXPECT_EQ(ConfiguredUpdateServer(), "");
+    EXPECT_EQ(updater.Status, 0);
+    EXPECT_EQ(updater.RemoteResult, 0);
+    EXPECT_EQ(updater.ErrorText(), "");
+    EXPECT_EQ(updater.Request(), 0);
+    EXPECT_FALSE(FileExists(store + "/swupdlog.txt"));
+
+    testfiles::WriteFile(dir + "/config/JEK/Configurator.conf", "[Values]\nUpdateServer=https://127.0.0.1:1\n");
+    EXPECT_EQ(ConfiguredUpdateServer(), "https://127.0.0.1:1/");
+    MachineValue("UpdateServer", "https://127.0.0.2:1/");
+    EXPECT_EQ(ConfiguredUpdateServer(), "https://127.0.0.2:1/") << "the machine-wide value first";
+    FakeClock clock(0, static_cast<int64_t>(std::time(nullptr)));  // the retries' pauses
+    SetDefaultClock(&clock);
+    updater.SetRequest(2, 0);
+    updater.Run();
+    SetDefaultClock(nullptr);
+    EXPECT_EQ(updater.RemoteResult, 2) << "tried";
+}
+
+TEST_F(SoftwareUpdaterTest, RescanRequestContactsNoServer)
+{
+    TSoftwareUpdater updater(nullptr, true);
+    updater.RemoteResult = 2;  // of an earlier cycle
+    updater.SetRequest(3, 0);
+    updater.Run();
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.RemoteResult, 0);
+    EXPECT_EQ(updater.Request(), 0);
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("***** Software update thread execution *****"));
+    EXPECT_THAT(log, HasSubstr("-> JEK Configurator/7/CFG, 1.00.00.00-" + std::to_string(JEK_REVISION) + ", 00"));
+    EXPECT_THAT(log, Not(HasSubstr("sanitizing")));
+    EXPECT_THAT(log, Not(HasSubstr("remote storage")));
+}
+
+TEST_F(SoftwareUpdaterTest, PeriodicCycleComesAfterWholeDays)
+{
+    FakeClock clock(0, 1'700'000'000);
+    SetDefaultClock(&clock);
+    TSoftwareUpdater updater(nullptr, true);
+    updater.Run();
+    EXPECT_EQ(updater.RemoteResult, 2);
+    EXPECT_THAT(Log(), HasSubstr(". attempt 1: KO (Socket error: "));
+    EXPECT_THAT(Log(), Not(HasSubstr(". attempt 2")));
+    EXPECT_EQ(updater.Request(), 0);
+    EXPECT_DOUBLE_EQ(updater.LastCheck, 1'700'000'000 / 86400.0);
+
+    clock.Advance(86'399'000);
+    updater.Run();  // not a whole day yet
+    EXPECT_EQ(updater.RemoteResult, 2);
+    EXPECT_EQ(updater.Request(), 0);
+    updater.RemoteResult = 0;
+    updater.Run();
+    EXPECT_EQ(updater.RemoteResult, 0);
+    clock.Advance(1'000);
+    updater.Run();
+    EXPECT_EQ(updater.RemoteResult, 2);
+    EXPECT_DOUBLE_EQ(updater.LastCheck, 1'700'086'400 / 86400.0);
+
+    // A wall clock set back by a day or more counts as a day gone by.
+    for (const auto& [seconds, runs] : {std::pair{1'700'000'001, false}, std::pair{1'700'000'000, true}}) {
+        FakeClock earlier(0, seconds);
+        SetDefaultClock(&earlier);
+        updater.RemoteResult = 0;
+        updater.Run();
+        EXPECT_EQ(updater.RemoteResult, runs ? 2 : 0) << seconds;
+    }
+    SetDefaultClock(nullptr);
+}
+
+TEST_F(SoftwareUpdaterTest, AnotherProcessHoldingTheMarkerPostponesTheCycle)
+{
+    Child holder({JEK_UPDATER_PEER, "hold", run, "JEK software updating"});
+    ASSERT_EQ(holder.ReadLine(), "held");
+    TSoftwareUpdater updater(nullptr, true);
+    updater.SetRequest(3, 0);
+    updater.Run();
+    EXPECT_EQ(updater.Request(), 3);
+    EXPECT_EQ(updater.Status, 3);
+    EXPECT_FALSE(FileExists(store + "/swupdlog.txt"));
+
+    holder.CloseInput();
+    NamedMutex probe;  // the marker goes with its holder
+    for (int i = 0; i < 500 && probe.Create("JEK software updating") != NamedMutex::Result::Acquired; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    probe.Close();
+    updater.Run();
+    EXPECT_EQ(updater.Request(), 0);
+    EXPECT_EQ(updater.Status, 2);
+}
+
+TEST_F(SoftwareUpdaterTest, CycleNotifiesTheOwnWindowAndKeepsARequestMadeMeanwhile)
+{
+    std::vector<InstanceMessage> received;
+    std::mutex mutex;
+    SetInstancePoster([](std::function<void()> task) { task(); });
+    TSoftwareUpdater updater(nullptr, true);
+    InstanceWindow own(kMainWindowClass, "JEK Configurator", [&](const InstanceMessage& m) {
+        std::lock_guard lock(mutex);
+        received.push_back(m);
+        updater.SetRequest(2, 2);  // the settings page asks while the cycle still runs
+        return 0;
+    });
+    InstanceWindow stranger(kMainWindowClass, "Other vendor", [&](const InstanceMessage& m) {
+        std::lock_guard lock(mutex);
+        received.push_back(m);
+        return 0;
+    });
+    ASSERT_TRUE(own.Open());
+    ASSERT_TRUE(stranger.Open());
+    updater.SetRequest(2, 1);
+    updater.Run();
+    EXPECT_EQ(updater.Request(), 2);
+    EXPECT_EQ(updater.NotifyFlags(), 2u);
+    own.Close();
+    stranger.Close();
+    SetInstancePoster(nullptr);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Tag, CD_SOFTWARE_NOTIFICATION);
+    const auto notice = TUpdateNotification::Decode(received[0].Data);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->TargetProductId, 7);
+    EXPECT_EQ(notice->SenderProductId, 7);
+    EXPECT_EQ(notice->SoftwareState, 2);
+    EXPECT_EQ(notice->FirmwareState, 2);
+    EXPECT_EQ(notice->FirmwareRequest, 0);
+}
+
+class RunInstallerTest : public SoftwareUpdaterTest {
+protected:
+    void SetUp() override
+    {
+        SoftwareUpdaterTest::SetUp();
+        recorder = dir + "/bin/recorder.sh";
+        // Records its working folder and arguments; fails when its first argument is "fail".
+        testfiles::WriteFile(recorder, "#!/bin/sh\nout=$1; shift\n{ pwd; echo \"$@\"; } > \"$out.tmp\"\n"
+                                       "mv \"$out.tmp\" \"$out\"\n[ \"$1\" != fail ]\n");
+        std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+        const std::string path = Package("p.deb", "1.2.3.0-9");
+        Index("p.deb", Md5OfFile(path));
+        ASSERT_TRUE(updater.GatherProductInfo());
+        std::vector<TUpdateNotification> notices;
+        updater.CollectResult(1, notices);
+        ASSERT_EQ(updater.Status, 4);
+    }
+    static std::string Wait(const std::string& path)
+    {
+        for (int i = 0; i < 1000 && !FileExists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return testfiles::ReadFile(path);
+    }
+    std::string recorder;
+    TSoftwareUpdater updater{nullptr, true};
+};
+
+TEST_F(RunInstallerTest, RunsTheInstallCommandInTheStoreAndRestartsAfterIt)
+{
+    struct Case {
+        const char* verb;
+        bool run;
+        bool restarted;
+    };
+    const Case cases[] = {{"install", false, false}, {"install", true, true}, {"fail", true, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb + std::string(c.run ? " run" : ""));
+        const std::string installOut = dir + "/install" + std::to_string(n);
+        const std::string restartOut = dir + "/restart" + std::to_string(n++);
+        updater.InstallCommand = {recorder, installOut, c.verb, "-y", "{file}"};
+        updater.Restart = {recorder, restartOut, "again"};
+        ASSERT_TRUE(updater.RunInstaller("", c.run));
+        EXPECT_EQ(Wait(installOut), store + "\n" + c.verb + " -y ./p.deb\n");
+        if (c.restarted) {
+            EXPECT_EQ(Wait(restartOut), store + "\nagain\n");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_FALSE(FileExists(restartOut));
+        }
+    }
+    updater.InstallCommand = {dir + "/bin/no-such-program", "{file}"};
+    EXPECT_FALSE(updater.RunInstaller("", false));
+    EXPECT_FALSE(updater.RunInstaller("Another Product", false));
+}
+
+// The file the scan chose is read again just before the install: one replaced in the store since
+// is refused and nothing is run.
+TEST_F(RunInstallerTest, AnInstallerSwappedAfterTheScanIsRefused)
+{
+    const std::string path = store + "/p.deb";
+    const std::string original = testfiles::ReadFile(path);
+    struct Case {
+        const char* name;
+        const char* version;
+        const char* package;
+        const char* payload;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"other content", "1.2.3.0-9", "jek-configurator", "other", "changed after its download"},
+        {"other package", "1.2.3.0-9", "coreutils-audit-fake", "p.deb", "not a package of this program"},
+        {"older version", "0.9.0.0-1", "jek-configurator", "p.deb", "not a newer version"},
+        {"not a package", nullptr, nullptr, nullptr, "cannot be read"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.version) {
+            auto fields = Fields(c.version);
+            fields[0].second = c.package;
+            BuildDeb(path, fields, c.payload);
+        } else {
+            testfiles::WriteFile(path, "#!/bin/sh\n");
+        }
+        Index("p.deb", Md5OfFile(path));  // the index may be rewritten as well
+        const std::string out = dir + "/swapped" + std::to_string(n++);
+        updater.InstallCommand = {recorder, out, "install", "{file}"};
+        EXPECT_FALSE(updater.RunInstaller("", false));
+        EXPECT_THAT(updater.ErrorText(), HasSubstr(c.why));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(FileExists(out)) << "nothing was run";
+    }
+    testfiles::WriteFile(path, original);
+    const std::string out = dir + "/original";
+    updater.InstallCommand = {recorder, out, "install", "{file}"};
+    EXPECT_TRUE(updater.RunInstaller("", false));
+    EXPECT_EQ(Wait(out), store + "\ninstall ./p.deb\n");
+}
+
+// The install runs while the program runs; the program learns how it ended and only then closes
+// (after success) or says why (after a failure) and keeps running.
+TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
+{
+    const auto script = [this](const std::string& name, const std::string& body) {
+        const std::string path = dir + "/bin/" + name;
+        testfiles::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    const std::string dpkgFails = script("apt-fails", "echo 'Reading package lists...'\n"
+                                                      "echo 'E: Sub-process /usr/bin/dpkg returned an error code (1)' >&2\n"
+                                                      "echo 'done'\nexit 100");
+    const std::string killed = script("apt-killed", "kill -9 $$");
+    const std::string asRoot = script("as-root", "exec \"$@\"");
+    const std::string cancelled = script("cancelled", "exit 126");
+    const std::string noAgent = script("no-agent", "echo 'Error executing command as another user: No authentication agent found.'\nexit 127");
+    struct Case {
+        const char* name;
+        std::vector<std::string> elevate;
+        std::vector<std::string> install;
+        int state;
+        const char* why;
+    };
+    const std::string out = dir + "/installed";
+    const Case cases[] = {
+        {"succeeds", {}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallSucceeded, ""},
+        {"succeeds elevated", {asRoot}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallSucceeded, ""},
+        {"starts and fails", {}, {dpkgFails, "{file}"}, TSoftwareUpdater::InstallFailed,
+         "the installer ended with code 100: Sub-process /usr/bin/dpkg returned an error code (1)"},
+        {"killed", {}, {killed}, TSoftwareUpdater::InstallFailed, "the installer was stopped (signal 9)"},
+        {"cancelled elevation", {cancelled}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallFailed,
+         "the authentication was cancelled"},
+        {"no authentication agent", {noAgent}, {recorder, out, "install", "{file}"}, TSoftwareUpdater::InstallFailed,
+         "not authorised to install"},
+    };
+    updater.RunsAsRoot = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(out);
+        updater.Elevate = c.elevate;
+        updater.InstallCommand = c.install;
+        ASSERT_TRUE(updater.StartInstall());
+        EXPECT_FALSE(updater.StartInstall()) << "one install at a time";
+        for (int i = 0; i < 3000 && updater.InstallState == TSoftwareUpdater::Installing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(updater.InstallState, c.state);
+        EXPECT_THAT(updater.InstallError(), HasSubstr(c.why));
+        if (c.state == TSoftwareUpdater::InstallSucceeded) {
+            EXPECT_EQ(testfiles::ReadFile(out), store + "\ninstall " + (c.elevate.empty() ? "./p.deb" : store + "/p.deb") + "\n");
+        }
+        EXPECT_EQ(updater.ManualInstallCommand(), "");
+    }
+
+    // Restarted as the new version after the install.
+    const std::string restarted = dir + "/restarted";
+    updater.Restart = {recorder, restarted, "again"};
+    EXPECT_TRUE(updater.StartNewVersion());
+    EXPECT_EQ(Wait(restarted), "/\nagain\n");
+
+    // Without the elevating helper nothing starts; the user is told how to install by hand.
+    updater.Elevate = {"no-such-elevating-helper"};
+    updater.InstallCommand = {recorder, out, "install", "{file}"};
+    EXPECT_FALSE(updater.StartInstall());
+    EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallFailed);
+    EXPECT_THAT(updater.InstallError(), HasSubstr("no-such-elevating-helper is not installed"));
+    EXPECT_EQ(updater.ManualInstallCommand(), "sudo apt install '" + store + "/p.deb'");
+}
+
+TEST_F(RunInstallerTest, DefaultCommandInstallsWithoutAPrompt)
+{
+    // Stand-ins found on PATH: the elevating helper runs its command, the installer records.
+    const std::string out = dir + "/default-install";
+    testfiles::WriteFile(dir + "/bin/pkexec", "#!/bin/sh\nexec \"$@\"\n");
+    testfiles::WriteFile(dir + "/bin/apt-get", "#!/bin/sh\n{ pwd; echo \"$@\"; } > '" + out + ".tmp'\nmv '" + out +
+                                                   ".tmp' '" + out + "'\n");
+    for (const char* name : {"/bin/pkexec", "/bin/apt-get"})
+        std::filesystem::permissions(dir + name, std::filesystem::perms::owner_all);
+    const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+    ::setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
+    const bool started = updater.RunInstaller("", false);
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+    const std::string file = ::geteuid() == 0 ? "./p.deb" : store + "/p.deb";
+    EXPECT_EQ(Wait(out), store + "\ninstall -y " + file + "\n");
+}
+
+TEST_F(SoftwareUpdaterTest, UpdaterThreadRunsTheFirstCycleAfterATickAndStopsOnRequest)
+{
+    TAppUpdaterThread thread(true, false);
+    auto& updater = thread.SoftwareUpdater();
+    thread.Start();
+    // Meanwhile the GUI thread reads and asks, as the settings page does.
+    for (int i = 0; i < 1000 && (updater.Request() != 0 || updater.Status == 3 || updater.Status == 0); ++i) {
+        (void)updater.ErrorText();
+        (void)updater.GetAvailableVersion(2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(updater.Request(), 0);
+    EXPECT_EQ(updater.Status, 2);
+    EXPECT_EQ(updater.RemoteResult, 2);
+    updater.SetRequest(3, 0);
+    thread.Terminate();
+    thread.WaitFor();
+    EXPECT_EQ(updater.Request(), 3);  // left for a later cycle
+    EXPECT_EQ(thread.ExtraCompUpdater().Request, 1);  // disabled: never ran
+}
+
+TEST(UpdateNotification, RecordLayout)
+{
+    TUpdateNotification n;
+    n.ProductName = "Jék";
+    n.TargetProductId = -2;
+    n.SenderProductId = 0x01020304;
+    n.SoftwareState = 4;
+    n.FirmwareState = 2;
+    n.FirmwareRequest = 1;
+    const auto bytes = n.Encode();
+    ASSERT_EQ(bytes.size(), 540u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), (std::vector<uint8_t>{'J', 0, 0xE9, 0, 'k', 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 520, bytes.end()),
+              (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}));
+    const auto back = TUpdateNotification::Decode(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->SenderProductId, 0x01020304);
+    EXPECT_FALSE(TUpdateNotification::Decode(std::vector<uint8_t>(539)));
+    EXPECT_FALSE(TUpdateNotification::Decode(std::vector<uint8_t>(541)));
+
+    n.ProductName = std::string(300, 'x');  // cut to 259 characters and a zero
+    const auto cut = n.Encode();
+    EXPECT_EQ(cut[2 * 258], 'x');
+    EXPECT_EQ(cut[2 * 259], 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace updtest;
+
+class NoticesBetweenProgramsTest : public UpdaterFixture {};
+
+TEST_F(NoticesBetweenProgramsTest, TwoProgramsExchangeNotices)
+{
+    std::mutex mutex;
+    std::vector<TUpdateNotification> received;
+    SetInstancePoster([](std::function<void()> task) { task(); });
+    InstanceWindow own(kMainWindowClass, "JEK Configurator", [&](const InstanceMessage& m) {
+        std::lock_guard lock(mutex);
+        if (const auto n = TUpdateNotification::Decode(m.Data); n && m.Tag == CD_EXTRA_NOTIFICATION)
+            received.push_back(*n);
+        return 0;
+    });
+    ASSERT_TRUE(own.Open());
+    Child peer({JEK_UPDATER_PEER, "window", run, "JEK Peer tool", "9"});
+    ASSERT_EQ(peer.ReadLine(), "ready");
+
+    TUpdateNotification notice;
+    notice.ProductName = "JEK Configurator";
+    notice.TargetProductId = 9;
+    notice.SenderProductId = 7;
+    notice.SoftwareState = 4;
+    notice.FirmwareState = 3;
+    const auto targets = SendUpdateNotification(CD_SOFTWARE_NOTIFICATION, notice, false, true);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].Caption, "JEK Peer tool");
+    EXPECT_TRUE(targets[0].Answered);
+    EXPECT_EQ(peer.ReadLine(), "got 1 540 9 7 4 3 0");
+
+    peer.Send("send 2 7 0");
+    EXPECT_EQ(peer.ReadLine(), "sent 1");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].TargetProductId, 7);
+    EXPECT_EQ(received[0].SenderProductId, 9);
+    EXPECT_EQ(received[0].SoftwareState, 0);
+    EXPECT_EQ(received[0].FirmwareState, 3);
+    SetInstancePoster(nullptr);
+}
+
+}  // namespace
