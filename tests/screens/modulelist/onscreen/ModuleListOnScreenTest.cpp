@@ -29,10 +29,13 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "Variable.h"
+#include "vg_animation.h"
+#include "vg_animations.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
+#include "vg_scrollbox.h"
 #include "vg_spinbox.h"
 #include "vg_text_controls.h"
 
@@ -96,6 +99,25 @@ protected:
             if (auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i)); label && label->Visible())
                 for (int j = 0; j < label->ChildrenCount(); ++j)
                     if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && size_t(b->Tag) == entry) return b;
+        return nullptr;
+    }
+    // The object lies whole in the scroll box's visible area.
+    static bool InView(TvgScrollBox& scroll, TvgVisualObject& object)
+    {
+        const TvgRect view = scroll.ContentLayout()->AbsoluteRect();
+        const TvgRect r = object.AbsoluteRect();
+        return r.Top >= view.Top && r.Bottom <= view.Bottom && r.Left >= view.Left && r.Right <= view.Right;
+    }
+    // No animation runs (the wheel's and a fling's scrolling are animated).
+    static bool Resting() { return !AniThread || AniThread->Animations().empty(); }
+    static bool Scrolling(TvgScrollBox& scroll) { return scroll.VScrollAni() && scroll.VScrollAni()->Running(); }
+    template <class T>
+    static T* FirstUnder(TvgObject& object)
+    {
+        for (int i = 0; i < object.ChildrenCount(); ++i) {
+            if (auto* t = dynamic_cast<T*>(object.GetChild(i))) return t;
+            if (T* t = FirstUnder<T>(*object.GetChild(i))) return t;
+        }
         return nullptr;
     }
     static void Type(TvgSpinBox* spin, const std::string& text)
@@ -644,6 +666,56 @@ TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritte
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->Text(), "");
     Picture("modulelist-no-free-address");
+
+    // That row lies far below the view: the user reaches it with the wheel over the table...
+    auto* scroll = gui::Find<TvgScrollBox>(Scene(), "UsbAddressingScrollBox");
+    TvgScrollBar* bar = scroll->VScrollBar();
+    ASSERT_NE(bar, nullptr) << "the long table has no vertical bar";
+    ASSERT_TRUE(gui::IsShown(*bar));
+    EXPECT_FALSE(InView(*scroll, *box));
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    TWindow& window = *Scene().Window();
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(3), x, y));
+    ws.InjectMouseMove(window, x, y);
+    ws.InjectWheel(window, -60);
+    ASSERT_TRUE(gui::WaitFor([&] { return InView(*scroll, *box) && Resting(); }));
+    EXPECT_FLOAT_EQ(bar->Value(), bar->Max() - bar->ViewportSize());
+    Picture("modulelist-long-table-end");
+    // ...drags the bar's thumb back to the top...
+    TvgThumb* thumb = FirstUnder<TvgThumb>(*bar);
+    ASSERT_NE(thumb, nullptr);
+    int tx = 0, ty = 0, top = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *thumb, tx, ty));
+    ASSERT_TRUE(gui::CentreOf(Scene(), *scroll, x, top));
+    ws.InjectMouseMove(window, tx, ty);
+    ws.InjectMouseButton(window, mbLeft, true, tx, ty);
+    for (int step = ty; step > top - 400; step -= 40) ws.InjectMouseMove(window, tx, step);
+    ws.InjectMouseButton(window, mbLeft, false, tx, top - 400);
+    ASSERT_TRUE(gui::WaitFor([&] { return bar->Value() == 0 && Resting(); }));
+    EXPECT_TRUE(InView(*scroll, *SpinOf(1)));
+    // ...and with the keyboard: Tab from the last box in view goes on row by row (its LED box, its
+    // address), and what takes the focus comes into view.
+    size_t seen = 1;
+    while (InView(*scroll, *SpinOf(seen + 1))) ++seen;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(seen), x, y));
+    gui::Click(window, x, y);
+    ASSERT_TRUE(gui::WaitFor([&] { return SpinOf(seen)->IsFocused() && !Scrolling(*scroll); }));
+    // (Under load a key held long may repeat: count boxes reached, not presses.)
+    auto farEnough = [&] {
+        auto* spin = dynamic_cast<TvgSpinBox*>(Scene().Focused());
+        return spin && size_t(spin->Tag) >= seen + 3;
+    };
+    for (int tab = 0; tab < 12 && !farEnough(); ++tab) {
+        TvgVisualObject* before = Scene().Focused();
+        gui::PressKey(window, vk::Tab);
+        // (A focused box's caret keeps an animation running: wait for the scrolling alone.)
+        ASSERT_TRUE(gui::WaitFor([&] { return Scene().Focused() != before && !Scrolling(*scroll); })) << tab;
+        EXPECT_TRUE(InView(*scroll, *Scene().Focused())) << tab;
+    }
+    EXPECT_TRUE(farEnough()) << (Scene().Focused() ? Scene().Focused()->ClassInfo().Name() : "nothing") << " "
+                             << (Scene().Focused() ? Scene().Focused()->Tag : -1);
+    EXPECT_GT(bar->Value(), 0);
 }
 
 TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
