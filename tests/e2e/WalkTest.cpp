@@ -266,6 +266,17 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
         EXPECT_TRUE(modulesPage->AdvancedButton->IsPressed()) << m->DisplayName();
         EXPECT_NE(modulesPage->TabControl->ItemIndex(), 0) << m->DisplayName();
+        if (tab == 6) {
+            // The meter's network as the module holds it, never an empty box.
+            int shown = 0;
+            for (TvgStringComboBox* network : {modulesPage->MsNetwork1PhComboBox, modulesPage->MsNetwork3PhComboBox,
+                                               modulesPage->MsNetwork1Ph3PhComboBox})
+                if (network->Visible()) {
+                    ++shown;
+                    EXPECT_GE(network->ItemIndex(), 0) << m->DisplayName();
+                }
+            EXPECT_EQ(shown, 1) << m->DisplayName();
+        }
         if (editorsSeen.insert(m->ModelType()).second)
             Picture("modules-editor-" + std::to_string(m->ModelType()), "the modules page, advanced editor of " + m->DisplayName());
     }
