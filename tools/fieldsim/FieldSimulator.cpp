@@ -269,6 +269,7 @@ private:
 constexpr uint16_t kClockRegister = 0x0090;
 constexpr uint16_t kAlarmRegister = 0x2500;
 constexpr uint16_t kAlarmCount = 100;
+constexpr size_t kAlarmEntryRegisters = 5;
 constexpr uint8_t kAlreadyInSession = 0x10;
 constexpr uint8_t kGatewayTargetFailed = 0x0B;
 
@@ -802,7 +803,9 @@ struct FieldSimulator::Impl {
         const auto& log = scenario.interface.alarmLog;
         for (uint16_t k = 0; k < quantity; ++k) {
             const size_t index = static_cast<size_t>(start - kAlarmRegister + k);
-            Put16(answer, index < log.size() ? log[index] : 0);
+            // An entry the scenario leaves out is empty: year byte 0x80 in its first register.
+            const uint16_t unfilled = index % kAlarmEntryRegisters == 0 ? 0x8000 : 0;
+            Put16(answer, index < log.size() ? log[index] : unfilled);
         }
         return answer;
     }
