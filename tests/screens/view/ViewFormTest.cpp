@@ -710,6 +710,27 @@ TEST_F(ViewPage, TheHarmonicsScanCountsTheValueThatEndsIt)
     EXPECT_EQ(scan.Max, 9);
 }
 
+// The filter box shows the chosen item's text on the face's own colour: the drop-down's highlight
+// of the chosen row stays in the drop-down (the box paints that row on its face).
+TEST_F(ViewPage, TheFilterBoxFaceShowsNoHighlight)
+{
+    Add(10, "Breaker", {1010, 31});
+    Open();
+    page->vgScene->CreateEmbedded(892, 642, [](TPersistent*) {});
+    // Drawn once (the box's first paint styles its chosen row), then again once every animation
+    // has come to rest, as when a later repaint of the page covers the box.
+    page->vgScene->UpdateBuffer();
+    Queue().Advance(10000);
+    page->vgScene->UpdateBuffer();
+    gui::SaveScenePng(*page->vgScene, gui::ArtefactDir() / "view-filter-face.png");
+    const gui::TPicture picture = gui::ScenePicture(*page->vgScene);
+    const TvgRect box = page->FilterComboBox->GetAbsoluteRect();
+    const int y = int((box.Top + box.Bottom) / 2);
+    // Left of the text.
+    for (int x : {int(box.Left) + 12, int(box.Left) + 40})
+        EXPECT_EQ(picture.At(x, y), 0xFFFFFFFFu) << "at " << x << "," << y;
+}
+
 // Stands in for the live loop on its own thread: stores a value into the command variables under
 // the module's lock over and over, as reads do, and serves the pending-write slot, keeping what was
 // written. The pages must read the stored value under that lock too (ThreadSanitizer reports a read
