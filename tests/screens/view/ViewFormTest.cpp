@@ -731,6 +731,57 @@ TEST_F(ViewPage, TheFilterBoxFaceShowsNoHighlight)
         EXPECT_EQ(picture.At(x, y), 0xFFFFFFFFu) << "at " << x << "," << y;
 }
 
+// A refresh of the harmonics repaints only what moved: the picture it leaves is the picture a
+// whole repaint draws, whether bars grow, shrink, hide at 0, come back, reach the top of the scale
+// or the scale changes.
+TEST_F(ViewPage, AHarmonicsRefreshLeavesThePictureOfAWholeRepaint)
+{
+    TModuleSet* meter = Add(11, "Meter", {35});
+    Open();
+    Click(Object<TvgTabItem>("MeasureTabItem"));
+    Click(Object<TvgTabItem>("MeasureHarmonicsTabItem"));
+    ASSERT_EQ(Leaf(), "MeasureHarmonicsTabItem");
+    page->vgScene->CreateEmbedded(892, 642, [](TPersistent*) {});
+    struct Step {
+        const char* what;
+        std::function<double(int bar)> value;
+    };
+    const Step steps[] = {
+        {"first values", [](int b) { return 1 + b % 9; }},
+        {"some up, some down", [](int b) { return 1 + (b + 3) % 9; }},
+        {"some to 0, some from 0", [](int b) { return b % 3 == 0 ? 0.0 : 2 + b % 7; }},
+        {"one at the top of the scale", [](int b) { return b == 5 ? 10.0 : 1 + b % 8; }},
+        {"back from the top", [](int b) { return 1 + b % 8; }},
+        {"a larger scale", [](int b) { return b == 0 ? 30.0 : 1 + b % 8; }},
+        {"small moves", [](int b) { return b == 0 ? 30.0 : 1.5 + b % 8; }},
+    };
+    Refresh();
+    page->vgScene->UpdateBuffer();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const THarmonicsChart& chart : kHarmonicsCharts) {
+            int b = 0;
+            for (const TVariable* v : HarmonicsVariables(*meter, chart)) {
+                if (v) Put(*meter, std::string(v->Name()).c_str(), step.value(b));
+                ++b;
+            }
+        }
+        Refresh();
+        page->vgScene->DrawUpdateRects();
+        const gui::TPicture refreshed = gui::ScenePicture(*page->vgScene);
+        page->vgScene->UpdateBuffer();
+        const gui::TPicture whole = gui::ScenePicture(*page->vgScene);
+        ASSERT_EQ(refreshed.Cells.size(), whole.Cells.size());
+        int differ = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < whole.Height; ++y)
+            for (int x = 0; x < whole.Width; ++x)
+                if (refreshed.At(x, y) != whole.At(x, y) && differ++ == 0) firstX = x, firstY = y;
+        EXPECT_EQ(differ, 0) << "pixels left stale, the first at " << firstX << "," << firstY;
+    }
+    gui::SaveScenePng(*page->vgScene, gui::ArtefactDir() / "view-harmonics-refreshed.png");
+    EXPECT_EQ(Text("IChartYLabel"), "50 %");
+}
+
 // Stands in for the live loop on its own thread: stores a value into the command variables under
 // the module's lock over and over, as reads do, and serves the pending-write slot, keeping what was
 // written. The pages must read the stored value under that lock too (ThreadSanitizer reports a read
