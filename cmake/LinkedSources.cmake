@@ -7,8 +7,7 @@ option(JEK_ALL_SOURCES "Compile every source of the libraries, not only the link
 
 # jek_linked_sources(<list file> <record dir> <targets...>): every program and shared library these
 # targets build or link (through their dependencies too) records at its link which library objects it
-# took (lld only), and the static libraries among them keep only the sources the list names (a library
-# none of whose sources it names stays whole).
+# took (lld only), and the static libraries among them keep only the sources the list names.
 function(jek_linked_sources list_file record_dir)
   set(linked "")
   if(NOT JEK_ALL_SOURCES AND EXISTS ${list_file})
@@ -59,9 +58,12 @@ function(jek_linked_sources list_file record_dir)
           list(APPEND kept ${source})
         endif()
       endforeach()
-      if(kept)
-        set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+      if(NOT kept)
+        # No link takes an object of it (a library needs a source, so an empty one).
+        set(kept ${PROJECT_BINARY_DIR}/linked-nothing.cpp)
+        file(WRITE ${kept} "")
       endif()
+      set_property(TARGET ${target} PROPERTY SOURCES ${kept})
     endif()
   endwhile()
 endfunction()
