@@ -61,7 +61,9 @@ function(jek_linked_sources list_file record_dir)
       if(NOT kept)
         # No link takes an object of it (a library needs a source, so an empty one).
         set(kept ${PROJECT_BINARY_DIR}/linked-nothing.cpp)
-        file(WRITE ${kept} "")
+        if(NOT EXISTS ${kept})
+          file(WRITE ${kept} "")  # written once, so a new configure relinks nothing
+        endif()
       endif()
       set_property(TARGET ${target} PROPERTY SOURCES ${kept})
     endif()
