@@ -577,6 +577,17 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     page->UpdateTimerTimer(page);
     EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
         << "a status tick without a change repainted";
+    // One set turns: the tick repaints its icon in the list, and the hidden grid's tile follows only
+    // when the grid shows (the ticks restyle the view in sight).
+    TModuleSet* feeder = ModuleSets.FindSetByAddress(6);
+    for (const auto& m : feeder->Modules) m->CommStatus = 2;
+    page->UpdateTimerTimer(page);
+    EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationKo");
+    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationOk") << "restyled out of sight";
+    gui::Settle();
+    for (const auto& m : feeder->Modules) m->CommStatus = 1;
+    page->UpdateTimerTimer(page);
+    gui::Settle();
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, bench.SlavePath()));
 
     // The rename goes to the Interface, which keeps the group names; meanwhile a posted probe runs
@@ -636,8 +647,14 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo" && icon(page->ListBox, 1) == "IconCommunicationKo"; }, 30000))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
-    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationKo");
     Picture("list-online-silent");
+    // The grid, out of sight meanwhile, catches up as it shows (the failed rename's edit is kept).
+    Answer("YesButton");
+    Click(page->GridViewButton);
+    EXPECT_EQ(icon(page->GridBox, 0), "IconCommunicationKo");
+    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationKo");
+    Answer("YesButton");
+    Click(page->ListViewButton);
     bench.Simulator().ClearFaults();
     EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 30000))
         << "the field is back: " << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
