@@ -624,6 +624,8 @@ struct FieldSimulator::Impl {
             return Exception(0x68, 3);
         const size_t pageBytes = static_cast<size_t>(scenario.pageWords) * 2;
         bool oversize = false;
+        if (ctx.fault && ctx.fault->kind == FaultKind::Empty)
+            table.clear();
         if (ctx.fault && ctx.fault->kind == FaultKind::Oversize) {
             oversize = true;
             table.resize(std::max(table.size(), static_cast<size_t>(ctx.fault->value) & ~size_t{1}), 0);
