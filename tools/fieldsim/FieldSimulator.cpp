@@ -696,7 +696,9 @@ struct FieldSimulator::Impl {
         case 0x67:
             if (session) return SessionRequest(interfaceSessions, kConfiguration, pdu, nullptr, ctx);
             if (pdu.size() >= 2 && (pdu[1] == 0x07 || pdu[1] == 0x08)) {
-                if (!setup.holdsGroupNames)
+                // As for the modules: only a type that stores names (the model table's flag) has them.
+                const ModelTypeInfo* type = FindModelType(setup.type);
+                if (!setup.holdsGroupNames || !type || !(type->flags & kFlagGroupNames))
                     return Exception(fc, 1);
                 if (!Allowed(interfaceSessions, kConfiguration, ctx))
                     return Exception(fc, scenario.sessionException);
