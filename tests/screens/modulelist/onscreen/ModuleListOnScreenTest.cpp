@@ -617,7 +617,7 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     EXPECT_NE(ModuleSets.FindSetByAddress(3), nullptr);
 }
 
-TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritten)
+TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrollsToTheModuleWithoutOne)
 {
     // Every address a module may have (1 to 247) is taken, and one more module has none.
     fieldsim::Scenario s = FieldBench::Load("small.json");
