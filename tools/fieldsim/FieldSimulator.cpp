@@ -625,6 +625,8 @@ struct FieldSimulator::Impl {
             return Exception(0x68, 3);
         const size_t pageBytes = static_cast<size_t>(scenario.pageWords) * 2;
         bool oversize = false;
+        if (ctx.fault && ctx.fault->kind == FaultKind::Empty)
+            table.clear();
         if (ctx.fault && ctx.fault->kind == FaultKind::Oversize) {
             oversize = true;
             table.resize(std::max(table.size(), static_cast<size_t>(ctx.fault->value) & ~size_t{1}), 0);
@@ -695,7 +697,9 @@ struct FieldSimulator::Impl {
         case 0x67:
             if (session) return SessionRequest(interfaceSessions, kConfiguration, pdu, nullptr, ctx);
             if (pdu.size() >= 2 && (pdu[1] == 0x07 || pdu[1] == 0x08)) {
-                if (!setup.holdsGroupNames)
+                // As for the modules: only a type that stores names (the model table's flag) has them.
+                const ModelTypeInfo* type = FindModelType(setup.type);
+                if (!setup.holdsGroupNames || !type || !(type->flags & kFlagGroupNames))
                     return Exception(fc, 1);
                 if (!Allowed(interfaceSessions, kConfiguration, ctx))
                     return Exception(fc, scenario.sessionException);

@@ -139,10 +139,16 @@ TEST_F(FieldSimInterface, GroupNamesTravelAsUtf16WithTheirTerminator)
     const Bytes noTerminator = {0x67, 0x07, 0x03, 0x00, 0x0C, 0x00, 'Z', 0x00, 'Z'};
     EXPECT_EQ(Ask(248, noTerminator), (Bytes{0xE7, 0x03}));
 
+    // Without names, and as type 21 (whose type stores none, whatever the scenario says): exception 1.
     auto scenario = BaseScenario();
     scenario["interface"]["holds_group_names"] = false;
     Load(scenario);
     EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, 0x05}), (Bytes{0xE7, 0x01}));
+    scenario["interface"]["type"] = 21;
+    scenario["interface"]["holds_group_names"] = true;
+    Load(scenario);
+    EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, 0x05}), (Bytes{0xE7, 0x01}));
+    EXPECT_EQ(Ask(248, write), (Bytes{0xE7, 0x01}));
 }
 
 TEST_F(FieldSimInterface, ClockRunsFromTheScenarioAndIsSetByAWrite)

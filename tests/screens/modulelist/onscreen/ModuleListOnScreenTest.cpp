@@ -617,7 +617,7 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     EXPECT_NE(ModuleSets.FindSetByAddress(3), nullptr);
 }
 
-TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritten)
+TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrollsToTheModuleWithoutOne)
 {
     // Every address a module may have (1 to 247) is taken, and one more module has none.
     fieldsim::Scenario s = FieldBench::Load("small.json");
@@ -987,6 +987,54 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     EXPECT_NE(message.find("Error: 0001-"), std::string::npos) << message;
     gui::WaitFor([] { return false; }, 500);
     EXPECT_FALSE(PageShown());
+}
+
+TEST_F(ModuleListPage, AnEmptyTableIsAReadThatFoundNothingAndSaysSo)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    // The Interface hands its table out whole but empty, not even its own record: at the first read
+    // and at the third.
+    for (int occurrence : {1, 3}) {
+        fieldsim::FaultRule empty;
+        empty.kind = fieldsim::FaultKind::Empty;
+        empty.function = 0x68;
+        empty.sub = 0x29;
+        empty.occurrence = occurrence;
+        bench.AddFault(empty);
+    }
+    expectDialog = true;
+    std::vector<std::string> messages;
+    auto answer = [&] {
+        OnDialog([&](TvgMessagePopup* popup) {
+            messages.push_back(MessageOf(popup));
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+    };
+    answer();
+    const std::string nothing = "Unable to read module structure from USB.\nPlease check the connection or the power "
+                                "supply.\n\nError: 0000-0000.";
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    EXPECT_EQ(messages[0], nothing);
+    gui::WaitFor([] { return false; }, 500);
+    EXPECT_FALSE(PageShown()) << "the menu stays";
+    EXPECT_EQ(Page()->FieldStructure.Count(), 0u);
+
+    // Read whole the next time (the menu's sheet is still open); Refresh then meets the empty table
+    // again, says so and shows that nothing was found.
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n5 modules - 2 groups");
+    answer();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && Label("UsbImportResultLabel1").empty(); }, 60000));
+    EXPECT_EQ(messages[1], nothing);
+    EXPECT_EQ(Label("UsbImportResultLabel2"), "No modules found. Press \u201cRefresh\u201d to retry.");
+    EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportTablePanel")));
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    EXPECT_TRUE(PageShown());
+    Picture("modulelist-nothing-found");
 }
 
 TEST_F(ModuleListPage, AClockThatCannotBeReadFailsTheReadOfAGoodStructure)
