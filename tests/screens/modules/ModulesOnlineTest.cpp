@@ -492,7 +492,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("AdvancedButton");
     Click("PcInput3TabItem");
     Type("Pc3WeightTextBox", "2.5");
-    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    EXPECT_TRUE(Pick("Pc3UnitComboBox", 9));
     ClickSave();
 
     ASSERT_EQ(V(inputs, "Options 2").AsUInt(0x11), 0x11u);

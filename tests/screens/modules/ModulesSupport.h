@@ -21,6 +21,8 @@
 #include "SceneDriver.h"
 #include "vg_animation.h"
 #include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_popup.h"
 #include "vg_lists.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
@@ -97,6 +99,37 @@ protected:
     {
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
+    }
+    // An entry of a combo box chosen as a person does: a click opens the list, the arrow keys walk
+    // to a row below or above the list's view until it shows, a click on the row takes it.
+    testing::AssertionResult Pick(const std::string& name, int index)
+    {
+        WaitForRest();
+        auto* combo = gui::Find<TvgComboBox>(*page->vgScene, name);
+        if (!combo || index < 0 || index >= combo->ListBox()->Count())
+            return testing::AssertionFailure() << name << ": no such box or entry " << index;
+        if (!gui::ClickObject(*page->vgScene, name)) return testing::AssertionFailure() << name << " not clickable";
+        TvgPopup* drop = combo->DropDownPopup();
+        if (!gui::WaitFor([&] { return drop && drop->IsOpen() && drop->PopupScene(); }))
+            return testing::AssertionFailure() << name << ": the list did not open";
+        WaitForRest();
+        TvgCustomScene& scene = *drop->PopupScene();
+        TvgComboListBox* list = combo->ListBox();
+        TvgVisualObject* row = list->ItemByIndex(index);
+        for (int presses = 0; row && presses <= list->Count(); ++presses) {
+            const TvgRect r = row->AbsoluteRect(), view = list->AbsoluteRect();
+            if (r.Top >= view.Top && r.Bottom <= view.Bottom + 0.5f) break;
+            gui::PressKey(*scene.Window(), r.Top < view.Top ? vk::Up : vk::Down);
+            WaitForRest();
+        }
+        int x = 0, y = 0;
+        if (!row || !gui::CentreOf(scene, *row, x, y))
+            return testing::AssertionFailure() << name << ": row " << index << " not in view";
+        gui::Click(*scene.Window(), x, y);
+        gui::WaitFor([&] { return !drop->IsOpen(); });
+        if (combo->ItemIndex() != index || drop->IsOpen())
+            return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << index;
+        return testing::AssertionSuccess();
     }
     // The box emptied, then typed into as a user does and committed with Enter.
     void Type(const std::string& name, const std::string& text)
