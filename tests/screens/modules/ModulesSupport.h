@@ -17,6 +17,8 @@
 #include "ProjectTags.h"
 #include "Screens.h"
 #include "ShellFixture.h"
+#include "EventLoop.h"
+#include "Window.h"
 #include "Variable.h"
 #include "SceneDriver.h"
 #include "vg_animation.h"
@@ -100,8 +102,8 @@ protected:
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
     }
-    // An entry of a combo box chosen as a person does: a click opens the list, the arrow keys walk
-    // to a row below or above the list's view until it shows, a click on the row takes it.
+    // An entry of a combo box chosen as a person does: a click opens the list, the wheel over it
+    // brings a row below or above its view into view, a click on the row takes it.
     testing::AssertionResult Pick(const std::string& name, int index)
     {
         WaitForRest();
@@ -116,14 +118,18 @@ protected:
         TvgCustomScene& scene = *drop->PopupScene();
         TvgComboListBox* list = combo->ListBox();
         TvgVisualObject* row = list->ItemByIndex(index);
-        for (int presses = 0; row && presses <= list->Count(); ++presses) {
+        int x = 0, y = 0;
+        if (!row || !gui::CentreOf(scene, *list, x, y)) return testing::AssertionFailure() << name << ": no list";
+        TWindowSystem& ws = *TEventLoop::Instance().Windows();
+        ws.InjectMouseMove(*scene.Window(), x, y);
+        for (int notches = 0; notches <= list->Count(); ++notches) {
             const TvgRect r = row->AbsoluteRect(), view = list->AbsoluteRect();
             if (r.Top >= view.Top && r.Bottom <= view.Bottom + 0.5f) break;
-            gui::PressKey(*scene.Window(), r.Top < view.Top ? vk::Up : vk::Down);
+            ws.InjectWheel(*scene.Window(), r.Top < view.Top ? 1 : -1);
+            gui::Settle();
             WaitForRest();
         }
-        int x = 0, y = 0;
-        if (!row || !gui::CentreOf(scene, *row, x, y))
+        if (!gui::CentreOf(scene, *row, x, y))
             return testing::AssertionFailure() << name << ": row " << index << " not in view";
         gui::Click(*scene.Window(), x, y);
         gui::WaitFor([&] { return !drop->IsOpen(); });
