@@ -59,6 +59,7 @@ std::vector<Write> Writes(const std::vector<fieldsim::RequestRecord>& log)
 class ModulesOnline : public ModulesFixture {
 protected:
     int WatchdogSeconds() const override { return 300; }
+    bool ProductModels() const override { return true; }
     // Waits until the loop has read every named variable of the module.
     static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fixtures/app/TestFiles.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -35,12 +36,21 @@ protected:
     {
         ShellFixture::SetUp();
         if (HasFatalFailure()) return;
+        if (ProductModels()) {
+            const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+            testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                           {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                           {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        }
         RegisterScreens();
         Start({"-nosplash"});
         WaitForMenu();
         page = ModulesFormInstance();
         ASSERT_NE(page, nullptr);
     }
+    // The program's own model table instead of the test catalogue: the object codes of the field
+    // simulator's scenarios are the product's.
+    virtual bool ProductModels() const { return false; }
     void TearDown() override
     {
         if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
