@@ -59,6 +59,7 @@ std::vector<Write> Writes(const std::vector<fieldsim::RequestRecord>& log)
 class ModulesOnline : public ModulesFixture {
 protected:
     int WatchdogSeconds() const override { return 300; }
+    bool ProductModels() const override { return true; }
     // Waits until the loop has read every named variable of the module.
     static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
@@ -411,6 +412,32 @@ TEST_F(ModulesOnline, ValuesNeverReadAreWrittenOnlyWhenChanged)
     EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
     EXPECT_EQ(Holding(bench.Simulator(), 17, 0x5010, 1).at(0), 7);
     for (uint16_t a : {0x500E, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
+
+    // The threshold read but its "3P factor" not: counted as 1 the factor would show 400 kW for the
+    // module's 40 and store a typed value ten times off. The box is empty and off, nothing stored.
+    TModuleSet* scaledSet = setOf(17, {44, 30}, {"3P factor"});
+    TModule* scaled = scaledSet->FindByType(44);
+    V(scaled, "Measure Ev1").SetUInt(0x502A);
+    V(scaledSet->FindByType(30), "Map position 1").SetUInt(0x5000);
+    V(scaled, "Threshold Ev1").SetFloat(400);
+    V(scaled, "3P factor").SetInt(10);
+    V(scaled, "3P factor").Valid = false;
+    Open(scaledSet, true);
+    Select(scaled);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "");
+    EXPECT_FALSE(page->LsThresholdTextBox->Enabled());
+    Type("LsDelaySpinBox", "5");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
+    EXPECT_EQ(writesAt(17, 0x500E), 0) << "no threshold without its factor";
+    EXPECT_DOUBLE_EQ(V(scaled, "Threshold Ev1").AsFloat(), 400);
+    // Once the factor is read the threshold shows in kW and can be typed again.
+    V(scaled, "3P factor").Valid = true;
+    Select(scaled);
+    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "40.00");
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
@@ -492,7 +519,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("AdvancedButton");
     Click("PcInput3TabItem");
     Type("Pc3WeightTextBox", "2.5");
-    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    EXPECT_TRUE(Pick("Pc3UnitComboBox", 9));
     ClickSave();
 
     ASSERT_EQ(V(inputs, "Options 2").AsUInt(0x11), 0x11u);
