@@ -310,7 +310,12 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             if (leavesSeen.insert(leaf.leaf).second) Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
         }
     }
-    EXPECT_GE(leavesSeen.size(), 8u);
+    // Every leaf of the live view but the breaker position's: large.json holds no position module
+    // (types 24 and 25); that leaf is the live view's own tests'.
+    std::set<std::string> everyLeaf;
+    for (const Leaf& leaf : kLeaves)
+        if (std::string(leaf.leaf) != "StatePositionTabItem") everyLeaf.insert(leaf.leaf);
+    EXPECT_EQ(leavesSeen, everyLeaf);
 
     // The field goes silent for a while: the selected set's row turns to the failed icon without a
     // message, and back once the field answers again.
