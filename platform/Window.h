@@ -212,6 +212,7 @@ private:
     void Resize(int width, int height);
     void PlaceLayered();
     void PaintPending();
+    bool TreeInvalid() const;  // this window or a child still has areas to paint
     void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
                      bool opaqueBase);
     void ShowRects(const std::vector<TWinRect>& rects);
