@@ -562,9 +562,22 @@ void TWindow::Update()
     TopLevel()->ShowRects({});
 }
 
+bool TWindow::TreeInvalid() const
+{
+    if (visible_ && !invalid_.empty())
+        return true;
+    return std::any_of(children_.begin(), children_.end(), [](const TWindow* c) { return c->TreeInvalid(); });
+}
+
 // Collects what this tree painted and puts the composed rects on the screen.
 void TWindow::ShowRects(const std::vector<TWinRect>& extra)
 {
+    // A first paint may ask for another (a control taking its looks finds it has the focus and asks
+    // for its ring): the first frame on the screen is the settled one. A few passes at most, so a
+    // client that always asks for more still gets its window.
+    if (native_ && visible_ && mapPending_)
+        for (int pass = 0; pass < 3 && TreeInvalid(); ++pass)
+            PaintPending();
     std::vector<TWinRect> rects = extra;
     std::vector<TWindow*> ownWindows;  // layered children shown in windows of their own
     std::function<void(TWindow*, int, int)> collect = [&](TWindow* w, int ox, int oy) {

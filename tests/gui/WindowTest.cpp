@@ -374,6 +374,42 @@ TEST_F(Windows, ScreenshotEqualsTheComposedBuffer)
     }
 }
 
+// A window is mapped with its first frame, and that frame is the settled one: a client whose first
+// paint asks for another (a control finding its focus ring as it takes its looks) is painted again
+// before the server sees anything.
+TEST_F(Windows, AWindowAppearsOnlyWithItsSettledFirstFrame)
+{
+    class Settling : public Recorder {
+    public:
+        int Passes = 0;
+        void Paint(const TWinRect& r) override
+        {
+            Colour = ++Passes == 1 ? 0xFFC04020 : 0xFF20A040;
+            Recorder::Paint(r);
+            if (Passes == 1)
+                Window->Invalidate({0, 0, Window->ClientWidth(), Window->ClientHeight()});
+        }
+    };
+    Settling r;
+    TWindowOptions o;
+    o.Caption = "settle";
+    o.Left = 40;
+    o.Top = 40;
+    o.Width = 64;
+    o.Height = 48;
+    o.Border = TWindowBorder::None;
+    auto win = ws_->CreateWindow(o);
+    r.Window = win.get();
+    win->SetClient(&r);
+    win->Show();
+    gui::TPicture shot;
+    EXPECT_FALSE(gui::XScreenshot(win->NativeId(), shot)) << "mapped before its first frame";
+    win->Update();  // one paint turn, the loop not run: what was mapped is what the server shows
+    ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
+    EXPECT_EQ(r.Passes, 2);
+    EXPECT_EQ(shot.At(12, 4) & 0xFFFFFF, 0x20A040u);
+}
+
 // A page rebuilt in one turn asks for hundreds of small rects. Painted one by one, every rect a
 // pass of its own, such a turn outlasted the page's 3 s timer, which rebuilt the page again: the
 // loop never went idle. Requests are merged instead: one inside another adds nothing, and a long
