@@ -171,28 +171,30 @@ void TLinksForm::FilterComboBoxChange(TPersistent*)
     }
     if (i == FilterIndex) return;
     FilterIndex = i;
-    ListBox->BeginUpdate();
-    ListBox->ClearSelection();
+    std::vector<TModulesLink*> links;
+    if (FilterIndex >= 0) {
+        ModuleSets.BeginRead();
+        for (const auto& link : ModuleSets.Links)
+            if (FilterIndex == 0 || link->Trigger == m || link->Action == m) links.push_back(link.get());
+        ModuleSets.EndRead();
+    }
     // The rows there are bound to the new links rather than made anew (a row's style is a clone of
-    // the whole style tree, most of a refresh); the rest are added or go.
+    // the whole style tree, most of a refresh); the rest are added or go. As many rows as before:
+    // no layout to redo, and only what changed is painted again.
     std::vector<TvgListBoxItem*> rows;
     for (int k = 0; k < ListBox->Count(); ++k)
         if (auto* row = dynamic_cast<TvgListBoxItem*>(ListBox->GetItem(k))) rows.push_back(row);
-    size_t used = 0;
-    if (FilterIndex >= 0) {
-        ModuleSets.BeginRead();
-        for (const auto& link : ModuleSets.Links) {
-            if (FilterIndex != 0 && link->Trigger != m && link->Action != m) continue;
-            if (used < rows.size())
-                BindLinkItem(*rows[used], link.get());
-            else
-                AddLinkItem(link.get());
-            ++used;
-        }
-        ModuleSets.EndRead();
+    const bool sameCount = rows.size() == links.size() && int(rows.size()) == ListBox->Count();
+    if (!sameCount) ListBox->BeginUpdate();
+    ListBox->ClearSelection();
+    for (size_t k = 0; k < links.size(); ++k) {
+        if (k < rows.size())
+            BindLinkItem(*rows[k], links[k]);
+        else
+            AddLinkItem(links[k]);
     }
-    for (size_t k = used; k < rows.size(); ++k) delete rows[k];
-    ListBox->EndUpdate();
+    for (size_t k = links.size(); k < rows.size(); ++k) delete rows[k];
+    if (!sameCount) ListBox->EndUpdate();
 }
 
 std::string TLinksForm::ModuleIdText(const TModule* Module) { return FormatIdCode(Module->IdLow, Module->IdHigh); }

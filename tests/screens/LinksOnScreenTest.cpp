@@ -388,8 +388,16 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     const int inputsEntry = LinksForm->FilterComboBox->Items().IndexOfObject(inputs);
     ASSERT_GT(inputsEntry, 1);
     ASSERT_TRUE(Pick(scene, "FilterComboBox", inputsEntry));
-    EXPECT_EQ(LinksForm->ListBox->Count(), 1);
+    ASSERT_EQ(LinksForm->ListBox->Count(), 1);
     EXPECT_TRUE(LinksForm->LightCheckBox->Enabled() == ((inputs->TypeFlags() & 0x04) != 0));
+    // The row that showed the breaker's link shows the alarm now, nothing of the old link left.
+    TvgObject* rebound = LinksForm->ListBox->GetItem(0);
+    EXPECT_EQ(TagLink(rebound), alarmLink);
+    EXPECT_EQ(Part(rebound, "nameleft"), inputs->Set->Name + ": " + inputs->DisplayName());
+    EXPECT_FALSE(Shown(rebound, "nameright"));
+    EXPECT_FALSE(Shown(rebound, "idright"));
+    EXPECT_TRUE(Shown(rebound, "iconalarmright"));
+    EXPECT_EQ(Part(rebound, "textkoright"), "Alarm 3");
     ASSERT_TRUE(Pick(scene, "FilterComboBox", 0));
     ASSERT_EQ(LinksForm->ListBox->Count(), 3);
     TvgObject* alarmRow = LinksForm->ListBox->GetItem(2);
