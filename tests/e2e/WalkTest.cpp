@@ -360,11 +360,23 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                       middle < ViewGridForm->GridBox->Height() / 2 ? vgCalloutTop : vgCalloutBottom)
                 << set->Name << " at " << top;
         }
+        if (i == 5) {
+            // The sixth tile: its callout below it, its pointer in the middle.
+            const TvgPoint at = ViewGridForm->GridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0));
+            const TvgPoint placed = ViewGridForm->DetailsCalloutPanel->LocalToAbsolute(vgPoint(0, 0));
+            EXPECT_FLOAT_EQ(placed.X, at.X - 82.5f);
+            EXPECT_FLOAT_EQ(placed.Y, at.Y + 113);
+        }
         if (i == 0 || i == 5 || i == tiles - 1)
             Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
     }
-    ViewGridForm->CalloutCloseClick(nullptr);
-    gui::Settle();
+    {
+        // The callout's own close button, clicked.
+        auto* callout = ViewGridForm->DetailsCalloutPanel;
+        TvgObject* close = callout->FindBinding("closebutton");
+        if (!close) close = callout->FindResource("closebutton");
+        Click(*ViewGridForm->vgScene, dynamic_cast<TvgVisualObject*>(close));
+    }
     EXPECT_FALSE(ViewGridForm->DetailsCalloutPanel->Visible());
     EXPECT_TRUE(MasksAre(0));
     Click(*ViewGridForm->vgScene, ViewGridForm->ListViewButton);
