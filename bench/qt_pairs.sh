@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 rounds=${2:-5}
-pairs=("vg_lists qt_lists" "vg_memo_control qt_memo")
+pairs=("vg_lists qt_lists" "vg_memo_control qt_memo" "vg_grid qt_grid")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for pair in "${pairs[@]}"; do
