@@ -23,6 +23,7 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "PtyServer.h"
 #include "Screens.h"
 #include "ShellApp.h"
 #include "Variable.h"
@@ -62,6 +63,9 @@ fieldsim::Scenario Field()
 
 struct Bench {
     std::unique_ptr<FieldBench> field;
+    // The same field on a line paced as the real one (38400 baud): the read's figure a user meets.
+    std::unique_ptr<fieldsim::FieldSimulator> pacedField;
+    std::unique_ptr<fieldsim::PtyServer> pacedLine;
 };
 Bench& State()
 {
@@ -90,6 +94,31 @@ void BM_ReadLinksJob(benchmark::State& state)
         if (ModuleSets.ReadFieldLinks(links, Preferences.ComPort) != 0) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(links.Items.data());
     }
+}
+
+// The read and the refresh over the paced line; the port is the paced one only meanwhile.
+void BM_ReadLinksJobPaced(benchmark::State& state)
+{
+    const std::string saved = Preferences.ComPort;
+    Preferences.ComPort = State().pacedLine->SlavePath();
+    for (auto _ : state) {
+        TFieldLinks links;
+        if (ModuleSets.ReadFieldLinks(links, Preferences.ComPort) != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(links.Items.data());
+    }
+    Preferences.ComPort = saved;
+}
+
+void BM_LinksPageRefreshPaced(benchmark::State& state)
+{
+    const std::string saved = Preferences.ComPort;
+    Preferences.ComPort = State().pacedLine->SlavePath();
+    for (auto _ : state) {
+        LinksForm->RefreshButtonClick(LinksForm);
+        Settle();
+    }
+    Preferences.ComPort = saved;
+    state.counters["rows"] = LinksForm->ListBox->Count();
 }
 
 void BM_LinksPageRefresh(benchmark::State& state)
@@ -229,6 +258,11 @@ int main(int argc, char** argv)
     MainForm->Show();
     loop.RunUntil([] { return MainForm->CurrentPage == MenuForm && MenuForm->Scene->PassCount() > 0; });
     State().field = std::make_unique<FieldBench>(Field());
+    State().pacedField = std::make_unique<fieldsim::FieldSimulator>(Field());
+    fieldsim::PtyServer::Options paced;
+    paced.pace = true;
+    State().pacedLine = std::make_unique<fieldsim::PtyServer>(*State().pacedField, paced);
+    State().pacedLine->Start();
     TFieldStructure structure;
     if (ModuleSets.ReadFieldStructure(structure, Preferences.ComPort) != 0 || !ModuleSets.ImportFieldStructure(structure, true)) {
         std::fprintf(stderr, "import failed\n");
@@ -244,11 +278,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ReadLinksJob", BM_ReadLinksJob)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LinksPageRefresh", BM_LinksPageRefresh)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LinksPageRefreshParts", BM_LinksPageRefreshParts)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReadLinksJobPaced", BM_ReadLinksJobPaced)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("LinksPageRefreshPaced", BM_LinksPageRefreshPaced)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("LinkEditorFormShow192", BM_LinkEditorFormShow192)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OnlineSaveThroughThePage", BM_OnlineSaveThroughThePage)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OnlineSaveWritesAlone", BM_OnlineSaveWritesAlone)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+    State().pacedLine.reset();
+    State().pacedField.reset();
     State().field.reset();
     DestroyShellForms();
     return 0;

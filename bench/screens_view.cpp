@@ -3,7 +3,7 @@
 // live loop would change it within a second, so a refresh sets every cell it covers.
 //  - BM_RefreshLeaf/<n>: one refresh (UpdateTimerTimer) with leaf n on screen, then the repaint it
 //    asked for, for a set of six modules (breaker with protection, breaker command, contactor,
-//    inputs, pulse counter, meter).
+//    inputs, pulse counter, meter); the counter "rects" is the number of areas it asked for.
 //  - BM_HarmonicsRefreshWithoutPaint: the same refresh with the scene's updates off (what the page
 //    computes and sets, without the drawing).
 //  - BM_FullRepaint: the whole page drawn once with the Harmonics leaf on screen; the harmonics
@@ -149,13 +149,17 @@ void BM_RefreshLeaf(benchmark::State& state)
     auto* scene = p.form->vgScene;
     scene->UpdateBuffer();
     int step = 0;
+    size_t rects = 0;
     for (auto _ : state) {
         state.PauseTiming();
         MoveValues(*set, ++step);
         state.ResumeTiming();
         p.form->UpdateTimerTimer(nullptr);
+        rects += size_t(scene->GetUpdateRectsCount());
         scene->DrawUpdateRects();
     }
+    // The areas a refresh asks for (the scene draws more than 20 as their union).
+    state.counters["rects"] = benchmark::Counter(double(rects), benchmark::Counter::kAvgIterations);
     state.SetLabel(c.leaf);
 }
 BENCHMARK(BM_RefreshLeaf)->DenseRange(0, std::size(kLeaves) - 1)->Unit(benchmark::kMillisecond);

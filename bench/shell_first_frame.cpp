@@ -49,7 +49,8 @@ void Save(XImage* img, const std::string& path)
         std::fwrite(type, 1, 4, f);
         std::fwrite(data.data(), 1, data.size(), f);
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-        crc = crc32(crc, data.data(), uInt(data.size()));
+        // zlib answers a null buffer with its start value: an empty chunk (IEND) adds nothing.
+        if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));
         const unsigned char c[4] = {(unsigned char)(crc >> 24), (unsigned char)(crc >> 16), (unsigned char)(crc >> 8),
                                     (unsigned char)crc};
         std::fwrite(c, 1, 4, f);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     const double page = reporter.times["BM_GridScrollPage"], again = reporter.times["BM_GridRepaintPage"];
     if (page > 0 && again > 0)
         std::printf("one page scrolled and painted: %.1f us; / the same page painted again: %.2f\n", page, page / again);
-    {
+    if (!std::getenv("JEK_BENCH_NO_MEMORY")) {  // the Qt pairs time only
         const long before = ResidentKiB();
         GridSetup s;
         const long made = ResidentKiB();

@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,8 +146,9 @@ int main(int argc, char** argv) {
         for (const char* name : {"BM_ListFill", "BM_ListFirstPaint", "BM_ListScrollPage"})
             std::printf("%s / repaint of the standing list: %.1f\n", name, reporter.times[name] / base);
     }
-    std::printf("memory per item: %.0f bytes unstyled, %.0f bytes once shown and styled\n", BytesPerItem(),
-                BytesPerStyledItem());
+    if (!std::getenv("JEK_BENCH_NO_MEMORY"))  // the Qt pairs time only
+        std::printf("memory per item: %.0f bytes unstyled, %.0f bytes once shown and styled\n", BytesPerItem(),
+                    BytesPerStyledItem());
     benchmark::Shutdown();
     vgStopBackend();
     return 0;

@@ -114,8 +114,11 @@ bool ParseConfigurationTable(const uint8_t* data, uint32_t length, TFieldStructu
         entry.RowIndex = static_cast<int32_t>(entries.size());
         entries.push_back(std::move(entry));
     }
-    if (entries.empty())
-        return fail("the table is empty: not even the Interface's record");
+    // An empty table is a read that found nothing, not a broken one: the caller says so (0000-0000).
+    if (entries.empty()) {
+        structure.Reset();
+        return true;
+    }
 
     // The Interface stays first; the modules go by the low half of their id codes.
     std::stable_sort(entries.begin() + 1, entries.end(), [](const TFieldModule& a, const TFieldModule& b) {

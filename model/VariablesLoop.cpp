@@ -66,6 +66,15 @@ void ServePendingWrite(TModuleSets& project, TCommThread& thread)
     PauseAfterAnswer(thread.Client(), kLoopPauseMs);
 }
 
+// A millisecond on the clock, also kept in real time: a fake clock's sleep returns at once, and a
+// writer spinning on it would pass the bound long before a real answer (or its time-out) could come.
+void Pause(Clock& clock)
+{
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    clock.SleepMs(1);
+    std::this_thread::sleep_until(due);
+}
+
 // The writer's side: hands the value to the loop through the slot and waits until it is written,
 // the loop has ended, or the bound has passed.
 bool WriteThroughSlot(TVariable& variable, const TVariableValue& value)
@@ -91,11 +100,11 @@ bool WriteThroughSlot(TVariable& variable, const TVariableValue& value)
             variable.SetWriteResult(kMbLoopTimeout);
             return false;
         }
-        clock.SleepMs(1);
+        Pause(clock);
     }
     while (project->PendingWrite.load() == &variable) {
         if (!givenUp()) {
-            clock.SleepMs(1);
+            Pause(clock);
             continue;
         }
         std::lock_guard lock(SlotMutex());

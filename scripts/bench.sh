@@ -3,12 +3,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# The Qt 5 Widgets baselines (bench/qt_*.cpp) are built where Qt is present; only the benchmarks
+# install it, the program and the tests never use it.
+if ! dpkg-query -W -f='${db:Status-Status}' qtbase5-dev 2>/dev/null | grep -q '^installed$'; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qtbase5-dev >/dev/null ||
+    echo "qtbase5-dev could not be installed: no Qt pairs"
+fi
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF -DJEK_BENCH=ON >/dev/null
 cmake --build build/bench --parallel "$(nproc)"
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] || continue
+  case "$b" in */bench_qt_*) continue ;; esac  # run in pairs below
   echo "== $(basename "$b")"
   "$b" "$@"
 done
 echo "== shell start-up"
 bash bench/shell_startup.sh build/bench
+echo "== the library against Qt 5 Widgets"
+bash bench/qt_pairs.sh build/bench

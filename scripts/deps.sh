@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libcurl4-openssl-dev libarchive-dev
   liblitehtml-dev
   # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld
   socat python3 python3-pymodbus dpkg-dev openssl python3-serial-asyncio mbpoll zip unzip xvfb xauth locales
   xdotool x11-apps libxext-dev
   xclip

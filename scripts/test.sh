@@ -8,21 +8,34 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
+# build_linked TREE TARGET LIST: builds a tree that compiles of the libraries only the sources LIST names
+# (cmake/LinkedSources.cmake). When a link misses a symbol the list is stale: the libraries are then
+# compiled whole (what was compiled stays) and the run says how to renew the list.
+build_linked() {
+  if ! cmake --build "$1" --parallel "$jobs" --target "$2" 2>&1 | tee "$1/build.log"; then
+    grep -q 'undefined symbol' "$1/build.log" || return 1
+    echo "$3 misses a source that a link now takes: compiling the libraries whole"
+    echo "(renew the list: scripts/linked-sources.sh $1 $3)"
+    cmake "$1" -DJEK_ALL_SOURCES=ON >/dev/null
+    cmake --build "$1" --parallel "$jobs" --target "$2"
+  fi
+}
+
 # One stage, run by the main script below in a process of its own.
 run_stage() {
   case $1 in
     fuzz-build)
       CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-        -DJEK_FUZZ=ON -DJEK_TESTS=OFF >/dev/null
-      cmake --build build/fuzz --parallel "$jobs" --target fuzz_all ;;
+        -DJEK_FUZZ=ON -DJEK_TESTS=OFF -DJEK_ALL_SOURCES=OFF >/dev/null
+      build_linked build/fuzz fuzz_all fuzz/linked-sources.txt ;;
     fuzz-runs)
       bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
       # Only the test programs (and of them the sources) that hold a test the filter names.
       cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread $debug_info \
-        -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" >/dev/null
-      cmake --build build/tsan --parallel "$jobs" --target jek_filtered_tests ;;
+        -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" -DJEK_ALL_SOURCES=OFF >/dev/null
+      build_linked build/tsan jek_filtered_tests tests/tsan-linked-sources.txt ;;
     tsan-tests)
       # G_SLICE: the image codec's library then allocates plainly, so the detector sees its hand-overs.
       cd build/tsan

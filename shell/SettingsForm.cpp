@@ -210,6 +210,7 @@ void TSettingsForm::FormShow(TPersistent*)
     for (const auto& item : items) ComPortComboBox->Items().Add(item);
     ComPortComboBox->SetItemIndex(PortItemIndex(items, Preferences.ComPort));
     SwInfoSaveButton->SetEnabled(false);
+    UpdateTimer->SetEnabled(TabControl->ActiveTabItem() == SwInfoTabItem);
 }
 
 void TSettingsForm::FormHide(TPersistent*) { UpdateTimer->SetEnabled(false); }
@@ -232,7 +233,8 @@ void TSettingsForm::TabControlChange(TPersistent*)
     TvgTabItem* active = TabControl->ActiveTabItem();
     HeaderTitleLabel->SetText(active ? active->Text() : std::string());
     const bool info = active == SwInfoTabItem;
-    UpdateTimer->SetEnabled(info);
+    // A page never shown (the tab is chosen while the form loads) polls nothing.
+    UpdateTimer->SetEnabled(info && Visible());
     if (info && ForceCheck) UpdateTimerTimer(nullptr);
 }
 

@@ -129,12 +129,12 @@ int BusyWaitsBegun() { return g_begun; }
 void RunBusy(TvgForm* Page, const std::function<void()>& Job)
 {
     TEventLoop& loop = TEventLoop::Instance();
-    Busy busy;
-    HeldTimers timers(Page);
     // The flag and the state outlive this call: the worker's post may run after it (a quitting loop
-    // runs it later), and the worker still marks the end after its post.
+    // runs it later), and the worker still signals the end after its post.
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto state = std::make_shared<JobState>();
+    // The job starts first: its worker wakes while the windows are made busy and the timers held
+    // (nothing reaches the job from them; input waits for the loop below anyway).
     TheWorkers().Run([&Job, &loop, done, state] {
         std::exception_ptr error;
         try {
@@ -142,14 +142,19 @@ void RunBusy(TvgForm* Page, const std::function<void()>& Job)
         } catch (...) {
             error = std::current_exception();
         }
-        // The post wakes a sleeping loop at once; it goes before the end is marked, so nothing of
-        // the loop is touched once the caller may have returned.
-        loop.Post([done] { done->store(true); });
-        std::lock_guard lock(state->mutex);
-        state->error = std::move(error);
-        state->finished = true;
+        // The end is marked and the loop woken under one lock: the caller cannot return before
+        // the post was made (nothing of the loop is touched after), and once woken it never has
+        // to wait for this thread to come back and mark the end (a second wake on a busy machine).
+        {
+            std::lock_guard lock(state->mutex);
+            state->error = std::move(error);
+            state->finished = true;
+            loop.Post([done] { done->store(true); });
+        }
         state->ended.notify_all();
     });
+    Busy busy;
+    HeldTimers timers(Page);
     // The exception is taken out under the lock: the worker drops its share of the state later, and
     // must not be the one that frees what the caller rethrows.
     std::exception_ptr error;

@@ -43,7 +43,8 @@ struct TPageCalls {
     // the link editor.
     std::function<void(TModulesLink* link, bool online)> EditLink;
     // The link editor's DeleteLink: resets, unlink when online, the link removed from the project
-    // and freed whatever the result; 0 or the unlink job's field result. Filled by the link editor.
-    std::function<uint32_t(TModulesLink* link, bool online)> DeleteLink;
+    // and freed whatever the result; the error to show, empty when all went well. Filled by the
+    // link editor.
+    std::function<std::string(TModulesLink* link, bool online)> DeleteLink;
 };
 extern TPageCalls PageCalls;

@@ -620,14 +620,49 @@ void TModuleSetsForm::SetLedClick(TPersistent* Sender)
 
 // ---- views, status, leaving ---------------------------------------------------------------------
 
+// A view shown again brings its icons up to date: the ticks refresh only the view in sight.
 void TModuleSetsForm::ShowListView()
 {
-    if (TabControl->ItemIndex() != 0) Quietly([this] { TabControl->SetItemIndex(0); });
+    if (TabControl->ItemIndex() == 0) return;
+    Quietly([this] {
+        TabControl->SetItemIndex(0);
+        RefreshStatus(ListBox);
+    });
 }
 
 void TModuleSetsForm::ShowGridView()
 {
-    if (TabControl->ItemIndex() != 1) Quietly([this] { TabControl->SetItemIndex(1); });
+    if (TabControl->ItemIndex() == 1) return;
+    Quietly([this] {
+        TabControl->SetItemIndex(1);
+        RefreshStatus(GridBox);
+    });
+}
+
+void TModuleSetsForm::RefreshStatus(TvgListBox* Box)
+{
+    // Each restyled icon asks for several rects, and past 20 the window paints their union (the
+    // whole list when every set turns); icons scrolled out of the box ask too. So the icons change
+    // with the scene's updates off, and only those that turned inside the box are painted.
+    const bool wasDisabled = vgScene->DisableUpdate();
+    std::vector<TvgVisualObject*> turned;
+    vgScene->SetDisableUpdate(true);
+    for (int i = 0; i < Box->Count(); ++i) {
+        TvgListBoxItem* item = ItemOf(Box, i);
+        auto* icon = item ? dynamic_cast<TvgControl*>(item->FindBinding("commstatus")) : nullptr;
+        const bool shown = icon && icon->Visible();
+        const std::string look = icon ? icon->Resource() : std::string();
+        UpdateItemStatus(item);
+        if (icon && (icon->Visible() != shown || icon->Resource() != look)) turned.push_back(icon);
+    }
+    vgScene->SetDisableUpdate(wasDisabled);
+    if (wasDisabled || turned.empty()) return;
+    const TvgRect box = Box->AbsoluteRect();
+    for (TvgVisualObject* icon : turned) {
+        const TvgRect r = icon->AbsoluteRect();
+        if (r.Right > box.Left && r.Left < box.Right && r.Bottom > box.Top && r.Top < box.Bottom)
+            vgScene->AddUpdateRect(r);
+    }
 }
 
 void TModuleSetsForm::ViewButtonsClick(TPersistent* Sender)
@@ -664,8 +699,14 @@ void TModuleSetsForm::UpdateTimerTimer(TPersistent*)
         UpdateTimer->SetEnabled(false);
         return;
     }
-    for (TvgListBox* box : {ListBox, GridBox})
-        for (int i = 0; i < box->Count(); ++i) UpdateItemStatus(ItemOf(box, i));
+    if (UpdateTimer->Interval() < 2) {
+        // The first refresh after showing: both views (it also plays the selected items' marks).
+        for (TvgListBox* box : {ListBox, GridBox})
+            for (int i = 0; i < box->Count(); ++i) UpdateItemStatus(ItemOf(box, i));
+    } else {
+        // The view in sight; the other one catches up when it is shown.
+        RefreshStatus(TabControl->ItemIndex() == 1 ? GridBox : ListBox);
+    }
     // The read-once loop has read everything and would send nothing more: each tick has it ask every
     // module once again, so a field gone silent (or back) shows in the icons without a request.
     if (Online()) ModuleSets.RecheckModules();

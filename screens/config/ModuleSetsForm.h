@@ -115,6 +115,9 @@ private:
     void ShowListView();
     void Quietly(const std::function<void()>& Change);
     void ShowGridView();
+    // The communication icons of one view's items; only those that turned and are in sight are
+    // painted again.
+    void RefreshStatus(TvgListBox* Box);
     int ListIndexOfSet(const TModuleSet* Set) const;
     static void ShowPart(TvgObject& Item, const char* Name, bool Visible);
     // The function icons under the set's rules; how many are shown.

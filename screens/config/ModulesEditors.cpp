@@ -404,6 +404,12 @@ double TModulesForm::FactorOf(TModule* M) const
     return g == 0 ? 1 : g;
 }
 
+bool TModulesForm::FactorKnown(TModule* M) const
+{
+    const TVariable* f = Var(M, "3P factor");
+    return !f || Usable(f);
+}
+
 double TModulesForm::ReadThreshold(TModule* M) const
 {
     double t = -1;
@@ -435,9 +441,13 @@ void TModulesForm::ShowLoadShedding(TModule* M)
     LoadSheddingDataLayout->SetVisible(on);
     const int precision = PrecisionOfP(M);
     LsMeasureComboBox->SetItemIndex(0);
+    TVariable* t = Var(M, "Threshold Ev1");
+    // Unread, the factor would count as 1 and a threshold be shown and stored that many times off:
+    // the box is then empty and off, and the threshold is not stored.
+    const bool scaled = FactorKnown(M);
+    LsThresholdTextBox->SetEnabled(scaled);
     if (on) {
         const double factor = FactorOf(M);
-        TVariable* t = Var(M, "Threshold Ev1");
         TVariable* h = Var(M, "Hysteresis Ev1");
         TVariable* d = Var(M, "Delay Ev1");
         if (Usable(t)) LsThresholdTextBox->SetText(FormatFixed(FloatOf(t) / factor, precision, Sep()));
@@ -446,7 +456,7 @@ void TModulesForm::ShowLoadShedding(TModule* M)
         // The boxes of values not read yet show what they held before: stored only if changed.
         // The editor's fill has taken its controls' states already, so these take theirs now.
         const std::pair<TVariable*, const TvgObject*> boxes[] = {
-            {t, LsThresholdTextBox}, {h, LsHysteresisSpinBox}, {d, LsDelaySpinBox}};
+            {scaled ? t : nullptr, LsThresholdTextBox}, {h, LsHysteresisSpinBox}, {d, LsDelaySpinBox}};
         for (const auto& [v, box] : boxes)
             if (v && !Usable(v)) {
                 NoteUnread(v, {box});
@@ -456,6 +466,11 @@ void TModulesForm::ShowLoadShedding(TModule* M)
         LsThresholdTextBox->SetText(FormatFixed(25, precision, Sep()));
         LsHysteresisSpinBox->SetValue(5);
         LsDelaySpinBox->SetValue(1);
+    }
+    if (!scaled && t) {
+        LsThresholdTextBox->SetText("");
+        NoteUnread(t, {LsThresholdTextBox});
+        FUnread.back().State = ControlState(FUnread.back().Controls);
     }
 }
 
@@ -482,9 +497,10 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
         // The fill divided by the factor; the module holds the raw value.
         TVariable* threshold = Var(M, "Threshold Ev1");
-        const bool thresholdUnchanged = UnreadAndUnchanged(threshold);
-        const double raw = ReadThreshold(M);
-        if (!thresholdUnchanged) StoreFloat(threshold, raw);
+        if (!UnreadAndUnchanged(threshold))
+            StoreFloat(threshold, ReadThreshold(M));
+        else if (FactorKnown(M))
+            ReadThreshold(M);
         if (TVariable* d = Var(M, "Delay Ev1"); !UnreadAndUnchanged(d)) StoreFloat(d, LsDelaySpinBox->Value());
         if (TVariable* h = Var(M, "Hysteresis Ev1"); !UnreadAndUnchanged(h)) StoreFloat(h, LsHysteresisSpinBox->Value());
         StoreUInt(Var(M, "Options Ev1"), 2);

@@ -278,6 +278,8 @@ private:
     double ReadThreshold(TModule* M) const;
     int PrecisionOfP(TModule* M) const;
     double FactorOf(TModule* M) const;
+    // False while the module's "3P factor" is not read: a threshold cannot be shown or stored then.
+    bool FactorKnown(TModule* M) const;
 
     // An editor's fill and save, by the advanced tab of the module's type; none without one.
     struct TEditorSteps {

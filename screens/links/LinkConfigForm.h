@@ -179,6 +179,10 @@ public:
     // Resets the link's settings in both modules, unlinks them in the field when online, removes the
     // link from the project. 0, or the unlink job's field result. Leaves the live loop as it found it.
     uint32_t DeleteLink(TModulesLink* ALink, bool AOnline);
+    // What to tell the user after DeleteLink: its failed unlink, else its first reset that did not
+    // reach the module; empty when all went well.
+    std::string DeleteLinkError(uint32_t Result) const;
+    std::string FailedReset;  // the variable of the last DeleteLink's first failed reset
 
     // The modules and codes the page holds now (none / 0 without a selection).
     TModule* SelectedTriggerModule() const;
@@ -212,8 +216,8 @@ private:
     void PutMapping(TModule* M, const std::string& Name, uint32_t Value);
     // Online: a variable never read is read before its bits are merged; false when it could not be.
     bool ReadBeforeMasking(TVariable* V);
-    // 0, or the first failed reset's step << 16 | its write code (online).
-    uint32_t ResetSide(TModulesLink* ALink, bool Trigger, bool AOnline);
+    // The name of the first variable whose reset did not reach the module (online), else empty.
+    std::string ResetSide(TModulesLink* ALink, bool Trigger, bool AOnline);
     void LoopStart(bool ClearFlags);
     void LoopStop();
 

@@ -10,7 +10,7 @@ void RegisterLinkConfigScreen()
         LinkConfigForm->SetLink(link, online);
         ShowScreen(TScreenSlot::LinkConfig);
     };
-    PageCalls.DeleteLink = [](TModulesLink* link, bool online) -> uint32_t {
-        return LinkConfigForm ? LinkConfigForm->DeleteLink(link, online) : 0;
+    PageCalls.DeleteLink = [](TModulesLink* link, bool online) -> std::string {
+        return LinkConfigForm ? LinkConfigForm->DeleteLinkError(LinkConfigForm->DeleteLink(link, online)) : std::string();
     };
 }

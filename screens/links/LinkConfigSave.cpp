@@ -53,8 +53,6 @@ constexpr const char* kHalves[2] = {"Open", "Close"};
 
 // How long a masked write waits for the loop to read its variable first.
 constexpr int64_t kReadBeforeMaskMs = 10000;
-// The step of a reset that did not reach the module, in the high half of DeleteLink's result.
-constexpr uint32_t kResetFailedStep = 0x10;
 
 // Marks the register block that holds V as not read, so that a read-once loop reads it again.
 // Only while no loop runs: the loop reads these flags without the lock.
@@ -361,16 +359,16 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
 
 // ---- Delete
 
-uint32_t TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnline)
+std::string TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnline)
 {
     TModule* m = TriggerSide ? L->Trigger : L->Action;
     const int32_t code = TriggerSide ? L->TriggerEntity : L->ActionEntity;
-    if (!m || code == 0) return 0;
+    if (!m || code == 0) return {};
     // Online through the loop; offline in the project, so that an export does not bring the
     // automation back. A write that does not reach the module is reported, not taken as done.
-    uint32_t failed = 0;
+    std::string failed;
     auto failedOn = [&](const TVariable* v) {
-        if (failed == 0) failed = kResetFailedStep << 16 | (uint32_t(v->Snapshot().WriteResult) & 0xFFFF);
+        if (failed.empty()) failed = std::string(v->Name());
     };
     auto clearBits = [&](const std::string& name, uint32_t mask) {
         TVariable* v = m->FindVariable(name);
@@ -410,6 +408,7 @@ uint32_t TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnl
 
 uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
 {
+    FailedReset.clear();
     if (!L) return 0;
     if (!AOnline) {
         ResetSide(L, true, false);
@@ -420,8 +419,9 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
     const std::string port = Preferences.ComPort;
     const bool wasRunning = ModuleSets.LoopRunning();
     if (!wasRunning) BusyWait(this, [port] { ModuleSets.VariablesLoop(true, true, false, port); });
-    const uint32_t triggerReset = ResetSide(L, true, true);
-    const uint32_t actionReset = ResetSide(L, false, true);
+    FailedReset = ResetSide(L, true, true);
+    const std::string actionReset = ResetSide(L, false, true);
+    if (FailedReset.empty()) FailedReset = actionReset;
     uint32_t result = 0;
     if (L->HasAction) {
         TModule* trigger = L->Trigger;
@@ -435,9 +435,15 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
     }
     if (!wasRunning) StopLiveLoop();
     ModuleSets.RemoveLink(L);
-    // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
-    if (result == 0) result = triggerReset != 0 ? triggerReset : actionReset;
     return result;
+}
+
+std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
+{
+    if (Result != 0) return FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", Result);
+    // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
+    if (!FailedReset.empty()) return FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {FailedReset});
+    return {};
 }
 
 void TLinkConfigForm::DeleteButtonClick(TPersistent*)
@@ -447,9 +453,9 @@ void TLinkConfigForm::DeleteButtonClick(TPersistent*)
         return;
     TModulesLink* link = Link;
     Link = nullptr;  // freed by DeleteLink whatever its result
-    const uint32_t result = DeleteLink(link, Online());
-    if (result != 0)
-        ShowError(MainForm, FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", result));
+    const std::string error = DeleteLinkError(DeleteLink(link, Online()));
+    if (!error.empty())
+        ShowError(MainForm, error);
     else
         BusyWait(this, [] { DefaultClock().SleepMs(1000); });
     // Also after a failure: the link is gone and the links page reads the field again.

@@ -17,11 +17,14 @@
 #include "vg_combos.h"
 #include "vg_lists.h"
 #include "vg_text_controls.h"
+#include "vg_text_image.h"
 
 TLinksForm* LinksForm = nullptr;
 
 namespace {
 constexpr const char* kSection = "Links";
+constexpr uint32_t kBrokenTextColor = 0xFFD23C3C;  // the style's broken-link red
+constexpr uint32_t kTextColor = 0xFF1C2733;
 
 std::string Text(const char* Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
 
@@ -117,12 +120,8 @@ void TLinksForm::RefreshButtonClick(TPersistent*)
 
 void TLinksForm::FillFilter()
 {
-    std::vector<int>& headers = FHeaders;
-    headers.clear();
-    auto& items = FilterComboBox->Items();
-    items.BeginUpdate();
-    items.Clear();
-    items.AddObject(Text("AllModules", "(all modules)"), nullptr);
+    std::vector<std::pair<std::string, TModule*>> entries{{Text("AllModules", "(all modules)"), nullptr}};
+    std::vector<int> headers;
     ModuleSets.BeginRead();
     for (const auto& set : ModuleSets.Sets) {
         set->BeginRead();
@@ -131,16 +130,27 @@ void TLinksForm::FillFilter()
             if (!m->CanTrigger(nullptr, false) && !m->CanBeActionOf(nullptr, false)) continue;
             if (!headed) {
                 headed = true;
-                headers.push_back(items.Count());
-                items.AddObject("\u25BC " + set->Name, nullptr);
+                headers.push_back(int(entries.size()));
+                entries.emplace_back("\u25BC " + set->Name, nullptr);
             }
-            items.AddObject(m->DisplayName(), m.get());
+            entries.emplace_back(m->DisplayName(), m.get());
         }
         set->EndRead();
     }
     ModuleSets.EndRead();
-    // The end of the update rebuilds the drop-down list once (not again here: a rebuild clones
-    // every entry's style); the listing follows when the caller sets the index.
+    // The same entries as before are left as they are: a rebuild of the drop-down list clones every
+    // entry's style, which would cost a refresh more than the rest of it.
+    auto& items = FilterComboBox->Items();
+    bool same = items.Count() == int(entries.size());
+    for (int i = 0; same && i < items.Count(); ++i)
+        same = items.Get(i) == entries[size_t(i)].first && items.GetObject(i) == entries[size_t(i)].second;
+    if (same) return;
+    FHeaders = std::move(headers);
+    items.BeginUpdate();
+    items.Clear();
+    for (const auto& [text, module] : entries) items.AddObject(text, module);
+    // The end of the update rebuilds the drop-down list once (not again here); the listing follows
+    // when the caller sets the index.
     auto saved = std::move(FilterComboBox->OnChange);
     FilterComboBox->OnChange = nullptr;
     items.EndUpdate();
@@ -161,15 +171,30 @@ void TLinksForm::FilterComboBoxChange(TPersistent*)
     }
     if (i == FilterIndex) return;
     FilterIndex = i;
-    ListBox->BeginUpdate();
-    ListBox->Clear();
+    std::vector<TModulesLink*> links;
     if (FilterIndex >= 0) {
         ModuleSets.BeginRead();
         for (const auto& link : ModuleSets.Links)
-            if (FilterIndex == 0 || link->Trigger == m || link->Action == m) AddLinkItem(link.get());
+            if (FilterIndex == 0 || link->Trigger == m || link->Action == m) links.push_back(link.get());
         ModuleSets.EndRead();
     }
-    ListBox->EndUpdate();
+    // The rows there are bound to the new links rather than made anew (a row's style is a clone of
+    // the whole style tree, most of a refresh); the rest are added or go. As many rows as before:
+    // no layout to redo, and only what changed is painted again.
+    std::vector<TvgListBoxItem*> rows;
+    for (int k = 0; k < ListBox->Count(); ++k)
+        if (auto* row = dynamic_cast<TvgListBoxItem*>(ListBox->GetItem(k))) rows.push_back(row);
+    const bool sameCount = rows.size() == links.size() && int(rows.size()) == ListBox->Count();
+    if (!sameCount) ListBox->BeginUpdate();
+    ListBox->ClearSelection();
+    for (size_t k = 0; k < links.size(); ++k) {
+        if (k < rows.size())
+            BindLinkItem(*rows[k], links[k]);
+        else
+            AddLinkItem(links[k]);
+    }
+    for (size_t k = links.size(); k < rows.size(); ++k) delete rows[k];
+    if (!sameCount) ListBox->EndUpdate();
 }
 
 std::string TLinksForm::ModuleIdText(const TModule* Module) { return FormatIdCode(Module->IdLow, Module->IdHigh); }
@@ -182,6 +207,14 @@ TvgListBoxItem* TLinksForm::AddLinkItem(TModulesLink* Link)
     item->SetResource("ListItemLinkStyle");
     item->SetHeight(ListBox->ItemHeight());
     item->ApplyResource();
+    BindLinkItem(*item, Link);
+    return item;
+}
+
+void TLinksForm::BindLinkItem(TvgListBoxItem& Item, TModulesLink* Link)
+{
+    TvgListBoxItem* item = &Item;
+    SetTagLink(*item, Link);
     for (const bool left : {true, false}) {
         const std::string side = left ? "left" : "right";
         const TModule* m = left ? Link->Trigger : Link->Action;
@@ -197,6 +230,9 @@ TvgListBoxItem* TLinksForm::AddLinkItem(TModulesLink* Link)
         ShowPart(*item, "hseparator" + side, m != nullptr);
         ShowPart(*item, "iconko" + side, !m && !Link->Alarm);
         ShowPart(*item, "textko" + side, !m);
+        // A broken module in red on either side; an alarm in the text colour.
+        if (auto* text = dynamic_cast<TvgText*>(item->FindBinding("textko" + side)))
+            text->Fill().SetSolidColor(Link->Alarm ? kTextColor : kBrokenTextColor);
     }
     ShowPart(*item, "iconalarmright", Link->Alarm && !Link->HasAction);
     if (auto* edit = dynamic_cast<TvgVisualObject*>(item->FindBinding("editbutton"))) {
@@ -209,7 +245,6 @@ TvgListBoxItem* TLinksForm::AddLinkItem(TModulesLink* Link)
         del->Tag = reinterpret_cast<intptr_t>(Link);
         del->OnClick = [this](TPersistent* s) { DeleteLinkClick(s); };
     }
-    return item;
 }
 
 void TLinksForm::EditLinkClick(TPersistent* Sender)
@@ -233,10 +268,9 @@ void TLinksForm::DeleteLinkClick(TPersistent* Sender)
     if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete the modules link?")) != mrYes)
         return;
     TvgListBoxItem* row = ParentOfClass<TvgListBoxItem>(o);
-    const uint32_t r = PageCalls.DeleteLink(link, Online());
-    if (r != 0) {
-        ShowError(MainForm, UiFormat("Link config", "DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X"),
-                  {unsigned(r >> 16), unsigned(r & 0xFFFF)});
+    const std::string error = PageCalls.DeleteLink(link, Online());
+    if (!error.empty()) {
+        ShowError(MainForm, error);
         // The link is gone from the project; its row goes, the field is not read again.
         if (row) {
             TWeakRef<TvgListBoxItem> weak(row);

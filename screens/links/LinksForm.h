@@ -43,6 +43,8 @@ public:
     // Reads the field's links; false (and the error shown) when the read failed.
     bool ReadLinks();
     TvgListBoxItem* AddLinkItem(TModulesLink* Link);
+    // A row's parts, texts and handlers made to show the link.
+    void BindLinkItem(TvgListBoxItem& Item, TModulesLink* Link);
     static std::string ModuleIdText(const TModule* Module);
 
 protected:

@@ -229,6 +229,7 @@ void TViewForm::FilterComboBoxChange(TPersistent*)
     const int index = FilterComboBox->ItemIndex();
     if (index < 0) return;
     ++FFilterChanges;
+    HarmonicsSet = nullptr;
     const uint32_t bits = FilterBits(index);
     {
         std::shared_lock lock(ModuleSets.Lock);
@@ -328,6 +329,8 @@ void TViewForm::FormHide(TPersistent*)
     UpdateTimer->SetEnabled(false);
     HarmonicsBarMouseLeave(nullptr);
     ModuleSets.SetPollFocus(nullptr, 0);
+    // The project may change while the page is away.
+    HarmonicsSet = nullptr;
 }
 
 void TViewForm::GridViewButtonClick(TPersistent*) { ShowScreen(TScreenSlot::ViewGrid); }
@@ -569,6 +572,8 @@ void TViewForm::BuildHarmonicsCharts()
         auto* labels = Find<TvgVisualObject>(letter + "ChartXLabelsLayout");
         auto* yLabel = Label(letter + "ChartYLabel");
         if (!panel || !labels || !yLabel) continue;
+        HarmonicsYLabels[c] = yLabel;
+        HarmonicsNaLabels[c] = Label(letter + "ChartNaLabel");
         float x0 = 0, xl = 0;
         for (int k = 0; k < kHarmonicsRanks; ++k) {
             for (int p = 0; p < chart.BarsPerRank; ++p) {
@@ -603,32 +608,71 @@ void TViewForm::BuildHarmonicsCharts()
     }
 }
 
+namespace {
+
+// Where a bar's indicator is drawn, in its chart panel's coordinates; empty when hidden.
+TvgRect IndicatorRect(TvgVisualObject* Indicator, TvgVisualObject& Panel)
+{
+    if (!Indicator || !Indicator->Visible() || Indicator->Height() <= 0 || Indicator->Width() <= 0) return {};
+    const TvgPoint a = Panel.AbsoluteToLocal(Indicator->LocalToAbsolute({0, 0}));
+    const TvgPoint b = Panel.AbsoluteToLocal(Indicator->LocalToAbsolute({Indicator->Width(), Indicator->Height()}));
+    return vgRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+}
+
+bool IsEmpty(const TvgRect& R) { return !(R.Right > R.Left) || !(R.Bottom > R.Top); }
+
+// What differs between two placements of an indicator: the band between the two free ends when
+// it grew or shrank along one side (a bar filling from the bottom moves its top only), else both.
+TvgRect ChangedBand(const TvgRect& Before, const TvgRect& After)
+{
+    if (IsEmpty(Before)) return After;
+    if (IsEmpty(After)) return Before;
+    const bool sameSides = Before.Left == After.Left && Before.Right == After.Right;
+    if (sameSides && Before.Bottom == After.Bottom)
+        return vgRect(Before.Left, std::min(Before.Top, After.Top) - 1, Before.Right, std::max(Before.Top, After.Top) + 1);
+    if (sameSides && Before.Top == After.Top)
+        return vgRect(Before.Left, std::min(Before.Bottom, After.Bottom) - 1, Before.Right,
+                      std::max(Before.Bottom, After.Bottom) + 1);
+    return vgUnionRect(Before, After);
+}
+
+}  // namespace
+
 void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
 {
     const int64_t now = DefaultClock().MonotonicMs();
     const std::string separator = UserDecimalSeparator();
+    // The hints follow a change of the user's decimal separator whether or not the values moved.
+    const bool allHints = separator != HarmonicsHintSeparator;
+    HarmonicsHintSeparator = separator;
+    if (HarmonicsSet != &Set) {
+        for (int c = 0; c < 3; ++c) HarmonicsVariablesOfSet[c] = HarmonicsVariables(Set, kHarmonicsCharts[c]);
+        HarmonicsSet = &Set;
+    }
     for (int c = 0; c < 3; ++c) {
         const THarmonicsChart& chart = kHarmonicsCharts[c];
         auto& bars = HarmonicsBars[c];
         if (bars.empty()) continue;
         const std::string letter(1, chart.Letter);
-        const THarmonicsScan scan = ScanHarmonics(Set, chart);
+        const THarmonicsScan scan = ScanHarmonics(HarmonicsVariablesOfSet[c]);
         const double scale = RescaleHarmonics(scan, bars.front()->Max(), HarmonicsRescaleTicks[c], now);
-        ShowObject(Label(letter + "ChartNaLabel"), scan.Invalid);
-        SetText(Label(letter + "ChartYLabel"), std::to_string(static_cast<int64_t>(scale)) + " %");
-        // The bars change without asking for repaints of their own (a changed scale moves all of
-        // them, hundreds of small rects); the chart is repainted once after.
+        ShowObject(HarmonicsNaLabels[c], scan.Invalid);
+        SetText(HarmonicsYLabels[c], std::to_string(static_cast<int64_t>(scale)) + " %");
+        // The bars change without asking for repaints of their own (each would be a rect of its
+        // own, and the scene draws more than 20 as their union); what moved is asked for after:
+        // per pair of ranks the band between the old and the new ends of the bars that moved, or
+        // the whole chart when the scale changed. The chart's labels touch its edges, not the bands.
         auto* panel = dynamic_cast<TvgVisualObject*>(bars.front()->Parent());
         IvgScene* scene = panel ? panel->Scene() : nullptr;
         const bool wasDisabled = scene && scene->GetDisableUpdate();
         if (scene) scene->SetDisableUpdate(true);
-        bool anyChanged = false;
+        bool wholeChart = false;
+        std::array<TvgRect, (kHarmonicsRanks + 1) / 2> bands{};
         int hovered = -1;  // the hovered bar: -1 not in this chart, 0 nothing to show, 1 shown
         size_t b = 0;
         for (int k = 0; k < kHarmonicsRanks; ++k)
             for (int p = 0; p < chart.BarsPerRank && b < bars.size(); ++p, ++b) {
                 TvgProgressBar* bar = bars[b];
-                const int rank = HarmonicsRank(k);
                 // An invalid chart shows no values: its variables are not needed.
                 const TVariable* v = !scan.Invalid && b < scan.Variables.size() ? scan.Variables[b] : nullptr;
                 // The value and its hint from one look.
@@ -638,23 +682,54 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 // Only what changed is set.
                 const float max = static_cast<float>(scale);
                 const float newValue = shown ? static_cast<float>(std::min(*value, scale)) : 0.0f;
-                const std::string hint =
-                    shown ? FormatText("H%u/%s: %s", {static_cast<unsigned>(rank), chart.Phases[p],
-                                                      LiveValueText(snapshot, *v->Descriptor, "%", NotAvailableText, separator)})
-                          : std::string();
                 const bool maxChanged = bar->Max() != max, valueChanged = bar->Value() != newValue;
-                if (maxChanged) bar->SetMax(max);
-                // A new value realigns the bar itself; a new scale alone needs it asked for.
-                if (valueChanged)
+                if (maxChanged) {
+                    bar->SetMax(max);
+                    wholeChart = true;
+                }
+                // A new value moves the indicator itself; a new scale alone needs it asked for.
+                if (valueChanged) {
+                    TvgVisualObject* indicator = panel && !wholeChart ? bar->Indicator() : nullptr;
+                    const TvgRect before = indicator ? IndicatorRect(indicator, *panel) : TvgRect{};
                     bar->SetValue(newValue);
-                else if (maxChanged)
+                    if (indicator) {
+                        const TvgRect band = ChangedBand(before, IndicatorRect(indicator, *panel));
+                        if (!IsEmpty(band)) {
+                            TvgRect& pair = bands[size_t(k / 2)];
+                            pair = IsEmpty(pair) ? band : vgUnionRect(pair, band);
+                        }
+                    } else if (!wholeChart) {
+                        wholeChart = true;  // a bar without an indicator part: nothing to go by
+                    }
+                } else if (maxChanged) {
                     bar->Realign();
-                if (bar->Hint() != hint) bar->SetHint(hint);
+                }
+                // A hint is formatted only when its text can differ: a new value, or shown or not.
+                if (valueChanged || maxChanged || allHints || shown == bar->Hint().empty()) {
+                    // "H%u/%s: %s", put together without the formatter (120 bars a second).
+                    std::string hint;
+                    if (shown) {
+                        hint.reserve(24);
+                        hint.append("H").append(std::to_string(HarmonicsRank(k))).append("/").append(chart.Phases[p]).append(": ");
+                        hint.append(LiveValueText(snapshot, *v->Descriptor, "%", NotAvailableText, separator));
+                    }
+                    if (bar->Hint() != hint) bar->SetHint(hint);
+                }
                 if (bar == HoveredBar) hovered = shown ? 1 : 0;
-                anyChanged = anyChanged || maxChanged || valueChanged;
             }
         if (scene) scene->SetDisableUpdate(wasDisabled);
-        if (anyChanged && panel) panel->Repaint();
+        if (panel) {
+            if (wholeChart) {
+                panel->Repaint();
+            } else {
+                // Kept inside the chart (a band's margin may reach past its edge).
+                const TvgRect inside = panel->LocalRect();
+                for (const TvgRect& band : bands)
+                    if (!IsEmpty(band)) panel->InvalidateRect(vgRect(std::max(band.Left, inside.Left), std::max(band.Top, inside.Top),
+                                                                     std::min(band.Right, inside.Right),
+                                                                     std::min(band.Bottom, inside.Bottom)));
+            }
+        }
         if (hovered == 1) {
             ChartCalloutTimerTimer(nullptr);
         } else if (hovered == 0) {

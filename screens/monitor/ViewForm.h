@@ -25,6 +25,7 @@ class TvgTabControl;
 class TvgTabItem;
 class TvgTimer;
 class TvgControl;
+class TVariable;
 
 class TViewForm : public TPageForm {
     VG_DECLARE_CLASS
@@ -97,7 +98,13 @@ public:
     // The harmonics bars of chart 0 (U), 1 (V), 2 (I), rank-major; the bar under the mouse.
     std::array<std::vector<TvgProgressBar*>, 3> HarmonicsBars;
     std::array<int64_t, 3> HarmonicsRescaleTicks{};
+    std::array<TvgLabel*, 3> HarmonicsYLabels{}, HarmonicsNaLabels{};
     TvgProgressBar* HoveredBar = nullptr;
+    // The charts' variables (bar order) of the set they were looked up for; none after the list
+    // was built again or the page hidden.
+    const TModuleSet* HarmonicsSet = nullptr;
+    std::array<std::vector<const TVariable*>, 3> HarmonicsVariablesOfSet;
+    std::string HarmonicsHintSeparator;  // the decimal separator of the bars' hints
 
 protected:
     void PageCreate() override;

@@ -12,6 +12,7 @@
 #include "ViewCalloutLines.h"
 #include "ViewGridTables.h"
 #include "ViewStates.h"
+#include "ViewValues.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_layouts.h"
@@ -303,7 +304,8 @@ void TViewGridForm::CommandBreakerButtonClick(TPersistent*)
     if (!set) return;
     TVariable* v = set->FindVariable(CommandBreakerButton->Tag == 1 ? "Close" : "Open");
     if (!v) return;
-    const bool value = set->HasFunction(0, 0x1) ? true : !v->AsBool();
+    // The stored value through one snapshot: the loop writes it meanwhile.
+    const bool value = set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
     // A failed write is not reported: the next refresh shows what the field holds.
     BusyWait(this, [v, value] { return v->WriteBool(value); });
 }
@@ -318,7 +320,7 @@ void TViewGridForm::CommandCheckBoxesClick(TPersistent* Sender)
                                                            : nullptr;
     TVariable* v = name ? set->FindVariable(name) : nullptr;
     if (!v) return;
-    const bool value = !v->AsBool();
+    const bool value = !StoredBool(*v);
     BusyWait(this, [v, value] { return v->WriteBool(value); });
 }
 

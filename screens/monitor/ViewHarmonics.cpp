@@ -15,27 +15,39 @@ std::string HarmonicsVariableName(const char* Phase, int Rank)
     return std::string("H ") + Phase + " r" + std::to_string(Rank);
 }
 
-THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart)
+std::vector<const TVariable*> HarmonicsVariables(const TModuleSet& Set, const THarmonicsChart& Chart)
+{
+    std::vector<const TVariable*> variables;
+    for (int k = 0; k < kHarmonicsRanks; ++k)
+        for (int p = 0; p < Chart.BarsPerRank; ++p)
+            variables.push_back(Set.FindVariable(HarmonicsVariableName(Chart.Phases[p], HarmonicsRank(k))));
+    return variables;
+}
+
+THarmonicsScan ScanHarmonics(const std::vector<const TVariable*>& Variables)
 {
     THarmonicsScan scan;
-    for (int k = 0; k < kHarmonicsRanks && !scan.Invalid; ++k) {
-        for (int p = 0; p < Chart.BarsPerRank && !scan.Invalid; ++p) {
-            const TVariable* v = Set.FindVariable(HarmonicsVariableName(Chart.Phases[p], HarmonicsRank(k)));
-            scan.Variables.push_back(v);
-            if (!v) continue;
-            // One look: the value counts when available, and a read that did not succeed (or none
-            // yet) ends the scan after it.
-            const auto snapshot = v->Snapshot();
-            if (const auto value = LiveFloat(snapshot, v->ValueType())) {
-                ++scan.Count;
-                if (*value > scan.Max) scan.Max = *value;
-            }
-            if (snapshot.ReadStatus != 1) scan.Invalid = true;
+    for (size_t b = 0; b < Variables.size() && !scan.Invalid; ++b) {
+        const TVariable* v = Variables[b];
+        scan.Variables.push_back(v);
+        if (!v) continue;
+        // One look: the value counts when available, and a read that did not succeed (or none
+        // yet) ends the scan after it.
+        const auto snapshot = v->Snapshot();
+        if (const auto value = LiveFloat(snapshot, v->ValueType())) {
+            ++scan.Count;
+            if (*value > scan.Max) scan.Max = *value;
         }
+        if (snapshot.ReadStatus != 1) scan.Invalid = true;
     }
     if (scan.Max < 1) scan.Max = 1;
     if (scan.Count == 0) scan.Invalid = true;
     return scan;
+}
+
+THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart)
+{
+    return ScanHarmonics(HarmonicsVariables(Set, Chart));
 }
 
 double RescaleHarmonics(const THarmonicsScan& Scan, double CurrentScale, int64_t& RescaleMs, int64_t NowMs)

@@ -33,6 +33,10 @@ struct THarmonicsScan {
     std::vector<const TVariable*> Variables;
 };
 THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart);
+// The chart's variables of the set in bar order (null where the set lacks one), and the same scan
+// over them: a page that refreshes every second looks them up once per set.
+std::vector<const TVariable*> HarmonicsVariables(const TModuleSet& Set, const THarmonicsChart& Chart);
+THarmonicsScan ScanHarmonics(const std::vector<const TVariable*>& Variables);
 
 // The scale after a refresh. RescaleMs is the time of the chart's last change and is updated; an
 // invalid chart takes the scanned maximum and rescales at the next valid data.

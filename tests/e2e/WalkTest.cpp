@@ -266,6 +266,17 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
         EXPECT_TRUE(modulesPage->AdvancedButton->IsPressed()) << m->DisplayName();
         EXPECT_NE(modulesPage->TabControl->ItemIndex(), 0) << m->DisplayName();
+        if (tab == 6) {
+            // The meter's network as the module holds it, never an empty box.
+            int shown = 0;
+            for (TvgStringComboBox* network : {modulesPage->MsNetwork1PhComboBox, modulesPage->MsNetwork3PhComboBox,
+                                               modulesPage->MsNetwork1Ph3PhComboBox})
+                if (network->Visible()) {
+                    ++shown;
+                    EXPECT_GE(network->ItemIndex(), 0) << m->DisplayName();
+                }
+            EXPECT_EQ(shown, 1) << m->DisplayName();
+        }
         if (editorsSeen.insert(m->ModelType()).second)
             Picture("modules-editor-" + std::to_string(m->ModelType()), "the modules page, advanced editor of " + m->DisplayName());
     }
@@ -299,7 +310,12 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             if (leavesSeen.insert(leaf.leaf).second) Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
         }
     }
-    EXPECT_GE(leavesSeen.size(), 8u);
+    // Every leaf of the live view but the breaker position's: large.json holds no position module
+    // (types 24 and 25); that leaf is the live view's own tests'.
+    std::set<std::string> everyLeaf;
+    for (const Leaf& leaf : kLeaves)
+        if (std::string(leaf.leaf) != "StatePositionTabItem") everyLeaf.insert(leaf.leaf);
+    EXPECT_EQ(leavesSeen, everyLeaf);
 
     // The field goes silent for a while: the selected set's row turns to the failed icon without a
     // message, and back once the field answers again.
@@ -344,11 +360,23 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                       middle < ViewGridForm->GridBox->Height() / 2 ? vgCalloutTop : vgCalloutBottom)
                 << set->Name << " at " << top;
         }
+        if (i == 5) {
+            // The sixth tile: its callout below it, its pointer in the middle.
+            const TvgPoint at = ViewGridForm->GridBox->ItemByIndex(i)->LocalToAbsolute(vgPoint(0, 0));
+            const TvgPoint placed = ViewGridForm->DetailsCalloutPanel->LocalToAbsolute(vgPoint(0, 0));
+            EXPECT_FLOAT_EQ(placed.X, at.X - 82.5f);
+            EXPECT_FLOAT_EQ(placed.Y, at.Y + 113);
+        }
         if (i == 0 || i == 5 || i == tiles - 1)
             Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
     }
-    ViewGridForm->CalloutCloseClick(nullptr);
-    gui::Settle();
+    {
+        // The callout's own close button, clicked.
+        auto* callout = ViewGridForm->DetailsCalloutPanel;
+        TvgObject* close = callout->FindBinding("closebutton");
+        if (!close) close = callout->FindResource("closebutton");
+        Click(*ViewGridForm->vgScene, dynamic_cast<TvgVisualObject*>(close));
+    }
     EXPECT_FALSE(ViewGridForm->DetailsCalloutPanel->Visible());
     EXPECT_TRUE(MasksAre(0));
     Click(*ViewGridForm->vgScene, ViewGridForm->ListViewButton);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "Clock.h"
@@ -373,6 +374,42 @@ TEST_F(Windows, ScreenshotEqualsTheComposedBuffer)
     }
 }
 
+// A window is mapped with its first frame, and that frame is the settled one: a client whose first
+// paint asks for another (a control finding its focus ring as it takes its looks) is painted again
+// before the server sees anything.
+TEST_F(Windows, AWindowAppearsOnlyWithItsSettledFirstFrame)
+{
+    class Settling : public Recorder {
+    public:
+        int Passes = 0;
+        void Paint(const TWinRect& r) override
+        {
+            Colour = ++Passes == 1 ? 0xFFC04020 : 0xFF20A040;
+            Recorder::Paint(r);
+            if (Passes == 1)
+                Window->Invalidate({0, 0, Window->ClientWidth(), Window->ClientHeight()});
+        }
+    };
+    Settling r;
+    TWindowOptions o;
+    o.Caption = "settle";
+    o.Left = 40;
+    o.Top = 40;
+    o.Width = 64;
+    o.Height = 48;
+    o.Border = TWindowBorder::None;
+    auto win = ws_->CreateWindow(o);
+    r.Window = win.get();
+    win->SetClient(&r);
+    win->Show();
+    gui::TPicture shot;
+    EXPECT_FALSE(gui::XScreenshot(win->NativeId(), shot)) << "mapped before its first frame";
+    win->Update();  // one paint turn, the loop not run: what was mapped is what the server shows
+    ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
+    EXPECT_EQ(r.Passes, 2);
+    EXPECT_EQ(shot.At(12, 4) & 0xFFFFFF, 0x20A040u);
+}
+
 // A page rebuilt in one turn asks for hundreds of small rects. Painted one by one, every rect a
 // pass of its own, such a turn outlasted the page's 3 s timer, which rebuilt the page again: the
 // loop never went idle. Requests are merged instead: one inside another adds nothing, and a long
@@ -564,6 +601,69 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     // Moved back inside, it is composed over the owner again.
     s.dialog->SetBounds(20, 20, 160, 100);
     EXPECT_FALSE(s.dialog->HasOwnWindow());
+}
+
+// A top-level dialog drawn with rounded corners (a form whose scene is transparent) over its owner:
+// outside its corners the screen shows the owner, not black.
+TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCorners)
+{
+    OwnerAndDialog s;
+    s.Make(*ws_, 80, 60);
+    s.dialog.reset();
+    TWindowOptions d;
+    d.Left = 60 + 80;
+    d.Top = 60 + 60;
+    d.Width = 160;
+    d.Height = 100;
+    d.Layered = true;
+    d.Border = TWindowBorder::None;
+    std::unique_ptr<TWindow> dialog = ws_->CreateWindow(d, s.win.get());
+    dialog->Present(s.picture.StartLine(), 160, 0, 0, 160, 100, 0, 0);
+    dialog->Show();
+    ShowNow(*s.win);
+    ShowNow(*dialog);
+    const TWinRect b = dialog->ScreenBounds(), o = s.win->ScreenBounds();
+    ASSERT_EQ(b.Left - o.Left, 80);
+    ASSERT_EQ(b.Top - o.Top, 60);
+    auto expectOwnerInCorners = [&](const char* when) {
+        const gui::TPicture ownerPic = gui::Composed(*s.win);
+        const gui::TPicture mine = gui::Composed(*dialog);
+        gui::TPicture screen;
+        ASSERT_TRUE(gui::XScreenshot(0, screen));
+        for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {159, 0}, {0, 99}, {158, 98}}) {
+            const uint32_t owner = ownerPic.At(80 + x, 60 + y);
+            EXPECT_LE(gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), owner), 2) << when << " " << x << "," << y;
+            EXPECT_LE(gui::ChannelDistance(mine.At(x, y), owner), 2) << when << " the picture, " << x << "," << y;
+        }
+        // The panel itself: near-white, the owner tinting it a little.
+        EXPECT_GT(int(screen.At(b.Left + 8, b.Top + 80) & 0xFF), 200) << when;
+        EXPECT_GT(int(mine.At(8, 80) & 0xFF), 200) << when;
+        if (::testing::Test::HasFailure()) gui::SavePng(screen, gui::ArtefactDir() / "layered-top-level-dialog.png");
+    };
+    expectOwnerInCorners("shown");
+}
+
+// A reference picture that is missing or no picture at all is one failed comparison naming the file,
+// not an exception that ends the test at that picture.
+TEST_F(Windows, AMissingOrBrokenReferenceIsReportedNotThrown)
+{
+    gui::TPicture p;
+    p.Width = p.Height = 2;
+    p.Cells.assign(4, 0xFF204060u);
+    const auto broken = gui::ArtefactDir() / "not-a-picture.png";
+    std::ofstream(broken) << "not a PNG";
+    for (const auto& file : {gui::ArtefactDir() / "no-such-picture.png", broken}) {
+        gui::TPicture loaded;
+        bool ok = true;
+        EXPECT_NO_THROW(ok = gui::LoadPng(file, loaded)) << file;
+        EXPECT_FALSE(ok) << file;
+    }
+    if (const char* u = std::getenv("JEK_UPDATE_REFERENCES"); !u || *u != '1') {
+        std::string why;
+        EXPECT_NO_THROW(why = gui::MatchReference(p, "no-such-reference"));
+        EXPECT_EQ(why.rfind("cannot read ", 0), 0u) << why;
+        EXPECT_NE(why.find("no-such-reference.png"), std::string::npos) << why;
+    }
 }
 
 // While the program is busy nothing reaches any window, modal ones and popups that never activate

@@ -718,7 +718,7 @@ TEST_F(FieldJobsTest, AlarmsAreReadAtTheInterfaceAddress)
 {
     json scenario = ImportScenario();
     scenario["interface"]["address"] = 17;
-    scenario["interface"]["alarm_log"] = json::parse("[1, 5, 6657, 7948, 11520]");
+    scenario["interface"]["alarm_log"] = json::parse("[6657, 7948, 11520, 1283, 3]");
     Start(scenario);
     uint16_t alarms[100];
     std::fill(std::begin(alarms), std::end(alarms), 0xEEEE);
@@ -729,7 +729,7 @@ TEST_F(FieldJobsTest, AlarmsAreReadAtTheInterfaceAddress)
 
     project.InterfaceAddress = 17;
     ASSERT_EQ(project.ReadAlarms(alarms, port), 0u);
-    EXPECT_THAT(std::vector<uint16_t>(alarms, alarms + 6), ElementsAre(1, 5, 6657, 7948, 11520, 0));
+    EXPECT_THAT(std::vector<uint16_t>(alarms, alarms + 6), ElementsAre(6657, 7948, 11520, 1283, 3, 0x8000)) << "the second entry empty";
     EXPECT_THAT(RequestKinds(sim->Log()), ElementsAre("17:04"));
 
     Fault(R"({"kind": "bad_crc", "function": 4})");

@@ -178,7 +178,6 @@ TEST_F(FieldStructureParse, RefusesTablesThatEndInsideARecordAndKeepsTheStructur
         const char* name;
         Bytes table;
     } cases[] = {
-        {"empty", {}},
         {"cut in the header", Bytes(good.begin(), good.begin() + static_cast<long>(intf.size()) + 2)},
         {"cut in the id", Bytes(good.begin(), good.end() - 1)},
         {"impossible count", impossible},
@@ -195,6 +194,18 @@ TEST_F(FieldStructureParse, RefusesTablesThatEndInsideARecordAndKeepsTheStructur
         EXPECT_EQ(s.Entries[1].IdCode, 77u) << c.name;
         EXPECT_EQ(s.ClockOffset, 3) << c.name;
     }
+}
+
+TEST_F(FieldStructureParse, AnEmptyTableLeavesAnEmptyStructure)
+{
+    // Read whole but holding no record, not even the Interface's: a read that found nothing.
+    TFieldStructure s;
+    s.Entries.resize(2);
+    s.ClockOffset = 3;
+    std::string error;
+    EXPECT_TRUE(ParseConfigurationTable(nullptr, 0, s, &error)) << error;
+    EXPECT_EQ(s.Count(), 0u);
+    EXPECT_EQ(s.ClockOffset, -1);
 }
 
 TEST(FieldFirmware, FillsAtMostThreeRecordsOfThreeValues)

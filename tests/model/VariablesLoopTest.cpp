@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -356,7 +357,13 @@ TEST_F(VariablesLoopTest, SlotWriteGivesUpWhenTheLoopNeverTakesIt)
     ASSERT_EQ(::unlockpt(master), 0);
     ASSERT_TRUE(other.VariablesLoop(true, false, false, ::ptsname(master)));
     TVariable* output = owner->FindVariable("Output 1");
+    // The writer's waits pass in real time too: the bound comes when the test moves the clock on.
+    std::thread later([&] {
+        while (other.PendingWrite.load() != output) std::this_thread::yield();
+        clock.Advance(kSlotWriteTimeoutMs);
+    });
     EXPECT_FALSE(output->WriteBool(true));
+    later.join();
     EXPECT_EQ(output->WriteResult, kMbLoopTimeout);
     EXPECT_GE(clock.Elapsed(), kSlotWriteTimeoutMs);
     EXPECT_EQ(other.PendingWrite.load(), nullptr) << "withdrawn";

@@ -37,7 +37,7 @@ nlohmann::json Installation()
 {
     return nlohmann::json::parse(R"({
       "interface": {
-        "type": 21, "object_code": "0x2101", "address": 1, "model_text": "SL-IF01",
+        "type": 48, "object_code": "0x2101", "address": 1, "model_text": "SL-IF01",
         "clock": "2026-03-01T08:00:00",
         "firmware": [{"kind": "0x11", "version_a": "1.2.3", "application": "2.4.1", "boot_loader": "1.0.7"}],
         "holds_group_names": true,

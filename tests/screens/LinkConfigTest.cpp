@@ -321,6 +321,8 @@ TEST_F(LinkEditor, AThresholdNeverReadIsWrittenOnlyOnceTyped)
     V(meter, "Options").SetUInt(0x3300);
     V(meter, "Threshold Ev1").SetFloat(230);
     V(meter, "Threshold Ev1").Valid = false;
+    ASSERT_DOUBLE_EQ(V(meter, "V1").Descriptor->Scale, 1.0);
+    V(meter, "V1").Dependency->SetInt(10);
     Open();
     OfflineEditing = false;
     Choose(meter, 1, output, 1);
@@ -337,7 +339,7 @@ TEST_F(LinkEditor, AThresholdNeverReadIsWrittenOnlyOnceTyped)
     page->MsThresholdChange(page->MsThresholdTextBox);
     yes();
     page->SaveButtonClick(page->SaveButton);
-    EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 12.5 / V(meter, "V1").Descriptor->Scale, 1e-6);
+    EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 125.0, 1e-6) << "12.5 V at scale 1 and factor 10";
 }
 
 TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
@@ -364,20 +366,22 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         V(meter, "Options Ev1").SetUInt(4);
         V(meter, "Options").SetUInt(0x3300);
         V(meter, "Threshold Ev1").SetFloat(230);
-        const double scale = v1.Descriptor->Scale;
+        // Shown = stored x scale / factor. V1 has scale 1, one decimal and a factor of its own.
+        ASSERT_DOUBLE_EQ(v1.Descriptor->Scale, 1.0);
+        ASSERT_EQ(v1.Descriptor->Decimals, 1);
+        ASSERT_NE(v1.Dependency, nullptr);
+        v1.Dependency->SetInt(1);
         Open();
         page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
         ASSERT_TRUE(page->MsMeasure4PComboBox->Visible());
         EXPECT_EQ(page->MsMeasure4PComboBox->ItemIndex(), 3) << "V1 under";
         EXPECT_EQ(page->MsThresholdLabel->Text(), "Threshold [V] :");
         const int decimals = v1.Descriptor->Decimals;
-        std::string expected = FormatFixed(230 * scale, decimals, sep);
-        EXPECT_EQ(page->MsThresholdTextBox->Text(), expected);
-        // With a dependency factor of 10 the shown threshold is a tenth (230 at 0.1: 23, then 2.3).
-        ASSERT_NE(v1.Dependency, nullptr);
+        EXPECT_EQ(page->MsThresholdTextBox->Text(), "230" + sep + "0");
+        // With a factor of 10 the shown threshold is a tenth.
         v1.Dependency->SetInt(10);
         page->TriggerEntityComboBox->SetItemIndex(0);
-        EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(230 * scale / 10, decimals, sep));
+        EXPECT_EQ(page->MsThresholdTextBox->Text(), "23" + sep + "0");
         v1.Dependency->SetInt(1);
         // A text that is not a number becomes the min, one above the range the max.
         double lo = -1e10, hi = 1e10;
@@ -391,6 +395,16 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         // Power factor: no unit, no brackets.
         page->MsMeasure4PComboBox->SetItemIndex(26);
         EXPECT_EQ(page->MsThresholdLabel->Text(), "Threshold :");
+        // The frequency: scale 0.01, two decimals, no factor: a stored 230 shows as 2.30.
+        TVariable& f = V(meter, "f");
+        ASSERT_DOUBLE_EQ(f.Descriptor->Scale, 0.01);
+        ASSERT_EQ(f.Descriptor->Decimals, 2);
+        ASSERT_EQ(f.Dependency, nullptr);
+        V(meter, "Measure Ev1").SetUInt(f.Descriptor->Register);
+        V(meter, "Options Ev1").SetUInt(0);
+        page->TriggerEntityComboBox->SetItemIndex(0);
+        EXPECT_EQ(page->MsMeasure4PComboBox->ItemIndex(), 24) << "f over";
+        EXPECT_EQ(page->MsThresholdTextBox->Text(), "2" + sep + "30");
         // Two-pole modules and a type-44 on a single-phase network show the short list.
         page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter2p));
         EXPECT_TRUE(page->MsMeasure2PComboBox->Visible());
@@ -399,16 +413,16 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         EXPECT_TRUE(page->MsMeasure2PComboBox->Visible());
         EXPECT_FALSE(page->MsMeasure4PComboBox->Visible());
 
-        // Save stores the threshold in the module's units: 12.5 at scale 0.01 gives 1250.
-        page->MsMeasure2PComboBox->SetItemIndex(3);  // P
-        TVariable& p = V(meter, "P");
-        page->MsThresholdTextBox->SetText("12" + sep + "5");
+        // Save stores the threshold in the module's units: 50.25 Hz at scale 0.01 gives 5025 (the
+        // frequency's range keeps 12.5 out: it would become 45).
+        page->MsMeasure2PComboBox->SetItemIndex(5);  // f over
+        page->MsThresholdTextBox->SetText("50" + sep + "25");
         page->MsThresholdChange(page->MsThresholdTextBox);
         page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
         ASSERT_TRUE(page->SaveButton->Enabled());
         page->SaveButtonClick(page->SaveButton);
-        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), p.Descriptor->Register);
-        EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 12.5 / p.Descriptor->Scale, 1e-6);
+        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), f.Descriptor->Register);
+        EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 5025.0, 1e-6);
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 7, 2u);
         MainForm->ShowMenu();
     }

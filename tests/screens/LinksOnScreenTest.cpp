@@ -73,7 +73,8 @@ bool HasPair(const std::vector<fieldsim::LinkPair>& links, uint64_t a, uint64_t 
 fieldsim::Scenario TwoLinks()
 {
     fieldsim::Scenario s = FieldBench::Load("every-model-type.json");
-    s.links = {{kBreakerId, kContactorId}, {kGoneId, kGoneId + 1}};
+    // The first record names the action first: the rebuild turns the pair round by the modules' roles.
+    s.links = {{kContactorId, kBreakerId}, {kGoneId, kGoneId + 1}};
     // The tests' model table has object codes of its own: the field reports those.
     for (auto& m : s.modules)
         if (const TModuleModel* model = ModuleModels.FindByType(m.type)) m.objectCode = uint16_t(model->ObjectCode);
@@ -135,6 +136,11 @@ protected:
         if (auto* t = dynamic_cast<TvgText*>(o)) return t->Text();
         return {};
     }
+    static uint32_t ColourOf(TvgObject* row, const std::string& binding)
+    {
+        auto* t = dynamic_cast<TvgText*>(row ? row->FindBinding(binding) : nullptr);
+        return t ? t->Fill().GetSolidColor() : 0u;
+    }
     static bool Shown(TvgObject* row, const std::string& binding)
     {
         auto* v = dynamic_cast<TvgVisualObject*>(row ? row->FindBinding(binding) : nullptr);
@@ -185,8 +191,10 @@ protected:
     }
     // An entry of a combo box chosen as a person does: a click opens the list, the arrows walk to
     // the entry and Enter takes it.
-    static testing::AssertionResult Pick(TvgCustomScene& scene, const std::string& name, int index)
+    // The box ends at `expected` (a page may put it back).
+    static testing::AssertionResult Pick(TvgCustomScene& scene, const std::string& name, int index, int expected = -2)
     {
+        if (expected == -2) expected = index;
         auto* combo = gui::Find<TvgComboBox>(scene, name);
         if (!combo || index < 0) return testing::AssertionFailure() << name << ": no such box or entry";
         if (!gui::ClickObject(scene, name)) return testing::AssertionFailure() << name << " not clickable";
@@ -199,8 +207,8 @@ protected:
             gui::PressKey(*w, list->ItemIndex() < index ? vk::Down : vk::Up);
         gui::PressKey(*w, vk::Return);
         gui::Settle();
-        if (combo->ItemIndex() != index || drop->IsOpen())
-            return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << index;
+        if (combo->ItemIndex() != expected || drop->IsOpen())
+            return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << expected;
         return testing::AssertionSuccess();
     }
     // The link editor's choice of both sides, picked from its lists.
@@ -254,12 +262,18 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     TvgObject* first = LinksForm->ListBox->GetItem(0);
     EXPECT_EQ(Part(first, "nameleft"), breakerState->Set->Name + ": " + breakerState->DisplayName());
     EXPECT_EQ(Part(first, "idleft"), "2000-0000-0000-0110");
+    TModule* contactor = ById(kContactorId);
+    ASSERT_NE(contactor, nullptr);
+    EXPECT_EQ(Part(first, "nameright"), contactor->Set->Name + ": " + contactor->DisplayName());
+    EXPECT_EQ(Part(first, "idright"), "2000-0000-0000-01A0");
     EXPECT_TRUE(Shown(first, "editbutton"));
     TvgObject* broken = LinksForm->ListBox->GetItem(1);
     EXPECT_EQ(Part(broken, "textkoleft"), "Broken or misconfigured module");
     EXPECT_TRUE(Shown(broken, "iconkoleft"));
     EXPECT_FALSE(Shown(broken, "editbutton"));
     EXPECT_TRUE(Shown(broken, "deletebutton"));
+    EXPECT_EQ(Part(broken, "textkoright"), "Broken or misconfigured module");
+    EXPECT_EQ(ColourOf(broken, "textkoright"), ColourOf(broken, "textkoleft")) << "broken reads the same on both sides";
 
     // Add: input 2 triggers output 1.
     ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "AddButton"));
@@ -368,28 +382,40 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     alarm->Alarm = 1;
     TModulesLink* alarmLink = alarm.get();
     ModuleSets.AddLink(std::move(alarm));
-    LinksForm->FilterIndex = -1;
-    LinksForm->FilterComboBox->SetItemIndex(0);
+    // Listed without a read (which would rebuild the links from the field): the filter on the inputs
+    // module lists its own links only, and back on "(all modules)" every link.
+    TvgCustomScene& scene = *LinksForm->vgScene;
+    const int inputsEntry = LinksForm->FilterComboBox->Items().IndexOfObject(inputs);
+    ASSERT_GT(inputsEntry, 1);
+    ASSERT_TRUE(Pick(scene, "FilterComboBox", inputsEntry));
+    ASSERT_EQ(LinksForm->ListBox->Count(), 1);
+    EXPECT_TRUE(LinksForm->LightCheckBox->Enabled() == ((inputs->TypeFlags() & 0x04) != 0));
+    // The row that showed the breaker's link shows the alarm now, nothing of the old link left.
+    TvgObject* rebound = LinksForm->ListBox->GetItem(0);
+    EXPECT_EQ(TagLink(rebound), alarmLink);
+    EXPECT_EQ(Part(rebound, "nameleft"), inputs->Set->Name + ": " + inputs->DisplayName());
+    EXPECT_FALSE(Shown(rebound, "nameright"));
+    EXPECT_FALSE(Shown(rebound, "idright"));
+    EXPECT_TRUE(Shown(rebound, "iconalarmright"));
+    EXPECT_EQ(Part(rebound, "textkoright"), "Alarm 3");
+    ASSERT_TRUE(Pick(scene, "FilterComboBox", 0));
     ASSERT_EQ(LinksForm->ListBox->Count(), 3);
     TvgObject* alarmRow = LinksForm->ListBox->GetItem(2);
     EXPECT_EQ(Part(alarmRow, "textkoright"), "Alarm 3");
     EXPECT_TRUE(Shown(alarmRow, "iconalarmright"));
+    EXPECT_NE(ColourOf(alarmRow, "textkoright"), ColourOf(LinksForm->ListBox->GetItem(1), "textkoright")) << "an alarm is not broken";
     EXPECT_TRUE(Shown(alarmRow, "editbutton"));
     Picture("links-page.png");
 
-    // Filter: a header snaps back, the module lists its own links only.
-    const int inputsEntry = LinksForm->FilterComboBox->Items().IndexOfObject(inputs);
-    ASSERT_GT(inputsEntry, 1);
+    // Filter: a header snaps back to the entry before it.
     auto* header = dynamic_cast<TvgListBoxItem*>(LinksForm->FilterComboBox->ListBox()->GetItem(inputsEntry - 1));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->Font().Style() & vgFontBold, vgFontBold);
     EXPECT_EQ(LinksForm->FilterComboBox->Items().Get(inputsEntry - 1), "\u25BC " + inputs->Set->Name);
-    LinksForm->FilterComboBox->SetItemIndex(inputsEntry);
-    EXPECT_EQ(LinksForm->ListBox->Count(), 1);
-    EXPECT_TRUE(LinksForm->LightCheckBox->Enabled() == ((inputs->TypeFlags() & 0x04) != 0));
-    LinksForm->FilterComboBox->SetItemIndex(inputsEntry - 1);
-    EXPECT_EQ(LinksForm->FilterComboBox->ItemIndex(), inputsEntry);
+    ASSERT_TRUE(Pick(scene, "FilterComboBox", inputsEntry));
+    EXPECT_TRUE(Pick(scene, "FilterComboBox", inputsEntry - 1, inputsEntry));
     EXPECT_EQ(LinksForm->FilterIndex, inputsEntry);
+    EXPECT_EQ(LinksForm->ListBox->Count(), 1);
 
     // The LED of a module that has one: lit, and a failed job leaves the box as it was.
     int ledEntry = -1;
@@ -398,7 +424,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
             ledEntry = i;
     ASSERT_GT(ledEntry, 0);
     TModule* lit = static_cast<TModule*>(LinksForm->FilterComboBox->Items().GetObject(ledEntry));
-    LinksForm->FilterComboBox->SetItemIndex(ledEntry);
+    ASSERT_TRUE(Pick(scene, "FilterComboBox", ledEntry));
     ASSERT_TRUE(LinksForm->LightCheckBox->Enabled());
     auto ledOf = [&] {
         for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
@@ -420,9 +446,9 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_TRUE(ledOf());
     bench.Simulator().ClearFaults();
 
-    // A Delete whose reset the module refuses (the alarm bit of input 3): the error instead of the
-    // hint, and the row goes (the link is out of the project all the same).
-    LinksForm->FilterComboBox->SetItemIndex(0);
+    // A Delete whose reset the module refuses (the alarm bit of input 3): the write named instead of
+    // the hint, and the row goes (the link is out of the project all the same).
+    ASSERT_TRUE(Pick(scene, "FilterComboBox", 0));
     ASSERT_EQ(LinksForm->ListBox->Count(), 3);
     fieldsim::FaultRule refuseWrites;
     refuseWrites.kind = fieldsim::FaultKind::Exception;
@@ -436,7 +462,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(ClickPart(RowOf(alarmLink), "deletebutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000)) << LinksForm->HintLabel->Text();
     gui::Settle();
-    EXPECT_EQ(message.rfind("Unable to delete modules link.\nError: 0010-", 0), 0u) << message;
+    EXPECT_EQ(message, "Unable to write Options 3 to the module.");
     EXPECT_NE(LinksForm->HintLabel->Text(), "Module link deleted");
     EXPECT_EQ(LinksForm->ListBox->Count(), 2);
     EXPECT_EQ(ModuleSets.Links.size(), 2u);
@@ -540,17 +566,22 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_TRUE(editor->SaveButton->Enabled());
     EXPECT_TRUE(editor->OwnsLink);
 
-    // An existing link deleted while the port vanishes.
+    // Back on the links page (the unsaved edit let go), an existing link opened from its row while
+    // a loop runs: the loop starts over and reads the modules again for this visit.
     bench.Simulator().ClearFaults();
-    editor->Unsaved = false;
+    ASSERT_TRUE(editor->Unsaved);
+    OnDialog([](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
+    ASSERT_TRUE(Listed(2));
     TModulesLink* existing = ModuleSets.Links.front().get();
     ASSERT_NE(existing->Action, nullptr);
-    LinksForm->FilterIndex = -1;
-    // Opened while the loop runs: the loop starts over and reads the modules again for this visit.
+    ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort);
+    ASSERT_TRUE(ModuleSets.LoopRunning());
     bench.Simulator().ClearLog();
-    PageCalls.EditLink(existing, true);
-    gui::Settle();
+    ASSERT_TRUE(ClickPart(RowOf(existing), "editbutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
     ASSERT_EQ(editor->Link, existing);
+    ASSERT_TRUE(editor->DeleteButton->Enabled());
     const uint8_t contactorSlave = existing->Action->GroupAddress();
     EXPECT_TRUE(gui::WaitFor(
         [&] {
@@ -560,6 +591,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
         },
         10000))
         << "read again";
+    // The link deleted while the port vanishes.
     fieldsim::FaultRule vanish;
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.times = 0;
@@ -585,7 +617,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
         });
     });
     const size_t before = ModuleSets.Links.size();
-    editor->DeleteButtonClick(editor->DeleteButton);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "DeleteButton"));
     deleting = false;
     EXPECT_TRUE(probed) << "the window turned during the wait";
     EXPECT_EQ(editor->Link, nullptr);

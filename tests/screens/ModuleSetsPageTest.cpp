@@ -10,6 +10,7 @@
 
 #include "../fixtures/TestFiles.h"
 #include "BusyWait.h"
+#include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
@@ -32,6 +33,7 @@
 #include "vg_messagepopup.h"
 #include "vg_popup.h"
 #include "vg_scene.h"
+#include "vg_shapes.h"
 #include "vg_spinbox.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
@@ -76,7 +78,8 @@ protected:
     {
         MainForm->ShowMenu();  // the menu on its first sheet
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        gui::WaitFor([] { return false; }, 300);
+        // The sheet slides in: click once it rests, not after a guessed pause.
+        ASSERT_TRUE(gui::WaitFor([] { return !AniThread || !AniThread->Enabled(); }, 10000));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry)) << entry;
     }
     void OpenOffline()
@@ -97,6 +100,51 @@ protected:
     {
         TvgVisualObject* item = box->GetItem(index);
         return item ? dynamic_cast<TvgVisualObject*>(item->FindBinding(name)) : nullptr;
+    }
+    // A tile's shown buttons and icons keep clear of its border (as far in as the communication
+    // icon's 10 px, less a little) and of each other: the pencil once sat on the right border.
+    void ExpectTileLaidOut(int index)
+    {
+        TvgVisualObject* back = Part(page->GridBox, index, "background");
+        ASSERT_NE(back, nullptr);
+        const TvgRect frame = back->AbsoluteRect();
+        std::vector<std::pair<std::string, TvgRect>> shown;
+        for (const char* name : {"editbutton", "deletebutton", "lightbutton", "commstatus"})
+            if (TvgVisualObject* v = Part(page->GridBox, index, name); v && gui::IsShown(*v)) shown.emplace_back(name, v->AbsoluteRect());
+        if (TvgVisualObject* strip = Part(page->GridBox, index, "functions"))
+            for (int i = 0; i < strip->ChildrenCount(); ++i)
+                if (auto* icon = dynamic_cast<TvgVisualObject*>(strip->GetChild(i)); icon && gui::IsShown(*icon))
+                    shown.emplace_back(icon->BindingName(), icon->AbsoluteRect());
+        ASSERT_GE(shown.size(), 3u) << "tile " << index;
+        // A button's glyph is drawn inside the button.
+        for (const auto& [name, r] : shown) {
+            if (name != "editbutton" && name != "deletebutton") continue;
+            std::vector<TvgObject*> all;
+            Part(page->GridBox, index, name.c_str())->AddObjectsToList(all);
+            int glyphs = 0;
+            for (TvgObject* o : all)
+                if (auto* path = dynamic_cast<TvgPath*>(o)) {
+                    const TvgRect g = path->AbsoluteRect();
+                    EXPECT_TRUE(g.Left >= r.Left + 2 && g.Right <= r.Right - 2 && g.Top >= r.Top + 2 && g.Bottom <= r.Bottom - 2)
+                        << name << "'s glyph " << g.Left << ".." << g.Right << " x " << g.Top << ".." << g.Bottom << " in " << r.Left
+                        << ".." << r.Right << " x " << r.Top << ".." << r.Bottom;
+                    ++glyphs;
+                }
+            EXPECT_EQ(glyphs, 1) << name;
+        }
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const auto& [name, r] = shown[i];
+            EXPECT_GE(r.Left - frame.Left, 6.0f) << name;
+            EXPECT_GE(r.Top - frame.Top, 6.0f) << name;
+            EXPECT_GE(frame.Right - r.Right, 6.0f) << name << " against the tile's right border";
+            EXPECT_GE(frame.Bottom - r.Bottom, 6.0f) << name << " against the tile's bottom border";
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const TvgRect& o = shown[j].second;
+                EXPECT_TRUE(r.Right <= o.Left || o.Right <= r.Left || r.Bottom <= o.Top || o.Bottom <= r.Top)
+                    << name << " overlaps " << shown[j].first << ": " << r.Left << ".." << r.Right << " against " << o.Left << ".."
+                    << o.Right;
+            }
+        }
     }
     std::vector<std::string> Names(TvgListBox* box)
     {
@@ -143,9 +191,11 @@ protected:
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), button));
         });
     }
+    // The animation clock asleep: nothing moves any more. Looping runs nobody sees (the hidden
+    // firmware page's wait bars) stay listed but keep it asleep.
     void Rest()
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        gui::WaitFor([] { return !AniThread || !AniThread->Enabled(); }, 3000);
         gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
     }
     gui::TPicture Picture(const std::string& name)
@@ -344,6 +394,37 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
 TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
 {
     StartProgram();
+    // The firmware page, made at start and hidden, has two looping wait bars: held, they wake no
+    // animation clock and do not move, even when a second passes on the clock.
+    {
+        TvgCustomScene* firmware = SceneOf(ScreenForm(TScreenSlot::FirmwareUpgrade));
+        ASSERT_NE(firmware, nullptr);
+        std::vector<TvgAnimation*> loops;
+        for (const char* bar : {"DeviceProgressBar", "OverallProgressBar"}) {
+            std::vector<TvgObject*> all;
+            ASSERT_NE(gui::FindObject(*firmware, bar), nullptr) << bar;
+            gui::FindObject(*firmware, bar)->AddObjectsToList(all);
+            for (TvgObject* o : all)
+                if (auto* a = dynamic_cast<TvgAnimation*>(o); a && a->Loop() && a->Running()) loops.push_back(a);
+        }
+        ASSERT_EQ(loops.size(), 2u) << "the bars' loops started with their style";
+        EXPECT_TRUE(gui::WaitFor([] { return !AniThread->Enabled(); })) << "the hidden bars keep the clock awake";
+        auto places = [&] {
+            std::vector<float> x;
+            for (TvgAnimation* a : loops) x.push_back(dynamic_cast<TvgVisualObject*>(a->Parent())->Position()->X());
+            return x;
+        };
+        const std::vector<float> before = places();
+        FakeClock later(DefaultClock().MonotonicMs());
+        SetDefaultClock(&later);
+        later.Advance(1000);
+        AniThread->Tick();
+        const std::vector<float> after = places();
+        const bool awake = AniThread->Enabled();
+        SetDefaultClock(nullptr);
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(awake);
+    }
     // An empty project: no selection, the editor empty and closed, Add open, only the add tile.
     OpenOffline();
     EXPECT_EQ(page->ListBox->ItemIndex(), -1);
@@ -419,6 +500,7 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     EXPECT_EQ(Part(page->GridBox, 0, "functions")->Width(), 120.0f);
     EXPECT_EQ(Part(page->GridBox, 1, "functions")->Width(), 0.0f);
     page->ShowHint("", true);
+    ExpectTileLaidOut(0);  // all four function icons and the delete button
     gui::ExpectMatchesReference(Picture("grid-32-sets"), "modulesets-grid-32-sets");
     Answer("YesButton");
     Click(Part(page->GridBox, 0, "deletebutton"));
@@ -488,11 +570,25 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     };
     EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 15000))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
-    // A tick that turns no icon asks for no paint.
+    // A tick that turns no icon asks for no paint. The loop is paused meanwhile: on a loaded machine
+    // a read may time out and turn an icon between the settle and the tick.
+    ASSERT_TRUE(ModuleSets.VariablesLoop(false, false, false, std::string()));
     gui::Settle();
     page->UpdateTimerTimer(page);
     EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
         << "a status tick without a change repainted";
+    // One set turns: the tick repaints its icon in the list, and the hidden grid's tile follows only
+    // when the grid shows (the ticks restyle the view in sight).
+    TModuleSet* feeder = ModuleSets.FindSetByAddress(6);
+    for (const auto& m : feeder->Modules) m->CommStatus = 2;
+    page->UpdateTimerTimer(page);
+    EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationKo");
+    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationOk") << "restyled out of sight";
+    gui::Settle();
+    for (const auto& m : feeder->Modules) m->CommStatus = 1;
+    page->UpdateTimerTimer(page);
+    gui::Settle();
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, bench.SlavePath()));
 
     // The rename goes to the Interface, which keeps the group names; meanwhile a posted probe runs
     // and a click reaches nothing.
@@ -507,7 +603,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     Click(page->SaveButton);
     EXPECT_TRUE(probeRan);
     EXPECT_TRUE(clicked);
-    gui::WaitFor([] { return false; }, 200);
+    gui::Settle();
     EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the write reached the page";
     // The display now holds the new name: read back from the field with the loop paused.
     ModuleSets.VariablesLoop(false, false, false, std::string());
@@ -531,8 +627,10 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     Click(page->GridViewButton);
     EXPECT_TRUE(dynamic_cast<TvgCheckBox*>(Part(page->GridBox, 0, "lightbutton"))->IsChecked()) << "the tile shows it too";
     EXPECT_FALSE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
-    EXPECT_EQ(icon(page->GridBox, 0), "IconCommunicationOk");
+    // A read timed out on a loaded machine shows Ko until the next tick asks again.
+    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->GridBox, 0) == "IconCommunicationOk"; }, 15000)) << icon(page->GridBox, 0);
     Picture("grid-online");
+    ExpectTileLaidOut(0);  // the LED button instead of delete
     Click(Part(page->GridBox, 0, "lightbutton"));
     EXPECT_TRUE(gui::WaitFor([&] { return leds(5, false); }, 15000));
     Click(page->ListViewButton);
@@ -549,8 +647,14 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo" && icon(page->ListBox, 1) == "IconCommunicationKo"; }, 30000))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
-    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationKo");
     Picture("list-online-silent");
+    // The grid, out of sight meanwhile, catches up as it shows (the failed rename's edit is kept).
+    Answer("YesButton");
+    Click(page->GridViewButton);
+    EXPECT_EQ(icon(page->GridBox, 0), "IconCommunicationKo");
+    EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationKo");
+    Answer("YesButton");
+    Click(page->ListViewButton);
     bench.Simulator().ClearFaults();
     EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 30000))
         << "the field is back: " << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);

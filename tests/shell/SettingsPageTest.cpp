@@ -500,7 +500,10 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
 TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
 {
     Start();
+    // Loaded with the menu shown, the page polls nothing; shown, it does.
+    EXPECT_FALSE(SettingsForm->UpdateTimer->Enabled());
     OpenSettings();
+    EXPECT_TRUE(SettingsForm->UpdateTimer->Enabled());
     Show(4, 1, 0);
     TSettingsForm& f = *SettingsForm;
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwUpdateNotesLabel"));

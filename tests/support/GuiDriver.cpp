@@ -101,8 +101,14 @@ bool SavePng(const TPicture& p, const std::filesystem::path& file)
 bool LoadPng(const std::filesystem::path& file, TPicture& p)
 {
     TvgBitmap b;
-    if (!TvgFilterPixbuf().LoadFromFile(file.string(), 0, b))
+    // The loader throws for a file it cannot open; a missing reference is one failed check, not the
+    // end of the test that asked.
+    try {
+        if (!TvgFilterPixbuf().LoadFromFile(file.string(), 0, b))
+            return false;
+    } catch (const std::exception&) {
         return false;
+    }
     p.Width = b.Width();
     p.Height = b.Height();
     p.Cells.assign(b.StartLine(), b.StartLine() + size_t(p.Width) * p.Height);

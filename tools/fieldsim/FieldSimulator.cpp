@@ -269,6 +269,7 @@ private:
 constexpr uint16_t kClockRegister = 0x0090;
 constexpr uint16_t kAlarmRegister = 0x2500;
 constexpr uint16_t kAlarmCount = 100;
+constexpr size_t kAlarmEntryRegisters = 5;
 constexpr uint8_t kAlreadyInSession = 0x10;
 constexpr uint8_t kGatewayTargetFailed = 0x0B;
 
@@ -624,6 +625,8 @@ struct FieldSimulator::Impl {
             return Exception(0x68, 3);
         const size_t pageBytes = static_cast<size_t>(scenario.pageWords) * 2;
         bool oversize = false;
+        if (ctx.fault && ctx.fault->kind == FaultKind::Empty)
+            table.clear();
         if (ctx.fault && ctx.fault->kind == FaultKind::Oversize) {
             oversize = true;
             table.resize(std::max(table.size(), static_cast<size_t>(ctx.fault->value) & ~size_t{1}), 0);
@@ -694,7 +697,9 @@ struct FieldSimulator::Impl {
         case 0x67:
             if (session) return SessionRequest(interfaceSessions, kConfiguration, pdu, nullptr, ctx);
             if (pdu.size() >= 2 && (pdu[1] == 0x07 || pdu[1] == 0x08)) {
-                if (!setup.holdsGroupNames)
+                // As for the modules: only a type that stores names (the model table's flag) has them.
+                const ModelTypeInfo* type = FindModelType(setup.type);
+                if (!setup.holdsGroupNames || !type || !(type->flags & kFlagGroupNames))
                     return Exception(fc, 1);
                 if (!Allowed(interfaceSessions, kConfiguration, ctx))
                     return Exception(fc, scenario.sessionException);
@@ -802,7 +807,9 @@ struct FieldSimulator::Impl {
         const auto& log = scenario.interface.alarmLog;
         for (uint16_t k = 0; k < quantity; ++k) {
             const size_t index = static_cast<size_t>(start - kAlarmRegister + k);
-            Put16(answer, index < log.size() ? log[index] : 0);
+            // An entry the scenario leaves out is empty: year byte 0x80 in its first register.
+            const uint16_t unfilled = index % kAlarmEntryRegisters == 0 ? 0x8000 : 0;
+            Put16(answer, index < log.size() ? log[index] : unfilled);
         }
         return answer;
     }

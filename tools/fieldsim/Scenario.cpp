@@ -386,7 +386,7 @@ public:
             {"chunked", FaultKind::Chunked},       {"page_mismatch", FaultKind::PageMismatch},
             {"status", FaultKind::Status},         {"oversize", FaultKind::Oversize},
             {"no_terminator", FaultKind::NoTerminator}, {"ignore_broadcast", FaultKind::IgnoreBroadcast},
-            {"disappear", FaultKind::Disappear},
+            {"disappear", FaultKind::Disappear},   {"empty", FaultKind::Empty},
         };
         const std::string kind = Text(v["kind"], Join(path, "kind"));
         FaultRule f;

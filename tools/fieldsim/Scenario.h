@@ -115,6 +115,7 @@ enum class FaultKind {
     NoTerminator,     // a group-name answer lacks its terminating zero
     IgnoreBroadcast,  // the module `module` ignores broadcasts
     Disappear,        // the port disappears instead of answering
+    Empty,            // a paged table answers as an empty one: one page without words
 };
 
 struct FaultRule {

@@ -118,6 +118,10 @@ TvgObject* TvgProgressBar::Part(TPart P) {
     return o;
 }
 
+TvgVisualObject* TvgProgressBar::Indicator() {
+    return AsVisual(Part(FOrientation == vgVertical ? ptVIndicator : ptHIndicator));
+}
+
 namespace {
 
 // The indicator takes its new length and visibility while its own repaints wait: its parent

@@ -22,6 +22,8 @@ public:
     void SetValue(float X);
     TvgOrientation Orientation() const { return FOrientation; }
     void SetOrientation(TvgOrientation Value);
+    // The indicator the orientation uses (the style's part), nullptr without one.
+    TvgVisualObject* Indicator();
 
     TVariant GetData() override;
     void SetData(const TVariant& Value) override;

@@ -1,5 +1,7 @@
 #include "vg_scrollbox.h"
 
+#include <algorithm>
+
 #include "vg_animations.h"
 #include "vg_canvas.h"
 
@@ -438,6 +440,38 @@ void TvgScrollBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) 
     else
         bar->SetValue(target);
     Handled = true;
+}
+
+// ---- focus
+
+// A descendant taking the focus (Tab, most often) is brought into view, or the user would type into
+// a box he cannot see. The walk goes on: an outer box may have to scroll too.
+bool TvgScrollBox::ChildFocused(TvgVisualObject* AObject) {
+    if (!AObject || !FContent || !FContentLayout) return false;
+    const TvgPoint a = FContent->AbsoluteToLocal(AObject->LocalToAbsolute(vgPoint(0, 0)));
+    const TvgPoint b = FContent->AbsoluteToLocal(AObject->LocalToAbsolute(vgPoint(AObject->Width(), AObject->Height())));
+    const TvgRect r = vgRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+    const TvgRect view = FContent->GetClipRect();
+    // How far the view must move to show the far edge, then the near one (which wins when the
+    // object is larger than the view).
+    auto shift = [](float Near, float Far, float ViewNear, float ViewFar) {
+        float d = Far > ViewFar ? Far - ViewFar : 0;
+        if (Near - d < ViewNear) d = Near - ViewNear;
+        return d;
+    };
+    if (FVScrollBar && FVScrollBar->Visible()) {
+        if (const float d = shift(r.Top, r.Bottom, view.Top, view.Bottom); d != 0) {
+            if (FVScrollAni && FVScrollAni->Running()) FVScrollAni->StopAtCurrent();
+            FVScrollBar->SetValue(FVScrollBar->Value() + d);
+        }
+    }
+    if (FHScrollBar && FHScrollBar->Visible()) {
+        if (const float d = shift(r.Left, r.Right, view.Left, view.Right); d != 0) {
+            if (FHScrollAni && FHScrollAni->Running()) FHScrollAni->StopAtCurrent();
+            FHScrollBar->SetValue(FHScrollBar->Value() + d);
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- variants

@@ -39,6 +39,7 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
     void Realign() override;
+    bool ChildFocused(TvgVisualObject* AObject) override;
 
     // ---- the operations descendants override, in this order
     virtual void ContentAddObject(TvgObject* AObject);

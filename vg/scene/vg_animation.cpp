@@ -33,7 +33,7 @@ const TClassInfo& TvgAniThread::StaticClassInfo() {
 }
 
 TvgAniThread::TvgAniThread() : TvgTimer(nullptr), FStartTime(DefaultClock().MonotonicMs()) {
-    SetInterval(33);
+    SetInterval(kInterval);
     // Ticks only while something runs: an idle program wakes for nothing.
     SetEnabled(false);
     SetOnTimer([this](TPersistent* Sender) { DoTimer(Sender); });
@@ -84,6 +84,8 @@ void TvgAniThread::Tick() {
     // A looping run nobody can see (a busy bar of a hidden page or of a form not shown) is not
     // advanced; when only such runs are left the clock sleeps until something is shown again.
     bool advanced = false;
+    bool onlyCarets = true;
+    const bool slow = Interval() == kCaretInterval;
     int i = int(FAniList.size()) - 1;
     while (i >= 0) {
         TvgAnimation* a = FAniList[size_t(i)];
@@ -93,10 +95,17 @@ void TvgAniThread::Tick() {
             advanced = true;
             if (vgSameText(a->BindingName(), "caret")) {
                 // The caret runs at a third of real time: one tick's delta every third tick. The
-                // count is kept modulo 3: a caret blinking for years must not overflow it.
-                a->Tag = (a->Tag + 1) % 3;
-                if (a->Tag == 0) a->ProcessTick(time, delta);
+                // count is kept modulo 3: a caret blinking for years must not overflow it. On the
+                // slow clock every tick is a third one.
+                if (slow) {
+                    a->Tag = 0;
+                    a->ProcessTick(time, delta / 3);
+                } else {
+                    a->Tag = (a->Tag % 3 + 1) % 3;
+                    if (a->Tag == 0) a->ProcessTick(time, delta);
+                }
             } else {
+                onlyCarets = false;
                 a->ProcessTick(time, delta);
             }
             if (!self.Get()) return;
@@ -104,12 +113,25 @@ void TvgAniThread::Tick() {
         --i;
         if (i >= int(FAniList.size())) i = int(FAniList.size()) - 1;
     }
-    if (FAniList.empty() || !advanced) SetEnabled(false);
+    if (FAniList.empty() || !advanced) {
+        SetEnabled(false);
+        SetInterval(kInterval);
+        return;
+    }
+    // A caret alone (an idle editor) wakes the loop only when it moves.
+    SetInterval(onlyCarets ? kCaretInterval : kInterval);
 }
 
 void TvgAniThread::Add(TvgAnimation* Animation) {
     if (Contains(Animation)) return;
     FAniList.push_back(Animation);
+    // A run beside a lone caret moves on the full clock from its first step, which is one interval
+    // long (the caret gives up the little time since its last step).
+    if (Enabled() && Interval() != kInterval && !vgSameText(Animation->BindingName(), "caret")) {
+        int64_t t = DefaultClock().MonotonicMs() - FStartTime;
+        if (t > FTime) FTime = t;
+        SetInterval(kInterval);
+    }
     if (!Enabled()) {
         // The clock slept: its time catches up without advancing anyone, so the first step after
         // waking is one interval, not the whole pause.

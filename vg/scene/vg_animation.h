@@ -25,6 +25,9 @@ public:
     TvgAniThread();
     ~TvgAniThread() override;
 
+    static constexpr uint32_t kInterval = 33;           // ms between steps
+    static constexpr uint32_t kCaretInterval = 3 * 33;  // when only carets run (they move every third step)
+
     // One step of the clock: advances every running animation by the time since the last step.
     void Tick();
 

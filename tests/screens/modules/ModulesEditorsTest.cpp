@@ -74,9 +74,11 @@ TEST_F(ModulesEditors, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
     EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x3Bu) << "bits above 3 kept";
 
     // Unticking one unticks the other; changes then stay on their own output.
+    Click("AdvancedButton");
+    Click("GcOutput2TabItem");
     g2.InterlockedCheckBox->SetIsChecked(false);
     EXPECT_FALSE(g1.InterlockedCheckBox->IsChecked());
-    g2.ActivationComboBox->SetItemIndex(0);
+    EXPECT_TRUE(Pick("Gc2ActivationComboBox", 0));
     EXPECT_TRUE(g2.ActivationTimeSpinBox->Enabled());
     EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 1);
     g2.ActivationTimeSpinBox->SetValue(7);
@@ -89,11 +91,12 @@ TEST_F(ModulesEditors, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
     EXPECT_FLOAT_EQ(g1.ActivationTimeSpinBox->Value(), 7);
     EXPECT_FLOAT_EQ(g1.DelaySpinBox->Value(), 3);
     // Maintained on output 1 while interlocked: both lose their time.
-    g1.ActivationComboBox->SetItemIndex(1);
+    Click("GcOutput1TabItem");
+    EXPECT_TRUE(Pick("Gc1ActivationComboBox", 1));
     EXPECT_FALSE(g1.ActivationTimeSpinBox->Enabled());
     EXPECT_EQ(g2.ActivationComboBox->ItemIndex(), 1);
     EXPECT_FALSE(g2.ActivationTimeSpinBox->Enabled());
-    g1.ActivationComboBox->SetItemIndex(0);
+    EXPECT_TRUE(Pick("Gc1ActivationComboBox", 0));
     page->SaveSelected();
     EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x09u);
     EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x39u);
@@ -147,6 +150,7 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     V(c37, "Options 2").SetUInt(1);
     c37->Labels["Contact 3 Tag"] = "kept";
     Select(c37);
+    Click("AdvancedButton");
     auto* tabs = page->ContactorStateTabControl;
     EXPECT_EQ(tabs->ItemIndex(), 0);
     EXPECT_TRUE(page->Ccs[1].TabItem->Enabled());
@@ -155,19 +159,21 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     EXPECT_TRUE(page->CcsContactRemoveButton->Enabled());
     EXPECT_TRUE(page->Ccs[1].ClosedRadioButton->IsChecked());
 
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
+    Click("CcsContactAddButton");
     EXPECT_EQ(tabs->ItemIndex(), 2) << "the new contact's tab";
     EXPECT_TRUE(page->Ccs[2].TabItem->Enabled());
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
+    Click("CcsContactAddButton");
     EXPECT_FALSE(page->CcsContactAddButton->Enabled());
+    // Its handler run anyway (no click reaches a disabled button).
     page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
     EXPECT_EQ(tabs->ItemIndex(), 0) << "at four, + only shows the first tab";
     EXPECT_EQ(tabs->Tag, 4);
 
-    tabs->SetItemIndex(3);
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactRemoveButton);
+    Click("CcsContact4TabItem");
+    ASSERT_EQ(tabs->ItemIndex(), 3);
+    Click("CcsContactRemoveButton");
     EXPECT_EQ(tabs->ItemIndex(), 2) << "removing the shown last contact shows the one before";
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactRemoveButton);
+    Click("CcsContactRemoveButton");
     page->Ccs[0].NameTextBox->SetText("Main");
     page->Ccs[2].NameTextBox->SetText("dropped");
     page->SaveSelected();
@@ -176,8 +182,8 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     EXPECT_EQ(c37->GetLabel("Contact 3 Tag"), "kept") << "contacts above the count are not stored";
 
     Select(c37);
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactRemoveButton);
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactRemoveButton);
+    Click("CcsContactRemoveButton");
+    Click("CcsContactRemoveButton");
     EXPECT_EQ(tabs->ItemIndex(), -1) << "no contact, no tab";
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
     for (auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
@@ -208,6 +214,7 @@ TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
         V(m, "Weight 2").SetFloat(0.5);
         Open(set);
         Select(m);
+        Click("AdvancedButton");
         EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), 0) << "a unit past the list shows Wh";
         EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), n("0.50"));
         struct Case {
@@ -217,7 +224,7 @@ TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
         } cases[] = {{"123456789", "10000000.00", 10000000}, {"2.5", "2.50", 2.5}, {"", "0.00", 0}, {"abc", "0.00", 0}};
         for (const Case& c : cases) {
             page->Pc[0].WeightTextBox->SetText(n(c.typed));
-            page->Pc[0].UnitComboBox->SetItemIndex(9);
+            if (page->Pc[0].UnitComboBox->ItemIndex() != 9) EXPECT_TRUE(Pick("Pc1UnitComboBox", 9));
             page->SaveSelected();
             EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), n(c.shown)) << c.typed;
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
@@ -227,8 +234,8 @@ TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
         // The box takes the user's separator as typed and refuses the other one.
         auto* box = page->Pc[0].WeightTextBox;
         box->SetText("");
-        box->SetFocus();
-        gui::TypeText(*MainForm->Window(), "1.5,5");
+        WaitForRest();
+        ASSERT_TRUE(gui::TypeInto(*page->vgScene, "Pc1WeightTextBox", "1.5,5"));
         EXPECT_EQ(box->Text(), sep == "." ? "1.55" : "15,5");
     }
 }
@@ -256,8 +263,9 @@ TEST_F(ModulesEditors, MeasureNetworkSupplyAndCtRatio)
         EXPECT_EQ(V(m44, "CT Ratio").AsUInt(), c.stored) << c.typed;
         EXPECT_EQ(page->MsCtRatioTextBox->Text(), std::to_string(c.stored));
     }
-    page->MsNetwork1Ph3PhComboBox->SetItemIndex(0);
-    page->MsSupplyComboBox->SetItemIndex(0);
+    Click("AdvancedButton");
+    EXPECT_TRUE(Pick("MsNetwork1Ph3PhComboBox", 0));
+    EXPECT_TRUE(Pick("MsSupplyComboBox", 0));
     page->SaveSelected();
     EXPECT_EQ(V(m44, "Options").AsUInt(), 0x1100u) << "the whole word";
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "FieldBench.h"
 #include "LocaleFolder.h"
 #include "Clock.h"
+#include "EventLoop.h"
 #include "FieldStructure.h"
 #include "Rtu.h"
 #include "VariablesLoop.h"
@@ -56,6 +59,7 @@ std::vector<Write> Writes(const std::vector<fieldsim::RequestRecord>& log)
 class ModulesOnline : public ModulesFixture {
 protected:
     int WatchdogSeconds() const override { return 300; }
+    bool ProductModels() const override { return true; }
     // Waits until the loop has read every named variable of the module.
     static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
@@ -219,27 +223,63 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     EXPECT_NE(page->HintLabel->Text(), "Module saved");
 }
 
+// While a save waits, the window's loop is kept turning: idle, a loop on the fake clock jumps it to
+// the busy indicator's next tick, hundreds of times a second. So the clock moves only with the waits
+// of the save and of the live loop, each a millisecond of real time, and what it shows afterwards is
+// what the save's bound saw.
+struct KeepTurning {
+    void operator()() const
+    {
+        if (BusyDepth() == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TEventLoop::Instance().Post(KeepTurning{});
+    }
+};
+
+// The field goes silent before Save: the save fails with the variable's name, reported by the loop
+// and not by the bound, long before the bound on the clock it is counted on.
 TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
 {
     FieldBench bench("editors.json");
     TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
+    FakeClock clock{1'000'000};
+    SetDefaultClock(&clock);
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
     Open(inputsSet, true);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     Select(inputs);
-    page->Gi[0].OnRadioButton->SetIsChecked(true);
+    Click("AdvancedButton");
+    Click("Gi1ActiveStateOnRadioButton");
+    ASSERT_TRUE(page->Gi[0].OnRadioButton->IsChecked());
     bench.Silence();
+    // Clicked at once after the probe is set: a probe waiting in the window's loop holds the fake
+    // clock, so an animation started meanwhile would never end.
+    WaitForRest();
     int busySeen = 0;
-    gui::When([] { return BusyDepth() > 0; }, [&] { ++busySeen; });
-    try {
-        page->SaveSelected();
-        ADD_FAILURE() << "saved into a silent field";
-    } catch (const TModuleSaveError& e) {
-        EXPECT_STREQ(e.what(), "Unable to write Options 1 to the module.");
-    }
+    gui::When([] { return BusyDepth() > 0; }, [&] {
+        ++busySeen;
+        KeepTurning{}();
+    });
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    const int64_t before = clock.Elapsed();
+    ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
+    const int64_t waited = clock.Elapsed() - before;
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    SetDefaultClock(nullptr);
+    EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
     EXPECT_EQ(busySeen, 1) << "the window kept turning during the wait";
+    EXPECT_LT(waited, kSlotWriteTimeoutMs);
+    EXPECT_NE(V(inputs, "Options 1").WriteResult, kMbLoopTimeout) << "the loop reported the silence, not the bound";
+    EXPECT_EQ(V(inputs, "Options 1").WriteStatus, 2);
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_TRUE(page->Gi[0].OnRadioButton->IsChecked()) << "the user's choice kept";
+    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
 // Holding registers of the simulated field, asked directly (not through the program's client).
@@ -372,6 +412,32 @@ TEST_F(ModulesOnline, ValuesNeverReadAreWrittenOnlyWhenChanged)
     EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
     EXPECT_EQ(Holding(bench.Simulator(), 17, 0x5010, 1).at(0), 7);
     for (uint16_t a : {0x500E, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
+
+    // The threshold read but its "3P factor" not: counted as 1 the factor would show 400 kW for the
+    // module's 40 and store a typed value ten times off. The box is empty and off, nothing stored.
+    TModuleSet* scaledSet = setOf(17, {44, 30}, {"3P factor"});
+    TModule* scaled = scaledSet->FindByType(44);
+    V(scaled, "Measure Ev1").SetUInt(0x502A);
+    V(scaledSet->FindByType(30), "Map position 1").SetUInt(0x5000);
+    V(scaled, "Threshold Ev1").SetFloat(400);
+    V(scaled, "3P factor").SetInt(10);
+    V(scaled, "3P factor").Valid = false;
+    Open(scaledSet, true);
+    Select(scaled);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "");
+    EXPECT_FALSE(page->LsThresholdTextBox->Enabled());
+    Type("LsDelaySpinBox", "5");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
+    EXPECT_EQ(writesAt(17, 0x500E), 0) << "no threshold without its factor";
+    EXPECT_DOUBLE_EQ(V(scaled, "Threshold Ev1").AsFloat(), 400);
+    // Once the factor is read the threshold shows in kW and can be typed again.
+    V(scaled, "3P factor").Valid = true;
+    Select(scaled);
+    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "40.00");
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
@@ -453,7 +519,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("AdvancedButton");
     Click("PcInput3TabItem");
     Type("Pc3WeightTextBox", "2.5");
-    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    EXPECT_TRUE(Pick("Pc3UnitComboBox", 9));
     ClickSave();
 
     ASSERT_EQ(V(inputs, "Options 2").AsUInt(0x11), 0x11u);
@@ -540,6 +606,8 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
+    // The save's waits pass in real time too: the bound comes when the test moves the clock on.
+    gui::When([] { return BusyDepth() > 0; }, [&] { clock.Advance(kSlotWriteTimeoutMs); });
     page->SaveButtonClick(page->SaveButton);
     const int64_t waited = clock.Elapsed();
     ModuleSets.VariablesLoop(false, false, false, std::string());
@@ -553,8 +621,11 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
-// The port vanishes while a save waits: the save fails with the variable's name, the editor keeps
-// what the user chose, Save stays on, and Back asks about the unsaved changes and leaves as ever.
+// The port vanishes while a save waits: the save fails with the variable's name, reported by the
+// loop (its next pass fails the waiting write on the closed port) and not by the bound, the editor
+// keeps what the user chose, Save stays on, and Back asks about the unsaved changes and leaves as
+// ever. On the system clock: with the port gone, the loop's waits between tries to reopen it move a
+// fake clock without real time, so a fake clock would say nothing of how long the save waited.
 TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
 {
     auto bench = std::make_unique<FieldBench>("editors.json");
@@ -565,20 +636,27 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     Open(inputsSet, true);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     Select(inputs);
-    page->Gi[0].OnRadioButton->SetIsChecked(true);
-    page->Gi[0].OffRadioButton->SetIsChecked(true);
-    page->Gi[2].OnRadioButton->SetIsChecked(true);
-    page->Gi[0].NameTextBox->SetText("Door");
+    Click("AdvancedButton");
+    Click("Gi1ActiveStateOnRadioButton");
+    Click("Gi1ActiveStateOffRadioButton");
+    Type("Gi1NameTextBox", "Door");
+    Click("GiInput3TabItem");
+    Click("Gi3ActiveStateOnRadioButton");
+    ASSERT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
+    ASSERT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
     ModuleSets.Modified = false;
+    WaitForRest();
     gui::When([] { return BusyDepth() > 0; }, [&] { bench.reset(); });
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
-    page->SaveButtonClick(page->SaveButton);
+    ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
     EXPECT_EQ(bench, nullptr) << "the port went during the wait";
     EXPECT_NE(message.find("Unable to write Options"), std::string::npos) << message;
+    for (const char* n : {"Options 1", "Options 2", "Options 3"})
+        EXPECT_NE(V(inputs, n).WriteResult, kMbLoopTimeout) << n << ": the loop reported the loss, not the bound";
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
     EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
@@ -590,7 +668,7 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
     });
     inputs->FastPollMask = 0;
-    page->BackButtonClick(page->BackButton);
+    Click("BackButton");
     EXPECT_NE(question.find("unsaved changes"), std::string::npos) << question;
     EXPECT_EQ(inputs->FastPollMask.load(), 256u) << "Back gave the set the mask again";
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "Back keeps the loop";

@@ -69,7 +69,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
         EXPECT_FALSE(page->ModuleSetsButton->Enabled());
         EXPECT_TRUE(page->ModelComboBox->Enabled());
         EXPECT_TRUE(page->SaveButton->Enabled());
-        page->ModelComboBox->SetItemIndex(ModelIndex(type));
+        ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
         gui::Settle();
         EXPECT_EQ(page->HintLabel->Text(), "Module saved");
@@ -89,7 +89,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     Click("AddButton");
     ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
     ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-    page->ModelComboBox->SetItemIndex(ModelIndex(31));
+    ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(31)));
     Click("SaveButton");
     EXPECT_NE(message.find("A module of the same model is already present."), std::string::npos) << message;
     EXPECT_NE(message.find("An error occurred saving device configuration."), std::string::npos) << message;
@@ -281,7 +281,7 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
         ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
         ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
         ASSERT_GE(ModelIndex(type), 0) << type;
-        page->ModelComboBox->SetItemIndex(ModelIndex(type));
+        ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
         ClickSave();
         ASSERT_NE(page->SelectedModule(), nullptr) << type;
         ASSERT_EQ(page->SelectedModule()->ModelType(), type);
@@ -316,7 +316,7 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     Select(set->FindByType(34));
     Click("PcInput3TabItem");
     Type("Pc3WeightTextBox", "2.5");
-    page->Pc[2].UnitComboBox->SetItemIndex(9);
+    EXPECT_TRUE(Pick("Pc3UnitComboBox", 9));
     ClickSave();
     Select(set->FindByType(44));
     Type("MsCtRatioTextBox", "300");
@@ -332,8 +332,8 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
         TvgStringComboBox* network = page->MsNetwork1PhComboBox->Visible()   ? page->MsNetwork1PhComboBox
                                      : page->MsNetwork3PhComboBox->Visible() ? page->MsNetwork3PhComboBox
                                                                              : page->MsNetwork1Ph3PhComboBox;
-        network->SetItemIndex(network->Items().Count() - 1);
-        page->MsSupplyComboBox->SetItemIndex(1);
+        EXPECT_TRUE(Pick(network->Name(), network->Items().Count() - 1));
+        EXPECT_TRUE(Pick("MsSupplyComboBox", 1));
     };
     Open(annex);
     Select(annex->FindByType(32));

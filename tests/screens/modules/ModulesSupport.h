@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fixtures/app/TestFiles.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -17,10 +18,14 @@
 #include "ProjectTags.h"
 #include "Screens.h"
 #include "ShellFixture.h"
+#include "EventLoop.h"
+#include "Window.h"
 #include "Variable.h"
 #include "SceneDriver.h"
 #include "vg_animation.h"
 #include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_popup.h"
 #include "vg_lists.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
@@ -31,12 +36,21 @@ protected:
     {
         ShellFixture::SetUp();
         if (HasFatalFailure()) return;
+        if (ProductModels()) {
+            const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+            testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                           {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                           {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        }
         RegisterScreens();
         Start({"-nosplash"});
         WaitForMenu();
         page = ModulesFormInstance();
         ASSERT_NE(page, nullptr);
     }
+    // The program's own model table instead of the test catalogue: the object codes of the field
+    // simulator's scenarios are the product's.
+    virtual bool ProductModels() const { return false; }
     void TearDown() override
     {
         if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
@@ -97,6 +111,41 @@ protected:
     {
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
+    }
+    // An entry of a combo box chosen as a person does: a click opens the list, the wheel over it
+    // brings a row below or above its view into view, a click on the row takes it.
+    testing::AssertionResult Pick(const std::string& name, int index)
+    {
+        WaitForRest();
+        auto* combo = gui::Find<TvgComboBox>(*page->vgScene, name);
+        if (!combo || index < 0 || index >= combo->ListBox()->Count())
+            return testing::AssertionFailure() << name << ": no such box or entry " << index;
+        if (!gui::ClickObject(*page->vgScene, name)) return testing::AssertionFailure() << name << " not clickable";
+        TvgPopup* drop = combo->DropDownPopup();
+        if (!gui::WaitFor([&] { return drop && drop->IsOpen() && drop->PopupScene(); }))
+            return testing::AssertionFailure() << name << ": the list did not open";
+        WaitForRest();
+        TvgCustomScene& scene = *drop->PopupScene();
+        TvgComboListBox* list = combo->ListBox();
+        TvgVisualObject* row = list->ItemByIndex(index);
+        int x = 0, y = 0;
+        if (!row || !gui::CentreOf(scene, *list, x, y)) return testing::AssertionFailure() << name << ": no list";
+        TWindowSystem& ws = *TEventLoop::Instance().Windows();
+        ws.InjectMouseMove(*scene.Window(), x, y);
+        for (int notches = 0; notches <= list->Count(); ++notches) {
+            const TvgRect r = row->AbsoluteRect(), view = list->AbsoluteRect();
+            if (r.Top >= view.Top && r.Bottom <= view.Bottom + 0.5f) break;
+            ws.InjectWheel(*scene.Window(), r.Top < view.Top ? 1 : -1);
+            gui::Settle();
+            WaitForRest();
+        }
+        if (!gui::CentreOf(scene, *row, x, y))
+            return testing::AssertionFailure() << name << ": row " << index << " not in view";
+        gui::Click(*scene.Window(), x, y);
+        gui::WaitFor([&] { return !drop->IsOpen(); });
+        if (combo->ItemIndex() != index || drop->IsOpen())
+            return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << index;
+        return testing::AssertionSuccess();
     }
     // The box emptied, then typed into as a user does and committed with Enter.
     void Type(const std::string& name, const std::string& text)

@@ -5,13 +5,17 @@
 // of a translation that lacks keys and the user's decimal comma, none of them waited out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "../../model/ProjectModels.h"
 #include "../../support/LocaleFolder.h"
@@ -25,10 +29,12 @@
 #include "ShellApp.h"
 #include "UiTextHandler.h"
 #include "ViewForm.h"
+#include "ViewGridForm.h"
 #include "ViewHarmonics.h"
 #include "ViewStates.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
+#include "vg_buttons.h"
 #include "vg_combos.h"
 #include "vg_indicators.h"
 #include "vg_lists.h"
@@ -702,6 +708,225 @@ TEST_F(ViewPage, TheHarmonicsScanCountsTheValueThatEndsIt)
     EXPECT_TRUE(scan.Invalid);
     EXPECT_EQ(scan.Count, 2);
     EXPECT_EQ(scan.Max, 9);
+}
+
+// The filter box shows the chosen item's text on the face's own colour: the drop-down's highlight
+// of the chosen row stays in the drop-down (the box paints that row on its face).
+TEST_F(ViewPage, TheFilterBoxFaceShowsNoHighlight)
+{
+    Add(10, "Breaker", {1010, 31});
+    Open();
+    page->vgScene->CreateEmbedded(892, 642, [](TPersistent*) {});
+    // Drawn once (the box's first paint styles its chosen row), then again once every animation
+    // has come to rest, as when a later repaint of the page covers the box.
+    page->vgScene->UpdateBuffer();
+    Queue().Advance(10000);
+    page->vgScene->UpdateBuffer();
+    gui::SaveScenePng(*page->vgScene, gui::ArtefactDir() / "view-filter-face.png");
+    const gui::TPicture picture = gui::ScenePicture(*page->vgScene);
+    const TvgRect box = page->FilterComboBox->GetAbsoluteRect();
+    const int y = int((box.Top + box.Bottom) / 2);
+    // Left of the text.
+    for (int x : {int(box.Left) + 12, int(box.Left) + 40})
+        EXPECT_EQ(picture.At(x, y), 0xFFFFFFFFu) << "at " << x << "," << y;
+}
+
+// A refresh of the harmonics repaints only what moved: the picture it leaves is the picture a
+// whole repaint draws, whether bars grow, shrink, hide at 0, come back, reach the top of the scale
+// or the scale changes.
+TEST_F(ViewPage, AHarmonicsRefreshLeavesThePictureOfAWholeRepaint)
+{
+    TModuleSet* meter = Add(11, "Meter", {35});
+    Open();
+    Click(Object<TvgTabItem>("MeasureTabItem"));
+    Click(Object<TvgTabItem>("MeasureHarmonicsTabItem"));
+    ASSERT_EQ(Leaf(), "MeasureHarmonicsTabItem");
+    page->vgScene->CreateEmbedded(892, 642, [](TPersistent*) {});
+    struct Step {
+        const char* what;
+        std::function<double(int bar)> value;
+    };
+    const Step steps[] = {
+        {"first values", [](int b) { return 1 + b % 9; }},
+        {"some up, some down", [](int b) { return 1 + (b + 3) % 9; }},
+        {"some to 0, some from 0", [](int b) { return b % 3 == 0 ? 0.0 : 2 + b % 7; }},
+        {"one at the top of the scale", [](int b) { return b == 5 ? 10.0 : 1 + b % 8; }},
+        {"back from the top", [](int b) { return 1 + b % 8; }},
+        {"a larger scale", [](int b) { return b == 0 ? 30.0 : 1 + b % 8; }},
+        {"small moves", [](int b) { return b == 0 ? 30.0 : 1.5 + b % 8; }},
+    };
+    Refresh();
+    page->vgScene->UpdateBuffer();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const THarmonicsChart& chart : kHarmonicsCharts) {
+            int b = 0;
+            for (const TVariable* v : HarmonicsVariables(*meter, chart)) {
+                if (v) Put(*meter, std::string(v->Name()).c_str(), step.value(b));
+                ++b;
+            }
+        }
+        Refresh();
+        page->vgScene->DrawUpdateRects();
+        const gui::TPicture refreshed = gui::ScenePicture(*page->vgScene);
+        page->vgScene->UpdateBuffer();
+        const gui::TPicture whole = gui::ScenePicture(*page->vgScene);
+        ASSERT_EQ(refreshed.Cells.size(), whole.Cells.size());
+        int differ = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < whole.Height; ++y)
+            for (int x = 0; x < whole.Width; ++x)
+                if (refreshed.At(x, y) != whole.At(x, y) && differ++ == 0) firstX = x, firstY = y;
+        EXPECT_EQ(differ, 0) << "pixels left stale, the first at " << firstX << "," << firstY;
+    }
+    gui::SaveScenePng(*page->vgScene, gui::ArtefactDir() / "view-harmonics-refreshed.png");
+    EXPECT_EQ(Text("IChartYLabel"), "50 %");
+}
+
+// Stands in for the live loop on its own thread: stores a value into the command variables under
+// the module's lock over and over, as reads do, and serves the pending-write slot, keeping what was
+// written. The pages must read the stored value under that lock too (ThreadSanitizer reports a read
+// without it); the relaxed counter lets the test wait for a store without ordering the two threads.
+class StandInLoop {
+public:
+    explicit StandInLoop(std::vector<TVariable*> variables) : variables_(std::move(variables))
+    {
+        ModuleSets.CommThread = {reinterpret_cast<TCommThread*>(&marker_), [](TCommThread*) {}};
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~StandInLoop()
+    {
+        stop_ = true;
+        thread_.join();
+        ModuleSets.CommThread.reset();
+    }
+    // The value stored from now on; returns once the loop has stored it.
+    void Store(bool value)
+    {
+        stored_.store(value, std::memory_order_relaxed);
+        const int seen = epoch_.fetch_add(1, std::memory_order_relaxed) + 1;
+        while (storedEpoch_.load(std::memory_order_relaxed) < seen) std::this_thread::yield();
+    }
+    // The last value written through the slot, and to which variable.
+    std::pair<TVariable*, bool> Written()
+    {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            const int epoch = epoch_.load(std::memory_order_relaxed);
+            const bool value = stored_.load(std::memory_order_relaxed);
+            for (TVariable* v : variables_) {
+                std::lock_guard lock(v->Owner->ValuesLock);
+                v->SetBool(value);
+                v->ReadStatus = 1;
+            }
+            storedEpoch_.store(epoch, std::memory_order_relaxed);
+            if (TVariable* v = ModuleSets.PendingWrite.load()) {
+                TVariable written = *v;
+                written.Value = v->ValueToWrite;
+                {
+                    std::lock_guard lock(mutex_);
+                    written_ = {v, written.AsBool()};
+                }
+                v->WriteStatus = 1;
+                ModuleSets.PendingWrite.store(nullptr);
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    std::vector<TVariable*> variables_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> stored_{false};
+    std::atomic<int> epoch_{0}, storedEpoch_{0};
+    std::mutex mutex_;
+    std::pair<TVariable*, bool> written_{nullptr, false};
+    int marker_ = 0;
+    std::thread thread_;
+};
+
+// A clock whose pauses take real time (the slot's writer waits for the stand-in thread), its
+// reading the test's fake clock.
+class PausingClock final : public ::Clock {
+public:
+    explicit PausingClock(FakeClock& fake) : fake_(fake) {}
+    int64_t MonotonicMs() const override { return fake_.MonotonicMs(); }
+    TLocalTime LocalNow() const override { return fake_.LocalNow(); }
+    int64_t UnixSeconds() const override { return fake_.UnixSeconds(); }
+    void SleepMs(int64_t ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        fake_.Advance(ms);
+    }
+
+private:
+    FakeClock& fake_;
+};
+
+// The commands of both views on a set without a breaker state: each writes the negation of the
+// value stored last, read once under the module's lock while the loop keeps storing it.
+TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
+{
+    TModuleSet* set = Add(10, "Commands", {31, 33, 30});
+    ASSERT_FALSE(set->HasFunction(0, 0x1));
+    Open();
+    RegisterClass(TViewGridForm::StaticClassInfo());
+    RegisterFormClass<TViewGridForm>();
+    std::unique_ptr<TViewGridForm> grid(CreateForm<TViewGridForm>(nullptr));
+    ASSERT_NE(grid, nullptr);
+    grid->vgScene->SetStyle(style.get());
+    grid->FormShow(nullptr);
+    grid->GridBox->SetItemIndex(0);
+    ASSERT_EQ(grid->SelectedSet(), set);
+
+    std::vector<TVariable*> variables;
+    for (const char* name : {"Open", "Close", "Energize", "Output 1", "Output 2"}) {
+        variables.push_back(set->FindVariable(name));
+        ASSERT_NE(variables.back(), nullptr) << name;
+    }
+    struct Command {
+        const char* what;
+        const char* variable;
+        std::function<void()> click;
+    };
+    const Command commands[] = {
+        {"live Open", "Open", [&] { page->BreakerCommandButtonsClick(page->BreakerCommandOpenButton); }},
+        {"live Close", "Close", [&] { page->BreakerCommandButtonsClick(page->BreakerCommandCloseButton); }},
+        {"live Energize", "Energize", [&] { page->CommandCheckBoxesClick(page->ContactorCommandCheckBox); }},
+        {"live Output 1", "Output 1", [&] { page->CommandCheckBoxesClick(page->GenericCommand1CheckBox); }},
+        {"live Output 2", "Output 2", [&] { page->CommandCheckBoxesClick(page->GenericCommand2CheckBox); }},
+        {"grid Open", "Open", [&] {
+             grid->CommandBreakerButton->Tag = 0;
+             grid->CommandBreakerButtonClick(grid->CommandBreakerButton);
+         }},
+        {"grid Close", "Close", [&] {
+             grid->CommandBreakerButton->Tag = 1;
+             grid->CommandBreakerButtonClick(grid->CommandBreakerButton);
+         }},
+        {"grid Energize", "Energize", [&] { grid->CommandCheckBoxesClick(grid->CommandContactorCheckBox); }},
+        {"grid Output 1", "Output 1", [&] { grid->CommandCheckBoxesClick(grid->CommandGeneric1CheckBox); }},
+        {"grid Output 2", "Output 2", [&] { grid->CommandCheckBoxesClick(grid->CommandGeneric2CheckBox); }},
+    };
+    PausingClock pausing(Clock());
+    SetDefaultClock(&pausing);
+    {
+        StandInLoop loop(variables);
+        for (const Command& c : commands)
+            for (bool stored : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (stored ? ", stored true" : ", stored false"));
+                loop.Store(stored);
+                c.click();
+                const auto [variable, value] = loop.Written();
+                EXPECT_EQ(variable, set->FindVariable(c.variable));
+                EXPECT_EQ(value, !stored);
+            }
+    }
+    SetDefaultClock(&Clock());
+    grid->FormHide(nullptr);
 }
 
 }  // namespace

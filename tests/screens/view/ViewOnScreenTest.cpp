@@ -32,6 +32,7 @@
 #include "vg_combos.h"
 #include "vg_indicators.h"
 #include "vg_lists.h"
+#include "vg_popup.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
@@ -602,8 +603,48 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
         for (int i = 0; i < ViewForm->ListBox->Count(); ++i) out.push_back(gui::TextOf(*ViewForm->ListBox->ItemByIndex(i)));
         return out;
     };
-    ViewForm->FilterComboBox->SetItemIndex(1);
+    // "State" chosen as a person does: a click opens the list, Down walks to the row and Enter
+    // takes it. The open list highlights the row walked to; the box's face, which paints the
+    // chosen row, shows none, even once a repaint of the whole page covers it.
+    TvgStringComboBox* filter = ViewForm->FilterComboBox;
+    ASSERT_TRUE(gui::ClickObject(Scene(), "FilterComboBox"));
+    TvgPopup* drop = filter->DropDownPopup();
+    ASSERT_TRUE(gui::WaitFor([&] { return drop && drop->IsOpen(); }));
+    TWindow* w = drop->PopupForm() && drop->PopupForm()->Window() ? drop->PopupForm()->Window() : Scene().Window();
+    gui::PressKey(*w, vk::Down);
+    ASSERT_TRUE(gui::WaitFor([&] { return filter->ListBox()->ItemIndex() == 1; }));
+    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::Settle();
+    const gui::TPicture open = gui::Composed(*w);
+    gui::SavePng(open, gui::ArtefactDir() / "view-filter-open.png");
+    {
+        TvgVisualObject* row0 = filter->ListBox()->ItemByIndex(0);
+        TvgVisualObject* row1 = filter->ListBox()->ItemByIndex(1);
+        TvgCustomScene* listScene = dynamic_cast<TvgCustomScene*>(filter->ListBox()->Scene());
+        ASSERT_TRUE(row0 && row1 && listScene);
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(gui::CentreOf(*listScene, *row0, x0, y0));
+        ASSERT_TRUE(gui::CentreOf(*listScene, *row1, x1, y1));
+        const int x = x0 - int(row0->Width() / 2) + 3;  // left of the row's text
+        EXPECT_EQ(open.At(x, y0), 0xFFFFFFFFu) << "row 0 not highlighted";
+        EXPECT_NE(open.At(x, y1), 0xFFFFFFFFu) << "row 1 highlighted";
+    }
+    gui::PressKey(*w, vk::Return);
+    ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen() && filter->ItemIndex() == 1; }));
     EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Contactor", "Generic"}));
+    ASSERT_TRUE(gui::MoveTo(Scene(), "TabControl"));  // the face without the pointer's tint
+    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    TvgVisualObject* root = filter;
+    while (auto* up = dynamic_cast<TvgVisualObject*>(root->Parent())) root = up;
+    root->Repaint();
+    Picture("filter-chosen");
+    {
+        const gui::TPicture page = gui::Composed(*Scene().Window());
+        int x, y;
+        ASSERT_TRUE(gui::CentreOf(Scene(), *filter, x, y));
+        x -= int(filter->Width() / 2) - 12;
+        EXPECT_EQ(page.At(x, y), 0xFFFFFFFFu) << "the face left of the text at " << x << "," << y;
+    }
     ViewForm->FilterComboBox->SetItemIndex(2);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Contactor", "Generic"}));
     ViewForm->FilterComboBox->SetItemIndex(3);

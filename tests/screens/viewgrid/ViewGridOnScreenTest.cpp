@@ -4,6 +4,9 @@
 // the contactor box, the close button, and Back and return.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
@@ -68,6 +71,56 @@ fieldsim::Scenario GridField()
         meter.group = meter.rotary = a;
         meter.id = 0x2000000000000700 + a;
         s.modules.push_back(meter);
+    }
+    return s;
+}
+
+// A set whose only function is one of word 4 (protection): no tile. No model type has that alone,
+// so its module carries such masks of its own.
+constexpr uint32_t kProtectionOnly[5] = {0, 0, 0, 0, 0x1};
+
+// Sets given in the order 9, 2, 5, ...: a breaker (9), a feeder with a breaker command and two
+// outputs but no state function (2), inputs and outputs (5), the protection-only set (7), two
+// meters, a contactor and pulses: seven tiles, the sixth (index 5) the contactor's.
+void MustShowProject()
+{
+    AddSet(9, "Breaker", {1010, 31});
+    AddSet(2, "Feeder", {31, 30});
+    AddSet(5, "Generic", {22, 30});
+    TModuleSet* protection = AddSet(7, "Protection", {24});
+    protection->Modules.front()->FunctionMasks = kProtectionOnly;
+    AddSet(10, "Meter", {35});
+    AddSet(11, "Meter 11", {35});
+    AddSet(12, "Contactor", {33});
+    AddSet(14, "Pulses", {34});
+}
+
+// monitor.json's modules moved to those sets, and a second breaker command, outputs and meter; the
+// feeder's outputs the other way round from the generic set's.
+fieldsim::Scenario MustShowField()
+{
+    fieldsim::Scenario s = FieldBench::Load("monitor.json");
+    std::vector<fieldsim::ModuleDescription> added;
+    for (auto& m : s.modules) {
+        const uint8_t group = m.type == 1010 || m.type == 31 ? 9
+                              : m.type == 22 || m.type == 30 ? 5
+                              : m.type == 24 || m.type == 25 ? 7
+                              : m.type == 35                 ? 10
+                                                             : m.group;
+        m.group = m.rotary = group;
+        if (m.type == 31 || m.type == 30 || m.type == 35) {
+            fieldsim::ModuleDescription copy = m;
+            copy.group = copy.rotary = m.type == 35 ? 11 : 2;
+            copy.id = m.id + 0x1000;
+            added.push_back(copy);
+        }
+    }
+    for (auto& m : added) {
+        if (m.type == 30) {
+            m.registers[fieldsim::Table::Coils][0x1100] = 1;
+            m.registers[fieldsim::Table::Coils][0x1101] = 0;
+        }
+        s.modules.push_back(m);
     }
     return s;
 }
@@ -152,6 +205,23 @@ protected:
                 for (const auto& m : s->Modules)
                     if (m->FastPollMask.load() != 0) return false;
         return true;
+    }
+    // The module reads (slave, function, first register) of the field's log over two seconds of its
+    // arrivals, the log cleared first; the Interface's own left out.
+    using ReadKey = std::tuple<int, int, int>;
+    static std::set<ReadKey> Reads(FieldBench& bench)
+    {
+        auto& sim = bench.Simulator();
+        sim.ClearLog();
+        std::set<ReadKey> keys;
+        gui::WaitFor([&] {
+            const auto log = sim.Log();
+            return !log.empty() && log.back().timeMs - log.front().timeMs >= 2100;
+        }, 10000);
+        for (const auto& r : sim.Log())
+            if (r.function >= 1 && r.function <= 4 && r.slave != sim.InterfaceAddress() && r.request.size() >= 4)
+                keys.insert({r.slave, r.function, r.request[2] << 8 | r.request[3]});
+        return keys;
     }
     static std::vector<std::string> VisibleCells()
     {
@@ -300,6 +370,80 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_EQ(Grid().Count(), 9);
     EXPECT_EQ(Grid().ItemIndex(), -1);
     EXPECT_FALSE(callout->Visible());
+    ASSERT_TRUE(gui::ClickObject(Scene(), "ListViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+}
+
+// The points a new user sees: tiles in address order whatever the project's order, no tile for a
+// protection-only set, the sixth tile's callout place, three command cells of 120, commands of a set
+// without state lines following that set, and in the field's own log polling of the selected set only.
+TEST_F(ViewGrid, MustShowPointsOfANewUser)
+{
+    FakeClock still;
+    FieldBench bench(MustShowField(), still);
+    Start({"-nosplash"});
+    WaitForMenu();
+    Preferences.ComPort = bench.SlavePath();
+    MustShowProject();
+    MenuForm->UpdateMenuState();
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+    ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
+    auto* form = ViewGridForm;
+    auto* callout = form->DetailsCalloutPanel;
+    EXPECT_EQ(Tiles(), (std::vector<std::string>{"Feeder", "Generic", "Breaker", "Meter", "Meter 11", "Contactor",
+                                                 "Pulses"}));
+    Picture("must-show-tiles");
+    const std::set<ReadKey> baseline = Reads(bench);  // no tile selected
+
+    // The sixth tile (second row, second column): pointer in the middle, the callout below it.
+    ClickTile(5);
+    ASSERT_TRUE(callout->Visible());
+    const TvgPoint sixth = Grid().ItemByIndex(5)->LocalToAbsolute(vgPoint(0, 0));
+    const TvgPoint placed = callout->LocalToAbsolute(vgPoint(0, 0));
+    EXPECT_FLOAT_EQ(placed.X, sixth.X - 82.5f);
+    EXPECT_FLOAT_EQ(placed.Y, sixth.Y + 113);
+    EXPECT_EQ(callout->CalloutPosition(), vgCalloutTop);
+    EXPECT_EQ(callout->CalloutOffset(), 0);
+    // In the field's log: once the masks settle, the reads the selection adds go to the selected set
+    // only; every other read is one the loop makes with no tile selected as well (slow periods).
+    ASSERT_TRUE(gui::WaitFor([] { return MaskOf("Contactor") == 7 && OthersAtZero("Contactor"); }));
+    const auto withSelection = Reads(bench);
+    std::set<ReadKey> added;
+    for (const ReadKey& k : withSelection)
+        if (!baseline.count(k)) added.insert(k);
+    ASSERT_FALSE(added.empty());
+    for (const ReadKey& k : added) EXPECT_EQ(std::get<0>(k), 12) << std::get<0>(k) << " fn " << std::get<1>(k);
+    Picture("must-show-sixth");
+
+    // The breaker opened, then the feeder: breaker, output 1 and output 2 at 120 each, and with no
+    // state lines its button offers "Open" (tag 0) rather than what the breaker's set left.
+    ClickTile(2);
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1) == "Circuit state : CLOSED"; }, 10000)) << Line(1, 1);
+    ClickPart(form->CommandBreakerButton);
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Close"; }, 10000));
+    ClickTile(0);
+    EXPECT_EQ(VisibleCells(), (std::vector<std::string>{"CommandBreakerLayout", "CommandGeneric1Layout",
+                                                        "CommandGeneric2Layout"}));
+    EXPECT_FLOAT_EQ(form->CommandGridLayout->ItemWidth(), 120);
+    for (auto* cell : {form->CommandBreakerLayout, form->CommandGeneric1Layout, form->CommandGeneric2Layout})
+        EXPECT_FLOAT_EQ(cell->Width(), 120) << cell->Name();
+    EXPECT_TRUE(gui::WaitFor([&] { return gui::TextOf(*form->CommandBreakerButton) == "Open"; }));
+    EXPECT_EQ(form->CommandBreakerButton->Tag, 0);
+    EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Feeder") == 7 && OthersAtZero("Feeder"); }));
+
+    // The generic set's outputs (off, on), then the feeder's (on, off): the boxes follow each set.
+    ClickTile(1);
+    ASSERT_TRUE(gui::WaitFor([&] {
+        return form->CommandGeneric1CheckBox->Enabled() && !form->CommandGeneric1CheckBox->IsChecked() &&
+               form->CommandGeneric2CheckBox->IsChecked();
+    }, 10000));
+    ClickTile(0);
+    EXPECT_TRUE(gui::WaitFor([&] {
+        return form->CommandGeneric1CheckBox->IsChecked() && !form->CommandGeneric2CheckBox->IsChecked();
+    }, 10000)) << "the feeder's outputs are on, off";
+    Picture("must-show-feeder");
     ASSERT_TRUE(gui::ClickObject(Scene(), "ListViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
 }

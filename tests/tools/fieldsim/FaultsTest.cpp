@@ -110,6 +110,12 @@ TEST_F(FieldSimFaults, PagedTableFaults)
     }
     EXPECT_GT(total, 8192u) << "a link table larger than the client's buffer";
     EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01})[4], 1) << "the other table keeps its size";
+
+    // An empty table: page 1 of 1 without words, once; the next read has the records again.
+    scenario["faults"] = nlohmann::json::parse(R"([{"kind": "empty", "sub": "0x29"}])");
+    Load(scenario);
+    EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01}), (Bytes{0x68, 0x29, 0x01, 0x01, 0x01, 0x00}));
+    EXPECT_GT(Ask(248, {0x68, 0x29, 0x00, 0x01})[5], 0);
 }
 
 TEST_F(FieldSimFaults, GroupNameWithoutTerminator)

@@ -12,12 +12,13 @@
 
 namespace fieldsim::testing {
 
-// An Interface at address 1 with three modules at group 5 and a breaker at group 6.
+// An Interface at address 1 with three modules at group 5 and a breaker at group 6; the Interface
+// is of a type that stores group names (48) and holds two.
 inline nlohmann::json BaseScenario()
 {
     return nlohmann::json::parse(R"({
       "interface": {
-        "type": 21, "object_code": "0x0A01", "address": 1, "id": "0x00000000000000AA", "model_text": "SL-ABCD",
+        "type": 48, "object_code": "0x0A01", "address": 1, "id": "0x00000000000000AA", "model_text": "SL-ABCD",
         "clock": "2026-01-31T12:45:00",
         "firmware": [{"kind": "0x11", "version_a": "1.2.3", "application": "2.4.1", "boot_loader": "1.0.7"}],
         "alarm_log": [7, 8, 9],

@@ -96,7 +96,19 @@ TEST_F(FieldSimInterface, AlarmLogIsOneHundredInputRegisters)
     ASSERT_EQ(all.size(), 202u);
     EXPECT_EQ(all[1], 200);
     EXPECT_EQ(all[3], 7);
-    EXPECT_EQ(all[201], 0) << "registers past the log read 0";
+    // The scenario gives three registers: the rest of entry 0 reads 0, and every entry after it is
+    // empty, year byte 0x80 in its first register (a zero there would read as a year-2000 alarm).
+    auto reg = [&](size_t r) { return static_cast<uint16_t>(all[2 + 2 * r] << 8 | all[3 + 2 * r]); };
+    EXPECT_EQ(reg(2), 9);
+    EXPECT_EQ(reg(3), 0);
+    EXPECT_EQ(reg(4), 0);
+    for (size_t entry = 1; entry < 20; ++entry) {
+        EXPECT_EQ(reg(5 * entry), 0x8000) << "entry " << entry;
+        for (size_t r = 1; r < 5; ++r)
+            EXPECT_EQ(reg(5 * entry + r), 0) << "entry " << entry << " register " << r;
+    }
+    // A read that starts inside the log's padding answers the same.
+    EXPECT_EQ(Ask(1, {0x04, 0x25, 0x09, 0x00, 0x02}), (Bytes{0x04, 0x04, 0x00, 0x00, 0x80, 0x00}));
     EXPECT_EQ(Ask(1, {0x04, 0x25, 0x63, 0x00, 0x02}), (Bytes{0x84, 0x02}));
     EXPECT_EQ(Ask(1, {0x03, 0x25, 0x00, 0x00, 0x01}), (Bytes{0x83, 0x01}));
 }
@@ -127,10 +139,16 @@ TEST_F(FieldSimInterface, GroupNamesTravelAsUtf16WithTheirTerminator)
     const Bytes noTerminator = {0x67, 0x07, 0x03, 0x00, 0x0C, 0x00, 'Z', 0x00, 'Z'};
     EXPECT_EQ(Ask(248, noTerminator), (Bytes{0xE7, 0x03}));
 
+    // Without names, and as type 21 (whose type stores none, whatever the scenario says): exception 1.
     auto scenario = BaseScenario();
     scenario["interface"]["holds_group_names"] = false;
     Load(scenario);
     EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, 0x05}), (Bytes{0xE7, 0x01}));
+    scenario["interface"]["type"] = 21;
+    scenario["interface"]["holds_group_names"] = true;
+    Load(scenario);
+    EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, 0x05}), (Bytes{0xE7, 0x01}));
+    EXPECT_EQ(Ask(248, write), (Bytes{0xE7, 0x01}));
 }
 
 TEST_F(FieldSimInterface, ClockRunsFromTheScenarioAndIsSetByAWrite)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 
 using namespace fieldsim;
@@ -134,6 +135,31 @@ TEST(FieldSimScenario, ReadyScenariosLoadAndCoverWhatTheyPromise)
 
     EXPECT_NE(ErrorOf("{"), "no error");
     EXPECT_THROW(LoadScenarioFile(kScenarios + "no-such-file.json"), ScenarioError);
+}
+
+// A measure module always measures some network: "Options" (0x5000) holds a network code its model
+// offers, else the program's editor shows an empty network box, as no real module would.
+TEST(FieldSimScenario, ReadyScenariosGiveEveryMeterANetworkItsModelOffers)
+{
+    const std::set<int> singlePhase{0x11}, threePhase{0x33, 0x34}, any{0x11, 0x33, 0x34};
+    const std::map<int, const std::set<int>*> offered{{35, &singlePhase}, {49, &singlePhase}, {44, &any},
+                                                      {36, &threePhase}, {50, &threePhase}, {51, &threePhase},
+                                                      {52, &threePhase}, {53, &threePhase}, {54, &threePhase}};
+    for (const char* name : {"small.json", "large.json", "monitor.json", "every-model-type.json", "editors.json"}) {
+        int meters = 0;
+        for (const ModuleDescription& m : LoadScenarioFile(kScenarios + name).modules) {
+            const auto codes = offered.find(m.type);
+            if (codes == offered.end()) continue;
+            ++meters;
+            const auto& holding = m.registers.count(Table::Holding) ? m.registers.at(Table::Holding)
+                                                                    : std::map<uint16_t, uint16_t>{};
+            const auto options = holding.find(0x5000);
+            const int code = options == holding.end() ? 0 : options->second >> 8;
+            EXPECT_TRUE(codes->second->count(code)) << name << ": type " << m.type << " at group " << int(m.group)
+                                                    << " has network code " << code;
+        }
+        EXPECT_GT(meters, 0) << name;
+    }
 }
 
 TEST(FieldSimScenario, LargeScenarioAnswersAPagedReadOfItsWholeTable)

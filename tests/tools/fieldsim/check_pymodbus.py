@@ -48,7 +48,7 @@ with Simulator(exe, path) as sim:
 
     # The alarm log at the Interface's Modbus address.
     rr = client.read_input_registers(0x2500, 10, slave=1)
-    f.check(not rr.isError() and rr.registers == [1, 5, 0x1A01, 0x1F0C, 0x2D00, 2, 6, 0x1A01, 0x1F0C, 0x2E10],
+    f.check(not rr.isError() and rr.registers == [0x1A01, 0x1F0C, 0x2D00, 0x0505, 3, 0x1A01, 0x1F0C, 0x2E10, 0x0605, 6],
             "alarm log: %s" % rr)
     client.close()
 f.finish()

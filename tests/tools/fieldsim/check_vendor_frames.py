@@ -129,7 +129,7 @@ with Simulator(exe, os.path.join(scenarios, "small.json"), "--strict", "--log", 
             "Interface address set to 9")
     f.check(line.ask(248, [0x64, 0x01]) == [0x64, 0x01], "service session left")
     alarms = line.ask(9, [0x04, 0x25, 0x00, 0x00, 0x02])
-    f.check(alarms == [0x04, 0x04, 0x00, 0x01, 0x00, 0x05], "alarm log at the new address: %s" % alarms)
+    f.check(alarms == [0x04, 0x04, 0x1A, 0x01, 0x1F, 0x0C], "alarm log at the new address: %s" % alarms)
     f.check(line.ask(1, [0x04, 0x25, 0x00, 0x00, 0x02], silent=True) is None, "nothing answers at the old address")
 
     # The modules' sessions by broadcast: the Interface alone acknowledges, with 4 bytes.

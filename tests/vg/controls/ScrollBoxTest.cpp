@@ -294,6 +294,60 @@ TEST_F(ScrollBox, CentreAndScrollTo) {
     EXPECT_FLOAT_EQ(box->VScrollOffset(), box->VScrollBar()->Value());
 }
 
+TEST_F(ScrollBox, AFocusedDescendantIsBroughtIntoView) {
+    // A column of rows 20 high, each holding a focusable box 16 high (the fourth row's inside a
+    // panel of its own), in a view of a fourth of their height.
+    auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
+    std::vector<TvgVisualObject*> rows;
+    for (int i = 0; i < 10; ++i) {
+        auto* field = new TvgVisualObject(nullptr);
+        field->SetCanFocused(true);
+        field->SetBounds(10, 2, 40, 16);
+        if (i == 3) {
+            auto* panel = new TvgVisualObject(nullptr);
+            panel->SetBounds(0, 0, 80, 20);
+            field->SetParent(panel);
+            field = panel;
+        }
+        TvgVisualObject* row = Child(box, 0, 20.0f * float(i), 80, 20);
+        field->SetParent(row);
+        rows.push_back(row);
+    }
+    auto focusable = [&](int i) {
+        TvgVisualObject* f = static_cast<TvgVisualObject*>(rows[size_t(i)]->GetChild(0));
+        return i == 3 ? static_cast<TvgVisualObject*>(f->GetChild(0)) : f;
+    };
+    TvgScrollBar* bar = box->VScrollBar();
+    ASSERT_TRUE(bar->Visible());
+    ASSERT_FALSE(box->HScrollBar()->Visible());
+    const float view = bar->ViewportSize();
+    ASSERT_GE(view, 36);  // rows 5 and 6 fit in it together
+    struct Step {
+        int row;
+        float value;  // the bar afterwards
+    };
+    const Step steps[] = {
+        {1, 0},            // in view: nothing moves
+        {3, 78 - view},    // 62 .. 78, below the view: its bottom edge meets the view's
+        {6, 138 - view},   // further down
+        {5, 138 - view},   // 102 .. 118, in view already
+        {2, 42},           // 42 .. 58, above the view: its top edge meets the view's
+        {9, 198 - view},   // the last row
+    };
+    for (const Step& s : steps) {
+        focusable(s.row)->SetFocus();
+        EXPECT_TRUE(focusable(s.row)->IsFocused()) << s.row;
+        EXPECT_FLOAT_EQ(bar->Value(), s.value) << s.row;
+    }
+    // A box that is not focusable leaves the view alone.
+    bar->SetValue(0);
+    auto* passive = new TvgVisualObject(nullptr);
+    passive->SetBounds(0, 0, 10, 10);
+    passive->SetParent(rows[8]);
+    passive->SetFocus();
+    EXPECT_FLOAT_EQ(bar->Value(), 0);
+}
+
 TEST_F(ScrollBox, ChildrenScrolledOutOfViewCannotBeHit) {
     auto* box = Make<TvgScrollBox>(0, 0, 100, 50);
     TvgVisualObject* top = Child(box, 0, 0, 300, 30);

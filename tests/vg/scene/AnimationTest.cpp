@@ -130,8 +130,9 @@ TEST_F(AnimationTest, TheCaretRunsAtAThirdOfRealTime) {
         int doneMs;
     } cases[] = {
         {"", 198, 231},
-        {"caret", 594, 693},
-        {"CARET", 594, 693},
+        // Alone, the caret slows the clock to every third step after its first.
+        {"caret", 627, 726},
+        {"CARET", 627, 726},
     };
     for (const Case& c : cases) {
         TvgFloatAnimation* a = Progress(0.2f);
@@ -503,11 +504,55 @@ TEST_F(AnimationTest, TheCaretCountNeverOverflows) {
     TvgFloatAnimation* a = Progress(0.2f);
     a->SetBindingName("caret");
     a->Tag = std::numeric_limits<int>::max();
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    TvgFloatAnimation* beside = Make<TvgFloatAnimation>(&other);  // keeps the clock at full speed
+    beside->PropertyName = "Opacity";
+    beside->StopValue = 1;
+    beside->SetDuration(1);
+    beside->Start();
     a->Start();
     Run(3 * 33);
     EXPECT_GT(shape.Opacity, 0);  // it moved on one of three ticks
     EXPECT_LT(shape.Opacity, 0.2f);
     EXPECT_GE(a->Tag, 0);
+    delete beside;
+    scene.RemoveObject(&other);
+}
+
+TEST_F(AnimationTest, ALoneCaretWakesTheLoopOnlyWhenItMovesAndOtherRunsGetTheFullClock) {
+    TvgFloatAnimation* caret = Progress(1);
+    caret->SetBindingName("caret");
+    caret->SetLoop(true);
+    caret->Start();
+    EXPECT_EQ(Run(33), 1);
+    EXPECT_EQ(Run(990), 10);  // every third step
+    const float blink = shape.Opacity;
+    EXPECT_NEAR(blink, 0.33f, 1e-4);  // a third of real time, as on the full clock
+
+    // A hover animation beside it steps every interval from its start; the caret every third.
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* hover = Make<TvgFloatAnimation>(&other);
+    hover->PropertyName = "Opacity";
+    hover->StartValue = 0;
+    hover->StopValue = 1;
+    hover->SetDuration(0.33f);
+    other.Opacity = 0;
+    Run(10);
+    hover->Start();
+    EXPECT_EQ(Run(33), 1);
+    EXPECT_NEAR(other.Opacity, 0.1f, 1e-4);
+    EXPECT_EQ(Run(66), 2);
+    EXPECT_NEAR(shape.Opacity, blink + 0.033f, 1e-4);
+
+    // When it ends, the clock slows again.
+    Run(330);
+    EXPECT_FALSE(hover->Running());
+    Run(99);
+    EXPECT_EQ(Run(990), 10);
+    delete hover;
+    scene.RemoveObject(&other);
 }
 
 TEST_F(AnimationTest, AHandlerMayFreeTheClockWhileItWalks) {

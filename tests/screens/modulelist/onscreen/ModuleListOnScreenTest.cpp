@@ -29,10 +29,13 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "Variable.h"
+#include "vg_animation.h"
+#include "vg_animations.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
+#include "vg_scrollbox.h"
 #include "vg_spinbox.h"
 #include "vg_text_controls.h"
 
@@ -96,6 +99,25 @@ protected:
             if (auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i)); label && label->Visible())
                 for (int j = 0; j < label->ChildrenCount(); ++j)
                     if (auto* b = dynamic_cast<TvgSpinBox*>(label->GetChild(j)); b && size_t(b->Tag) == entry) return b;
+        return nullptr;
+    }
+    // The object lies whole in the scroll box's visible area.
+    static bool InView(TvgScrollBox& scroll, TvgVisualObject& object)
+    {
+        const TvgRect view = scroll.ContentLayout()->AbsoluteRect();
+        const TvgRect r = object.AbsoluteRect();
+        return r.Top >= view.Top && r.Bottom <= view.Bottom && r.Left >= view.Left && r.Right <= view.Right;
+    }
+    // No animation runs (the wheel's and a fling's scrolling are animated).
+    static bool Resting() { return !AniThread || AniThread->Animations().empty(); }
+    static bool Scrolling(TvgScrollBox& scroll) { return scroll.VScrollAni() && scroll.VScrollAni()->Running(); }
+    template <class T>
+    static T* FirstUnder(TvgObject& object)
+    {
+        for (int i = 0; i < object.ChildrenCount(); ++i) {
+            if (auto* t = dynamic_cast<T*>(object.GetChild(i))) return t;
+            if (T* t = FirstUnder<T>(*object.GetChild(i))) return t;
+        }
         return nullptr;
     }
     static void Type(TvgSpinBox* spin, const std::string& text)
@@ -595,7 +617,7 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     EXPECT_NE(ModuleSets.FindSetByAddress(3), nullptr);
 }
 
-TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritten)
+TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrollsToTheModuleWithoutOne)
 {
     // Every address a module may have (1 to 247) is taken, and one more module has none.
     fieldsim::Scenario s = FieldBench::Load("small.json");
@@ -644,6 +666,56 @@ TEST_F(ModuleListPage, NoFreeAddressForAModuleWithoutOneIsSaidAndNothingIsWritte
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->Text(), "");
     Picture("modulelist-no-free-address");
+
+    // That row lies far below the view: the user reaches it with the wheel over the table...
+    auto* scroll = gui::Find<TvgScrollBox>(Scene(), "UsbAddressingScrollBox");
+    TvgScrollBar* bar = scroll->VScrollBar();
+    ASSERT_NE(bar, nullptr) << "the long table has no vertical bar";
+    ASSERT_TRUE(gui::IsShown(*bar));
+    EXPECT_FALSE(InView(*scroll, *box));
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    TWindow& window = *Scene().Window();
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(3), x, y));
+    ws.InjectMouseMove(window, x, y);
+    ws.InjectWheel(window, -60);
+    ASSERT_TRUE(gui::WaitFor([&] { return InView(*scroll, *box) && Resting(); }));
+    EXPECT_FLOAT_EQ(bar->Value(), bar->Max() - bar->ViewportSize());
+    Picture("modulelist-long-table-end");
+    // ...drags the bar's thumb back to the top...
+    TvgThumb* thumb = FirstUnder<TvgThumb>(*bar);
+    ASSERT_NE(thumb, nullptr);
+    int tx = 0, ty = 0, top = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *thumb, tx, ty));
+    ASSERT_TRUE(gui::CentreOf(Scene(), *scroll, x, top));
+    ws.InjectMouseMove(window, tx, ty);
+    ws.InjectMouseButton(window, mbLeft, true, tx, ty);
+    for (int step = ty; step > top - 400; step -= 40) ws.InjectMouseMove(window, tx, step);
+    ws.InjectMouseButton(window, mbLeft, false, tx, top - 400);
+    ASSERT_TRUE(gui::WaitFor([&] { return bar->Value() == 0 && Resting(); }));
+    EXPECT_TRUE(InView(*scroll, *SpinOf(1)));
+    // ...and with the keyboard: Tab from the last box in view goes on row by row (its LED box, its
+    // address), and what takes the focus comes into view.
+    size_t seen = 1;
+    while (InView(*scroll, *SpinOf(seen + 1))) ++seen;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(seen), x, y));
+    gui::Click(window, x, y);
+    ASSERT_TRUE(gui::WaitFor([&] { return SpinOf(seen)->IsFocused() && !Scrolling(*scroll); }));
+    // (Under load a key held long may repeat: count boxes reached, not presses.)
+    auto farEnough = [&] {
+        auto* spin = dynamic_cast<TvgSpinBox*>(Scene().Focused());
+        return spin && size_t(spin->Tag) >= seen + 3;
+    };
+    for (int tab = 0; tab < 12 && !farEnough(); ++tab) {
+        TvgVisualObject* before = Scene().Focused();
+        gui::PressKey(window, vk::Tab);
+        // (A focused box's caret keeps an animation running: wait for the scrolling alone.)
+        ASSERT_TRUE(gui::WaitFor([&] { return Scene().Focused() != before && !Scrolling(*scroll); })) << tab;
+        EXPECT_TRUE(InView(*scroll, *Scene().Focused())) << tab;
+    }
+    EXPECT_TRUE(farEnough()) << (Scene().Focused() ? Scene().Focused()->ClassInfo().Name() : "nothing") << " "
+                             << (Scene().Focused() ? Scene().Focused()->Tag : -1);
+    EXPECT_GT(bar->Value(), 0);
 }
 
 TEST_F(ModuleListPage, ModuleAtRotaryZeroIsAnErrorUntilFixedAndRefreshed)
@@ -915,6 +987,54 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     EXPECT_NE(message.find("Error: 0001-"), std::string::npos) << message;
     gui::WaitFor([] { return false; }, 500);
     EXPECT_FALSE(PageShown());
+}
+
+TEST_F(ModuleListPage, AnEmptyTableIsAReadThatFoundNothingAndSaysSo)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    // The Interface hands its table out whole but empty, not even its own record: at the first read
+    // and at the third.
+    for (int occurrence : {1, 3}) {
+        fieldsim::FaultRule empty;
+        empty.kind = fieldsim::FaultKind::Empty;
+        empty.function = 0x68;
+        empty.sub = 0x29;
+        empty.occurrence = occurrence;
+        bench.AddFault(empty);
+    }
+    expectDialog = true;
+    std::vector<std::string> messages;
+    auto answer = [&] {
+        OnDialog([&](TvgMessagePopup* popup) {
+            messages.push_back(MessageOf(popup));
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+    };
+    answer();
+    const std::string nothing = "Unable to read module structure from USB.\nPlease check the connection or the power "
+                                "supply.\n\nError: 0000-0000.";
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    EXPECT_EQ(messages[0], nothing);
+    gui::WaitFor([] { return false; }, 500);
+    EXPECT_FALSE(PageShown()) << "the menu stays";
+    EXPECT_EQ(Page()->FieldStructure.Count(), 0u);
+
+    // Read whole the next time (the menu's sheet is still open); Refresh then meets the empty table
+    // again, says so and shows that nothing was found.
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    EXPECT_EQ(Label("UsbImportResultLabel1"), "Found:\n5 modules - 2 groups");
+    answer();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && Label("UsbImportResultLabel1").empty(); }, 60000));
+    EXPECT_EQ(messages[1], nothing);
+    EXPECT_EQ(Label("UsbImportResultLabel2"), "No modules found. Press \u201cRefresh\u201d to retry.");
+    EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportTablePanel")));
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    EXPECT_TRUE(PageShown());
+    Picture("modulelist-nothing-found");
 }
 
 TEST_F(ModuleListPage, AClockThatCannotBeReadFailsTheReadOfAGoodStructure)
