@@ -619,55 +619,25 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
     }
 }
 
-// A layered window of its own lies over another window: a child that left its owner's client area
-// over its parent's top-level, a top-level (a dialog with rounded corners) over its owner. That
-// window, and where this one lies in its client pixels; null when there is none.
-TWindow* TWindow::Under(int& x, int& y) const
-{
-    x = y = 0;
-    if (parent_) {
-        TWindow* top = parent_;
-        while (top->parent_ && !top->native_)
-            top = top->parent_;
-        x = left_;
-        y = top_;
-        for (TWindow* p = parent_; p && p != top; p = p->parent_) {
-            x += p->left_;
-            y += p->top_;
-        }
-        return top;
-    }
-    if (owner_ && owner_->native_ && owner_->visible_) {
-        const TWinRect mine = ScreenBounds(), theirs = owner_->ScreenBounds();
-        x = mine.Left - theirs.Left;
-        y = mine.Top - theirs.Top;
-        return owner_;
-    }
-    return nullptr;
-}
-
-// The cells the window under this one shows beneath it (alpha 0 where it shows none).
-std::vector<uint32_t> TWindow::Beneath(TWindow* under, int x, int y)
-{
-    std::vector<uint32_t> beneath(size_t(width_) * height_, 0);
-    if (under)
-        under->ComposeInto(beneath.data(), width_, width_, height_, -x, -y, {x, y, x + width_, y + height_}, true);
-    return beneath;
-}
-
 // Composes the rects into the window's SDL surface and puts them on the screen.
 void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool present)
 {
     SDL_Surface* surf = static_cast<SDL_Surface*>(surface);
     SDL_Window* win = static_cast<SDL_Window*>(native_);
-    const bool ownLayered = opt_.Layered;
-    // What lies beneath a layered window of its own: its cells blend over that where they lie over
-    // it (alpha 0 marks cells outside it, where only the shape helps).
-    int underX = 0, underY = 0;
-    TWindow* under = ownLayered ? Under(underX, underY) : nullptr;
+    const bool ownLayered = opt_.Layered && parent_;
+    // What the owner shows beneath a layered window of its own: its cells blend over that where
+    // they lie over the owner (alpha 0 marks cells outside it, where only the shape helps).
     std::vector<uint32_t> beneath;
-    if (ownLayered)
-        beneath = Beneath(under, underX, underY);
+    if (ownLayered) {
+        TWindow* top = parent_->TopLevel();
+        int x = left_, y = top_;
+        for (TWindow* p = parent_; p && p != top; p = p->parent_) {
+            x += p->left_;
+            y += p->top_;
+        }
+        beneath.assign(size_t(width_) * height_, 0);
+        top->ComposeInto(beneath.data(), width_, width_, height_, -x, -y, {x, y, x + width_, y + height_}, true);
+    }
     std::vector<SDL_Rect> sdlRects;
     const TWinRect all{0, 0, std::min(width_, surf->w), std::min(height_, surf->h)};
     for (TWinRect r : rects) {
@@ -688,11 +658,9 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
                           surf->pitch);
         sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
     }
-    if (ownLayered && parent_) {
+    if (ownLayered) {
         // The window covers its cells that are at least half opaque and every cell over the owner,
-        // where it shows its blend over the owner itself; elsewhere the shape cuts it away. A
-        // top-level gets no shape: popups change theirs with every frame of a fade, and each change
-        // exposes the owner, which repaints without end; over its owner it blends all the same.
+        // where it shows its blend over the owner itself; elsewhere the shape cuts it away.
         std::vector<uint32_t> shape(size_t(width_) * height_);
         ComposeInto(shape.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, false);
         std::vector<bool> mask(shape.size());
@@ -702,7 +670,13 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
         // then repaints, which would show this window again.
         if (mask != shape_ && jek_native::SetX11Shape(native_, mask, width_, height_)) {
             shape_ = std::move(mask);
-            under->dirty_.push_back({underX, underY, underX + width_, underY + height_});  // the cut-away cells
+            TWindow* top = parent_->TopLevel();
+            int x = left_, y = top_;
+            for (TWindow* p = parent_; p && p != top; p = p->parent_) {
+                x += p->left_;
+                y += p->top_;
+            }
+            top->dirty_.push_back({x, y, x + width_, y + height_});  // the cut-away cells, from the owner
             sys_.RequestRepaint();
         }
     }
@@ -774,16 +748,6 @@ uint64_t TWindow::NativeId() const { return jek_native::X11WindowOf(native_); }
 std::vector<uint32_t> TWindow::Composed()
 {
     std::vector<uint32_t> out(size_t(width_) * height_, 0xFF000000u);
-    if (opt_.Layered && native_ && !parent_) {
-        // A layered top-level as the screen shows it: blended over its owner where it lies over it.
-        int x = 0, y = 0;
-        TWindow* under = Under(x, y);
-        const std::vector<uint32_t> beneath = Beneath(under, x, y);
-        ComposeInto(out.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, false);
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = (beneath[i] >> 24) ? Over(out[i], beneath[i]) : Unpremultiplied(out[i]);
-        return out;
-    }
     ComposeInto(out.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, true);
     return out;
 }

@@ -211,8 +211,6 @@ private:
     void DestroyNative();
     void Resize(int width, int height);
     void PlaceLayered();
-    TWindow* Under(int& x, int& y) const;
-    std::vector<uint32_t> Beneath(TWindow* under, int x, int y);
     void PaintPending();
     bool TreeInvalid() const;  // this window or a child still has areas to paint
     void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,

@@ -603,46 +603,6 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     EXPECT_FALSE(s.dialog->HasOwnWindow());
 }
 
-// A top-level dialog drawn with rounded corners (a form whose scene is transparent) over its owner:
-// outside its corners the screen shows the owner, not black.
-TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCorners)
-{
-    OwnerAndDialog s;
-    s.Make(*ws_, 80, 60);
-    s.dialog.reset();
-    TWindowOptions d;
-    d.Left = 60 + 80;
-    d.Top = 60 + 60;
-    d.Width = 160;
-    d.Height = 100;
-    d.Layered = true;
-    d.Border = TWindowBorder::None;
-    std::unique_ptr<TWindow> dialog = ws_->CreateWindow(d, s.win.get());
-    dialog->Present(s.picture.StartLine(), 160, 0, 0, 160, 100, 0, 0);
-    dialog->Show();
-    ShowNow(*s.win);
-    ShowNow(*dialog);
-    const TWinRect b = dialog->ScreenBounds(), o = s.win->ScreenBounds();
-    ASSERT_EQ(b.Left - o.Left, 80);
-    ASSERT_EQ(b.Top - o.Top, 60);
-    auto expectOwnerInCorners = [&](const char* when) {
-        const gui::TPicture ownerPic = gui::Composed(*s.win);
-        const gui::TPicture mine = gui::Composed(*dialog);
-        gui::TPicture screen;
-        ASSERT_TRUE(gui::XScreenshot(0, screen));
-        for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {159, 0}, {0, 99}, {158, 98}}) {
-            const uint32_t owner = ownerPic.At(80 + x, 60 + y);
-            EXPECT_LE(gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), owner), 2) << when << " " << x << "," << y;
-            EXPECT_LE(gui::ChannelDistance(mine.At(x, y), owner), 2) << when << " the picture, " << x << "," << y;
-        }
-        // The panel itself: near-white, the owner tinting it a little.
-        EXPECT_GT(int(screen.At(b.Left + 8, b.Top + 80) & 0xFF), 200) << when;
-        EXPECT_GT(int(mine.At(8, 80) & 0xFF), 200) << when;
-        if (::testing::Test::HasFailure()) gui::SavePng(screen, gui::ArtefactDir() / "layered-top-level-dialog.png");
-    };
-    expectOwnerInCorners("shown");
-}
-
 // A reference picture that is missing or no picture at all is one failed comparison naming the file,
 // not an exception that ends the test at that picture.
 TEST_F(Windows, AMissingOrBrokenReferenceIsReportedNotThrown)
