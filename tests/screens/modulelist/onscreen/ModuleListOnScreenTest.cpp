@@ -30,6 +30,8 @@
 #include "ModuleSets.h"
 #include "PageCalls.h"
 #include "ReleaseNotesView.h"
+#include "UnivConfigTiles.h"
+#include "UnivStateModuleConfigForm.h"
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "Variable.h"
@@ -487,6 +489,67 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_TRUE(ModuleSets.Sets.empty());
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
     bench.Simulator().ClearFaults();
+
+    // Continue writes the dip switch: the field module now is a trip state module.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4206);
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
+}
+
+TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
+{
+    FieldBench bench("universal.json");
+    ResetScreenSlots();
+    RegisterModuleListScreen();
+    RegisterUnivModuleDialogs();
+    InstallScreenSlots();
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
+    auto* dialog = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(dialog, nullptr);
+    auto click = [dialog](TvgVisualObject* o) {
+        int x = 0, y = 0;
+        if (!o || !gui::CentreOf(*dialog->vgScene, *o, x, y)) return false;
+        gui::Click(*dialog->Window(), x, y);
+        return true;
+    };
+    auto whenShown = [dialog](std::function<void()> steps) {
+        gui::When([dialog] { return dialog->Modal() && dialog->Window() && dialog->vgScene->PassCount() > 0; },
+                  [dialog, steps] {
+                      steps();
+                      if (dialog->ModalResult() == mrNone) dialog->CloseButtonClick(nullptr);
+                  });
+    };
+    // Closed without a choice: nothing changes.
+    bool shown = false;
+    whenShown([&] { shown = true; });
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return shown && !dialog->Modal(); }, 20000));
+    EXPECT_EQ(page->FieldStructure.Entries[1].DesiredConfiguration, 255);
+
+    // The user picks the breaker position category, mode 11, and OK.
+    bool chosen = false;
+    whenShown([&] {
+        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
+            dialog->Tile("BreakerPositionCategoryPanel")->FindResource("selectbutton"))));
+        ASSERT_TRUE(click(univcfg::ConfigRadio(dialog->Tile("Bp11ConfigPanel"))));
+        ASSERT_TRUE(gui::WaitFor([dialog] { return dialog->OkButton->Enabled(); }, 2000));
+        chosen = gui::ClickObject(*dialog->vgScene, "OkButton");
+    });
+    // (The table is rebuilt after the click, so the button is looked up again.)
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return chosen && page->FieldStructure.Entries[1].DesiredConfiguration == 11; }, 20000));
+    const TFieldModule& state = page->FieldStructure.Entries[1];
+    EXPECT_EQ(state.DesiredObjectCode, 0x4206u);
+    ASSERT_NE(state.DesiredModel, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] {
+        auto* button = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
+        return button && gui::TextOf(*button->Parent()) == state.DesiredModel->DisplayName();
+    }));
 
     // Continue writes the dip switch: the field module now is a trip state module.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
