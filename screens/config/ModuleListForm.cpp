@@ -708,9 +708,17 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
     Find<TvgVisualObject>(p + "TablePanel")->SetVisible(FieldStructure.Count() > 0);
     RemoveRows(p, true);
     int row = 0;
+    int firstTabOrder = -1;
+    std::vector<TvgLabel*> addressCells;
     for (size_t i = 0; i < FieldStructure.Entries.size(); ++i) {
         const TFieldModule& e = FieldStructure.Entries[i];
         const auto cells = CloneRow(p, i, row);
+        if (firstTabOrder < 0)
+            for (TvgLabel* c : cells)
+                if (c) {
+                    firstTabOrder = c->GetTabOrder();
+                    break;
+                }
         const std::string index = std::to_string(i);
         cells[2]->SetName(p + "ModelNameLabel" + index);
         cells[kResultColumn]->SetName(p + "ErrorLabel" + index);
@@ -744,6 +752,7 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
                 box->OnChange = [this](TPersistent* s) { UsbAddressingSpinBoxesChangeTracking(s); };
                 box->OnChangeTracking = box->OnChange;
                 cells[4]->SetText("");
+                addressCells.push_back(cells[4]);
             } else {
                 cells[4]->SetText(std::to_string(e.GroupAddress));
             }
@@ -752,6 +761,10 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
         if (cells[kFirmwareColumn]) SetFirmwareCell(int(i), cells[kFirmwareColumn]);
         ++row;
     }
+    // Tab walks the address boxes row by row, as the user types the addresses; the LED and firmware
+    // boxes of the rows follow them.
+    for (size_t k = 0; k < addressCells.size() && firstTabOrder >= 0; ++k)
+        addressCells[k]->SetTabOrder(TTabOrder(firstTabOrder + int(k)));
     FRowTop = Find<TvgLabel>(p + "TableLabel1")->Position()->Y() + kRowHeight * float(row);
     if (Mode == 1 || Mode == 2) {
         auto* t = Find<TvgLayout>(p + "TableLayout");
@@ -811,7 +824,7 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
         const TFieldModule& e = FieldStructure.Entries[i];
         const std::string index = std::to_string(i);
         if (auto* cell = Find<TvgLabel>(p + "ErrorLabel" + index)) {
-            SetResultCell(cell, e.Status);
+            SetResultCell(cell, AddressingRowStatus(FieldStructure, i));
             bottom = cell->Position()->Y() + cell->Height();
         }
         if (auto* cell = Find<TvgLabel>(p + "ModelNameLabel" + index)) {

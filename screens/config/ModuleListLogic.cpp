@@ -264,6 +264,13 @@ bool HasUnaddressedModule(const TFieldStructure& structure)
     return false;
 }
 
+int32_t AddressingRowStatus(const TFieldStructure& structure, size_t index)
+{
+    const TFieldModule& e = structure.Entries.at(index);
+    if (index > 0 && e.DesiredGroupAddress == 254 && e.Status < InvalidAddress) return InvalidAddress;
+    return e.Status;
+}
+
 TAddressGift GiveMissingAddresses(TFieldStructure& structure)
 {
     auto& entries = structure.Entries;

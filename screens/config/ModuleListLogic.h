@@ -82,6 +82,9 @@ enum class TAddressGift { None, Given, NoneFree };
 TAddressGift GiveMissingAddresses(TFieldStructure& structure);
 // Whether a module (not the Interface) is still to keep no address (254).
 bool HasUnaddressedModule(const TFieldStructure& structure);
+// The status a row of the addressing table shows: a module left without address is an error
+// (InvalidAddress) whatever the validation, which compares only addresses it has.
+int32_t AddressingRowStatus(const TFieldStructure& structure, size_t index);
 // A spin box's text as an address: 0 when it is no decimal number in 1..247.
 int AddressOfText(const std::string& text);
 

@@ -1304,6 +1304,10 @@ bool FieldSimulator::SetFirmware(uint8_t group, uint16_t objectCode, uint8_t kin
             records = &m.setup.firmware;
     if (!records)
         return false;
+    // An Interface that ran no application could not hand out its configuration table; written one,
+    // it starts and does.
+    if (group == 0 && kind == 0x11 && (application & 0xFFFFFF) != 0)
+        impl_->scenario.interface.hasConfigurationTable = true;
     for (Firmware& f : *records)
         if (f.kind == kind) {
             f.application = application & 0xFFFFFF;

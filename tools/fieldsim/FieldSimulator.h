@@ -89,7 +89,8 @@ public:
 
     // The firmware side: after an upgrade the first module of the group address and object code
     // (group 0: the Interface) reports the new application version for the firmware kind; a kind
-    // it lacks is added. False when there is no such device.
+    // it lacks is added. False when there is no such device. An Interface given an application
+    // (kind 0x11, not 0) hands out its configuration table again: a recovered one.
     bool SetFirmware(uint8_t group, uint16_t objectCode, uint8_t kind, uint32_t application);
     // The firmware records that device reports now.
     std::vector<Firmware> FirmwareOf(uint8_t group, uint16_t objectCode) const;

@@ -279,6 +279,22 @@ TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
     EXPECT_EQ(GiveMissingAddresses(full), TAddressGift::NoneFree);
     EXPECT_EQ(full.Entries.back().DesiredGroupAddress, 254);
     EXPECT_TRUE(HasUnaddressedModule(full));
+    // Its row says so with an error, whatever the validation made of it; other rows keep theirs.
+    const struct {
+        size_t index;
+        TFieldStatus status;
+        int32_t shown;
+    } rows[] = {{248, fsOk, InvalidAddress},         {248, DesyncRtc, InvalidAddress},
+                {248, DuplicatedAddress, DuplicatedAddress}, {1, fsOk, fsOk},
+                {1, UnmatchInMemory, UnmatchInMemory}};
+    for (const auto& r : rows) {
+        full.Entries[r.index].Status = r.status;
+        EXPECT_EQ(AddressingRowStatus(full, r.index), r.shown) << r.index << " " << r.status;
+        EXPECT_EQ(StatusIcon(AddressingRowStatus(full, r.index)), r.shown == fsOk ? 0 : 2);
+    }
+    full.Entries[0].DesiredGroupAddress = 254;
+    EXPECT_EQ(AddressingRowStatus(full, 0), fsOk) << "the Interface's row is not a module's";
+    full.Entries[0].DesiredGroupAddress = 1;
     full.Entries.pop_back();
     full.Entries[0].DesiredGroupAddress = 254;
     EXPECT_FALSE(HasUnaddressedModule(full)) << "the Interface without address is given one apart";

@@ -206,3 +206,22 @@ TEST_F(FieldSimInterface, MalformedRequestsAreRefusedWithoutReadingPastThem)
         EXPECT_EQ(Ask(c.slave, c.request), c.answer) << ::testing::PrintToString(c.request);
     EXPECT_TRUE(Ask(77, {0x03, 0x00}).empty()) << "nobody there to refuse it";
 }
+
+TEST_F(FieldSimInterface, ABrokenInterfaceHandsOutItsTableOnceItsApplicationIsWritten)
+{
+    auto scenario = BaseScenario();
+    scenario["interface"]["configuration_table"] = false;
+    scenario["interface"]["firmware"] = nlohmann::json::array({{{"kind", "0x11"}, {"application", 0}}});
+    Load(scenario);
+    const Bytes first = {0x68, 0x29, 0x00, 0x01};
+    EXPECT_EQ(Ask(248, first), (Bytes{0xE8, 0x01}));
+    // Another kind, or an application of 0, does not start it.
+    EXPECT_TRUE(sim->SetFirmware(0, 0, 0x1A, 0x010000));
+    EXPECT_TRUE(sim->SetFirmware(0, 0, 0x11, 0));
+    EXPECT_EQ(Ask(248, first), (Bytes{0xE8, 0x01}));
+    EXPECT_TRUE(sim->SetFirmware(0, 0, 0x11, 0x010300));
+    const Bytes answer = Ask(248, first);
+    ASSERT_GE(answer.size(), 6u);
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + 3), (Bytes{0x68, 0x29, 0x01}));
+    EXPECT_EQ(sim->FirmwareOf(0, 0).at(0).application, 0x010300u);
+}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,6 +17,8 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
+#include "FirmwareUpdaterFactory.h"
+#include "FirmwareUpgradeForm.h"
 #include "FormattedHintWindow.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -26,6 +30,8 @@
 #include "ModuleSets.h"
 #include "PageCalls.h"
 #include "ReleaseNotesView.h"
+#include "UnivConfigTiles.h"
+#include "UnivStateModuleConfigForm.h"
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "Variable.h"
@@ -38,6 +44,7 @@
 #include "vg_scrollbox.h"
 #include "vg_spinbox.h"
 #include "vg_text_controls.h"
+#include "tools/fwsim/FirmwareSimulator.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +67,7 @@ protected:
         if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
         ModuleListShell::TearDown();
         PageCalls = {};
+        SetFirmwareUpdaterFactory(nullptr);
     }
     int WatchdogSeconds() const override { return 300; }
 
@@ -126,6 +134,65 @@ protected:
         Page()->UsbAddressingSpinBoxesChangeTracking(spin);
     }
 
+    // The program's firmware dialog, its component simulated: each upgrade the component reports
+    // done gives the field device the package's version. Before Start.
+    void WithFirmwareDialog(FieldBench& bench)
+    {
+        ResetScreenSlots();
+        RegisterModuleListScreen();
+        RegisterFirmwareUpgradeDialog();
+        InstallScreenSlots();
+        firmware = std::make_shared<fwsim::Bench>();
+        firmware->Plan.Actions.assign(4, fwsim::ActionScript{0, 2, 10});
+        firmware->OnSuccess = [this, &bench](const fwsim::ActionArgs& a) {
+            // The Interface is the simulator's group 0.
+            const uint8_t group = a.ObjectCode == 0x2101 ? 0 : a.DeviceAddress;
+            EXPECT_TRUE(bench.Simulator().SetFirmware(group, a.ObjectCode, a.Kind, versions[a.ObjectCode]));
+        };
+        SetFirmwareUpdaterFactory(fwsim::FactoryOf(firmware));
+    }
+    // A firmware package of one model as the program finds them: its description and one file of
+    // kind 0x11 (version as six digits).
+    void Package(const std::string& name, uint16_t objectCode, const std::string& version, const std::string& entry)
+    {
+        char hw[8];
+        std::snprintf(hw, sizeof hw, "0x%04X", objectCode);
+        fs::create_directories(dir + "/firmware");
+        testfiles::WriteZip(dir + "/firmware/" + name,
+                            {{"fwz.xml", std::string("<?xml version=\"1.0\"?>\n<FWZ><HW ID=\"") + hw +
+                                             "\"><FW ID=\"11\" FW_VER=\"" + version + "\" NAME=\"" + entry +
+                                             "\"/></HW></FWZ>\n"},
+                             {entry, PackageFile(entry)}});
+        versions[objectCode] = uint32_t(std::stoul(version.substr(0, 2)) << 16 | std::stoul(version.substr(2, 2)) << 8 |
+                                        std::stoul(version.substr(4, 2)));
+    }
+    static std::string PackageFile(const std::string& entry) { return entry + std::string(3000, char(entry[0])); }
+    // The program's scan of its firmware folder.
+    void ScanPackages()
+    {
+        const auto problems = ModuleModels.ScanFirmwarePackages(dir + "/firmware");
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        Config.AppDataDir = dir + "/data";
+    }
+    // Closes the firmware dialog with OK once its run has ended, as the user does.
+    void CloseFirmwareDialogWhenDone()
+    {
+        gui::When(
+            [] {
+                auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
+                return form && form->Visible() && form->OkButton->Visible();
+            },
+            [this] {
+                auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
+                EXPECT_EQ(form->OkResult(), mrOk) << form->OverallLabel2->Text();
+                EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+                firmwareDialogClosed = true;
+            });
+    }
+
+    std::shared_ptr<fwsim::Bench> firmware;
+    std::map<uint16_t, uint32_t> versions;
+    bool firmwareDialogClosed = false;
     bool expectDialog = false;
     bool moduleSetsShown = false;
     bool moduleSetsOnline = false;
@@ -430,22 +497,77 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
 }
 
-TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
+TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
+{
+    FieldBench bench("universal.json");
+    ResetScreenSlots();
+    RegisterModuleListScreen();
+    RegisterUnivModuleDialogs();
+    InstallScreenSlots();
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
+    auto* dialog = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(dialog, nullptr);
+    auto click = [dialog](TvgVisualObject* o) {
+        int x = 0, y = 0;
+        if (!o || !gui::CentreOf(*dialog->vgScene, *o, x, y)) return false;
+        gui::Click(*dialog->Window(), x, y);
+        return true;
+    };
+    auto whenShown = [dialog](std::function<void()> steps) {
+        gui::When([dialog] { return dialog->Modal() && dialog->Window() && dialog->vgScene->PassCount() > 0; },
+                  [dialog, steps] {
+                      steps();
+                      if (dialog->ModalResult() == mrNone) dialog->CloseButtonClick(nullptr);
+                  });
+    };
+    // Closed without a choice: nothing changes.
+    bool shown = false;
+    whenShown([&] { shown = true; });
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return shown && !dialog->Modal(); }, 20000));
+    EXPECT_EQ(page->FieldStructure.Entries[1].DesiredConfiguration, 255);
+
+    // The user picks the breaker position category, mode 11, and OK.
+    bool chosen = false;
+    whenShown([&] {
+        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
+            dialog->Tile("BreakerPositionCategoryPanel")->FindResource("selectbutton"))));
+        ASSERT_TRUE(click(univcfg::ConfigRadio(dialog->Tile("Bp11ConfigPanel"))));
+        ASSERT_TRUE(gui::WaitFor([dialog] { return dialog->OkButton->Enabled(); }, 2000));
+        chosen = gui::ClickObject(*dialog->vgScene, "OkButton");
+    });
+    // (The table is rebuilt after the click, so the button is looked up again.)
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return chosen && page->FieldStructure.Entries[1].DesiredConfiguration == 11; }, 20000));
+    const TFieldModule& state = page->FieldStructure.Entries[1];
+    EXPECT_EQ(state.DesiredObjectCode, 0x4206u);
+    ASSERT_NE(state.DesiredModel, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] {
+        auto* button = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
+        return button && gui::TextOf(*button->Parent()) == state.DesiredModel->DisplayName();
+    }));
+
+    // Continue writes the dip switch: the field module now is a trip state module.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4206);
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
+}
+
+TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmwareDialog)
 {
     FieldBench bench(RotaryField());
+    WithFirmwareDialog(bench);
     StartOn(bench);
-    // Newer files for the Interface and two modules, as a scanned package gives them.
-    ModuleModels.FindByObjectCode(0x2101)->AddFirmwareFile(0x11, 0x010300, "/fw/intf.fwz", "intf.bin", 1000);
-    ModuleModels.FindByObjectCode(0x2201)->AddFirmwareFile(0x11, 0x010400, "/fw/mod.fwz", "in.bin", 2000);
-    ModuleModels.FindByObjectCode(0x3201)->AddFirmwareFile(0x11, 0x010200, "/fw/mod.fwz", "cc.bin", 3000);
-    std::vector<TFirmwareRecord> handed;
-    // The dialog's work as the field sees it: each device reports the version written.
-    PageCalls.UpgradeFirmware = [&](const std::vector<TFirmwareRecord>& list) {
-        handed = list;
-        for (const TFirmwareRecord& r : list)
-            EXPECT_TRUE(bench.Simulator().SetFirmware(r.address, r.objectCode, r.kind, r.targetVersion));
-        return mrOk;
-    };
+    // Newer files for the Interface and two modules, in packages as the program finds them.
+    Package("intf.fwz", 0x2101, "010300", "intf.bin");
+    Package("in.fwz", 0x2201, "010400", "in.bin");
+    Package("cc.fwz", 0x3201, "010200", "cc.bin");
+    ScanPackages();
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
@@ -460,7 +582,10 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
     // One of three unchecked: the all box stays checked with a half-opaque mark.
     TvgCheckBox* first = page->FirmwareCheckBoxes[0];
     EXPECT_EQ(first->Tag, 0);
-    first->SetIsChecked(false);
+    int fx = 0, fy = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *first, fx, fy));
+    gui::Click(*Scene().Window(), fx, fy);
+    ASSERT_TRUE(gui::WaitFor([&] { return !first->IsChecked(); }));
     gui::WaitFor([] { return false; }, 300);
     EXPECT_TRUE(all->IsChecked());
     auto* mark = dynamic_cast<TvgVisualObject*>(all->FindResource("checkmark"));
@@ -484,29 +609,38 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndHandedToTheDialog)
         ASSERT_TRUE(shown);
         EXPECT_NE(caption.find("upgradable to: <b>1.4.0</b>"), std::string::npos) << caption;
     }
-    // All unchecked: the all box clears and the button is disabled.
+    // All unchecked: the all box clears and the button is disabled; the two modules checked again.
     for (TvgCheckBox* b : page->FirmwareCheckBoxes) b->SetIsChecked(false);
     EXPECT_FALSE(all->IsChecked());
     EXPECT_FALSE(button->Enabled());
     page->FirmwareCheckBoxes[1]->SetIsChecked(true);
     page->FirmwareCheckBoxes[2]->SetIsChecked(true);
 
+    // "Update FW" opens the program's dialog, which upgrades the two and is closed with OK.
+    CloseFirmwareDialogWhenDone();
     const size_t logBefore = bench.Simulator().Log().size();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportFirmwareButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return !handed.empty(); }, 60000));
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(handed[0].objectCode, 0x2201);
-    EXPECT_EQ(handed[0].targetVersion, 0x010400u);
-    EXPECT_EQ(handed[0].entry, "in.bin");
-    EXPECT_EQ(handed[1].objectCode, 0x3201);
+    ASSERT_TRUE(gui::WaitFor([&] { return firmwareDialogClosed; }, 60000));
+    ASSERT_EQ(firmware->Actions.size(), 2u);
+    EXPECT_EQ(firmware->Actions[0].ObjectCode, 0x2201);
+    EXPECT_EQ(firmware->Actions[0].DeviceAddress, 5);
+    EXPECT_EQ(firmware->Actions[0].AppVersion, "1.3.0");
+    EXPECT_TRUE(firmware->Actions[0].FileContent == PackageFile("in.bin")) << "the file came out of its package whole";
+    EXPECT_EQ(firmware->Actions[1].ObjectCode, 0x3201);
+    EXPECT_TRUE(firmware->Actions[1].FileContent == PackageFile("cc.bin"));
+    EXPECT_EQ(firmware->InitPort, bench.SlavePath());
     // The field is read again afterwards: the two are up to date, the Interface still offered.
     EXPECT_TRUE(gui::WaitFor([&] { return bench.Simulator().Log().size() > logBefore + 5; }, 60000));
     ASSERT_TRUE(gui::WaitFor([&] { return page->UpgradableFirmwareCount == 1; }, 60000));
     ASSERT_EQ(page->FirmwareCheckBoxes.size(), 1u);
     EXPECT_EQ(page->FirmwareCheckBoxes[0]->Tag, 0);
+    int updated = 0;
     for (const TFieldModule& e : page->FieldStructure.Entries)
-        if (e.ObjectCode == 0x2201 || e.ObjectCode == 0x3201)
-            EXPECT_NE(FirmwareCellOf(e).Hint.find("updated"), std::string::npos) << std::hex << e.ObjectCode;
+        if (e.ObjectCode == 0x2201 || e.ObjectCode == 0x3201) {
+            ++updated;
+            EXPECT_NE(FirmwareCellOf(e).Hint.find("<c=green>updated</c>"), std::string::npos) << std::hex << e.ObjectCode;
+        }
+    EXPECT_EQ(updated, 2);
     EXPECT_FLOAT_EQ(mark->Opacity(), 1.0f);
 }
 
@@ -548,38 +682,61 @@ TEST_F(ModuleListPage, WithoutTheFirmwareDialogOrTheModuleSetsPageThePageStays)
 
 TEST_F(ModuleListPage, BrokenInterfaceIsRecoveredThroughTheFirmwareDialogAndReadAgain)
 {
+    // No configuration table, one firmware of kind 0x11 at version 0: an Interface without a
+    // running application.
     fieldsim::Scenario broken = RotaryField();
     broken.interface.hasConfigurationTable = false;
     broken.interface.firmware = {fieldsim::Firmware{0x11, 0, 0, 0x010000}};
-    auto bench = std::make_unique<FieldBench>(broken);
-    StartOn(*bench);
-    ModuleModels.FindByObjectCode(0x2101)->AddFirmwareFile(0x11, 0x010300, "/fw/intf.fwz", "intf.bin", 1000);
-    // The dialog writes the firmware: afterwards the Interface answers as a sound one.
-    std::vector<TFirmwareRecord> handed;
-    std::unique_ptr<FieldBench> recovered;
-    PageCalls.UpgradeFirmware = [&](const std::vector<TFirmwareRecord>& list) {
-        handed = list;
-        recovered = std::make_unique<FieldBench>(RotaryField());
-        Preferences.ComPort = recovered->SlavePath();
-        return mrOk;
-    };
+    FieldBench bench(broken);
+    WithFirmwareDialog(bench);
+    StartOn(bench);
+    Package("intf.fwz", 0x2101, "010300", "intf.bin");
+    ScanPackages();
     expectDialog = true;
-    std::string question;
+    std::vector<std::string> messages;
     OnDialog([&](TvgMessagePopup* popup) {
-        question = MessageOf(popup);
-        gui::PressKey(*PopupWindow(popup), vk::Return);
+        messages.push_back(MessageOf(popup));
+        gui::PressKey(*PopupWindow(popup), vk::Return);  // Yes
+        // The dialog follows the answer.
+        CloseFirmwareDialogWhenDone();
     });
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    EXPECT_NE(question.find("broken firmware"), std::string::npos) << question;
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0].objectCode, 0x2101);
-    EXPECT_EQ(handed[0].kind, 0x11);
-    EXPECT_EQ(handed[0].applicationVersion, 0u);
-    EXPECT_EQ(handed[0].targetVersion, 0x010300u);
-    EXPECT_EQ(handed[0].entry, "intf.bin");
-    EXPECT_EQ(Page()->FieldStructure.Count(), recovered->Simulator().ModuleCount() + 1);
+    ASSERT_EQ(messages.size(), 1u) << "only the question, no error";
+    EXPECT_EQ(messages[0],
+              "Communication interface seems to run a broken firmware.\n\nWould you like to upload a valid firmware "
+              "and try to recover it?");
+    EXPECT_TRUE(firmwareDialogClosed);
+    // The dialog wrote the Interface the package's application.
+    ASSERT_EQ(firmware->Actions.size(), 1u);
+    EXPECT_EQ(firmware->Actions[0].ObjectCode, 0x2101);
+    EXPECT_EQ(firmware->Actions[0].Kind, 0x11);
+    EXPECT_EQ(firmware->Actions[0].AppVersion, "0.0.0");
+    EXPECT_TRUE(firmware->Actions[0].FileContent == PackageFile("intf.bin"));
+    // The menu read again: the recovered Interface and its modules, firmware up to date.
+    EXPECT_EQ(Page()->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
     EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found modules");
+    ASSERT_GE(Page()->FieldStructure.Entries[0].FirmwareCount, 1u);
+    EXPECT_EQ(Page()->FieldStructure.Entries[0].Firmware[0].ApplicationVersion, 0x010300u);
+
+    // Declined, nothing is upgraded and the menu stays without another word.
+    FieldBench again(broken);
+    Preferences.ComPort = again.SlavePath();
+    messages.clear();
+    firmwareDialogClosed = false;
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        gui::PressKey(*PopupWindow(popup), vk::Escape);  // No
+    });
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 500);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(MainForm->CurrentPage, MenuForm);
+    EXPECT_EQ(firmware->Actions.size(), 1u);
+    EXPECT_TRUE(Page()->FieldStructure.Entries.empty());
 }
 
 TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritten)
@@ -682,6 +839,20 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     ASSERT_TRUE(gui::WaitFor([&] { return InView(*scroll, *box) && Resting(); }));
     EXPECT_FLOAT_EQ(bar->Value(), bar->Max() - bar->ViewportSize());
     Picture("modulelist-long-table-end");
+    {
+        // Its result is an error, not the check mark of a sound module.
+        auto* result = gui::Find<TvgLabel>(Scene(), "UsbAddressingErrorLabel248");
+        result->ApplyResource();
+        auto element = [&](const char* name) { return dynamic_cast<TvgVisualObject*>(result->FindResource(name)); };
+        ASSERT_TRUE(element("iconerror") && element("iconok") && element("text"));
+        EXPECT_TRUE(element("iconerror")->Visible());
+        EXPECT_FALSE(element("iconok")->Visible());
+        EXPECT_EQ(gui::TextOf(*element("text")), "Invalid address");
+        // The modules beside it keep theirs.
+        auto* other = gui::Find<TvgLabel>(Scene(), "UsbAddressingErrorLabel247");
+        other->ApplyResource();
+        EXPECT_TRUE(dynamic_cast<TvgVisualObject*>(other->FindResource("iconok"))->Visible());
+    }
     // ...drags the bar's thumb back to the top...
     TvgThumb* thumb = FirstUnder<TvgThumb>(*bar);
     ASSERT_NE(thumb, nullptr);
@@ -694,27 +865,28 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     ws.InjectMouseButton(window, mbLeft, false, tx, top - 400);
     ASSERT_TRUE(gui::WaitFor([&] { return bar->Value() == 0 && Resting(); }));
     EXPECT_TRUE(InView(*scroll, *SpinOf(1)));
-    // ...and with the keyboard: Tab from the last box in view goes on row by row (its LED box, its
-    // address), and what takes the focus comes into view.
+    // ...and with the keyboard: Tab from the last box in view goes to the next row's address box (the
+    // user types the addresses row by row), and what takes the focus comes into view.
     size_t seen = 1;
     while (InView(*scroll, *SpinOf(seen + 1))) ++seen;
     ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(seen), x, y));
     gui::Click(window, x, y);
     ASSERT_TRUE(gui::WaitFor([&] { return SpinOf(seen)->IsFocused() && !Scrolling(*scroll); }));
     // (Under load a key held long may repeat: count boxes reached, not presses.)
-    auto farEnough = [&] {
+    auto focusedEntry = [&]() -> long {
         auto* spin = dynamic_cast<TvgSpinBox*>(Scene().Focused());
-        return spin && size_t(spin->Tag) >= seen + 3;
+        return spin ? long(spin->Tag) : -1;
     };
-    for (int tab = 0; tab < 12 && !farEnough(); ++tab) {
-        TvgVisualObject* before = Scene().Focused();
+    for (int tab = 0; tab < 6 && focusedEntry() < long(seen + 3); ++tab) {
+        const long before = focusedEntry();
         gui::PressKey(window, vk::Tab);
         // (A focused box's caret keeps an animation running: wait for the scrolling alone.)
-        ASSERT_TRUE(gui::WaitFor([&] { return Scene().Focused() != before && !Scrolling(*scroll); })) << tab;
+        ASSERT_TRUE(gui::WaitFor([&] { return focusedEntry() != before && !Scrolling(*scroll); }))
+            << tab << " " << (Scene().Focused() ? Scene().Focused()->ClassInfo().Name() : "nothing");
+        EXPECT_GT(focusedEntry(), before) << "Tab leaves the address boxes";
         EXPECT_TRUE(InView(*scroll, *Scene().Focused())) << tab;
     }
-    EXPECT_TRUE(farEnough()) << (Scene().Focused() ? Scene().Focused()->ClassInfo().Name() : "nothing") << " "
-                             << (Scene().Focused() ? Scene().Focused()->Tag : -1);
+    EXPECT_GE(focusedEntry(), long(seen + 3));
     EXPECT_GT(bar->Value(), 0);
 }
 
