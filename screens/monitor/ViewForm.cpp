@@ -168,7 +168,14 @@ TViewForm::~TViewForm()
 template <class T>
 T* TViewForm::Find(const std::string& Name) const
 {
-    return dynamic_cast<T*>(FindComponent(Name));
+    const auto it = FFound.find(Name);
+    TComponent* c = it != FFound.end() ? it->second.Get() : nullptr;
+    if (!c) {
+        // Not kept when missing: a later look may find it.
+        c = FindComponent(Name);
+        if (c) FFound[Name] = TWeakRef<TComponent>(c);
+    }
+    return dynamic_cast<T*>(c);
 }
 
 TvgLabel* TViewForm::Label(const std::string& Name) const { return Find<TvgLabel>(Name); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PageForm.h"
@@ -135,6 +136,9 @@ private:
     std::vector<std::string> FAlarmTexts;
     std::vector<std::string> FTripTypeTexts;
     bool FOpening = false;
+    // Components found by name, kept while they live: every refresh asks for the same few dozen
+    // names among the form's many components.
+    mutable std::unordered_map<std::string, TWeakRef<TComponent>> FFound;
     // Counts the list rebuilds: the combo box does not fire its change when the index stays.
     int FFilterChanges = 0;
 };

@@ -67,7 +67,9 @@ def table(name, tag, x, y, wd, titleName, titleText, head, rows, tagWidth=70):
             kids.append(label(hname, tagWidth + i * cw, yy, cw - 4, 20, h[1], 11, "vgTextAlignFar", style="LabelTableHeadStyle"))
         yy += 22
     for r, (tagText, cells) in enumerate(rows, 1):
-        kids.append(label(f"{name}Row{r}TagLabel", 0, yy, tagWidth, 22,
+        # A long tag ("U12 / U23 / U31") reaches into its row's first cell, whose value stands right.
+        tw = tagWidth + cw - 4 if len(tagText) > 10 else tagWidth
+        kids.append(label(f"{name}Row{r}TagLabel", 0, yy, tw, 22,
                           tagText, 12, style="LabelTableTagStyle"))
         for i, cell in enumerate(cells):
             if cell:

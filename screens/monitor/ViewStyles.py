@@ -132,13 +132,12 @@ styles.append(vis("LabelCalloutStyle", 100, 20, [text(align="vgTextAlignCenter",
 colors = ["#FFD46007", "#FFBA3232", "#FF7C331A", "#FF230C04"]
 for i, c in enumerate(colors, 1):
     styles.append(rect(f"ColorHarmonicsChart{i}Style", c, None, 2))
-    styles.append(K("TvgRectangle", [("ResourceName", q(f"ProgressBarHarmonicsChart{i}Style")), ("Width", 7), ("Height", 95),
-        ("Align", "vaContents"), ("Fill.Style", "vgBrushNone"), ("Stroke.Style", "vgBrushNone")], [
-        # A transparent track: the bar stands on the chart's own surface.
-        K("TvgRectangle", [("ResourceName", q("vtrack")), ("Align", "vaContents"), ("HitTest", "False"),
-                           ("Fill.Style", "vgBrushNone"), ("Stroke.Style", "vgBrushNone")], [
-            K("TvgRectangle", [("ResourceName", q("hindicator")), ("Align", "vaLeft"), ("Width", 0), ("HitTest", "False"),
-                               ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")]),
+    # A transparent track: the bar stands on the chart's own surface. Layouts, not shapes: 120 bars
+    # are walked at every refresh and a layout draws nothing; the bars are vertical only, so no
+    # horizontal indicator. The bar takes the mouse as a shape root would.
+    styles.append(K("TvgLayout", [("ResourceName", q(f"ProgressBarHarmonicsChart{i}Style")), ("Width", 7), ("Height", 95),
+        ("Align", "vaContents"), ("HitTest", "True")], [
+        K("TvgLayout", [("ResourceName", q("vtrack")), ("Align", "vaContents")], [
             K("TvgRectangle", [("ResourceName", q("vindicator")), ("Align", "vaBottom"), ("Height", 0), ("HitTest", "False"),
                                ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")])])]))
 # Gauges: a container with the In text, the Ir marker and its dashed line; each gauge a sunken track.

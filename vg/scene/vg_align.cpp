@@ -42,14 +42,20 @@ void TvgVisualObject::Realign() {
                                          vaLeft,      vaRight,      vaClient,    vaHorizontal, vaVertical,  vaContents,
                                          vaCenter,    vaHorzCenter, vaVertCenter, vaScale,     vaFit,       vaFitLeft,
                                          vaFitRight,  vaTopRight,   vaBottomLeft, vaBottomRight};
-    std::vector<TvgVisualObject*> group;
+    // The aligned children found once: a kind none of them has is passed over without a walk.
+    std::vector<TvgVisualObject*> aligned, group;
+    uint64_t kinds = 0;
+    for (int i = 0; i < ChildrenCount(); ++i) {
+        auto* c = vgCastTo<TvgVisualObject>(GetChild(i));
+        if (!c || !c->FVisible || c->FAlign == vaNone) continue;
+        aligned.push_back(c);
+        kinds |= uint64_t(1) << unsigned(c->FAlign);
+    }
     for (TvgAlign k : order) {
+        if (!(kinds & (uint64_t(1) << unsigned(k)))) continue;
         group.clear();
-        for (int i = 0; i < ChildrenCount(); ++i) {
-            auto* c = vgCastTo<TvgVisualObject>(GetChild(i));
-            if (c && c->FVisible && c->FAlign == k) group.push_back(c);
-        }
-        if (group.empty()) continue;
+        for (TvgVisualObject* c : aligned)
+            if (c->FAlign == k) group.push_back(c);
         auto x = [](TvgVisualObject* c) { return c->FPosition->X(); };
         auto y = [](TvgVisualObject* c) { return c->FPosition->Y(); };
         switch (k) {

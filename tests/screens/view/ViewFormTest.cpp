@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -250,6 +251,59 @@ TEST_F(ViewPage, TheLeafAndItsMaskFollowSetsAndTabs)
         EXPECT_EQ(Leaf(), s.leaf);
         EXPECT_EQ(MaskOf(s.set), s.mask);
         EXPECT_TRUE(OthersAtZero(s.set));
+    }
+}
+
+// Every set of the monitoring scenario shows exactly its leaves, and each of them, chosen, gives the
+// set the mask of its layout and every other module 0 (the on-screen walk clicks a few of them).
+TEST_F(ViewPage, EveryLeafOfEverySetSetsItsMask)
+{
+    // The test model table has no draw-out or spring module.
+    if (!ModuleModels.FindByType(24))
+        ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
+                          "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
+                          "25;2501;Spring charge module;2501;40;11:1.0.0\n");
+    Add(10, "Breaker", {1010, 31});
+    Add(11, "Meter", {35});
+    Add(12, "Contactor", {33});
+    Add(13, "Generic", {22, 30});
+    Add(14, "Pulses", {34});
+    Add(15, "Position", {24, 25});
+    Open();
+    const std::map<std::string, uint32_t> masks = {
+        {"StateBreakerTabItem", 0x1},         {"StatePositionTabItem", 0x1},       {"StateContactorTabItem", 0x1},
+        {"StateGenericTabItem", 0x1},         {"MeasureEnergyTabItem", 0x4},       {"MeasurePowerTabItem", 0x2},
+        {"MeasureVifTabItem", 0x2},           {"MeasureThdTabItem", 0x8},          {"MeasureHarmonicsTabItem", 0x10},
+        {"MeasurePulseEnergyTabItem", 0x1},   {"ProtectionStateTabItem", 0x22},    {"ProtectionRegulationTabItem", 0x20},
+        {"ProtectionAlarmTabItem", 0x20},     {"ProtectionTripsTabItem", 0x20},
+    };
+    const std::pair<const char*, std::set<std::string>> sets[] = {
+        {"Breaker", {"StateBreakerTabItem", "ProtectionStateTabItem", "ProtectionRegulationTabItem",
+                     "ProtectionAlarmTabItem", "ProtectionTripsTabItem", "MeasureVifTabItem"}},
+        {"Meter", {"MeasureEnergyTabItem", "MeasurePowerTabItem", "MeasureVifTabItem", "MeasureThdTabItem",
+                   "MeasureHarmonicsTabItem"}},
+        {"Contactor", {"StateContactorTabItem"}},
+        {"Generic", {"StateGenericTabItem"}},
+        {"Pulses", {"MeasurePulseEnergyTabItem"}},
+        {"Position", {"StatePositionTabItem"}},
+    };
+    for (const auto& [set, leaves] : sets) {
+        SCOPED_TRACE(set);
+        Select(set);
+        for (const auto& [leafName, mask] : masks) {
+            auto* leaf = Object<TvgTabItem>(leafName);
+            ASSERT_NE(leaf, nullptr) << leafName;
+            TvgTabItem* top = page->OwnerTopTab(leaf);
+            ASSERT_NE(top, nullptr) << leafName;
+            const bool shown = leaves.count(leafName) > 0;
+            EXPECT_EQ(leaf->Visible() && top->Visible(), shown) << leafName;
+            if (!shown) continue;
+            Click(top);
+            Click(leaf);
+            EXPECT_EQ(Leaf(), leafName);
+            EXPECT_EQ(MaskOf(set), mask) << leafName;
+            EXPECT_TRUE(OthersAtZero(set)) << leafName;
+        }
     }
 }
 

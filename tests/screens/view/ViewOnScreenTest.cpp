@@ -1,11 +1,10 @@
 // The live view in the program's main window over the field simulator (scenario monitor.json): the
-// menu's View, the sets in address order, every leaf tab with its fast-poll mask and what the
+// menu's View, the sets in address order, leaf tabs clicked with their fast-poll masks and what the
 // simulator was asked, the breaker, contactor and output commands, live values moving, the return
 // from another page, a silent field and a vanishing port, and pictures of every leaf, of a bar's
-// callout and of the gauges on a scenario held still.
+// callout and of the gauges on a scenario held still, compared with their reference pictures.
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "../../model/LiveLoopSupport.h"
 #include "Clock.h"
@@ -171,6 +170,22 @@ protected:
         gui::Settle();
         gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("view-" + name + ".png"));
     }
+    // The page compared with its reference picture (tests/fixtures/pictures/view-NAME.png). A cell
+    // the field has not filled yet may still change: the page gets a few more drawing passes to
+    // match, and the last difference is reported.
+    void Matches(const std::string& name)
+    {
+        std::string diff;
+        for (int pass = 0; pass < 6; ++pass) {
+            gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+            gui::Settle();
+            diff = gui::MatchReference(gui::Composed(*Scene().Window()->TopLevel()), "view-" + name);
+            if (diff.empty()) return;
+            const uint64_t drawn = Scene().PassCount();
+            gui::WaitFor([&] { return Scene().PassCount() != drawn; }, 1500);
+        }
+        ADD_FAILURE() << name << ": " << diff;
+    }
     void SelectSet(const std::string& name)
     {
         for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
@@ -234,7 +249,9 @@ protected:
 class ViewLive : public View {};
 class ViewPictures : public View {};
 
-TEST_F(View, MenuOpensTheSetsInAddressOrderAndEveryLeafSetsItsMask)
+// Every leaf of every set is chosen without a display (ViewPage.EveryLeafOfEverySetSetsItsMask);
+// here a user clicks one leaf of each poll group through the tabs on screen.
+TEST_F(View, MenuOpensTheSetsInAddressOrderAndClickedLeavesSetTheirMasks)
 {
     FieldBench bench("monitor.json");
     Open(bench);
@@ -244,33 +261,26 @@ TEST_F(View, MenuOpensTheSetsInAddressOrderAndEveryLeafSetsItsMask)
     EXPECT_FALSE(OfflineEditing);
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerClosed"; }, 10000));
 
-    struct SetLeaves {
+    struct Click {
         const char* set;
-        std::set<std::string> leaves;  // the leaves the set shows
+        const Leaf& leaf;
     };
-    const SetLeaves sets[] = {
-        {"Breaker", {"StateBreakerTabItem", "ProtectionStateTabItem", "ProtectionRegulationTabItem",
-                     "ProtectionAlarmTabItem", "ProtectionTripsTabItem", "MeasureVifTabItem"}},
-        {"Meter", {"MeasureEnergyTabItem", "MeasurePowerTabItem", "MeasureVifTabItem", "MeasureThdTabItem",
-                   "MeasureHarmonicsTabItem"}},
-        {"Contactor", {"StateContactorTabItem"}},
-        {"Generic", {"StateGenericTabItem"}},
-        {"Pulses", {"MeasurePulseEnergyTabItem"}},
+    const Click clicks[] = {
+        {"Breaker", kLeaves[0]},   // 0x1, the first top tab
+        {"Breaker", kLeaves[10]},  // 0x22, another top tab
+        {"Breaker", kLeaves[13]},  // 0x20, a sub-tab of the same top tab
+        {"Meter", kLeaves[4]},     // 0x4
+        {"Meter", kLeaves[7]},     // 0x8
+        {"Meter", kLeaves[8]},     // 0x10
+        {"Meter", kLeaves[5]},     // 0x2
+        {"Pulses", kLeaves[9]},    // 0x1 on a measure leaf
     };
-    for (const SetLeaves& s : sets) {
-        SCOPED_TRACE(s.set);
-        SelectSet(s.set);
-        for (const Leaf& leaf : kLeaves) {
-            auto* item = gui::Find<TvgTabItem>(Scene(), leaf.leaf);
-            ASSERT_NE(item, nullptr);
-            const bool shown = s.leaves.count(leaf.leaf) > 0;
-            EXPECT_EQ(item->Visible() && gui::Find<TvgTabItem>(Scene(), leaf.top)->Visible(), shown) << leaf.leaf;
-            if (!shown) continue;
-            SCOPED_TRACE(leaf.leaf);
-            ClickLeaf(leaf);
-            EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(s.set) == leaf.mask; })) << MaskOf(s.set);
-            EXPECT_TRUE(OthersAtZero(s.set));
-        }
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.leaf.leaf);
+        if (ViewForm->SelectedSet()->Name != c.set) SelectSet(c.set);
+        ClickLeaf(c.leaf);
+        EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(c.set) == c.leaf.mask; })) << MaskOf(c.set);
+        EXPECT_TRUE(OthersAtZero(c.set));
     }
 }
 
@@ -487,16 +497,16 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
         }, 5000);
     };
     partShown("I3GaugePanel", "text", false);
-    Picture("held-protection-state-gauges");
+    Matches("held-protection-state-gauges");
     ClickLeaf(kLeaves[11]);
     filled("OverloadThresholdLabel");
-    Picture(std::string("held-") + kLeaves[11].leaf);
+    Matches(std::string("held-") + kLeaves[11].leaf);
     ClickLeaf(kLeaves[12]);
     partShown("OverloadAlarmLabel", "ledoff", true);
-    Picture(std::string("held-") + kLeaves[12].leaf);
+    Matches(std::string("held-") + kLeaves[12].leaf);
     ClickLeaf(kLeaves[13]);
     filled("OverloadTripsLabel");
-    Picture(std::string("held-") + kLeaves[13].leaf);
+    Matches(std::string("held-") + kLeaves[13].leaf);
     SelectSet("Meter");
     const std::pair<int, const char*> measures[] = {
         {4, "EapLabel"}, {5, "PInstLabel"}, {6, "I1InstLabel"}, {7, "ThdI1InstLabel"}, {8, nullptr}};
@@ -506,7 +516,7 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
             filled(label);
         else
             gui::WaitFor([&] { return !gui::IsShown(*gui::FindObject(Scene(), "IChartNaLabel")); }, 5000);
-        Picture(std::string("held-") + kLeaves[i].leaf);
+        Matches(std::string("held-") + kLeaves[i].leaf);
     }
     // Rest on the last bar of the current chart: the callout stands above it, its pointer at the right.
     auto& bars = ViewForm->HarmonicsBars[2];
@@ -518,7 +528,7 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     ViewForm->ChartCalloutTimerTimer(ViewForm->ChartCalloutTimer);
     ASSERT_TRUE(ViewForm->ChartCalloutPanel->Visible());
     EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), 10);
-    Picture("held-callout-left");
+    Matches("held-callout-left");
     ViewForm->HarmonicsBarMouseLeave(bars[1]);
     EXPECT_FALSE(ViewForm->ChartCalloutPanel->Visible());
     // The modules measure ranks up to 15: the last rank's bar gets a hint of its own here, to show
@@ -530,7 +540,7 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     ViewForm->ChartCalloutTimerTimer(ViewForm->ChartCalloutTimer);
     ASSERT_TRUE(ViewForm->ChartCalloutPanel->Visible());
     EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), -10);
-    Picture("held-callout-right");
+    Matches("held-callout-right");
     ViewForm->HarmonicsBarMouseLeave(last);
     ViewForm->UpdateTimer->SetEnabled(true);
     SelectSet("Pulses");
@@ -540,13 +550,13 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     EXPECT_EQ(Text("En2Label"), "3.00 T");
     // A counter from 2^31 on counts unsigned (2^31 itself is the field's not-available marker).
     EXPECT_EQ(Text("En3Label"), "2147483649.00 Wh");
-    Picture("held-pulse-energy");
+    Matches("held-pulse-energy");
     SelectSet("Contactor");
     filled("ContactorState1ValueLabel");
-    Picture("held-contactor");
+    Matches("held-contactor");
     SelectSet("Generic");
     filled("GenericState1ValueLabel");
-    Picture("held-generic");
+    Matches("held-generic");
     // Draw-out and spring: the Position leaf alone, both tables, the later true input winning.
     SelectSet("Position");
     ASSERT_NE(ViewForm->ActiveLeafTab(), nullptr);
@@ -557,7 +567,7 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionBreakerValueLabel") == "TEST"; }, 10000)) << Text("PositionBreakerValueLabel");
     EXPECT_TRUE(gui::WaitFor([&] { return Text("PositionSpringStateValueLabel") == "READY TO CLOSE"; }, 10000))
         << Text("PositionSpringStateValueLabel");
-    Picture("held-position");
+    Matches("held-position");
 }
 
 }  // namespace

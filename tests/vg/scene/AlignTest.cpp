@@ -61,6 +61,9 @@ TEST(Align, ChildrenEndWhereTheirKindPutsThem) {
          {{10, 20, 90, 10}, {0, 20, 10, 80}, {0, 0, 100, 20}}},
         {"vaBottom and vaMostBottom dock at the bottom", 100, 100,
          {{vaBottom, {0, 0, 10, 10}}, {vaMostBottom, {0, 0, 10, 20}}}, {{0, 70, 100, 10}, {0, 80, 100, 20}}},
+        {"kinds take their turns whatever the children's order", 100, 100,
+         {{vaClient, {0, 0, 1, 1}}, {vaBottom, {0, 0, 10, 10}}, {vaNone, {7, 7, 7, 7}}, {vaMostTop, {0, 0, 10, 20}}},
+         {{0, 20, 100, 70}, {0, 90, 100, 10}, {7, 7, 7, 7}, {0, 0, 100, 20}}},
         {"a parent 1.5 units wide never lays out", 1.5f, 100, {{vaClient, {3, 3, 3, 3}}}, {{3, 3, 3, 3}}},
     };
     for (const Case& k : cases) {
