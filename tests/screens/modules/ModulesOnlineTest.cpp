@@ -580,6 +580,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 // A set with a module that does not answer (the set's status 2) is not editable online: the states,
 // the activations, the interlock and the delays are off, and a time box follows only its activation.
 // The save writes the shown time of the enabled box and keeps the disabled delay in the project only.
+// The contactor beside it keeps its contacts' tabs and buttons off.
 TEST_F(ModulesOnline, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
 {
     FieldBench bench("editors.json");
@@ -589,12 +590,14 @@ TEST_F(ModulesOnline, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
     board.Project = &ModuleSets;
     board.Address = 17;
     board.Name = "Board";
-    {
+    for (int32_t type : {30, 33}) {
         auto m = std::make_unique<TModule>();
-        m->InitFromModel(ModuleModels.FindByType(30), true);
+        m->InitFromModel(ModuleModels.FindByType(type), true);
         board.AddModule(std::move(m));
     }
-    TModule* outputs = board.Modules[0].get();
+    TModule* outputs = board.FindByType(30);
+    TModule* contactor = board.FindByType(33);
+    V(contactor, "Contacts").SetInt(2);
     V(outputs, "Options 1").SetUInt(0x00);  // N.O., Impulsive
     V(outputs, "Options 2").SetUInt(0x02);  // Maintained
     V(outputs, "Time 1").SetFloat(2.5);
@@ -625,6 +628,12 @@ TEST_F(ModulesOnline, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
     EXPECT_EQ(at(0x1103), 0) << "Delay 1, its box disabled";
     EXPECT_DOUBLE_EQ(V(outputs, "Delay 1").AsFloat(), 1.0) << "kept in the project";
     EXPECT_TRUE(V(outputs, "Delay 1").Valid);
+
+    // The contactor of the same set: no contact tab and neither button can be used.
+    Select(contactor);
+    for (const auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
+    EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
+    EXPECT_FALSE(page->CcsContactAddButton->Enabled());
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
