@@ -379,11 +379,15 @@ int TModulesForm::ItemIndexOf(const TvgObject* Item) const
 
 void TModulesForm::AddModelItems()
 {
-    ModelComboBox->Clear();
-        for (int i = 0; i < ModuleModels.Count(); ++i) {
+    // One rebuild of the list for all the models, not one per model added.
+    auto& items = ModelComboBox->Items();
+    items.BeginUpdate();
+    items.Clear();
+    for (int i = 0; i < ModuleModels.Count(); ++i) {
         TModuleModel* m = ModuleModels.GetAt(i);
-        if (m->PickerOrder >= 0) ModelComboBox->Items().AddObject(m->DisplayName(), m);
+        if (m->PickerOrder >= 0) items.AddObject(m->DisplayName(), m);
     }
+    items.EndUpdate();
 }
 
 void TModulesForm::FormShow(TPersistent*)

@@ -318,9 +318,17 @@ void TvgComboBox::DoContentPaint(TPersistent* Sender, TvgCanvas* Canvas, const T
     const float w = item->Width(), h = item->Height();
     IvgScene* scene = item->Scene();
     if (Scene() && scene != Scene()) item->SetScene(Scene());
-    item->SetSizeWithoutChange(ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
+    // The row keeps the height its parts were laid out for and sits in the middle of the face:
+    // stretched to a taller face without a new layout, its text would hang at the top.
+    TvgRect r = ARect;
+    const float partHeight = ARect.Bottom - ARect.Top;
+    if (h > 0 && h < partHeight) {
+        r.Top = ARect.Top + (partHeight - h) / 2;
+        r.Bottom = r.Top + h;
+    }
+    item->SetSizeWithoutChange(r.Right - r.Left, r.Bottom - r.Top);
     // Painted as if it hung in the content part: it takes the box's opacity from there.
-    item->PaintTo(Canvas, ARect, dynamic_cast<TvgObject*>(Sender));
+    item->PaintTo(Canvas, r, dynamic_cast<TvgObject*>(Sender));
     item->SetSizeWithoutChange(w, h);
     if (item->Scene() != scene) item->SetScene(scene);
 }

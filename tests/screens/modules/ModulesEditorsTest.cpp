@@ -16,9 +16,11 @@
 namespace {
 
 // The shell's start is most of a case; on a busy machine a table of cases needs more than the default.
+// The editors never leave the page: the program's other pages are not made.
 class ModulesEditors : public ModulesFixture {
 protected:
     int WatchdogSeconds() const override { return 300; }
+    void RegisterPages() override { RegisterOnly({RegisterModulesScreen}); }
 };
 
 TEST_F(ModulesEditors, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
@@ -224,7 +226,9 @@ TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
         } cases[] = {{"123456789", "10000000.00", 10000000}, {"2.5", "2.50", 2.5}, {"", "0.00", 0}, {"abc", "0.00", 0}};
         for (const Case& c : cases) {
             page->Pc[0].WeightTextBox->SetText(n(c.typed));
-            if (page->Pc[0].UnitComboBox->ItemIndex() != 9) EXPECT_TRUE(Pick("Pc1UnitComboBox", 9));
+            if (page->Pc[0].UnitComboBox->ItemIndex() != 9) {
+                EXPECT_TRUE(Pick("Pc1UnitComboBox", 9));
+            }
             page->SaveSelected();
             EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), n(c.shown)) << c.typed;
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
@@ -287,6 +291,7 @@ TEST_F(ModulesEditors, MeasureNetworkSupplyAndCtRatio)
 class LoadShedding : public ModulesFixture {
 protected:
     int WatchdogSeconds() const override { return 300; }
+    void RegisterPages() override { RegisterOnly({RegisterModulesScreen}); }
     void Build()
     {
         set = MakeSet({44, 30});

@@ -50,6 +50,10 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
 {
     TModuleSet* set = MakeSet({}, 1, "Hall");
     Open(set);
+    Open(set);
+    int offered = 0;
+    for (int i = 0; i < ModuleModels.Count(); ++i) offered += ModuleModels.GetAt(i)->PickerOrder >= 0;
+    EXPECT_EQ(page->ModelComboBox->Count(), offered) << "the models once, however often the page is shown";
     EXPECT_EQ(page->ListBox->Count(), 0);
     EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
     EXPECT_EQ(page->TabControl->ItemIndex(), 0);
@@ -96,7 +100,8 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(set->Modules.size(), 3u);
     EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
     // Selecting a module drops the new one without a question, and keeps the way back closed.
-    page->ListBox->SetItemIndex(0);
+    ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(22))));
+    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
 
@@ -116,7 +121,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_FALSE(page->AddButton->Enabled()) << "six modules at most";
 
     // Deleting the last of the list selects the new last one.
-    page->ListBox->SetItemIndex(5);
+    ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(44))));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; })) << "the error closed";
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     Click("DeleteButton");
@@ -171,6 +176,30 @@ TEST_F(ModulesPage, Pictures)
         page->TabButtonsClick(page->AdvancedButton);
         Picture(e.name);
     }
+    // The pulse counter's open unit list: 25 units in eight rows, its thumb a third of its track
+    // and lower once the list is scrolled.
+    Select(set->FindByType(34));
+    Click("AdvancedButton");
+    TvgStringComboBox* units = page->Pc[0].UnitComboBox;
+    ASSERT_TRUE(Pick("Pc1UnitComboBox", 20));
+    ASSERT_TRUE(gui::ClickObject(*page->vgScene, "Pc1UnitComboBox"));
+    TvgPopup* drop = units->DropDownPopup();
+    ASSERT_TRUE(gui::WaitFor([&] { return drop->IsOpen() && drop->PopupScene(); }));
+    WaitForRest();
+    gui::Settle();
+    const gui::TPicture open = gui::Composed(*drop->PopupScene()->Window());
+    EXPECT_TRUE(gui::SavePng(open, gui::ArtefactDir() / "modules-units-open.png"));
+    auto* bar = dynamic_cast<TvgControl*>(units->ListBox()->FindResource("vsmallscrollbar"));
+    ASSERT_NE(bar, nullptr);
+    auto* track = dynamic_cast<TvgControl*>(bar->FindResource("vtrack"));
+    ASSERT_NE(track, nullptr) << "a track that moves its thumb";
+    auto* thumb = dynamic_cast<TvgVisualObject*>(track->FindResource("thumb"));
+    ASSERT_NE(thumb, nullptr);
+    const TvgRect t = thumb->AbsoluteRect(), whole = track->AbsoluteRect();
+    EXPECT_LT(t.Bottom - t.Top, 0.5f * (whole.Bottom - whole.Top)) << "eight rows of 25";
+    EXPECT_GT(t.Top, whole.Top + 0.3f * (whole.Bottom - whole.Top)) << "the list shows its end";
+    gui::PressKey(*drop->PopupScene()->Window(), vkEscape);
+    ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
     Select(meter);
     page->TabButtonsClick(page->SettingsButton);
     EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());

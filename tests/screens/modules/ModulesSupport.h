@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "../../fixtures/app/TestFiles.h"
+#include "../../fixtures/TestFiles.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -42,7 +43,7 @@ protected:
                                                            {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
                                                            {"style.txt", testfiles::ReadFile(src + "style.txt")}});
         }
-        RegisterScreens();
+        RegisterPages();
         Start({"-nosplash"});
         WaitForMenu();
         page = ModulesFormInstance();
@@ -51,6 +52,17 @@ protected:
     // The program's own model table instead of the test catalogue: the object codes of the field
     // simulator's scenarios are the product's.
     virtual bool ProductModels() const { return false; }
+    // The pages the suite goes to: making every page of the program is most of a shell's start.
+    // The modules page and the module-sets page it comes from and goes back to, unless a suite
+    // never leaves the page.
+    virtual void RegisterPages() { RegisterOnly({RegisterModuleSetsScreen, RegisterModulesScreen}); }
+    static void RegisterOnly(std::initializer_list<void (*)()> registrations)
+    {
+        ResetScreenSlots();
+        PageCalls = {};
+        for (auto registration : registrations) registration();
+        InstallScreenSlots();
+    }
     void TearDown() override
     {
         if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
@@ -89,12 +101,69 @@ protected:
             if (TagModule(page->ListBox->GetItem(i)) == m) return i;
         return -1;
     }
-    // Selects the module anew, so its editor is filled from what it holds now.
+    // What the module's row shows as its name.
+    static std::string ShownName(const TModule* m) { return m->Model ? m->Model->DisplayName() : m->DisplayName(); }
+    // Selects the module anew by clicking its row, so its editor is filled from what it holds now:
+    // shown already, another module of the same kind of editor is clicked first (the advanced tab
+    // stays as it is).
     void Select(const TModule* m)
     {
-        page->ListBox->SetItemIndex(-1);
-        page->ListBox->SetItemIndex(IndexOf(m));
+        if (page->SelectedModule() == m) {
+            const bool advanced = TModulesForm::AdvancedTabOf(m->Model) > 0;
+            const TModule* other = nullptr;
+            for (int i = 0; i < page->ListBox->Count(); ++i) {
+                const TModule* o = TagModule(page->ListBox->GetItem(i));
+                if (o == m) continue;
+                if (!other || (TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced) other = o;
+                if ((TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced) break;
+            }
+            if (other) {
+                ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(other)));
+            } else {
+                // The only module: a person would open the page again, which fills the editor the
+                // same way and costs a page change per call.
+                page->ListBox->SetItemIndex(-1);
+                page->ListBox->SetItemIndex(IndexOf(m));
+            }
+        }
+        ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(m)));
         ASSERT_EQ(page->SelectedModule(), m);
+    }
+    // The list's row brought into view with the wheel over the list, as a person does.
+    static testing::AssertionResult BringIntoView(TvgCustomScene& scene, TvgVisualObject& list, TvgVisualObject& row)
+    {
+        int x = 0, y = 0;
+        if (!gui::CentreOf(scene, list, x, y)) return testing::AssertionFailure() << "the list is not on screen";
+        TWindowSystem& ws = *TEventLoop::Instance().Windows();
+        ws.InjectMouseMove(*scene.Window(), x, y);
+        for (int notches = 0; notches <= 64; ++notches) {
+            const TvgRect r = row.AbsoluteRect(), view = list.AbsoluteRect();
+            if (r.Top >= view.Top - 0.5f && r.Bottom <= view.Bottom + 0.5f) return testing::AssertionSuccess();
+            ws.InjectWheel(*scene.Window(), r.Top < view.Top ? 1 : -1);
+            gui::Settle();
+            WaitForRest();
+        }
+        return testing::AssertionFailure() << "the row did not come into view";
+    }
+    // A row of a list chosen as a person does: by the name it shows, brought into view, clicked.
+    static testing::AssertionResult ClickRow(TvgCustomScene& scene, TvgListBox& list, const std::string& name)
+    {
+        WaitForRest();
+        TvgVisualObject* row = nullptr;
+        for (int i = 0; i < list.Count(); ++i) {
+            TvgVisualObject* item = list.GetItem(i);
+            if (item->GetBinding("name").ToString() != name) continue;
+            if (row) return testing::AssertionFailure() << "two rows show " << name;
+            row = item;
+        }
+        if (!row) return testing::AssertionFailure() << "no row shows " << name;
+        if (auto r = BringIntoView(scene, list, *row); !r) return r << " (" << name << ")";
+        auto* text = dynamic_cast<TvgVisualObject*>(row->FindBinding("name"));
+        int x = 0, y = 0;
+        if (!gui::CentreOf(scene, text ? *text : *row, x, y)) return testing::AssertionFailure() << name << " not shown";
+        gui::Click(*scene.Window(), x, y);
+        gui::Settle();
+        return testing::AssertionSuccess();
     }
     // Until the animations that end (fades, state changes) have ended; looping ones (the busy and
     // online indicators) never do.
@@ -128,17 +197,9 @@ protected:
         TvgCustomScene& scene = *drop->PopupScene();
         TvgComboListBox* list = combo->ListBox();
         TvgVisualObject* row = list->ItemByIndex(index);
+        if (!row) return testing::AssertionFailure() << name << ": no list";
+        if (auto r = BringIntoView(scene, *list, *row); !r) return r << " (" << name << ")";
         int x = 0, y = 0;
-        if (!row || !gui::CentreOf(scene, *list, x, y)) return testing::AssertionFailure() << name << ": no list";
-        TWindowSystem& ws = *TEventLoop::Instance().Windows();
-        ws.InjectMouseMove(*scene.Window(), x, y);
-        for (int notches = 0; notches <= list->Count(); ++notches) {
-            const TvgRect r = row->AbsoluteRect(), view = list->AbsoluteRect();
-            if (r.Top >= view.Top && r.Bottom <= view.Bottom + 0.5f) break;
-            ws.InjectWheel(*scene.Window(), r.Top < view.Top ? 1 : -1);
-            gui::Settle();
-            WaitForRest();
-        }
         if (!gui::CentreOf(scene, *row, x, y))
             return testing::AssertionFailure() << name << ": row " << index << " not in view";
         gui::Click(*scene.Window(), x, y);

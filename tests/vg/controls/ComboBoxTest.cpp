@@ -213,6 +213,31 @@ TEST_F(ComboBox, TheOpenListChoosesByMouseAndEnterAndEscLeavesIt) {
     }
 }
 
+// The chosen row is drawn on the face in the middle of the box, whatever the box's height against
+// the rows': a row laid out for 19 pixels painted into a 40-high face kept its text at the top.
+TEST_F(ComboBox, TheFaceCentresTheChosenRowsText) {
+    for (float height : {22.f, 40.f, 60.f}) {
+        SCOPED_TRACE(testing::Message() << "box " << height << " high");
+        TvgStringComboBox* combo = Make<TvgStringComboBox>(10, 10, 160, height);
+        combo->Items().Add("HHHH");
+        combo->SetItemIndex(0);
+        scene.PaintAll();
+        // The ink of the text: rows of the face with a dark pixel left of the arrow.
+        int top = -1, bottom = -1;
+        for (int y = 12; y < int(10 + height) - 2; ++y)
+            for (int x = 14; x < 120; ++x)
+                if ((scene.Pixel(x, y) & 0xFF) < 0x80) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    break;
+                }
+        ASSERT_GE(top, 0) << "no text drawn";
+        const float inkMiddle = (top + bottom + 1) / 2.f, boxMiddle = 10 + height / 2;
+        EXPECT_NEAR(inkMiddle, boxMiddle, 2.f) << "ink from " << top << " to " << bottom;
+        delete combo;
+    }
+}
+
 TEST_F(ComboBox, ItemsPlacedOnTheBoxGoIntoItsListAndAreStoredAsItsChildren) {
     auto* combo = Make<TvgComboBox>(10, 10, 100, 22);
     auto* item = new TvgListBoxItem(nullptr);
