@@ -51,6 +51,8 @@ function(jek_linked_sources list_file record_dir)
       list(TRANSFORM sources PREPEND ${source_dir}/ REGEX "^[^/]")
       set(kept "")
       foreach(source ${sources})
+        # A source named from a sibling folder ("../support/x.cpp") is listed by its plain path.
+        cmake_path(NORMAL_PATH source)
         # Sources generated in the build tree are kept.
         string(FIND "${source}" "${PROJECT_BINARY_DIR}/" in_build)
         string(FIND "${source}" "${PROJECT_SOURCE_DIR}/" in_project)

@@ -12,7 +12,8 @@ ls "$build"/linked/*.txt >/dev/null 2>&1 || { echo "no link records in $build/li
   # lld's lines: "referencing object<TAB>archive(member object)<TAB>symbol"; a thin archive names its
   # members from its own folder: <folder>/lib<name>.a(CMakeFiles/<name>.dir/<source>.o).
   cut -f2 "$build"/linked/*.txt | sed -nE 's#^(.*/)?[^/]+\.a\((.*)\.o\)$#\1\2#p' \
-    | sed -E "s#^$build/##; s#CMakeFiles/[^/]+\.dir/##" | sort -u \
+    | sed -E "s#^$build/##; s#CMakeFiles/[^/]+\.dir/##; s#(^|/)__/#\1../#g" \
+    | sort -u | sed "s#^#$root/#" | xargs -r -d '\n' realpath -m --relative-to="$root" | sort -u \
     | while read -r source; do [ -f "$root/$source" ] && echo "$source"; done
 } >"$list"
 echo "$(grep -vc '^#' "$list") sources in $list"
