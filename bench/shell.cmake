@@ -9,3 +9,10 @@ add_dependencies(shell_startup_probe resource_bundle language_files form_files)
 # Every 10 ms of the start read back from the X server: no mapped window without its first frame.
 add_executable(shell_first_frame ${CMAKE_CURRENT_SOURCE_DIR}/shell_first_frame.cpp)
 target_link_libraries(shell_first_frame PRIVATE X11 ZLIB::ZLIB)
+
+# Key to presented pixels through the X server on the menu page (bench/shell_input_latency.sh).
+find_library(JEK_XTST_LIBRARY NAMES Xtst libXtst.so.6)
+if(JEK_XTST_LIBRARY)
+  add_executable(shell_input_latency ${CMAKE_CURRENT_SOURCE_DIR}/shell_input_latency.cpp)
+  target_link_libraries(shell_input_latency PRIVATE X11 ${JEK_XTST_LIBRARY})
+endif()

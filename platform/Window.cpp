@@ -335,10 +335,11 @@ void TWindow::Show()
     visible_ = true;
     if (parent_ && opt_.Layered)
         PlaceLayered();
-    if (native_ && IsTopLevel() && !opt_.Layered) {
+    if (native_ && IsTopLevel() && (!opt_.Layered || !opt_.NoActivate)) {
         // Mapped with its first frame (ShowRects): a mapped window the server has no picture for
         // shows black until the program gets round to painting it.
         mapPending_ = true;
+        emptyFrames_ = 0;
         sys_.RequestRepaint();
     } else if (native_) {
         MapNative();
@@ -562,6 +563,16 @@ void TWindow::Update()
     TopLevel()->ShowRects({});
 }
 
+bool TWindow::AnythingDrawn() const
+{
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (bits_[size_t(y) * stride_ + x] >> 24)
+                return true;
+    return std::any_of(children_.begin(), children_.end(),
+                       [](const TWindow* c) { return c->visible_ && !c->native_ && c->AnythingDrawn(); });
+}
+
 bool TWindow::TreeInvalid() const
 {
     if (visible_ && !invalid_.empty())
@@ -591,6 +602,15 @@ void TWindow::ShowRects(const std::vector<TWinRect>& extra)
                 ownWindows.push_back(c);
     };
     collect(this, 0, 0);
+    // A layered window's picture may come after its first paint (a scene drawing its queue in a
+    // turn of its own): a frame with nothing drawn yet is not a first frame. A few such frames at
+    // most, so a window that never draws still appears.
+    if (native_ && visible_ && mapPending_ && opt_.Layered && emptyFrames_ < kMaxEmptyFirstFrames &&
+        !AnythingDrawn()) {
+        ++emptyFrames_;
+        sys_.RequestRepaint();
+        return;
+    }
     if (native_ && visible_ && mapPending_) {
         // The first frame is painted: composed whole, then the window mapped and the frame put on
         // the screen right away, so the server never shows the window without it.

@@ -233,6 +233,9 @@ private:
     void* native_ = nullptr;          // SDL_Window
     bool visible_ = false;
     bool mapPending_ = false;  // shown, its window mapped with its first frame
+    int emptyFrames_ = 0;      // frames of a layered window held back with nothing drawn yet
+    static constexpr int kMaxEmptyFirstFrames = 3;
+    bool AnythingDrawn() const;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int cursor_ = 0;
     std::string hint_;

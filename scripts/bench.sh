@@ -21,5 +21,9 @@ for b in build/bench/bench/bench_*; do
 done
 echo "== shell start-up"
 bash bench/shell_startup.sh build/bench
+if [ -x build/bench/bench/shell_input_latency ]; then
+  echo "== key to pixels on the menu page"
+  bash bench/shell_input_latency.sh build/bench
+fi
 echo "== the library against Qt 5 Widgets"
 bash bench/qt_pairs.sh build/bench

@@ -410,6 +410,56 @@ TEST_F(Windows, AWindowAppearsOnlyWithItsSettledFirstFrame)
     EXPECT_EQ(shot.At(12, 4) & 0xFFFFFF, 0x20A040u);
 }
 
+// A layered top-level (a splash) whose picture is drawn in a turn after its first paint: the
+// server never sees it mapped with nothing drawn (black under a bare X server); one that never
+// draws still appears after a few turns. A popup (never activated) keeps the old order.
+TEST_F(Windows, ALayeredWindowAppearsWithItsPictureNotBeforeIt)
+{
+    class Late : public Recorder {
+    public:
+        bool Ready = false;
+        void Paint(const TWinRect& r) override
+        {
+            if (Ready)
+                Recorder::Paint(r);
+        }
+    };
+    auto make = [&](Late& r, bool noActivate) {
+        TWindowOptions o;
+        o.Left = 60;
+        o.Top = 50;
+        o.Width = 64;
+        o.Height = 48;
+        o.Border = TWindowBorder::None;
+        o.Layered = true;
+        o.NoActivate = noActivate;
+        auto win = ws_->CreateWindow(o);
+        r.Window = win.get();
+        win->SetClient(&r);
+        win->Show();
+        return win;
+    };
+    gui::TPicture shot;
+    Late late;
+    auto win = make(late, false);
+    win->Update();  // first paint: nothing drawn yet
+    EXPECT_FALSE(gui::XScreenshot(win->NativeId(), shot)) << "mapped with an empty first frame";
+    late.Ready = true;
+    win->InvalidateAll();
+    win->Update();
+    ASSERT_TRUE(gui::XScreenshot(win->NativeId(), shot));
+    EXPECT_EQ(shot.At(12, 4) & 0xFFFFFF, 0x3060A0u);
+
+    Late never;
+    auto blank = make(never, false);
+    TEventLoop::Instance().ProcessPending();
+    EXPECT_TRUE(gui::XScreenshot(blank->NativeId(), shot)) << "a window that never draws stays hidden";
+
+    Late popup;
+    auto pop = make(popup, true);
+    EXPECT_TRUE(gui::XScreenshot(pop->NativeId(), shot));
+}
+
 // A page rebuilt in one turn asks for hundreds of small rects. Painted one by one, every rect a
 // pass of its own, such a turn outlasted the page's 3 s timer, which rebuilt the page again: the
 // loop never went idle. Requests are merged instead: one inside another adds nothing, and a long

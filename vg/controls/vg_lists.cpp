@@ -137,6 +137,7 @@ void TvgListBoxItem::UpdateCheckVisibility() {
 
 void TvgListBoxItem::ApplyStyleParts() {
     TvgTextControl::ApplyStyleParts();
+    if (TvgListBox* list = ListBox()) list->ItemStyled(this);
     FCheck = dynamic_cast<TvgCheckBox*>(FindResource("check"));
     if (FCheck) {
         FCheck->SetIsChecked(FIsChecked);
@@ -455,6 +456,7 @@ void TvgListBox::ContentBeforeRemoveObject(TvgObject* AObject) {
     if (!item) return;
     if (item == FDragItem) FDragItem = nullptr;
     if (item == FFirstSelect) FFirstSelect = nullptr;
+    FStyledItems.erase(std::remove(FStyledItems.begin(), FStyledItems.end(), item), FStyledItems.end());
     if (IndexOfItem(item) < FItemIndex) {
         --FItemIndex;
         UpdateSelection();
@@ -470,11 +472,43 @@ void TvgListBox::ContentRemoveObject(TvgObject* AObject) {
 void TvgListBox::HScrollChange(TPersistent* Sender) {
     TvgScrollBox::HScrollChange(Sender);
     UpdateSelection();
+    ReleaseFarItems();
 }
 
 void TvgListBox::VScrollChange(TPersistent* Sender) {
     TvgScrollBox::VScrollChange(Sender);
     UpdateSelection();
+    ReleaseFarItems();
+}
+
+void TvgListBox::ItemStyled(TvgListBoxItem* Item) {
+    if (std::find(FStyledItems.begin(), FStyledItems.end(), Item) == FStyledItems.end())
+        FStyledItems.push_back(Item);
+}
+
+void TvgListBox::ReleaseFarItems() {
+    TvgVisualObject* layout = ContentLayout();
+    TvgScrollContent* content = Content();
+    if (!layout || !content || IsDestroying() || FStyledItems.empty()) return;
+    // Two pages either side stay styled: a short scroll back finds them ready.
+    const float viewW = layout->Width(), viewH = layout->Height();
+    const float left = layout->Position()->X() - content->Position()->X() - 2 * viewW;
+    const float top = layout->Position()->Y() - content->Position()->Y() - 2 * viewH;
+    const TvgRect keep = vgRect(left, top, left + 5 * viewW, top + 5 * viewH);
+    TvgVisualObject* focused = Scene() ? Scene()->GetFocused() : nullptr;
+    std::vector<TvgListBoxItem*> far;
+    for (TvgListBoxItem* item : FStyledItems) {
+        if (item->Parent() != content || item == FDragItem) continue;
+        const float x = item->Position()->X(), y = item->Position()->Y();
+        if (vgRectsIntersect(keep, vgRect(x, y, x + item->Width(), y + item->Height()))) continue;
+        bool holdsFocus = false;
+        for (TvgObject* o = focused; o && !holdsFocus; o = o->Parent()) holdsFocus = o == item;
+        if (!holdsFocus) far.push_back(item);
+    }
+    for (TvgListBoxItem* item : far) {
+        FStyledItems.erase(std::remove(FStyledItems.begin(), FStyledItems.end(), item), FStyledItems.end());
+        item->ReleaseResource();
+    }
 }
 
 // ---- style

@@ -116,6 +116,11 @@ public:
     TvgVisualObject* SelectionPart() const { return FSelection; }
     void UpdateSelection();
 
+    // Items holding their looks: those far outside the view give them back (they are taken again
+    // when the item next comes into view), so a long list scrolled through keeps a page's worth.
+    const std::vector<TvgListBoxItem*>& StyledItems() const { return FStyledItems; }
+    void ReleaseFarItems();
+
     TNotifyEvent OnChange;
     TNotifyEvent OnChangeCheck;
     TOnCompareListBoxItemEvent OnCompare;
@@ -154,6 +159,7 @@ protected:
 
 private:
     void ScrollIntoView(TvgVisualObject* Item);
+    void ItemStyled(TvgListBoxItem* Item);
     TvgListBoxItem* AsItem(TvgObject* O) const;
     int IndexOfItem(TvgObject* O) const;
 
@@ -173,6 +179,7 @@ private:
     TvgListBoxItem* FFirstSelect = nullptr;
     TvgVisualObject* FSelection = nullptr;
     std::vector<TvgVisualObject*> FSelections;
+    std::vector<TvgListBoxItem*> FStyledItems;
     std::unique_ptr<TvgBrush> FOddFill;
     int FItemIndex = -1;
 

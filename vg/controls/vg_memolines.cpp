@@ -117,9 +117,10 @@ void TvgMemoText::WrapParagraph(int32_t From, int32_t To, std::u32string_view Se
 }
 
 void TvgMemoText::BreakStretch(int32_t From, int32_t To, std::u32string_view Seps, TLinesBegs& Starts, float& Widest,
-                               int& WidestLocal) const
+                               int& WidestLocal, std::vector<float>* Widths) const
 {
-    // Breaks the characters From .. To - 1 (1-based); Starts gets From first.
+    // Breaks the characters From .. To - 1 (1-based); Starts gets From first. Widths, when given,
+    // gets one entry a start: an unwrapped paragraph's width, NaN for lines not measured alone.
     Starts.push_back(From);
     int32_t par = From;
     auto paragraph = [&](int32_t end, bool last) {
@@ -133,6 +134,12 @@ void TvgMemoText::BreakStretch(int32_t From, int32_t To, std::u32string_view Sep
             }
         if (wrap)
             WrapParagraph(par, end, Seps, Starts);
+        if (Widths) {
+            Widths->resize(Starts.size(), std::nanf(""));
+            // A measure answers 0 for text while it has nothing to measure with: not kept.
+            if (!wrap && FMeasure && (w > 0 || end == par))
+                (*Widths)[size_t(firstLine)] = w;
+        }
     };
     for (int32_t i = From; i < To; ++i) {
         const char32_t c = FText[size_t(i - 1)];
@@ -147,18 +154,21 @@ void TvgMemoText::BreakStretch(int32_t From, int32_t To, std::u32string_view Sep
     // A CR LF split by the stretch's end: the LF was taken with its CR, no paragraph is left.
     if (par <= To)
         paragraph(To, true);
+    if (Widths)
+        Widths->resize(Starts.size(), std::nanf(""));
 }
 
 void TvgMemoText::RebuildLines()
 {
     FWidesLineIndex = 0;
     FLinesBegs.clear();
+    FLineWidths.clear();
     if (FText.empty())
         return;
     // Without a measure the breaks still make lines; only wrapping and widths need one.
     float widest = 0;
     int widestLocal = 0;
-    BreakStretch(1, int32_t(FText.size()) + 1, kFullSeps, FLinesBegs, widest, widestLocal);
+    BreakStretch(1, int32_t(FText.size()) + 1, kFullSeps, FLinesBegs, widest, widestLocal, &FLineWidths);
     FWidesLineIndex = widestLocal;
 }
 
@@ -180,6 +190,7 @@ void TvgMemoText::ReBreakAfterEdit(int k, int32_t S, int32_t ScanFrom, float Wid
     const int32_t n = int32_t(FText.size());
     if (n == 0) {
         FLinesBegs.clear();
+        FLineWidths.clear();
         FWidesLineIndex = 0;
         return;
     }
@@ -200,21 +211,34 @@ void TvgMemoText::ReBreakAfterEdit(int k, int32_t S, int32_t ScanFrom, float Wid
     }
     e = std::max(e, k);
     TLinesBegs fresh;
+    std::vector<float> freshWidths;
     float widest = 0;
     int widestLocal = 0;
-    BreakStretch(S, std::max(S, end + 1), kEditSeps, fresh, widest, widestLocal);
+    BreakStretch(S, std::max(S, end + 1), kEditSeps, fresh, widest, widestLocal, &freshWidths);
     // Old lines k+1 .. e give way to the stretch's lines after its first; later starts move by
-    // d. In place: a keystroke in a long text costs a shift, not a new array.
+    // d. In place: a keystroke in a long text costs a shift, not a new array. The widths follow
+    // the same steps (the lines after the stretch keep their text, so their widths).
     const int oldCount = LineCount();
+    const bool widthsKept = FLineWidths.size() == FLinesBegs.size();
     FLinesBegs.erase(FLinesBegs.begin() + k + 1, FLinesBegs.begin() + e + 1);
     FLinesBegs.insert(FLinesBegs.begin() + k + 1, fresh.begin() + 1, fresh.end());
+    if (widthsKept) {
+        FLineWidths.erase(FLineWidths.begin() + k + 1, FLineWidths.begin() + e + 1);
+        FLineWidths.insert(FLineWidths.begin() + k + 1, freshWidths.begin() + 1, freshWidths.end());
+        FLineWidths[size_t(k)] = freshWidths[0];
+    }
     const size_t tail = size_t(k) + fresh.size();
     for (size_t i = tail; i < FLinesBegs.size(); ++i)
         FLinesBegs[i] += d;
     // A CR LF made by the edit at the stretch's end ends its last line where the next old line
     // now starts: keep that start once.
-    if (tail < FLinesBegs.size() && FLinesBegs[tail] <= FLinesBegs[tail - 1])
+    if (tail < FLinesBegs.size() && FLinesBegs[tail] <= FLinesBegs[tail - 1]) {
         FLinesBegs.erase(FLinesBegs.begin() + long(tail));
+        if (widthsKept)
+            FLineWidths.erase(FLineWidths.begin() + long(tail));
+    }
+    if (!widthsKept || FLineWidths.size() != FLinesBegs.size())
+        FLineWidths.assign(FLinesBegs.size(), std::nanf(""));
     int oldWidest = FWidesLineIndex;
     // A widest line after the stretch moves with the lines the stretch gained or lost.
     if (oldWidest > e)
@@ -252,7 +276,18 @@ float TvgMemoText::GetLineWidth(int LineNum) const
 {
     if (LineNum < 0 || LineNum >= LineCount())
         return 0;
-    return MeasureWidth(LineText(LineNum));
+    if (!FMeasure)
+        return 0;
+    if (FLineWidths.size() != FLinesBegs.size())
+        FLineWidths.assign(FLinesBegs.size(), std::nanf(""));
+    float& w = FLineWidths[size_t(LineNum)];
+    if (!std::isnan(w))
+        return w;
+    const std::u32string_view text = LineText(LineNum);
+    const float measured = MeasureWidth(text);
+    if (measured > 0 || text.empty())
+        w = measured;
+    return measured;
 }
 
 int TvgMemoText::ParagraphStartLine(int Line) const

@@ -137,13 +137,16 @@ public:
 
 private:
     void BreakStretch(int32_t From, int32_t To, std::u32string_view Seps, TLinesBegs& Starts, float& Widest,
-                      int& WidestLocal) const;
+                      int& WidestLocal, std::vector<float>* Widths = nullptr) const;
     void WrapParagraph(int32_t From, int32_t To, std::u32string_view Seps, TLinesBegs& Starts) const;
     void ReBreakAfterEdit(int k, int32_t S, int32_t ScanFrom, float WidestBefore, int32_t d);
     void FindWidest();
 
     std::u32string FText;
     TLinesBegs FLinesBegs;
+    // The width of each display line as far as measured (NaN: not yet): finding the widest line
+    // again after an edit shrank it measures only lines never measured.
+    mutable std::vector<float> FLineWidths;
     int FWidesLineIndex = 0;
     bool FWordWrap = false;
     float FContentWidth = 0;

@@ -74,7 +74,33 @@ void TvgScrollContent::Paint() {
     c->RestoreCanvas(state);
 }
 
-void TvgScrollContent::PaintChildren() { TvgContent::PaintChildren(); }
+void TvgScrollContent::PaintChildren() {
+    TvgScrollBox* box = Box();
+    FPainting = ClipChildren() && box && box->ContentLayout();
+    if (FPainting) {
+        FPaintView = GetClipRect();
+        const float margin = std::max(vgRectWidth(FPaintView), vgRectHeight(FPaintView));
+        vgInflateRect(FPaintView, margin, margin);
+    }
+    struct Done {
+        bool& f;
+        ~Done() { f = false; }
+    } done{FPainting};
+    TvgContent::PaintChildren();
+}
+
+// A long list holds thousands of rows, and asking each for its area on the screen computes its
+// place anew after every scroll: a plain row (not turned, scaled or skewed) whose box lies far
+// outside the shown part is passed over from its position alone. The margin leaves room for
+// what a row draws around itself (shadows, glows); the clip cuts whatever lies beyond anyway.
+bool TvgScrollContent::PaintsChild(TvgVisualObject* AChild) {
+    if (FPainting && AChild->RotateAngle() == 0 && AChild->Scale()->X() == 1 && AChild->Scale()->Y() == 1 &&
+        AChild->Skew()->X() == 0 && AChild->Skew()->Y() == 0) {
+        const float x = AChild->Position()->X(), y = AChild->Position()->Y();
+        if (!vgRectsIntersect(FPaintView, vgRect(x, y, x + AChild->Width(), y + AChild->Height()))) return false;
+    }
+    return TvgContent::PaintsChild(AChild);
+}
 
 TvgVisualObject* TvgScrollContent::ObjectByPoint(float X, float Y) {
     TvgVisualObject* hit = TvgContent::ObjectByPoint(X, Y);

@@ -20,11 +20,14 @@ public:
     TvgRect GetClipRect() override;
     void Paint() override;
     void PaintChildren() override;
+    bool PaintsChild(TvgVisualObject* AChild) override;
     TvgVisualObject* ObjectByPoint(float X, float Y) override;
     bool IsScrollContent() const override { return true; }
 
 private:
     TvgScrollBox* Box() const;  // the parent when it is a scroll box, asked anew each time
+    bool FPainting = false;
+    TvgRect FPaintView{};  // while painting: the shown part with a margin, in content units
 };
 
 class TvgScrollBox : public TvgControl {

@@ -173,6 +173,15 @@ void TvgControl::ApplyResource() {
     if (OnApplyResource) OnApplyResource(this);
 }
 
+void TvgControl::ReleaseResource() {
+    if (!FResourceLink) return;
+    FreeStyleParts();
+    TvgObject* old = FResourceLink;
+    FResourceLink = nullptr;
+    delete old;
+    FNeedResource = true;
+}
+
 void TvgControl::ApplyStyleParts() {
     if (IsFocused() && CanFocused() && !DisableFocusEffect() && !vgDisableFocusEffects) {
         RecalcUpdateRect();

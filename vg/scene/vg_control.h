@@ -27,6 +27,8 @@ public:
     void SetResource(const std::string& Value);
     TvgObject* ResourceLink() const { return FResourceLink; }
     bool NeedResource() const { return FNeedResource; }
+    // Drops the control's looks; it takes them again when it is next painted or focused.
+    void ReleaseResource();
     void ApplyResource() override;
     void UpdateResource() override;
     TvgObject* FindResource(const std::string& AResource) override;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ListSupport.h"
+#include "vg_filter_pixbuf.h"
 #include "vg_boxes.h"
 
 namespace {
@@ -400,6 +401,68 @@ TEST_F(ListBox, StringListsShowTheirStringsSorted) {
     list->SetData(TVariant(std::string("0")));
     list->Realign();
     EXPECT_EQ(static_cast<TvgListBoxItem*>(list->ItemByIndex(0))->Text(), "0");
+}
+
+// A long list keeps looks only for the items near the view: those far off give theirs back and
+// take them again, unchanged, when they come back. The item objects stay (a page may hold one),
+// and what happens to them while they have no looks (selected, checked, renamed) shows on return.
+TEST_F(ListBox, ItemsFarOffScreenReleaseTheirLooksAndReturnAsTheyWere) {
+    TvgListBox* list = MakeList(300, 120, 100);
+    list->SetMultiSelect(true);
+    list->SetHideSelectionUnfocused(false);
+    list->SetShowCheckboxes(true);
+    items[3]->SetIsChecked(true);
+    list->SelectRange(items[1], items[2]);
+    list->SetFocus();  // a check box changed by code focuses its list: the same ring throughout
+    TvgScrollBar* v = list->VScrollBar();
+    ASSERT_TRUE(v->Visible());
+    auto picture = [&] {
+        scene.PaintAll();
+        queue.Advance(1000);  // check marks and highlights come to rest
+        scene.PaintAll();
+        std::vector<uint32_t> px;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x) px.push_back(scene.Pixel(x, y));
+        return px;
+    };
+    const std::vector<uint32_t> first = picture();
+    TvgFilterPixbuf().SaveToFile((TempDir() / "list-before-release.png").string(), *scene.bitmap, "");
+    ASSERT_NE(items[3]->ResourceLink(), nullptr);
+    ASSERT_NE(items[3]->CheckPart(), nullptr);
+
+    // Scrolled through page by page: the styled items stay a few pages' worth.
+    size_t most = 0;
+    for (float at = 0; at <= v->Max(); at += v->ViewportSize()) {
+        v->SetValue(at);
+        scene.PaintAll();
+        most = std::max(most, list->StyledItems().size());
+    }
+    EXPECT_LE(most, size_t(40));
+    EXPECT_EQ(items[3]->ResourceLink(), nullptr);
+    EXPECT_EQ(items[3]->CheckPart(), nullptr);
+    EXPECT_NE(items[299]->ResourceLink(), nullptr);
+
+    // Changed while released: the selection reaches released items, the page's object still works.
+    list->SelectRange(items[1], items[3]);
+    items[4]->SetText("renamed");
+    items[3]->SetIsChecked(false);
+    EXPECT_TRUE(items[3]->IsSelected());
+
+    v->SetValue(0);
+    const std::vector<uint32_t> back = picture();
+    EXPECT_NE(items[3]->ResourceLink(), nullptr);
+    ASSERT_NE(items[3]->CheckPart(), nullptr);
+    EXPECT_FALSE(items[3]->CheckPart()->IsChecked());
+    EXPECT_TRUE(items[3]->CheckPart()->Visible());
+    TvgFilterPixbuf().SaveToFile((TempDir() / "list-after-release.png").string(), *scene.bitmap, "");
+
+    // Back to the first picture once the changes are undone: the looks are the same as before.
+    items[3]->SetIsChecked(true);
+    list->SelectRange(items[1], items[2]);
+    items[4]->SetText("i4");
+    EXPECT_EQ(picture(), first);
+    TvgFilterPixbuf().SaveToFile((TempDir() / "list-returned.png").string(), *scene.bitmap, "");
+    EXPECT_NE(back, first);
 }
 
 }  // namespace

@@ -138,6 +138,9 @@ TEST(MemoLines, EditsKeepTheLinesOfAFullBreak)
         if (!wrap) {  // a widest line; among equals either
             ASSERT_EQ(m.GetLineWidth(m.WidesLineIndex()), fresh.GetLineWidth(fresh.WidesLineIndex())) << "edit " << i;
         }
+        // Widths kept from earlier measures follow the edits: every line as measured anew.
+        for (int line = 0; line < fresh.LineCount(); ++line)
+            ASSERT_EQ(m.GetLineWidth(line), TenPerChar(fresh.LineText(line))) << "edit " << i << " line " << line;
     }
     // And undoing all of them gives back the first text.
     while (m.Undo()) {
@@ -274,6 +277,35 @@ TEST(MemoLines, WidestLineFollowsEdits)
     EXPECT_EQ(m.WidesLineIndex(), 1);
     EXPECT_EQ(m.GetLineWidth(1), 40);
     EXPECT_EQ(m.GetLineWidth(9), 0);
+}
+
+// Undoing a long run typed on the widest line of a long text finds the next widest without
+// measuring every line again (the widths measured when the text was opened are kept).
+TEST(MemoLines, UndoOnTheWidestLineDoesNotMeasureEveryLine)
+{
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap);
+        int measured = 0;
+        TvgMemoText m;
+        m.SetMeasure([&](std::u32string_view S) {
+            ++measured;
+            return TenPerChar(S);
+        });
+        m.SetContentWidth(1e6f);
+        m.SetWordWrap(wrap);
+        std::string text;
+        for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + (i == 700 ? " the longest" : "") + "\r\n";
+        text += "end";
+        m.SetText(text);
+        EXPECT_EQ(m.WidesLineIndex(), 700);
+        TypeAt(m, int32_t(m.Chars().size()), std::u32string(300, U'y'));
+        EXPECT_EQ(m.WidesLineIndex(), 2000);
+        measured = 0;
+        ASSERT_TRUE(m.Undo());
+        EXPECT_EQ(m.Text(), text);
+        EXPECT_EQ(m.WidesLineIndex(), 700);
+        EXPECT_LT(measured, 50);
+    }
 }
 
 }  // namespace

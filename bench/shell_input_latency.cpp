@@ -1,0 +1,164 @@
+// Input to pixels through the X server: starts the program, waits for its main window to settle,
+// then presses keys through the server's test extension (as a user's keyboard arrives) and reads
+// the window back until its picture changes. A try's time runs from the key press being sent to
+// the first read-back that differs, so it includes the server, the program's loop, its paint and
+// its present, and up to one read-back (about 1-2 ms) of polling.
+// Usage: shell_input_latency tries program [args...]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// From libXtst (its development header is not needed for two calls).
+extern "C" int XTestFakeKeyEvent(Display*, unsigned int keycode, Bool is_press, unsigned long delay);
+
+namespace {
+double Now()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Shot {
+    std::vector<char> bytes;
+    bool Read(Display* d, Window w, int width, int height)
+    {
+        XImage* img = XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!img) return false;
+        bytes.assign(img->data, img->data + size_t(img->bytes_per_line) * size_t(img->height));
+        XDestroyImage(img);
+        return true;
+    }
+};
+
+Window FindMain(Display* d, int& w, int& h)
+{
+    Window root = DefaultRootWindow(d), parent = 0, *kids = nullptr, found = 0;
+    unsigned n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+        char* name = nullptr;
+        XFetchName(d, kids[i], &name);
+        if (name && std::string(name) == "JEK - Configurator") {
+            found = kids[i];
+            w = a.width;
+            h = a.height;
+        }
+        if (name) XFree(name);
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
+// Reads until the picture has stood still for quietMs (animations at rest), at most limitMs.
+void Settle(Display* d, Window win, int w, int h, Shot& shot, double quietMs, double limitMs)
+{
+    const double start = Now();
+    shot.Read(d, win, w, h);
+    double still = Now();
+    while (Now() - start < limitMs && Now() - still < quietMs) {
+        usleep(5000);
+        Shot next;
+        if (!next.Read(d, win, w, h)) break;
+        if (next.bytes != shot.bytes) {
+            shot = std::move(next);
+            still = Now();
+        }
+    }
+}
+
+void Press(Display* d, KeySym sym, bool shift)
+{
+    const unsigned code = XKeysymToKeycode(d, sym), sh = XKeysymToKeycode(d, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(d, sh, True, 0);
+    XTestFakeKeyEvent(d, code, True, 0);
+    XTestFakeKeyEvent(d, code, False, 0);
+    if (shift) XTestFakeKeyEvent(d, sh, False, 0);
+    XFlush(d);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    const int tries = std::max(1, std::atoi(argv[1]));
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 2;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[2], argv + 2);
+        _exit(127);
+    }
+    int w = 0, h = 0;
+    Window win = 0;
+    for (const double start = Now(); !win && Now() - start < 20000; usleep(20000)) win = FindMain(d, w, h);
+    int rc = 0;
+    if (!win) {
+        std::printf("the main window did not appear\n");
+        rc = 1;
+    } else {
+        Shot shot;
+        Settle(d, win, w, h, shot, 1500, 8000);
+        struct Key {
+            const char* name;
+            KeySym sym;
+            bool shift;
+        };
+        // Tab forth and back, arrows right and left: every key moves the focus, so every key
+        // changes the picture, and the page ends where it began.
+        const std::vector<std::vector<Key>> rounds = {{{"Tab", XK_Tab, false}, {"Shift+Tab", XK_Tab, true}},
+                                                      {{"Right", XK_Right, false}, {"Left", XK_Left, false}}};
+        for (const auto& keys : rounds) {
+            std::vector<double> times;
+            int unchanged = 0;
+            for (int i = 0; i < tries; ++i) {
+                const Key& k = keys[size_t(i) % keys.size()];
+                const double sent = Now();
+                Press(d, k.sym, k.shift);
+                double seen = -1;
+                Shot next;
+                while (Now() - sent < 1000) {
+                    if (!next.Read(d, win, w, h)) break;
+                    if (next.bytes != shot.bytes) {
+                        seen = Now() - sent;
+                        break;
+                    }
+                }
+                if (seen < 0)
+                    ++unchanged;
+                else
+                    times.push_back(seen);
+                Settle(d, win, w, h, shot, 300, 2000);
+            }
+            std::sort(times.begin(), times.end());
+            if (times.empty()) {
+                std::printf("%s/%s: no change seen in %d tries\n", keys[0].name, keys[1].name, tries);
+                continue;
+            }
+            const size_t within = size_t(std::count_if(times.begin(), times.end(), [](double t) { return t <= 16; }));
+            std::printf("%s/%s to pixels: min %.1f ms, median %.1f ms, max %.1f ms; %zu of %d within 16 ms",
+                        keys[0].name, keys[1].name, times.front(), times[times.size() / 2], times.back(), within,
+                        tries);
+            if (unchanged) std::printf(", %d without a change in 1 s", unchanged);
+            std::printf("\n");
+        }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    XCloseDisplay(d);
+    return rc;
+}
