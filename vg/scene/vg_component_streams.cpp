@@ -18,6 +18,8 @@ public:
     virtual ~PropSink() = default;
     virtual void Put(const std::string& prefix, const std::string& name, TStreamValue v) = 0;
     virtual void PutCollection(const std::string& prefix, const std::string& name, TCollection& coll) = 0;
+    // A published value property as it stands: stored as ScalarValue makes it.
+    virtual void PutScalar(const std::string& prefix, const TPropInfo& p, const TVariant& value);
     virtual bool Failed() const { return false; }  // the matcher has seen a difference: stop
 };
 
@@ -66,6 +68,10 @@ TStreamValue ScalarValue(const TPropInfo& p, const TVariant& v) {
     }
 }
 
+void PropSink::PutScalar(const std::string& prefix, const TPropInfo& p, const TVariant& value) {
+    Put(prefix, p.Name, ScalarValue(p, value));
+}
+
 // The properties a class streams, in order: parents' first, each name once (the most derived
 // declaration). Worked out once a class; class descriptions never change after they are made.
 const std::vector<const TPropInfo*>& StreamedProps(const TClassInfo& cls) {
@@ -105,7 +111,7 @@ void WalkPersistentProps(TPersistent& obj, const std::string& prefix, PropSink& 
             if (!p->Get) continue;
             TVariant value = p->Get(obj);
             if (!p->Default.IsEmpty() && value == p->Default) continue;
-            sink.Put(prefix, p->Name, ScalarValue(*p, value));
+            sink.PutScalar(prefix, *p, value);
         }
     }
     if (sink.Failed()) return;
@@ -164,6 +170,18 @@ public:
         const TStreamProperty* e = Next(prefix, name);
         if (e && !SameValue(e->Value, v)) failed_ = true;
     }
+    void PutScalar(const std::string& prefix, const TPropInfo& p, const TVariant& value) override {
+        // An enumeration's name compared where it stands instead of copied (most style values).
+        if (p.Kind == TPropKind::Enumeration && p.Enum && value.Type() == TVarType::Integer) {
+            const int64_t i = value.ToInt();
+            if (i >= 0 && i < int64_t(p.Enum->Names.size()) && !p.Enum->Names[size_t(i)].empty()) {
+                const TStreamProperty* e = Next(prefix, p.Name);
+                if (e && !(IsPlainIdent(e->Value) && e->Value.Text == p.Enum->Names[size_t(i)])) failed_ = true;
+                return;
+            }
+        }
+        PropSink::PutScalar(prefix, p, value);
+    }
     void PutCollection(const std::string& prefix, const std::string& name, TCollection& coll) override {
         const TStreamProperty* e = Next(prefix, name);
         if (!e) return;
@@ -181,6 +199,12 @@ public:
     bool Complete() const { return !failed_ && at_ == expected_.size(); }
 
 private:
+    // What ScalarValue makes of an enumeration's name: the text and nothing else.
+    static bool IsPlainIdent(const TStreamValue& v) {
+        const double zero = 0;
+        return v.Type == vaIdent && v.Int == 0 && std::memcmp(&v.Float, &zero, sizeof zero) == 0 &&
+               v.Names.empty() && v.List.empty() && v.Items.empty() && v.Binary.empty();
+    }
     const TStreamProperty* Next(const std::string& prefix, const std::string& name) {
         if (failed_ || at_ >= expected_.size()) {
             failed_ = true;
@@ -372,6 +396,29 @@ void TComponentReader::ReadProps(TPersistent& obj, const std::vector<TStreamProp
     for (const TStreamProperty& p : props) ApplyProperty(obj, p.Name, p.Value, holder);
 }
 
+// FindProperty (ignoring case, the most derived declaration) through a table made once a class:
+// a stream names every property it sets, and styles are read again for every control.
+static const TPropInfo* FindStreamProperty(const TClassInfo& cls, std::string& name) {
+    static std::mutex lock;
+    static std::unordered_map<const TClassInfo*, std::unordered_map<std::string, const TPropInfo*>> known;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(&cls);
+    if (it == known.end()) {
+        std::unordered_map<std::string, const TPropInfo*> byName;
+        for (const TPropInfo* p : cls.Properties()) {
+            std::string key = p->Name;
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            byName[key] = cls.FindProperty(key);
+        }
+        it = known.emplace(&cls, std::move(byName)).first;
+    }
+    auto found = it->second.find(name);
+    return found == it->second.end() ? nullptr : found->second;
+}
+
 void TComponentReader::ApplyProperty(TPersistent& obj, const std::string& path, const TStreamValue& value,
                                      TComponent* holder) {
     try {
@@ -380,7 +427,7 @@ void TComponentReader::ApplyProperty(TPersistent& obj, const std::string& path, 
         while (true) {
             size_t dot = rest.find('.');
             std::string part(rest.substr(0, dot));
-            const TPropInfo* p = target->ClassInfo().FindProperty(part);
+            const TPropInfo* p = FindStreamProperty(target->ClassInfo(), part);  // part now in lower case
             if (dot == std::string_view::npos) {
                 if (p) {
                     ApplyValue(*target, *p, value, holder);
