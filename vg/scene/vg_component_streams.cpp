@@ -1,6 +1,9 @@
 // Components in streams: the writer turns a component tree into a stream tree through the
 // reflection, the reader applies a stream tree to components, creating the registered classes.
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "vg_streams.h"
 
@@ -8,23 +11,37 @@
 
 namespace {
 
-class WriteFiler : public TFiler {
+// Where the property walk puts what it would write: the writer keeps the values, the matcher
+// compares them with a tree written before. One walk, so the two cannot drift apart.
+class PropSink {
 public:
-    WriteFiler(const std::string& prefix, std::vector<TStreamProperty>& out) : prefix_(prefix), out_(out) {}
+    virtual ~PropSink() = default;
+    virtual void Put(const std::string& prefix, const std::string& name, TStreamValue v) = 0;
+    virtual void PutCollection(const std::string& prefix, const std::string& name, TCollection& coll) = 0;
+    // A published value property as it stands: stored as ScalarValue makes it.
+    virtual void PutScalar(const std::string& prefix, const TPropInfo& p, const TVariant& value);
+    virtual bool Failed() const { return false; }  // the matcher has seen a difference: stop
+};
+
+void WalkPersistentProps(TPersistent& obj, const std::string& prefix, PropSink& sink);
+
+class SinkFiler : public TFiler {
+public:
+    SinkFiler(const std::string& prefix, PropSink& sink) : prefix_(prefix), sink_(sink) {}
     void DefineProperty(const std::string& name, TReadValue, TWriteValue write, bool hasData) override {
-        if (hasData && write) out_.push_back({prefix_ + name, TStreamValue::FromVariant(write())});
+        if (hasData && write && !sink_.Failed()) sink_.Put(prefix_, name, TStreamValue::FromVariant(write()));
     }
     void DefineBinaryProperty(const std::string& name, TReadBinary, TWriteBinary write, bool hasData) override {
-        if (!hasData || !write) return;
+        if (!hasData || !write || sink_.Failed()) return;
         TStreamValue v;
         v.Type = vaBinary;
         v.Binary = write();
-        out_.push_back({prefix_ + name, std::move(v)});
+        sink_.Put(prefix_, name, std::move(v));
     }
 
 private:
     const std::string& prefix_;
-    std::vector<TStreamProperty>& out_;
+    PropSink& sink_;
 };
 
 TStreamValue ScalarValue(const TPropInfo& p, const TVariant& v) {
@@ -51,27 +68,36 @@ TStreamValue ScalarValue(const TPropInfo& p, const TVariant& v) {
     }
 }
 
-}  // namespace
+void PropSink::PutScalar(const std::string& prefix, const TPropInfo& p, const TVariant& value) {
+    Put(prefix, p.Name, ScalarValue(p, value));
+}
 
-void WritePersistentProps(TPersistent& obj, const std::string& prefix, std::vector<TStreamProperty>& out) {
-    for (const TPropInfo* p : obj.ClassInfo().Properties()) {
+// The properties a class streams, in order: parents' first, each name once (the most derived
+// declaration). Worked out once a class; class descriptions never change after they are made.
+const std::vector<const TPropInfo*>& StreamedProps(const TClassInfo& cls) {
+    static std::mutex lock;
+    static std::unordered_map<const TClassInfo*, std::vector<const TPropInfo*>> known;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(&cls);
+    if (it != known.end()) return it->second;
+    std::vector<const TPropInfo*> props;
+    for (const TPropInfo* p : cls.Properties())
+        if (cls.FindProperty(p->Name) == p) props.push_back(p);  // else redeclared further down
+    return known.emplace(&cls, std::move(props)).first->second;
+}
+
+void WalkPersistentProps(TPersistent& obj, const std::string& prefix, PropSink& sink) {
+    for (const TPropInfo* p : StreamedProps(obj.ClassInfo())) {
+        if (sink.Failed()) return;
         if (!p->IsStored(obj)) continue;
-        if (obj.ClassInfo().FindProperty(p->Name) != p) continue;  // redeclared further down
         if (p->Kind == TPropKind::Class) {
             TPersistent* sub = p->GetObject ? p->GetObject(obj) : nullptr;
             if (!sub) continue;
             if (auto* coll = dynamic_cast<TCollection*>(sub)) {
                 if (coll->Count() == 0) continue;
-                TStreamValue v;
-                v.Type = vaCollection;
-                for (int i = 0; i < coll->Count(); ++i) {
-                    TStreamItem item;
-                    WritePersistentProps(*coll->Item(i), {}, item.Props);
-                    v.Items.push_back(std::move(item));
-                }
-                out.push_back({prefix + p->Name, std::move(v)});
+                sink.PutCollection(prefix, p->Name, *coll);
             } else {
-                WritePersistentProps(*sub, prefix + p->Name + ".", out);
+                WalkPersistentProps(*sub, prefix + p->Name + ".", sink);
             }
         } else if (p->Kind == TPropKind::Reference) {
             TPersistent* ref = p->GetObject ? p->GetObject(obj) : nullptr;
@@ -80,14 +106,128 @@ void WritePersistentProps(TPersistent& obj, const std::string& prefix, std::vect
             TStreamValue v;
             v.Type = vaIdent;
             v.Text = comp->Name();
-            out.push_back({prefix + p->Name, std::move(v)});
+            sink.Put(prefix, p->Name, std::move(v));
         } else {
-            if (!p->Get || p->IsDefault(obj)) continue;
-            out.push_back({prefix + p->Name, ScalarValue(*p, p->Get(obj))});
+            if (!p->Get) continue;
+            TVariant value = p->Get(obj);
+            if (!p->Default.IsEmpty() && value == p->Default) continue;
+            sink.PutScalar(prefix, *p, value);
         }
     }
-    WriteFiler filer(prefix, out);
+    if (sink.Failed()) return;
+    SinkFiler filer(prefix, sink);
     obj.DefineProperties(filer);
+}
+
+class WriteSink : public PropSink {
+public:
+    explicit WriteSink(std::vector<TStreamProperty>& out) : out_(out) {}
+    void Put(const std::string& prefix, const std::string& name, TStreamValue v) override {
+        out_.push_back({prefix + name, std::move(v)});
+    }
+    void PutCollection(const std::string& prefix, const std::string& name, TCollection& coll) override {
+        TStreamValue v;
+        v.Type = vaCollection;
+        for (int i = 0; i < coll.Count(); ++i) {
+            TStreamItem item;
+            WriteSink items(item.Props);
+            WalkPersistentProps(*coll.Item(i), {}, items);
+            v.Items.push_back(std::move(item));
+        }
+        out_.push_back({prefix + name, std::move(v)});
+    }
+
+private:
+    std::vector<TStreamProperty>& out_;
+};
+
+// Equal down to the bits and the value kinds, so that equal trees make equal bytes.
+bool SameValue(const TStreamValue& a, const TStreamValue& b);
+
+bool SameProps(const std::vector<TStreamProperty>& a, const std::vector<TStreamProperty>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].Name != b[i].Name || !SameValue(a[i].Value, b[i].Value)) return false;
+    return true;
+}
+
+bool SameValue(const TStreamValue& a, const TStreamValue& b) {
+    if (a.Type != b.Type || a.Int != b.Int || std::memcmp(&a.Float, &b.Float, sizeof a.Float) != 0 ||
+        a.Text != b.Text || a.Names != b.Names || a.Binary != b.Binary || a.List.size() != b.List.size() ||
+        a.Items.size() != b.Items.size())
+        return false;
+    for (size_t i = 0; i < a.List.size(); ++i)
+        if (!SameValue(a.List[i], b.List[i])) return false;
+    for (size_t i = 0; i < a.Items.size(); ++i)
+        if (!SameProps(a.Items[i].Props, b.Items[i].Props)) return false;
+    return true;
+}
+
+class MatchSink : public PropSink {
+public:
+    explicit MatchSink(const std::vector<TStreamProperty>& expected) : expected_(expected) {}
+    void Put(const std::string& prefix, const std::string& name, TStreamValue v) override {
+        const TStreamProperty* e = Next(prefix, name);
+        if (e && !SameValue(e->Value, v)) failed_ = true;
+    }
+    void PutScalar(const std::string& prefix, const TPropInfo& p, const TVariant& value) override {
+        // An enumeration's name compared where it stands instead of copied (most style values).
+        if (p.Kind == TPropKind::Enumeration && p.Enum && value.Type() == TVarType::Integer) {
+            const int64_t i = value.ToInt();
+            if (i >= 0 && i < int64_t(p.Enum->Names.size()) && !p.Enum->Names[size_t(i)].empty()) {
+                const TStreamProperty* e = Next(prefix, p.Name);
+                if (e && !(IsPlainIdent(e->Value) && e->Value.Text == p.Enum->Names[size_t(i)])) failed_ = true;
+                return;
+            }
+        }
+        PropSink::PutScalar(prefix, p, value);
+    }
+    void PutCollection(const std::string& prefix, const std::string& name, TCollection& coll) override {
+        const TStreamProperty* e = Next(prefix, name);
+        if (!e) return;
+        if (e->Value.Type != vaCollection || e->Value.Items.size() != size_t(coll.Count())) {
+            failed_ = true;
+            return;
+        }
+        for (int i = 0; i < coll.Count() && !failed_; ++i) {
+            MatchSink items(e->Value.Items[size_t(i)].Props);
+            WalkPersistentProps(*coll.Item(i), {}, items);
+            failed_ = !items.Complete();
+        }
+    }
+    bool Failed() const override { return failed_; }
+    bool Complete() const { return !failed_ && at_ == expected_.size(); }
+
+private:
+    // What ScalarValue makes of an enumeration's name: the text and nothing else.
+    static bool IsPlainIdent(const TStreamValue& v) {
+        const double zero = 0;
+        return v.Type == vaIdent && v.Int == 0 && std::memcmp(&v.Float, &zero, sizeof zero) == 0 &&
+               v.Names.empty() && v.List.empty() && v.Items.empty() && v.Binary.empty();
+    }
+    const TStreamProperty* Next(const std::string& prefix, const std::string& name) {
+        if (failed_ || at_ >= expected_.size()) {
+            failed_ = true;
+            return nullptr;
+        }
+        const TStreamProperty& e = expected_[at_++];
+        if (e.Name.size() != prefix.size() + name.size() || e.Name.compare(0, prefix.size(), prefix) != 0 ||
+            e.Name.compare(prefix.size(), std::string::npos, name) != 0) {
+            failed_ = true;
+            return nullptr;
+        }
+        return &e;
+    }
+    const std::vector<TStreamProperty>& expected_;
+    size_t at_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void WritePersistentProps(TPersistent& obj, const std::string& prefix, std::vector<TStreamProperty>& out) {
+    WriteSink sink(out);
+    WalkPersistentProps(obj, prefix, sink);
 }
 
 static TStreamObject ComponentToStreamObject(TComponent& c, TComponent& root, int depth) {
@@ -111,6 +251,35 @@ static TStreamObject ComponentToStreamObject(TComponent& c, TComponent& root, in
 TStreamObject ComponentToStreamObject(TComponent& root) { return ComponentToStreamObject(root, root, 0); }
 
 void WriteComponent(TStream& stream, TComponent& root) { WriteBinaryStream(stream, ComponentToStreamObject(root)); }
+
+static bool ComponentMatches(TComponent& c, TComponent& root, const TStreamObject& o, int depth) {
+    if (depth > kMaxStreamDepth || o.ClassName != c.ClassName() || o.Name != c.Name()) return false;
+    bool same = false;
+    c.SetState(csWriting, true);
+    try {
+        MatchSink props(o.Props);
+        WalkPersistentProps(c, {}, props);
+        same = props.Complete();
+        size_t at = 0;
+        if (same)
+            c.GetChildren(
+                [&](TComponent* child) {
+                    if (!same) return;
+                    same = at < o.Children.size() && ComponentMatches(*child, root, o.Children[at], depth + 1);
+                    ++at;
+                },
+                &root);
+        same = same && at == o.Children.size();
+    } catch (...) {
+        same = false;  // the writer meets the same failure and reports it
+    }
+    c.SetState(csWriting, false);
+    return same;
+}
+
+bool ComponentMatchesStreamObject(TComponent& root, const TStreamObject& written) {
+    return ComponentMatches(root, root, written, 0);
+}
 
 // ---------------------------------------------------------------- component reader
 
@@ -227,6 +396,29 @@ void TComponentReader::ReadProps(TPersistent& obj, const std::vector<TStreamProp
     for (const TStreamProperty& p : props) ApplyProperty(obj, p.Name, p.Value, holder);
 }
 
+// FindProperty (ignoring case, the most derived declaration) through a table made once a class:
+// a stream names every property it sets, and styles are read again for every control.
+static const TPropInfo* FindStreamProperty(const TClassInfo& cls, std::string& name) {
+    static std::mutex lock;
+    static std::unordered_map<const TClassInfo*, std::unordered_map<std::string, const TPropInfo*>> known;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(&cls);
+    if (it == known.end()) {
+        std::unordered_map<std::string, const TPropInfo*> byName;
+        for (const TPropInfo* p : cls.Properties()) {
+            std::string key = p->Name;
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            byName[key] = cls.FindProperty(key);
+        }
+        it = known.emplace(&cls, std::move(byName)).first;
+    }
+    auto found = it->second.find(name);
+    return found == it->second.end() ? nullptr : found->second;
+}
+
 void TComponentReader::ApplyProperty(TPersistent& obj, const std::string& path, const TStreamValue& value,
                                      TComponent* holder) {
     try {
@@ -235,7 +427,7 @@ void TComponentReader::ApplyProperty(TPersistent& obj, const std::string& path, 
         while (true) {
             size_t dot = rest.find('.');
             std::string part(rest.substr(0, dot));
-            const TPropInfo* p = target->ClassInfo().FindProperty(part);
+            const TPropInfo* p = FindStreamProperty(target->ClassInfo(), part);  // part now in lower case
             if (dot == std::string_view::npos) {
                 if (p) {
                     ApplyValue(*target, *p, value, holder);

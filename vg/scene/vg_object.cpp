@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <thread>
 
 #include "Clock.h"
@@ -253,6 +255,10 @@ TvgObject::TvgObject(TComponent* AOwner) : TComponent(AOwner) {
     Live().Add(this);
 }
 
+namespace {
+void ForgetCloneSource(const TvgObject* o);
+}
+
 TvgObject::~TvgObject() {
     Destroying();
     if (scene_) scene_->Notification(this, TOperation::opRemove);
@@ -265,6 +271,7 @@ TvgObject::~TvgObject() {
             c->Notification(this, TOperation::opRemove);
     }
     Live().Remove(this);
+    ForgetCloneSource(this);
     if (parent_)
         parent_->RemoveObject(this);
     else if (scene_)
@@ -510,12 +517,53 @@ void TvgObject::LoadFromStream(TStream& AStream) {
     LoadFromBinStream(bin);
 }
 
+// A copy is what reading back the object's binary stream gives. Styles are copied to every control
+// that shows them, so each source keeps the tree it wrote and that tree as read back from its
+// bytes; a copy is read from the latter as long as writing the source would still give the former.
+namespace {
+
+struct CloneSource {
+    TStreamObject Written;
+    TStreamObject Read;
+};
+
+std::mutex cloneSourcesLock;
+std::unordered_map<const TvgObject*, std::shared_ptr<const CloneSource>> cloneSources;
+
+std::shared_ptr<const CloneSource> KeptCloneSource(const TvgObject* o) {
+    std::lock_guard<std::mutex> guard(cloneSourcesLock);
+    auto it = cloneSources.find(o);
+    return it == cloneSources.end() ? nullptr : it->second;
+}
+
+void ForgetCloneSource(const TvgObject* o) {
+    std::lock_guard<std::mutex> guard(cloneSourcesLock);
+    if (!cloneSources.empty()) cloneSources.erase(o);
+}
+
+// The tree a copy of O is read from; O's name is already empty here, as the copy's is.
+std::shared_ptr<const CloneSource> CloneSourceOf(TvgObject& o) {
+    std::shared_ptr<const CloneSource> kept = KeptCloneSource(&o);
+    if (kept && ComponentMatchesStreamObject(o, kept->Written)) return kept;
+    auto made = std::make_shared<CloneSource>();
+    made->Written = ComponentToStreamObject(o);
+    TMemoryStream m;
+    WriteBinaryStream(m, made->Written);
+    m.SetPosition(0);
+    made->Read = ReadBinaryStream(m);
+    std::lock_guard<std::mutex> guard(cloneSourcesLock);
+    cloneSources[&o] = made;
+    return made;
+}
+
+}  // namespace
+
 TvgObject* TvgObject::Clone(TComponent* AOwner) {
     std::string saved = Name();
-    TMemoryStream m;
+    std::shared_ptr<const CloneSource> source;
     SetName({});
     try {
-        SaveToBinStream(m);
+        source = CloneSourceOf(*this);
     } catch (...) {
         SetName(saved);
         throw;
@@ -525,8 +573,7 @@ TvgObject* TvgObject::Clone(TComponent* AOwner) {
     auto* clone = dynamic_cast<TvgObject*>(made.get());
     if (!clone) throw EConvertError("Class " + ClassName() + " cannot be cloned");
     made.release();
-    m.SetPosition(0);
-    ReadObjectUnnamed(clone, m);
+    ReadObjectUnnamed(clone, source->Read);
     return clone;
 }
 

@@ -61,7 +61,7 @@ void vgRegisterSceneClasses() {
 // ---------------------------------------------------------------- objects from streams
 
 // A name read that is taken in its owner fails to set, and the read goes on with the object unnamed.
-static void ReadObject(TComponent* AObject, TStream& Stream, bool KeepNames) {
+static void ReadObject(TComponent* AObject, TStream* Stream, const TStreamObject* Tree, bool KeepNames) {
     if (!AObject) return;
     bool wasDesigning = AObject->IsDesigning();
     if (!wasDesigning) AObject->SetDesigning(true, false);
@@ -69,7 +69,10 @@ static void ReadObject(TComponent* AObject, TStream& Stream, bool KeepNames) {
     if (!KeepNames) reader.OnSetName = [](std::string& name) { name.clear(); };
     reader.OnError = [](const std::string&, bool& handled) { handled = true; };
     try {
-        reader.ReadRootComponent(Stream, *AObject);
+        if (Tree)
+            reader.ReadInto(*Tree, *AObject);
+        else
+            reader.ReadRootComponent(*Stream, *AObject);
     } catch (...) {
         if (!wasDesigning) AObject->SetDesigning(false, false);
         throw;
@@ -77,7 +80,9 @@ static void ReadObject(TComponent* AObject, TStream& Stream, bool KeepNames) {
     if (!wasDesigning) AObject->SetDesigning(false, false);
 }
 
-void ReadObjectUnnamed(TComponent* AObject, TStream& Stream) { ReadObject(AObject, Stream, false); }
+void ReadObjectUnnamed(TComponent* AObject, TStream& Stream) { ReadObject(AObject, &Stream, nullptr, false); }
+
+void ReadObjectUnnamed(TComponent* AObject, const TStreamObject& Tree) { ReadObject(AObject, nullptr, &Tree, false); }
 
 // The class of the root object of a binary stream, from the stream's position; the position is
 // left where it was.
@@ -111,7 +116,7 @@ static TComponent* CreateAndRead(TComponent* Owner, TStream& bin, std::string* E
     TWeakRef<TComponent> weak(c);
     made.release();
     try {
-        ReadObject(c, bin, KeepNames);
+        ReadObject(c, &bin, nullptr, KeepNames);
     } catch (const std::exception& e) {
         if (Error) *Error = e.what();
         delete weak.Get();  // also takes it out of its owner

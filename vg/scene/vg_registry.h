@@ -35,6 +35,8 @@ TComponent* LoadObjectFromTextStream(TComponent* Instance, TStream& Stream);
 // Reads a binary stream into AObject with every component name read cleared and every read error
 // skipped; AObject is in the design state for the read unless it already was.
 void ReadObjectUnnamed(TComponent* AObject, TStream& Stream);
+struct TStreamObject;
+void ReadObjectUnnamed(TComponent* AObject, const TStreamObject& Tree);  // the same, from a parsed tree
 
 // ---- scenes
 

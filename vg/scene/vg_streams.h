@@ -197,6 +197,9 @@ void ObjectTextToBinary(TStream& input, TStream& output);
 // when stored and not default) followed by defined properties.
 TStreamObject ComponentToStreamObject(TComponent& root);
 void WriteComponent(TStream& stream, TComponent& root);
+// Whether writing root now would give exactly this tree (names, values and their kinds, bit for
+// bit), without building it: how a copy kept from an earlier write is known to be still right.
+bool ComponentMatchesStreamObject(TComponent& root, const TStreamObject& written);
 // The properties of one persistent object, with their dotted names (for sub-objects).
 void WritePersistentProps(TPersistent& obj, const std::string& prefix, std::vector<TStreamProperty>& out);
 
