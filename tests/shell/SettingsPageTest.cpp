@@ -18,6 +18,7 @@
 #include "EventLoop.h"
 #include "Folders.h"
 #include "MainForm.h"
+#include "Md5.h"
 #include "MenuForm.h"
 #include "PortEnum.h"
 #include "ReleaseNotesView.h"
