@@ -77,11 +77,13 @@ constexpr int RegisterCount(int32_t format)
 // While set (offline editing) values count as known without a field read.
 extern bool OfflineEditing;
 
-// The value of a variable; which member holds it follows the descriptor's value type.
+// The value of a variable; which member holds it follows the descriptor's value type. An empty
+// initializer sets the widest member, so a real read before any store is 0 on every compiler (from the
+// first member only the low four bytes were set).
 union TVariableValue {
     uint32_t UInt;
     int32_t Int;
-    double Real;
+    double Real = 0.0;
     uint8_t Bool;
 };
 

@@ -2,7 +2,8 @@
 # Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
 # Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
-# JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD.
+# JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD, JEK_ONE_TREE
+# (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,7 +31,7 @@ run_stage() {
         -DJEK_FUZZ=ON -DJEK_TESTS=OFF -DJEK_ALL_SOURCES=OFF >/dev/null
       build_linked build/fuzz fuzz_all fuzz/linked-sources.txt ;;
     fuzz-runs)
-      bash scripts/fuzz.sh build/fuzz "${JEK_FUZZ_SECONDS:-15}" ;;
+      bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
       # Only the test programs (and of them the sources) that hold a test the filter names.
       cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread $debug_info \
@@ -42,7 +43,21 @@ run_stage() {
       TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" G_SLICE=always-malloc \
         ctest --output-on-failure -j "$jobs" -R "$filter" | tee ctest.log ;;
     debug-build)
-      cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info >/dev/null
+      local compiler=()
+      if [ "${JEK_ONE_TREE:-0}" = 1 ]; then
+        # clang compiles this tree in about two thirds of GCC's time, and the fuzz targets share its
+        # libraries (they carry the fuzzer's coverage; the test programs' own sources do not).
+        compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DJEK_FUZZ=ON)
+      fi
+      # A tree configured with the other compiler starts afresh (changing it in place drops the options).
+      local want=gcc have=gcc
+      [ ${#compiler[@]} -eq 0 ] || want=clang
+      grep -qs '^CMAKE_CXX_COMPILER:.*clang++$' build/debug/CMakeCache.txt && have=clang
+      if [ -f build/debug/CMakeCache.txt ] && [ "$have" != "$want" ]; then
+        rm -rf build/debug/CMakeCache.txt build/debug/CMakeFiles
+      fi
+      cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
+        "${compiler[@]}" >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
@@ -62,8 +77,10 @@ run_stage() {
 # The sanitizer trees keep line tables only: a report still names file and line, and the Debug tree
 # takes 3.3 GB instead of 4.8.
 debug_info="-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1"
+fuzz_tree=build/fuzz
+[ "${JEK_ONE_TREE:-0}" = 1 ] && fuzz_tree=build/debug
 filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
-export filter jobs debug_info
+export filter jobs debug_info fuzz_tree
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"
@@ -154,7 +171,8 @@ if [ -n "${CI:-}" ]; then
 fi
 
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
-if [ -n "$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)" ]; then
+has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)
+if [ -n "$has_fuzz" ] && [ "${JEK_ONE_TREE:-0}" != 1 ]; then
   stage fuzz-build
   stage fuzz-runs
   if [ -n "${CI:-}" ]; then rm -rf build/fuzz; fi
@@ -168,6 +186,9 @@ if [ -n "$filter" ]; then
   fi
 fi
 stage debug-build
+if [ -n "$has_fuzz" ] && [ "${JEK_ONE_TREE:-0}" = 1 ]; then
+  stage fuzz-runs
+fi
 stage package-test
 stage ctest
 summary

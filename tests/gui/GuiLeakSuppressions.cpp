@@ -10,5 +10,5 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libXext.so\n"
            "leak:libXi.so\n"
            "leak:libdbus-1.so\n"
-           "leak:__argz_add_sep\n";
+           "leak:argz_add_sep\n";
 }

@@ -23,9 +23,11 @@ using nlohmann::json;
 
 namespace {
 
-json Field(json modules, json interface = {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}})
+// The modules as a vector: a braced list of one json element would be that element itself with clang
+// (a copy, not a one-element array).
+json Field(std::vector<json> modules, json interface = {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}})
 {
-    return json{{"interface", std::move(interface)}, {"modules", std::move(modules)}};
+    return json{{"interface", std::move(interface)}, {"modules", json(std::move(modules))}};
 }
 
 // registers: the scenario's register object as JSON text.

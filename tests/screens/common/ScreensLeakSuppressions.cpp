@@ -2,5 +2,5 @@
 // the process; it is the library's own, made once per locale it loads.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }

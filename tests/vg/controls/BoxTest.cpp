@@ -141,8 +141,10 @@ TEST_F(Boxes, RadioGroupsSpanTheSceneAndCaseMatters) {
     c->SetGroupName("mode");  // another group
     other->SetGroupName("");
     std::vector<std::string> log;
-    for (auto [r, name] : {std::pair{a, "a"}, std::pair{b, "b"}, std::pair{c, "c"}, std::pair{other, "o"}})
-        r->OnChange = [&log, r, name](TPersistent*) { log.push_back(std::string(name) + (r->IsChecked() ? "+" : "-")); };
+    for (const auto& [button, label] : {std::pair{a, "a"}, std::pair{b, "b"}, std::pair{c, "c"}, std::pair{other, "o"}})
+        button->OnChange = [&log, r = button, name = label](TPersistent*) {
+            log.push_back(std::string(name) + (r->IsChecked() ? "+" : "-"));
+        };
     struct Step {
         TvgRadioButton* target;
         bool value;

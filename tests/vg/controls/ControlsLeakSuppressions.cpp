@@ -4,5 +4,5 @@
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
-           "leak:__argz_add_sep\n";
+           "leak:argz_add_sep\n";
 }
