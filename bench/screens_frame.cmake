@@ -1,6 +1,7 @@
 # The pages' busy wait: a field-like job (an exchange's wait) run through it against the same call
 # made directly, with the GUI thread's CPU while it waits.
-jek_bench(screens_frame screens_frame.cpp)
+jek_bench(screens_frame screens_frame.cpp ${PROJECT_SOURCE_DIR}/tests/support/VirtualDisplay.cpp)
+target_include_directories(bench_screens_frame PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_link_libraries(bench_screens_frame PRIVATE screens_common)
 # The read-once pass that ends an import, over the 32-set installation: answered, and silent.
 jek_bench(screens_frame_readonce screens_frame_readonce.cpp)

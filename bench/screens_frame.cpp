@@ -1,14 +1,22 @@
 // A job through the busy wait (worker thread, the GUI loop turning meanwhile) against the same call
 // made directly on the GUI thread. The job waits as a field exchange does (the line, not the CPU);
-// the counter gui_cpu_ms is the GUI thread's CPU per job while the wait lasts.
+// the counter gui_cpu_ms is the GUI thread's CPU per job while the wait lasts, start_ms the time
+// from the call to the job's start on its worker, end_ms from the job's end to the caller's return.
+// With JEK_BENCH_SCREEN=1 the loop runs on a private display with a window shown, as in the
+// program (its waits are then the window layer's).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "BusyWait.h"
 #include "EventLoop.h"
+#include "VirtualDisplay.h"
+#include "Window.h"
 
 namespace {
 
@@ -24,6 +32,11 @@ double ThreadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void BM_JobDirect(benchmark::State& state)
@@ -49,11 +62,49 @@ void BM_JobThroughBusyWait(benchmark::State& state)
 {
     TEventLoop::Instance();
     const double cpu0 = ThreadCpuMs();
-    for (auto _ : state) benchmark::DoNotOptimize(BusyWait(nullptr, [&] { return Exchange(state.range(0)); }));
-    state.counters["gui_cpu_ms"] = (ThreadCpuMs() - cpu0) / double(state.iterations());
+    double start = 0, end = 0;
+    for (auto _ : state) {
+        double called = NowMs(), began = 0, ended = 0;
+        benchmark::DoNotOptimize(BusyWait(nullptr, [&] {
+            began = NowMs();
+            const int r = Exchange(state.range(0));
+            ended = NowMs();
+            return r;
+        }));
+        start += began - called;
+        end += NowMs() - ended;
+    }
+    const double n = double(state.iterations());
+    state.counters["gui_cpu_ms"] = (ThreadCpuMs() - cpu0) / n;
+    state.counters["start_ms"] = start / n;
+    state.counters["end_ms"] = end / n;
 }
 BENCHMARK(BM_JobThroughBusyWait)->Arg(5)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::unique_ptr<TWindow> window;
+    const char* screen = std::getenv("JEK_BENCH_SCREEN");
+    if (screen && *screen == '1') {
+        if (const std::string error = EnsureVirtualDisplay(); !error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        TWindowSystem* windows = TEventLoop::Instance().Windows();
+        if (!windows) return 1;
+        TWindowOptions options;
+        options.Width = 890;
+        options.Height = 640;
+        window = windows->CreateWindow(options);
+        window->Show();
+        TEventLoop::Instance().ProcessPending();
+    } else {
+        unsetenv("DISPLAY");  // headless: the loop's own condition variable
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    window.reset();
+    return 0;
+}

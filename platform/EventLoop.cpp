@@ -1,9 +1,14 @@
 #include "EventLoop.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "Clock.h"
@@ -49,6 +54,7 @@ TEventLoop::TEventLoop() : guiThread_(std::this_thread::get_id())
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
         video_ = true;
         wakeEvent_ = SDL_RegisterEvents(1);
+        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         windows_ = std::make_unique<TWindowSystem>();
         SDL_StartTextInput();
     } else {
@@ -61,6 +67,8 @@ TEventLoop::~TEventLoop()
     windows_.reset();
     if (video_)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
 }
 
 TWindowSystem* TEventLoop::Windows() { return windows_.get(); }
@@ -108,9 +116,16 @@ void TEventLoop::Wake()
 {
     woken_ = true;
     if (video_) {
-        SDL_Event e{};
-        e.type = wakeEvent_;
-        SDL_PushEvent(&e);  // thread-safe; wakes a waiting SDL_WaitEventTimeout
+        if (wakeFd_ >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof one);
+        }
+        // Until the loop sleeps on the display's socket it sleeps in SDL, which this event wakes.
+        if (wakeFd_ < 0 || displayFd_.load() < 0) {
+            SDL_Event e{};
+            e.type = wakeEvent_;
+            SDL_PushEvent(&e);  // thread-safe; wakes a waiting SDL_WaitEventTimeout
+        }
     } else {
         std::lock_guard lock(mutex_);
         cv_.notify_one();
@@ -168,9 +183,34 @@ bool TEventLoop::RunPosted()
     return !batch.empty();
 }
 
+bool TEventLoop::WaitOnDisplay(int64_t timeoutMs)
+{
+    int display = displayFd_.load();
+    if (display < 0 && windows_ && wakeFd_ >= 0) {
+        display = windows_->ConnectionFd();
+        if (display >= 0)
+            displayFd_ = display;
+    }
+    if (display < 0)
+        return false;
+    // What the display sent is read first (and our requests flushed); with events queued, or a
+    // wake-up on its way, there is nothing to wait for. The poll sentinel SDL may leave is none.
+    SDL_PumpEvents();
+    const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) || SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT);
+    if (!queued && !woken_) {
+        pollfd fds[2] = {{display, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        poll(fds, 2, timeoutMs < 0 ? -1 : int(std::min<int64_t>(timeoutMs, INT_MAX)));
+    }
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(wakeFd_, &count, sizeof count);
+    return true;
+}
+
 void TEventLoop::Wait(int64_t timeoutMs)
 {
     ++wakeups_;
+    if (video_ && WaitOnDisplay(timeoutMs))
+        return;  // the next turn takes the display's events
     if (video_) {
         SDL_Event e;
         // A far deadline must not wrap into SDL's "wait for ever".

@@ -95,6 +95,11 @@ private:
     std::condition_variable cv_;
     std::deque<Posted> posted_;
     std::atomic<bool> woken_{false};
+    // With a display, the loop sleeps on the display's socket and on a wake-up descriptor of its
+    // own, so a worker wakes it directly, not through a message round the display server.
+    int wakeFd_ = -1;
+    std::atomic<int> displayFd_{-1};  // -1 until a window gives it
+    bool WaitOnDisplay(int64_t timeoutMs);
 
     bool repaint_ = false;
     int depth_ = 0;

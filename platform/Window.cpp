@@ -11,6 +11,7 @@
 
 namespace jek_native {
 uint64_t X11WindowOf(void* sdlWindow);
+int X11ConnectionOf(void* sdlWindow);
 bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height);
 }
 
@@ -764,6 +765,15 @@ void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int 
 }
 
 uint64_t TWindow::NativeId() const { return jek_native::X11WindowOf(native_); }
+
+int TWindowSystem::ConnectionFd() const
+{
+    for (const TWindow* w : all_)
+        if (w->native_)
+            if (const int fd = jek_native::X11ConnectionOf(w->native_); fd >= 0)
+                return fd;
+    return -1;
+}
 
 std::vector<uint32_t> TWindow::Composed()
 {

@@ -271,6 +271,9 @@ public:
     // Paints and shows every pending rect of every window.
     void RepaintAll();
     bool RepaintPending() const { return repaintPending_; }
+    // The socket the display's events arrive on, for a loop that waits on it beside its own wake-up;
+    // -1 while no window is made (or the display is no X server).
+    int ConnectionFd() const;
 
     std::string ClipboardText() const;
     void SetClipboardText(const std::string& text);

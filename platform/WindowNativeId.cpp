@@ -18,6 +18,17 @@ uint64_t X11WindowOf(void* sdlWindow)
     return uint64_t(info.info.x11.window);
 }
 
+// The socket of the X display the window's events come through; -1 where it is no X11 window.
+int X11ConnectionOf(void* sdlWindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
 
 // Cuts the window to the cells the mask keeps, one rectangle per run of a row, for what it covers
 // (bounding) and what it draws (clip). False where the window is not an X11 one.

@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0; }));
         if (sheet) {
             ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, sheet)) << sheet;
-            gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+            gui::WaitFor(gui::AnimationsAtRest, 3000);
         }
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry)) << entry;
     }
@@ -133,7 +133,7 @@ protected:
     // timing (`compare` false) is only kept as an artefact.
     void Picture(const std::string& name, const std::string& state, bool compare = true)
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        gui::WaitFor(gui::AnimationsAtRest, 3000);
         gui::WaitFor([] { return SceneOf(MainForm->CurrentPage)->UpdateRects().empty(); }, 2000);
         Keep(gui::Composed(Window()), name, MainForm->CurrentPage->Name() + " | " + state, compare);
     }
@@ -195,7 +195,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     bool dialogShown = false;
     gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; }, [&] {
         dialogShown = true;
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        gui::WaitFor(gui::AnimationsAtRest, 3000);
         gui::Settle();
         Keep(gui::Composed(*univ->vgScene->Window()->TopLevel()), "universal-dialog",
              "UnivStateModuleConfigForm | the state module's dialog over the read table");

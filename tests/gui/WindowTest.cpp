@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <thread>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -724,6 +727,48 @@ TEST_F(Windows, WhileBusyNoInputReachesAnyWindow)
     gui::Click(*dialog, 20, 20);
     EXPECT_TRUE(modal.Has("down 0 8 20 20")) << modal.All();
     ws_->PopModal(dialog.get());
+}
+
+// A worker's post wakes the loop sleeping with windows on the display directly, not through a
+// message round the display server: held still, the server delivers nothing, and the post still
+// runs. Events from the display still end the sleep.
+TEST_F(Windows, APostWakesTheLoopWithoutTheDisplayServer)
+{
+    const int xvfb = VirtualDisplayPid();
+    if (xvfb <= 0) GTEST_SKIP() << "the display is not this process's own";
+    Recorder top;
+    auto win = Top(top, 10, 10, 200, 100);
+    ShowNow(*win);
+    TEventLoop& loop = TEventLoop::Instance();
+    // Nothing due for a minute: without the wake the loop would sleep to the guard.
+    bool guardFired = false;
+    const auto guard = loop.Add(DefaultClock().MonotonicMs() + 60'000, [&] { guardFired = true; });
+    std::atomic<int> ran{0};
+    int ranWhileHeld = -1;
+    ASSERT_EQ(kill(xvfb, SIGSTOP), 0);
+    std::jthread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop is asleep by then
+        for (int i = 0; i < 10; ++i) loop.Post([&] { ++ran; });
+        // The server is let go in any case (a loop waiting on it would otherwise wait for ever).
+        for (int i = 0; i < 1000 && ran < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ranWhileHeld = ran;
+        kill(xvfb, SIGCONT);
+    });
+    loop.RunUntil([&] { return ran == 10 || guardFired; });
+    worker.join();
+    loop.Remove(guard);
+    EXPECT_EQ(ranWhileHeld, 10) << "the posts ran only once the server went on";
+    EXPECT_FALSE(guardFired);
+    // A click from outside wakes it as before, through the display's socket.
+    const TWinRect sb = win->ScreenBounds();
+    ASSERT_EQ(Run("xdotool mousemove " + std::to_string(sb.Left + 20) + " " + std::to_string(sb.Top + 20)), 0);
+    gui::WaitFor([] { return false; }, 100);
+    top.Log.clear();
+    const auto guard2 = loop.Add(DefaultClock().MonotonicMs() + 60'000, [&] { guardFired = true; });
+    std::jthread clicker([] { gui::Run("xdotool click 1"); });
+    loop.RunUntil([&] { return top.Has("down 0 8 20 20") || guardFired; });
+    loop.Remove(guard2);
+    EXPECT_FALSE(guardFired) << top.All();
 }
 
 TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)

@@ -1,8 +1,9 @@
 // The alarms page in the program's main window, over the simulator's alarm log: a project imported
 // through the menu, the page opened from the menu, the table read as a person reads it (dates under
 // two locales, a midnight entry, invalid dates, the set address 254, the fixed texts of kind 5, a link
-// label, the raw code), Refresh that never doubles rows, a port that vanishes (error, table kept, Back
-// works), and during a read a posted probe that runs and a click that reaches nothing.
+// label, the raw code), Refresh that never doubles rows, an empty log (headers only), a port that
+// vanishes (error, table kept, Back works), and during a read a posted probe that runs and a click
+// that reaches nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,7 +145,9 @@ protected:
     }
 };
 
-TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
+// Each case starts the whole program (most of the suite's CPU): the empty log is read by the shell
+// that read the full one, and the vanishing port follows the read with a probe.
+TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
 {
     // Dates in the user's short date and long time, the midnight entry with its time too. The en_US
     // forms are too long for the fixed column: there the zeros go, and as the 12 o'clock entry still
@@ -220,31 +223,31 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsIt)
     };
     for (const auto& d : descriptions)
         EXPECT_EQ(TAlarmsForm::Description(d.kind, d.code, d.set), d.text) << int(d.kind) << ":" << d.code;
-}
 
-TEST_F(AlarmsPage, AnEmptyLogLeavesTheHeadersOnly)
-{
-    fieldsim::Scenario s = AlarmScenario();
-    s.interface.alarmLog.assign(100, 0);
-    for (size_t k = 0; k < 20; ++k) s.interface.alarmLog[k * 5] = 0x8000;
-    Start({"-nosplash"});
-    WaitForMenu();
-    bench.emplace(std::move(s));
-    MainForm->ImportXml((Fixtures() / "project-small.xml").string());
+    // A log of 20 empty entries, read when the shell's hook shows the page again: the title and the
+    // column headers only, no error.
+    ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "BackButton"));
+    ASSERT_EQ(MainForm->CurrentPage, MenuForm);
+    fieldsim::Scenario empty = AlarmScenario();
+    empty.interface.alarmLog.assign(100, 0);
+    for (size_t k = 0; k < 20; ++k) empty.interface.alarmLog[k * 5] = 0x8000;
+    bench.reset();
+    bench.emplace(std::move(empty));
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
     });
     ASSERT_TRUE(ShellPages.ShowAlarms);
+    const int readsBefore = BusyWaitsBegun();
     ShellPages.ShowAlarms();
-    ASSERT_TRUE(gui::WaitFor([] { return AlarmsForm->UpdateTimer->Enabled() && BusyDepth() == 0; }, 10000));
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyWaitsBegun() > readsBefore && AlarmsForm->UpdateTimer->Enabled() && BusyDepth() == 0; }, 10000));
     EXPECT_EQ(message, "");
     EXPECT_TRUE(Rows().empty());
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), 28 + 27 + 2);
 }
 
-TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothing)
+TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothingAndAVanishedPortShowsTheError)
 {
     OpenFromMenu(AlarmScenario());
     if (HasFatalFailure()) return;
@@ -263,12 +266,8 @@ TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothing)
     gui::Settle();
     EXPECT_EQ(MainForm->CurrentPage, AlarmsForm) << "the click during the read left the page";
     EXPECT_EQ(Rows().size(), 4u);
-}
 
-TEST_F(AlarmsPage, APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
-{
-    OpenFromMenu(AlarmScenario());
-    if (HasFatalFailure()) return;
+    // The port vanishes: the error, the table kept, the box again 3 s after each dismissal, and Back.
     const std::vector<Row> before = Rows();
     bench->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 4})"));
     std::vector<std::string> messages;
@@ -295,11 +294,7 @@ TEST_F(AlarmsPage, APortThatVanishesShowsTheErrorKeepsTheTableAndBackWorks)
     // Whether the tick is due is decided on a fake clock; the read and its box then run on the
     // real one (a modal box's animations move only with time that passes).
     for (size_t box = 2; box <= 3; ++box) {
-        // At rest but for endless ones (the hidden firmware page's wait bars loop for ever).
-        ASSERT_TRUE(gui::WaitFor([] {
-            return !AniThread || std::all_of(AniThread->Animations().begin(), AniThread->Animations().end(),
-                                             [](const TvgAnimation* a) { return a->Loop(); });
-        }));
+        ASSERT_TRUE(gui::WaitFor(gui::AnimationsAtRest));
         answerNext();
         FakeClock clock(DefaultClock().MonotonicMs());
         SetDefaultClock(&clock);

@@ -656,7 +656,7 @@ TEST_F(LinkEditor, MeasureConflictCalloutAndBreakerCommandPictures)
     EXPECT_TRUE(page->CalloutPanel->Visible());
     page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
     gui::Settle();
-    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-measure-conflict.png");
     page->MsThreasholdConflictPanelClick(page->MsThreasholdConflictPanel);
     EXPECT_FALSE(page->CalloutPanel->Visible());
@@ -668,7 +668,7 @@ TEST_F(LinkEditor, MeasureConflictCalloutAndBreakerCommandPictures)
     EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 3);
     EXPECT_FALSE(page->Bc[1].NormalOpen->Enabled()) << "shown only";
     gui::Settle();
-    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-breaker-command.png");
 }
 

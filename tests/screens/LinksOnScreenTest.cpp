@@ -148,7 +148,7 @@ protected:
     }
     static void Picture(const char* name)
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        gui::WaitFor(gui::AnimationsAtRest);
         gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / name);
     }
     // As in a session that never read them: what a masked write merges into is not known.

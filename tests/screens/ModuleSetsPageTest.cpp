@@ -15,6 +15,7 @@
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "MainForm.h"
+#include "SettingsForm.h"
 #include "MenuForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -530,6 +531,54 @@ fieldsim::Scenario RotaryField()
     display.groupNames = {{5, "Main board"}, {6, "Feeder"}};
     s.modules.push_back(display);
     return s;
+}
+
+// The page's own row of the frame table, driven on the page itself: Back, Home and the update button,
+// with Save disabled and after an edit (answered Yes and No), offline and online: the question, the
+// live loop stopped when online and leaving (and only then), the page shown next, the edit kept by No.
+TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
+{
+    StartProgram();
+    FieldBench bench("small.json");  // after the start, which reads the user's preferred port
+    MainForm->ImportXml((Fixtures() / "project-small.xml").string());
+    ASSERT_EQ(ModuleSets.Sets.size(), 4u);
+    TvgMessage notice;
+    notice.Msg = UM_UPDATE_NOTIFY;
+    notice.WParam = 1;
+    notice.LParam = 1;
+    BroadcastToForms(notice);  // the update button shows
+    enum Reply { Saved, Yes, No };
+    const struct {
+        const char* button;
+        TvgForm* next;
+    } buttons[] = {{"BackButton", MenuForm}, {"HomeButton", MenuForm}, {"AppUpdateButton", SettingsForm}};
+    for (const auto& b : buttons)
+        for (bool online : {false, true})
+            for (Reply answer : {Saved, Yes, No}) {
+                SCOPED_TRACE(std::string(b.button) + (online ? ", online" : ", offline") +
+                             (answer == Saved ? ", saved" : answer == Yes ? ", unsaved, Yes" : ", unsaved, No"));
+                if (!online && ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+                if (MainForm->CurrentPage == page) MainForm->ShowMenu();  // Load is how the page is entered
+                page->Load(online);
+                MainForm->ShowPage(page->vgScene);
+                ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }));
+                ASSERT_EQ(ModuleSets.LoopRunning(), online);
+                if (answer != Saved) TypeName("Edited");
+                ASSERT_EQ(page->SaveButton->Enabled(), answer != Saved);
+                std::string question;
+                if (answer != Saved) Answer(answer == Yes ? "YesButton" : "NoButton", &question);
+                ASSERT_TRUE(gui::ClickObject(Scene(), b.button));
+                ASSERT_TRUE(gui::WaitFor([&] { return answer == Saved || !question.empty(); }));
+                const bool leaves = answer != No;
+                EXPECT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == (leaves ? b.next : page); }));
+                if (answer != Saved) EXPECT_EQ(question, "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+                EXPECT_EQ(ModuleSets.LoopRunning(), online && !leaves);
+                if (!leaves) {
+                    EXPECT_TRUE(page->SaveButton->Enabled());
+                    EXPECT_EQ(page->NameTextBox->Text(), "Edited");
+                }
+            }
+    for (const auto& set : ModuleSets.Sets) EXPECT_NE(set->Name, "Edited") << "leaving saved an edit";
 }
 
 TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)

@@ -69,7 +69,7 @@ protected:
     }
     static void Shot(TUnivCommandModuleConfigForm* f, const char* name)
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        gui::WaitFor(gui::AnimationsAtRest);
         const uint64_t passes = f->vgScene->PassCount();
         f->vgScene->InvalidateWhole();
         gui::WaitFor([&] { return f->vgScene->PassCount() > passes; });

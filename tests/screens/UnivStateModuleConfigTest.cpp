@@ -79,7 +79,7 @@ protected:
     }
     static void Settle()
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        gui::WaitFor(gui::AnimationsAtRest);
     }
     // A picture of the dialog at rest, drawn again after the last animation step.
     static void Shot(TUnivStateModuleConfigForm* f, const char* name)

@@ -10,26 +10,33 @@
 
 namespace testlocale {
 
-// The process's folder of generated locales.
+// The folder of generated locales, shared by the test processes of one build tree: localedef costs
+// seconds of CPU a locale, so each is made once, not once per test program.
 inline const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path dir =
-        std::filesystem::path(JEK_BINARY_DIR "/test-tmp/locales") / std::to_string(::getpid());
+    static const std::filesystem::path dir = std::filesystem::path(JEK_BINARY_DIR "/test-tmp/locales");
     return dir;
 }
 
-// Generates the locale of that name ("de_DE.UTF-8": source de_DE, charset UTF-8) once per process
-// and points LOCPATH at the folder; empty when it is there, else why not.
+// Generates the locale of that name ("de_DE.UTF-8": source de_DE, charset UTF-8) unless a process
+// made it before, and points LOCPATH at the folder; empty when it is there, else why not. It is made
+// in a folder of the process's own and then moved into place, so a process running beside it never
+// finds half a locale; when two make it at once, the first one moved stays.
 inline std::string Make(const std::string& name)
 {
     namespace fs = std::filesystem;
     const fs::path& dir = Folder();
     if (!fs::exists(dir / name)) {
-        fs::create_directories(dir);
+        const fs::path work = dir / ("." + std::to_string(::getpid()));
+        fs::create_directories(work);
         const std::string source = name.substr(0, name.find('.'));
         const std::string command =
-            "localedef -c -i " + source + " -f UTF-8 '" + (dir / name).string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 || !fs::exists(dir / name))
+            "localedef -c -i " + source + " -f UTF-8 '" + (work / name).string() + "' >/dev/null 2>&1";
+        const bool made = std::system(command.c_str()) == 0 && fs::exists(work / name);
+        std::error_code ignored;
+        if (made) fs::rename(work / name, dir / name, ignored);
+        fs::remove_all(work, ignored);
+        if (!fs::exists(dir / name))
             return "localedef could not generate " + name + " (locales package or its source missing)";
     }
     setenv("LOCPATH", dir.c_str(), 1);

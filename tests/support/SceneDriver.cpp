@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EventLoop.h"
+#include "vg_animation.h"
 #include "vg_persistent.h"
 
 namespace gui {
@@ -134,6 +135,13 @@ bool SaveWindowPng(TvgCustomScene& scene, const std::filesystem::path& file)
 {
     TWindow* w = scene.Window();
     return w && SavePng(Composed(*w->TopLevel()), file);
+}
+
+bool AnimationsAtRest()
+{
+    // The clock stops itself when only held runs are left, and steps at the caret's pace when only
+    // carets move.
+    return !AniThread || !AniThread->Enabled() || AniThread->Interval() == TvgAniThread::kCaretInterval;
 }
 
 }  // namespace gui

@@ -38,6 +38,11 @@ std::vector<std::string> TextsUnder(TvgObject& object);
 // Shown: visible itself, with every parent, in a scene whose window is shown.
 bool IsShown(TvgObject& object);
 
+// The animation clock rests: nothing moves on screen any more. A looping run nobody can see (the
+// hidden firmware page's wait bars, kept running for ever) is held by the clock and counts as rest,
+// and so does a caret blinking alone. Wait for this before a picture, not for an empty list of runs.
+bool AnimationsAtRest();
+
 // The scene's own buffer (premultiplied ARGB), as a picture.
 TPicture ScenePicture(TvgCustomScene& scene);
 bool SaveScenePng(TvgCustomScene& scene, const std::filesystem::path& file);

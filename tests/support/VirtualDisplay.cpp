@@ -82,3 +82,5 @@ std::string EnsureVirtualDisplay()
     std::call_once(once, [] { error = Start(); });
     return error;
 }
+
+int VirtualDisplayPid() { return int(g_xvfb); }

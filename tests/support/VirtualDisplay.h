@@ -7,3 +7,6 @@
 
 // Starts Xvfb once per process and points DISPLAY at it; empty on success, else why not.
 std::string EnsureVirtualDisplay();
+// The process id of the Xvfb started here (a test may hold the server still); 0 when a given
+// display is used.
+int VirtualDisplayPid();

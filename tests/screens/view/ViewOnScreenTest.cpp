@@ -166,7 +166,7 @@ protected:
     }
     void Picture(const std::string& name)
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        gui::WaitFor(gui::AnimationsAtRest);
         gui::Settle();
         gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("view-" + name + ".png"));
     }
@@ -623,7 +623,7 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     TWindow* w = drop->PopupForm() && drop->PopupForm()->Window() ? drop->PopupForm()->Window() : Scene().Window();
     gui::PressKey(*w, vk::Down);
     ASSERT_TRUE(gui::WaitFor([&] { return filter->ListBox()->ItemIndex() == 1; }));
-    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::Settle();
     const gui::TPicture open = gui::Composed(*w);
     gui::SavePng(open, gui::ArtefactDir() / "view-filter-open.png");
@@ -643,7 +643,7 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen() && filter->ItemIndex() == 1; }));
     EXPECT_EQ(rows(), (std::vector<std::string>{"Breaker", "Contactor", "Generic"}));
     ASSERT_TRUE(gui::MoveTo(Scene(), "TabControl"));  // the face without the pointer's tint
-    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    gui::WaitFor(gui::AnimationsAtRest);
     TvgVisualObject* root = filter;
     while (auto* up = dynamic_cast<TvgVisualObject*>(root->Parent())) root = up;
     root->Repaint();

@@ -186,7 +186,7 @@ protected:
     }
     void Picture(const std::string& name)
     {
-        gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+        gui::WaitFor(gui::AnimationsAtRest);
         gui::Settle();
         gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("viewgrid-" + name + ".png"));
     }

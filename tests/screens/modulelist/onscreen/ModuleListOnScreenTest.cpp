@@ -116,8 +116,8 @@ protected:
         const TvgRect r = object.AbsoluteRect();
         return r.Top >= view.Top && r.Bottom <= view.Bottom && r.Left >= view.Left && r.Right <= view.Right;
     }
-    // No animation runs (the wheel's and a fling's scrolling are animated).
-    static bool Resting() { return !AniThread || AniThread->Animations().empty(); }
+    // No animation moves (the wheel's and a fling's scrolling are animated).
+    static bool Resting() { return gui::AnimationsAtRest(); }
     static bool Scrolling(TvgScrollBox& scroll) { return scroll.VScrollAni() && scroll.VScrollAni()->Running(); }
     template <class T>
     static T* FirstUnder(TvgObject& object)
