@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fixtures/app/TestFiles.h"
+#include "../../fixtures/TestFiles.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
