@@ -5,8 +5,11 @@
 #include <sstream>
 #include <string>
 
+#include "Config.h"
+#include "Folders.h"
 #include "ModelTypes.h"
 #include "ModuleModels.h"
+#include "UiTextHandler.h"
 
 namespace {
 
@@ -264,4 +267,53 @@ TEST(ModuleModels, ShippedModelTableCoversEveryModelType)
         EXPECT_TRUE(m->IsPairingModule(code));
     }
     EXPECT_LT(c.models.FindByType(kModelTypeInterface)->PickerOrder, 0);
+}
+
+// The shipped translation folder, read as the program reads it at start, names every model of the
+// shipped table in both languages; a model without a name would show as "Device 0x....".
+TEST(ModuleModels, ShippedTranslationsNameEveryModel)
+{
+    Catalogue c;
+    c.models.Load(ReadFile(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt"));
+    ASSERT_GT(c.models.Count(), 0);
+    // No "Language" folder beside this program: the configured folder counts.
+    SetFolderOverride(FolderKind::ProgramFile, "/nonexistent/bin/jekcfg");
+    TextHandler.Init(JEK_SOURCE_DIR "/resources/Language");
+    Config.BrandIndex = 0;
+
+    struct Named {
+        int32_t code;
+        const char* english;
+        const char* italian;
+    };
+    const Named named[] = {
+        {0x2101, "Interface", "Interfaccia"},
+        {0x110A, "Pairing module 6", "Modulo di accoppiamento 6"},  // hex letters in the key
+        {0x4401, "Measure module with CT", "Modulo di misura con TA"},
+        {0x6003, "Breaker A with measures and earth leakage", "Interruttore A con misure e differenziale"},
+        {0x420F, "Universal module, contacts and contactor", "Modulo universale, contatti e contattore"},
+    };
+    for (const bool italian : {false, true}) {
+        SCOPED_TRACE(italian ? "it-IT" : "en-EN");
+        ASSERT_TRUE(TextHandler.SetLanguage(italian ? "it-IT" : "en-EN", false));
+        EXPECT_TRUE(TextHandler.Problems().empty()) << TextHandler.Problems().front();
+        for (int i = 0; i < c.models.Count(); ++i) {
+            const TModuleModel* m = c.models.GetAt(i);
+            const std::string shown = m->DisplayName();
+            EXPECT_NE(shown.rfind("Device ", 0), 0u) << m->Name << " has no name";
+            if (!italian) EXPECT_EQ(shown, m->Name);
+        }
+        for (const Named& n : named) {
+            const TModuleModel* m = c.models.FindByObjectCode(n.code);
+            ASSERT_NE(m, nullptr) << std::hex << n.code;
+            EXPECT_EQ(m->DisplayName(), italian ? n.italian : n.english);
+        }
+        EXPECT_EQ(TModuleModel("35;1201;Meter;9999;3").DisplayName(), "Device 0x9999");
+    }
+
+    TextHandler.Texts.reset();
+    TextHandler.Languages.clear();
+    TextHandler.LanguageCode.clear();
+    TextHandler.Folder.clear();
+    ClearFolderOverrides();
 }

@@ -29,7 +29,7 @@ for field in "Package: jek-configurator" "Version: [0-9]+\.[0-9]+\.[0-9]+\.[0-9]
   grep -Eq "^ $field" <<<"$info" || fail "control field missing: $field"
 done
 for file in ./usr/lib/jek-configurator/jekcfg ./usr/lib/jek-configurator/jekcfgR.res \
-            ./usr/lib/jek-configurator/forms/TMainForm.vgform ./usr/lib/jek-configurator/Language/ \
+            ./usr/lib/jek-configurator/forms/TMainForm.vgform ./usr/lib/jek-configurator/Language/model-names.xml \
             "./usr/bin/jekcfg -> ../lib/jek-configurator/jekcfg" ./usr/share/applications/jek-configurator.desktop \
             ./usr/share/icons/hicolor/scalable/apps/jek-configurator.svg ./usr/share/doc/jek-configurator/README.Debian \
             ./usr/share/doc/jek-configurator/copyright ./usr/share/doc/jek-configurator/changelog.Debian.gz \

@@ -43,6 +43,7 @@ void ShellFixture::SetUp()
     SetFormsFolder(std::string(JEK_SOURCE_DIR) + "/resources/forms");
     fs::create_directories(dir + "/bin/Language");
     fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/common.xml", dir + "/bin/Language/common.xml");
+    fs::copy_file(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml", dir + "/bin/Language/model-names.xml");
     ModuleSets.ClearLinks();
     ModuleSets.Sets.clear();
     ModuleSets.Modified = ModuleSets.LoadedFromFile = ModuleSets.LinksRead = false;
