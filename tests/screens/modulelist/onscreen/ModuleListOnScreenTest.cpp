@@ -30,6 +30,7 @@
 #include "ModuleSets.h"
 #include "PageCalls.h"
 #include "ReleaseNotesView.h"
+#include "UiTextHandler.h"
 #include "UnivConfigTiles.h"
 #include "UnivStateModuleConfigForm.h"
 #include "SceneDriver.h"
@@ -43,6 +44,7 @@
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
 #include "vg_spinbox.h"
+#include "vg_text_image.h"
 #include "vg_text_controls.h"
 #include "tools/fwsim/FirmwareSimulator.h"
 
@@ -495,6 +497,71 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4206);
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
+}
+
+// Where a label's text lands on screen: the laid-out lines of its text part, in scene coordinates.
+TvgRect TextOnScreen(TvgLabel& cell)
+{
+    auto* text = dynamic_cast<TvgText*>(cell.FindResource("text"));
+    if (!text || !text->Canvas()) return {};
+    TvgCanvas* canvas = text->Canvas();
+    canvas->Font().Assign(text->Font());
+    const TvgRect local = text->LocalRect();
+    TvgRect r = local;
+    canvas->MeasureText(r, r, text->Text(), text->WordWrap(), text->HorzTextAlign(), text->VertTextAlign());
+    // Unwrapped text is measured about the box's left edge; the cells centre it.
+    if (!text->WordWrap()) vgOffsetRect(r, vgRectWidth(local) / 2, 0);
+    const TvgPoint a = text->LocalToAbsolute({r.Left, r.Top}), b = text->LocalToAbsolute({r.Right, r.Bottom});
+    return {a.X, a.Y, b.X, b.Y};
+}
+
+// Every model name the program ships, in English and Italian, stays inside its table cell and
+// clear of the cell's "..." button.
+TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
+{
+    FieldBench bench("universal.json");
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    gui::Settle();
+
+    const std::string language = TextHandler.LanguageCode;
+    std::vector<std::string> names;
+    std::string longestEnglish, longestItalian;
+    for (const char* code : {"en-EN", "it-IT"}) {
+        ASSERT_TRUE(TextHandler.SetLanguage(code, false));
+        std::string& longest = code[0] == 'e' ? longestEnglish : longestItalian;
+        for (int i = 0; i < ModuleModels.Count(); ++i) {
+            names.push_back(ModuleModels.GetAt(i)->DisplayName());
+            if (names.back().size() > longest.size()) longest = names.back();
+        }
+    }
+    ASSERT_TRUE(TextHandler.SetLanguage(language, false));
+    ASSERT_EQ(longestItalian, "Modulo universale, stato interruttore, veloce");
+
+    for (int index = 1; index <= 3; ++index) {
+        auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton" + std::to_string(index));
+        ASSERT_NE(button, nullptr) << index;
+        auto* cell = dynamic_cast<TvgLabel*>(button->Parent());
+        ASSERT_NE(cell, nullptr);
+        const TvgRect box = cell->AbsoluteRect(), knob = button->AbsoluteRect();
+        for (const std::string& name : names) {
+            cell->SetText(name);
+            const TvgRect t = TextOnScreen(*cell);
+            ASSERT_GT(t.Right, t.Left) << name;
+            EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom)
+                << name << " runs out of its cell: text " << t.Left << "," << t.Top << "-" << t.Right << ","
+                << t.Bottom << ", cell " << box.Left << "," << box.Top << "-" << box.Right << "," << box.Bottom;
+            EXPECT_LE(t.Right, knob.Left) << name << " runs under the button";
+        }
+    }
+    // The longest of each language side by side, as the picture shows them.
+    const std::string shown[] = {longestEnglish, longestItalian, "Interruttore A con misure e differenziale"};
+    for (int index = 1; index <= 3; ++index)
+        dynamic_cast<TvgLabel*>(gui::FindObject(Scene(), "UsbImportActionButton" + std::to_string(index))->Parent())
+            ->SetText(shown[index - 1]);
+    gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
+    Picture("modulelist-long-model-names");
 }
 
 TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
