@@ -16,6 +16,7 @@
 namespace {
 int g_depth = 0;
 int g_begun = 0;
+std::function<void(int)> g_probe;
 
 // The page's running timers, stopped for the wait and started again after it.
 class HeldTimers {
@@ -125,6 +126,7 @@ private:
 
 int BusyDepth() { return g_depth; }
 int BusyWaitsBegun() { return g_begun; }
+void SetBusyProbe(std::function<void(int)> Probe) { g_probe = std::move(Probe); }
 
 void RunBusy(TvgForm* Page, const std::function<void()>& Job)
 {
@@ -155,6 +157,12 @@ void RunBusy(TvgForm* Page, const std::function<void()>& Job)
     });
     Busy busy;
     HeldTimers timers(Page);
+    // The probe's task only finds this wait while the token lives, i.e. until the wait returns.
+    auto token = std::make_shared<int>(g_begun);
+    if (g_probe)
+        loop.Post([running = std::weak_ptr<int>(token)] {
+            if (auto wait = running.lock(); wait && g_probe) g_probe(*wait);
+        });
     // The exception is taken out under the lock: the worker drops its share of the state later, and
     // must not be the one that frees what the caller rethrows.
     std::exception_ptr error;

@@ -39,3 +39,8 @@ int BusyDepth();
 
 // Counts the busy waits begun since the start; for probes in tests.
 int BusyWaitsBegun();
+
+// For probes in tests: each busy wait posts a task as it begins, which calls Probe with the wait's
+// number (as BusyWaitsBegun counts) when the loop runs it while that wait still runs; a wait that
+// ended without running its posted tasks (the loop quitting) calls nothing. Null: no probe.
+void SetBusyProbe(std::function<void(int Wait)> Probe);

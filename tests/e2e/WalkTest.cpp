@@ -87,12 +87,15 @@ protected:
                                                        {"style.txt", testfiles::ReadFile(src + "style.txt")}});
         RegisterScreens();
         // Only this run's pictures.
+        static bool cleared = false;
         std::error_code ec;
-        for (const auto& f : std::filesystem::directory_iterator(gui::ArtefactDir(), ec))
+        if (!std::exchange(cleared, true))
+            for (const auto& f : std::filesystem::directory_iterator(gui::ArtefactDir(), ec))
             if (f.path().filename().string().rfind("e2e-", 0) == 0) std::filesystem::remove(f.path(), ec);
     }
     void TearDown() override
     {
+        SetBusyProbe(nullptr);
         if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
         ShellFixture::TearDown();
         ResetScreenSlots();
@@ -128,6 +131,45 @@ protected:
         gui::Click(*scene.Window(), x, y);
         gui::Settle();
     }
+    // A dialog's own close button (the cross of its frame), clicked.
+    void ClickClose(TvgCustomScene& scene, TvgObject* background)
+    {
+        ASSERT_NE(background, nullptr);
+        Click(scene, dynamic_cast<TvgVisualObject*>(background->FindBinding("closebutton")));
+    }
+    // An item of a list box (a row, a tile) clicked as a person does: the wheel over the box brings
+    // it into view, and the click lands on a part of it that `covering` (an open callout) leaves free.
+    void ClickItem(TvgCustomScene& scene, TvgListBox* box, int index, TvgVisualObject* covering = nullptr)
+    {
+        TvgVisualObject* item = box->ItemByIndex(index);
+        ASSERT_NE(item, nullptr) << index;
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(scene, *box, x, y));
+        TWindowSystem& ws = *TEventLoop::Instance().Windows();
+        ws.InjectMouseMove(*scene.Window(), x, y);
+        auto inView = [&] {
+            const TvgRect r = item->AbsoluteRect(), view = box->AbsoluteRect();
+            return r.Top >= view.Top - 0.5f && r.Bottom <= view.Bottom + 0.5f;
+        };
+        for (int notches = 0; notches <= box->Count() && !inView(); ++notches) {
+            ws.InjectWheel(*scene.Window(), item->AbsoluteRect().Top < box->AbsoluteRect().Top ? 1 : -1);
+            gui::Settle();
+            gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); }, 3000);
+        }
+        ASSERT_TRUE(inView()) << "item " << index << " not in view";
+        const TvgRect r = item->AbsoluteRect();
+        const bool covered = covering && covering->Visible();
+        const TvgRect c = covered ? covering->AbsoluteRect() : TvgRect{};
+        for (float fy : {0.5f, 0.15f, 0.85f})
+            for (float fx : {0.5f, 0.12f, 0.88f}) {
+                const float px = r.Left + (r.Right - r.Left) * fx, py = r.Top + (r.Bottom - r.Top) * fy;
+                if (covered && px >= c.Left && px < c.Right && py >= c.Top && py < c.Bottom) continue;
+                gui::Click(*scene.Window(), scene.Left() + int(px), scene.Top() + int(py));
+                gui::Settle();
+                return;
+            }
+        FAIL() << "item " << index << " lies wholly under " << covering->Name();
+    }
     // The window as it is once animations and repaints rest, compared with its reference
     // (e2e-<name>.png; JEK_UPDATE_REFERENCES=1 writes them anew). A state whose pixels depend on
     // timing (`compare` false) is only kept as an artefact.
@@ -162,6 +204,18 @@ protected:
         return true;
     }
     std::vector<std::string> pictures;
+    // The busy waits in which the window turned: the probe each wait posts ran inside it.
+    std::set<int> probed;
+    void ProbeEveryWait()
+    {
+        SetBusyProbe([this](int wait) { probed.insert(wait); });
+    }
+    // Every wait begun after `since` up to now: each ran its probe.
+    void ExpectEveryWaitProbed(int since)
+    {
+        EXPECT_GT(BusyWaitsBegun(), since);
+        for (int w = since + 1; w <= BusyWaitsBegun(); ++w) EXPECT_TRUE(probed.count(w)) << "busy wait " << w;
+    }
 };
 
 TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
@@ -179,6 +233,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         gui::PressKey(*PopupWindow(popup), vk::Return);
     });
     Picture("menu", "the menu, nothing read yet");
+    const int waitsAtStart = BusyWaitsBegun();
+    ProbeEveryWait();
 
     // Read from USB: every module and the Interface in the table.
     Menu("SystemCfgButton", "UsbImportButton");
@@ -199,7 +255,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         gui::Settle();
         Keep(gui::Composed(*univ->vgScene->Window()->TopLevel()), "universal-dialog",
              "UnivStateModuleConfigForm | the state module's dialog over the read table");
-        univ->CloseButtonClick(nullptr);
+        ClickClose(*univ->vgScene, univ->Background);
     });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return dialogShown && !univ->Visible(); }, 15000));
@@ -215,7 +271,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             chosen = gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000) &&
                      gui::ClickObject(*univ->vgScene, "OkButton");
         }
-        if (univ->ModalResult() == mrNone) univ->CloseButtonClick(nullptr);
+        if (univ->ModalResult() == mrNone) ClickClose(*univ->vgScene, univ->Background);
     });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return !univ->Visible(); }, 15000));
@@ -243,8 +299,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     Click(*sets->vgScene, sets->ListViewButton);
 
     // The modules page of the first set and back: the selection and the loop stay.
-    sets->ListBox->SetItemIndex(0);
-    gui::Settle();
+    ClickItem(*sets->vgScene, sets->ListBox, 0);
+    ASSERT_EQ(sets->ListBox->ItemIndex(), 0);
     TModuleSet* first = TagSet(sets->ListBox->GetItem(0));
     ASSERT_NE(first, nullptr);
     Click(*sets->vgScene, sets->ModulesButton);
@@ -255,9 +311,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     TModulesForm* modulesPage = ModulesFormInstance();
     std::set<int32_t> editorsSeen;
     for (int i = 0; i < modulesPage->ListBox->Count(); ++i) {
-        modulesPage->ListBox->SetItemIndex(-1);
-        modulesPage->ListBox->SetItemIndex(i);
-        gui::Settle();
+        ClickItem(*modulesPage->vgScene, modulesPage->ListBox, i);
+        ASSERT_EQ(modulesPage->ListBox->ItemIndex(), i);
         const TModule* m = modulesPage->SelectedModule();
         ASSERT_NE(m, nullptr);
         const int tab = TModulesForm::AdvancedTabOf(m->Model);
@@ -293,8 +348,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_GT(ViewForm->ListBox->Count(), 0);
     std::set<std::string> leavesSeen;
     for (int row = 0; row < ViewForm->ListBox->Count() && row < 8; ++row) {
-        ViewForm->ListBox->SetItemIndex(row);
-        gui::Settle();
+        ClickItem(*ViewForm->vgScene, ViewForm->ListBox, row);
+        ASSERT_EQ(ViewForm->ListBox->ItemIndex(), row);
         TModuleSet* set = TagSet(ViewForm->ListBox->ItemByIndex(row));
         ASSERT_NE(set, nullptr);
         SCOPED_TRACE(set->Name);
@@ -310,6 +365,17 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             if (leavesSeen.insert(leaf.leaf).second) Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
         }
     }
+    // The sets beyond the first eight (large.json repeats its eight kinds): each row clicked, found
+    // by scrolling, polls its own set only, on the leaf it opens with.
+    for (int row = 8; row < ViewForm->ListBox->Count(); ++row) {
+        ClickItem(*ViewForm->vgScene, ViewForm->ListBox, row);
+        ASSERT_EQ(ViewForm->ListBox->ItemIndex(), row);
+        TModuleSet* set = TagSet(ViewForm->ListBox->ItemByIndex(row));
+        ASSERT_NE(set, nullptr);
+        EXPECT_TRUE(gui::WaitFor([&] { return MaskOf(set) != 0 && MasksAre(0, set); }, 5000)) << set->Name;
+    }
+    EXPECT_EQ(ViewForm->ListBox->Count(), 32);
+    Picture("view-last-set", "live view, the last set selected, the list scrolled");
     // Every leaf of the live view but the breaker position's: large.json holds no position module
     // (types 24 and 25); that leaf is the live view's own tests'.
     std::set<std::string> everyLeaf;
@@ -344,8 +410,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_GT(tiles, 0);
     Picture("grid-view", "grid view, no tile selected");
     for (int i = 0; i < tiles; ++i) {
-        ViewGridForm->GridBox->SetItemIndex(i);
-        gui::Settle();
+        ClickItem(*ViewGridForm->vgScene, ViewGridForm->GridBox, i, ViewGridForm->DetailsCalloutPanel);
+        ASSERT_EQ(ViewGridForm->GridBox->ItemIndex(), i);
         TModuleSet* set = TagSet(ViewGridForm->GridBox->ItemByIndex(i));
         ASSERT_NE(set, nullptr);
         EXPECT_TRUE(ViewGridForm->DetailsCalloutPanel->Visible()) << set->Name;
@@ -394,7 +460,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 3 && BusyDepth() == 0; }, 30000))
         << LinksForm->ListBox->Count();
     Picture("links", "links page, the field's three links");
-    LinksForm->AddButtonClick(LinksForm->AddButton);
+    Click(*LinksForm->vgScene, LinksForm->AddButton);
     ASSERT_TRUE(Reached(LinkConfigForm));
     Picture("link-editor", "link editor, a new link");
     // A new link saved: the first module with an action, and the first other module that can
@@ -518,6 +584,12 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     FileDialogHook = nullptr;
     MainForm->ShowMenu();
 
+    // The window turned in every wait of the walk so far (closing quits the loop, after which a
+    // wait turns it no more).
+    ExpectEveryWaitProbed(waitsAtStart);
+    std::printf("busy waits during the walk before closing: %d, each with its probe run inside it\n",
+                BusyWaitsBegun() - waitsAtStart);
+
     // Closing once exported asks nothing; the program ends with nothing left running.
     question.clear();
     OnDialog([&](TvgMessagePopup* popup) {
@@ -536,6 +608,58 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     for (const std::string& p : pictures) table += "| " + p + " |\n";
     RecordProperty("pictures", table);
     std::printf("page | state | picture\n%s", table.c_str());
+}
+
+// The side road of a field whose rotary switches all stand at 0 (large.json as it is): the read
+// shows the addressing table, Basic shows the switches as errors on the structure already read,
+// Advanced reads the field again, and Continue gives the addresses in software and opens the module
+// sets of all 32 groups; closing then offers the export, answered No.
+TEST_F(Walk, AdvancedAddressingOfTheFieldWithEverySwitchAtZero)
+{
+    FakeClock still;
+    FieldBench bench(FieldBench::Load("large.json"), still);
+    Start({"-nosplash"});
+    WaitForMenu();
+    Preferences.ComPort = bench.SlavePath();
+    OnDialog([](TvgMessagePopup* popup) {
+        ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("SystemCfgButton", "UsbImportButton");
+    auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
+    ASSERT_TRUE(Reached(list));
+    EXPECT_FALSE(list->BasicAddressing);
+    EXPECT_EQ(list->TabPrefix, "UsbAddressing");
+    EXPECT_EQ(list->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
+    Picture("advanced-addressing", "read from USB, every switch at 0: the addressing table");
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbAddressingBasicButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return list->TabPrefix == "UsbImport" && BusyDepth() == 0; }));
+    EXPECT_TRUE(list->BasicAddressing);
+    EXPECT_TRUE(bench.Simulator().Log().empty()) << "Basic shows the structure already read";
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportContinueButton")->Enabled());
+    Picture("advanced-basic-errors", "Basic on a field with every switch at 0: the switches as errors");
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportAdvancedButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return list->TabPrefix == "UsbAddressing" && BusyDepth() == 0; }, 60000));
+    EXPECT_FALSE(bench.Simulator().Log().empty()) << "Advanced reads the field again";
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(*list->vgScene, "UsbAddressingContinueButton")->Enabled());
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbAddressingContinueButton"));
+    TModuleSetsForm* sets = ModuleSetsFormInstance();
+    ASSERT_TRUE(Reached(sets, 120000));
+    EXPECT_TRUE(ModuleSets.SoftwareAddressing);
+    EXPECT_EQ(ModuleSets.Sets.size(), 32u);
+    EXPECT_TRUE(sets->Online());
+
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
+    });
+    MainForm->Close();
+    EXPECT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 30000));
+    EXPECT_EQ(question, "Do you want to export project to a file?");
+    EXPECT_EQ(BusyDepth(), 0);
+    TEventLoop::Instance().ResetQuit();
 }
 
 }  // namespace

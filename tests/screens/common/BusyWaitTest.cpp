@@ -7,6 +7,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "BusyWait.h"
 #include "Clock.h"
@@ -133,6 +135,26 @@ TEST_F(BusyWait, HoldsThePageTimersAndRunsThemAgainAfter)
     EXPECT_FALSE(stopped->Enabled());
     TEventLoop::Instance().ProcessOne(true);  // the fake clock jumps to the timer's deadline
     EXPECT_EQ(fired, 1);
+}
+
+// The probe tests hang on: every wait that turns the loop calls it from inside, with its own
+// number, however short its job; a wait that leaves without turning it (the loop quitting) does
+// not, not even when its task runs later.
+TEST_F(BusyWait, TheProbeIsCalledInsideEachWaitThatTurnsTheLoop)
+{
+    std::vector<std::pair<int, int>> calls;  // the wait's number, the depth when called
+    SetBusyProbe([&](int wait) { calls.emplace_back(wait, BusyDepth()); });
+    const int first = BusyWaitsBegun() + 1;
+    ::BusyWait(nullptr, [] {});
+    EXPECT_THROW(::BusyWait(nullptr, [] { throw std::runtime_error("port gone"); }), std::runtime_error);
+    TEventLoop& loop = TEventLoop::Instance();
+    loop.Quit(0);
+    ::BusyWait(nullptr, [] {});
+    loop.ResetQuit();
+    loop.ProcessPending();
+    SetBusyProbe(nullptr);
+    ::BusyWait(nullptr, [] {});
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{first, 1}, {first + 1, 1}}));
 }
 
 TEST_F(BusyWait, AQuitMeanwhileStillWaitsForTheJobAndHandsBackItsResult)
