@@ -111,14 +111,15 @@ summary() {
 }
 # Each stage's budget in seconds: a fixed part and CPU work shared by the cores, about 1.3 times what a
 # cold run measured (8 cores: 29 minutes wall, 150 CPU minutes, most of it the on-screen page suites; the
-# build stages from 2 cores without a compiler cache: fuzz 463 s, TSan 440 s, Debug 2100 s).
+# build stages from 2 cores without a compiler cache: fuzz 463 s, TSan 440 s, Debug 2100 s; the TSan tree
+# has since grown to ~260 compiles, cold past 185 s on 8 cores, so its budget is 1400 CPU s).
 # A stage past its budget is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
 budget() {
   local fixed work seconds=${JEK_FUZZ_SECONDS:-15}
   case $1 in
     fuzz-build)   fixed=60;  work=1100 ;;
     fuzz-runs)    fixed=$((60 + 2 * seconds)); work=$((fuzz_targets * seconds)) ;;
-    tsan-build)   fixed=60;  work=1000 ;;
+    tsan-build)   fixed=60;  work=1400 ;;
     tsan-tests)   fixed=60;  work=150 ;;
     debug-build)  fixed=60;  work=3600 ;;
     package-test) fixed=150; work=250 ;;
