@@ -344,7 +344,11 @@ void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
         }
         Action = caFree;
     }
-    if (Action != caNone && ProjectData.Restart) RestartPending = true;
+    if (Action == caNone) return;
+    // Leaving the program leaves the online page too: the field is polled no more once the window
+    // goes (stopping a loop that does not run does nothing).
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    if (ProjectData.Restart) RestartPending = true;
 }
 
 bool TMainForm::CloseQuery()

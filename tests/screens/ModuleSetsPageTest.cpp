@@ -581,6 +581,31 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
     for (const auto& set : ModuleSets.Sets) EXPECT_NE(set->Name, "Edited") << "leaving saved an edit";
 }
 
+// Closing the program is a way out of the online page too: once the save question is answered the
+// loop is stopped before the window goes, and the field hears nothing more.
+TEST_F(ModuleSetsPage, ClosingTheProgramOnlineStopsTheLoop)
+{
+    StartProgram();
+    FieldBench bench("small.json");
+    MainForm->ImportXml((Fixtures() / "project-small.xml").string());
+    page->Load(true);
+    MainForm->ShowPage(page->vgScene);
+    ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }));
+    ASSERT_TRUE(ModuleSets.LoopRunning());
+    ASSERT_TRUE(gui::WaitFor([&] { return !bench.Simulator().Log().empty(); }, 15000)) << "the loop polls the field";
+    ModuleSets.Modified = true;
+    std::string question;
+    Answer("NoButton", &question);
+    MainForm->Close();
+    EXPECT_NE(question.find("Do you want to save project to"), std::string::npos) << question;
+    ASSERT_TRUE(gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }));
+    EXPECT_FALSE(MainForm->Visible());
+    EXPECT_FALSE(ModuleSets.LoopRunning()) << "the loop outlived the window";
+    const size_t heard = bench.Simulator().Log().size();
+    EXPECT_FALSE(gui::WaitFor([&] { return bench.Simulator().Log().size() > heard; }, 300)) << "the field was polled after the close";
+    TEventLoop::Instance().ResetQuit();
+}
+
 TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
 {
     // The program's own model table: the scenario's object codes are the product's.

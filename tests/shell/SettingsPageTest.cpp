@@ -3,6 +3,7 @@
 // pictures compared against references made on this machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "Startup.h"
 #include "UiTextHandler.h"
 #include "VirtualDisplay.h"
+#include "vg_animation.h"
 #include "vg_backend.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
@@ -278,6 +280,16 @@ protected:
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SoftwareCfgButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm; }));
     }
+    // Until the animations that end (a list's scroll) have ended; looping ones never do.
+    static void Rest()
+    {
+        gui::WaitFor([] {
+            if (!AniThread) return true;
+            const auto& running = AniThread->Animations();
+            return std::all_of(running.begin(), running.end(), [](const TvgAnimation* a) { return a->Loop(); });
+        });
+        gui::Settle();
+    }
     // Sets the updaters' state and waits until the page shows it.
     void Show(int status, int remote, int firmware)
     {
@@ -496,6 +508,69 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     f.LanguageComboBox->SetItemIndex(0);
     f.SwInfoSaveButtonClick(f.SwInfoSaveButton);
     EXPECT_EQ(Preferences.ComPort, "ttyS9");
+}
+
+// Lists longer than their drop-down: the wheel brings the last entry into view, the thumb is shorter
+// than its track and sits at its end, and the last entry can be clicked.
+TEST_F(SettingsPage, LongListsScrollToTheirLastEntry)
+{
+    // Fourteen USB ports and twelve languages, more than the eight rows a list shows.
+    const std::string sysfs = run + "/sysfs";
+    for (int i = 0; i < 14; ++i) {
+        const std::string device = sysfs + "/devices/usb/" + std::to_string(i);
+        testfiles::WriteFile(device + "/idVendor", "0403\n");
+        testfiles::WriteFile(device + "/product", "USB serial\n");
+        fs::create_directories(sysfs + "/class/tty/ttyACM" + std::to_string(i));
+        fs::create_directory_symlink(device, sysfs + "/class/tty/ttyACM" + std::to_string(i) + "/device");
+    }
+    SetSysfsRoot(sysfs);
+    Start();
+    for (int i = 0; i < 10; ++i) TextHandler.Languages.push_back("x" + std::to_string(i) + "=Language " + std::to_string(i));
+    Preferences.ComPort = "AUTO";
+    OpenSettings();
+    TSettingsForm& f = *SettingsForm;
+    for (TvgStringComboBox* combo : {f.ComPortComboBox, f.LanguageComboBox}) {
+        SCOPED_TRACE(combo->Name());
+        const int last = combo->Items().Count() - 1;
+        ASSERT_GE(last, 11);
+        ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
+        ASSERT_TRUE(gui::ClickObject(*f.Scene, combo->Name()));
+        TvgPopup* drop = combo->DropDownPopup();
+        ASSERT_TRUE(gui::WaitFor([&] {
+            TvgPopupForm* list = drop->PopupForm();
+            return drop->IsOpen() && list && list->Window() && list->Window()->Visible() && drop->PopupScene();
+        }));
+        TvgCustomScene& scene = *drop->PopupScene();
+        TvgComboListBox* list = combo->ListBox();
+        TvgVisualObject* row = list->ItemByIndex(last);
+        ASSERT_NE(row, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(scene, *list, x, y));
+        TWindowSystem& ws = *TEventLoop::Instance().Windows();
+        ws.InjectMouseMove(*scene.Window(), x, y);
+        for (int notch = 0; notch < 40 && row->AbsoluteRect().Bottom > list->AbsoluteRect().Bottom + 0.5f; ++notch) {
+            ws.InjectWheel(*scene.Window(), -1);
+            gui::Settle();
+            Rest();
+        }
+        ASSERT_LE(row->AbsoluteRect().Bottom, list->AbsoluteRect().Bottom + 0.5f) << "the wheel reaches the end";
+        EXPECT_TRUE(gui::SavePng(gui::Composed(*scene.Window()), gui::ArtefactDir() / ("settings-" + combo->Name() + "-end.png")));
+        auto* bar = dynamic_cast<TvgControl*>(list->FindResource("vsmallscrollbar"));
+        ASSERT_NE(bar, nullptr);
+        auto* track = dynamic_cast<TvgControl*>(bar->FindResource("vtrack"));
+        ASSERT_NE(track, nullptr) << "a track that moves its thumb";
+        auto* thumb = dynamic_cast<TvgVisualObject*>(track->FindResource("thumb"));
+        ASSERT_NE(thumb, nullptr);
+        const TvgRect t = thumb->AbsoluteRect(), whole = track->AbsoluteRect();
+        const float height = whole.Bottom - whole.Top;
+        EXPECT_LT(t.Bottom - t.Top, 0.8f * height) << "eight rows of twelve or more";
+        EXPECT_GT(t.Top, whole.Top + 0.2f * height) << "the thumb moved down";
+        EXPECT_GT(t.Bottom, whole.Bottom - 0.1f * height) << "and sits at the track's end";
+        ASSERT_TRUE(gui::CentreOf(scene, *row, x, y));
+        gui::Click(*scene.Window(), x, y);
+        ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
+        EXPECT_EQ(combo->ItemIndex(), last) << "the last entry chosen";
+    }
 }
 
 TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
