@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "../fixtures/TestFiles.h"
 #include "BusyWait.h"
 #include "Clock.h"
 #include "Config.h"
@@ -44,6 +46,30 @@
 #include "vg_textbox.h"
 
 namespace {
+
+// Every model name the program ships, English and Italian, as its language file holds them.
+std::vector<std::string> ShippedModelNames()
+{
+    const std::string xml = testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml");
+    static const std::regex value(R"re(value_language="(en-EN|it-IT)" value_string="([^"]*)")re");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[2]);
+    return names;
+}
+
+// Where a text's laid-out lines land on screen, in scene coordinates.
+TvgRect InkOf(TvgText& text)
+{
+    TvgCanvas* canvas = text.Canvas();
+    if (!canvas) return {};
+    canvas->Font().Assign(text.Font());
+    TvgRect r = text.LocalRect();
+    canvas->MeasureText(r, r, text.Text(), text.WordWrap(), text.HorzTextAlign(), text.VertTextAlign());
+    const TvgPoint a = text.LocalToAbsolute({r.Left, r.Top}), b = text.LocalToAbsolute({r.Right, r.Bottom});
+    return {a.X, a.Y, b.X, b.Y};
+}
+
 
 constexpr uint64_t kInputsId = 0x2000000000000100ull;   // type 22, group 1
 constexpr uint64_t kOutputsId = 0x2000000000000180ull;  // type 30, group 9
@@ -365,6 +391,47 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_EQ(after[0], before[0] & ~0x20) << "Options 1";
     EXPECT_EQ(after[6], before[6] & ~0x20) << "Options 3";
     EXPECT_FALSE(ModuleSets.LoopRunning());
+}
+
+// Both sides of a row, "Group: model" with every model name of both languages, stay inside their
+// boxes, above the separator and clear of the arrow and the edit button.
+TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
+{
+    std::vector<std::string> names;
+    for (const std::string& n : ShippedModelNames()) names.push_back("Set 1: " + n);
+    ASSERT_NE(std::find(names.begin(), names.end(), "Set 1: Modulo universale, stato interruttore, veloce"), names.end());
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    TvgObject* row = LinksForm->ListBox->GetItem(0);
+    auto* arrow = dynamic_cast<TvgVisualObject*>(row->FindBinding("arrow"));
+    auto* edit = dynamic_cast<TvgVisualObject*>(row->FindBinding("editbutton"));
+    ASSERT_TRUE(arrow && edit);
+    const struct {
+        const char* name;
+        const char* separator;
+        float clearOf;
+    } sides[] = {{"nameleft", "hseparatorleft", arrow->AbsoluteRect().Left}, {"nameright", "hseparatorright", edit->AbsoluteRect().Left}};
+    for (const auto& side : sides) {
+        auto* text = dynamic_cast<TvgText*>(row->FindBinding(side.name));
+        auto* line = dynamic_cast<TvgVisualObject*>(row->FindBinding(side.separator));
+        ASSERT_TRUE(text && line) << side.name;
+        const TvgRect box = text->AbsoluteRect();
+        for (const std::string& n : names) {
+            text->SetText(n);
+            const TvgRect t = InkOf(*text);
+            ASSERT_GT(t.Right, t.Left) << n;
+            EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom)
+                << side.name << ": " << n << " runs out of its box: text " << t.Left << "," << t.Top << "-" << t.Right
+                << "," << t.Bottom << ", box " << box.Left << "," << box.Top << "-" << box.Right << "," << box.Bottom;
+            EXPECT_LE(t.Right, side.clearOf) << side.name << ": " << n << " runs under the arrow or button";
+            EXPECT_LE(t.Bottom, line->AbsoluteRect().Top) << side.name << ": " << n << " crosses the separator";
+        }
+    }
+    dynamic_cast<TvgText*>(row->FindBinding("nameleft"))->SetText("Set 1: Breaker A with measures and earth leakage");
+    dynamic_cast<TvgText*>(row->FindBinding("nameright"))->SetText("Set 1: Modulo universale, stato interruttore, veloce");
+    Picture("links-long-model-names.png");
 }
 
 TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)

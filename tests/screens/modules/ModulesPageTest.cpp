@@ -3,6 +3,9 @@
 // editor as a person sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "Config.h"
 #include "FieldBench.h"
 #include "LocaleFolder.h"
@@ -19,10 +22,34 @@
 #include "vg_spinbox.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
+#include "vg_text_image.h"
 #include "vg_textbox.h"
 #include "vg_timer.h"
 
 namespace {
+
+// Where a text's laid-out lines land on screen, in scene coordinates.
+TvgRect InkOf(TvgText& text)
+{
+    TvgCanvas* canvas = text.Canvas();
+    if (!canvas) return {};
+    canvas->Font().Assign(text.Font());
+    TvgRect r = text.LocalRect();
+    canvas->MeasureText(r, r, text.Text(), text.WordWrap(), text.HorzTextAlign(), text.VertTextAlign());
+    const TvgPoint a = text.LocalToAbsolute({r.Left, r.Top}), b = text.LocalToAbsolute({r.Right, r.Bottom});
+    return {a.X, a.Y, b.X, b.Y};
+}
+
+// Every model name the program ships, English and Italian, as its language file holds them.
+std::vector<std::string> ShippedModelNames()
+{
+    const std::string xml = testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml");
+    static const std::regex value(R"re(value_language="(en-EN|it-IT)" value_string="([^"]*)")re");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[2]);
+    return names;
+}
 
 class ModulesPage : public ModulesFixture {
 protected:
@@ -130,6 +157,40 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
     EXPECT_EQ(page->HintLabel->Text(), "Device deleted");
     EXPECT_TRUE(page->AddButton->Enabled());
+}
+
+// A row's model name, however long in either language, stays inside its box, clear of the module's
+// id below and of the status icon and LED box beside it.
+TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
+{
+    TModuleSet* set = MakeSet({22, 30, 31}, 3, "Workshop");
+    Open(set);
+    auto* row = page->ListBox->GetItem(0);
+    ASSERT_NE(row, nullptr);
+    auto* name = dynamic_cast<TvgText*>(row->FindBinding("name"));
+    auto* id = dynamic_cast<TvgVisualObject*>(row->FindBinding("id"));
+    auto* status = dynamic_cast<TvgVisualObject*>(row->FindBinding("commstatus"));
+    auto* led = dynamic_cast<TvgVisualObject*>(row->FindBinding("lightbutton"));
+    ASSERT_TRUE(name && id && status && led);
+    const TvgRect box = name->AbsoluteRect(), below = id->AbsoluteRect();
+    const float icons = std::min(status->AbsoluteRect().Left, led->AbsoluteRect().Left);
+    const std::vector<std::string> names = ShippedModelNames();
+    ASSERT_NE(std::find(names.begin(), names.end(), "Modulo universale, stato interruttore, veloce"), names.end());
+    for (const std::string& n : names) {
+        name->SetText(n);
+        const TvgRect t = InkOf(*name);
+        ASSERT_GT(t.Right, t.Left) << n;
+        EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom)
+            << n << " runs out of its box: text " << t.Left << "," << t.Top << "-" << t.Right << "," << t.Bottom
+            << ", box " << box.Left << "," << box.Top << "-" << box.Right << "," << box.Bottom;
+        EXPECT_LE(t.Right, icons) << n << " runs under the status icon";
+        EXPECT_LE(t.Bottom, below.Top) << n << " runs into the id";
+    }
+    // The longest of each language in the first two rows, as the picture shows them.
+    const char* longest[] = {"Breaker A with measures and earth leakage", "Modulo universale, stato interruttore, veloce"};
+    for (int i = 0; i < 2; ++i)
+        dynamic_cast<TvgText*>(page->ListBox->GetItem(i)->FindBinding("name"))->SetText(longest[i]);
+    Picture("long-model-names");
 }
 
 TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
