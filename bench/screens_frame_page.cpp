@@ -1,10 +1,12 @@
 // The module-sets page in the program's shell on a private display: Load of 32 sets of 6 modules to
-// the first present, against a repaint of the built page; a status tick that turns every icon, and
+// the first present (again over the same rows, and into a page that had none), against a repaint of
+// the built page; a status tick that turns every icon, and
 // one that turns none, against a full repaint. Runs inside one gtest case, which gives the shell fixture its display and
 // folders.
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,13 @@ protected:
     int WatchdogSeconds() const override { return 1800; }
 };
 
+// JEK_BENCH_SCALE multiplies the runs of the load and the status tick (for a profiler).
+int Iterations(int n)
+{
+    const char* scale = std::getenv("JEK_BENCH_SCALE");
+    return scale && std::atoi(scale) > 0 ? n * std::atoi(scale) : n;
+}
+
 void FullRepaint(TModuleSetsForm* page)
 {
     page->vgScene->InvalidateWhole();
@@ -53,17 +62,20 @@ TEST_F(SetsPageBench, Run)
     TModuleSetsForm* page = ModuleSetsFormInstance();
     ASSERT_NE(page, nullptr);
     page->HintTimer->SetInterval(3600000);
-    for (int a = 1; a <= 32; ++a) {
-        auto set = std::make_unique<TModuleSet>();
-        set->Address = uint8_t(a);
-        set->Name = "Set " + std::to_string(a);
-        TModuleSet* s = ModuleSets.AddSet(std::move(set));
-        for (int32_t type : {22, 30, 35, 22, 30, 35}) {
-            auto m = std::make_unique<TModule>();
-            m->InitFromModel(ModuleModels.FindByType(type), true);
-            s->AddModule(std::move(m));
+    auto makeSets = [] {
+        for (int a = 1; a <= 32; ++a) {
+            auto set = std::make_unique<TModuleSet>();
+            set->Address = uint8_t(a);
+            set->Name = "Set " + std::to_string(a);
+            TModuleSet* s = ModuleSets.AddSet(std::move(set));
+            for (int32_t type : {22, 30, 35, 22, 30, 35}) {
+                auto m = std::make_unique<TModule>();
+                m->InitFromModel(ModuleModels.FindByType(type), true);
+                s->AddModule(std::move(m));
+            }
         }
-    }
+    };
+    makeSets();
     ShellPages.ShowModuleSets(false);
     gui::Settle();
     ASSERT_EQ(MainForm->CurrentPage, page);
@@ -73,7 +85,21 @@ TEST_F(SetsPageBench, Run)
             ShellPages.ShowModuleSets(false);
             gui::Settle();
         }
-    })->Unit(benchmark::kMillisecond)->Iterations(5);
+    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(5));
+    // The first load after the program started, or after a project with no sets: every row and
+    // tile is made from its style.
+    benchmark::RegisterBenchmark("Load32Sets/into-empty-page", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+            ShellPages.ShowModuleSets(false);
+            gui::Settle();
+            makeSets();
+            state.ResumeTiming();
+            ShellPages.ShowModuleSets(false);
+            gui::Settle();
+        }
+    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(5));
     benchmark::RegisterBenchmark("Load32Sets/repaint-of-built-page", [&](benchmark::State& state) {
         for (auto _ : state) FullRepaint(page);
     })->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -104,7 +130,7 @@ TEST_F(SetsPageBench, Run)
             page->UpdateTimerTimer(page);
             gui::Settle();
         }
-    })->Unit(benchmark::kMillisecond)->Iterations(10);
+    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
     benchmark::RegisterBenchmark("StatusTick/nothing-turns", [&](benchmark::State& state) {
         online();
         for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "PageForm.h"
 
+#include <memory>
+
 #include "BusyWait.h"
 #include "Config.h"
 #include "MainForm.h"
@@ -144,6 +146,10 @@ void TPageForm::StopLiveLoop()
     BusyWait(this, [] { ModuleSets.VariablesLoop(false, false, false, std::string()); });
 }
 
+namespace {
+constexpr const char* kCommStatusTwin = "commstatus-other";
+}  // namespace
+
 void ShowCommStatus(TvgObject& Item, int Status, bool Shown)
 {
     TvgObject* element = Item.FindBinding("commstatus");
@@ -154,6 +160,37 @@ void ShowCommStatus(TvgObject& Item, int Status, bool Shown)
     if (!visible) return;
     // Styled again only when the icon changes: a status tick that changes nothing paints nothing.
     const char* icon = Status == 1 ? "IconCommunicationOk" : "IconCommunicationKo";
-    if (auto* control = dynamic_cast<TvgControl*>(visual); control && control->Resource() != icon)
-        control->SetResource(icon);
+    auto* control = dynamic_cast<TvgControl*>(visual);
+    if (!control || control->Resource() == icon) return;
+    // The icon's other look is kept beside it, hidden and under another binding name: a turn trades
+    // the two (a restyle clones the look's whole tree, most of a status tick when a field goes
+    // silent). The icon in sight always answers to "commstatus".
+    TvgObject* parent = control->Parent();
+    TvgControl* twin = nullptr;
+    for (int i = 0; parent && i < parent->ChildrenCount() && !twin; ++i)
+        if (parent->GetChild(i)->BindingName() == kCommStatusTwin) twin = dynamic_cast<TvgControl*>(parent->GetChild(i));
+    if (!twin) {
+        if (!parent) {
+            control->SetResource(icon);
+            return;
+        }
+        std::unique_ptr<TPersistent> made(control->ClassInfo().Create(control->Owner()));
+        twin = dynamic_cast<TvgControl*>(made.get());
+        if (!twin) {
+            control->SetResource(icon);
+            return;
+        }
+        made.release();
+        twin->SetBindingName(kCommStatusTwin);
+        twin->SetHitTest(false);
+        twin->SetVisible(false);
+        twin->SetAlign(control->Align());
+        twin->SetParent(parent);
+    }
+    if (twin->Resource() != icon) twin->SetResource(icon);
+    twin->SetBounds(control->Position()->X(), control->Position()->Y(), control->Width(), control->Height());
+    twin->SetBindingName("commstatus");
+    control->SetBindingName(kCommStatusTwin);
+    control->SetVisible(false);
+    twin->SetVisible(true);
 }

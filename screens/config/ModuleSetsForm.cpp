@@ -223,14 +223,44 @@ void TModuleSetsForm::Load(bool IsOnline)
     UpdateTimer->SetEnabled(false);
     Quietly([this] {
         ModuleSets.BeginRead();
-        ListBox->Clear();
-        GridBox->Clear();
-        AddTile = nullptr;
-        for (const auto& set : ModuleSets.Sets) {
-            UpdateListItem(set.get(), nullptr);
-            UpdateGridItem(set.get(), nullptr);
+        // In the order Place gives: by address, a later set before an earlier one of the same.
+        std::vector<TModuleSet*> sets;
+        for (auto it = ModuleSets.Sets.rbegin(); it != ModuleSets.Sets.rend(); ++it) sets.push_back(it->get());
+        std::stable_sort(sets.begin(), sets.end(), [](const TModuleSet* a, const TModuleSet* b) { return CompareModuleSets(a, b) < 0; });
+        // The rows and tiles there are bound to the sets anew rather than made anew (each is a
+        // clone of its whole style, most of a load); the rest are added or go. The boxes lay out
+        // once, at the end, not once per item.
+        std::vector<TvgListBoxItem*> rows, tiles;
+        for (int i = 0; i < ListBox->Count(); ++i)
+            if (TvgListBoxItem* row = ItemOf(ListBox, i)) rows.push_back(row);
+        for (int i = 0; i < GridBox->Count(); ++i)
+            if (TvgListBoxItem* tile = ItemOf(GridBox, i); tile && tile != AddTile) tiles.push_back(tile);
+        for (TvgListBox* box : {ListBox, GridBox}) {
+            box->ClearSelection();
+            box->StoreItemIndex(-1);
+            box->BeginUpdate();
         }
-        AddTile = UpdateGridItem(nullptr, nullptr);
+        for (size_t k = sets.size(); k < rows.size(); ++k) delete rows[k];
+        for (size_t k = sets.size(); k < tiles.size(); ++k) delete tiles[k];
+        if (!AddTile) UpdateGridItem(nullptr, nullptr);
+        AddTile->SetVisible(!Online());
+        for (size_t k = 0; k < sets.size(); ++k) {
+            TvgListBoxItem* row = k < rows.size() ? rows[k] : NewListItem();
+            SetTagSet(*row, sets[k]);
+            ShowItemMode(*row, false);
+            FillItem(*row, *sets[k], false);
+            TvgListBoxItem* tile = k < tiles.size() ? tiles[k] : NewGridItem();
+            SetTagSet(*tile, sets[k]);
+            ShowItemMode(*tile, true);
+            FillItem(*tile, *sets[k], true);
+            if (tile->GetIndex() != int(k)) tile->SetIndex(int(k));
+        }
+        for (TvgListBox* box : {ListBox, GridBox}) {
+            box->EndUpdate();
+            // Back at the top, as a box filled anew.
+            if (box->VScrollBar()) box->VScrollBar()->SetValue(0);
+            if (box->HScrollBar()) box->HScrollBar()->SetValue(0);
+        }
         ModuleSets.EndRead();
 
         if (ListBox->Count() == 0) {
@@ -282,36 +312,77 @@ void TModuleSetsForm::Place(TvgListBox& Box, TvgListBoxItem& Item, const TModule
     if (Item.GetIndex() != others) Item.SetIndex(others);
 }
 
+TvgListBoxItem* TModuleSetsForm::NewListItem()
+{
+    auto* item = new TvgListBoxItem(ListBox);
+    item->SetParent(ListBox);
+    item->SetResource("ListItemModuleSetListStyle");
+    // Inside the box's update a look waits for its end; the parts are wired now.
+    item->ApplyResource();
+    item->SetHeight(ListBox->ItemHeight());
+    NameFont(*item);
+    // The live view's rows leave the address out; here it stands below the name, the function
+    // icons after it.
+    MoveTo(*item, "address", 14, 42);
+    MoveTo(*item, "functions", 48, 38);
+    if (auto* light = dynamic_cast<TvgCheckBox*>(item->FindBinding("lightbutton"))) {
+        // An LED, as on the tiles and the modules page, rather than a bare tick box.
+        light->SetResource("CheckBoxLightButtonStyle");
+        light->ApplyResource();
+        light->SetBounds(184, 32, 36, 36);
+        light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
+    }
+    return item;
+}
+
+TvgListBoxItem* TModuleSetsForm::NewGridItem()
+{
+    auto* tile = new TvgListBoxItem(GridBox);
+    tile->SetParent(GridBox);
+    tile->SetResource("ListItemModuleSetGridStyle");
+    tile->ApplyResource();
+    NameFont(*tile);
+    if (auto* edit = dynamic_cast<TvgVisualObject*>(tile->FindBinding("editbutton")))
+        edit->OnClick = [this](TPersistent* s) { TileEditClick(s); };
+    if (auto* del = dynamic_cast<TvgVisualObject*>(tile->FindBinding("deletebutton")))
+        del->OnClick = [this](TPersistent* s) { TileDeleteClick(s); };
+    if (auto* light = dynamic_cast<TvgCheckBox*>(tile->FindBinding("lightbutton")))
+        light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
+    return tile;
+}
+
+void TModuleSetsForm::ShowItemMode(TvgListBoxItem& Item, bool Tile)
+{
+    if (auto* light = dynamic_cast<TvgCheckBox*>(Item.FindBinding("lightbutton"))) {
+        QuietlyCheck(light, false);
+        light->SetVisible(Online());
+    }
+    ShowPart(Item, Tile ? "deletebutton" : "arrow", !Online());
+    if (Tile) ShowPart(Item, "editbutton", true);
+    ShowPart(Item, "commstatus", Online());
+    ShowPart(Item, "breakerstate", false);
+}
+
+void TModuleSetsForm::FillItem(TvgListBoxItem& Item, TModuleSet& Set, bool Tile)
+{
+    Item.SetText(Set.Name);
+    Item.SetBinding("name", TVariant(Set.Name));
+    Item.SetBinding("address", TVariant(std::to_string(Set.Address)));
+    const int shown = ShowFunctions(Item, Set);
+    if (Tile)
+        if (auto* strip = dynamic_cast<TvgVisualObject*>(Item.FindBinding("functions"))) strip->SetWidth(FunctionStripWidth(shown));
+    UpdateItemStatus(&Item);
+}
+
 TvgListBoxItem* TModuleSetsForm::UpdateListItem(TModuleSet* Set, TvgListBoxItem* Item)
 {
     if (!Set) return Item;
     if (!Item) {
-        Item = new TvgListBoxItem(ListBox);
+        Item = NewListItem();
         SetTagSet(*Item, Set);
-        Item->SetParent(ListBox);
-        Item->SetResource("ListItemModuleSetListStyle");
-        Item->SetHeight(ListBox->ItemHeight());
-        NameFont(*Item);
-        // The live view's rows leave the address out; here it stands below the name, the function
-        // icons after it.
-        MoveTo(*Item, "address", 14, 42);
-        MoveTo(*Item, "functions", 48, 38);
-        if (auto* light = dynamic_cast<TvgCheckBox*>(Item->FindBinding("lightbutton"))) {
-            // An LED, as on the tiles and the modules page, rather than a bare tick box.
-            light->SetResource("CheckBoxLightButtonStyle");
-            light->SetBounds(184, 32, 36, 36);
-            light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
-            light->SetVisible(Online());
-        }
-        ShowPart(*Item, "arrow", !Online());
-        ShowPart(*Item, "commstatus", Online());
-        ShowPart(*Item, "breakerstate", false);
+        ShowItemMode(*Item, false);
     }
-    Item->SetText(Set->Name);
-    Item->SetBinding("name", TVariant(Set->Name));
-    Item->SetBinding("address", TVariant(std::to_string(Set->Address)));
-    ShowFunctions(*Item, *Set);
-    UpdateItemStatus(Item);
+    FillItem(*Item, *Set, false);
     Place(*ListBox, *Item, *Set, nullptr);
     return Item;
 }
@@ -322,6 +393,7 @@ TvgListBoxItem* TModuleSetsForm::UpdateGridItem(TModuleSet* Set, TvgListBoxItem*
         auto* add = new TvgListBoxItem(GridBox);
         add->SetParent(GridBox);
         add->SetResource("ListItemModuleSetGridAddStyle");
+        add->ApplyResource();
         add->SetVisible(!Online());
         if (auto* background = dynamic_cast<TvgVisualObject*>(add->FindBinding("background")))
             background->OnClick = [this](TPersistent* s) { AddTileClick(s); };
@@ -329,30 +401,11 @@ TvgListBoxItem* TModuleSetsForm::UpdateGridItem(TModuleSet* Set, TvgListBoxItem*
         return add;
     }
     if (!Tile) {
-        Tile = new TvgListBoxItem(GridBox);
+        Tile = NewGridItem();
         SetTagSet(*Tile, Set);
-        Tile->SetParent(GridBox);
-        Tile->SetResource("ListItemModuleSetGridStyle");
-        NameFont(*Tile);
-        if (auto* edit = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("editbutton")))
-            edit->OnClick = [this](TPersistent* s) { TileEditClick(s); };
-        if (auto* del = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("deletebutton")))
-            del->OnClick = [this](TPersistent* s) { TileDeleteClick(s); };
-        if (auto* light = dynamic_cast<TvgCheckBox*>(Tile->FindBinding("lightbutton")))
-            light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
-        ShowPart(*Tile, "editbutton", true);
-        ShowPart(*Tile, "deletebutton", !Online());
-        ShowPart(*Tile, "lightbutton", Online());
-        ShowPart(*Tile, "commstatus", Online());
-        ShowPart(*Tile, "breakerstate", false);
+        ShowItemMode(*Tile, true);
     }
-    Tile->SetText(Set->Name);
-    Tile->SetBinding("name", TVariant(Set->Name));
-    Tile->SetBinding("address", TVariant(std::to_string(Set->Address)));
-    const int shown = ShowFunctions(*Tile, *Set);
-    if (auto* strip = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("functions")))
-        strip->SetWidth(FunctionStripWidth(shown));
-    UpdateItemStatus(Tile);
+    FillItem(*Tile, *Set, true);
     Place(*GridBox, *Tile, *Set, AddTile);
     return Tile;
 }
@@ -649,20 +702,33 @@ void TModuleSetsForm::RefreshStatus(TvgListBox* Box)
     vgScene->SetDisableUpdate(true);
     for (int i = 0; i < Box->Count(); ++i) {
         TvgListBoxItem* item = ItemOf(Box, i);
-        auto* icon = item ? dynamic_cast<TvgControl*>(item->FindBinding("commstatus")) : nullptr;
-        const bool shown = icon && icon->Visible();
-        const std::string look = icon ? icon->Resource() : std::string();
+        auto* before = item ? dynamic_cast<TvgControl*>(item->FindBinding("commstatus")) : nullptr;
+        const bool shown = before && before->Visible();
+        const std::string look = before ? before->Resource() : std::string();
         UpdateItemStatus(item);
+        auto* icon = item ? dynamic_cast<TvgControl*>(item->FindBinding("commstatus")) : nullptr;
         if (icon && (icon->Visible() != shown || icon->Resource() != look)) turned.push_back(icon);
     }
     vgScene->SetDisableUpdate(wasDisabled);
     if (wasDisabled || turned.empty()) return;
+    // Each painted rect walks the whole scene and is shown apart: the icons of a column of items
+    // (the list's one, each column of tiles) go as one rect, which crosses only the items' backs.
     const TvgRect box = Box->AbsoluteRect();
+    std::vector<TvgRect> columns;
     for (TvgVisualObject* icon : turned) {
-        const TvgRect r = icon->AbsoluteRect();
-        if (r.Right > box.Left && r.Left < box.Right && r.Bottom > box.Top && r.Top < box.Bottom)
-            vgScene->AddUpdateRect(r);
+        TvgRect r = icon->AbsoluteRect();
+        if (r.Right <= box.Left || r.Left >= box.Right || r.Bottom <= box.Top || r.Top >= box.Bottom) continue;
+        r.Top = std::max(r.Top, box.Top);
+        r.Bottom = std::min(r.Bottom, box.Bottom);
+        auto same = std::find_if(columns.begin(), columns.end(), [&](const TvgRect& c) { return c.Left == r.Left && c.Right == r.Right; });
+        if (same == columns.end()) {
+            columns.push_back(r);
+        } else {
+            same->Top = std::min(same->Top, r.Top);
+            same->Bottom = std::max(same->Bottom, r.Bottom);
+        }
     }
+    for (const TvgRect& r : columns) vgScene->AddUpdateRect(r);
 }
 
 void TModuleSetsForm::ViewButtonsClick(TPersistent* Sender)

@@ -122,6 +122,13 @@ private:
     static void ShowPart(TvgObject& Item, const char* Name, bool Visible);
     // The function icons under the set's rules; how many are shown.
     static int ShowFunctions(TvgObject& Item, TModuleSet& Set);
+    // A row or tile made from its style and wired, bound to no set yet.
+    TvgListBoxItem* NewListItem();
+    TvgListBoxItem* NewGridItem();
+    // The parts that differ online and offline; the LED off.
+    void ShowItemMode(TvgListBoxItem& Item, bool Tile);
+    // Name, address, function icons and status of the set.
+    void FillItem(TvgListBoxItem& Item, TModuleSet& Set, bool Tile);
     static void Place(TvgListBox& Box, TvgListBoxItem& Item, const TModuleSet& Set, const TvgListBoxItem* Before);
 };
 

@@ -583,6 +583,87 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
 
 // Closing the program is a way out of the online page too: once the save question is answered the
 // loop is stopped before the window goes, and the field hears nothing more.
+// Load again keeps the rows and tiles it has and binds them to the new project's sets: the old
+// sets are gone (a stale binding reads freed memory), the counts change both ways, the mode's parts
+// follow, and sets of one address keep the order a single add gives (the later first). A status
+// icon turns in place: one icon shown, where the first one was, the other look kept hidden.
+TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace)
+{
+    StartProgram();
+    auto project = [](std::initializer_list<std::pair<int, const char*>> sets) {
+        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        for (const auto& [address, name] : sets) MakeSet(uint8_t(address), name, {22});
+    };
+    auto shown = [this](TvgListBox* box, int index, const char* name) {
+        TvgVisualObject* v = Part(box, index, name);
+        return v && v->Visible();
+    };
+    struct Case {
+        std::initializer_list<std::pair<int, const char*>> sets;
+        bool online;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{{5, "B"}, {3, "A"}, {9, "C"}}, false, {"A@3", "B@5", "C@9"}},
+        {{{7, "D"}, {1, "E"}}, true, {"E@1", "D@7"}},
+        {{{4, "X"}, {2, "F"}, {4, "Y"}, {8, "G"}}, false, {"F@2", "Y@4", "X@4", "G@8"}},
+        {{{6, "H"}}, true, {"H@6"}},
+    };
+    Preferences.ComPort = "/nonexistent/jek-test-port";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.front());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        project(c.sets);
+        page->Load(c.online);
+        MainForm->ShowPage(page->vgScene);
+        gui::Settle();
+        EXPECT_EQ(Names(page->ListBox), c.names);
+        EXPECT_EQ(Names(page->GridBox), c.names);
+        EXPECT_EQ(page->ListBox->Count(), int(c.names.size()));
+        ASSERT_EQ(page->GridBox->Count(), int(c.names.size()) + 1);
+        EXPECT_EQ(page->GridBox->GetItem(page->GridBox->Count() - 1), page->AddTile) << "the add tile last";
+        EXPECT_EQ(page->AddTile->Visible(), !c.online);
+        EXPECT_EQ(page->ListBox->ItemIndex(), 0);
+        for (int i = 0; i < page->ListBox->Count(); ++i) {
+            for (TvgListBox* box : {page->ListBox, page->GridBox})
+                EXPECT_EQ(dynamic_cast<TvgListBoxItem*>(box->GetItem(i))->Text(), TagSet(box->GetItem(i))->Name) << i;
+            EXPECT_EQ(shown(page->ListBox, i, "lightbutton"), c.online) << i;
+            EXPECT_EQ(shown(page->ListBox, i, "arrow"), !c.online) << i;
+            EXPECT_EQ(shown(page->GridBox, i, "lightbutton"), c.online) << i;
+            EXPECT_EQ(shown(page->GridBox, i, "deletebutton"), !c.online) << i;
+            for (TvgListBox* box : {page->ListBox, page->GridBox})
+                if (auto* led = dynamic_cast<TvgCheckBox*>(Part(box, i, "lightbutton")))
+                    EXPECT_FALSE(led->IsChecked()) << "an LED left lit by the last load";
+            // Lit (the tile follows the row) for the next load to put out.
+            if (auto* led = dynamic_cast<TvgCheckBox*>(Part(page->ListBox, i, "lightbutton")); led && c.online) led->SetIsChecked(true);
+        }
+    }
+
+    // Online with one set: its icon turns Ok, Ko, Ok, Ko; each time one icon is shown, the one the
+    // item names, in the first icon's place.
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    TModuleSet* set = ModuleSets.Sets.front().get();
+    TvgVisualObject* first = Part(page->ListBox, 0, "commstatus");
+    ASSERT_NE(first, nullptr);
+    const TvgRect place = first->AbsoluteRect();
+    for (int status : {1, 2, 1, 2}) {
+        for (const auto& m : set->Modules) m->CommStatus = status;
+        page->UpdateTimerTimer(page);
+        gui::Settle();
+        auto* icon = dynamic_cast<TvgControl*>(Part(page->ListBox, 0, "commstatus"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->Resource(), status == 1 ? "IconCommunicationOk" : "IconCommunicationKo");
+        EXPECT_TRUE(icon->Visible());
+        EXPECT_EQ(icon->AbsoluteRect(), place);
+        int icons = 0;
+        std::vector<TvgObject*> all;
+        page->ListBox->GetItem(0)->AddObjectsToList(all);
+        for (TvgObject* o : all)
+            if (auto* c = dynamic_cast<TvgControl*>(o); c && c->Visible() && c->Resource().rfind("IconCommunication", 0) == 0) ++icons;
+        EXPECT_EQ(icons, 1) << "status " << status;
+    }
+}
+
 TEST_F(ModuleSetsPage, ClosingTheProgramOnlineStopsTheLoop)
 {
     StartProgram();
