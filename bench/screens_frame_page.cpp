@@ -1,6 +1,6 @@
 // The module-sets page in the program's shell on a private display: Load of 32 sets of 6 modules to
 // the first present (again over the same rows, and into a page that had none), against a repaint of
-// the built page; a status tick that turns every icon, and
+// the built page; the switch to the grid of 32 tiles; a status tick that turns every icon, and
 // one that turns none, against a full repaint. Runs inside one gtest case, which gives the shell fixture its display and
 // folders.
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "Window.h"
+#include "vg_buttons.h"
 #include "vg_scene.h"
 #include "vg_timer.h"
 
@@ -103,6 +104,18 @@ TEST_F(SetsPageBench, Run)
     benchmark::RegisterBenchmark("Load32Sets/repaint-of-built-page", [&](benchmark::State& state) {
         for (auto _ : state) FullRepaint(page);
     })->Unit(benchmark::kMillisecond)->Iterations(10);
+
+    // The switch from the list to the grid of 32 tiles (and back, untimed), to the first present.
+    benchmark::RegisterBenchmark("SwitchToGrid32Tiles/first-present", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            page->ViewButtonsClick(page->GridViewButton);
+            gui::Settle();
+            state.PauseTiming();
+            page->ViewButtonsClick(page->ListViewButton);
+            gui::Settle();
+            state.ResumeTiming();
+        }
+    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
 
     // Online (a port that is not there: the loop only marks the modules), each tick after every
     // module's status turned over, so every icon of both views changes. One run of the library
