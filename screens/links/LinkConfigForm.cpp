@@ -460,7 +460,10 @@ void TLinkConfigForm::FillModuleLists()
     for (TList& l : lists) {
         l.Combo->Items().EndUpdate();
         Quietly(l.Combo, [&] { l.Combo->RebuildItems(); });
-        // The rebuild makes the inner list's items anew: the headers' bold comes after it.
+        // The rebuild makes the inner list's items anew: the headers' bold and the wrap of long model
+        // names onto a second line (the rows are two lines tall) come after it.
+        for (int i = 0; i < l.Combo->ListBox()->Count(); ++i)
+            if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) item->SetWordWrap(true);
         for (int i : l.Headers)
             if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) {
                 item->Font().SetStyle(vgFontBold);

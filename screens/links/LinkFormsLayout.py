@@ -39,9 +39,13 @@ def label(name, x, y, w, h, text, size=14, align="vgTextAlignNear", bold=False, 
     return obj(name, "TvgLabel", p)
 
 
-def combo(name, x, y, w, h=30, items=None, enabled=True):
+# The lists of modules run longer than a drop-down's eight rows: their list style has a scroll bar.
+MODULE_LIST = "ModulesComboListBoxStyle"
+
+
+def combo(name, x, y, w, h=30, items=None, enabled=True, item_height=26, list_style="ComboListBoxStyle"):
     p = at(x, y, w, h) + [("TextAlign", "vgTextAlignNear"), ("Resource", q("ComboBoxStyle")),
-                          ("ListBoxResource", q("ComboListBoxStyle")), ("ItemHeight", 26), ("Font.Family", q("Arial")),
+                          ("ListBoxResource", q(list_style)), ("ItemHeight", item_height), ("Font.Family", q("Arial")),
                           ("Font.Size", 16)]
     if items:
         p.append(("Items.Strings", "(\n" + "\n".join(" " * 8 + q(i) for i in items) + ")"))
@@ -131,7 +135,7 @@ PLUS = "M 12,5 L 12,19 M 5,12 L 19,12"
 def links_form():
     body = [
         label("LeftTitleLabel", 11, 126, 167, 44, "Modules", 24),
-        combo("FilterComboBox", 158, 133, 372),
+        combo("FilterComboBox", 158, 133, 372, list_style=MODULE_LIST),
         check("LightCheckBox", 540, 140, 26, 17, "CheckBoxPhysicalButtonStyle"),
         button("RefreshButton", 665, 133, 85, 30, "Refresh", REFRESH),
         button("AddButton", 775, 133, 85, 30, "Add", PLUS),
@@ -270,11 +274,12 @@ def link_config_form():
         label("ActionTitleLabel", 541, 126, 329, 44, "Action", 24, extra=[("VertTextAlign", "vgTextAlignCenter")]),
         label("ModuleTitleLabel", 8, 188, 150, 30, "Module", 24, "vgTextAlignFar"),
         label("EntityTitleLabel", 8, 242, 150, 30, "Entity", 24, "vgTextAlignFar"),
-        combo("TriggerModuleComboBox", 185, 188, 280),
+        # Model names run to two lines: the module boxes are two rows tall, in the middle of their row.
+        combo("TriggerModuleComboBox", 185, 181, 280, 44, item_height=40, list_style=MODULE_LIST),
         check("TriggerModuleLightCheckBox", 475, 195, 26, 17, "CheckBoxPhysicalButtonStyle"),
         combo("TriggerEntityComboBox", 185, 242, 316),
         trigger_layout,
-        combo("ActionModuleComboBox", 544, 188, 280),
+        combo("ActionModuleComboBox", 544, 181, 280, 44, item_height=40, list_style=MODULE_LIST),
         check("ActionModuleLightCheckBox", 834, 195, 26, 17, "CheckBoxPhysicalButtonStyle"),
         combo("ActionEntityComboBox", 544, 242, 316),
         obj("NoActionModuleHintLabel", "TvgLabel", at(544, 242, 316, 44) + [

@@ -3,11 +3,15 @@
 // scaling under two locales, the write table of Save, and DeleteLink's resets.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Clock.h"
+#include "FakeTimerQueue.h"
 #include "LinkConfigForm.h"
 #include "LocaleFolder.h"
 #include "NumberLocale.h"
@@ -18,6 +22,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "Screens.h"
+#include "ShellApp.h"
 #include "ShellFixture.h"
 #include "Variable.h"
 #include "vg_boxes.h"
@@ -26,6 +31,7 @@
 #include "vg_combos.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
+#include "vg_resources.h"
 #include "vg_spinbox.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
@@ -33,26 +39,10 @@
 
 namespace {
 
-class LinkEditor : public ShellFixture {
+// What both suites share: modules and links built in the project, the editor's lists read back.
+template <class Base>
+class LinkEditorBase : public Base {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
-        RegisterScreens();
-        Start({"-nosplash"});
-        WaitForMenu();
-        page = LinkConfigForm;
-        ASSERT_NE(page, nullptr);
-    }
-    void TearDown() override
-    {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-        OfflineEditing = false;
-    }
-
     static TModule* Add(TModuleSet* set, int32_t type, uint32_t id = 0)
     {
         auto m = std::make_unique<TModule>();
@@ -88,12 +78,9 @@ protected:
         return ModuleSets.AddLink(std::move(l));
     }
     // The editor opened as the links page opens it.
-    void Open(TModulesLink* link = nullptr)
-    {
-        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
-        PageCalls.EditLink(link, false);
-        gui::Settle();
-    }
+    virtual void Open(TModulesLink* link = nullptr) = 0;
+    // The page left for the menu.
+    virtual void Leave() = 0;
     static std::vector<std::string> Texts(TvgStringComboBox* c)
     {
         std::vector<std::string> t;
@@ -122,7 +109,100 @@ protected:
     TLinkConfigForm* page = nullptr;
 };
 
-TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
+// On screen in the program: the journeys through its dialogs, pages and pictures.
+class LinkEditor : public LinkEditorBase<ShellFixture> {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+        Start({"-nosplash"});
+        WaitForMenu();
+        page = LinkConfigForm;
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        OfflineEditing = false;
+    }
+    void Open(TModulesLink* link = nullptr) override
+    {
+        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+        PageCalls.EditLink(link, false);
+        gui::Settle();
+    }
+    void Leave() override { MainForm->ShowMenu(); }
+};
+
+// The clock and queue live as long as the process: the animation clock, once made, keeps its queue.
+FakeClock& FormClock()
+{
+    static auto* clock = new FakeClock(1'000'000);
+    return *clock;
+}
+FakeTimerQueue& FormQueue()
+{
+    static auto* queue = new FakeTimerQueue(FormClock());
+    return *queue;
+}
+
+// The editor's form without a display: its layout and the program's style and model table read,
+// its timers on a fake clock. The lists, the eligibility and what each entity loads.
+class LinkEditorForm : public LinkEditorBase<::testing::Test> {
+protected:
+    void SetUp() override
+    {
+        OfflineEditing = false;
+        ModuleModels.Clear();
+        const auto problems = ModuleModels.Load(ReadText(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt"));
+        ASSERT_TRUE(problems.empty()) << problems.front();
+        SetDefaultClock(&FormClock());
+        SetDefaultTimerQueue(&FormQueue());
+        SetFormsFolder(JEK_SOURCE_DIR "/resources/forms");
+        RegisterShellClasses();
+        RegisterClass(TLinkConfigForm::StaticClassInfo());
+        RegisterFormClass<TLinkConfigForm>();
+        style = std::make_unique<TvgResources>(nullptr);
+        style->Resource().SetTextStr(ReadText(JEK_SOURCE_DIR "/resources/bundle/style.txt"));
+        ASSERT_NE(style->Root(), nullptr) << style->ReadError();
+        page = CreateForm<TLinkConfigForm>(nullptr);
+        ASSERT_NE(page, nullptr);
+        page->vgScene->SetStyle(style.get());
+    }
+    void TearDown() override
+    {
+        if (page) page->FormHide(page);
+        delete page;
+        ModuleSets.ClearLinks();
+        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        FormQueue().Advance(10000);  // animations started here end
+        SetDefaultTimerQueue(nullptr);
+        SetDefaultClock(nullptr);
+        SetFormsFolder("");
+        OfflineEditing = false;
+    }
+    // As the links page opens it: the link set, then the page shown.
+    void Open(TModulesLink* link = nullptr) override
+    {
+        page->SetLink(link, false);
+        page->FormShow(page);
+    }
+    void Leave() override { page->FormHide(page); }
+    static std::string ReadText(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::unique_ptr<TvgResources> style;
+};
+
+TEST_F(LinkEditorForm, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* inputs = Add(a, 22, 1);
@@ -225,7 +305,7 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     EXPECT_FALSE(page->OwnsLink) << "the unsaved new link went with the page";
 }
 
-TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
+TEST_F(LinkEditorForm, EntityListsAndWhatEachEntityLoads)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* inputs = Add(a, 22, 1);
@@ -342,7 +422,7 @@ TEST_F(LinkEditor, AThresholdNeverReadIsWrittenOnlyOnceTyped)
     EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 125.0, 1e-6) << "12.5 V at scale 1 and factor 10";
 }
 
-TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
+TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
 {
     // A locale the machine lacks is skipped after the others ran, and the test says so.
     std::string missing;
@@ -424,7 +504,7 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), f.Descriptor->Register);
         EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 5025.0, 1e-6);
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 7, 2u);
-        MainForm->ShowMenu();
+        Leave();
     }
     if (!missing.empty()) GTEST_SKIP() << missing;
 }
@@ -556,7 +636,7 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
 
 // As online, where only what was read counts: what input 1 loaded is forgotten when input 3, never
 // read, is chosen, so Save leaves input 3's active and alarm states and alarm time as the module has them.
-TEST_F(LinkEditor, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
+TEST_F(LinkEditorForm, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* inputs = Add(a, 22, 1);

@@ -8,13 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "../fixtures/TestFiles.h"
 #include "BusyWait.h"
 #include "Clock.h"
 #include "Config.h"
@@ -36,6 +35,7 @@
 #include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_canvas.h"
 #include "vg_combos.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
@@ -44,32 +44,9 @@
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
 #include "vg_textbox.h"
+#include "vg_track.h"
 
 namespace {
-
-// Every model name the program ships, English and Italian, as its language file holds them.
-std::vector<std::string> ShippedModelNames()
-{
-    const std::string xml = testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml");
-    static const std::regex value(R"re(value_language="(en-EN|it-IT)" value_string="([^"]*)")re");
-    std::vector<std::string> names;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
-        names.push_back((*it)[2]);
-    return names;
-}
-
-// Where a text's laid-out lines land on screen, in scene coordinates.
-TvgRect InkOf(TvgText& text)
-{
-    TvgCanvas* canvas = text.Canvas();
-    if (!canvas) return {};
-    canvas->Font().Assign(text.Font());
-    TvgRect r = text.LocalRect();
-    canvas->MeasureText(r, r, text.Text(), text.WordWrap(), text.HorzTextAlign(), text.VertTextAlign());
-    const TvgPoint a = text.LocalToAbsolute({r.Left, r.Top}), b = text.LocalToAbsolute({r.Right, r.Bottom});
-    return {a.X, a.Y, b.X, b.Y};
-}
-
 
 constexpr uint64_t kInputsId = 0x2000000000000100ull;   // type 22, group 1
 constexpr uint64_t kOutputsId = 0x2000000000000180ull;  // type 30, group 9
@@ -237,6 +214,66 @@ protected:
             return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << expected;
         return testing::AssertionSuccess();
     }
+    // Each name as the chosen entry's text. On the face, as painted: no ink between the face's text
+    // part and the arrow (a text runs under the arrow only through there) and none just above or
+    // below the face. In the open list: the text's lines inside the entry's row.
+    static void FitsFaceAndRows(TvgCustomScene& scene, TvgStringComboBox& combo, const std::vector<std::string>& names)
+    {
+        TvgListBoxItem* item = combo.ListBox()->Selected();
+        auto* content = dynamic_cast<TvgVisualObject*>(combo.FindResource("content"));
+        auto* arrow = dynamic_cast<TvgVisualObject*>(combo.FindResource("arrow"));
+        ASSERT_TRUE(item && content && arrow) << combo.Name();
+        const TvgRect box = combo.AbsoluteRect(), face = content->AbsoluteRect();
+        const int gapLeft = int(std::ceil(face.Right)) + 1, gapRight = int(arrow->AbsoluteRect().Left) - 1;
+        ASSERT_LT(gapLeft, gapRight);
+        const auto dark = [](uint32_t c) { return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 150; };
+        // Read in the scene's own buffer (opaque there: its background is painted first).
+        TvgCanvas* canvas = scene.Canvas();
+        ASSERT_TRUE(canvas && canvas->BufferBits());
+        const auto inkIn = [&](int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = std::max(0, y0); y < std::min(canvas->Height(), y1); ++y)
+                for (int x = std::max(0, x0); x < std::min(canvas->Width(), x1); ++x)
+                    n += dark(canvas->BufferBits()[size_t(y) * canvas->Width() + x]);
+            return n;
+        };
+        const int left = int(face.Left), right = int(face.Right), top = int(box.Top), bottom = int(std::ceil(box.Bottom));
+        for (const std::string& n : names) {
+            item->SetText(n);
+            const uint64_t passes = scene.PassCount();
+            combo.Repaint();
+            gui::Settle();
+            ASSERT_GT(scene.PassCount(), passes) << combo.Name() << ": the face was not drawn again";
+            ASSERT_GT(inkIn(left, top, right, bottom), 0) << combo.Name() << ": " << n << " not on the face";
+            EXPECT_EQ(inkIn(gapLeft, top + 2, gapRight, bottom - 2), 0)
+                << combo.Name() << ": " << n << " runs under the arrow (ink between x " << gapLeft << " and " << gapRight << ")";
+            EXPECT_EQ(inkIn(left, top - 8, right, top) + inkIn(left, bottom + 1, right, bottom + 9), 0)
+                << combo.Name() << ": " << n << " runs out of the face (ink above or below it)";
+        }
+        ASSERT_TRUE(gui::ClickObject(scene, combo.Name()));
+        ASSERT_TRUE(gui::WaitFor([&] { return combo.DropDownShown(); }));
+        gui::Settle();
+        // A list longer than the drop-down scrolls, with a bar the mouse can take.
+        if (combo.Count() > combo.DropDownCount()) {
+            TvgScrollBar* bar = combo.ListBox()->VScrollBar();
+            EXPECT_TRUE(bar && gui::IsShown(*bar)) << combo.Name() << ": " << combo.Count() << " rows and no scroll bar";
+        }
+        // Opening the list styles its rows anew.
+        auto* text = dynamic_cast<TvgText*>(item->FindResource("text"));
+        ASSERT_NE(text, nullptr);
+        const TvgRect row = item->AbsoluteRect();
+        for (const std::string& n : names) {
+            item->SetText(n);
+            const TvgRect t = gui::InkOf(*text);
+            EXPECT_TRUE(t.Left >= row.Left && t.Right <= row.Right && t.Top >= row.Top && t.Bottom <= row.Bottom)
+                << combo.Name() << ": " << n << " leaves its row in the list: text " << t.Left << "," << t.Top << "-"
+                << t.Right << "," << t.Bottom << ", row " << row.Left << "," << row.Top << "-" << row.Right << ","
+                << row.Bottom;
+        }
+        TvgPopup* drop = combo.DropDownPopup();
+        gui::PressKey(drop->PopupForm() && drop->PopupForm()->Window() ? *drop->PopupForm()->Window() : *scene.Window(), vk::Escape);
+        ASSERT_TRUE(gui::WaitFor([&] { return !combo.DropDownShown(); }));
+    }
     // The link editor's choice of both sides, picked from its lists.
     static void Choose(TLinkConfigForm* editor, TModule* trigger, int triggerCode, TModule* action, int actionCode)
     {
@@ -398,7 +435,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
 TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
 {
     std::vector<std::string> names;
-    for (const std::string& n : ShippedModelNames()) names.push_back("Set 1: " + n);
+    for (const std::string& n : gui::ShippedModelNames()) names.push_back("Set 1: " + n);
     ASSERT_NE(std::find(names.begin(), names.end(), "Set 1: Modulo universale, stato interruttore, veloce"), names.end());
     FieldBench bench(TwoLinks());
     Import(bench);
@@ -420,7 +457,7 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
         const TvgRect box = text->AbsoluteRect();
         for (const std::string& n : names) {
             text->SetText(n);
-            const TvgRect t = InkOf(*text);
+            const TvgRect t = gui::InkOf(*text);
             ASSERT_GT(t.Right, t.Left) << n;
             EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom)
                 << side.name << ": " << n << " runs out of its box: text " << t.Left << "," << t.Top << "-" << t.Right
@@ -432,6 +469,44 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
     dynamic_cast<TvgText*>(row->FindBinding("nameleft"))->SetText("Set 1: Breaker A with measures and earth leakage");
     dynamic_cast<TvgText*>(row->FindBinding("nameright"))->SetText("Set 1: Modulo universale, stato interruttore, veloce");
     Picture("links-long-model-names.png");
+}
+
+// Every model name of both languages shows whole in the boxes that list modules (the links page's
+// filter, the editor's trigger and action modules): on the face, inside it and clear of the drop
+// arrow, and as a row of the open list, inside the row.
+TEST_F(LinksOnScreen, EveryModelNameFitsTheModuleBoxesBesideTheArrow)
+{
+    const std::vector<std::string> names = gui::ShippedModelNames();
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    FitsFaceAndRows(*LinksForm->vgScene, *LinksForm->FilterComboBox, names);
+    TLinkConfigForm* editor = AddFromLinksPage({});
+    ASSERT_NE(editor, nullptr);
+    // A module of the first set as trigger, of the last as action.
+    editor->TriggerModuleComboBox->SetItemIndex(1);
+    editor->ActionModuleComboBox->SetItemIndex(editor->ActionModuleComboBox->Items().Count() - 1);
+    for (TvgStringComboBox* combo : {editor->TriggerModuleComboBox, editor->ActionModuleComboBox})
+        FitsFaceAndRows(*editor->vgScene, *combo, names);
+    // The longest name of each language on the faces, and the list open with long names in it.
+    editor->TriggerModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, stato interruttore");
+    editor->ActionModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, stato interruttore, veloce");
+    editor->TriggerModuleComboBox->Repaint();
+    editor->ActionModuleComboBox->Repaint();
+    gui::Settle();
+    Picture("link-editor-long-model-names.png");
+    // Long names in the list's rows as well.
+    for (int i = 1; i < editor->TriggerModuleComboBox->ListBox()->Count(); i += 2)
+        if (auto* row = dynamic_cast<TvgListBoxItem*>(editor->TriggerModuleComboBox->ListBox()->GetItem(i)))
+            row->SetText(i % 4 == 1 ? "Universal module, contacts and contactor" : "Interruttore A con misure e differenziale");
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TriggerModuleComboBox"));
+    ASSERT_TRUE(gui::WaitFor([&] { return editor->TriggerModuleComboBox->DropDownShown(); }));
+    TvgPopup* drop = editor->TriggerModuleComboBox->DropDownPopup();
+    ASSERT_TRUE(drop->PopupForm() && drop->PopupForm()->Window());
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::SavePng(gui::Composed(*drop->PopupForm()->Window()), gui::ArtefactDir() / "link-editor-long-model-names-list.png");
+    gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
 }
 
 TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)

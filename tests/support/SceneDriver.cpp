@@ -1,10 +1,15 @@
 #include "SceneDriver.h"
 
 #include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "EventLoop.h"
 #include "vg_animation.h"
+#include "vg_canvas.h"
 #include "vg_persistent.h"
+#include "vg_text_image.h"
 
 namespace gui {
 
@@ -111,6 +116,36 @@ bool IsShown(TvgObject& object)
         return false;
     auto* scene = dynamic_cast<TvgCustomScene*>(object.Scene());
     return scene && scene->Window() && scene->Window()->Visible();
+}
+
+TvgRect InkOf(TvgText& text, TvgCanvas* canvas)
+{
+    if (!canvas) canvas = text.Canvas();
+    if (!canvas) return {};
+    canvas->Font().Assign(text.Font());
+    const TvgRect local = text.LocalRect();
+    TvgRect r = local;
+    canvas->MeasureText(r, r, text.Text(), text.WordWrap(), text.HorzTextAlign(), text.VertTextAlign());
+    // Unwrapped text is measured about the box's left edge.
+    if (!text.WordWrap()) {
+        if (text.HorzTextAlign() == vgTextAlignCenter) vgOffsetRect(r, vgRectWidth(local) / 2, 0);
+        if (text.HorzTextAlign() == vgTextAlignFar) vgOffsetRect(r, vgRectWidth(local), 0);
+    }
+    const TvgPoint a = text.LocalToAbsolute({r.Left, r.Top}), b = text.LocalToAbsolute({r.Right, r.Bottom});
+    return {a.X, a.Y, b.X, b.Y};
+}
+
+std::vector<std::string> ShippedModelNames(const std::string& language)
+{
+    std::ifstream in(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    static const std::regex value(R"re(value_language="(en-EN|it-IT)" value_string="([^"]*)")re");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
+        if (language.empty() || (*it)[1] == language) names.push_back((*it)[2]);
+    return names;
 }
 
 TPicture ScenePicture(TvgCustomScene& scene)

@@ -9,6 +9,8 @@
 #include "GuiDriver.h"
 #include "vg_scene.h"
 
+class TvgText;
+
 namespace gui {
 
 // The object of that name in the scene's tree (roots first, depth first), nullptr when none.
@@ -42,6 +44,14 @@ bool IsShown(TvgObject& object);
 // hidden firmware page's wait bars, kept running for ever) is held by the clock and counts as rest,
 // and so does a caret blinking alone. Wait for this before a picture, not for an empty list of runs.
 bool AnimationsAtRest();
+
+// Where a text shape's laid-out lines land, in scene coordinates, as its alignment places them:
+// measured on the canvas given, else on its scene's; empty when there is none.
+TvgRect InkOf(TvgText& text, TvgCanvas* canvas = nullptr);
+
+// Every model name the program ships (its language file of model names), in file order: English and
+// Italian, or the one language whose code is given ("it-IT").
+std::vector<std::string> ShippedModelNames(const std::string& language = {});
 
 // The scene's own buffer (premultiplied ARGB), as a picture.
 TPicture ScenePicture(TvgCustomScene& scene);

@@ -326,10 +326,18 @@ void TvgComboBox::DoContentPaint(TPersistent* Sender, TvgCanvas* Canvas, const T
         r.Top = ARect.Top + (partHeight - h) / 2;
         r.Bottom = r.Top + h;
     }
+    // Its parts are laid out across the face for the paint and back across its row after it: laid out
+    // in a wider list, a text that wraps or is centred would run under the arrow. No repaint comes of it.
+    IvgScene* painted = item->Scene();
+    const bool updatesWereOff = painted && painted->GetDisableUpdate();
+    if (painted) painted->SetDisableUpdate(true);
     item->SetSizeWithoutChange(r.Right - r.Left, r.Bottom - r.Top);
+    item->Realign();
     // Painted as if it hung in the content part: it takes the box's opacity from there.
     item->PaintTo(Canvas, r, dynamic_cast<TvgObject*>(Sender));
     item->SetSizeWithoutChange(w, h);
+    item->Realign();
+    if (painted) painted->SetDisableUpdate(updatesWereOff);
     if (item->Scene() != scene) item->SetScene(scene);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "Config.h"
 #include "FieldBench.h"
@@ -27,29 +26,6 @@
 #include "vg_timer.h"
 
 namespace {
-
-// Where a text's laid-out lines land on screen, in scene coordinates.
-TvgRect InkOf(TvgText& text)
-{
-    TvgCanvas* canvas = text.Canvas();
-    if (!canvas) return {};
-    canvas->Font().Assign(text.Font());
-    TvgRect r = text.LocalRect();
-    canvas->MeasureText(r, r, text.Text(), text.WordWrap(), text.HorzTextAlign(), text.VertTextAlign());
-    const TvgPoint a = text.LocalToAbsolute({r.Left, r.Top}), b = text.LocalToAbsolute({r.Right, r.Bottom});
-    return {a.X, a.Y, b.X, b.Y};
-}
-
-// Every model name the program ships, English and Italian, as its language file holds them.
-std::vector<std::string> ShippedModelNames()
-{
-    const std::string xml = testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/model-names.xml");
-    static const std::regex value(R"re(value_language="(en-EN|it-IT)" value_string="([^"]*)")re");
-    std::vector<std::string> names;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), value); it != std::sregex_iterator(); ++it)
-        names.push_back((*it)[2]);
-    return names;
-}
 
 class ModulesPage : public ModulesFixture {
 protected:
@@ -174,11 +150,11 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
     ASSERT_TRUE(name && id && status && led);
     const TvgRect box = name->AbsoluteRect(), below = id->AbsoluteRect();
     const float icons = std::min(status->AbsoluteRect().Left, led->AbsoluteRect().Left);
-    const std::vector<std::string> names = ShippedModelNames();
+    const std::vector<std::string> names = gui::ShippedModelNames();
     ASSERT_NE(std::find(names.begin(), names.end(), "Modulo universale, stato interruttore, veloce"), names.end());
     for (const std::string& n : names) {
         name->SetText(n);
-        const TvgRect t = InkOf(*name);
+        const TvgRect t = gui::InkOf(*name);
         ASSERT_GT(t.Right, t.Left) << n;
         EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom)
             << n << " runs out of its box: text " << t.Left << "," << t.Top << "-" << t.Right << "," << t.Bottom

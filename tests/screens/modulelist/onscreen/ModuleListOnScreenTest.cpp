@@ -3,6 +3,7 @@
 // the online export, the error table, the addressing table and the help callout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -499,22 +500,6 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
 }
 
-// Where a label's text lands on screen: the laid-out lines of its text part, in scene coordinates.
-TvgRect TextOnScreen(TvgLabel& cell)
-{
-    auto* text = dynamic_cast<TvgText*>(cell.FindResource("text"));
-    if (!text || !text->Canvas()) return {};
-    TvgCanvas* canvas = text->Canvas();
-    canvas->Font().Assign(text->Font());
-    const TvgRect local = text->LocalRect();
-    TvgRect r = local;
-    canvas->MeasureText(r, r, text->Text(), text->WordWrap(), text->HorzTextAlign(), text->VertTextAlign());
-    // Unwrapped text is measured about the box's left edge; the cells centre it.
-    if (!text->WordWrap()) vgOffsetRect(r, vgRectWidth(local) / 2, 0);
-    const TvgPoint a = text->LocalToAbsolute({r.Left, r.Top}), b = text->LocalToAbsolute({r.Right, r.Bottom});
-    return {a.X, a.Y, b.X, b.Y};
-}
-
 // Every model name the program ships, in English and Italian, stays inside its table cell and
 // clear of the cell's "..." button.
 TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
@@ -525,18 +510,12 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     gui::Settle();
 
-    const std::string language = TextHandler.LanguageCode;
-    std::vector<std::string> names;
-    std::string longestEnglish, longestItalian;
-    for (const char* code : {"en-EN", "it-IT"}) {
-        ASSERT_TRUE(TextHandler.SetLanguage(code, false));
-        std::string& longest = code[0] == 'e' ? longestEnglish : longestItalian;
-        for (int i = 0; i < ModuleModels.Count(); ++i) {
-            names.push_back(ModuleModels.GetAt(i)->DisplayName());
-            if (names.back().size() > longest.size()) longest = names.back();
-        }
-    }
-    ASSERT_TRUE(TextHandler.SetLanguage(language, false));
+    const std::vector<std::string> names = gui::ShippedModelNames();
+    const auto longest = [](const std::vector<std::string>& list) {
+        return *std::max_element(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    };
+    const std::string longestEnglish = longest(gui::ShippedModelNames("en-EN"));
+    const std::string longestItalian = longest(gui::ShippedModelNames("it-IT"));
     ASSERT_EQ(longestItalian, "Modulo universale, stato interruttore, veloce");
 
     for (int index = 1; index <= 3; ++index) {
@@ -547,7 +526,9 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
         const TvgRect box = cell->AbsoluteRect(), knob = button->AbsoluteRect();
         for (const std::string& name : names) {
             cell->SetText(name);
-            const TvgRect t = TextOnScreen(*cell);
+            auto* text = dynamic_cast<TvgText*>(cell->FindResource("text"));
+            ASSERT_NE(text, nullptr);
+            const TvgRect t = gui::InkOf(*text);
             ASSERT_GT(t.Right, t.Left) << name;
             EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom)
                 << name << " runs out of its cell: text " << t.Left << "," << t.Top << "-" << t.Right << ","
