@@ -122,6 +122,7 @@ void TCommThread::Execute(std::stop_token stop)
                 tried = true;
                 lastTry = clock.MonotonicMs();
                 client_.Open();  // a failure is in the log; the pass then meets a closed port
+                openTries_.fetch_add(1);
             }
         }
         if (callback_(*this, userData_))
@@ -136,9 +137,12 @@ void TCommThread::Execute(std::stop_token stop)
             std::this_thread::sleep_until(due);
             continue;
         }
-        // Nothing to do until the next try to open: wait for it in short steps, stoppable.
+        // Nothing to do until the next try to open: wait for it in short real steps, stoppable. The
+        // clock is only read, so on a fake clock the next try comes when the test (or a waiting
+        // writer) moves the clock on, not whenever this thread runs ahead of everyone else.
         while (!stop.stop_requested() && clock.MonotonicMs() - lastTry < kReopenIntervalMs)
-            clock.SleepMs(std::min<int64_t>(10, kReopenIntervalMs - (clock.MonotonicMs() - lastTry)));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::min<int64_t>(10, kReopenIntervalMs - (clock.MonotonicMs() - lastTry))));
     }
     client_.Close();
     std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 // stopped. While a thread exists the communication log is open.
 #include "ModbusClient.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,9 @@ public:
     void Wait();
     // CPU time the running thread has used, in nanoseconds (0 when it is not running).
     int64_t CpuTimeNs() const;
+    // How many times the thread has opened (or tried to open) its port: a test on a fake clock moves
+    // the clock past the reopen interval and waits for the next try.
+    uint32_t OpenTries() const { return openTries_.load(); }
 
 private:
     void Execute(std::stop_token stop);
@@ -66,5 +70,6 @@ private:
     std::string port_;
     bool started_ = false;
     bool finished_ = false;
+    std::atomic<uint32_t> openTries_{0};
     std::jthread thread_;
 };

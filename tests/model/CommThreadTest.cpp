@@ -65,8 +65,17 @@ TEST_F(CommThreadTest, ReopensAPortThatWasClosedBetweenPasses)
         &calls, peer::FakeOpener(line));
     thread.SetPort("ttyFAKE1");
     thread.Start();
+    // The next try waits for the clock: without it moving, the thread stays at one try.
+    while (thread.OpenTries() < 1)
+        std::this_thread::yield();
+    EXPECT_FALSE(thread.WaitFor(30));
+    EXPECT_EQ(thread.OpenTries(), 1u);
+    clock.Advance(kReopenIntervalMs - 1);
+    EXPECT_FALSE(thread.WaitFor(30)) << "not before the interval";
+    clock.Advance(1);
     ASSERT_TRUE(thread.WaitFor(10000));
     EXPECT_THAT(line->Opened, ::testing::ElementsAre("ttyFAKE1", "ttyFAKE1"));
+    EXPECT_EQ(thread.OpenTries(), 2u);
 }
 
 TEST_F(CommThreadTest, StopsWhenAskedAndTheDestructorWaitsForIt)

@@ -399,8 +399,13 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     const int64_t started = fakeClock.MonotonicMs();
     ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
     ASSERT_TRUE(liveloop::WaitUntil([this] { return project->PortLost.load(); }));
-    ASSERT_TRUE(liveloop::WaitUntil(
-        [&] { return fakeClock.MonotonicMs() - started > 2 * kOpenFailureSummaryMs + 3 * kReopenIntervalMs; }));
+    // The thread waits for the clock between tries: the test moves it one interval at a time and
+    // sees each try made.
+    while (fakeClock.MonotonicMs() - started <= 2 * kOpenFailureSummaryMs + 3 * kReopenIntervalMs) {
+        const uint32_t tried = project->CommThread->OpenTries();
+        fakeClock.Advance(kReopenIntervalMs);
+        ASSERT_TRUE(liveloop::WaitUntil([&] { return project->CommThread->OpenTries() > tried; }));
+    }
     project->VariablesLoop(false, false, false, "");
     const int64_t ran = fakeClock.MonotonicMs() - started;
     const TModule& module = *project->Sets[0]->Modules[0];

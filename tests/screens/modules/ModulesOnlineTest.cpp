@@ -681,16 +681,26 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
 }
 
 // The port vanishes while a save waits: the save fails with the variable's name, reported by the
-// loop (its next pass fails the waiting write on the closed port) and not by the bound, the editor
-// keeps what the user chose, Save stays on, and Back asks about the unsaved changes and leaves as
-// ever. On the system clock: with the port gone, the loop's waits between tries to reopen it move a
-// fake clock without real time, so a fake clock would say nothing of how long the save waited.
+// loop (its next pass fails the waiting write on the closed port) and not by the bound, long before
+// the bound on the fake clock; the editor keeps what the user chose, Save stays on, and Back asks
+// about the unsaved changes and leaves as ever. With the port gone the loop waits for the clock
+// between its tries to reopen it, so the clock moves only with the save's and the loop's waits.
 TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
 {
     auto bench = std::make_unique<FieldBench>("editors.json");
     TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
+    FakeClock clock{1'000'000};
+    SetDefaultClock(&clock);
+    // The loop's thread holds the clock: it stops before the clock goes, whatever the test's outcome.
+    struct StopFirst {
+        ~StopFirst()
+        {
+            ModuleSets.VariablesLoop(false, false, false, std::string());
+            SetDefaultClock(nullptr);
+        }
+    } stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
     Open(inputsSet, true);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
@@ -704,18 +714,62 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     ASSERT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
     ASSERT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
     ModuleSets.Modified = false;
+    // The port goes at the save's second write, in place of its answer.
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.slave = 1;
+    vanish.function = 16;
+    vanish.occurrence = 2;
+    bench->AddFault(vanish);
+    bench->Simulator().ClearLog();
     WaitForRest();
-    gui::When([] { return BusyDepth() > 0; }, [&] { bench.reset(); });
+    // While the save waits the window's loop keeps turning, as in the silence case. Once it has
+    // ended, the loop's thread no longer moves the clock (it waits for the clock to reopen the port):
+    // the page goes back to the system clock for the error message and what follows, and the
+    // thread keeps the fake one, which nothing moves any more.
+    struct Turns {
+        FakeClock* clock;
+        int64_t endedAt = -1;
+    };
+    auto turns = std::make_shared<Turns>(Turns{&clock});
+    struct Turn {
+        std::shared_ptr<Turns> t;
+        void operator()() const
+        {
+            if (BusyDepth() == 0) {
+                t->endedAt = t->clock->Elapsed();
+                SetDefaultClock(nullptr);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TEventLoop::Instance().Post(Turn{t});
+        }
+    };
+    int busySeen = 0;
+    gui::When([] { return BusyDepth() > 0; }, [&] {
+        ++busySeen;
+        Turn{turns}();
+    });
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
+    const int64_t before = clock.Elapsed();
     ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
-    EXPECT_EQ(bench, nullptr) << "the port went during the wait";
-    EXPECT_NE(message.find("Unable to write Options"), std::string::npos) << message;
+    const int64_t waited = turns->endedAt - before;
+    SetDefaultClock(nullptr);
+    EXPECT_EQ(busySeen, 1);
+    EXPECT_GT(turns->endedAt, 0) << "the save ended";
+    EXPECT_NE(message.find("Unable to write Options 2 to the module."), std::string::npos) << message;
+    const std::vector<Write> writes = Writes(bench->Simulator().Log());
+    ASSERT_EQ(writes.size(), 1u) << "the write before the loss, and none on the dead port";
+    EXPECT_EQ(writes[0].slave, 1);
+    EXPECT_EQ(V(inputs, "Options 1").WriteResult, kMbOk) << "the store before the loss stays";
+    EXPECT_LT(waited, kSlotWriteTimeoutMs) << "the loop's report ended the save, not the bound";
     for (const char* n : {"Options 1", "Options 2", "Options 3"})
         EXPECT_NE(V(inputs, n).WriteResult, kMbLoopTimeout) << n << ": the loop reported the loss, not the bound";
+    EXPECT_TRUE(ModuleSets.PortLost.load());
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
     EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked());
