@@ -659,14 +659,30 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
         beneath.assign(size_t(width_) * height_, 0);
         top->ComposeInto(beneath.data(), width_, width_, height_, -x, -y, {x, y, x + width_, y + height_}, true);
     }
+    // A layered top-level (a dialog drawn with rounded corners) keeps its composed cells with their
+    // alpha: its clear cells blend over what its owner shows beneath them.
+    const bool layeredTop = opt_.Layered && !parent_;
+    std::vector<TWinRect> todo = rects;
+    if (layeredTop && cells_.size() != size_t(width_) * height_) {
+        cells_.assign(size_t(width_) * height_, 0);
+        todo = {{0, 0, width_, height_}};
+    }
     std::vector<SDL_Rect> sdlRects;
+    std::vector<TWinRect> shown;
     const TWinRect all{0, 0, std::min(width_, surf->w), std::min(height_, surf->h)};
-    for (TWinRect r : rects) {
+    for (TWinRect r : todo) {
         r = Intersect(r, all);
         if (r.Empty())
             continue;
-        std::vector<uint32_t> tmp(size_t(r.Width()) * r.Height());
-        ComposeInto(tmp.data(), r.Width(), r.Width(), r.Height(), -r.Left, -r.Top, r, !ownLayered);
+        if (scratch_.size() < size_t(r.Width()) * r.Height())
+            scratch_.resize(size_t(r.Width()) * r.Height());
+        uint32_t* tmp = scratch_.data();
+        if (layeredTop) {
+            ComposeInto(cells_.data(), width_, width_, height_, 0, 0, r, true, true);
+            BlendKept(r, tmp);
+        } else {
+            ComposeInto(tmp, r.Width(), r.Width(), r.Height(), -r.Left, -r.Top, r, !ownLayered);
+        }
         if (ownLayered)
             for (int y = 0; y < r.Height(); ++y)
                 for (int x = 0; x < r.Width(); ++x) {
@@ -674,10 +690,11 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
                     const uint32_t bg = beneath[size_t(y + r.Top) * width_ + x + r.Left];
                     c = (bg >> 24) ? Over(c, bg) : Unpremultiplied(c);
                 }
-        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888, tmp.data(), r.Width() * 4, surf->format->format,
+        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888, tmp, r.Width() * 4, surf->format->format,
                           static_cast<uint8_t*>(surf->pixels) + size_t(r.Top) * surf->pitch + r.Left * surf->format->BytesPerPixel,
                           surf->pitch);
         sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+        shown.push_back(r);
     }
     if (ownLayered) {
         // The window covers its cells that are at least half opaque and every cell over the owner,
@@ -703,13 +720,126 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
     }
     if (present && !sdlRects.empty())
         SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
+    if (present && !parent_ && !shown.empty())
+        FollowOwned(shown);
+}
+
+TWindow* TWindow::Beneath(int& x, int& y)
+{
+    x = y = 0;
+    if (parent_ || !owner_ || !opt_.Layered)
+        return nullptr;
+    TWindow* top = owner_->TopLevel();
+    if (top == this || !top->native_ || !top->visible_ || top->mapPending_)
+        return nullptr;
+    const TWinRect mine = ScreenBounds(), theirs = top->ScreenBounds();
+    x = mine.Left - theirs.Left;
+    y = mine.Top - theirs.Top;
+    return top;
+}
+
+// Opaque cells go as they are; a clear or half-clear cell blends over the pixel its owner's window
+// surface holds beneath it (what the screen shows there: nothing is composed or painted again for
+// it), or stands alone past the owner.
+void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
+{
+    int bx = 0, by = 0;
+    TWindow* under = Beneath(bx, by);
+    SDL_Surface* us = under ? SDL_GetWindowSurface(static_cast<SDL_Window*>(under->native_)) : nullptr;
+    if (us && us->format->BytesPerPixel != 4)
+        us = nullptr;
+    const int uw = us ? std::min(under->width_, us->w) : 0, uh = us ? std::min(under->height_, us->h) : 0;
+    const int w = r.Width();
+    for (int y = 0; y < r.Height(); ++y) {
+        const uint32_t* src = cells_.data() + size_t(r.Top + y) * width_ + r.Left;
+        uint32_t* d = out + size_t(y) * w;
+        const int sy = r.Top + y + by;
+        const uint8_t* row = us && sy >= 0 && sy < uh ? static_cast<const uint8_t*>(us->pixels) + size_t(sy) * us->pitch : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = src[x];
+            if ((c >> 24) == 255) {
+                d[x] = c;
+                continue;
+            }
+            const int sx = r.Left + x + bx;
+            if (row && sx >= 0 && sx < uw) {
+                uint32_t p;
+                std::memcpy(&p, row + size_t(sx) * 4, 4);
+                uint8_t cr = 0, cg = 0, cb = 0;
+                SDL_GetRGB(p, us->format, &cr, &cg, &cb);
+                d[x] = Over(c, 0xFF000000u | uint32_t(cr) << 16 | uint32_t(cg) << 8 | cb);
+            } else {
+                d[x] = Unpremultiplied(c);
+            }
+        }
+    }
+}
+
+void TWindow::ShowKept(const std::vector<TWinRect>& rects)
+{
+    SDL_Window* win = static_cast<SDL_Window*>(native_);
+    SDL_Surface* surf = win ? SDL_GetWindowSurface(win) : nullptr;
+    if (!surf || cells_.size() != size_t(width_) * height_)
+        return;
+    std::vector<SDL_Rect> sdlRects;
+    std::vector<TWinRect> shown;
+    const TWinRect all{0, 0, std::min(width_, surf->w), std::min(height_, surf->h)};
+    for (TWinRect r : rects) {
+        r = Intersect(r, all);
+        // Only the cells that let the owner through follow it: the box around them.
+        TWinRect box{r.Right, r.Bottom, r.Left, r.Top};
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            const uint32_t* row = cells_.data() + size_t(y) * width_;
+            for (int x = r.Left; x < r.Right; ++x)
+                if ((row[x] >> 24) != 255) {
+                    box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1)};
+                    if (x < box.Right - 1)
+                        x = box.Right - 1;  // cells up to the box's right edge are in it already
+                }
+        }
+        if (box.Empty())
+            continue;
+        if (scratch_.size() < size_t(box.Width()) * box.Height())
+            scratch_.resize(size_t(box.Width()) * box.Height());
+        BlendKept(box, scratch_.data());
+        SDL_ConvertPixels(box.Width(), box.Height(), SDL_PIXELFORMAT_ARGB8888, scratch_.data(), box.Width() * 4,
+                          surf->format->format,
+                          static_cast<uint8_t*>(surf->pixels) + size_t(box.Top) * surf->pitch +
+                              box.Left * surf->format->BytesPerPixel,
+                          surf->pitch);
+        sdlRects.push_back({box.Left, box.Top, box.Width(), box.Height()});
+        shown.push_back(box);
+    }
+    if (!sdlRects.empty()) {
+        SDL_UpdateWindowSurfaceRects(win, sdlRects.data(), int(sdlRects.size()));
+        FollowOwned(shown);
+    }
+}
+
+void TWindow::FollowOwned(const std::vector<TWinRect>& changed)
+{
+    for (TWindow* o : sys_.all_) {
+        if (o == this || o->parent_ || !o->opt_.Layered || !o->native_ || !o->visible_ || o->mapPending_)
+            continue;
+        int ox = 0, oy = 0;
+        if (o->Beneath(ox, oy) != this)
+            continue;
+        std::vector<TWinRect> theirs;
+        for (const TWinRect& r : changed) {
+            const TWinRect in = Intersect(r, {ox, oy, ox + o->width_, oy + o->height_});
+            if (!in.Empty())
+                theirs.push_back({in.Left - ox, in.Top - oy, in.Right - ox, in.Bottom - oy});
+        }
+        if (!theirs.empty())
+            o->ShowKept(theirs);
+    }
 }
 
 // Composes this surface and the children composed into it, clipped to clip (in this surface's
 // coordinates), into dst at offset (offX, offY). opaqueBase: the surface's own cells are taken as
 // opaque (an ordinary window) or, for a layered surface's own window, un-premultiplied colours.
 void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
-                          bool opaqueBase)
+                          bool opaqueBase, bool ownAlpha)
 {
     const TWinRect r = Intersect(clip, {0, 0, width_, height_});
     if (r.Empty())
@@ -726,7 +856,7 @@ void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int 
             if (dx < 0 || dx >= dstW)
                 continue;
             const uint32_t c = src[x];
-            if (!opaqueBase)
+            if (!opaqueBase || (ownAlpha && ownLayered))
                 d[dx] = c;
             else if (ownLayered)
                 d[dx] = Unpremultiplied(c);
@@ -777,6 +907,15 @@ int TWindowSystem::ConnectionFd() const
 
 std::vector<uint32_t> TWindow::Composed()
 {
+    if (opt_.Layered && native_ && !parent_) {
+        // As on the screen: the clear cells over what the owner shows beneath.
+        if (cells_.size() != size_t(width_) * height_)
+            cells_.assign(size_t(width_) * height_, 0);
+        ComposeInto(cells_.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, true, true);
+        std::vector<uint32_t> out(size_t(width_) * height_);
+        BlendKept({0, 0, width_, height_}, out.data());
+        return out;
+    }
     std::vector<uint32_t> out(size_t(width_) * height_, 0xFF000000u);
     ComposeInto(out.data(), width_, width_, height_, 0, 0, {0, 0, width_, height_}, true);
     return out;
@@ -1173,6 +1312,13 @@ bool TWindowSystem::Dispatch(const void* event)
                 w->top_ = e.window.data2;
                 if (w->client_)
                     w->client_->Moved(w->left_, w->top_);
+                // What lies beneath a layered top-level changed: blend its kept cells again.
+                if (w->native_ && w->visible_ && !w->mapPending_) {
+                    if (w->opt_.Layered)
+                        w->ShowKept({{0, 0, w->width_, w->height_}});
+                    else
+                        w->FollowOwned({{0, 0, w->width_, w->height_}});
+                }
             }
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -213,14 +213,25 @@ private:
     void PlaceLayered();
     void PaintPending();
     bool TreeInvalid() const;  // this window or a child still has areas to paint
+    // ownAlpha: a layered window of its own keeps its cells' alpha (premultiplied), its children are
+    // composed over them as over an opaque base.
     void ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int offX, int offY, const TWinRect& clip,
-                     bool opaqueBase);
+                     bool opaqueBase, bool ownAlpha = false);
     void ShowRects(const std::vector<TWinRect>& rects);
     void MapNative();
     TWinRect InTopLevel() const;  // the bounds in the top-level's client pixels
     void ApplyTextInputRect();
     // Composes the rects into the SDL surface and, when present is set, puts them on the screen.
     void Blit(void* sdlSurface, const std::vector<TWinRect>& rects, bool present = true);
+    // A layered top-level over its owner: the owner's top-level, shown, and where this one lies in
+    // its client pixels; null when there is none.
+    TWindow* Beneath(int& x, int& y);
+    // Turns kept cells_ of rect r into the opaque cells the screen shows, into out (r.Width() apart).
+    void BlendKept(const TWinRect& r, uint32_t* out);
+    // Blends the kept cells of the rects again over what lies beneath now and shows them.
+    void ShowKept(const std::vector<TWinRect>& rects);
+    // The layered top-levels over this window follow what it changed beneath their clear cells.
+    void FollowOwned(const std::vector<TWinRect>& changed);
     TWindow* ChildAt(int& x, int& y);
     void TakeFocus(bool activate);
 
@@ -247,6 +258,10 @@ private:
     std::vector<TWinRect> invalid_;  // to paint
     std::vector<TWinRect> dirty_;    // painted, to show
     std::vector<bool> shape_;        // a layered window of its own: the cells it covers
+    // A layered top-level: its composed cells with their alpha, kept between frames, so following
+    // its owner re-blends only and composes nothing.
+    std::vector<uint32_t> cells_;
+    std::vector<uint32_t> scratch_;  // a blit's rect, reused from frame to frame
     TWindow* savedFocus_ = nullptr;  // a top-level: the focused surface when it was left
     bool orphan_ = false;            // its window system has ended
 };

@@ -10,6 +10,7 @@
 // and compared with its reference.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 
@@ -20,6 +21,8 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
+#include "FirmwareUpdaterFactory.h"
+#include "FirmwareUpgradeForm.h"
 #include "LinkConfigForm.h"
 #include "LinksForm.h"
 #include "MainForm.h"
@@ -49,6 +52,8 @@
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 
+#include "tools/fwsim/FirmwareSimulator.h"
+
 namespace {
 
 // large.json with every rotary switch at its device's address: the read shows the basic table.
@@ -58,6 +63,16 @@ fieldsim::Scenario LargeField()
     s.interface.rotary = s.interface.address;
     for (auto& m : s.modules) m.rotary = m.group;
     return s;
+}
+
+// A translation file: each text in English and in Italian.
+std::string LanguageFile(const std::string& section, const std::vector<std::array<std::string, 3>>& texts)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LST_TRANSLATIONS lst_translations_name=\"" + section + "\">\n";
+    for (const auto& [id, en, it] : texts)
+        xml += "<TRANSLATION translation_ids=\"IDS_" + id + "\"><LST_VALUES><VALUE value_language=\"en-EN\" value_string=\"" + en +
+               "\"/><VALUE value_language=\"it-IT\" value_string=\"" + it + "\"/></LST_VALUES></TRANSLATION>\n";
+    return xml + "</LST_TRANSLATIONS>\n";
 }
 
 struct Leaf {
@@ -96,6 +111,7 @@ protected:
     void TearDown() override
     {
         SetBusyProbe(nullptr);
+        SetFirmwareUpdaterFactory(nullptr);
         if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
         ShellFixture::TearDown();
         ResetScreenSlots();
@@ -203,6 +219,18 @@ protected:
                     if (m->FastPollMask.load() != mask) return false;
         return true;
     }
+    // The page's picture shows values, not whether the loop had come round yet: the set's modules
+    // are read again after the selection, then the page refreshes as its timer would within a second.
+    static void ReadAgainAndRefresh(FieldBench& bench, const TModuleSet& set, const std::function<void()>& refresh)
+    {
+        bench.Simulator().ClearLog();
+        EXPECT_TRUE(gui::WaitFor([&] {
+            size_t n = 0;
+            for (const auto& r : bench.Simulator().Log()) n += r.slave == set.Address;
+            return n > set.Modules.size();
+        }, 10000)) << set.Name;
+        refresh();
+    }
     std::vector<std::string> pictures;
     // The busy waits in which the window turned: the probe each wait posts ran inside it.
     std::set<int> probed;
@@ -224,6 +252,11 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     fieldsim::Scenario scenario = LargeField();
     const size_t modules = scenario.modules.size();
     FieldBench bench(scenario, still);
+    // A second language for a few texts of the menu and the module-sets page.
+    testfiles::WriteFile(dir + "/bin/Language/walk-main-menu.xml",
+                         LanguageFile("Main menu", {{"SOFTWARECFGBUTTON", "Software configuration", "Configurazione software"}}));
+    testfiles::WriteFile(dir + "/bin/Language/walk-module-sets.xml",
+                         LanguageFile("Module sets", {{"MODULESBUTTON", "Modules", "Moduli"}}));
     Start({"-nosplash"});
     WaitForMenu();
     Preferences.ComPort = bench.SlavePath();
@@ -278,6 +311,57 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_TRUE(chosen);
     EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, 5) << "general tripped";
     Picture("universal-chosen", "read table, the state module set to general tripped");
+
+    // A newer firmware for the Interface in the program's firmware folder: Refresh offers it, "FW
+    // upgrade" runs the program's dialog over the simulated component, OK closes it, and the field
+    // read again shows the Interface up to date.
+    {
+        std::filesystem::create_directories(dir + "/firmware");
+        testfiles::WriteZip(dir + "/firmware/intf.fwz",
+                            {{"fwz.xml", "<?xml version=\"1.0\"?>\n<FWZ><HW ID=\"0x2101\"><FW ID=\"11\" FW_VER=\"010300\" "
+                                         "NAME=\"intf.bin\"/></HW></FWZ>\n"},
+                             {"intf.bin", std::string(3000, 'i')}});
+        const auto problems = ModuleModels.ScanFirmwarePackages(dir + "/firmware");
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        Config.AppDataDir = dir + "/data";
+        auto firmware = std::make_shared<fwsim::Bench>();
+        firmware->Plan.Actions.assign(1, fwsim::ActionScript{0, 2, 10});
+        firmware->OnSuccess = [&bench](const fwsim::ActionArgs& a) {
+            EXPECT_TRUE(bench.Simulator().SetFirmware(0, a.ObjectCode, a.Kind, 0x010300));
+        };
+        SetFirmwareUpdaterFactory(fwsim::FactoryOf(firmware));
+        ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportRefreshButton"));
+        ASSERT_TRUE(Reached(list));
+        ASSERT_EQ(list->UpgradableFirmwareCount, 1);
+        bool closed = false;
+        gui::When(
+            [] {
+                auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
+                return form && form->Visible() && form->OkButton->Visible();
+            },
+            [&] {
+                auto* form = dynamic_cast<TFirmwareUpgradeForm*>(ScreenForm(TScreenSlot::FirmwareUpgrade));
+                gui::WaitFor(gui::AnimationsAtRest, 3000);
+                gui::Settle();
+                // Not compared: the dialog shows the run's elapsed time.
+                Keep(gui::Composed(*form->vgScene->Window()->TopLevel()), "firmware-done",
+                     "FirmwareUpgradeForm | the Interface upgraded, over the read table", false);
+                EXPECT_EQ(form->OkResult(), mrOk) << form->OverallLabel2->Text();
+                EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
+                closed = true;
+            });
+        ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportFirmwareButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return closed; }, 60000));
+        ASSERT_EQ(firmware->Actions.size(), 1u);
+        EXPECT_EQ(firmware->Actions[0].ObjectCode, 0x2101);
+        EXPECT_EQ(firmware->InitPort, bench.SlavePath());
+        ASSERT_TRUE(gui::WaitFor([&] { return list->UpgradableFirmwareCount == 0 && BusyDepth() == 0; }, 60000));
+        EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
+        EXPECT_TRUE(On(list));
+        SetFirmwareUpdaterFactory(nullptr);
+        // The package goes with the road: the walk's later pictures and the next test know none.
+        ModuleModels.FindByObjectCode(0x2101)->AvailableFirmware.clear();
+    }
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportRefreshButton"));
     ASSERT_TRUE(Reached(list));
     EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
@@ -340,6 +424,40 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(Reached(sets));
     EXPECT_EQ(sets->ListBox->ItemIndex(), 0);
 
+    // The second set's inputs module: its editor, input 2's active state turned, Save writes it
+    // to the field through the running loop; back to the first set.
+    {
+        ClickItem(*sets->vgScene, sets->ListBox, 1);
+        TModuleSet* second = TagSet(sets->ListBox->GetItem(1));
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(second->FindByType(22), nullptr);
+        Click(*sets->vgScene, sets->ModulesButton);
+        ASSERT_TRUE(Reached(modulesPage));
+        int row = -1;
+        for (int i = 0; i < modulesPage->ListBox->Count(); ++i)
+            if (TagModule(modulesPage->ListBox->GetItem(i)) == second->FindByType(22)) row = i;
+        ASSERT_GE(row, 0);
+        ClickItem(*modulesPage->vgScene, modulesPage->ListBox, row);
+        Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
+        ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "GiInput2TabItem"));
+        const bool wasOn = modulesPage->Gi[1].OnRadioButton->IsChecked();
+        ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, wasOn ? "Gi2ActiveStateOffRadioButton" : "Gi2ActiveStateOnRadioButton"));
+        ASSERT_TRUE(modulesPage->SaveButton->Enabled());
+        bench.Simulator().ClearLog();
+        ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "SaveButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && !modulesPage->SaveButton->Enabled(); }, 30000));
+        size_t writes = 0;
+        for (const auto& r : bench.Simulator().Log()) writes += r.slave == second->Address && r.function == 16;
+        EXPECT_GT(writes, 0u) << "the save reached the field";
+        EXPECT_EQ(modulesPage->Gi[1].OnRadioButton->IsChecked(), !wasOn);
+        Picture("modules-editor-22-saved", "the modules page, the inputs editor of " + second->Name + " saved");
+        ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
+        ASSERT_TRUE(Reached(sets));
+        ClickItem(*sets->vgScene, sets->ListBox, 0);
+        EXPECT_EQ(sets->ListBox->ItemIndex(), 0);
+        EXPECT_TRUE(ModuleSets.LoopRunning());
+    }
+
     // The live view: the page's loop takes over; only the selected set is polled fast, on every
     // leaf it shows.
     Click(*sets->vgScene, sets->ViewButton);
@@ -362,7 +480,10 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
             EXPECT_NE(MaskOf(set), 0u) << leaf.leaf;
             EXPECT_TRUE(MasksAre(0, set)) << leaf.leaf;
-            if (leavesSeen.insert(leaf.leaf).second) Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
+            if (leavesSeen.insert(leaf.leaf).second) {
+                ReadAgainAndRefresh(bench, *set, [] { ViewForm->UpdateTimerTimer(nullptr); });
+                Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
+            }
         }
     }
     // The sets beyond the first eight (large.json repeats its eight kinds): each row clicked, found
@@ -433,8 +554,10 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             EXPECT_FLOAT_EQ(placed.X, at.X - 82.5f);
             EXPECT_FLOAT_EQ(placed.Y, at.Y + 113);
         }
-        if (i == 0 || i == 5 || i == tiles - 1)
+        if (i == 0 || i == 5 || i == tiles - 1) {
+            ReadAgainAndRefresh(bench, *set, [] { ViewGridForm->UpdateTimerTimer(nullptr); });
             Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
+        }
     }
     {
         // The callout's own close button, clicked.
@@ -507,6 +630,25 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     Menu(nullptr, "SoftwareCfgButton");
     ASSERT_TRUE(Reached(SettingsForm));
     Picture("settings", "settings page");
+    // Another language saved: the pages made long ago take their texts in it, the menu and the
+    // module-sets page among them; English again afterwards.
+    {
+        auto choose = [&](int item, const char* title, const char* modules) {
+            SettingsForm->LanguageComboBox->SetItemIndex(item);
+            ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwInfoSaveButton"));
+            ASSERT_TRUE(gui::WaitFor([] { return !SettingsForm->SwInfoSaveButton->Enabled(); }));
+            EXPECT_EQ(MenuForm->SoftwareCfgButton->Text(), title);
+            EXPECT_EQ(sets->ModulesButton->Text(), modules);
+        };
+        ASSERT_EQ(SettingsForm->LanguageComboBox->Items().Count(), 2);
+        choose(1, "Configurazione software", "Moduli");
+        ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
+        ASSERT_TRUE(Reached(MenuForm));
+        Picture("menu-italian", "the menu after the language change");
+        Menu(nullptr, "SoftwareCfgButton");
+        ASSERT_TRUE(Reached(SettingsForm));
+        choose(0, "Software configuration", "Modules");
+    }
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
     ASSERT_TRUE(Reached(MenuForm));
 
@@ -583,6 +725,52 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_EQ(ProjectData.ProjectFile, exported + ".xml");
     FileDialogHook = nullptr;
     MainForm->ShowMenu();
+
+    // Online editing of the imported project exports it to the field; the port vanishes at the
+    // export's first module write. The failure is told in a message, the project stays whole,
+    // and the window turns in every wait (asserted below with the walk's other waits).
+    {
+        fieldsim::FaultRule vanish;
+        vanish.kind = fieldsim::FaultKind::Disappear;
+        vanish.function = 16;
+        vanish.times = 0;
+        bench.AddFault(vanish);
+        std::vector<std::string> messages;
+        std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+            messages.push_back(MessageOf(popup));
+            if (messages.size() == 1)
+                Keep(WithPopup(popup), "export-port-gone", "ModuleListForm | the port gone during the export", false);
+            OnDialog(answer);
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        };
+        OnDialog(answer);
+        Menu("SystemCfgButton", "EditOnlineButton");
+        ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() || (On(list) && BusyDepth() == 0); }, 120000));
+        if (messages.empty()) {
+            // The read differs from the project: the table and its advice wait for the user's Continue.
+            std::printf("edit online stopped at the table: %s\n",
+                        gui::Find<TvgLabel>(*list->vgScene, "UsbImportResultLabel2")->Text().c_str());
+            auto* proceed = gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportContinueButton");
+            ASSERT_TRUE(proceed->Visible() && proceed->Enabled());
+            ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportContinueButton"));
+        }
+        EXPECT_TRUE(gui::WaitFor([&] { return !messages.empty() && BusyDepth() == 0 && !MainForm->MessagePopup(); }, 120000));
+        for (const std::string& m : messages) {
+            std::printf("export, port gone: %s\n", m.c_str());
+            EXPECT_EQ(m.rfind("Unable to write the configuration to the modules.", 0), 0u) << m;
+        }
+        ASSERT_FALSE(messages.empty());
+        std::vector<std::string> kept;
+        for (const auto& st : ModuleSets.Sets) kept.push_back(st->Name);
+        EXPECT_EQ(kept, names);
+        EXPECT_FALSE(ModuleSets.LoopRunning());
+        OnDialog([](TvgMessagePopup* popup) {
+            ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+        MainForm->ShowMenu();
+        ASSERT_TRUE(Reached(MenuForm));
+    }
 
     // The window turned in every wait of the walk so far (closing quits the loop, after which a
     // wait turns it no more).

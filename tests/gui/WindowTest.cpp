@@ -656,6 +656,102 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     EXPECT_FALSE(s.dialog->HasOwnWindow());
 }
 
+// A top-level dialog drawn with rounded corners (a form whose scene is transparent) over its owner:
+// beyond its corners the screen and its picture show the owner, not black, and follow the owner when
+// that one changes or the dialog moves, from the cells each already has: neither is painted again for
+// the other (a question over a dialog over the page must not repaint without end).
+TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
+{
+    struct Panel : IWindowClient {
+        TWindow* Window = nullptr;
+        const TvgBitmap* Picture = nullptr;
+        int Paints = 0;
+        void Paint(const TWinRect& r) override
+        {
+            ++Paints;
+            for (int y = r.Top; y < r.Bottom; ++y)
+                std::copy_n(Picture->StartLine() + size_t(y) * 160 + r.Left, r.Width(),
+                            Window->Pixels() + size_t(y) * Window->Stride() + r.Left);
+        }
+    };
+    struct Painted : Recorder {
+        int Paints = 0;
+        void Paint(const TWinRect& r) override
+        {
+            ++Paints;
+            Recorder::Paint(r);
+        }
+    };
+    OwnerAndDialog s;
+    s.Make(*ws_, 80, 60);
+    s.dialog.reset();
+    Painted owner;
+    owner.Window = s.win.get();
+    owner.Colour = 0xFF2A6F4B;
+    s.win->SetClient(&owner);
+    Panel panel;
+    TWindowOptions d;
+    d.Left = 60 + 80;
+    d.Top = 60 + 60;
+    d.Width = 160;
+    d.Height = 100;
+    d.Layered = true;
+    d.Border = TWindowBorder::None;
+    std::unique_ptr<TWindow> dialog = ws_->CreateWindow(d, s.win.get());
+    panel.Window = dialog.get();
+    panel.Picture = &s.picture;
+    dialog->SetClient(&panel);
+    s.win->InvalidateAll();
+    ShowNow(*s.win);
+    dialog->Show();
+    ShowNow(*dialog);
+    auto expectOwnerInCorners = [&](int dx, int dy, const char* when) {
+        const TWinRect b = dialog->ScreenBounds(), o = s.win->ScreenBounds();
+        ASSERT_EQ(b.Left - o.Left, dx) << when;
+        ASSERT_EQ(b.Top - o.Top, dy) << when;
+        const gui::TPicture ownerPic = gui::Composed(*s.win);
+        const gui::TPicture mine = gui::Composed(*dialog);
+        gui::TPicture screen;
+        ASSERT_TRUE(gui::XScreenshot(0, screen));
+        for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {159, 0}, {0, 99}, {158, 98}}) {
+            const uint32_t under = ownerPic.At(dx + x, dy + y);
+            EXPECT_LE(gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), under), 2) << when << " " << x << "," << y;
+            EXPECT_LE(gui::ChannelDistance(mine.At(x, y), under), 2) << when << " the picture, " << x << "," << y;
+        }
+        // The panel: near-white, the owner tinting it a little (alpha 0xE0); its text untouched.
+        EXPECT_GT(int(screen.At(b.Left + 8, b.Top + 80) & 0xFF), 200) << when;
+        EXPECT_GT(int(mine.At(8, 80) & 0xFF), 200) << when;
+        if (::testing::Test::HasFailure())
+            gui::SavePng(screen, gui::ArtefactDir() / "layered-top-level-dialog.png");
+    };
+    expectOwnerInCorners(80, 60, "shown");
+    gui::SavePng(gui::Composed(*dialog), gui::ArtefactDir() / "layered-top-level-dialog-picture.png");
+    EXPECT_EQ(gui::Composed(*dialog).At(0, 0) & 0xFFFFFF, 0x2A6F4Bu) << "the corner lies on the owner's colour";
+
+    // The owner changes beneath it: the corners follow; the dialog is not painted for it.
+    const int dialogPaints = panel.Paints;
+    owner.Colour = 0xFFB03020;
+    s.win->InvalidateAll();
+    ShowNow(*s.win);
+    EXPECT_EQ(gui::Composed(*dialog).At(0, 0) & 0xFFFFFF, 0xB03020u);
+    expectOwnerInCorners(80, 60, "the owner changed");
+    EXPECT_EQ(panel.Paints, dialogPaints);
+    // The dialog repainted: the owner is not.
+    const int ownerPaints = owner.Paints;
+    dialog->InvalidateAll();
+    ShowNow(*dialog);
+    EXPECT_EQ(owner.Paints, ownerPaints);
+    EXPECT_EQ(panel.Paints, dialogPaints + 1);
+    // Moved over another part of the owner: blended again there, painted by neither.
+    dialog->SetBounds(60 + 24, 60 + 36, 160, 100);
+    ShowNow(*dialog);
+    gui::WaitFor([&] { return dialog->ScreenBounds().Left == 60 + 24; }, 2000);
+    ShowNow(*dialog);
+    expectOwnerInCorners(24, 36, "moved");
+    EXPECT_EQ(owner.Paints, ownerPaints);
+    dialog.reset();
+}
+
 // A reference picture that is missing or no picture at all is one failed comparison naming the file,
 // not an exception that ends the test at that picture.
 TEST_F(Windows, AMissingOrBrokenReferenceIsReportedNotThrown)
