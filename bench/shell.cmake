@@ -1,7 +1,7 @@
 # Start-up of the program to its shown menu page against a minimal SDL window presenting one Cairo
 # frame; both are timed from outside by shell_startup.sh, which also reads memory and page switches.
 add_executable(shell_startup_probe ${CMAKE_CURRENT_SOURCE_DIR}/shell_startup_probe.cpp)
-target_link_libraries(shell_startup_probe PRIVATE shell)
+target_link_libraries(shell_startup_probe PRIVATE shell screens update core model vg_controls)
 add_executable(shell_baseline_window ${CMAKE_CURRENT_SOURCE_DIR}/shell_baseline_window.cpp)
 target_link_libraries(shell_baseline_window PRIVATE PkgConfig::SDL2 PkgConfig::CAIRO)
 add_dependencies(shell_startup_probe resource_bundle language_files form_files)
