@@ -1,5 +1,8 @@
 #include "SerialPort.h"
 
+#include "Clock.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +28,36 @@ int RemainingMs(SteadyClock::time_point deadline)
 }
 
 std::atomic<bool> g_ptysPaced{false};
+std::atomic<Clock*> g_timeoutClock{nullptr};
+
+// How often a wait on another clock than the steady one looks at it.
+constexpr int kClockLookMs = 5;
+
+// A call's end, on the steady clock or on the clock a test put in its place.
+class Deadline {
+public:
+    explicit Deadline(int timeoutMs) : clock_(g_timeoutClock.load())
+    {
+        if (clock_)
+            endMs_ = clock_->MonotonicMs() + timeoutMs;
+        else
+            end_ = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    }
+    // How long the next poll may sleep; 0 once the deadline has passed.
+    int PollMs() const
+    {
+        if (!clock_)
+            return RemainingMs(end_);
+        const int64_t left = endMs_ - clock_->MonotonicMs();
+        return left > 0 ? static_cast<int>(std::min<int64_t>(left, kClockLookMs)) : 0;
+    }
+    bool Passed() const { return clock_ ? clock_->MonotonicMs() >= endMs_ : RemainingMs(end_) == 0; }
+
+private:
+    Clock* clock_;
+    SteadyClock::time_point end_{};
+    int64_t endMs_ = 0;
+};
 
 bool IsPseudoTerminal(int fd)
 {
@@ -64,18 +97,21 @@ private:
     SerialIo Transfer(uint8_t* data, size_t count, int timeoutMs, short event)
     {
         SerialIo io;
-        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+        const Deadline deadline(timeoutMs);
         while (io.Count < count) {
             pollfd pfd{fd_, event, 0};
-            const int ready = ::poll(&pfd, 1, RemainingMs(deadline));
+            const int ready = ::poll(&pfd, 1, deadline.PollMs());
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
                 io.Ok = false;
                 break;
             }
-            if (ready == 0)
-                break;  // time-out: a successful call with what has moved so far
+            if (ready == 0) {
+                if (deadline.Passed())
+                    break;  // time-out: a successful call with what has moved so far
+                continue;   // a look at the test's clock: not yet
+            }
             if ((pfd.revents & event) == 0) {
                 io.Ok = false;  // hang-up or error without data: the device went away
                 break;
@@ -113,6 +149,11 @@ SerialOpenResult Fail(SerialOpenStep step, int error, int fd)
 void SetPseudoTerminalsPaced(bool paced)
 {
     g_ptysPaced = paced;
+}
+
+void SetSerialTimeoutClock(Clock* clock)
+{
+    g_timeoutClock = clock;
 }
 
 std::string SerialDevicePath(const std::string& name)

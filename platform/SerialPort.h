@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class Clock;
+
 // Outcome of one read or write call: the bytes moved, and whether the call itself succeeded. A call
 // that runs into its time-out succeeds with fewer bytes; a failed call may still have moved some.
 struct SerialIo {
@@ -34,6 +36,12 @@ constexpr int64_t kSerialByteTimeUs = 10 * 1'000'000 / 38400;
 // Pseudo-terminals have no line of their own and count as delivering at once, unless a line
 // emulator paces them (benchmarks and tests through an exact line switch this on).
 void SetPseudoTerminalsPaced(bool paced);
+
+// The clock a port's time-outs are counted on; nullptr (the default) counts them in steady real time.
+// With another clock the wait still sleeps on the device, looking at the clock every few
+// milliseconds, so an answer ends it at once and a silent line ends it when that clock has moved on
+// by the time-out: a test on a fake clock decides when silence has lasted long enough.
+void SetSerialTimeoutClock(Clock* clock);
 
 // Where opening a port stopped.
 enum class SerialOpenStep {

@@ -1,9 +1,13 @@
 #include "SerialPort.h"
 
+#include "Clock.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -90,6 +94,48 @@ TEST(SerialPort, ReadEndsAtItsTimeOutWithWhatArrived)
     read = opened.Port->Read(buffer, sizeof buffer, 10);
     EXPECT_TRUE(read.Ok);
     EXPECT_EQ(read.Count, 0u);
+}
+
+TEST(SerialPort, TimeOutsCountOnTheClockATestPutsInPlace)
+{
+    PtyMaster master;
+    SerialOpenResult opened = OpenSerialPort(master.path);
+    ASSERT_TRUE(opened.Port);
+    FakeClock clock(1'000'000);
+    SetSerialTimeoutClock(&clock);
+    struct Restore {
+        ~Restore() { SetSerialTimeoutClock(nullptr); }
+    } restore;
+    // An hour: a wait that ended in real time would never see it pass.
+    constexpr int kHourMs = 3'600'000;
+    uint8_t buffer[4] = {};
+
+    // An answer ends the wait with the clock standing still.
+    master.Send({1, 2, 3, 4});
+    SerialIo read = opened.Port->Read(buffer, sizeof buffer, kHourMs);
+    EXPECT_TRUE(read.Ok);
+    EXPECT_EQ(read.Count, 4u);
+    EXPECT_EQ(clock.Elapsed(), 0);
+
+    // Silence lasts until that clock has moved on by the time-out; part of an answer is kept.
+    master.Send({5});
+    int64_t began = 0, ended = 0;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        began = clock.MonotonicMs();
+        read = opened.Port->Read(buffer, sizeof buffer, kHourMs);
+        ended = clock.MonotonicMs();
+        done = true;
+    });
+    while (!done) {
+        clock.Advance(60'000);
+        std::this_thread::yield();
+    }
+    reader.join();
+    EXPECT_TRUE(read.Ok);
+    EXPECT_EQ(read.Count, 1u);
+    EXPECT_EQ(buffer[0], 5);
+    EXPECT_GE(ended - began, kHourMs);
 }
 
 TEST(SerialPort, PurgeDropsWhatWaits)

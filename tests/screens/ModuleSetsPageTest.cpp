@@ -5,6 +5,7 @@
 // field, the LEDs, the communication icons and a field gone silent.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 
@@ -533,6 +534,39 @@ fieldsim::Scenario RotaryField()
     return s;
 }
 
+// The online waits for the field are bounded by how many requests it has heard, not by time: a
+// loaded machine only makes them later. (The port's time-outs stay real: a request the simulator
+// leaves unanswered without a record, such as one to an address it does not serve, gives a test no
+// sign of when to move a clock of its own.)
+class FieldPace {
+public:
+    explicit FieldPace(FieldBench& bench) : bench_(bench)
+    {
+        bench_.Simulator().SetLogSink([this](const std::string& line) {
+            if (line.find(" ms  slave ") != std::string::npos) ++heard_;  // a request, not a gap note
+        });
+    }
+    ~FieldPace() { bench_.Simulator().SetLogSink(nullptr); }
+    FieldPace(const FieldPace&) = delete;
+    FieldPace& operator=(const FieldPace&) = delete;
+
+    // Waits until done() holds or the field has heard `requests` more requests; then, if it does not
+    // hold yet, runs one status tick of `page` (its timer's work) and looks again, so the bound needs
+    // no timer to have run. The real-time bound only ends a hang (a field that hears nothing).
+    bool Until(TModuleSetsForm* page, const std::function<bool()>& done, size_t requests = 60)
+    {
+        const size_t until = heard_ + requests;
+        if (gui::WaitFor([&] { return done() || heard_ >= until; }, 90000) && done()) return true;
+        page->UpdateTimerTimer(page);
+        gui::Settle();
+        return done();
+    }
+
+private:
+    FieldBench& bench_;
+    std::atomic<size_t> heard_{0};
+};
+
 // The page's own row of the frame table, driven on the page itself: Back, Home and the update button,
 // with Save disabled and after an edit (answered Yes and No), offline and online: the question, the
 // live loop stopped when online and leaving (and only then), the page shown next, the edit kept by No.
@@ -695,6 +729,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
                                                    {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
                                                    {"style.txt", testfiles::ReadFile(src + "style.txt")}});
     FieldBench bench(RotaryField());
+    FieldPace pace(bench);
     StartProgram();
     Preferences.ComPort = bench.SlavePath();
     Menu("UsbImportButton");
@@ -723,7 +758,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
         auto* c = dynamic_cast<TvgControl*>(Part(box, i, "commstatus"));
         return c && c->Visible() ? c->Resource() : std::string("<hidden>");
     };
-    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 15000))
+    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     // A tick that turns no icon asks for no paint. The loop is paused meanwhile: on a loaded machine
     // a read may time out and turn an icon between the settle and the tick.
@@ -776,18 +811,18 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
         return true;
     };
     Click(Part(page->ListBox, 0, "lightbutton"));
-    EXPECT_TRUE(gui::WaitFor([&] { return leds(5, true); }, 15000));
+    EXPECT_TRUE(pace.Until(page, [&] { return leds(5, true); }));
     EXPECT_TRUE(leds(6, false));
     Picture("list-online");
     Click(page->GridViewButton);
     EXPECT_TRUE(dynamic_cast<TvgCheckBox*>(Part(page->GridBox, 0, "lightbutton"))->IsChecked()) << "the tile shows it too";
     EXPECT_FALSE(gui::IsShown(*Part(page->GridBox, 0, "deletebutton")));
     // A read timed out on a loaded machine shows Ko until the next tick asks again.
-    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->GridBox, 0) == "IconCommunicationOk"; }, 15000)) << icon(page->GridBox, 0);
+    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->GridBox, 0) == "IconCommunicationOk"; })) << icon(page->GridBox, 0);
     Picture("grid-online");
     ExpectTileLaidOut(0);  // the LED button instead of delete
     Click(Part(page->GridBox, 0, "lightbutton"));
-    EXPECT_TRUE(gui::WaitFor([&] { return leds(5, false); }, 15000));
+    EXPECT_TRUE(pace.Until(page, [&] { return leds(5, false); }));
     Click(page->ListViewButton);
 
     // Silence: the next rename fails, keeps the old name and Save. Though the read-once loop has read
@@ -800,7 +835,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_EQ(message, "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     EXPECT_TRUE(page->SaveButton->Enabled());
-    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationKo" && icon(page->ListBox, 1) == "IconCommunicationKo"; }, 30000))
+    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->ListBox, 0) == "IconCommunicationKo" && icon(page->ListBox, 1) == "IconCommunicationKo"; }))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     Picture("list-online-silent");
     // The grid, out of sight meanwhile, catches up as it shows (the failed rename's edit is kept).
@@ -811,7 +846,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     Answer("YesButton");
     Click(page->ListViewButton);
     bench.Simulator().ClearFaults();
-    EXPECT_TRUE(gui::WaitFor([&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }, 30000))
+    EXPECT_TRUE(pace.Until(page, [&] { return icon(page->ListBox, 0) == "IconCommunicationOk" && icon(page->ListBox, 1) == "IconCommunicationOk"; }))
         << "the field is back: " << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
 
     // View leaves with the question, then stops this page's loop for the live view's.
