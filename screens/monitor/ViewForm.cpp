@@ -617,12 +617,16 @@ void TViewForm::BuildHarmonicsCharts()
 
 namespace {
 
-// Where a bar's indicator is drawn, in its chart panel's coordinates; empty when hidden.
-TvgRect IndicatorRect(TvgVisualObject* Indicator, TvgVisualObject& Panel)
+// Where a bar's indicator is drawn, in its chart panel's coordinates (Inverse: the panel's inverted
+// absolute matrix, worked out once a chart); empty when hidden.
+TvgRect IndicatorRect(TvgVisualObject* Indicator, const TvgMatrix& Inverse)
 {
     if (!Indicator || !Indicator->Visible() || Indicator->Height() <= 0 || Indicator->Width() <= 0) return {};
-    const TvgPoint a = Panel.AbsoluteToLocal(Indicator->LocalToAbsolute({0, 0}));
-    const TvgPoint b = Panel.AbsoluteToLocal(Indicator->LocalToAbsolute({Indicator->Width(), Indicator->Height()}));
+    auto toPanel = [&](TvgPoint p) {
+        return vgPointFromVector(vgVectorTransform(vgVector(p.X, p.Y), Inverse));
+    };
+    const TvgPoint a = toPanel(Indicator->LocalToAbsolute({0, 0}));
+    const TvgPoint b = toPanel(Indicator->LocalToAbsolute({Indicator->Width(), Indicator->Height()}));
     return vgRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
 }
 
@@ -674,6 +678,7 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
         const bool wasDisabled = scene && scene->GetDisableUpdate();
         if (scene) scene->SetDisableUpdate(true);
         bool wholeChart = false;
+        const TvgMatrix panelInverse = panel ? panel->InvertAbsoluteMatrix() : IdentityMatrix;
         std::array<TvgRect, (kHarmonicsRanks + 1) / 2> bands{};
         int hovered = -1;  // the hovered bar: -1 not in this chart, 0 nothing to show, 1 shown
         size_t b = 0;
@@ -697,10 +702,10 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 // A new value moves the indicator itself; a new scale alone needs it asked for.
                 if (valueChanged) {
                     TvgVisualObject* indicator = panel && !wholeChart ? bar->Indicator() : nullptr;
-                    const TvgRect before = indicator ? IndicatorRect(indicator, *panel) : TvgRect{};
+                    const TvgRect before = indicator ? IndicatorRect(indicator, panelInverse) : TvgRect{};
                     bar->SetValue(newValue);
                     if (indicator) {
-                        const TvgRect band = ChangedBand(before, IndicatorRect(indicator, *panel));
+                        const TvgRect band = ChangedBand(before, IndicatorRect(indicator, panelInverse));
                         if (!IsEmpty(band)) {
                             TvgRect& pair = bands[size_t(k / 2)];
                             pair = IsEmpty(pair) ? band : vgUnionRect(pair, band);

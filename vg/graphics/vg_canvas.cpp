@@ -131,9 +131,13 @@ TvgSaveData& TvgCanvas::TakeSaveSlot(uint32_t& Number)
 void TvgCanvas::StoreState(TvgSaveData& Slot) const
 {
     Slot.Matrix = FMatrix;
-    Slot.Stroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF);
+    // A slot keeps its copies after a restore: painting saves and restores around most objects,
+    // and making a brush makes its gradient, bitmap and resource parts each time.
+    if (!Slot.Stroke)
+        Slot.Stroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF);
     Slot.Stroke->Assign(*FStroke);
-    Slot.Fill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000);
+    if (!Slot.Fill)
+        Slot.Fill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000);
     Slot.Fill->Assign(*FFill);
     Slot.StrokeThickness = StrokeThickness;
     Slot.StrokeCap = StrokeCap;
@@ -142,7 +146,8 @@ void TvgCanvas::StoreState(TvgSaveData& Slot) const
     // Always kept, so that a solid state comes back solid.
     Slot.Dash = FDash;
     Slot.DashOffset = FDashOffset;
-    Slot.Font = std::make_unique<TvgFont>();
+    if (!Slot.Font)
+        Slot.Font = std::make_unique<TvgFont>();
     Slot.Font->Assign(*FFont);
 }
 
@@ -150,12 +155,16 @@ void TvgCanvas::RecallState(TvgSaveData& Slot)
 {
     Slot.Index = vgFreeSaveSlot;
     FMatrix = Slot.Matrix;
-    if (Slot.Stroke)
-        FStroke->Assign(*Slot.Stroke);
-    if (Slot.Fill)
-        FFill->Assign(*Slot.Fill);
-    Slot.Stroke.reset();
-    Slot.Fill.reset();
+    // Copies that hold a picture or a link to another object are let go; plain ones are kept.
+    auto recall = [](TvgBrush& to, std::unique_ptr<TvgBrush>& from) {
+        if (!from)
+            return;
+        to.Assign(*from);
+        if (from->Style() > vgBrushGradient)
+            from.reset();
+    };
+    recall(*FStroke, Slot.Stroke);
+    recall(*FFill, Slot.Fill);
     StrokeThickness = Slot.StrokeThickness;
     StrokeCap = Slot.StrokeCap;
     StrokeJoin = Slot.StrokeJoin;
@@ -164,7 +173,6 @@ void TvgCanvas::RecallState(TvgSaveData& Slot)
     FDashOffset = Slot.DashOffset;
     if (Slot.Font)
         FFont->Assign(*Slot.Font);
-    Slot.Font.reset();
 }
 
 // ---- dashes

@@ -24,15 +24,6 @@ bool AnyEffect(TvgVisualObject* O, F Test) {
     return false;
 }
 
-// The absolute rect of O united with that of every visible visual child, not below clipping objects.
-TvgRect FullExtent(TvgVisualObject* O) {
-    TvgRect r = O->GetAbsoluteRect();
-    if (O->ClipChildren()) return r;
-    for (int i = 0; i < O->ChildrenCount(); ++i)
-        if (TvgVisualObject* v = AsVisual(O->GetChild(i)); v && v->Visible()) r = vgUnionRect(r, FullExtent(v));
-    return r;
-}
-
 // Whether the full extent of P's children lies inside their update rects, so that the union adds
 // nothing: their update rects were computed with updates on and no visual ancestor cut them.
 bool ExtentsWithin(TvgVisualObject* P) {
@@ -48,6 +39,31 @@ bool MeetsPending(IvgScene* S, const TvgRect& R) {
         if (vgRectsIntersect(R, S->GetUpdateRectItem(i))) return true;
     return false;
 }
+
+// The scene's pending rects as a parent's pass over its children finds them, read once instead of
+// through the scene for every child. Requests made meanwhile are only ever added behind, so while
+// the count is the same the copy holds; else the scene is asked again.
+class PendingRects {
+public:
+    explicit PendingRects(IvgScene* S) : s_(S), n_(S->GetUpdateRectsCount()) {
+        if (n_ > kMax) return;
+        for (int i = 0; i < n_; ++i) rects_[i] = S->GetUpdateRectItem(i);
+    }
+    bool Meet(const TvgRect& R) const {
+        if (n_ > kMax || s_->GetUpdateRectsCount() != n_) return MeetsPending(s_, R);
+        for (int i = 0; i < n_; ++i) {
+            const TvgRect& p = rects_[i];
+            if (!(R.Left > p.Right || R.Right < p.Left || R.Top > p.Bottom || R.Bottom < p.Top)) return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kMax = 24;  // a pass draws more than 20 as their union
+    IvgScene* s_;
+    int n_;
+    TvgRect rects_[kMax];
+};
 
 void DrawFrame(TvgCanvas* C, const TvgRect& Local, uint32_t Color, float Thickness, TvgStrokeDash Dash) {
     TvgRect r = Local;
@@ -81,6 +97,7 @@ void TvgVisualObject::PaintChildren() {
     if (!canvas) return;
     const bool design = s->GetDesignTime();
     const bool extentsWithin = ExtentsWithin(this);
+    const PendingRects pending(s);
     for (int i = 0; i < ChildrenCount(); ++i) {
         TvgVisualObject* c = AsVisual(GetChild(i));
         if (!c || !PaintsChild(c)) continue;
@@ -90,8 +107,13 @@ void TvgVisualObject::PaintChildren() {
         if (vgRectWidth(ur) == 0 || vgRectHeight(ur) == 0) continue;
         if (c->Scene() != s) c->SetScene(s);
         if (FClipChildren && !vgRectsIntersect(ur, GetUpdateRect())) continue;
-        const bool draw = design || c->FInPaintTo || MeetsPending(s, ur) ||
-                          (!(extentsWithin && !c->IsLoading()) && MeetsPending(s, vgUnionRect(ur, FullExtent(c))));
+        auto beyond = [&] {
+            if (extentsWithin && !c->IsLoading()) return false;
+            const TvgRect all = vgUnionRect(ur, c->FullExtent());
+            const bool same = all.Left == ur.Left && all.Top == ur.Top && all.Right == ur.Right && all.Bottom == ur.Bottom;
+            return !same && pending.Meet(all);
+        };
+        const bool draw = design || c->FInPaintTo || pending.Meet(ur) || beyond();
         if (draw) {
             uint32_t clipState = 0;
             const bool clipped = FClipChildren && c->FCanClipped;
@@ -120,22 +142,24 @@ void TvgVisualObject::PaintChildren() {
 
 // Step d of a child's painting: its own look (clipped as it asks) and its children.
 void TvgVisualObject::PaintEffectsAndSelf(TvgCanvas* C) {
-    std::vector<uint32_t> states;
+    // At most two states: one for a child that cuts its parent, one for clipping the children.
+    uint32_t states[2];
+    int saved = 0;
     for (int i = 0; i < ChildrenCount(); ++i)
         if (TvgVisualObject* v = AsVisual(GetChild(i)); v && v->FClipParent) {
-            states.push_back(C->SaveCanvas());
+            states[saved++] = C->SaveCanvas();
             C->SetMatrix(v->GetAbsoluteMatrix());
             C->ExcludeClipRect(v->GetLocalRect());
             C->SetMatrix(GetAbsoluteMatrix());
             break;
         }
     if (FClipChildren) {
-        states.push_back(C->SaveCanvas());
+        states[saved++] = C->SaveCanvas();
         C->IntersectClipRect(GetClipRect());
     }
     if (OnBeforePaint) OnBeforePaint(this, C, GetLocalRect());
     Paint();
-    for (auto it = states.rbegin(); it != states.rend(); ++it) C->RestoreCanvas(*it);
+    while (saved > 0) C->RestoreCanvas(states[--saved]);
     PaintChildren();
     if (OnPaint) OnPaint(this, C, GetLocalRect());
 }

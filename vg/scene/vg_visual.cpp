@@ -218,9 +218,17 @@ TvgMatrix TvgVisualObject::InvertAbsoluteMatrix() {
 }
 
 void TvgVisualObject::RecalcAbsolute() {
+    static thread_local int depth = 0;
     FRecalcAbsolute = true;
+    FFullExtentKnown = false;
+    ++depth;
     for (int i = 0; i < ChildrenCount(); ++i)
         if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcAbsolute();
+    --depth;
+    if (depth > 0) return;
+    // A subtree moved without its update rects marked (a scaled layout's new original size): the
+    // extents that hold it are worked out again.
+    for (TvgVisualObject* p = VisualParent(); p && !p->FClipChildren; p = p->VisualParent()) p->FFullExtentKnown = false;
 }
 
 void TvgVisualObject::RecalcOpacity() {
@@ -289,8 +297,13 @@ TvgRect TvgVisualObject::GetParentedRect() {
 
 TvgRect TvgVisualObject::GetAbsoluteRect() {
     const TvgRect l = GetLocalRect();
-    const TvgPoint pts[4] = {LocalToAbsolute({l.Left, l.Top}), LocalToAbsolute({l.Right, l.Top}),
-                             LocalToAbsolute({l.Right, l.Bottom}), LocalToAbsolute({l.Left, l.Bottom})};
+    // LocalToAbsolute's transform with the matrix fetched once: every paint pass asks this of
+    // many objects.
+    const TvgMatrix m = GetAbsoluteMatrix();
+    auto at = [&m](float x, float y) {
+        return TvgPoint{x * m.m11 + y * m.m21 + m.m31, x * m.m12 + y * m.m22 + m.m32};
+    };
+    const TvgPoint pts[4] = {at(l.Left, l.Top), at(l.Right, l.Top), at(l.Right, l.Bottom), at(l.Left, l.Bottom)};
     return vgBoundsOfPoints(pts);
 }
 
@@ -527,7 +540,9 @@ TvgRect TvgVisualObject::GetUpdateRect() {
     ++FUpdating;  // the absolute-matrix step must not repaint from here
     TvgRect r = GetAbsoluteRect();
     IvgScene* s = Scene();
+    FFullExtentKnown = false;
     if (s && !s->GetDisableUpdate() && !IsLoading()) {
+        TvgRect extent = r;
         for (TvgVisualObject* p = VisualParent(); p; p = p->VisualParent())
             if (p->FClipChildren) {
                 TvgRect clipped;
@@ -554,11 +569,25 @@ TvgRect TvgVisualObject::GetUpdateRect() {
         }
         if (!FClipChildren)
             for (int i = 0; i < ChildrenCount(); ++i)
-                if (TvgVisualObject* v = AsVisual(GetChild(i)); v && v->FVisible) r = vgUnionRect(r, v->GetUpdateRect());
+                if (TvgVisualObject* v = AsVisual(GetChild(i)); v && v->FVisible) {
+                    r = vgUnionRect(r, v->GetUpdateRect());
+                    extent = vgUnionRect(extent, v->FullExtent());
+                }
+        FFullExtent = extent;
+        FFullExtentKnown = true;
     }
     --FUpdating;
     FUpdateRect = r;
     FRecalcUpdateRect = false;
+    return r;
+}
+
+TvgRect TvgVisualObject::FullExtent() {
+    if (!FRecalcUpdateRect && FFullExtentKnown) return FFullExtent;
+    TvgRect r = GetAbsoluteRect();
+    if (FClipChildren) return r;
+    for (int i = 0; i < ChildrenCount(); ++i)
+        if (TvgVisualObject* v = AsVisual(GetChild(i)); v && v->FVisible) r = vgUnionRect(r, v->FullExtent());
     return r;
 }
 

@@ -79,6 +79,9 @@ public:
     TvgRect AbsoluteRect() { return GetAbsoluteRect(); }
     TvgRect LocalRect() { return GetLocalRect(); }
     TvgRect UpdateRect() { return GetUpdateRect(); }
+    // The absolute rect united with that of every visible visual descendant, not below objects
+    // that clip their children: what the subtree covers before any clipping ancestor cuts it.
+    TvgRect FullExtent();
     TvgRect BoundsRect() { return GetBoundsRect(); }
     TvgRect ParentedRect() { return GetParentedRect(); }
     TvgRect ClipRect() { return GetClipRect(); }
@@ -337,6 +340,10 @@ private:
     bool FInPaintTo = false;
     TvgRect FUpdateRect;
     bool FRecalcUpdateRect = true;
+    // FullExtent worked out with the update rect (same subtree, same staleness): valid while the
+    // update rect is, when that was computed with updates on.
+    TvgRect FFullExtent;
+    bool FFullExtentKnown = false;
     bool FPressed = false, FDoubleClick = false;
     TvgVisualObject* FCaret = nullptr;  // owned as a child
     TvgVisualObject* MakeCaret();

@@ -315,14 +315,56 @@ TEST_F(CanvasCairo, SaveSlotsAreReusedLowestFirst)
     c.Fill().SetSolidColor(kBlue);
     c.RestoreCanvas(7);  // beyond the last slot: nothing
     EXPECT_EQ(c.Fill().GetSolidColor(), kBlue);
-    c.RestoreCanvas(1);  // a free slot: nothing, and its freed copies are not touched
+    c.RestoreCanvas(1);  // a free slot: nothing, though it keeps its copies for the next save
     EXPECT_EQ(c.Fill().GetSolidColor(), kBlue);
-    EXPECT_EQ(c.SaveData()[1].Fill, nullptr);
     c.RestoreCanvas(0);
     EXPECT_EQ(c.Fill().GetSolidColor(), 0xFFFFFFFFu);
     // Unrestored saves are released with the canvas (the sanitizer checks the copies).
     c.SaveCanvas();
     c.SaveCanvas();
+}
+
+// A slot keeps its brush copies for the next save: what it held before (a gradient, a bitmap)
+// never comes back in place of the state saved last; copies holding a picture are let go.
+TEST_F(CanvasCairo, AReusedSaveSlotGivesBackTheStateSavedLast)
+{
+    TvgBitmap b(10, 10);
+    TvgCanvas& c = CanvasOf(b);
+    TvgBitmap picture(2, 2);
+    picture.Clear(kBlue);
+    struct Case {
+        const char* name;
+        TvgBrushStyle before;
+        bool keepsCopy;
+    };
+    for (const Case& k : {Case{"gradient", vgBrushGradient, true}, Case{"bitmap", vgBrushBitmap, false},
+                          Case{"none", vgBrushNone, true}}) {
+        SCOPED_TRACE(k.name);
+        c.Fill().SetStyle(k.before);
+        if (k.before == vgBrushBitmap) c.Fill().Bitmap().SetBitmap(&picture);
+        c.Stroke().SetStyle(k.before == vgBrushBitmap ? vgBrushNone : vgBrushSolid);
+        const uint32_t first = c.SaveCanvas();
+        c.RestoreCanvas(first);
+        EXPECT_EQ(c.Fill().Style(), k.before);
+        EXPECT_EQ(c.SaveData()[first].Fill != nullptr, k.keepsCopy);
+
+        c.Fill().SetStyle(vgBrushSolid);
+        c.Fill().SetSolidColor(kRed);
+        c.Stroke().SetSolidColor(kBlue);
+        c.Font().SetSize(11);
+        EXPECT_EQ(c.SaveCanvas(), first);
+        c.Fill().SetStyle(k.before);
+        c.Stroke().SetSolidColor(kRed);
+        c.Font().SetSize(30);
+        c.RestoreCanvas(first);
+        EXPECT_EQ(c.Fill().Style(), vgBrushSolid);
+        EXPECT_EQ(c.Fill().GetSolidColor(), kRed);
+        EXPECT_EQ(c.Stroke().GetSolidColor(), kBlue);
+        EXPECT_EQ(c.Font().Size(), 11);
+        c.SetMatrix(IdentityMatrix);
+        c.FillRect({0, 0, 10, 10}, 0, 0, AllCorners, 1);
+        EXPECT_EQ(b.GetPixels(5, 5), kRed);
+    }
 }
 
 TEST_F(CanvasCairo, WindowCanvasWithoutBufferCannotSave)

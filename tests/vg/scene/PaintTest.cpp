@@ -202,4 +202,56 @@ TEST_F(Paint, PartialRepaintDrawsADescendantOutsideItsParentLikeAFullOne) {
     }
 }
 
+// Below a clipping ancestor a child that is not clipped (CanClipped off) draws its subtree past the
+// clip, where the update rects, cut by the clip, do not reach: the subtree's full extent decides,
+// and it must follow the descendant wherever it went, however it got there.
+TEST_F(Paint, PartialRepaintFollowsADescendantPastAClipThatDoesNotCutIt) {
+    // A box whose children are shifted by an offset of its own, which (as a scaled layout's scale)
+    // moves them without their update rects being marked.
+    struct Shifter : Box {
+        using Box::Box;
+        TvgMatrix GetChildrenMatrix() override {
+            TvgMatrix m = IdentityMatrix;
+            m.m31 = shift;
+            return m;
+        }
+        void Shift(float x) {
+            shift = x;
+            RecalcAbsolute();
+        }
+        float shift = 0;
+    };
+    enum class How { Moved, Shown, Shifted };
+    for (How how : {How::Moved, How::Shown, How::Shifted}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        Box* clip = Add(&root, 0xFF0000FF, 0, 0, 40, 40);
+        clip->SetClipChildren(true);
+        auto* free = new Shifter(0xFF00FF00);
+        free->SetBounds(0, 0, 20, 20);
+        free->SetCanClipped(false);
+        clip->AddObject(free);
+        Box* far = Add(free, 0xFFFF0000, 10, 5, 20, 20);  // inside the clip
+        if (how == How::Shown) {
+            far->SetVisible(false);
+            far->SetPosition(vgPoint(30, 5));
+        }
+        scene.PaintAll();
+        switch (how) {
+        case How::Moved: far->SetPosition(vgPoint(30, 5)); break;
+        case How::Shown: far->SetVisible(true); break;
+        case How::Shifted: free->Shift(20); break;
+        }
+        // Now at 30..50: asked for are a spot of the clip's own area away from both boxes (so the
+        // clip is drawn) and what lies past the clip, as a window does when uncovered there.
+        scene.rects = {vgRect(2, 30, 10, 38), vgRect(41, 0, 100, 100)};
+        scene.Paint();
+        const uint32_t partial = scene.Pixel(45, 15);
+        EXPECT_LE(ChannelDistance(partial, 0xFFFF0000), 2);
+        scene.PaintAll();
+        EXPECT_EQ(partial, scene.Pixel(45, 15));
+        root.DeleteChildren();
+        scene.PaintAll();
+    }
+}
+
 }  // namespace
