@@ -556,8 +556,16 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
             EXPECT_NE(held(c.module, V(c.module, name)), Encoded(V(c.module, name)))
                 << c.module->ModelType() << " " << name << ": the field held it before the export";
 
+    // The read waits for each answer in real time: on a loaded machine an answer can come after the
+    // client's time-out and the module is not listed, so the export finds no match for it. Read
+    // again, as a person would, until the whole field is listed; the export is what is tested here.
+    const uint32_t inField = uint32_t(FieldBench::Load("editors.json").modules.size()) + 1;  // and the Interface
     TFieldStructure structure;
-    ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench.SlavePath()), 0u);
+    for (int read = 0; read < 3 && structure.Count() != inField; ++read) {
+        structure.Reset();
+        ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench.SlavePath()), 0u);
+    }
+    ASSERT_EQ(structure.Count(), inField);
     ASSERT_EQ(ModuleSets.ExportToField(structure, bench.SlavePath()), 0u);
     for (const auto& c : modules) {
         int compared = 0;
