@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "vg_animation.h"
@@ -198,13 +199,68 @@ TvgRect TvgShadowEffect::GetRect(const TvgRect& ARect) {
     return r;
 }
 
+namespace {
+
+// Shadows made lately and what they were made from. A drop-down's list is made anew at each opening
+// and repainted whenever a row changes under the same outline (hover, selection, scrolling): its
+// shadow depends only on the outline and the parameters, so it is blurred once, not at every paint.
+struct TMadeShadow {
+    std::vector<uint8_t> Mask;
+    std::vector<uint32_t> Pixels;
+    int Width = 0, Height = 0, Radius = 0;
+    uint32_t Color = 0;
+    float Distance = 0, Direction = 0, Data = 0;
+};
+
+std::mutex& MadeShadowsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<TMadeShadow>& MadeShadows() {
+    static std::vector<TMadeShadow> made;  // the most recent last
+    return made;
+}
+
+constexpr size_t kMadeShadowsKept = 4;
+constexpr size_t kMadeShadowCellsAtMost = 512 * 512;  // drop-downs and small popups, not whole windows
+
+}  // namespace
+
 void TvgShadowEffect::ProcessEffect(TvgCanvas*, TvgBitmap& Visual, float Data) {
-    const std::vector<uint8_t> mask = Visual.CreateMask();
-    Visual.FillColor(WithOpacity(FShadowColor, FOpacity));
-    StackBlurBitmap(Visual, BlurRadius());
+    std::vector<uint8_t> mask = Visual.CreateMask();
+    const uint32_t color = WithOpacity(FShadowColor, FOpacity);
+    const int width = Visual.Width(), height = Visual.Height(), radius = BlurRadius();
+    const size_t cells = size_t(width) * size_t(height);
+    if (cells == 0) return;
+    const bool keep = cells <= kMadeShadowCellsAtMost;
+    auto same = [&](const TMadeShadow& m) {
+        return m.Width == width && m.Height == height && m.Radius == radius && m.Color == color &&
+               m.Distance == FDistance && m.Direction == FDirection && m.Data == Data && m.Mask == mask;
+    };
+    if (keep) {
+        std::lock_guard guard(MadeShadowsLock());
+        auto& made = MadeShadows();
+        if (auto it = std::find_if(made.begin(), made.end(), same); it != made.end()) {
+            std::copy(it->Pixels.begin(), it->Pixels.end(), Visual.StartLine());
+            std::rotate(it, it + 1, made.end());
+            Visual.NeedUpdate = true;
+            Visual.BitmapChanged();
+            return;
+        }
+    }
+    Visual.FillColor(color);
+    StackBlurBitmap(Visual, radius);
     const float t = vgDegToRad(FDirection);
     const float dx = FDistance * std::cos(t) * Data, dy = FDistance * std::sin(t) * Data;
     Visual.ApplyMask(mask, -vgRound(dx), -vgRound(dy));
+    if (!keep) return;
+    TMadeShadow entry{std::move(mask), std::vector<uint32_t>(Visual.StartLine(), Visual.StartLine() + cells),
+                      width, height, radius, color, FDistance, FDirection, Data};
+    std::lock_guard guard(MadeShadowsLock());
+    auto& made = MadeShadows();
+    if (made.size() >= kMadeShadowsKept) made.erase(made.begin());
+    made.push_back(std::move(entry));
 }
 
 // ---------------------------------------------------------------- blur

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 #include <memory>
@@ -222,6 +224,16 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     EXPECT_NE(page->HintLabel->Text(), "Module saved");
 }
 
+// The loop's thread holds the clock it started with: a case on a fake clock stops the loop before
+// its clock goes, whatever the case's outcome (an ASSERT leaves early).
+struct StopLoopFirst {
+    ~StopLoopFirst()
+    {
+        ModuleSets.VariablesLoop(false, false, false, std::string());
+        SetDefaultClock(nullptr);
+    }
+};
+
 // While a save waits, the window's loop is kept turning: idle, a loop on the fake clock jumps it to
 // the busy indicator's next tick, hundreds of times a second. So the clock moves only with the waits
 // of the save and of the live loop, each a millisecond of real time, and what it shows afterwards is
@@ -245,6 +257,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
+    StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
     Open(inputsSet, true);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
@@ -556,9 +569,23 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
             EXPECT_NE(held(c.module, V(c.module, name)), Encoded(V(c.module, name)))
                 << c.module->ModelType() << " " << name << ": the field held it before the export";
 
+    const uint32_t inField = uint32_t(FieldBench::Load("editors.json").modules.size()) + 1;  // and the Interface
     TFieldStructure structure;
     ASSERT_EQ(ModuleSets.ReadFieldStructure(structure, bench.SlavePath()), 0u);
-    ASSERT_EQ(ModuleSets.ExportToField(structure, bench.SlavePath()), 0u);
+    ASSERT_EQ(structure.Count(), inField);
+    // This failed now and then in whole runs only (0x40000, a module without a match in a structure
+    // that listed the whole field): the communication log says which module.
+    const uint32_t exported = ModuleSets.ExportToField(structure, bench.SlavePath());
+    if (exported != 0u) {
+        for (const auto& file : std::filesystem::recursive_directory_iterator(dir)) {
+            if (file.path().filename().string().rfind("JekCfg_comm_", 0) != 0) continue;
+            std::ifstream in(file.path());
+            for (std::string line; std::getline(in, line);)
+                if (line.find("not written") != std::string::npos || line.find("ERROR") != std::string::npos)
+                    ADD_FAILURE() << line;
+        }
+    }
+    ASSERT_EQ(exported, 0u);
     for (const auto& c : modules) {
         int compared = 0;
         for (const auto& v : c.module->Variables) {
@@ -656,6 +683,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     TModule* inputs = orphan.Modules[0].get();
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
+    StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
     Open(&orphan, true);
     Select(inputs);
@@ -693,14 +721,7 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
-    // The loop's thread holds the clock: it stops before the clock goes, whatever the test's outcome.
-    struct StopFirst {
-        ~StopFirst()
-        {
-            ModuleSets.VariablesLoop(false, false, false, std::string());
-            SetDefaultClock(nullptr);
-        }
-    } stopFirst;
+    StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
     Open(inputsSet, true);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));

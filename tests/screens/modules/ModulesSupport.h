@@ -38,6 +38,9 @@ protected:
         ShellFixture::SetUp();
         if (HasFatalFailure()) return;
         if (ProductModels()) {
+            // The start adds the bundle's models to those loaded before: a suite on the test
+            // catalogue earlier in the process would leave its models (other object codes) first.
+            ModuleModels.Clear();
             const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
             testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
                                                            {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},

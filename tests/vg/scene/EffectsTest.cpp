@@ -120,6 +120,60 @@ TEST(Effect, BlurSpreadsBySoftnessTimesFifteen) {
     }
 }
 
+// A shadow is made again from what was made before when the outline and the parameters are the
+// same (a drop-down's rows change under it): the pixels are those a new blur gives; a changed
+// outline, colour or softness gets a shadow of its own.
+TEST(Effect, AShadowMadeAgainIsTheSameAsANewOne) {
+    // A 40x30 picture: an opaque rectangle whose inside is painted in one colour or another.
+    auto picture = [](uint32_t inside, int right) {
+        auto b = std::make_unique<TvgBitmap>(40, 30);
+        b->Clear(0);
+        for (int y = 8; y < 22; ++y)
+            for (int x = 8; x < right; ++x) b->GetScanline(y)[x] = x % 3 ? inside : 0xFF000000;
+        return b;
+    };
+    // What the effect gives, made by the blur itself (no shadow made before with these settings).
+    auto fresh = [](TvgShadowEffect& e, TvgBitmap& b) {
+        const std::vector<uint8_t> mask = b.CreateMask();
+        b.FillColor(vgApplyOpacity(e.ShadowColor(), e.Opacity()));
+        StackBlurBitmap(b, e.BlurRadius());
+        const float t = vgDegToRad(e.Direction());
+        b.ApplyMask(mask, -vgRound(e.Distance() * std::cos(t)), -vgRound(e.Distance() * std::sin(t)));
+    };
+    auto same = [](const TvgBitmap& a, const TvgBitmap& b) {
+        return std::equal(a.StartLine(), a.StartLine() + 40 * 30, b.StartLine());
+    };
+    TvgShadowEffect first(nullptr), second(nullptr);
+    for (TvgShadowEffect* e : {&first, &second}) {
+        e->SetSoftness(0.37f);  // settings no other test uses, so nothing is made before
+        e->SetOpacity(0.27f);
+    }
+    auto made = picture(0xFFFFFFFF, 32);
+    first.ProcessEffect(nullptr, *made, 1);
+    auto expected = picture(0xFFFFFFFF, 32);
+    fresh(first, *expected);
+    ASSERT_TRUE(same(*made, *expected)) << "the first shadow is the blur's";
+    struct {
+        const char* what;
+        uint32_t inside;
+        int right;
+        float softness;
+    } cases[] = {
+        {"other rows under the same outline", 0xFF2F80E4, 32, 0.37f},
+        {"a wider outline", 0xFFFFFFFF, 34, 0.37f},
+        {"a softer shadow", 0xFFFFFFFF, 32, 0.47f},
+        {"back to the first", 0xFFFFFFFF, 32, 0.37f},
+    };
+    for (auto& k : cases) {
+        second.SetSoftness(k.softness);
+        auto again = picture(k.inside, k.right);
+        second.ProcessEffect(nullptr, *again, 1);
+        auto want = picture(k.inside, k.right);
+        fresh(second, *want);
+        EXPECT_TRUE(same(*again, *want)) << k.what;
+    }
+}
+
 TEST(Effect, SettersClamp) {
     TvgShadowEffect s(nullptr);
     TvgGlowEffect g(nullptr);
