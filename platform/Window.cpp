@@ -335,7 +335,7 @@ void TWindow::Show()
         return;
     visible_ = true;
     if (parent_ && opt_.Layered)
-        PlaceLayered();
+        PlaceLayered(true);
     if (native_ && IsTopLevel() && (!opt_.Layered || !opt_.NoActivate)) {
         // Mapped with its first frame (ShowRects): a mapped window the server has no picture for
         // shows black until the program gets round to painting it.
@@ -389,8 +389,16 @@ void TWindow::Minimize()
 
 void TWindow::SetBounds(int left, int top, int width, int height)
 {
-    const TWinRect before = InTopLevel();
     const bool sized = width != width_ || height != height_;
+    if (!sized && left == left_ && top == top_) {
+        // Nothing of this window changes, so nothing is painted again (a popup placed on every
+        // turn of its modal loop would otherwise repaint for ever); a layered child still follows
+        // its owner, whose size or place may have changed.
+        if (parent_ && opt_.Layered)
+            PlaceLayered(false);
+        return;
+    }
+    const TWinRect before = InTopLevel();
     left_ = left;
     top_ = top;
     if (sized) {
@@ -406,7 +414,7 @@ void TWindow::SetBounds(int left, int top, int width, int height)
             SDL_SetWindowSize(w, width_, height_);
     }
     if (parent_ && opt_.Layered)
-        PlaceLayered();
+        PlaceLayered(true);
     else if (parent_ && visible_)
         parent_->TopLevel()->ShowRects({before});
     if (sized && client_)
@@ -416,11 +424,12 @@ void TWindow::SetBounds(int left, int top, int width, int height)
 
 // A layered child lies over its owner while it fits inside the owner's client area, and becomes a
 // shaped window of its own as soon as it leaves it.
-void TWindow::PlaceLayered()
+void TWindow::PlaceLayered(bool changed)
 {
     const TWinRect inParent{left_, top_, left_ + width_, top_ + height_};
     const TWinRect area{0, 0, parent_->width_, parent_->height_};
     const bool inside = Intersect(inParent, area) == inParent;
+    changed |= inside == (native_ != nullptr);  // it moves between the owner and a window of its own
     if (inside && native_) {
         DestroyNative();
     } else if (!inside) {
@@ -435,7 +444,8 @@ void TWindow::PlaceLayered()
         if (native_ && visible_)
             SDL_ShowWindow(static_cast<SDL_Window*>(native_));
     }
-    parent_->TopLevel()->InvalidateAll();
+    if (changed)
+        parent_->TopLevel()->InvalidateAll();
 }
 
 TWinRect TWindow::InTopLevel() const

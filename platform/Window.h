@@ -210,7 +210,7 @@ private:
     void CreateNative();
     void DestroyNative();
     void Resize(int width, int height);
-    void PlaceLayered();
+    void PlaceLayered(bool changed);  // changed: its bounds or visibility changed
     void PaintPending();
     bool TreeInvalid() const;  // this window or a child still has areas to paint
     // ownAlpha: a layered window of its own keeps its cells' alpha (premultiplied), its children are

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
+#include "Clock.h"
 #include "EventLoop.h"
 #include "SceneDriver.h"
 #include "VirtualDisplay.h"
@@ -300,6 +302,89 @@ TEST_F(Popups, EscClosesAnOpenPopup)
     gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
     EXPECT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
     EXPECT_TRUE(OpenPopups().empty());
+}
+
+// Passes everything on to the window's own client and counts the paints.
+struct PaintCounter : IWindowClient {
+    IWindowClient* inner = nullptr;
+    int paints = 0;
+    void Paint(const TWinRect& r) override { ++paints, inner->Paint(r); }
+    void MouseDown(TMouseButton b, TShiftState s, int x, int y) override { inner->MouseDown(b, s, x, y); }
+    void MouseMove(TShiftState s, int x, int y) override { inner->MouseMove(s, x, y); }
+    void MouseUp(TMouseButton b, TShiftState s, int x, int y) override { inner->MouseUp(b, s, x, y); }
+    bool MouseWheel(TShiftState s, int d, int x, int y) override { return inner->MouseWheel(s, d, x, y); }
+    void MouseLeave() override { inner->MouseLeave(); }
+    void KeyDown(uint16_t k, TShiftState s) override { inner->KeyDown(k, s); }
+    void KeyUp(uint16_t k, TShiftState s) override { inner->KeyUp(k, s); }
+    void KeyChar(char32_t c, TShiftState s) override { inner->KeyChar(c, s); }
+    void TextInput(const std::string& t) override { inner->TextInput(t); }
+    void FocusChanged(bool f) override { inner->FocusChanged(f); }
+    void Moved(int l, int t) override { inner->Moved(l, t); }
+    void Resized(int w, int h) override { inner->Resized(w, h); }
+    void CloseRequested() override { inner->CloseRequested(); }
+    void DropFiles(const std::vector<std::string>& f, int x, int y) override { inner->DropFiles(f, x, y); }
+    void DropText(const std::string& t, int x, int y) override { inner->DropText(t, x, y); }
+    bool HintShow(int x, int y, std::string& h, TWinRect& r) override { return inner->HintShow(x, y, h, r); }
+};
+
+TEST_F(Popups, AnOpenModalPopupPaintsNothingWhileNothingHappens)
+{
+    // Its modal loop places it on every turn; placing it where it already is must not paint it
+    // again, or the loop never sleeps (a menu left open burnt a core).
+    struct Case {
+        const char* what;
+        TvgPlacement placement;
+    } cases[] = {{"under its box", vgPlacementBottom}, {"at a point, as the design menu", vgPlacementAbsolute}};
+    MakeOwner(60, 60, 300, 200);
+    TvgRectangle* box = Box("Box", 20, 30, 160, 24);
+    ShowOwner();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* drop = new TvgPopup(owner.get());
+        drop->SetBounds(0, 0, 160, 60);
+        root->AddObject(drop);
+        drop->SetPlacementTarget(box);
+        drop->SetPlacement(c.placement);
+        drop->PlacementRectangle()->SetRect(vgRect(90, 130, 90, 130));
+        TEventLoop& loop = TEventLoop::Instance();
+        PaintCounter counter;
+        int phase = 0, tries = 500, paintsWhileIdle = -1;
+        // Once it stands drawn its paints are counted, from a little later (a last frame may be on
+        // its way) for a while; then it is closed.
+        std::function<void()> step = [&] {
+            TvgPopupForm* f = drop->PopupForm();
+            TWindow* w = f ? f->Window() : nullptr;
+            const bool drawn = w && w->Visible() && drop->PopupScene() && drop->PopupScene()->PassCount() > 0 &&
+                               drop->PopupScene()->UpdateRects().empty();
+            if (phase == 0 && !drawn) {
+                if (--tries > 0)
+                    loop.Add(DefaultClock().MonotonicMs() + 10, step);
+                else {
+                    ADD_FAILURE() << "the popup never stood drawn";
+                    CloseAllPopups();
+                }
+                return;
+            }
+            if (phase == 0) {
+                counter.inner = w->Client();
+                w->SetClient(&counter);
+            } else if (phase == 1) {
+                counter.paints = 0;
+            } else {
+                paintsWhileIdle = counter.paints;
+                w->SetClient(counter.inner);
+                f->SetModalResult(mrCancel);
+                return;
+            }
+            ++phase;
+            loop.Add(DefaultClock().MonotonicMs() + (phase == 1 ? 100 : 300), step);
+        };
+        loop.Add(DefaultClock().MonotonicMs() + 10, step);
+        drop->PopupModal();
+        EXPECT_EQ(paintsWhileIdle, 0);
+        EXPECT_FALSE(drop->IsOpen());
+        delete drop;
+    }
 }
 
 TEST_F(Popups, AnotherProgramActivatedClosesAnOpenPopup)

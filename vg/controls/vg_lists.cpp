@@ -5,6 +5,7 @@
 
 #include "vg_boxes.h"
 #include "vg_canvas.h"
+#include "vg_cast.h"
 #include "vg_combos.h"
 #include "vg_resources.h"
 
@@ -554,8 +555,11 @@ void TvgListBox::UpdateSelection() {
     std::vector<TvgRect> rects;
     const TvgRect mine = GetUpdateRect();
     bool previousSelected = false;
-    for (int i = 0; i < Count(); ++i) {
-        TvgListBoxItem* item = AsItem(ItemByIndex(i));
+    // Run on every scroll over every row: the cast is the cached one.
+    TvgScrollContent* content = Content();
+    const int n = content ? content->ChildrenCount() : 0;
+    for (int i = 0; i < n; ++i) {
+        TvgListBoxItem* item = vgCastTo<TvgListBoxItem>(content->GetChild(i));
         const bool selected = item && item->IsSelected();
         if (selected && vgRectsIntersect(item->GetUpdateRect(), mine)) {
             const TvgPoint o = host->AbsoluteToLocal(item->LocalToAbsolute(vgPoint(0, 0)));
@@ -625,70 +629,87 @@ TvgRect TvgListBox::GetContentBounds() {
     TvgScrollContent* content = Content();
     const int n = content->ChildrenCount();
     auto child = [&](int i) { return AsVisual(content->GetChild(i)); };
-    if (FListStyle == vgListVertical) {
-        if (FItemWidth != 0) {
-            FColumns = std::max(1, int(W / FItemWidth));
-            for (int i = 0; i < n; ++i)
-                if (TvgVisualObject* c = child(i)) {
-                    c->SetWidth(FItemWidth);
-                    if (FItemHeight != 0) c->SetHeight(FItemHeight);
-                }
-        } else if (FItemHeight != 0) {
-            for (int i = 0; i < n; ++i)
-                if (TvgVisualObject* c = child(i)) c->SetHeight(FItemHeight);
+    {
+        // The rows are placed without each asking to be painted at its old and its new place (two
+        // rects a row, for every row of a long list); the list is painted once over them all.
+        struct Quiet {
+            TvgListBox& list;
+            IvgScene* scene;
+            explicit Quiet(TvgListBox& l) : list(l), scene(l.Scene()) {
+                if (scene && scene->GetDisableUpdate()) scene = nullptr;
+                if (scene) scene->SetDisableUpdate(true);
+            }
+            ~Quiet() {
+                if (!scene) return;
+                scene->SetDisableUpdate(false);
+                list.Repaint();
+            }
+        } quiet(*this);
+        if (FListStyle == vgListVertical) {
+            if (FItemWidth != 0) {
+                FColumns = std::max(1, int(W / FItemWidth));
+                for (int i = 0; i < n; ++i)
+                    if (TvgVisualObject* c = child(i)) {
+                        c->SetWidth(FItemWidth);
+                        if (FItemHeight != 0) c->SetHeight(FItemHeight);
+                    }
+            } else if (FItemHeight != 0) {
+                for (int i = 0; i < n; ++i)
+                    if (TvgVisualObject* c = child(i)) c->SetHeight(FItemHeight);
+            }
+            const float colWidth = FItemWidth != 0 ? FItemWidth : W / float(FColumns);
+            float top = 0;
+            for (int row = 0; row * FColumns < n; ++row) {
+                const int from = row * FColumns, to = std::min(n, from + FColumns);
+                float rowHeight = 0;
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i))
+                        rowHeight = std::max(rowHeight, c->Height() + c->Padding()->Top() + c->Padding()->Bottom());
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i)) {
+                        const int col = i - from;
+                        c->SetBounds(float(col) * colWidth + c->Padding()->Left(), top + c->Padding()->Top(),
+                                     colWidth - c->Padding()->Left() - c->Padding()->Right(),
+                                     rowHeight - c->Padding()->Top() - c->Padding()->Bottom());
+                    }
+                top += rowHeight;
+            }
+            content->SetHeight(top);
+            if (top > 0) r.Bottom = r.Top + top;
+            if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
+        } else {
+            if (FItemHeight != 0) {
+                FColumns = std::max(1, int((H - Padding()->Top() - Padding()->Bottom()) / FItemHeight));
+                for (int i = 0; i < n; ++i)
+                    if (TvgVisualObject* c = child(i)) {
+                        if (FItemWidth != 0) c->SetWidth(FItemWidth);
+                        c->SetHeight(FItemHeight);
+                    }
+            } else if (FItemWidth != 0) {
+                for (int i = 0; i < n; ++i)
+                    if (TvgVisualObject* c = child(i)) c->SetWidth(FItemWidth);
+            }
+            if (FItemIndex > n - 1) FItemIndex = n - 1;
+            const float rowHeight = FItemHeight != 0 ? FItemHeight : H / float(FColumns);
+            float left = 0;
+            for (int group = 0; group * FColumns < n; ++group) {
+                const int from = group * FColumns, to = std::min(n, from + FColumns);
+                float groupWidth = 0;
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i))
+                        groupWidth = std::max(groupWidth, c->Width() + c->Padding()->Left() + c->Padding()->Right());
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i)) {
+                        const int place = i - from;
+                        c->SetBounds(left + c->Padding()->Left(), float(place) * rowHeight + c->Padding()->Top(),
+                                     groupWidth - c->Padding()->Left() - c->Padding()->Right(),
+                                     rowHeight - c->Padding()->Top() - c->Padding()->Bottom());
+                    }
+                left += groupWidth;
+            }
+            if (left > 0) r.Right = r.Left + left;
+            if (FItemHeight != 0) r.Bottom = r.Top + float(FColumns) * FItemHeight;
         }
-        const float colWidth = FItemWidth != 0 ? FItemWidth : W / float(FColumns);
-        float top = 0;
-        for (int row = 0; row * FColumns < n; ++row) {
-            const int from = row * FColumns, to = std::min(n, from + FColumns);
-            float rowHeight = 0;
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i))
-                    rowHeight = std::max(rowHeight, c->Height() + c->Padding()->Top() + c->Padding()->Bottom());
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i)) {
-                    const int col = i - from;
-                    c->SetBounds(float(col) * colWidth + c->Padding()->Left(), top + c->Padding()->Top(),
-                                 colWidth - c->Padding()->Left() - c->Padding()->Right(),
-                                 rowHeight - c->Padding()->Top() - c->Padding()->Bottom());
-                }
-            top += rowHeight;
-        }
-        content->SetHeight(top);
-        if (top > 0) r.Bottom = r.Top + top;
-        if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
-    } else {
-        if (FItemHeight != 0) {
-            FColumns = std::max(1, int((H - Padding()->Top() - Padding()->Bottom()) / FItemHeight));
-            for (int i = 0; i < n; ++i)
-                if (TvgVisualObject* c = child(i)) {
-                    if (FItemWidth != 0) c->SetWidth(FItemWidth);
-                    c->SetHeight(FItemHeight);
-                }
-        } else if (FItemWidth != 0) {
-            for (int i = 0; i < n; ++i)
-                if (TvgVisualObject* c = child(i)) c->SetWidth(FItemWidth);
-        }
-        if (FItemIndex > n - 1) FItemIndex = n - 1;
-        const float rowHeight = FItemHeight != 0 ? FItemHeight : H / float(FColumns);
-        float left = 0;
-        for (int group = 0; group * FColumns < n; ++group) {
-            const int from = group * FColumns, to = std::min(n, from + FColumns);
-            float groupWidth = 0;
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i))
-                    groupWidth = std::max(groupWidth, c->Width() + c->Padding()->Left() + c->Padding()->Right());
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i)) {
-                    const int place = i - from;
-                    c->SetBounds(left + c->Padding()->Left(), float(place) * rowHeight + c->Padding()->Top(),
-                                 groupWidth - c->Padding()->Left() - c->Padding()->Right(),
-                                 rowHeight - c->Padding()->Top() - c->Padding()->Bottom());
-                }
-            left += groupWidth;
-        }
-        if (left > 0) r.Right = r.Left + left;
-        if (FItemHeight != 0) r.Bottom = r.Top + float(FColumns) * FItemHeight;
     }
     UpdateSelection();
     return r;
@@ -895,7 +916,10 @@ const TClassInfo& TvgStringListBox::StaticClassInfo() {
 TvgStringListBox::TvgStringListBox(TComponent* AOwner)
     : TvgListBox(AOwner), FItems(std::make_unique<TvgWideStringList>()), FFont(std::make_unique<TvgFont>()) {
     SetAutoTranslate(true);
-    FItems->OnChange = [this](TPersistent*) { RebuildItems(); };
+    FItems->OnChange = [this](TPersistent*) {
+        FCheckedInOrder = false;
+        RebuildItems();
+    };
     FFont->OnChanged = [this](TPersistent* Sender) { FontChanged(Sender); };
     SetItemHeight(19);
     SetResource("listboxstyle");
@@ -969,10 +993,17 @@ void TvgStringListBox::SortItems() {
     // not build every item anew.
     const int n = FItems->Count();
     if (FItems->Sorted() || n < 2) return;
+    // Every layout asks; the strings are compared again only once they changed.
+    if (FCheckedInOrder && FCheckedCase == FItems->CaseSensitive()) return;
     bool ordered = true;
     for (int i = 1; i < n && ordered; ++i)
         ordered = FItems->CompareStrings(FItems->Get(i - 1), FItems->Get(i)) <= 0;
-    if (!ordered) FItems->Sort();
+    if (!ordered) {
+        FItems->Sort();
+        return;
+    }
+    FCheckedInOrder = true;
+    FCheckedCase = FItems->CaseSensitive();
 }
 
 const TClassInfo& TvgHudStringListBox::StaticClassInfo() {

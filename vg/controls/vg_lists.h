@@ -229,6 +229,8 @@ private:
     void FontChanged(TPersistent* Sender);
 
     std::unique_ptr<TvgWideStringList> FItems;
+    bool FCheckedInOrder = false;  // the strings were found in order since they last changed
+    bool FCheckedCase = false;     // ... comparing with this case sensitivity
     TvgTextAlign FTextAlign = vgTextAlignCenter;
     std::string FItemResource = "listboxitemstyle";
     std::unique_ptr<TvgFont> FFont;

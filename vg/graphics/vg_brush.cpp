@@ -381,7 +381,7 @@ const TClassInfo& TvgBrush::StaticClassInfo()
             const auto& b = static_cast<const TvgBrush&>(o);
             return b.FStyle == vgBrushSolid && b.FColor != b.DefaultColor;
         };
-        c.AddObject<TvgBrush>("Bitmap", [](TvgBrush& b) { return b.FBitmap; }).Stored = styleIs(vgBrushBitmap);
+        c.AddObject<TvgBrush>("Bitmap", [](TvgBrush& b) { return &b.Bitmap(); }).Stored = styleIs(vgBrushBitmap);
         c.AddEnum<TvgBrush>(
              "Style", vgBrushStyleInfo(), [](const TvgBrush& b) { return int(b.FStyle); },
              [](TvgBrush& b, const TVariant& v) { b.SetStyle(TvgBrushStyle(vgEnumOrdinal(v, vgBrushStyleInfo()))); })
@@ -389,9 +389,9 @@ const TClassInfo& TvgBrush::StaticClassInfo()
             const auto& b = static_cast<const TvgBrush&>(o);
             return b.FStyle != b.DefaultStyle;
         };
-        c.AddObject<TvgBrush>("Gradient", [](TvgBrush& b) { return b.FGradient; }).Stored = styleIs(vgBrushGradient);
-        c.AddObject<TvgBrush>("Resource", [](TvgBrush& b) { return b.FResource; }).Stored = styleIs(vgBrushResource);
-        c.AddObject<TvgBrush>("Visual", [](TvgBrush& b) { return b.FVisual; }).Stored = styleIs(vgBrushVisual);
+        c.AddObject<TvgBrush>("Gradient", [](TvgBrush& b) { return &b.Gradient(); }).Stored = styleIs(vgBrushGradient);
+        c.AddObject<TvgBrush>("Resource", [](TvgBrush& b) { return &b.Resource(); }).Stored = styleIs(vgBrushResource);
+        c.AddObject<TvgBrush>("Visual", [](TvgBrush& b) { return &b.Visual(); }).Stored = styleIs(vgBrushVisual);
         return c;
     }();
     return info;
@@ -401,16 +401,44 @@ TvgBrush::TvgBrush(TvgBrushStyle ADefaultStyle, uint32_t ADefaultColor)
     : DefaultStyle(ADefaultStyle),
       DefaultColor(ADefaultColor),
       FColor(ADefaultColor),
-      FStyle(ADefaultStyle),
-      FGradient(new TvgGradient),
-      FVisual(new TvgVisual),
-      FResource(new TvgBrushResource),
-      FBitmap(new TvgBrushBitmap)
+      FStyle(ADefaultStyle)
 {
-    FGradient->OnChanged = Forward(OnChanged, this);
-    FVisual->OnChanged = Forward(OnChanged, this);
-    FResource->OnChanged = Forward(OnChanged, this);
-    FBitmap->OnChanged = Forward(OnChanged, this);
+}
+
+namespace {
+template <class T>
+T& MadeOnUse(T*& Part, TNotifyEvent& Changed, TPersistent* Self)
+{
+    if (!Part) {
+        Part = new T;
+        Part->OnChanged = Forward(Changed, Self);
+    }
+    return *Part;
+}
+}  // namespace
+
+TvgGradient& TvgBrush::Gradient() const
+{
+    auto* self = const_cast<TvgBrush*>(this);
+    return MadeOnUse(FGradient, self->OnChanged, self);
+}
+
+TvgBrushBitmap& TvgBrush::Bitmap() const
+{
+    auto* self = const_cast<TvgBrush*>(this);
+    return MadeOnUse(FBitmap, self->OnChanged, self);
+}
+
+TvgBrushResource& TvgBrush::Resource() const
+{
+    auto* self = const_cast<TvgBrush*>(this);
+    return MadeOnUse(FResource, self->OnChanged, self);
+}
+
+TvgVisual& TvgBrush::Visual() const
+{
+    auto* self = const_cast<TvgBrush*>(this);
+    return MadeOnUse(FVisual, self->OnChanged, self);
 }
 
 TvgBrush::~TvgBrush()
@@ -444,16 +472,16 @@ void TvgBrush::Assign(const TPersistent& Source)
         FStyle = src->FStyle;
         switch (FStyle) {
         case vgBrushGradient:
-            FGradient->Assign(*src->FGradient);
+            Gradient().Assign(src->Gradient());
             break;
         case vgBrushBitmap:
-            FBitmap->Assign(*src->FBitmap);
+            Bitmap().Assign(src->Bitmap());
             break;
         case vgBrushResource:
-            FResource->Assign(*src->FResource);
+            Resource().Assign(src->Resource());
             break;
         case vgBrushVisual:
-            FVisual->Assign(*src->FVisual);
+            Visual().Assign(src->Visual());
             break;
         default:
             break;
@@ -466,13 +494,13 @@ void TvgBrush::SetColor(const std::string& Value)
 {
     SetSolidColor(vgStrToColor(Value));
     if (FStyle == vgBrushGradient)
-        FGradient->SetColor(Value);
+        Gradient().SetColor(Value);
 }
 
 uint32_t TvgBrush::SolidColorAt(int depth) const
 {
     if (FStyle == vgBrushResource && depth < kMaxResourceDepth)
-        if (TvgBrush* brush = FResource->Brush(); brush && brush != this)
+        if (TvgBrush* brush = FResource ? FResource->Brush() : nullptr; brush && brush != this)
             return brush->SolidColorAt(depth + 1);
     return FColor;
 }

@@ -152,14 +152,14 @@ public:
     TvgBrushStyle Style() const { return FStyle; }
     void SetStyle(TvgBrushStyle Value);
 
-    TvgGradient& Gradient() const { return *FGradient; }
-    TvgBrushBitmap& Bitmap() const { return *FBitmap; }
-    TvgBrushResource& Resource() const { return *FResource; }
-    TvgVisual& Visual() const { return *FVisual; }
-    void SetGradient(const TvgGradient& Value) { FGradient->Assign(Value); }
-    void SetBitmap(const TvgBrushBitmap& Value) { FBitmap->Assign(Value); }
-    void SetResource(const TvgBrushResource& Value) { FResource->Assign(Value); }
-    void SetVisual(const TvgVisual& Value) { FVisual->Assign(Value); }
+    TvgGradient& Gradient() const;
+    TvgBrushBitmap& Bitmap() const;
+    TvgBrushResource& Resource() const;
+    TvgVisual& Visual() const;
+    void SetGradient(const TvgGradient& Value) { Gradient().Assign(Value); }
+    void SetBitmap(const TvgBrushBitmap& Value) { Bitmap().Assign(Value); }
+    void SetResource(const TvgBrushResource& Value) { Resource().Assign(Value); }
+    void SetVisual(const TvgVisual& Value) { Visual().Assign(Value); }
 
     TvgBrushStyle DefaultStyle;
     uint32_t DefaultColor;
@@ -171,8 +171,10 @@ private:
 
     uint32_t FColor;
     TvgBrushStyle FStyle;
-    TvgGradient* FGradient;
-    TvgVisual* FVisual;
-    TvgBrushResource* FResource;
-    TvgBrushBitmap* FBitmap;
+    // Made when first asked for: most brushes stay solid, and a list of thousands of rows has a
+    // few brushes a row.
+    mutable TvgGradient* FGradient = nullptr;
+    mutable TvgVisual* FVisual = nullptr;
+    mutable TvgBrushResource* FResource = nullptr;
+    mutable TvgBrushBitmap* FBitmap = nullptr;
 };

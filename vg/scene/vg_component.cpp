@@ -67,9 +67,11 @@ void TComponent::InsertComponent(TComponent* c) {
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
-    auto it = std::find(components_.begin(), components_.end(), c);
-    if (it == components_.end()) return;
-    components_.erase(it);
+    // From the end: components mostly go in the reverse order they came (an owner clearing its
+    // rows), which makes freeing n of them O(n) instead of O(n^2).
+    auto it = std::find(components_.rbegin(), components_.rend(), c);
+    if (it == components_.rend()) return;
+    components_.erase(std::next(it).base());
     c->owner_ = nullptr;
     if (!(state_ & csDestroying)) Notification(c, TOperation::opRemove);
 }

@@ -282,9 +282,34 @@ TvgObject::~TvgObject() {
 
 // Asked of the class each time: while a visual object is built or taken apart, the class it answers
 // for is still (or again) the plain object's.
-bool TvgObject::IsVisual() const { return ClassInfo().InheritsFrom("TvgVisualObject"); }
+bool TvgObject::IsVisual() const {
+    // The answer of a class never changes; layouts ask it of every row many times, and the walk up
+    // the class names costs more than the rest of the question.
+    const TClassInfo* info = &ClassInfo();
+    struct Entry {
+        const TClassInfo* info;
+        bool visual;
+    };
+    constexpr int kSize = 64;
+    thread_local Entry cache[kSize];
+    thread_local int used = 0;
+    for (int i = 0; i < used; ++i)
+        if (cache[i].info == info) return cache[i].visual;
+    const bool visual = info->InheritsFrom("TvgVisualObject");
+    if (used < kSize) cache[used++] = {info, visual};
+    return visual;
+}
 
 // ---------------------------------------------------------------- children
+
+namespace {
+// Children being taken out by RemoveObject: while their hooks run they have lost their parent but
+// are still in its list, so an add to that parent meanwhile must not put them in twice.
+std::vector<std::pair<const TvgObject*, const TvgObject*>>& Leaving() {
+    static thread_local std::vector<std::pair<const TvgObject*, const TvgObject*>> leaving;
+    return leaving;
+}
+}  // namespace
 
 void TvgObject::AddObject(TvgObject* AObject) {
     if (!AObject || AObject == this) return;
@@ -293,12 +318,17 @@ void TvgObject::AddObject(TvgObject* AObject) {
         if (p == AObject) return;
     // Already a child here: leaving first would move it to the end.
     if (AObject->parent_ == this) return;
-    if (AObject->parent_) AObject->SetParent(nullptr);
+    if (AObject->parent_) {
+        AObject->SetParent(nullptr);
+        if (AObject->parent_ == this) return;  // the old parent's hooks put it here
+    }
     if (!children_) {
         children_ = std::make_unique<std::vector<TvgObject*>>();
         children_->reserve(10);
     }
-    if (std::find(children_->begin(), children_->end(), AObject) != children_->end()) return;
+    // A child is in the list only while it has this parent or is being taken out: no search.
+    for (const auto& [from, child] : Leaving())
+        if (from == this && child == AObject) return;
     children_->push_back(AObject);
     AObject->parent_ = this;
     AObject->SetScene(scene_);
@@ -306,17 +336,30 @@ void TvgObject::AddObject(TvgObject* AObject) {
     ChildAdded(AObject);
 }
 
+// Children are looked up from the end: a list cleared from its last row finds each at once.
+static std::vector<TvgObject*>::iterator FindChild(std::vector<TvgObject*>& Children, TvgObject* AObject) {
+    auto it = std::find(Children.rbegin(), Children.rend(), AObject);
+    return it == Children.rend() ? Children.end() : std::next(it).base();
+}
+
 void TvgObject::RemoveObject(TvgObject* AObject) {
     if (!children_) return;
-    auto it = std::find(children_->begin(), children_->end(), AObject);
+    auto it = FindChild(*children_, AObject);
     if (it == children_->end()) return;
     ChildRemoving(AObject);
-    AObject->parent_ = nullptr;
-    AObject->SetScene(nullptr);
-    it = std::find(children_->begin(), children_->end(), AObject);  // the hooks may have moved it
-    if (it == children_->end()) return;
-    if (AObject->index_ >= 0) ResetChildIndexes(size_t(AObject->index_));
-    children_->erase(it);
+    {
+        struct LeavingGuard {
+            LeavingGuard(const TvgObject* from, const TvgObject* child) { Leaving().emplace_back(from, child); }
+            ~LeavingGuard() { Leaving().pop_back(); }
+        } leaving(this, AObject);
+        AObject->parent_ = nullptr;
+        AObject->SetScene(nullptr);
+        if (!children_) return;
+        it = FindChild(*children_, AObject);  // the hooks may have moved it
+        if (it == children_->end()) return;
+        if (AObject->index_ >= 0) ResetChildIndexes(size_t(AObject->index_));
+        children_->erase(it);
+    }
     ChildRemoved(AObject);
 }
 

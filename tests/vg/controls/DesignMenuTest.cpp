@@ -3,9 +3,11 @@
 // through the design clipboard, loading an object file, the style copies and the tab order editor.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -64,7 +66,15 @@ protected:
     void SetUp() override
     {
         CanvasFixture::SetUp();
-        TEventLoop::Instance();
+        // Checked without a window system: with one the menu runs modally and waits for a user
+        // (the on-screen tests drive that). A display an earlier test of this program started is
+        // put aside with the loop that used it.
+        TEventLoop::Shutdown();
+        if (const char* d = std::getenv("DISPLAY")) {
+            display = d;
+            unsetenv("DISPLAY");
+        }
+        ASSERT_EQ(TEventLoop::Instance().Windows(), nullptr) << "a window system without a display";
         vgRegisterSceneWindowClasses();
         vgRegisterControls();
         DesignClipboard.clear();
@@ -84,6 +94,8 @@ protected:
         DesignClipboard.clear();
         owner.reset();
         TEventLoop::Shutdown();
+        if (display)
+            setenv("DISPLAY", display->c_str(), 1);
         CanvasFixture::TearDown();
     }
     template <class T>
@@ -147,6 +159,7 @@ protected:
     std::unique_ptr<TComponent> owner;
     TvgScene* scene = nullptr;
     TvgBackground* root = nullptr;
+    std::optional<std::string> display;
 };
 
 TEST_F(DesignMenuTest, TheTopRowsFollowTheSelection)

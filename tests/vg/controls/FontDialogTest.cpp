@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "EventLoop.h"
 #include "ScrollSupport.h"
 #include "vg_backend.h"
 #include "vg_fontdialog.h"
@@ -91,6 +95,21 @@ TEST_F(FontDialogTest, PicksChangeTheChoiceAndOutOfRangeSizesAreIgnored) {
 }
 
 TEST_F(FontDialogTest, WithoutADisplayNothingIsShownAndTheFontStays) {
+    // An on-screen test of this program may have started a display: the loop is made anew
+    // without it for this case (with one the dialog would wait modally for a user).
+    struct WithoutDisplay {
+        std::optional<std::string> saved;
+        WithoutDisplay() {
+            TEventLoop::Shutdown();
+            if (const char* d = std::getenv("DISPLAY")) saved = d;
+            unsetenv("DISPLAY");
+        }
+        ~WithoutDisplay() {
+            TEventLoop::Shutdown();
+            if (saved) setenv("DISPLAY", saved->c_str(), 1);
+        }
+    } none;
+    ASSERT_EQ(TEventLoop::Instance().Windows(), nullptr);
     TvgFont f;
     f.SetFamily("Beta Serif");
     EXPECT_FALSE(vgExecuteFontDialog(f));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "Clock.h"
@@ -238,6 +239,48 @@ TEST(Object, AddingAndRemovingKeepsParentsAndScenesInStep) {
     root.SetParent(nullptr);
     EXPECT_EQ(root.Parent(), nullptr);
     scene.RemoveObject(&a);
+}
+
+// A node running a hook when it loses its scene, as a focused control's exit handler can while
+// it is taken out of its parent.
+class Hooked : public Node {
+public:
+    using Node::Node;
+    std::function<void()> OnSceneLost;
+    void SetScene(IvgScene* v) override {
+        if (!v && OnSceneLost) {
+            auto f = std::move(OnSceneLost);
+            OnSceneLost = nullptr;
+            f();
+        }
+        Node::SetScene(v);
+    }
+};
+
+TEST(Object, AChildAddedBackWhileItIsTakenOutIsListedOnce) {
+    struct Case {
+        const char* what;
+        bool sameParent;  // the hook adds it back to the parent it leaves, or to another
+    } cases[] = {{"back to the parent it leaves: the removal wins", true}, {"to another parent", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node a(nullptr), b(nullptr);
+        MakeNode(&a, "", 1);
+        auto* child = new Hooked(nullptr);
+        child->Value = 2;
+        a.AddObject(child);
+        MakeNode(&a, "", 3);
+        TvgObject& target = c.sameParent ? static_cast<TvgObject&>(a) : b;
+        child->OnSceneLost = [&] { target.AddObject(child); };
+        a.RemoveObject(child);
+        EXPECT_EQ(Values(a), (std::vector<int>{1, 3}));
+        EXPECT_EQ(Values(b), c.sameParent ? std::vector<int>{} : std::vector<int>{2});
+        EXPECT_EQ(child->Parent(), c.sameParent ? nullptr : &b);
+        // Added again afterwards it goes to the end once.
+        a.AddObject(child);
+        EXPECT_EQ(Values(a), (std::vector<int>{1, 3, 2}));
+        EXPECT_EQ(b.ChildrenCount(), 0);
+    }
 }
 
 TEST(Object, IndexesAreCachedAndResetByMoves) {
