@@ -22,6 +22,17 @@ build_linked() {
   fi
 }
 
+# use_compiler TREE gcc|clang: a tree configured with the other compiler starts afresh (CMake changing
+# the compiler in place drops the -D options); prints the options that choose clang (GCC is the default).
+use_compiler() {
+  local have=gcc
+  grep -qs '^CMAKE_CXX_COMPILER:.*clang++$' "$1/CMakeCache.txt" && have=clang
+  if [ -f "$1/CMakeCache.txt" ] && [ "$have" != "$2" ]; then
+    rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
+  fi
+  if [ "$2" = clang ]; then echo "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"; fi
+}
+
 # One stage, run by the main script below in a process of its own.
 run_stage() {
   case $1 in
@@ -34,7 +45,9 @@ run_stage() {
       bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
       # Only the test programs (and of them the sources) that hold a test the filter names.
+      # clang compiles it in about three quarters of GCC's time.
       cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread $debug_info \
+        $(use_compiler build/tsan clang) \
         -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" -DJEK_ALL_SOURCES=OFF >/dev/null
       build_linked build/tsan jek_filtered_tests tests/tsan-linked-sources.txt ;;
     tsan-tests)
@@ -43,21 +56,16 @@ run_stage() {
       TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" G_SLICE=always-malloc \
         ctest --output-on-failure -j "$jobs" -R "$filter" | tee ctest.log ;;
     debug-build)
-      local compiler=()
-      if [ "${JEK_ONE_TREE:-0}" = 1 ]; then
+      local compiler
+      if [ "$one_tree" = 1 ]; then
         # clang compiles this tree in about two thirds of GCC's time, and the fuzz targets share its
         # libraries (they carry the fuzzer's coverage; the test programs' own sources do not).
-        compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DJEK_FUZZ=ON)
-      fi
-      # A tree configured with the other compiler starts afresh (changing it in place drops the options).
-      local want=gcc have=gcc
-      [ ${#compiler[@]} -eq 0 ] || want=clang
-      grep -qs '^CMAKE_CXX_COMPILER:.*clang++$' build/debug/CMakeCache.txt && have=clang
-      if [ -f build/debug/CMakeCache.txt ] && [ "$have" != "$want" ]; then
-        rm -rf build/debug/CMakeCache.txt build/debug/CMakeFiles
+        compiler="$(use_compiler build/debug clang) -DJEK_FUZZ=ON"
+      else
+        compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
       fi
       cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
-        "${compiler[@]}" >/dev/null
+        $compiler >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
@@ -67,7 +75,12 @@ run_stage() {
       export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
       # Twice as many tests as cores: many wait on a clock, a display or a peer; the load bound keeps
       # the busy ones from crowding out each other (JEK_TEST_LOAD overrides it on a shared machine).
-      ctest --output-on-failure -j $((jobs * 2)) --test-load "${JEK_TEST_LOAD:-$((jobs + (jobs + 1) / 2))}" \
+      # CTest starts nothing while the load is above the bound, even with no test running: on a machine
+      # already that busy with other work the bound sits that far above the load at the start.
+      local bound=$((jobs + (jobs + 1) / 2)) before
+      before=$(awk '{ printf "%d", $1 + 0.999 }' /proc/loadavg)
+      [ "$before" -lt "$bound" ] || bound=$((before + jobs))
+      ctest --output-on-failure -j $((jobs * 2)) --test-load "${JEK_TEST_LOAD:-$bound}" \
         --timeout 600 | tee ctest.log ;;
   esac
 }
@@ -77,10 +90,11 @@ run_stage() {
 # The sanitizer trees keep line tables only: a report still names file and line, and the Debug tree
 # takes 3.3 GB instead of 4.8.
 debug_info="-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1"
+one_tree=${JEK_ONE_TREE:-0}
 fuzz_tree=build/fuzz
-[ "${JEK_ONE_TREE:-0}" = 1 ] && fuzz_tree=build/debug
+[ "$one_tree" = 1 ] && fuzz_tree=build/debug
 filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
-export filter jobs debug_info fuzz_tree
+export filter jobs debug_info fuzz_tree one_tree
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"
@@ -173,7 +187,7 @@ fi
 
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)
-if [ -n "$has_fuzz" ] && [ "${JEK_ONE_TREE:-0}" != 1 ]; then
+if [ -n "$has_fuzz" ] && [ "$one_tree" != 1 ]; then
   stage fuzz-build
   stage fuzz-runs
   if [ -n "${CI:-}" ]; then rm -rf build/fuzz; fi
@@ -187,7 +201,7 @@ if [ -n "$filter" ]; then
   fi
 fi
 stage debug-build
-if [ -n "$has_fuzz" ] && [ "${JEK_ONE_TREE:-0}" = 1 ]; then
+if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ]; then
   stage fuzz-runs
 fi
 stage package-test

@@ -13,13 +13,14 @@
 #include "peers/LogSandbox.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 inline void LoadProductModels()
 {
@@ -73,7 +74,9 @@ protected:
         SetDefaultClock(nullptr);
     }
 
-    void Start(const nlohmann::json& scenario) { Start(fieldsim::ParseScenario(scenario.dump(), "test")); }
+    // A scenario as json (a template, so sources that never write one do not compile the json library).
+    template <class Json, class = decltype(std::declval<const Json&>().dump())>
+    void Start(const Json& scenario) { Start(fieldsim::ParseScenario(scenario.dump(), "test")); }
     void Start(fieldsim::Scenario scenario)
     {
         server.reset();
