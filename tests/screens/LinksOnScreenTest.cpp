@@ -471,6 +471,39 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
     Picture("links-long-model-names.png");
 }
 
+// Rows scrolled far out of view and back keep what the page did to them: the edit button still
+// opens the editor and the icons the page hid stay hidden.
+TEST_F(LinksOnScreen, ARowScrolledFarAwayAndBackStillEdits)
+{
+    fieldsim::Scenario s = TwoLinks();
+    s.links = {{kContactorId, kBreakerId}};
+    for (uint64_t i = 0; i < 79; ++i) s.links.push_back({kGoneId + 2 * i, kGoneId + 2 * i + 1});
+    FieldBench bench(s);
+    Import(bench);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(80));
+    TModulesLink* link = nullptr;
+    for (const auto& l : ModuleSets.Links)
+        if (l->Action) link = l.get();
+    ASSERT_NE(link, nullptr);
+    TvgScrollBar* bar = LinksForm->ListBox->VScrollBar();
+    ASSERT_TRUE(bar && bar->Max() > 5 * bar->ViewportSize()) << "too few rows to scroll far";
+    gui::Settle();
+    EXPECT_FALSE(Shown(RowOf(link), "iconkoleft"));
+    bar->SetValue(bar->Max());
+    gui::Settle();
+    bar->SetValue(0);
+    gui::Settle();
+    TvgObject* row = RowOf(link);
+    EXPECT_FALSE(Shown(row, "iconkoleft"));
+    EXPECT_FALSE(Shown(row, "textkoleft"));
+    ASSERT_TRUE(ClickPart(row, "editbutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == LinkConfigForm; }));
+    EXPECT_EQ(LinkConfigForm->Link, link);
+    ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "BackButton"));
+    ASSERT_TRUE(Listed(80));
+}
+
 // Every model name of both languages shows whole in the boxes that list modules (the links page's
 // filter, the editor's trigger and action modules): on the face, inside it and clear of the drop
 // arrow, and as a row of the open list, inside the row.

@@ -483,6 +483,7 @@ void TvgListBox::VScrollChange(TPersistent* Sender) {
 }
 
 void TvgListBox::ItemStyled(TvgListBoxItem* Item) {
+    if (!Item->ReleasableLooks()) return;
     if (std::find(FStyledItems.begin(), FStyledItems.end(), Item) == FStyledItems.end())
         FStyledItems.push_back(Item);
 }
@@ -499,7 +500,7 @@ void TvgListBox::ReleaseFarItems() {
     TvgVisualObject* focused = Scene() ? Scene()->GetFocused() : nullptr;
     std::vector<TvgListBoxItem*> far;
     for (TvgListBoxItem* item : FStyledItems) {
-        if (item->Parent() != content || item == FDragItem) continue;
+        if (item->Parent() != content || item == FDragItem || !item->ReleasableLooks()) continue;
         const float x = item->Position()->X(), y = item->Position()->Y();
         if (vgRectsIntersect(keep, vgRect(x, y, x + item->Width(), y + item->Height()))) continue;
         bool holdsFocus = false;
@@ -966,6 +967,7 @@ void TvgStringListBox::RebuildItems() {
         item->SetFont(*FFont);
         item->SetResource(FItemResource);  // applied when the item is first painted
         item->SetTextAlign(FTextAlign);
+        item->SetReleasableLooks(true);  // made from a string alone: a restyle makes it whole
     }
     StoreItemIndex(index);
     TvgListBox::EndUpdate();

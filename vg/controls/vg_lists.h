@@ -40,6 +40,12 @@ public:
     TvgCheckBox* CheckPart() const { return FCheck; }
     void UpdateCheckVisibility();
 
+    // Whether the item may give back its looks while far out of view. Only an item whose looks
+    // hold nothing but what a restyle makes again may: a page that wires handlers on an item's
+    // parts, hides or moves them, would lose that. Off by default; set before the item is shown.
+    bool ReleasableLooks() const { return FReleasableLooks; }
+    void SetReleasableLooks(bool Value) { FReleasableLooks = Value; }
+
     void DesignSelect() override;
     void DesignInsert() override;
     void DragEnd() override;
@@ -58,6 +64,7 @@ private:
     bool FIsChecked = false;
     TvgCheckBox* FCheck = nullptr;
     bool FIsSelected = false;
+    bool FReleasableLooks = false;
 };
 
 using TOnCompareListBoxItemEvent = std::function<int(TvgListBoxItem* Item1, TvgListBoxItem* Item2)>;
@@ -116,8 +123,9 @@ public:
     TvgVisualObject* SelectionPart() const { return FSelection; }
     void UpdateSelection();
 
-    // Items holding their looks: those far outside the view give them back (they are taken again
-    // when the item next comes into view), so a long list scrolled through keeps a page's worth.
+    // Releasable items holding their looks: those far outside the view give them back (they are
+    // taken again when the item next comes into view), so a long list scrolled through keeps a
+    // page's worth. Other items keep their looks and are not listed.
     const std::vector<TvgListBoxItem*>& StyledItems() const { return FStyledItems; }
     void ReleaseFarItems();
 

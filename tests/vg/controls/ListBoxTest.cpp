@@ -408,6 +408,7 @@ TEST_F(ListBox, StringListsShowTheirStringsSorted) {
 // and what happens to them while they have no looks (selected, checked, renamed) shows on return.
 TEST_F(ListBox, ItemsFarOffScreenReleaseTheirLooksAndReturnAsTheyWere) {
     TvgListBox* list = MakeList(300, 120, 100);
+    for (TvgListBoxItem* item : items) item->SetReleasableLooks(true);
     list->SetMultiSelect(true);
     list->SetHideSelectionUnfocused(false);
     list->SetShowCheckboxes(true);
@@ -463,6 +464,56 @@ TEST_F(ListBox, ItemsFarOffScreenReleaseTheirLooksAndReturnAsTheyWere) {
     EXPECT_EQ(picture(), first);
     TvgFilterPixbuf().SaveToFile((TempDir() / "list-returned.png").string(), *scene.bitmap, "");
     EXPECT_NE(back, first);
+}
+
+// Items a page makes keep their looks however far they scroll: the page wires handlers on their
+// parts and hides some, and a restyle would make none of that again. The string list's own rows
+// (made from strings alone) are the ones given back.
+TEST_F(ListBox, PageMadeItemsKeepWhatThePageDidToTheirParts) {
+    TvgListBox* list = MakeList(300, 120, 100);
+    TvgScrollBar* v = list->VScrollBar();
+    ASSERT_TRUE(v->Visible());
+    scene.PaintAll();
+    TvgVisualObject* text = dynamic_cast<TvgVisualObject*>(items[0]->FindResource("text"));
+    ASSERT_NE(text, nullptr);
+    TvgObject* look = items[0]->ResourceLink();
+    ASSERT_NE(look, nullptr);
+    int clicks = 0;
+    text->Tag = 7;
+    text->OnClick = [&](TPersistent* Sender) { clicks += dynamic_cast<TvgObject*>(Sender)->Tag; };
+    text->SetVisible(false);
+
+    for (float at = 0; at <= v->Max(); at += v->ViewportSize()) {
+        v->SetValue(at);
+        scene.PaintAll();
+    }
+    EXPECT_TRUE(list->StyledItems().empty());
+    v->SetValue(0);
+    scene.PaintAll();
+
+    ASSERT_EQ(items[0]->ResourceLink(), look);
+    auto* part = dynamic_cast<TvgVisualObject*>(items[0]->FindResource("text"));
+    ASSERT_EQ(part, text);
+    EXPECT_FALSE(part->Visible());
+    part->Click();
+    EXPECT_EQ(clicks, 7);
+
+    // The same scroll through a string list gives its rows' looks back and keeps a few pages' worth.
+    auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
+    strings->BeginUpdate();
+    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(i));
+    strings->EndUpdate();
+    TvgScrollBar* sv = strings->VScrollBar();
+    ASSERT_TRUE(sv->Visible());
+    size_t most = 0;
+    for (float at = 0; at <= sv->Max(); at += sv->ViewportSize()) {
+        sv->SetValue(at);
+        scene.PaintAll();
+        most = std::max(most, strings->StyledItems().size());
+    }
+    EXPECT_GT(most, size_t(0));
+    EXPECT_LE(most, size_t(40));
+    EXPECT_EQ(dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(0))->ResourceLink(), nullptr);
 }
 
 }  // namespace
