@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EventLoop.h"
 #include "ScrollSupport.h"
 #include "vg_bitmap.h"
 #include "vg_bounds.h"
@@ -15,7 +16,9 @@
 #include "vg_buttons.h"
 #include "vg_designer.h"
 #include "vg_font.h"
+#include "vg_form.h"
 #include "vg_inspector.h"
+#include "vg_messagepopup.h"
 #include "vg_path.h"
 #include "vg_popupbox.h"
 #include "vg_registry.h"
@@ -107,10 +110,30 @@ public:
     std::vector<std::string> calls;
 };
 
+// Answers every message popup at once and keeps the texts it showed.
+class AnsweringHost : public IvgMessagePopupHost {
+public:
+    int RunModal(TvgMessagePopup& Popup) override {
+        std::vector<TvgObject*> all;
+        Popup.AddObjectsToList(all);
+        std::string text;
+        for (TvgObject* o : all)
+            if (auto* l = dynamic_cast<TvgLabel*>(o)) text += l->Text() + "\n";
+        texts.push_back(text);
+        return mrOk;
+    }
+    void Close(TvgMessagePopup&) override {}
+    std::vector<std::string> texts;
+};
+
 class InspectorTest : public ScrollFixture {
 protected:
     void SetUp() override {
         ScrollFixture::SetUp();
+        // Registering the controls anywhere in this program installs the windowed message layer;
+        // with a display a refusal would then wait modally for a user. Answered here instead.
+        previousHost = vgMessagePopupHost();
+        vgSetMessagePopupHost(&messages);
         vgRegisterInspectorClasses();
         style = std::make_unique<FreshDefaultStyle>();
         inspector = Make<TvgInspector>(0, 0, 300, 200);
@@ -120,6 +143,7 @@ protected:
     void TearDown() override {
         GlobalDesigner = nullptr;
         thing.reset();
+        vgSetMessagePopupHost(previousHost);
         ScrollFixture::TearDown();
     }
     // The top-level row names in order.
@@ -150,6 +174,8 @@ protected:
     TvgInspector* inspector = nullptr;
     std::unique_ptr<TThing> thing;
     std::vector<std::string> changes;
+    AnsweringHost messages;
+    IvgMessagePopupHost* previousHost = nullptr;
 };
 
 TEST_F(InspectorTest, ListsWritablePublishedPropertiesSortedWithTheirValueTexts) {
@@ -271,11 +297,20 @@ TEST_F(InspectorTest, CommitsTypedValuesAndRefusesOnesThatDoNotConvert) {
         SCOPED_TRACE(std::string(c.path) + " <- " + c.typed);
         Select(c.path);
         changes.clear();
+        messages.texts.clear();
         inspector->EditBox()->SetText(c.typed);
         inspector->EditorChange(inspector->EditBox());
         EXPECT_EQ(inspector->LastError().empty(), c.accepted) << inspector->LastError();
         EXPECT_EQ(changes.size(), c.accepted ? 1u : 0u);
         EXPECT_EQ(Label(c.path), c.label);
+        // A refusal is told in one message naming the property where a window system is up.
+        if (TEventLoop::Instance().Windows()) {
+            ASSERT_EQ(messages.texts.size(), c.accepted ? 0u : 1u);
+            const std::string path = c.path, name = path.substr(path.rfind('.') + 1);
+            if (!c.accepted) EXPECT_NE(messages.texts[0].find(name), std::string::npos) << messages.texts[0];
+        } else {
+            EXPECT_TRUE(messages.texts.empty());
+        }
     }
     EXPECT_EQ(thing->Count, 42);
     EXPECT_DOUBLE_EQ(thing->Ratio, 0.5);
