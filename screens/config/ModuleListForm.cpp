@@ -386,7 +386,7 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
     std::vector<TModule*> missing;
     const bool withList = Mode == 1 || Mode == 2;
     const int d = ModuleSets.ValidateBasic(FieldStructure, withList ? &missing : nullptr);
-    if (autoContinue && FieldStructure.Count() > 1 && (d == 0 || (d == 2 && Mode == 2))) {
+    if (ContinuesByItself(autoContinue, FieldStructure.Count(), d, Mode)) {
         // A Continue that failed has said so; the table then shows what is there.
         if (UsbImportContinueButtonClick(nullptr)) return 0;
     }
@@ -811,7 +811,7 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
     // A module still without address could not be told apart in the project: never continue then.
     if (HasUnaddressedModule(FieldStructure)) d = 1;
     const uint32_t count = FieldStructure.Count();
-    if (autoContinue && count > 1 && (d == 0 || (d == 2 && Mode == 2))) {
+    if (ContinuesByItself(autoContinue, count, d, Mode)) {
         UsbAddressingContinueButtonClick(Find<TvgVisualObject>("UsbAddressingContinueButton"));
         if (FContinued) {
             if (Continued) *Continued = true;

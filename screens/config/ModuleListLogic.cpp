@@ -365,6 +365,11 @@ std::string ErrorAdviceText(bool basic, int mode)
     return Text(import ? "ImportResultAdvancedErr" : "ExportResultAdvancedErr", en);
 }
 
+bool ContinuesByItself(bool autoContinue, uint32_t entries, int verdict, int mode)
+{
+    return autoContinue && entries > 1 && (verdict == 0 || (verdict == 2 && mode == 2));
+}
+
 std::string AdviceText(bool basic, int mode, int verdict, uint32_t entries, int32_t upgradable)
 {
     const bool import = mode == 0;

@@ -94,6 +94,10 @@ TUnivKind UniversalKindOf(const TModuleModel& model);
 // The object code for a chosen mode (255 or 0..15); 0 when the choice is not taken.
 int32_t UniversalObjectCode(TUnivKind kind, int value);
 
+// Whether a table goes on to Continue by itself: asked to, more than the Interface found, and a
+// clean verdict (warnings too when editing online without export).
+bool ContinuesByItself(bool autoContinue, uint32_t entries, int verdict, int mode);
+
 // ---- texts
 // "Found:\n%d %s - %d %s" with the plurals, or the error summary.
 std::string FoundModulesText(uint32_t entries, uint32_t groups);

@@ -310,33 +310,48 @@ void TvgComboBox::FreeStyleParts() {
 void TvgComboBox::DoContentPaint(TPersistent* Sender, TvgCanvas* Canvas, const TvgRect& ARect) {
     TvgListBoxItem* item = FListBox ? FListBox->Selected() : nullptr;
     if (!item || !Canvas) return;
-    if (item->NeedResource()) item->ApplyResource();
-    // An item never laid out in the list (its list not yet shown) takes the part's width for good,
-    // so that its text is placed across the field, not around a cell of its initial size.
-    const float partWidth = ARect.Right - ARect.Left;
-    if (item->Width() != partWidth) item->SetWidth(partWidth);
-    const float w = item->Width(), h = item->Height();
+    // Parts made now were placed for the row's size, which need not be the face's.
+    const bool newLooks = item->NeedResource();
+    if (newLooks) item->ApplyResource();
     IvgScene* scene = item->Scene();
     if (Scene() && scene != Scene()) item->SetScene(Scene());
     // The row keeps the height its parts were laid out for and sits in the middle of the face:
     // stretched to a taller face without a new layout, its text would hang at the top.
+    const float h = item->Height();
     TvgRect r = ARect;
     const float partHeight = ARect.Bottom - ARect.Top;
     if (h > 0 && h < partHeight) {
         r.Top = ARect.Top + (partHeight - h) / 2;
         r.Bottom = r.Top + h;
     }
-    // Its parts are laid out across the face for the paint and back across its row after it: laid out
-    // in a wider list, a text that wraps or is centred would run under the arrow. No repaint comes of it.
+    const float faceWidth = r.Right - r.Left, faceHeight = r.Bottom - r.Top;
+    // Laid out in a wider list, a text that wraps or is centred would run under the arrow: the row's
+    // parts are laid out across the face. No repaint comes of it, and the list is not told: with the
+    // list closed the row keeps the face's width (the list sets its own when it opens); with the list
+    // open the row goes back to the list's layout after the paint.
     IvgScene* painted = item->Scene();
     const bool updatesWereOff = painted && painted->GetDisableUpdate();
     if (painted) painted->SetDisableUpdate(true);
-    item->SetSizeWithoutChange(r.Right - r.Left, r.Bottom - r.Top);
-    item->Realign();
+    bool laidOut = false;
+    if (!DropDownShown() && item->Width() != faceWidth) {
+        item->SetSizeWithoutChange(faceWidth, h);
+        item->Realign();
+        laidOut = true;
+    }
+    const float w = item->Width();
+    const bool relayout = w != faceWidth || h != faceHeight;
+    if (relayout) {
+        item->SetSizeWithoutChange(faceWidth, faceHeight);
+        item->Realign();
+    } else if (newLooks && !laidOut) {
+        item->Realign();
+    }
     // Painted as if it hung in the content part: it takes the box's opacity from there.
     item->PaintTo(Canvas, r, dynamic_cast<TvgObject*>(Sender));
-    item->SetSizeWithoutChange(w, h);
-    item->Realign();
+    if (relayout) {
+        item->SetSizeWithoutChange(w, h);
+        item->Realign();
+    }
     if (painted) painted->SetDisableUpdate(updatesWereOff);
     if (item->Scene() != scene) item->SetScene(scene);
 }

@@ -348,6 +348,26 @@ TEST_F(ModuleListLogic, SummaryPluralsAndAdvice)
     EXPECT_NE(ErrorAdviceText(false, 1).find("different from"), std::string::npos);
 }
 
+// A table goes on by itself only when asked to (the menu's "Edit configuration online", never its
+// read nor Refresh), with modules beside the Interface, and clean, or with warnings only when
+// editing online without export; errors never.
+TEST_F(ModuleListLogic, TablesContinueByThemselvesOnlyWhenCleanOrWarnedWithoutExport)
+{
+    const struct {
+        bool autoContinue;
+        uint32_t entries;
+        int verdict, mode;
+        bool goesOn;
+    } cases[] = {
+        {true, 3, 0, 1, true},  {true, 3, 0, 2, true},   {true, 3, 2, 2, true},   {true, 3, 2, 1, false},
+        {true, 3, 1, 2, false}, {true, 3, 1, 1, false},  {true, 1, 0, 1, false},  {true, 2, 0, 1, true},
+        {false, 3, 0, 0, false}, {false, 3, 0, 1, false}, {false, 3, 2, 2, false}, {true, 0, 0, 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContinuesByItself(c.autoContinue, c.entries, c.verdict, c.mode), c.goesOn)
+            << "auto " << c.autoContinue << ", " << c.entries << " entries, verdict " << c.verdict << ", mode " << c.mode;
+}
+
 TEST_F(ModuleListLogic, HelpPageOfTheLanguageElseEnglishElseNone)
 {
     const fs::path dir = fs::path(std::getenv("JEK_TEST_TMP") ? std::getenv("JEK_TEST_TMP") : "/tmp") / "ml-help";

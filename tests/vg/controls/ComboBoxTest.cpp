@@ -255,4 +255,100 @@ TEST_F(ComboBox, ItemsPlacedOnTheBoxGoIntoItsListAndAreStoredAsItsChildren) {
     EXPECT_EQ(combo->Count(), 0);
 }
 
+
+// A row that counts its layouts.
+struct CountingRow : TvgListBoxItem {
+    using TvgListBoxItem::TvgListBoxItem;
+    int layouts = 0;
+    void Realign() override {
+        ++layouts;
+        TvgListBoxItem::Realign();
+    }
+};
+
+// The face lays its chosen row out across itself only when the row has another size, and a paint
+// of the face never lays the list out: before, every paint laid the row out twice, and once the
+// list had been opened every paint (open or closed) laid the whole list out again and the row four
+// times.
+TEST_F(ComboBox, TheFaceLaysOutItsRowOnlyWhenItsSizeDiffersAndNeverTheList) {
+    auto* combo = Make<TvgComboBox>(10, 10, 160, 22);
+    std::vector<CountingRow*> rows;
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new CountingRow(nullptr);
+        row->SetText("row " + std::to_string(i));
+        row->SetHeight(19);
+        row->SetTextAlign(vgTextAlignCenter);
+        combo->AddObject(row);
+        rows.push_back(row);
+    }
+    // The list sorts its rows at every layout of it: its comparisons count the layouts.
+    int listLayouts = 0;
+    combo->ListBox()->OnCompare = [&](TvgListBoxItem* a, TvgListBoxItem* b) {
+        ++listLayouts;
+        return a->GetIndex() - b->GetIndex();
+    };
+    combo->ListBox()->SetSorted(true);
+    combo->SetItemIndex(2);
+    CountingRow* chosen = rows[2];
+    auto rowLayouts = [&] {
+        int n = 0;
+        for (CountingRow* r : rows) n += r->layouts;
+        return n;
+    };
+    auto paintTwice = [&](const char* when, int chosenLayouts) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < 2; ++i) {
+            for (CountingRow* r : rows) r->layouts = 0;
+            listLayouts = 0;
+            combo->Repaint();
+            scene.PaintAll();
+            EXPECT_EQ(listLayouts, 0);
+            EXPECT_EQ(chosen->layouts, chosenLayouts);
+            EXPECT_EQ(rowLayouts(), chosen->layouts) << "another row was laid out";
+        }
+    };
+    // The ink of the face's text, between the box's left edge and its arrow, is centred on the face.
+    auto faceTextCentred = [&] {
+        int left = -1, right = -1;
+        for (int x = 12; x < 137; ++x)
+            for (int y = 12; y < 30; ++y)
+                if ((scene.Pixel(x, y) & 0xFF) < 0x80) {
+                    if (left < 0) left = x;
+                    right = x;
+                    break;
+                }
+        ASSERT_GE(left, 0) << "no text on the face";
+        auto* part = dynamic_cast<TvgVisualObject*>(combo->FindResource("Content"));
+        ASSERT_NE(part, nullptr);
+        const TvgRect face = part->GetAbsoluteRect();
+        EXPECT_NEAR((left + right + 1) / 2.f, (face.Left + face.Right) / 2, 2.f) << left << " to " << right;
+    };
+    scene.PaintAll();  // the row takes the face's width: the first paint lays it out
+    paintTwice("closed", 0);
+    faceTextCentred();
+
+    combo->DropDown();
+    ASSERT_TRUE(combo->DropDownPopup()->IsOpen());
+    combo->ListBox()->ApplyResource();
+    combo->ListBox()->Realign();
+    const float listWidth = chosen->Width();
+    auto* text = dynamic_cast<TvgVisualObject*>(chosen->FindResource("text"));
+    ASSERT_NE(text, nullptr);
+    const TvgRect textInList = text->GetAbsoluteRect();
+    ASSERT_GT(listWidth, 130.f) << "the list's row is wider than the face";
+    // The face lays the row out across itself for its paint and gives it back as the list had it.
+    paintTwice("the list open", 2);
+    faceTextCentred();
+    EXPECT_EQ(chosen->Width(), listWidth);
+    const TvgRect textAfter = text->GetAbsoluteRect();
+    EXPECT_EQ(textAfter.Left, textInList.Left);
+    EXPECT_EQ(textAfter.Right, textInList.Right);
+
+    combo->DropDown();
+    ASSERT_FALSE(combo->DropDownPopup()->IsOpen());
+    scene.PaintAll();  // the row takes the face's width again
+    paintTwice("closed after opening", 0);
+    faceTextCentred();
+}
+
 }  // namespace
