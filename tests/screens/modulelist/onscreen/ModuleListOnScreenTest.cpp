@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -283,12 +284,15 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
     ASSERT_NE(light, nullptr);
     const size_t entry = size_t(light->Tag);
     ASSERT_GE(entry, 1u);
-    page->UsbImportAddressingLightCheckBoxClick(light);
+    // Clicked as a user clicks it: the job runs within the click.
+    int lightX = 0, lightY = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *light, lightX, lightY));
+    gui::Click(*Scene().Window(), lightX, lightY);
     EXPECT_TRUE(light->IsChecked());
     EXPECT_TRUE(bench.Simulator().Module(entry - 1).led);
     // A job that fails leaves the box as it was.
     bench.Silence();
-    page->UsbImportAddressingLightCheckBoxClick(light);
+    gui::Click(*Scene().Window(), lightX, lightY);
     EXPECT_TRUE(light->IsChecked());
     bench.Simulator().ClearFaults();
 
@@ -1168,8 +1172,21 @@ TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.times = 0;
     bench.AddFault(vanish);
+    // Probes posted to the loop from another thread run while Continue's jobs hold the busy wait
+    // (a probe still queued when the test ends keeps its flag alive).
+    auto probeRan = std::make_shared<bool>(false);
+    bool probeBeforeMessage = false;
+    std::jthread prober([probeRan](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            TEventLoop::Instance().Post([probeRan] {
+                if (BusyDepth() > 0) *probeRan = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     std::vector<std::string> messages;
     std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        if (messages.empty()) probeBeforeMessage = *probeRan;
         messages.push_back(MessageOf(popup));
         OnDialog(answer);
         gui::PressKey(*PopupWindow(popup), vk::Return);
@@ -1178,6 +1195,9 @@ TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     // Each message waits for its answer: the module sets open after the last one.
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    prober.request_stop();
+    prober.join();
+    EXPECT_TRUE(probeBeforeMessage);
     // The structure went in (no dip switch had to be written); each read that failed said so (the
     // display's group names, the values, the links), and the page went on as after an import.
     ASSERT_EQ(messages.size(), 3u);
