@@ -151,6 +151,8 @@ protected:
     }
     static void Picture(const char* name)
     {
+        // What the test changed last is painted first: at rest already, the wait would not paint it.
+        gui::Settle();
         gui::WaitFor(gui::AnimationsAtRest);
         gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / name);
     }
