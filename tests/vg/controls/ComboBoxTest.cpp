@@ -1,6 +1,6 @@
 // Combo boxes: OnChange on every assignment, the string combo box keeping its position when its
-// strings change, the drop-down's size, wheel and keys on the closed box, and choosing in the open
-// list with the mouse, Enter and Esc.
+// strings change, the drop-down's size, wheel and keys on the closed box, choosing in the open
+// list with the mouse, Enter and Esc, and the face's chosen row: centred, laid out only as needed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -254,7 +254,6 @@ TEST_F(ComboBox, ItemsPlacedOnTheBoxGoIntoItsListAndAreStoredAsItsChildren) {
     combo->Clear();
     EXPECT_EQ(combo->Count(), 0);
 }
-
 
 // A row that counts its layouts.
 struct CountingRow : TvgListBoxItem {
