@@ -63,8 +63,10 @@ protected:
     int WatchdogSeconds() const override { return 300; }
     bool ProductModels() const override { return true; }
     // Waits until the loop has read every named variable of the module.
-    static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
+    // Values read after the page was shown are not in its editor.
+    testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
+        filledByShow = false;
         const bool read = gui::WaitFor(
             [&] {
                 for (const char* n : names)
@@ -108,14 +110,16 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
         ASSERT_EQ(MainForm->CurrentPage, page);
         ASSERT_EQ(page->ModuleSet, set);
         ASSERT_TRUE(page->Online());
+        filledByShow = true;
     };
     ShellPages.ShowModuleSets(true);
     gui::Settle();
     ASSERT_TRUE(ModuleSets.LoopRunning());
 
-    // Input 2 set to OFF: the value under mask 0x11, the module's other bits kept.
-    throughSets(inputsSet);
+    // Input 2 set to OFF: the value under mask 0x11, the module's other bits kept. The set is opened
+    // once the loop has read it (its row shows it answering), so the editor shows the field's values.
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    throughSets(inputsSet);
     Select(inputs);
     EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
     EXPECT_FALSE(page->AddButton->Enabled());
@@ -176,10 +180,21 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
 
     // Read back after selecting the module again.
     Select(command);
+    EXPECT_TRUE(page->Gc[0].InterlockedCheckBox->IsChecked());
+    EXPECT_TRUE(page->Gc[1].InterlockedCheckBox->IsChecked());
     Select(meter);
     EXPECT_EQ(page->MsCtRatioTextBox->Text(), "1");
     EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
     EXPECT_EQ(page->LoadSheddingWasOn, 1);
+    // The inputs' set holds one module: back on the module-sets page, the set opened again.
+    Click("BackButton");
+    gui::Settle();
+    ASSERT_EQ(MainForm->CurrentPage, sets);
+    throughSets(inputsSet);
+    Select(inputs);
+    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked()) << "0x15";
+    EXPECT_TRUE(page->Gi[1].OffRadioButton->IsChecked()) << "0x35";
+    EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked()) << "0x10";
 }
 
 TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
@@ -259,8 +274,10 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
-    Open(inputsSet, true);
+    // As the module-sets page starts the loop: every set's configuration read, then the set opened.
+    ModuleSets.SetPollFocus(nullptr, 256);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Open(inputsSet, true);
     Select(inputs);
     Click("AdvancedButton");
     Click("Gi1ActiveStateOnRadioButton");
@@ -723,8 +740,10 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
-    Open(inputsSet, true);
+    // As the module-sets page starts the loop: every set's configuration read, then the set opened.
+    ModuleSets.SetPollFocus(nullptr, 256);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Open(inputsSet, true);
     Select(inputs);
     Click("AdvancedButton");
     Click("Gi1ActiveStateOnRadioButton");
