@@ -66,7 +66,7 @@ protected:
     // Values read after the page was shown are not in its editor.
     testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
-        filledByShow = false;
+        freshlyFilled = false;
         const bool read = gui::WaitFor(
             [&] {
                 for (const char* n : names)
@@ -110,7 +110,7 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
         ASSERT_EQ(MainForm->CurrentPage, page);
         ASSERT_EQ(page->ModuleSet, set);
         ASSERT_TRUE(page->Online());
-        filledByShow = true;
+        freshlyFilled = true;
     };
     ShellPages.ShowModuleSets(true);
     gui::Settle();
@@ -470,29 +470,34 @@ TEST_F(ModulesOnline, ValuesNeverReadAreWrittenOnlyWhenChanged)
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
-// Offline, a module of each editor type edited on the page as a user does it, saved, then exported:
-// every persistent register the export writes holds the project's value, and the edited ones
-// differ from what the field held before.
+// Offline, a module of each editor type added on the page, edited as a user does it, saved, then
+// exported: every persistent register the export writes holds the project's value, and the edited
+// ones differ from what the field held before.
 TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 {
     testlocale::UserLocale locale("C");
     FieldBench bench("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Set 1");
-    TModuleSet* board = MakeSet({44, 30}, 17, "Set 17");
-    TModuleSet* breakerSet = MakeSet({31}, 10, "Set 10");
-    TModuleSet* contactorSet = MakeSet({33}, 12, "Set 12");
-    TModuleSet* pulseSet = MakeSet({34}, 13, "Set 13");
-    TModuleSet* contactsSet = MakeSet({37}, 16, "Set 16");
-    TModule* inputs = inputsSet->Modules[0].get();
-    TModule* meter = board->FindByType(44);
-    TModule* command = board->FindByType(30);
-    TModule* breaker = breakerSet->Modules[0].get();
-    TModule* contactor = contactorSet->Modules[0].get();
-    TModule* pulse = pulseSet->Modules[0].get();
-    TModule* contacts = contactsSet->Modules[0].get();
-    command->DipSwitches = 255;
+    TModuleSet* inputsSet = MakeSet({}, 1, "Set 1");
+    TModuleSet* board = MakeSet({}, 17, "Set 17");
+    TModuleSet* breakerSet = MakeSet({}, 10, "Set 10");
+    TModuleSet* contactorSet = MakeSet({}, 12, "Set 12");
+    TModuleSet* pulseSet = MakeSet({}, 13, "Set 13");
+    TModuleSet* contactsSet = MakeSet({}, 16, "Set 16");
+    // Each module added through Add, its model picked, Save; its editor is then shown.
+    auto added = [this](TModuleSet* set, int32_t type) {
+        TModule* m = nullptr;
+        if (page->ModuleSet != set || MainForm->CurrentPage != page) Open(set);
+        AddThroughPopup(type);
+        m = set->FindByType(type);
+        EXPECT_NE(m, nullptr) << type;
+        return m;
+    };
+    TModule* meter = added(board, 44);
+    TModule* command = added(board, 30);
+    command->DipSwitches = 255;  // as the field reports it: load shedding offered beside it
+    TModule* inputs = added(inputsSet, 22);
+    ASSERT_TRUE(meter && command && inputs);
 
-    Open(inputsSet);
     Select(inputs);
     Click("AdvancedButton");
     Click("GiInput2TabItem");
@@ -514,7 +519,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Type("LsHysteresisSpinBox", "2.5");
     ClickSave();
 
-    Open(breakerSet);
+    TModule* breaker = added(breakerSet, 31);
+    ASSERT_NE(breaker, nullptr);
     Select(breaker);
     Click("AdvancedButton");
     Click("BcCloseTabItem");
@@ -522,7 +528,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Type("BcCDelaySpinBox", "4");
     ClickSave();
 
-    Open(contactorSet);
+    TModule* contactor = added(contactorSet, 33);
+    ASSERT_NE(contactor, nullptr);
     Select(contactor);
     Click("AdvancedButton");
     Type("CcsDelaySpinBox", "3");
@@ -533,7 +540,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("Ccs2NormalStateClosedRadioButton");
     ClickSave();
 
-    Open(contactsSet);
+    TModule* contacts = added(contactsSet, 37);
+    ASSERT_NE(contacts, nullptr);
     Select(contacts);
     Click("AdvancedButton");
     ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
@@ -543,7 +551,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("Ccs2NormalStateClosedRadioButton");
     ClickSave();
 
-    Open(pulseSet);
+    TModule* pulse = added(pulseSet, 34);
+    ASSERT_NE(pulse, nullptr);
     Select(pulse);
     Click("AdvancedButton");
     Click("PcInput3TabItem");

@@ -43,27 +43,6 @@ protected:
         for (int i = 0; i < page->ListBox->Count(); ++i) types.push_back(TagModule(page->ListBox->GetItem(i))->ModelType());
         return types;
     }
-    int ModelIndex(int32_t type) const
-    {
-        return page->ModelComboBox->Items().IndexOfObject(ModuleModels.FindByType(type));
-    }
-    // Add in its popup, the model picked, Save.
-    void AddThroughPopup(int32_t type)
-    {
-        // A hint timer still running from the save before would not be restarted.
-        page->ShowHint("", false);
-        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-        EXPECT_FALSE(page->AddPopup->IsOpen()) << "the popup closes";
-        EXPECT_FALSE(page->ModuleSetsButton->Enabled());
-        EXPECT_TRUE(page->ModelComboBox->Enabled());
-        EXPECT_TRUE(page->SaveButton->Enabled());
-        ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
-        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
-        gui::Settle();
-        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
-    }
     // The selected row lies whole inside the list's view and is the only one drawn selected.
     testing::AssertionResult SelectedInView() const
     {
@@ -110,8 +89,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(page->LeftTitleLabel->Text(), "Modules of group\nHall");
 
     // Add through the popup, a model at a time; the list keeps the order of model types.
-    auto add = [&](int32_t type) { AddThroughPopup(type); };
-    for (int32_t type : {34, 22, 31}) add(type);
+    for (int32_t type : {34, 22, 31}) AddThroughPopup(type);
     EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 31, 34}));
     EXPECT_TRUE(page->ModuleSetsButton->Enabled());
     EXPECT_EQ(page->SelectedModule()->ModelType(), 31) << "the new module is shown";
@@ -138,7 +116,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
 
-    for (int32_t type : {30, 35, 44}) add(type);
+    for (int32_t type : {30, 35, 44}) AddThroughPopup(type);
     EXPECT_EQ(set->Modules.size(), 6u);
     // Five rows fit: the sixth, new and sorted last, is scrolled to where the user sees it.
     ASSERT_EQ(page->ListBox->ItemIndex(), 5);
@@ -432,16 +410,7 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     TModuleSet* set = MakeSet({}, 2, "Plant");
     TModuleSet* annex = MakeSet({}, 3, "Annex");
     TModuleSet* meters = MakeSet({}, 4, "Meters");
-    auto addOnPage = [this](int32_t type) {
-        Click("AddButton");
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-        ASSERT_GE(ModelIndex(type), 0) << type;
-        ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
-        ClickSave();
-        ASSERT_NE(page->SelectedModule(), nullptr) << type;
-        ASSERT_EQ(page->SelectedModule()->ModelType(), type);
-    };
+    auto addOnPage = [this](int32_t type) { AddThroughPopup(type); };
     Open(annex);
     for (int32_t type : {32, 37, 35, 36, 49}) addOnPage(type);
     Open(set);
