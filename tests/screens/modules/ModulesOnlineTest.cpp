@@ -82,7 +82,22 @@ protected:
         }
         return failure;
     }
-    // A click on the page as a user makes it, once the tab fade has come to rest.
+    // On the module-sets page (shown online, listing the set): the set's row clicked, then Modules.
+    void ThroughSets(TModuleSet* set)
+    {
+        TModuleSetsForm* sets = ModuleSetsFormInstance();
+        ASSERT_NE(sets, nullptr);
+        ASSERT_EQ(MainForm->CurrentPage, sets);
+        ASSERT_TRUE(ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
+        ASSERT_EQ(sets->SelectedSet(), set);
+        WaitForRest();
+        ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
+        gui::Settle();
+        ASSERT_EQ(MainForm->CurrentPage, page);
+        ASSERT_EQ(page->ModuleSet, set);
+        ASSERT_TRUE(page->Online());
+        freshlyFilled = true;
+    }
 };
 
 TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
@@ -101,17 +116,7 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     // As a user comes: the module-sets page online (it starts the loop), the set chosen there, Modules.
     TModuleSetsForm* sets = ModuleSetsFormInstance();
     ASSERT_NE(sets, nullptr);
-    auto throughSets = [&](TModuleSet* set) {
-        ASSERT_TRUE(ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
-        ASSERT_EQ(sets->SelectedSet(), set);
-        WaitForRest();
-        ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
-        gui::Settle();
-        ASSERT_EQ(MainForm->CurrentPage, page);
-        ASSERT_EQ(page->ModuleSet, set);
-        ASSERT_TRUE(page->Online());
-        freshlyFilled = true;
-    };
+    auto throughSets = [this](TModuleSet* set) { ThroughSets(set); };
     ShellPages.ShowModuleSets(true);
     gui::Settle();
     ASSERT_TRUE(ModuleSets.LoopRunning());
@@ -834,6 +839,49 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     EXPECT_NE(question.find("unsaved changes"), std::string::npos) << question;
     EXPECT_EQ(inputs->FastPollMask.load(), 256u) << "Back gave the set the mask again";
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "Back keeps the loop";
+}
+
+// The pulse counter online: a weight typed with the user's decimal comma and a unit picked reach
+// the module through the loop, and read back as typed.
+TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
+{
+    testlocale::UserLocale locale("de_DE.UTF-8");
+    FieldBench bench("editors.json");
+    TModuleSet* pulseSet = MakeSet({34}, 13, "Pulses");
+    TModule* pulse = pulseSet->Modules[0].get();
+    for (auto& v : pulse->Variables) v->Valid = false;
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ReadByLoop(pulse, {"Weight 1", "Unit 1", "Weight 2", "Unit 2", "Weight 3", "Unit 3"}));
+    ASSERT_NE(V(pulse, "Unit 3").AsUInt(), 9u) << "the field holds another unit";
+    ThroughSets(pulseSet);
+    Select(pulse);
+    Click("AdvancedButton");
+    Click("PcInput3TabItem");
+    Type("Pc3WeightTextBox", "2,5");
+    ASSERT_TRUE(Pick("Pc3UnitComboBox", 9));
+    bench.Simulator().ClearLog();
+    ClickSave();
+    const TVariable& weight = V(pulse, "Weight 3");
+    const TVariable& unit = V(pulse, "Unit 3");
+    const std::vector<Write> w = Writes(bench.Simulator().Log());
+    auto written = [&](const TVariable& v) {
+        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == 13 && x.address == v.Descriptor->Register; });
+    };
+    EXPECT_EQ(written(weight), 1);
+    EXPECT_EQ(written(unit), 1);
+    EXPECT_EQ(Holding(bench.Simulator(), 13, unit.Descriptor->Register, 1).at(0), 9);
+    // Read back by the loop: the project holds what the field holds.
+    ASSERT_TRUE(gui::WaitFor([&] { return weight.AsFloat() == 2.5; }, 30000)) << weight.AsFloat();
+    EXPECT_EQ(Holding(bench.Simulator(), 13, weight.Descriptor->Register, uint16_t(RegisterCount(weight.Descriptor->DataFormat))),
+              Encoded(weight));
+    // Shown again from the module-sets page, as typed.
+    Click("BackButton");
+    gui::Settle();
+    ThroughSets(pulseSet);
+    Select(pulse);
+    EXPECT_EQ(page->Pc[2].WeightTextBox->Text(), "2,50");
+    EXPECT_EQ(page->Pc[2].UnitComboBox->ItemIndex(), 9);
 }
 
 }  // namespace
