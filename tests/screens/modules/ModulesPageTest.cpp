@@ -141,6 +141,32 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
     EXPECT_EQ(page->HintLabel->Text(), "Device deleted");
     EXPECT_TRUE(page->AddButton->Enabled());
+
+    // The only module of another set: No keeps it; Yes leaves the empty list's page.
+    TModuleSet* porch = MakeSet({35}, 2, "Porch");
+    Open(porch);
+    Click("AdvancedButton");
+    ASSERT_EQ(page->TabControl->ItemIndex(), 6);
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
+    });
+    Click("DeleteButton");
+    EXPECT_EQ(question, "Are you sure you want to delete this module?");
+    EXPECT_EQ(porch->Modules.size(), 1u);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "No leaves the editor as it was";
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    Click("DeleteButton");
+    EXPECT_TRUE(porch->Modules.empty());
+    EXPECT_EQ(page->ListBox->Count(), 0);
+    EXPECT_EQ(page->ListBox->ItemIndex(), -1);
+    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
+    EXPECT_FALSE(page->AdvancedButton->Visible());
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(page->AddButton->Enabled());
 }
 
 // Five rows fit in the list. A sixth module, wherever it sorts and wherever the list was scrolled,
