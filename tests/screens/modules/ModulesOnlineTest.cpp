@@ -63,8 +63,10 @@ protected:
     int WatchdogSeconds() const override { return 300; }
     bool ProductModels() const override { return true; }
     // Waits until the loop has read every named variable of the module.
-    static testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
+    // Values read after the page was shown are not in its editor.
+    testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
+        freshlyFilled = false;
         const bool read = gui::WaitFor(
             [&] {
                 for (const char* n : names)
@@ -80,7 +82,22 @@ protected:
         }
         return failure;
     }
-    // A click on the page as a user makes it, once the tab fade has come to rest.
+    // On the module-sets page (shown online, listing the set): the set's row clicked, then Modules.
+    void ThroughSets(TModuleSet* set)
+    {
+        TModuleSetsForm* sets = ModuleSetsFormInstance();
+        ASSERT_NE(sets, nullptr);
+        ASSERT_EQ(MainForm->CurrentPage, sets);
+        ASSERT_TRUE(ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
+        ASSERT_EQ(sets->SelectedSet(), set);
+        WaitForRest();
+        ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
+        gui::Settle();
+        ASSERT_EQ(MainForm->CurrentPage, page);
+        ASSERT_EQ(page->ModuleSet, set);
+        ASSERT_TRUE(page->Online());
+        freshlyFilled = true;
+    }
 };
 
 TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
@@ -99,23 +116,15 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     // As a user comes: the module-sets page online (it starts the loop), the set chosen there, Modules.
     TModuleSetsForm* sets = ModuleSetsFormInstance();
     ASSERT_NE(sets, nullptr);
-    auto throughSets = [&](TModuleSet* set) {
-        ASSERT_TRUE(ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
-        ASSERT_EQ(sets->SelectedSet(), set);
-        WaitForRest();
-        ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
-        gui::Settle();
-        ASSERT_EQ(MainForm->CurrentPage, page);
-        ASSERT_EQ(page->ModuleSet, set);
-        ASSERT_TRUE(page->Online());
-    };
+    auto throughSets = [this](TModuleSet* set) { ThroughSets(set); };
     ShellPages.ShowModuleSets(true);
     gui::Settle();
     ASSERT_TRUE(ModuleSets.LoopRunning());
 
-    // Input 2 set to OFF: the value under mask 0x11, the module's other bits kept.
-    throughSets(inputsSet);
+    // Input 2 set to OFF: the value under mask 0x11, the module's other bits kept. The set is opened
+    // once the loop has read it (its row shows it answering), so the editor shows the field's values.
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    throughSets(inputsSet);
     Select(inputs);
     EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
     EXPECT_FALSE(page->AddButton->Enabled());
@@ -176,10 +185,21 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
 
     // Read back after selecting the module again.
     Select(command);
+    EXPECT_TRUE(page->Gc[0].InterlockedCheckBox->IsChecked());
+    EXPECT_TRUE(page->Gc[1].InterlockedCheckBox->IsChecked());
     Select(meter);
     EXPECT_EQ(page->MsCtRatioTextBox->Text(), "1");
     EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
     EXPECT_EQ(page->LoadSheddingWasOn, 1);
+    // The inputs' set holds one module: back on the module-sets page, the set opened again.
+    Click("BackButton");
+    gui::Settle();
+    ASSERT_EQ(MainForm->CurrentPage, sets);
+    throughSets(inputsSet);
+    Select(inputs);
+    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked()) << "0x15";
+    EXPECT_TRUE(page->Gi[1].OffRadioButton->IsChecked()) << "0x35";
+    EXPECT_TRUE(page->Gi[2].OnRadioButton->IsChecked()) << "0x10";
 }
 
 TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
@@ -259,8 +279,10 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
-    Open(inputsSet, true);
+    // As the module-sets page starts the loop: every set's configuration read, then the set opened.
+    ModuleSets.SetPollFocus(nullptr, 256);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Open(inputsSet, true);
     Select(inputs);
     Click("AdvancedButton");
     Click("Gi1ActiveStateOnRadioButton");
@@ -453,29 +475,34 @@ TEST_F(ModulesOnline, ValuesNeverReadAreWrittenOnlyWhenChanged)
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
-// Offline, a module of each editor type edited on the page as a user does it, saved, then exported:
-// every persistent register the export writes holds the project's value, and the edited ones
-// differ from what the field held before.
+// Offline, a module of each editor type added on the page, edited as a user does it, saved, then
+// exported: every persistent register the export writes holds the project's value, and the edited
+// ones differ from what the field held before.
 TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 {
     testlocale::UserLocale locale("C");
     FieldBench bench("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Set 1");
-    TModuleSet* board = MakeSet({44, 30}, 17, "Set 17");
-    TModuleSet* breakerSet = MakeSet({31}, 10, "Set 10");
-    TModuleSet* contactorSet = MakeSet({33}, 12, "Set 12");
-    TModuleSet* pulseSet = MakeSet({34}, 13, "Set 13");
-    TModuleSet* contactsSet = MakeSet({37}, 16, "Set 16");
-    TModule* inputs = inputsSet->Modules[0].get();
-    TModule* meter = board->FindByType(44);
-    TModule* command = board->FindByType(30);
-    TModule* breaker = breakerSet->Modules[0].get();
-    TModule* contactor = contactorSet->Modules[0].get();
-    TModule* pulse = pulseSet->Modules[0].get();
-    TModule* contacts = contactsSet->Modules[0].get();
-    command->DipSwitches = 255;
+    TModuleSet* inputsSet = MakeSet({}, 1, "Set 1");
+    TModuleSet* board = MakeSet({}, 17, "Set 17");
+    TModuleSet* breakerSet = MakeSet({}, 10, "Set 10");
+    TModuleSet* contactorSet = MakeSet({}, 12, "Set 12");
+    TModuleSet* pulseSet = MakeSet({}, 13, "Set 13");
+    TModuleSet* contactsSet = MakeSet({}, 16, "Set 16");
+    // Each module added through Add, its model picked, Save; its editor is then shown.
+    auto added = [this](TModuleSet* set, int32_t type) {
+        TModule* m = nullptr;
+        if (page->ModuleSet != set || MainForm->CurrentPage != page) Open(set);
+        AddThroughPopup(type);
+        m = set->FindByType(type);
+        EXPECT_NE(m, nullptr) << type;
+        return m;
+    };
+    TModule* meter = added(board, 44);
+    TModule* command = added(board, 30);
+    command->DipSwitches = 255;  // as the field reports it: load shedding offered beside it
+    TModule* inputs = added(inputsSet, 22);
+    ASSERT_TRUE(meter && command && inputs);
 
-    Open(inputsSet);
     Select(inputs);
     Click("AdvancedButton");
     Click("GiInput2TabItem");
@@ -497,7 +524,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Type("LsHysteresisSpinBox", "2.5");
     ClickSave();
 
-    Open(breakerSet);
+    TModule* breaker = added(breakerSet, 31);
+    ASSERT_NE(breaker, nullptr);
     Select(breaker);
     Click("AdvancedButton");
     Click("BcCloseTabItem");
@@ -505,7 +533,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Type("BcCDelaySpinBox", "4");
     ClickSave();
 
-    Open(contactorSet);
+    TModule* contactor = added(contactorSet, 33);
+    ASSERT_NE(contactor, nullptr);
     Select(contactor);
     Click("AdvancedButton");
     Type("CcsDelaySpinBox", "3");
@@ -516,7 +545,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("Ccs2NormalStateClosedRadioButton");
     ClickSave();
 
-    Open(contactsSet);
+    TModule* contacts = added(contactsSet, 37);
+    ASSERT_NE(contacts, nullptr);
     Select(contacts);
     Click("AdvancedButton");
     ASSERT_EQ(page->ContactorStateTabControl->Tag, 1);
@@ -526,7 +556,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     Click("Ccs2NormalStateClosedRadioButton");
     ClickSave();
 
-    Open(pulseSet);
+    TModule* pulse = added(pulseSet, 34);
+    ASSERT_NE(pulse, nullptr);
     Select(pulse);
     Click("AdvancedButton");
     Click("PcInput3TabItem");
@@ -723,8 +754,10 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
-    Open(inputsSet, true);
+    // As the module-sets page starts the loop: every set's configuration read, then the set opened.
+    ModuleSets.SetPollFocus(nullptr, 256);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Open(inputsSet, true);
     Select(inputs);
     Click("AdvancedButton");
     Click("Gi1ActiveStateOnRadioButton");
@@ -806,6 +839,49 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     EXPECT_NE(question.find("unsaved changes"), std::string::npos) << question;
     EXPECT_EQ(inputs->FastPollMask.load(), 256u) << "Back gave the set the mask again";
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "Back keeps the loop";
+}
+
+// The pulse counter online: a weight typed with the user's decimal comma and a unit picked reach
+// the module through the loop, and read back as typed.
+TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
+{
+    testlocale::UserLocale locale("de_DE.UTF-8");
+    FieldBench bench("editors.json");
+    TModuleSet* pulseSet = MakeSet({34}, 13, "Pulses");
+    TModule* pulse = pulseSet->Modules[0].get();
+    for (auto& v : pulse->Variables) v->Valid = false;
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ReadByLoop(pulse, {"Weight 1", "Unit 1", "Weight 2", "Unit 2", "Weight 3", "Unit 3"}));
+    ASSERT_NE(V(pulse, "Unit 3").AsUInt(), 9u) << "the field holds another unit";
+    ThroughSets(pulseSet);
+    Select(pulse);
+    Click("AdvancedButton");
+    Click("PcInput3TabItem");
+    Type("Pc3WeightTextBox", "2,5");
+    ASSERT_TRUE(Pick("Pc3UnitComboBox", 9));
+    bench.Simulator().ClearLog();
+    ClickSave();
+    const TVariable& weight = V(pulse, "Weight 3");
+    const TVariable& unit = V(pulse, "Unit 3");
+    const std::vector<Write> w = Writes(bench.Simulator().Log());
+    auto written = [&](const TVariable& v) {
+        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == 13 && x.address == v.Descriptor->Register; });
+    };
+    EXPECT_EQ(written(weight), 1);
+    EXPECT_EQ(written(unit), 1);
+    EXPECT_EQ(Holding(bench.Simulator(), 13, unit.Descriptor->Register, 1).at(0), 9);
+    // Read back by the loop: the project holds what the field holds.
+    ASSERT_TRUE(gui::WaitFor([&] { return weight.AsFloat() == 2.5; }, 30000)) << weight.AsFloat();
+    EXPECT_EQ(Holding(bench.Simulator(), 13, weight.Descriptor->Register, uint16_t(RegisterCount(weight.Descriptor->DataFormat))),
+              Encoded(weight));
+    // Shown again from the module-sets page, as typed.
+    Click("BackButton");
+    gui::Settle();
+    ThroughSets(pulseSet);
+    Select(pulse);
+    EXPECT_EQ(page->Pc[2].WeightTextBox->Text(), "2,50");
+    EXPECT_EQ(page->Pc[2].UnitComboBox->ItemIndex(), 9);
 }
 
 }  // namespace

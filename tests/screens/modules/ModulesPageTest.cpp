@@ -43,9 +43,32 @@ protected:
         for (int i = 0; i < page->ListBox->Count(); ++i) types.push_back(TagModule(page->ListBox->GetItem(i))->ModelType());
         return types;
     }
-    int ModelIndex(int32_t type) const
+    // The selected row lies whole inside the list's view and is the only one drawn selected.
+    testing::AssertionResult SelectedInView() const
     {
-        return page->ModelComboBox->Items().IndexOfObject(ModuleModels.FindByType(type));
+        gui::Settle();
+        const int selected = page->ListBox->ItemIndex();
+        if (selected < 0) return testing::AssertionFailure() << "nothing selected";
+        const TvgRect view = page->ListBox->AbsoluteRect();
+        const TvgRect row = page->ListBox->GetItem(selected)->AbsoluteRect();
+        if (row.Top < view.Top - 0.5f || row.Bottom > view.Bottom + 0.5f)
+            return testing::AssertionFailure() << "row " << selected << " at " << row.Top << "-" << row.Bottom
+                                               << ", the view " << view.Top << "-" << view.Bottom;
+        for (int i = 0; i < page->ListBox->Count(); ++i)
+            if (dynamic_cast<TvgListBoxItem*>(page->ListBox->GetItem(i))->IsSelected() != (i == selected))
+                return testing::AssertionFailure() << "row " << i << " drawn " << (i == selected ? "plain" : "selected");
+        return testing::AssertionSuccess();
+    }
+    // No gap under the last row while rows lie above the view.
+    testing::AssertionResult ListFilled() const
+    {
+        const TvgRect view = page->ListBox->AbsoluteRect();
+        const TvgRect first = page->ListBox->GetItem(0)->AbsoluteRect();
+        const TvgRect last = page->ListBox->GetItem(page->ListBox->Count() - 1)->AbsoluteRect();
+        if (first.Top < view.Top - 0.5f && last.Bottom < view.Bottom - 2)
+            return testing::AssertionFailure() << "first row at " << first.Top << " above the view at " << view.Top
+                                               << ", last ends at " << last.Bottom << " of " << view.Bottom;
+        return testing::AssertionSuccess();
     }
 };
 
@@ -66,22 +89,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(page->LeftTitleLabel->Text(), "Modules of group\nHall");
 
     // Add through the popup, a model at a time; the list keeps the order of model types.
-    auto add = [&](int32_t type) {
-        // A hint timer still running from the save before would not be restarted.
-        page->ShowHint("", false);
-        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-        EXPECT_FALSE(page->AddPopup->IsOpen()) << "the popup closes";
-        EXPECT_FALSE(page->ModuleSetsButton->Enabled());
-        EXPECT_TRUE(page->ModelComboBox->Enabled());
-        EXPECT_TRUE(page->SaveButton->Enabled());
-        ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
-        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
-        gui::Settle();
-        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
-    };
-    for (int32_t type : {34, 22, 31}) add(type);
+    for (int32_t type : {34, 22, 31}) AddThroughPopup(type);
     EXPECT_EQ(ListedTypes(), (std::vector<int32_t>{22, 31, 34}));
     EXPECT_TRUE(page->ModuleSetsButton->Enabled());
     EXPECT_EQ(page->SelectedModule()->ModelType(), 31) << "the new module is shown";
@@ -108,7 +116,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
 
-    for (int32_t type : {30, 35, 44}) add(type);
+    for (int32_t type : {30, 35, 44}) AddThroughPopup(type);
     EXPECT_EQ(set->Modules.size(), 6u);
     // Five rows fit: the sixth, new and sorted last, is scrolled to where the user sees it.
     ASSERT_EQ(page->ListBox->ItemIndex(), 5);
@@ -133,6 +141,92 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(page->SelectedModule()->ModelType(), 35);
     EXPECT_EQ(page->HintLabel->Text(), "Device deleted");
     EXPECT_TRUE(page->AddButton->Enabled());
+
+    // The only module of another set: No keeps it; Yes leaves the empty list's page.
+    TModuleSet* porch = MakeSet({35}, 2, "Porch");
+    Open(porch);
+    Click("AdvancedButton");
+    ASSERT_EQ(page->TabControl->ItemIndex(), 6);
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
+    });
+    Click("DeleteButton");
+    EXPECT_EQ(question, "Are you sure you want to delete this module?");
+    EXPECT_EQ(porch->Modules.size(), 1u);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "No leaves the editor as it was";
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    Click("DeleteButton");
+    EXPECT_TRUE(porch->Modules.empty());
+    EXPECT_EQ(page->ListBox->Count(), 0);
+    EXPECT_EQ(page->ListBox->ItemIndex(), -1);
+    EXPECT_EQ(page->ModelComboBox->ItemIndex(), -1);
+    EXPECT_FALSE(page->AdvancedButton->Visible());
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0);
+    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(page->AddButton->Enabled());
+}
+
+// Five rows fit in the list. A sixth module, wherever it sorts and wherever the list was scrolled,
+// is shown in view and alone drawn selected; a list back to five rows shows all of them; the page
+// shown again starts at its first module.
+TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
+{
+    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 2, "Plant");
+    Open(set);
+    auto clickRow = [&](int32_t type) {
+        ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(type))));
+        ASSERT_EQ(page->SelectedModule(), set->FindByType(type));
+    };
+    auto remove = [&](int32_t type) {
+        clickRow(type);
+        OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+        Click("DeleteButton");
+        ASSERT_EQ(set->FindByType(type), nullptr);
+    };
+    clickRow(44);
+    ASSERT_TRUE(SelectedInView());
+    // The list scrolled to its end; one row above the view.
+    ASSERT_LT(page->ListBox->GetItem(0)->AbsoluteRect().Top, page->ListBox->AbsoluteRect().Top);
+
+    // Each case: the list scrolled to its top or end by a click on a row there, a module deleted,
+    // another added (the list at five rows, then six).
+    struct Case {
+        int32_t end, removed, added, row;  // a row clicked first, the deleted type, the new type, its row
+        const char* where;
+    };
+    const Case cases[] = {
+        {44, 30, 23, 1, "second, the list was at its end"},
+        {44, 31, 1000, 5, "last, the list was at its end"},
+        {1000, 33, 32, 2, "in the middle, the list was at its end"},
+        {22, 22, 22, 0, "first, the list was at its top"},
+        {23, 44, 35, 4, "fifth, the list was at its top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        clickRow(c.end);
+        remove(c.removed);
+        ASSERT_EQ(page->ListBox->Count(), 5);
+        EXPECT_TRUE(ListFilled()) << "five rows fit";
+        EXPECT_TRUE(SelectedInView());
+        AddThroughPopup(c.added);
+        ASSERT_EQ(page->ListBox->Count(), 6);
+        EXPECT_EQ(page->ListBox->ItemIndex(), c.row);
+        EXPECT_EQ(page->SelectedModule(), set->FindByType(c.added));
+        EXPECT_TRUE(SelectedInView());
+        EXPECT_TRUE(ListFilled());
+        EXPECT_FALSE(page->AddButton->Enabled());
+    }
+    Picture("sixth-module-sorted");
+
+    // Shown again with the last row selected and the list at its end: the first module, in view.
+    clickRow(1000);
+    Open(set);
+    EXPECT_EQ(page->ListBox->ItemIndex(), 0);
+    EXPECT_TRUE(SelectedInView());
+    EXPECT_TRUE(ListFilled());
 }
 
 // A row's model name, however long in either language, stays inside its box, clear of the module's
@@ -342,16 +436,7 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
     TModuleSet* set = MakeSet({}, 2, "Plant");
     TModuleSet* annex = MakeSet({}, 3, "Annex");
     TModuleSet* meters = MakeSet({}, 4, "Meters");
-    auto addOnPage = [this](int32_t type) {
-        Click("AddButton");
-        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
-        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
-        ASSERT_GE(ModelIndex(type), 0) << type;
-        ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
-        ClickSave();
-        ASSERT_NE(page->SelectedModule(), nullptr) << type;
-        ASSERT_EQ(page->SelectedModule()->ModelType(), type);
-    };
+    auto addOnPage = [this](int32_t type) { AddThroughPopup(type); };
     Open(annex);
     for (int32_t type : {32, 37, 35, 36, 49}) addOnPage(type);
     Open(set);

@@ -97,6 +97,7 @@ protected:
         if (MainForm->CurrentPage == page) MainForm->ShowMenu();
         PageCalls.ShowModules(set, online);
         gui::Settle();
+        freshlyFilled = true;
     }
     int IndexOf(const TModule* m) const
     {
@@ -108,7 +109,8 @@ protected:
     static std::string ShownName(const TModule* m) { return m->Model ? m->Model->DisplayName() : m->DisplayName(); }
     // Selects the module anew by clicking its row, so its editor is filled from what it holds now:
     // shown already, another module of the same kind of editor is clicked first (the advanced tab
-    // stays as it is).
+    // stays as it is). The only module of a set is filled anew only by showing the page again, as a
+    // person would: right after that nothing is left to do.
     void Select(const TModule* m)
     {
         if (page->SelectedModule() == m) {
@@ -123,14 +125,14 @@ protected:
             if (other) {
                 ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(other)));
             } else {
-                // The only module: a person would open the page again, which fills the editor the
-                // same way and costs a page change per call.
-                page->ListBox->SetItemIndex(-1);
-                page->ListBox->SetItemIndex(IndexOf(m));
+                ASSERT_TRUE(freshlyFilled) << "the only module, changed since its fill: show the page again to fill it anew";
+                freshlyFilled = false;
+                return;
             }
         }
         ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(m)));
         ASSERT_EQ(page->SelectedModule(), m);
+        freshlyFilled = false;
     }
     // The list's row brought into view with the wheel over the list, as a person does.
     static testing::AssertionResult BringIntoView(TvgCustomScene& scene, TvgVisualObject& list, TvgVisualObject& row)
@@ -181,6 +183,7 @@ protected:
     // A click on the page as a user makes it, once the tab fade has come to rest.
     void Click(const std::string& name)
     {
+        freshlyFilled = false;
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
     }
@@ -188,6 +191,7 @@ protected:
     // brings a row below or above its view into view, a click on the row takes it.
     testing::AssertionResult Pick(const std::string& name, int index)
     {
+        freshlyFilled = false;
         WaitForRest();
         auto* combo = gui::Find<TvgComboBox>(*page->vgScene, name);
         if (!combo || index < 0 || index >= combo->ListBox()->Count())
@@ -214,12 +218,37 @@ protected:
     // The box emptied, then typed into as a user does and committed with Enter.
     void Type(const std::string& name, const std::string& text)
     {
+        freshlyFilled = false;
         WaitForRest();
         auto* box = gui::Find<TvgCustomTextBox>(*page->vgScene, name);
         ASSERT_NE(box, nullptr) << name;
         box->SetText("");
         ASSERT_TRUE(gui::TypeInto(*page->vgScene, name, text)) << name;
         gui::PressKey(*MainForm->Window(), vkReturn);
+    }
+    int ModelIndex(int32_t type) const
+    {
+        return page->ModelComboBox->Items().IndexOfObject(ModuleModels.FindByType(type));
+    }
+    // Add in its popup, the model picked, Save: the new module is selected and its editor filled.
+    void AddThroughPopup(int32_t type)
+    {
+        // A hint timer still running from the save before would not be restarted.
+        page->ShowHint("", false);
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "AddButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
+        EXPECT_FALSE(page->AddPopup->IsOpen()) << "the popup closes";
+        EXPECT_FALSE(page->ModuleSetsButton->Enabled());
+        EXPECT_TRUE(page->ModelComboBox->Enabled());
+        EXPECT_TRUE(page->SaveButton->Enabled());
+        ASSERT_TRUE(Pick("ModelComboBox", ModelIndex(type)));
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
+        gui::Settle();
+        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        ASSERT_NE(page->SelectedModule(), nullptr);
+        EXPECT_EQ(page->SelectedModule()->ModelType(), type);
+        freshlyFilled = true;
     }
     // Save as the user presses it: the edits must have enabled it.
     void ClickSave()
@@ -238,4 +267,7 @@ protected:
     }
 
     TModulesForm* page = nullptr;
+    // The editor was filled from the selected module (the page shown, a new module saved) and
+    // nothing was clicked, typed or read by the loop since.
+    bool freshlyFilled = false;
 };
