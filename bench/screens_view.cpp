@@ -8,10 +8,13 @@
 //    computes and sets, without the drawing).
 //  - BM_FullRepaint: the whole page drawn once with the Harmonics leaf on screen; the harmonics
 //    refresh (BM_RefreshLeaf of that leaf) is measured against it.
+//  - BM_HarmonicsRefreshShare: that refresh and a full repaint in turn, the refresh's share of the
+//    repaint (counter "share_pct") from the same stretch of time.
 //  - BM_ShowView32: TViewForm::ShowView over 32 sets (filter, rows, tabs and the first leaf's mask,
 //    the live loop started on a port that is not there; stopping it is not counted).
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -194,6 +197,42 @@ void BM_FullRepaint(benchmark::State& state)
     state.SetLabel("MeasureHarmonicsTabItem");
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The harmonics refresh (with its drawing) and a full repaint timed in turn within one run, on the
+// thread's CPU clock: a change of the machine's load between two benchmarks does not move the share.
+void BM_HarmonicsRefreshShare(benchmark::State& state)
+{
+    Page& p = ThePage();
+    TModuleSet* set = SixModules();
+    ShowLeaf(kLeaves[7]);
+    auto* scene = p.form->vgScene;
+    scene->UpdateBuffer();
+    int step = 0;
+    double refresh = 0, full = 0;
+    for (auto _ : state) {
+        MoveValues(*set, ++step);
+        const double t0 = ThreadCpuMs();
+        p.form->UpdateTimerTimer(nullptr);
+        scene->DrawUpdateRects();
+        const double t1 = ThreadCpuMs();
+        scene->UpdateBuffer();
+        const double t2 = ThreadCpuMs();
+        refresh += t1 - t0;
+        full += t2 - t1;
+        state.SetIterationTime((t2 - t0) / 1e3);
+    }
+    state.counters["share_pct"] = full > 0 ? 100 * refresh / full : 0;
+    state.counters["refresh_ms"] = benchmark::Counter(refresh, benchmark::Counter::kAvgIterations);
+    state.counters["full_ms"] = benchmark::Counter(full, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_HarmonicsRefreshShare)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ShowView32(benchmark::State& state)
 {

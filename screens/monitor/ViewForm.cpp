@@ -687,8 +687,8 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 TvgProgressBar* bar = bars[b];
                 // An invalid chart shows no values: its variables are not needed.
                 const TVariable* v = !scan.Invalid && b < scan.Variables.size() ? scan.Variables[b] : nullptr;
-                // The value and its hint from one look.
-                const TVariableSnapshot snapshot = v ? v->Snapshot() : TVariableSnapshot{};
+                // The value and its hint from the scan's look, which the scale was worked out from.
+                const TVariableSnapshot snapshot = v && b < scan.Snapshots.size() ? scan.Snapshots[b] : TVariableSnapshot{};
                 const auto value = v ? LiveFloat(snapshot, v->ValueType()) : std::nullopt;
                 const bool shown = value && !scan.Invalid;
                 // Only what changed is set.

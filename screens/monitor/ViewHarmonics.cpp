@@ -27,13 +27,18 @@ std::vector<const TVariable*> HarmonicsVariables(const TModuleSet& Set, const TH
 THarmonicsScan ScanHarmonics(const std::vector<const TVariable*>& Variables)
 {
     THarmonicsScan scan;
+    scan.Variables.reserve(Variables.size());
+    scan.Snapshots.reserve(Variables.size());
     for (size_t b = 0; b < Variables.size() && !scan.Invalid; ++b) {
         const TVariable* v = Variables[b];
         scan.Variables.push_back(v);
-        if (!v) continue;
+        if (!v) {
+            scan.Snapshots.emplace_back();
+            continue;
+        }
         // One look: the value counts when available, and a read that did not succeed (or none
         // yet) ends the scan after it.
-        const auto snapshot = v->Snapshot();
+        const auto& snapshot = scan.Snapshots.emplace_back(v->Snapshot());
         if (const auto value = LiveFloat(snapshot, v->ValueType())) {
             ++scan.Count;
             if (*value > scan.Max) scan.Max = *value;

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Variable.h"
+
 class TModuleSet;
-class TVariable;
 
 inline constexpr int kHarmonicsRanks = 12;        // ranks 3, 5, ... 25
 inline constexpr double kHarmonicsStartScale = 10;
@@ -31,6 +32,9 @@ struct THarmonicsScan {
     // The variables looked at, in bar order (none for a rank or phase the set lacks); all of the
     // chart's when the scan is valid, so the refresh does not look them up again.
     std::vector<const TVariable*> Variables;
+    // What was read of each of them (a default snapshot for a missing one): the bars show the values
+    // the scale was worked out from.
+    std::vector<TVariableSnapshot> Snapshots;
 };
 THarmonicsScan ScanHarmonics(const TModuleSet& Set, const THarmonicsChart& Chart);
 // The chart's variables of the set in bar order (null where the set lacks one), and the same scan

@@ -2,7 +2,8 @@
 // menu's View, the sets in address order, leaf tabs clicked with their fast-poll masks and what the
 // simulator was asked, the breaker, contactor and output commands, live values moving, the return
 // from another page, a silent field and a vanishing port, and pictures of every leaf, of a bar's
-// callout and of the gauges on a scenario held still, compared with their reference pictures.
+// callout and of the gauges on a scenario held still, compared with their reference pictures (the
+// command, silent-field and filter pictures too, their field held still as well).
 #include <gtest/gtest.h>
 
 
@@ -164,12 +165,6 @@ protected:
         TvgObject* o = gui::FindObject(Scene(), name);
         return o ? gui::TextOf(*o) : "<" + name + " missing>";
     }
-    void Picture(const std::string& name)
-    {
-        gui::WaitFor(gui::AnimationsAtRest);
-        gui::Settle();
-        gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("view-" + name + ".png"));
-    }
     // The page compared with its reference picture (tests/fixtures/pictures/view-NAME.png). A cell
     // the field has not filled yet may still change: the page gets a few more drawing passes to
     // match, and the last difference is reported.
@@ -321,9 +316,11 @@ TEST_F(View, OnlyTheSelectedSetIsPolledFastInTheLeafsGroups)
     }
 }
 
+// The field is held still (a fake clock) so that the pictures can be compared with references.
 TEST_F(ViewLive, CommandsFlipTheBreakerContactorAndOutputs)
 {
-    FieldBench bench("monitor.json");
+    FakeClock still;
+    FieldBench bench("monitor.json", still);
     Open(bench);
     SelectSet("Breaker");
     ClickLeaf(kLeaves[0]);
@@ -334,7 +331,7 @@ TEST_F(ViewLive, CommandsFlipTheBreakerContactorAndOutputs)
     EXPECT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: OPEN (O - OFF)"; }, 10000));
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerOpened"; }, 5000));
     ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandCloseButton")); }));
-    Picture("breaker-opened");
+    Matches("breaker-opened");
     ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandCloseButton"));
     EXPECT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerClosed"; }, 5000));
@@ -357,7 +354,7 @@ TEST_F(ViewLive, CommandsFlipTheBreakerContactorAndOutputs)
     EXPECT_TRUE(gui::WaitFor([&] { return !output2->IsChecked(); }, 10000));
     ASSERT_TRUE(gui::ClickObject(Scene(), "GenericCommand1CheckBox"));
     EXPECT_TRUE(gui::WaitFor([&] { return output1->IsChecked(); }, 10000));
-    Picture("generic-outputs-toggled");
+    Matches("generic-outputs-toggled");
 }
 
 // The simulator runs on a fake clock: its ramps move only when the test moves them, and the page's
@@ -418,7 +415,8 @@ TEST_F(ViewLive, ReturningFromAnotherPageSetsTheLeafsMaskAgain)
 
 TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
 {
-    FieldBench bench("monitor.json");
+    FakeClock still;
+    FieldBench bench("monitor.json", still);
     Open(bench);
     SelectSet("Meter");
     ClickLeaf(kLeaves[5]);
@@ -438,7 +436,14 @@ TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
             if (r.slave == 11) return true;
         return false;
     }, 10000)) << "no probe of the silent module";
-    Picture("silent-field");
+    // No row shows Ok before the picture: the breaker's contacts, read for every set, fail too; sets
+    // never read show no icon.
+    EXPECT_TRUE(gui::WaitFor([] {
+        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            if (RowStyle(i, "commstatus") == "IconCommunicationOk") return false;
+        return RowStyle(0, "commstatus") == "IconCommunicationKo";
+    }, 15000));
+    Matches("silent-field");
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
 }
@@ -606,7 +611,8 @@ TEST_F(View, TheLeafStaysWhenTheNextSetShowsItAndMovesOtherwise)
 
 TEST_F(View, FiltersListTheSetsOfTheirFunctions)
 {
-    FieldBench bench("monitor.json");
+    FakeClock still;
+    FieldBench bench("monitor.json", still);
     Open(bench);
     auto rows = [] {
         std::vector<std::string> out;
@@ -626,7 +632,7 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     gui::WaitFor(gui::AnimationsAtRest);
     gui::Settle();
     const gui::TPicture open = gui::Composed(*w);
-    gui::SavePng(open, gui::ArtefactDir() / "view-filter-open.png");
+    gui::ExpectMatchesReference(open, "view-filter-open");
     {
         TvgVisualObject* row0 = filter->ListBox()->ItemByIndex(0);
         TvgVisualObject* row1 = filter->ListBox()->ItemByIndex(1);
@@ -647,7 +653,7 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     TvgVisualObject* root = filter;
     while (auto* up = dynamic_cast<TvgVisualObject*>(root->Parent())) root = up;
     root->Repaint();
-    Picture("filter-chosen");
+    Matches("filter-chosen");
     {
         const gui::TPicture page = gui::Composed(*Scene().Window());
         int x, y;
