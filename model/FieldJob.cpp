@@ -4,6 +4,7 @@
 #include "CommLog.h"
 #include "CommThread.h"
 #include "ModuleSets.h"
+#include "SerialPort.h"
 
 bool TJobSteps::Step(uint16_t step, const std::function<uint16_t()>& op, uint16_t alsoOk, int tries)
 {
@@ -61,7 +62,7 @@ namespace {
 void KeepDelay(const TModbusClient& client)
 {
     if (client.IsOpen() && client.Delay() != 0)
-        DefaultClock().SleepMs(client.Delay());
+        SerialLineClock().SleepMs(client.Delay());
 }
 
 }  // namespace

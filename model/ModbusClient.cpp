@@ -32,11 +32,6 @@ constexpr std::array<uint16_t, 256> MakeCrcTable()
 
 constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
 
-uint32_t Tick()
-{
-    return static_cast<uint32_t>(DefaultClock().MonotonicMs());
-}
-
 void Put16(std::vector<uint8_t>& out, uint16_t value)
 {
     out.push_back(static_cast<uint8_t>(value >> 8));
@@ -82,7 +77,7 @@ bool TModbusClient::Open()
     if (code == kMbOk && opened.Port) {
         handle_ = std::move(opened.Port);
         delay_ = 0;
-        lastSendTick_ = Tick();
+        lastSendLineUs_ = SerialLineClock().MonotonicUs();
         lastSendUs_ = DefaultClock().MonotonicUs();
         if (unloggedOpenFailures_ > 0)
             CommLog("- Open COM port %s: %u more tries failed", portName_.c_str(), unloggedOpenFailures_);
@@ -166,14 +161,16 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
     frame[requestLength + 2] = static_cast<uint8_t>(crc >> 8);
 
     // The delay separates the starts of two requests, not an answer's end from the next request;
-    // waited out to an absolute deadline, so the wake-up's lateness is not added to it.
+    // waited out to an absolute deadline, so the wake-up's lateness is not added to it. It is the
+    // line's time, as the read time-outs are, and counts on their clock.
     Clock& clock = DefaultClock();
+    Clock& line = SerialLineClock();
     if (delay_ != 0) {
-        const uint32_t passed = Tick() - lastSendTick_;
-        if (passed < delay_)
-            clock.SleepUntilUs(lastSendUs_ + static_cast<int64_t>(delay_) * 1000);
+        const int64_t dueUs = lastSendLineUs_ + static_cast<int64_t>(delay_) * 1000;
+        if (line.MonotonicUs() < dueUs)
+            line.SleepUntilUs(dueUs);
     }
-    lastSendTick_ = Tick();
+    lastSendLineUs_ = line.MonotonicUs();
     lastSendUs_ = clock.MonotonicUs();
 
     handle_->Purge();

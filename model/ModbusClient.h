@@ -165,7 +165,7 @@ private:
 
     std::unique_ptr<ISerialPort> handle_;
     std::string portName_;
-    uint32_t lastSendTick_ = 0;
+    int64_t lastSendLineUs_ = 0;  // on the line's clock, for the delay
     int64_t lastSendUs_ = 0;
     int64_t answerEndUs_ = 0;
     uint32_t delay_ = 0;

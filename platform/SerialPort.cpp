@@ -156,6 +156,12 @@ void SetSerialTimeoutClock(Clock* clock)
     g_timeoutClock = clock;
 }
 
+Clock& SerialLineClock()
+{
+    Clock* clock = g_timeoutClock.load();
+    return clock ? *clock : DefaultClock();
+}
+
 std::string SerialDevicePath(const std::string& name)
 {
     if (name.find('/') != std::string::npos)

@@ -42,6 +42,9 @@ void SetPseudoTerminalsPaced(bool paced);
 // milliseconds, so an answer ends it at once and a silent line ends it when that clock has moved on
 // by the time-out: a test on a fake clock decides when silence has lasted long enough.
 void SetSerialTimeoutClock(Clock* clock);
+// The clock the line's own pauses count on (a client's delay after a failure or a broadcast): the
+// one a test put in place for the time-outs, else DefaultClock().
+Clock& SerialLineClock();
 
 // Where opening a port stopped.
 enum class SerialOpenStep {

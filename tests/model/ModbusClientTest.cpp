@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "PortEnum.h"
+#include "SerialPort.h"
 #include "peers/FakePort.h"
 #include "peers/LogSandbox.h"
 #include "peers/PtyPeer.h"
@@ -209,24 +210,31 @@ TEST_F(ModbusClientOnFakeLine, LogsEveryStepOfAnOperation)
                                          "- Close COM port ttyFAKE0"));
 }
 
-// The delay runs from the start of the failed request: time already passed is not waited again.
+// The delay runs from the start of the failed request: time already passed is not waited again. It
+// is line time: with a clock put in place for the port's time-outs, it counts on that one alone.
 TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
 {
     struct Case {
         int64_t startMs;
         int64_t passedMs;
         int64_t sleptMs;
+        bool lineClock = false;
     } cases[] = {
         {10'000, 0, 600},
         {10'000, 200, 400},
         {10'000, 600, 0},
         {10'000, 5'000, 0},
-        {0xFFFFFF00, 300, 300},  // the tick counter wraps in between
+        {0xFFFFFF00, 300, 300},  // past what a 32-bit millisecond counter holds
+        {10'000, 0, 600, true},
+        {10'000, 200, 400, true},
     };
     peer::LogSandbox log;
     for (const Case& c : cases) {
-        FakeClock clock(c.startMs);
-        SetDefaultClock(&clock);
+        FakeClock program(c.startMs);
+        FakeClock lineClock(c.startMs + 77);
+        FakeClock& clock = c.lineClock ? lineClock : program;
+        SetDefaultClock(&program);
+        SetSerialTimeoutClock(c.lineClock ? &lineClock : nullptr);
         auto line = std::make_shared<peer::FakeLine>();
         TModbusClient client(peer::FakeOpener(line));
         client.SetPort("ttyFAKE0");
@@ -244,7 +252,10 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         line->Answers.push_back(WithCrc({1, 3, 2, 0, 7}));
         EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbOk);
         EXPECT_EQ(clock.Elapsed(), afterSuccess);
+        if (c.lineClock)
+            EXPECT_EQ(program.Elapsed(), 0) << "the program's clock slept the line's delay";
         client.Close();
+        SetSerialTimeoutClock(nullptr);
         SetDefaultClock(nullptr);
     }
 }

@@ -535,9 +535,7 @@ fieldsim::Scenario RotaryField()
 }
 
 // The online waits for the field are bounded by how many requests it has heard, not by time: a
-// loaded machine only makes them later. (The port's time-outs stay real: a request the simulator
-// leaves unanswered without a record, such as one to an address it does not serve, gives a test no
-// sign of when to move a clock of its own.)
+// loaded machine only makes them later. (The port's time-outs run on the bench's line clock.)
 class FieldPace {
 public:
     explicit FieldPace(FieldBench& bench) : bench_(bench)
@@ -729,6 +727,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
                                                    {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
                                                    {"style.txt", testfiles::ReadFile(src + "style.txt")}});
     FieldBench bench(RotaryField());
+    bench.CountTimeOutsOnTheLine();
     FieldPace pace(bench);
     StartProgram();
     Preferences.ComPort = bench.SlavePath();

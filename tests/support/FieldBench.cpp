@@ -1,9 +1,51 @@
 #include "FieldBench.h"
 
+#include "Clock.h"
 #include "Config.h"
+#include "SerialPort.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
+
+namespace {
+
+// The serial time-outs' clock over a bench. A port's wait looks at it every few milliseconds; each
+// look while the simulator has handled all it was sent moves it on by a step, any other look finds
+// it standing. One for the process, never freed: a read begun on it may outlive the bench, and
+// once the bench is gone the clock moves at every look (the line is gone too).
+class LineClock final : public Clock {
+public:
+    static LineClock& Instance()
+    {
+        static LineClock* clock = new LineClock;
+        return *clock;
+    }
+    void Attach(fieldsim::PtyServer* server)
+    {
+        std::lock_guard lock(mutex_);
+        server_ = server;
+    }
+    int64_t MonotonicMs() const override
+    {
+        std::lock_guard lock(mutex_);
+        if (!server_ || server_->AllHandled())
+            time_.Advance(kStepMs);
+        return time_.MonotonicMs();
+    }
+    TLocalTime LocalNow() const override { return time_.LocalNow(); }
+    int64_t UnixSeconds() const override { return time_.UnixSeconds(); }
+    void SleepMs(int64_t ms) override { time_.Advance(ms); }
+
+private:
+    // A 600 ms exchange ends after four looks.
+    static constexpr int64_t kStepMs = 200;
+    mutable std::mutex mutex_;
+    mutable FakeClock time_;
+    fieldsim::PtyServer* server_ = nullptr;
+};
+
+}  // namespace
 
 fieldsim::Scenario FieldBench::Load(const std::string& scenarioName)
 {
@@ -43,6 +85,10 @@ void FieldBench::Start()
 
 FieldBench::~FieldBench()
 {
+    if (lineClock_) {
+        LineClock::Instance().Attach(nullptr);
+        SetSerialTimeoutClock(nullptr);
+    }
     Preferences.ComPort = savedPort_;
     server_.reset();
     if (!linkDir_.empty())
@@ -55,4 +101,11 @@ void FieldBench::Silence()
     silence.kind = fieldsim::FaultKind::Silence;
     silence.times = 0;
     simulator_->AddFault(silence);
+}
+
+void FieldBench::CountTimeOutsOnTheLine()
+{
+    LineClock::Instance().Attach(server_.get());
+    SetSerialTimeoutClock(&LineClock::Instance());
+    lineClock_ = true;
 }

@@ -35,6 +35,11 @@ public:
     void AddFault(const fieldsim::FaultRule& fault) { simulator_->AddFault(fault); }
     // Every request from now on goes unanswered (a module or the Interface gone silent).
     void Silence();
+    // From now on until the bench goes, the program's serial time-outs count on a clock that moves
+    // only while the simulator has handled every request it was sent: a request left unanswered
+    // times out after a few looks instead of real milliseconds, and a slow answer on a loaded
+    // machine is never cut short.
+    void CountTimeOutsOnTheLine();
 
 private:
     void Start();
@@ -43,4 +48,5 @@ private:
     std::string savedPort_;
     std::string linkDir_;
     std::string portPath_;
+    bool lineClock_ = false;
 };

@@ -3,6 +3,7 @@
 #include "Clock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,8 +105,43 @@ void PtyServer::Vanish()
         if (n > 0 && std::string(target, static_cast<size_t>(n)) == slavePath_)
             ::unlink(options_.linkPath.c_str());
     }
+    std::lock_guard lock(lineMutex_);
     CloseFd(slave_);
     CloseFd(master_);
+    working_ = false;
+    handled_.notify_all();
+}
+
+void PtyServer::SetWorking(bool working)
+{
+    std::lock_guard lock(lineMutex_);
+    working_ = working;
+    if (!working)
+        handled_.notify_all();
+}
+
+bool PtyServer::HandledLocked() const
+{
+    if (master_ < 0)
+        return true;  // no line: nothing more comes
+    // Bytes the server has not taken yet come first. The look also hands bytes the client has just
+    // written through to this side, so none is missed in between.
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+        return false;
+    return !working_;
+}
+
+bool PtyServer::AllHandled() const
+{
+    std::lock_guard lock(lineMutex_);
+    return HandledLocked();
+}
+
+bool PtyServer::WaitAllHandled(int64_t ms) const
+{
+    std::unique_lock lock(lineMutex_);
+    return handled_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return HandledLocked(); });
 }
 
 bool PtyServer::Wait(int64_t ms)
@@ -143,12 +179,16 @@ void PtyServer::Run(std::stop_token stop)
             if (assembler.Pending() && now - lastByteMs >= options_.quietResetMs) {
                 assembler.Reset();
                 simulator_.NoteCorruptFrame(firstByteMs);
+                SetWorking(false);
             }
             continue;
         }
+        SetWorking(true);  // before the bytes leave the line, so that no look finds neither
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0)
+        if (n <= 0) {
+            SetWorking(assembler.Pending());
             continue;  // no client on the slave side at the moment
+        }
         if (!assembler.Pending())
             firstByteMs = now;
         lastByteMs = now;
@@ -172,6 +212,8 @@ void PtyServer::Run(std::stop_token stop)
             Send(reply, stop);
             firstByteMs = clock.MonotonicMs();
         }
+        // An incomplete frame is still in hand: its last bytes are on their way.
+        SetWorking(assembler.Pending());
     }
 }
 

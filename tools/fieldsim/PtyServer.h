@@ -3,6 +3,8 @@
 #include "FieldSimulator.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,10 +32,22 @@ public:
     // The port vanished (a "disappear" fault).
     bool Disappeared() const { return disappeared_; }
 
+    // True when every byte the client has written so far was taken from the line and every frame in
+    // it handled: answered in full (the whole reply already on the line) or left unanswered on
+    // purpose (silence, a fault, an address nobody serves, a corrupt frame). A client waiting now
+    // waits for nothing more: a test that counts the client's time-outs on a clock of its own may
+    // move that clock then, and only then. Callable from any thread.
+    bool AllHandled() const;
+    // Waits until AllHandled() or `ms` of real time have passed (a hang guard); true when handled.
+    bool WaitAllHandled(int64_t ms) const;
+
 private:
     void Run(std::stop_token stop);
     void Send(const Reply& reply, std::stop_token& stop);
     void Vanish();
+    // Marks the frames taken from the line as in hand (true) or all handled (false).
+    void SetWorking(bool working);
+    bool HandledLocked() const;
     // Waits up to `ms` for the stop pipe; true when asked to stop.
     bool Wait(int64_t ms);
 
@@ -44,6 +58,10 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::string slavePath_;
     std::atomic<bool> disappeared_{false};
+    // Guards the descriptors against Vanish() while another thread looks at the line, and `working_`.
+    mutable std::mutex lineMutex_;
+    mutable std::condition_variable handled_;
+    bool working_ = false;  // bytes taken from the line whose frames are not handled yet
     std::jthread thread_;
 };
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,15 @@ public:
             ::close(fd_);
     }
     bool Open() const { return fd_ >= 0; }
+    // Bytes readable right now, without waiting (the look hands written bytes through first).
+    int Available() const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        ::poll(&p, 1, 0);
+        int count = 0;
+        ::ioctl(fd_, FIONREAD, &count);
+        return count;
+    }
 
     void Write(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
@@ -78,10 +88,10 @@ std::string TempPath(const std::string& name)
 
 class FieldSimPty : public ::testing::Test {
 protected:
-    void Start(bool pace = false, const std::string& link = {})
+    void Start(bool pace = false, const std::string& link = {}, int64_t quietResetMs = 50)
     {
         sim = std::make_unique<FieldSimulator>(ParseScenario(BaseScenario().dump(), "test"));
-        server = std::make_unique<PtyServer>(*sim, PtyServer::Options{pace, link, 50});
+        server = std::make_unique<PtyServer>(*sim, PtyServer::Options{pace, link, quietResetMs});
         server->Start();
     }
     std::unique_ptr<FieldSimulator> sim;
@@ -176,4 +186,45 @@ TEST_F(FieldSimPty, PortDisappearsOnRequest)
     EXPECT_TRUE(hungUp);
     EXPECT_TRUE(server->Disappeared());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+}
+
+// "All handled" is what a test moves its clock of time-outs on: it must not hold while a frame is
+// half taken, unread or being answered, and once it holds the whole answer is already on the line
+// (also one sent in chunks with gaps) or none comes (an address nobody serves, a corrupt frame).
+TEST_F(FieldSimPty, AllHandledOnlyOnceEveryFrameTakenIsAnsweredOrLeftUnanswered)
+{
+    Start(false, {}, 600000);  // a half frame stays in hand: no quiet reset during the test
+    Line line(server->SlavePath());
+    ASSERT_TRUE(line.Open());
+    EXPECT_TRUE(server->AllHandled()) << "nothing written yet";
+
+    const Bytes request = MakeFrame(248, {0x68, 0x03});
+    line.Write(Bytes(request.begin(), request.begin() + 2));
+    EXPECT_FALSE(server->AllHandled()) << "half a frame";
+    EXPECT_FALSE(server->WaitAllHandled(20)) << "half a frame is never handled";
+    line.Write(Bytes(request.begin() + 2, request.end()));
+    ASSERT_TRUE(server->WaitAllHandled(10000));
+    EXPECT_EQ(line.Available(), 8) << "the answer is whole on the line once handled";
+    EXPECT_EQ(line.Read(8), MakeFrame(248, {0x68, 0x03, 0x01, 0x0A, 0x01}));
+
+    struct Case {
+        const char* what;
+        Bytes frame;
+        int answer;
+    };
+    Bytes corrupt = MakeFrame(5, {0x03, 0x10, 0x00, 0x00, 0x01});
+    corrupt[4] ^= 0x40;
+    const std::vector<Case> cases = {
+        {"an address nobody serves", MakeFrame(77, {0x03, 0x10, 0x00, 0x00, 0x01}), 0},
+        {"a corrupt frame", corrupt, 0},
+        {"an answer in chunks with gaps", MakeFrame(1, {0x04, 0x25, 0x00, 0x00, 0x32}), 105},
+    };
+    sim->AddFault(ParseFault(R"({"kind": "chunked", "chunk": 2, "gap_ms": 2})"));
+    for (const Case& c : cases) {
+        line.Write(c.frame);
+        ASSERT_TRUE(server->WaitAllHandled(10000)) << c.what;
+        EXPECT_EQ(line.Available(), c.answer) << c.what;
+        EXPECT_EQ(line.Read(c.answer).size(), static_cast<size_t>(c.answer)) << c.what;
+        EXPECT_TRUE(server->AllHandled()) << c.what;
+    }
 }
