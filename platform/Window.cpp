@@ -750,7 +750,8 @@ TWindow* TWindow::Beneath(int& x, int& y)
 
 // Opaque cells go as they are; a clear or half-clear cell blends over the pixel its owner's window
 // surface holds beneath it (what the screen shows there: nothing is composed or painted again for
-// it), or stands alone past the owner.
+// it). Past the owner there is nothing of the program's beneath: such a cell blends over the owner's
+// nearest edge pixel, so the dialog's corners stand on the owner's colour there too, not on black.
 void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
 {
     int bx = 0, by = 0;
@@ -763,16 +764,16 @@ void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
     for (int y = 0; y < r.Height(); ++y) {
         const uint32_t* src = cells_.data() + size_t(r.Top + y) * width_ + r.Left;
         uint32_t* d = out + size_t(y) * w;
-        const int sy = r.Top + y + by;
-        const uint8_t* row = us && sy >= 0 && sy < uh ? static_cast<const uint8_t*>(us->pixels) + size_t(sy) * us->pitch : nullptr;
+        const int sy = std::clamp(r.Top + y + by, 0, std::max(uh - 1, 0));
+        const uint8_t* row = us && uw > 0 && uh > 0 ? static_cast<const uint8_t*>(us->pixels) + size_t(sy) * us->pitch : nullptr;
         for (int x = 0; x < w; ++x) {
             const uint32_t c = src[x];
             if ((c >> 24) == 255) {
                 d[x] = c;
                 continue;
             }
-            const int sx = r.Left + x + bx;
-            if (row && sx >= 0 && sx < uw) {
+            const int sx = std::clamp(r.Left + x + bx, 0, std::max(uw - 1, 0));
+            if (row) {
                 uint32_t p;
                 std::memcpy(&p, row + size_t(sx) * 4, 4);
                 uint8_t cr = 0, cg = 0, cb = 0;
@@ -835,7 +836,13 @@ void TWindow::FollowOwned(const std::vector<TWinRect>& changed)
         if (o->Beneath(ox, oy) != this)
             continue;
         std::vector<TWinRect> theirs;
-        for (const TWinRect& r : changed) {
+        for (TWinRect r : changed) {
+            // A change at an edge reaches the dialog's cells past that edge, which stand on it.
+            constexpr int far = 1 << 20;
+            if (r.Left <= 0) r.Left = -far;
+            if (r.Top <= 0) r.Top = -far;
+            if (r.Right >= width_) r.Right = far;
+            if (r.Bottom >= height_) r.Bottom = far;
             const TWinRect in = Intersect(r, {ox, oy, ox + o->width_, oy + o->height_});
             if (!in.Empty())
                 theirs.push_back({in.Left - ox, in.Top - oy, in.Right - ox, in.Bottom - oy});

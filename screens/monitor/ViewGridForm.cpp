@@ -190,15 +190,20 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         const TvgPoint boxAt = GridBox->LocalToAbsolute(vgPoint(0, 0));
         const TvgCalloutPosition side = GridCalloutSide(row, tileAt.Y - boxAt.Y, tile->Height(), GridBox->Height());
         const bool top = side == vgCalloutTop;
-        DetailsCalloutPanel->SetResource(top ? "CalloutPanelGridViewTopStyle" : "CalloutPanelGridViewBottomStyle");
-        DetailsCalloutPanel->SetCalloutPosition(side);
-        DetailsCalloutPanel->SetCalloutOffset(GridCalloutOffsets[column]);
-        // The top style names its parts by resource only: those are found as resources.
-        DetailsCalloutPanel->ApplyResource();
         auto part = [this](const char* name) {
             TvgObject* o = DetailsCalloutPanel->FindBinding(name);
             return o ? o : DetailsCalloutPanel->FindResource(name);
         };
+        // Styled again only when the side's style is not the one shown: a style applied anew
+        // makes its parts and its shadow anew, the most of what opening a callout cost.
+        const char* style = top ? "CalloutPanelGridViewTopStyle" : "CalloutPanelGridViewBottomStyle";
+        if (DetailsCalloutPanel->Resource() != style || !part("closebutton")) {
+            DetailsCalloutPanel->SetResource(style);
+            // The top style names its parts by resource only: those are found as resources.
+            DetailsCalloutPanel->ApplyResource();
+        }
+        DetailsCalloutPanel->SetCalloutPosition(side);
+        DetailsCalloutPanel->SetCalloutOffset(GridCalloutOffsets[column]);
         if (auto* close = dynamic_cast<TvgCloseButton*>(part("closebutton"))) {
             // It closes the callout, not the page.
             close->SetCloseForm(false);

@@ -659,7 +659,8 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
 // A top-level dialog drawn with rounded corners (a form whose scene is transparent) over its owner:
 // beyond its corners the screen and its picture show the owner, not black, and follow the owner when
 // that one changes or the dialog moves, from the cells each already has: neither is painted again for
-// the other (a question over a dialog over the page must not repaint without end).
+// the other (a question over a dialog over the page must not repaint without end). Where it reaches
+// past its owner its clear cells are cut away: what lies beneath there shows, not black.
 TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
 {
     struct Panel : IWindowClient {
@@ -749,6 +750,42 @@ TEST_F(Windows, LayeredTopLevelDialogShowsItsOwnerBeyondItsCornersAndFollowsIt)
     ShowNow(*dialog);
     expectOwnerInCorners(24, 36, "moved");
     EXPECT_EQ(owner.Paints, ownerPaints);
+
+    // Reaching past the owner (right and below): nothing of the program lies beneath there, so its
+    // clear corners stand on the owner's nearest edge pixel (on screen and in its picture), not on
+    // black, and follow the owner's changes there; its corner over the owner still shows the owner,
+    // its panel stays whole.
+    auto placeAt = [&](int x, int y) {
+        dialog->SetBounds(x, y, 160, 100);
+        ShowNow(*dialog);
+        gui::WaitFor([&] { return dialog->ScreenBounds().Left == x; }, 2000);
+        ShowNow(*dialog);
+    };
+    auto expectPastOwner = [&](const char* when) {
+        const TWinRect b = dialog->ScreenBounds(), o = s.win->ScreenBounds();
+        const gui::TPicture ownerPic = gui::Composed(*s.win);
+        const gui::TPicture mine = gui::Composed(*dialog);
+        gui::TPicture screen;
+        ASSERT_TRUE(gui::XScreenshot(0, screen));
+        gui::SavePng(screen, gui::ArtefactDir() / "layered-top-level-dialog-past-owner.png");
+        for (auto [x, y] : {std::pair{159, 99}, {158, 98}, {156, 99}, {159, 0}, {0, 99}, {0, 0}}) {
+            const int ux = std::clamp(b.Left - o.Left + x, 0, 319), uy = std::clamp(b.Top - o.Top + y, 0, 219);
+            const uint32_t under = ownerPic.At(ux, uy);
+            EXPECT_LE(gui::ChannelDistance(screen.At(b.Left + x, b.Top + y), under), 2) << when << " " << x << "," << y;
+            EXPECT_LE(gui::ChannelDistance(mine.At(x, y), under), 2) << when << " the picture, " << x << "," << y;
+        }
+        for (auto [x, y] : {std::pair{80, 80}, {150, 90}, {8, 50}})
+            EXPECT_GT(int(screen.At(b.Left + x, b.Top + y) & 0xFF), 200) << when << " the panel " << x << "," << y;
+    };
+    placeAt(60 + 320 - 100, 60 + 220 - 60);
+    expectPastOwner("past the owner");
+    owner.Colour = 0xFF2060D0;
+    s.win->InvalidateAll();
+    ShowNow(*s.win);
+    expectPastOwner("past the owner, the owner changed");
+    // Back over the owner: its corners blended over the owner.
+    placeAt(60 + 24, 60 + 36);
+    expectOwnerInCorners(24, 36, "back over the owner");
     dialog.reset();
 }
 

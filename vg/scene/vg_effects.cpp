@@ -222,7 +222,7 @@ std::vector<TMadeShadow>& MadeShadows() {
     return made;
 }
 
-constexpr size_t kMadeShadowsKept = 4;
+constexpr size_t kMadeShadowsKept = 8;  // a callout's four pointer places on either side
 constexpr size_t kMadeShadowCellsAtMost = 512 * 512;  // drop-downs and small popups, not whole windows
 
 }  // namespace

@@ -326,6 +326,22 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_TRUE(VisibleCells().empty());
     ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 1) != "<hidden>" && Line(1, 1) != "<hidden>"; }, 10000));
     Picture("meter");
+    // Another tile on the same side keeps the panel's style as it is (applied anew, its parts and
+    // shadow were made anew at each opening); its close button still closes the callout.
+    auto closePart = [&] {
+        TvgObject* c = callout->FindBinding("closebutton");
+        return c ? c : callout->FindResource("closebutton");
+    };
+    ASSERT_NE(closePart(), nullptr);
+    closePart()->TagString = "kept";
+    ClickTile(2);
+    EXPECT_EQ(callout->Resource(), "CalloutPanelGridViewTopStyle");
+    ASSERT_NE(closePart(), nullptr);
+    EXPECT_EQ(closePart()->TagString, "kept") << "the style was applied again";
+    ClickPart(closePart());
+    EXPECT_FALSE(callout->Visible());
+    EXPECT_EQ(Grid().ItemIndex(), -1);
+    ClickTile(1);
 
     // A click on the selected tile closes and reopens its callout: it is put back beside the tile
     // (here moved off by hand, as a scrolled grid leaves it) and refreshed at once.
