@@ -90,14 +90,19 @@ void TvgScrollContent::PaintChildren() {
 }
 
 // A long list holds thousands of rows, and asking each for its area on the screen computes its
-// place anew after every scroll: a plain row (not turned, scaled or skewed) whose box lies far
-// outside the shown part is passed over from its position alone. The margin leaves room for
-// what a row draws around itself (shadows, glows); the clip cuts whatever lies beyond anyway.
+// place anew after every scroll: a row not turned or skewed whose box lies far outside the shown
+// part is passed over from its own matrix alone (held in the row, so the row's position, scale
+// and skew objects are not read for each of thousands). The margin leaves room for what a row
+// draws around itself (shadows, glows); the clip cuts whatever lies beyond anyway.
 bool TvgScrollContent::PaintsChild(TvgVisualObject* AChild) {
-    if (FPainting && AChild->RotateAngle() == 0 && AChild->Scale()->X() == 1 && AChild->Scale()->Y() == 1 &&
-        AChild->Skew()->X() == 0 && AChild->Skew()->Y() == 0) {
-        const float x = AChild->Position()->X(), y = AChild->Position()->Y();
-        if (!vgRectsIntersect(FPaintView, vgRect(x, y, x + AChild->Width(), y + AChild->Height()))) return false;
+    if (FPainting) {
+        const TvgMatrix m = AChild->LocalMatrix();
+        if (m.m12 == 0 && m.m21 == 0 && m.m13 == 0 && m.m23 == 0) {
+            const float x1 = m.m31, y1 = m.m32;
+            const float x2 = x1 + m.m11 * AChild->Width(), y2 = y1 + m.m22 * AChild->Height();
+            const TvgRect box = vgRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+            if (!vgRectsIntersect(FPaintView, box)) return false;
+        }
     }
     return TvgContent::PaintsChild(AChild);
 }

@@ -276,8 +276,22 @@ void TvgAnimation::Start() {
         if (!self.Get()) return;
     }
     if (!AniThread) AniThread = new TvgAniThread();
+    // A clock asleep (or on a lone caret's slow beat) takes its first step a whole interval from
+    // now: the answer to a key or a click would wait for it. The frame of that first step is
+    // shown at once instead, and the step shows it again; the run keeps its timeline.
+    const bool wholeInterval = !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval;
+    const bool contained = AniThread->Contains(this);
     AniThread->Add(this);
     FEnabled = true;
+    if (FDelay == 0 && wholeInterval && !contained && !vgSameText(BindingName(), "caret")) {
+        const float step = float(TvgAniThread::kInterval) / 1000.0f;
+        const float start = FTime;
+        FTime = FInverse ? std::max(0.0f, FDuration - step) : std::min(FDuration, step);
+        TWeakRef<TComponent> self(this);
+        ProcessFrame();
+        if (!self.Get()) return;
+        FTime = start;
+    }
 }
 
 void TvgAnimation::Stop() {

@@ -219,11 +219,16 @@ TvgMatrix TvgVisualObject::InvertAbsoluteMatrix() {
 
 void TvgVisualObject::RecalcAbsolute() {
     static thread_local int depth = 0;
+    // A place is worked out only after its parent's, so below an object whose place is already
+    // stale every place is stale too: the walk stops there. A scrolled list of thousands of rows
+    // walks only the rows painted since the last scroll, not all their parts.
+    const bool stale = FRecalcAbsolute;
     FRecalcAbsolute = true;
     FFullExtentKnown = false;
     ++depth;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcAbsolute();
+    if (!stale)
+        for (int i = 0; i < ChildrenCount(); ++i)
+            if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcAbsolute();
     --depth;
     if (depth > 0) return;
     // A subtree moved without its update rects marked (a scaled layout's new original size): the
@@ -248,8 +253,11 @@ void TvgVisualObject::RecalcUpdateRect() {
     static thread_local int depth = 0;
     FRecalcUpdateRect = true;
     ++depth;
-    for (int i = 0; i < ChildrenCount(); ++i)
-        if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcUpdateRect();
+    // Below a stale place every place is stale, and an area on a stale place is worked out anew
+    // anyway (GetUpdateRect): only a subtree whose place holds is walked.
+    if (!FRecalcAbsolute)
+        for (int i = 0; i < ChildrenCount(); ++i)
+            if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcUpdateRect();
     --depth;
     if (depth > 0) return;
     // Every ancestor's area holds its children's (up to one that clips them), so all of them go
@@ -536,7 +544,7 @@ void TvgVisualObject::EndUpdate() {
 }
 
 TvgRect TvgVisualObject::GetUpdateRect() {
-    if (!FRecalcUpdateRect) return FUpdateRect;
+    if (!FRecalcUpdateRect && !FRecalcAbsolute) return FUpdateRect;
     ++FUpdating;  // the absolute-matrix step must not repaint from here
     TvgRect r = GetAbsoluteRect();
     IvgScene* s = Scene();

@@ -2,6 +2,8 @@
 // its content lets the pointer hit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ScrollSupport.h"
 #include "vg_animations.h"
 #include "vg_effects.h"
@@ -137,7 +139,9 @@ TEST_F(ScrollBox, WheelStepsAreThreeFifthsOfTheViewPerNotch) {
         box->MouseWheel(0, k.delta, handled);
         EXPECT_TRUE(handled);
         if (k.animated) {
-            EXPECT_FLOAT_EQ(v->Value(), k.start);  // nothing moves before the clock does
+            // The first step of the run shows at once, on its way to the end.
+            EXPECT_GT(std::abs(v->Value() - k.start), 0.f);
+            EXPECT_LT(std::abs(v->Value() - k.start), std::abs(k.expected - k.start));
             queue.Advance(800);
         }
         EXPECT_FLOAT_EQ(v->Value(), k.expected) << "delta " << k.delta << " animated " << k.animated;
@@ -186,7 +190,13 @@ TEST_F(ScrollBox, DragScrollsAndFlingsSevenTimesTheLastStep) {
         const float dragged = v->Value();
         box->MouseUp(mbLeft, ssLeft, 40, 30 + k.lastStep);
         EXPECT_FALSE(box->IsDown());
-        EXPECT_FLOAT_EQ(v->Value(), dragged);
+        // A fling shows its first step at once.
+        if (k.expected == dragged) {
+            EXPECT_FLOAT_EQ(v->Value(), dragged);
+        } else {
+            EXPECT_GT(v->Value(), dragged);
+            EXPECT_LT(v->Value(), k.expected);
+        }
         queue.Advance(1000);
         EXPECT_FLOAT_EQ(v->Value(), k.expected) << "last step " << k.lastStep;
         delete box;

@@ -39,9 +39,10 @@ TEST_F(AnimationTest, RunsDelaysLoopsAndReversesOnTheClock) {
         std::function<void(TvgAnimation&)> setup;
         std::vector<Step> steps;
     } cases[] = {
-        {"forwards", [](TvgAnimation&) {}, {{0, 0, true}, {99, 0.495f, true}, {198, 0.99f, true}, {231, 1, false}}},
+        // At 0 ms the first step's frame already shows (Start writes it while the clock sleeps).
+        {"forwards", [](TvgAnimation&) {}, {{0, 0.165f, true}, {33, 0.165f, true}, {99, 0.495f, true}, {198, 0.99f, true}, {231, 1, false}}},
         {"inverse", [](TvgAnimation& a) { a.SetInverse(true); },
-         {{0, 1, true}, {99, 0.505f, true}, {231, 0, false}}},
+         {{0, 0.835f, true}, {99, 0.505f, true}, {231, 0, false}}},
         // The property keeps its value while the delay runs; the run starts at the tick that ends it.
         {"delay", [](TvgAnimation& a) { a.SetDelay(0.5f); },
          {{0, 0.7f, true}, {495, 0.7f, true}, {528, 0.7f, true}, {561, 0.165f, true}, {759, 1, false}}},
@@ -302,7 +303,7 @@ TEST_F(AnimationTest, ATriggerWithoutAnInverseTextKeepsTheStoredDirection) {
     shape.StartTriggerAnimation(&shape, "IsMouseOver");
     EXPECT_TRUE(a->Running());
     EXPECT_TRUE(a->Inverse());
-    EXPECT_EQ(shape.Opacity, 1);  // the first frame of a backward run
+    EXPECT_NEAR(shape.Opacity, 0.835f, 1e-4);  // the first step's frame of a backward run
 }
 
 TEST_F(AnimationTest, TheWaitingCallsLetTheClockTick) {
@@ -454,7 +455,7 @@ TEST_F(AnimationTest, EnabledStartsAndStopsExceptAtDesignTimeOrWhileLoading) {
         bool enabled;
         float opacity;
     } cases[] = {
-        {"enabled", false, false, false, true, true, 0},
+        {"enabled", false, false, false, true, true, 0.165f},  // its first step's frame
         {"enabled, then disabled", false, false, true, false, false, 1},
         {"design time", true, false, false, false, true, 0.7f},
         {"loading", false, true, false, false, true, 0.7f},
@@ -571,4 +572,53 @@ TEST_F(AnimationTest, AHandlerMayFreeTheClockWhileItWalks) {
     Run(231);
     EXPECT_FALSE(stays->Running());
     EXPECT_EQ(shape.Opacity, 1);
+}
+
+TEST_F(AnimationTest, AStartWhileTheClockSleepsShowsItsFirstStepAtOnceOnTheSameTimeline) {
+    // Asleep: the frame of the first step (one interval in) is written by Start, not 33 ms later;
+    // the step writes it again and the run goes on as before.
+    TvgFloatAnimation* a = Progress();
+    a->Start();
+    EXPECT_NEAR(shape.Opacity, 0.165f, 1e-4);
+    EXPECT_EQ(a->Time(), 0);
+    EXPECT_EQ(Run(33), 1);
+    EXPECT_NEAR(shape.Opacity, 0.165f, 1e-4);
+    Run(66);
+    EXPECT_NEAR(shape.Opacity, 0.495f, 1e-4);
+
+    // The clock running: the next step comes within an interval, Start writes the start value.
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* beside = Make<TvgFloatAnimation>(&other);
+    beside->PropertyName = "Opacity";
+    beside->StartValue = 1;
+    beside->StopValue = 0;
+    beside->SetDuration(0.2f);
+    beside->Start();
+    EXPECT_EQ(other.Opacity, 1);
+
+    // Backwards, a delayed run and a caret: the first frame of each as the clock would write it.
+    struct Case {
+        const char* what;
+        std::function<void(TvgAnimation&)> setup;
+        float atStart;
+    } cases[] = {
+        {"backwards", [](TvgAnimation& x) { x.SetInverse(true); }, 0.835f},
+        {"delayed", [](TvgAnimation& x) { x.SetDelay(0.1f); }, 0.7f},
+        {"caret", [](TvgAnimation& x) { x.SetBindingName("caret"); }, 0},
+    };
+    Run(300);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(AniThread == nullptr || AniThread->Animations().empty()) << c.what;
+        shape.Opacity = 0.7f;
+        TvgFloatAnimation* b = Progress();
+        c.setup(*b);
+        b->Start();
+        EXPECT_NEAR(shape.Opacity, c.atStart, 1e-4) << c.what;
+        b->Stop();
+        Run(33);
+        delete b;
+    }
+    delete beside;
+    scene.RemoveObject(&other);
 }

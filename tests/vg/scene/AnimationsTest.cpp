@@ -398,7 +398,7 @@ TEST_F(BitmapAnimationsTest, ABitmapListAnimationShowsOneFrameOfTheStrip) {
         int runMs;  // of a 66 ms run
         uint32_t pixel;
     } cases[] = {
-        {3, 0, 0xFFFF0000},    // frame 0 at the start
+        {3, 0, 0xFF00FF00},    // at the start already the first step's frame (the clock slept)
         {3, 33, 0xFF00FF00},   // frame 1 at half time
         {3, 66, 0xFF0000FF},   // the last frame at the end
         {0, 66, 0xFF123456},   // no frames: nothing written

@@ -221,6 +221,38 @@ TEST(Visual, UpdateRects) {
     EXPECT_TRUE(Near(child->UpdateRect(), vgRect(30, 30, 60, 60)));
 }
 
+// A move marks only the places not already stale below it (a scrolled list of thousands of rows):
+// every place and area read afterwards still follows all the moves made meanwhile.
+TEST(Visual, PlacesAndAreasFollowMovesMadeWhileTheyWereStale) {
+    Tree t;
+    V* panel = Make(t.root.get(), 10, 10, 100, 100);
+    V* row = Make(panel, 0, 20, 50, 10);
+    V* part = Make(row, 5, 2, 10, 6);
+    auto expect = [&](float px, float py, const char* what) {
+        EXPECT_TRUE(Near(part->AbsoluteRect(), vgRect(px, py, px + 10, py + 6))) << what << Str(part->AbsoluteRect());
+        EXPECT_TRUE(Near(part->UpdateRect(), vgRect(px, py, px + 10, py + 6))) << what << Str(part->UpdateRect());
+        EXPECT_TRUE(Near(row->UpdateRect(), vgRect(px - 5, py - 2, px + 45, py + 8))) << what << Str(row->UpdateRect());
+        EXPECT_TRUE(Near(panel->UpdateRect(), panel->AbsoluteRect())) << what << Str(panel->UpdateRect());
+    };
+    expect(15, 32, "at first");
+    // Twice without anything read between: the second move finds the subtree stale.
+    panel->Position()->SetPoint({10, -40});
+    panel->Position()->SetPoint({10, -90});
+    expect(15, -68, "after two moves");
+    // Only the row read between two moves: its part stayed stale.
+    panel->Position()->SetPoint({30, 10});
+    EXPECT_TRUE(Near(row->AbsoluteRect(), vgRect(30, 30, 80, 40))) << Str(row->AbsoluteRect());
+    panel->Position()->SetPoint({30, 0});
+    expect(35, 22, "after the row alone was read");
+    // The part moves itself while its parents are stale; then an area that reaches out of the
+    // panel widens the panel's.
+    panel->Position()->SetPoint({0, 0});
+    part->Position()->SetPoint({45, 2});
+    EXPECT_TRUE(Near(part->UpdateRect(), vgRect(45, 22, 55, 28))) << Str(part->UpdateRect());
+    row->Position()->SetPoint({90, 20});
+    EXPECT_TRUE(Near(panel->UpdateRect(), vgRect(0, 0, 145, 100))) << Str(panel->UpdateRect());
+}
+
 TEST(Visual, AMovedChildDirtiesItsOldAndNewPlace) {
     Tree t;
     V* child = Make(t.root.get(), 10, 10, 20, 20);
