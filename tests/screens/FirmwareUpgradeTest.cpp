@@ -478,9 +478,17 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
     int questions = 0;
     bool popupOnTop = false;
     std::function<void()> closeWhenDone;
+    // After a time-out the body returns with the close timer or the answer still queued: they run
+    // later (the fixture's tear-down pumps the loop) and must not reach this body's locals then.
+    const auto live = std::make_shared<bool>(true);
+    const struct Ended {
+        std::shared_ptr<bool> live;
+        ~Ended() { *live = false; }
+    } ended{live};
 
     // First question: Enter takes the default button (Yes); second: Escape gives No.
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+    std::function<void(TvgMessagePopup*)> answer = [&, live](TvgMessagePopup* popup) {
+        if (!*live) return;
         ++questions;
         TWindow* w = PopupWindow(popup);
         ASSERT_NE(w, nullptr);
@@ -505,7 +513,8 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
         } else {
             gui::PressKey(*w, vk::Escape);
             // Once the run has ended, Escape on the dialog closes it as OK would.
-            closeWhenDone = [&] {
+            closeWhenDone = [&, live] {
+                if (!*live) return;
                 if (form->Finished() && form->Window())
                     gui::PressKey(*form->Window(), vk::Escape);
                 else
