@@ -862,24 +862,25 @@ void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int 
     if (r.Empty())
         return;
     const bool ownLayered = opt_.Layered && native_;
-    for (int y = r.Top; y < r.Bottom; ++y) {
+    // Each row clipped to the destination once and copied by a plain loop of one kind: every
+    // present passes every cell of its rects through here.
+    const int x0 = std::max(r.Left, -offX), x1 = std::min(r.Right, dstW - offX);
+    const bool asIs = !opaqueBase || (ownAlpha && ownLayered);
+    for (int y = r.Top; y < r.Bottom && x0 < x1; ++y) {
         const int dy = y + offY;
         if (dy < 0 || dy >= dstH)
             continue;
-        const uint32_t* src = bits_ + size_t(y) * stride_;
-        uint32_t* d = dst + size_t(dy) * dstStride;
-        for (int x = r.Left; x < r.Right; ++x) {
-            const int dx = x + offX;
-            if (dx < 0 || dx >= dstW)
-                continue;
-            const uint32_t c = src[x];
-            if (!opaqueBase || (ownAlpha && ownLayered))
-                d[dx] = c;
-            else if (ownLayered)
-                d[dx] = Unpremultiplied(c);
-            else
-                d[dx] = c | 0xFF000000u;
-        }
+        const uint32_t* src = bits_ + size_t(y) * stride_ + x0;
+        uint32_t* d = dst + size_t(dy) * dstStride + (x0 + offX);
+        const int n = x1 - x0;
+        if (asIs)
+            std::memcpy(d, src, size_t(n) * sizeof(uint32_t));
+        else if (ownLayered)
+            for (int i = 0; i < n; ++i)
+                d[i] = Unpremultiplied(src[i]);
+        else
+            for (int i = 0; i < n; ++i)
+                d[i] = src[i] | 0xFF000000u;
     }
     for (TWindow* c : children_) {
         if (!c->visible_ || c->native_)

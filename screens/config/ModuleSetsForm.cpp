@@ -240,6 +240,8 @@ void TModuleSetsForm::Load(bool IsOnline)
             box->StoreItemIndex(-1);
             box->BeginUpdate();
         }
+        // The items take a handful of styles over and over; nothing here changes a style.
+        TvgCloneBatch batch;
         for (size_t k = sets.size(); k < rows.size(); ++k) delete rows[k];
         for (size_t k = sets.size(); k < tiles.size(); ++k) delete tiles[k];
         if (!AddTile) UpdateGridItem(nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <thread>
 
 #include "Clock.h"
@@ -579,7 +580,12 @@ std::shared_ptr<const CloneSource> KeptCloneSource(const TvgObject* o) {
     return it == cloneSources.end() ? nullptr : it->second;
 }
 
+// The sources this thread's batch has checked (see TvgCloneBatch).
+thread_local int cloneBatchDepth = 0;
+thread_local std::unordered_set<const TvgObject*> checkedInBatch;
+
 void ForgetCloneSource(const TvgObject* o) {
+    if (cloneBatchDepth > 0) checkedInBatch.erase(o);
     std::lock_guard<std::mutex> guard(cloneSourcesLock);
     if (!cloneSources.empty()) cloneSources.erase(o);
 }
@@ -587,6 +593,8 @@ void ForgetCloneSource(const TvgObject* o) {
 // The tree a copy of O is read from; O's name is already empty here, as the copy's is.
 std::shared_ptr<const CloneSource> CloneSourceOf(TvgObject& o) {
     std::shared_ptr<const CloneSource> kept = KeptCloneSource(&o);
+    if (kept && cloneBatchDepth > 0 && checkedInBatch.count(&o)) return kept;
+    if (cloneBatchDepth > 0) checkedInBatch.insert(&o);
     if (kept && ComponentMatchesStreamObject(o, kept->Written)) return kept;
     auto made = std::make_shared<CloneSource>();
     made->Written = ComponentToStreamObject(o);
@@ -600,6 +608,12 @@ std::shared_ptr<const CloneSource> CloneSourceOf(TvgObject& o) {
 }
 
 }  // namespace
+
+TvgCloneBatch::TvgCloneBatch() { ++cloneBatchDepth; }
+
+TvgCloneBatch::~TvgCloneBatch() {
+    if (--cloneBatchDepth == 0) checkedInBatch.clear();
+}
 
 TvgObject* TvgObject::Clone(TComponent* AOwner) {
     std::string saved = Name();

@@ -212,6 +212,17 @@ private:
     friend struct LiveList;
 };
 
+// While one lives on a thread, a copy source checked once against the tree it keeps is not checked
+// again there: for a batch of copies of the same styles (a list's rows) during which no source
+// changes, as the caller promises. Nested batches end with the outermost.
+class TvgCloneBatch {
+public:
+    TvgCloneBatch();
+    ~TvgCloneBatch();
+    TvgCloneBatch(const TvgCloneBatch&) = delete;
+    TvgCloneBatch& operator=(const TvgCloneBatch&) = delete;
+};
+
 // The process-wide list of live objects, oldest first; destroyed objects are taken out.
 const std::vector<TvgObject*>& LiveObjects();
 TvgObject* FindObjectByResourceName(const std::string& Name);

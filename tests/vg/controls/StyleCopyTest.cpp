@@ -189,4 +189,31 @@ TEST_F(StyleCopy, AControlRestyledAfterItsStyleChangedAtRunTimeShowsTheNewLook) 
     delete root;
 }
 
+// A batch of copies (a list's rows) checks each style once and copies as the stream does; a style
+// read anew inside the batch is copied as it is now, and after the batch a copy follows a change.
+TEST_F(StyleCopy, ABatchOfCopiesCopiesAsTheStreamAndFollowsAStyleReadAnew) {
+    auto style = StyleFromText(PanelStyle);
+    ASSERT_NE(style->Root(), nullptr) << style->ReadError();
+    auto panel = [&] { return style->Root()->FindResource("panelstyle"); };
+    std::string first;
+    {
+        TvgCloneBatch batch;
+        first = Stored(*StreamCopy(*panel()));
+        for (int round = 1; round <= 3; ++round) {
+            std::unique_ptr<TvgObject> copy(panel()->Clone(nullptr));
+            EXPECT_EQ(Stored(*copy), first) << "copy " << round;
+        }
+        std::string text = PanelStyle;
+        text.replace(text.find("'#FFFFFFFF'"), 11, "'#FF0000FF'");
+        style->Resource().SetTextStr(text);
+        ASSERT_NE(panel(), nullptr) << style->ReadError();
+        std::unique_ptr<TvgObject> copy(panel()->Clone(nullptr));
+        EXPECT_EQ(Stored(*copy), Stored(*StreamCopy(*panel())));
+        EXPECT_NE(Stored(*copy), first);
+    }
+    static_cast<TvgVisualObject*>(panel())->SetOpacity(0.25f);
+    std::unique_ptr<TvgObject> copy(panel()->Clone(nullptr));
+    EXPECT_EQ(Stored(*copy), Stored(*StreamCopy(*panel()))) << "after the batch";
+}
+
 }  // namespace
