@@ -1,29 +1,182 @@
-// The settings editors offline, on the form: what each fill shows from a module's values and what
-// each save stores into the project, with the clamps, the interlock and the contact count.
+// The settings editors offline on the modules page's form without a display: what each fill shows
+// from a module's values and what each save stores into the project, with the clamps, the
+// interlock, the contact count, the load-shedding panel and the user's decimal separator. The
+// controls are driven as a click or a key would drive them; the journeys on screen are the other
+// modules suites'.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "FakeTimerQueue.h"
 #include "LocaleFolder.h"
-#include "ModulesSupport.h"
-#include "SceneDriver.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModulesForm.h"
+#include "ProjectTags.h"
+#include "ShellApp.h"
+#include "Variable.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
 #include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
 #include "vg_spinbox.h"
 #include "vg_tabs.h"
 #include "vg_textbox.h"
 
 namespace {
 
-// The shell's start is most of a case; on a busy machine a table of cases needs more than the default.
-// The editors never leave the page: the program's other pages are not made.
-class ModulesEditors : public ModulesFixture {
+// The clock and queue live as long as the process: the animation clock, once made, keeps its queue.
+FakeClock& FormClock()
+{
+    static auto* clock = new FakeClock(1'000'000);
+    return *clock;
+}
+FakeTimerQueue& FormQueue()
+{
+    static auto* queue = new FakeTimerQueue(FormClock());
+    return *queue;
+}
+
+std::string ReadText(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The page's form with its layout, the program's style and model table, its timers on a fake clock.
+class ModulesEditorsForm : public ::testing::Test {
 protected:
-    int WatchdogSeconds() const override { return 300; }
-    void RegisterPages() override { RegisterOnly({RegisterModulesScreen}); }
+    void SetUp() override
+    {
+        OfflineEditing = false;
+        ModuleModels.Clear();
+        const auto problems = ModuleModels.Load(ReadText(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt"));
+        ASSERT_TRUE(problems.empty()) << problems.front();
+        SetDefaultClock(&FormClock());
+        SetDefaultTimerQueue(&FormQueue());
+        SetFormsFolder(JEK_SOURCE_DIR "/resources/forms");
+        RegisterShellClasses();
+        RegisterClass(TModulesForm::StaticClassInfo());
+        RegisterFormClass<TModulesForm>();
+        style = std::make_unique<TvgResources>(nullptr);
+        style->Resource().SetTextStr(ReadText(JEK_SOURCE_DIR "/resources/bundle/style.txt"));
+        ASSERT_NE(style->Root(), nullptr) << style->ReadError();
+        page = CreateForm<TModulesForm>(nullptr);
+        ASSERT_NE(page, nullptr);
+        page->vgScene->SetStyle(style.get());
+    }
+    void TearDown() override
+    {
+        delete page;
+        page = nullptr;
+        Clear();
+        FormQueue().Advance(10000);  // animations and hint timers started here end
+        SetDefaultTimerQueue(nullptr);
+        SetDefaultClock(nullptr);
+        SetFormsFolder("");
+        ModuleModels.Clear();
+        OfflineEditing = false;
+    }
+    static void Clear()
+    {
+        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        ModuleSets.Modified = false;
+    }
+
+    static TModule* Add(TModuleSet* set, int32_t type)
+    {
+        auto m = std::make_unique<TModule>();
+        TModuleModel* model = ModuleModels.FindByType(type);
+        EXPECT_NE(model, nullptr) << "no model of type " << type;
+        m->InitFromModel(model, true);
+        return set->AddModule(std::move(m));
+    }
+    static TModuleSet* MakeSet(const std::vector<int32_t>& types, uint8_t address = 1, const std::string& name = "Set")
+    {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = address;
+        set->Name = name;
+        TModuleSet* s = ModuleSets.AddSet(std::move(set));
+        for (int32_t t : types) Add(s, t);
+        return s;
+    }
+    static TVariable& V(TModule* m, const std::string& name)
+    {
+        TVariable* v = m->FindVariable(name);
+        if (!v) throw std::runtime_error("no variable " + name);
+        return *v;
+    }
+    // As the module-sets page opens it offline: loaded for the set, then shown.
+    void Open(TModuleSet* set)
+    {
+        page->Load(set, false);
+        page->FormShow(page);
+        Rest();
+    }
+    // The module's row selected as a click selects it, so its editor is filled from what the
+    // module holds now (a click on the selected row fills it anew as well).
+    void Select(const TModule* m)
+    {
+        int index = -1;
+        for (int i = 0; i < page->ListBox->Count(); ++i)
+            if (TagModule(page->ListBox->GetItem(i)) == m) index = i;
+        ASSERT_GE(index, 0) << "no row for the module";
+        page->ListBox->StoreItemIndex(-1);
+        page->ListBox->SetItemIndex(index);
+        ASSERT_EQ(page->SelectedModule(), m);
+        Rest();
+    }
+    // A button's click, as the mouse's release over it makes it.
+    static void Click(TvgCustomButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->Visible() && button->Enabled()) << "no click reaches a hidden or disabled button";
+        button->Click();
+        Rest();
+    }
+    // An entry of a combo box taken as a click on its row takes it.
+    static void Pick(TvgStringComboBox* combo, int index)
+    {
+        ASSERT_TRUE(combo->Enabled());
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, combo->Items().Count());
+        combo->SetItemIndex(index);
+        ASSERT_EQ(combo->ItemIndex(), index);
+    }
+    // Keys typed into the emptied box, committed with Enter.
+    static void Type(TvgCustomTextBox* box, const std::string& text, bool enter = true)
+    {
+        box->SetText("");
+        for (char ch : text) {
+            uint16_t key = 0;
+            char32_t c = static_cast<unsigned char>(ch);
+            box->KeyDown(key, c, {});
+        }
+        if (!enter) return;
+        uint16_t key = vkReturn;
+        char32_t c = 0;
+        box->KeyDown(key, c, {});
+    }
+    // Fades and hint timers run out on the fake clock.
+    static void Rest() { FormQueue().Advance(600); }
+
+    std::unique_ptr<TvgResources> style;
+    TModulesForm* page = nullptr;
 };
 
-TEST_F(ModulesEditors, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
+TEST_F(ModulesEditorsForm, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
 {
     TModuleSet* set = MakeSet({22});
     TModule* m = set->Modules[0].get();
@@ -54,7 +207,7 @@ TEST_F(ModulesEditors, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
     EXPECT_TRUE(ModuleSets.Modified);
 }
 
-TEST_F(ModulesEditors, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
+TEST_F(ModulesEditorsForm, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
 {
     TModuleSet* set = MakeSet({30});
     TModule* m = set->Modules[0].get();
@@ -76,11 +229,11 @@ TEST_F(ModulesEditors, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
     EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x3Bu) << "bits above 3 kept";
 
     // Unticking one unticks the other; changes then stay on their own output.
-    Click("AdvancedButton");
-    Click("GcOutput2TabItem");
+    Click(page->AdvancedButton);
+    page->GenericCommandTabControl->SetItemIndex(1);
     g2.InterlockedCheckBox->SetIsChecked(false);
     EXPECT_FALSE(g1.InterlockedCheckBox->IsChecked());
-    EXPECT_TRUE(Pick("Gc2ActivationComboBox", 0));
+    Pick(g2.ActivationComboBox, 0);
     EXPECT_TRUE(g2.ActivationTimeSpinBox->Enabled());
     EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 1);
     g2.ActivationTimeSpinBox->SetValue(7);
@@ -93,12 +246,12 @@ TEST_F(ModulesEditors, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
     EXPECT_FLOAT_EQ(g1.ActivationTimeSpinBox->Value(), 7);
     EXPECT_FLOAT_EQ(g1.DelaySpinBox->Value(), 3);
     // Maintained on output 1 while interlocked: both lose their time.
-    Click("GcOutput1TabItem");
-    EXPECT_TRUE(Pick("Gc1ActivationComboBox", 1));
+    page->GenericCommandTabControl->SetItemIndex(0);
+    Pick(g1.ActivationComboBox, 1);
     EXPECT_FALSE(g1.ActivationTimeSpinBox->Enabled());
     EXPECT_EQ(g2.ActivationComboBox->ItemIndex(), 1);
     EXPECT_FALSE(g2.ActivationTimeSpinBox->Enabled());
-    EXPECT_TRUE(Pick("Gc1ActivationComboBox", 0));
+    Pick(g1.ActivationComboBox, 0);
     page->SaveSelected();
     EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x09u);
     EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x39u);
@@ -106,7 +259,7 @@ TEST_F(ModulesEditors, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
     EXPECT_DOUBLE_EQ(V(m, "Delay 1").AsFloat(), 3);
 }
 
-TEST_F(ModulesEditors, BreakerShowsItsOptionsOnlyAndStoresTimes)
+TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
 {
     TModuleSet* set = MakeSet({31});
     TModule* m = set->Modules[0].get();
@@ -129,7 +282,7 @@ TEST_F(ModulesEditors, BreakerShowsItsOptionsOnlyAndStoresTimes)
     EXPECT_EQ(V(m, "Options Open").AsUInt(), 0x04u) << "never stored";
 }
 
-TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
+TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
 {
     TModuleSet* set = MakeSet({33, 37, 32});
     TModule* c33 = set->FindByType(33);
@@ -152,7 +305,7 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     V(c37, "Options 2").SetUInt(1);
     c37->Labels["Contact 3 Tag"] = "kept";
     Select(c37);
-    Click("AdvancedButton");
+    Click(page->AdvancedButton);
     auto* tabs = page->ContactorStateTabControl;
     EXPECT_EQ(tabs->ItemIndex(), 0);
     EXPECT_TRUE(page->Ccs[1].TabItem->Enabled());
@@ -161,21 +314,23 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     EXPECT_TRUE(page->CcsContactRemoveButton->Enabled());
     EXPECT_TRUE(page->Ccs[1].ClosedRadioButton->IsChecked());
 
-    Click("CcsContactAddButton");
+    Click(page->CcsContactAddButton);
     EXPECT_EQ(tabs->ItemIndex(), 2) << "the new contact's tab";
     EXPECT_TRUE(page->Ccs[2].TabItem->Enabled());
-    Click("CcsContactAddButton");
+    Click(page->CcsContactAddButton);
     EXPECT_FALSE(page->CcsContactAddButton->Enabled());
     // Its handler run anyway (no click reaches a disabled button).
     page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
     EXPECT_EQ(tabs->ItemIndex(), 0) << "at four, + only shows the first tab";
     EXPECT_EQ(tabs->Tag, 4);
 
-    Click("CcsContact4TabItem");
+    // The fourth contact's tab clicked.
+    ASSERT_TRUE(page->Ccs[3].TabItem->Enabled());
+    tabs->SetItemIndex(3);
     ASSERT_EQ(tabs->ItemIndex(), 3);
-    Click("CcsContactRemoveButton");
+    Click(page->CcsContactRemoveButton);
     EXPECT_EQ(tabs->ItemIndex(), 2) << "removing the shown last contact shows the one before";
-    Click("CcsContactRemoveButton");
+    Click(page->CcsContactRemoveButton);
     page->Ccs[0].NameTextBox->SetText("Main");
     page->Ccs[2].NameTextBox->SetText("dropped");
     page->SaveSelected();
@@ -184,8 +339,8 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     EXPECT_EQ(c37->GetLabel("Contact 3 Tag"), "kept") << "contacts above the count are not stored";
 
     Select(c37);
-    Click("CcsContactRemoveButton");
-    Click("CcsContactRemoveButton");
+    Click(page->CcsContactRemoveButton);
+    Click(page->CcsContactRemoveButton);
     EXPECT_EQ(tabs->ItemIndex(), -1) << "no contact, no tab";
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
     for (auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
@@ -198,7 +353,7 @@ TEST_F(ModulesEditors, ContactCountDrivesTabsAndButtons)
     EXPECT_EQ(V(c37, "Contacts").AsInt(), 4);
 }
 
-TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
+TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
 {
     for (const char* localeName : {"C", "de_DE.UTF-8"}) {
         testlocale::UserLocale locale(localeName);
@@ -209,14 +364,14 @@ TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
             if (const size_t dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, sep);
             return s;
         };
-        ModuleSets.Sets.clear();
+        Clear();
         TModuleSet* set = MakeSet({34});
         TModule* m = set->Modules[0].get();
         V(m, "Unit 1").SetUInt(30);
         V(m, "Weight 2").SetFloat(0.5);
         Open(set);
         Select(m);
-        Click("AdvancedButton");
+        Click(page->AdvancedButton);
         EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), 0) << "a unit past the list shows Wh";
         EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), n("0.50"));
         struct Case {
@@ -226,9 +381,7 @@ TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
         } cases[] = {{"123456789", "10000000.00", 10000000}, {"2.5", "2.50", 2.5}, {"", "0.00", 0}, {"abc", "0.00", 0}};
         for (const Case& c : cases) {
             page->Pc[0].WeightTextBox->SetText(n(c.typed));
-            if (page->Pc[0].UnitComboBox->ItemIndex() != 9) {
-                EXPECT_TRUE(Pick("Pc1UnitComboBox", 9));
-            }
+            if (page->Pc[0].UnitComboBox->ItemIndex() != 9) Pick(page->Pc[0].UnitComboBox, 9);
             page->SaveSelected();
             EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), n(c.shown)) << c.typed;
             EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
@@ -236,15 +389,12 @@ TEST_F(ModulesEditors, PulseWeightsAndUnitsAreClampedAndStored)
             EXPECT_TRUE(V(m, "Weight 1").Valid);
         }
         // The box takes the user's separator as typed and refuses the other one.
-        auto* box = page->Pc[0].WeightTextBox;
-        box->SetText("");
-        WaitForRest();
-        ASSERT_TRUE(gui::TypeInto(*page->vgScene, "Pc1WeightTextBox", "1.5,5"));
-        EXPECT_EQ(box->Text(), sep == "." ? "1.55" : "15,5");
+        Type(page->Pc[0].WeightTextBox, "1.5,5", false);
+        EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), sep == "." ? "1.55" : "15,5");
     }
 }
 
-TEST_F(ModulesEditors, MeasureNetworkSupplyAndCtRatio)
+TEST_F(ModulesEditorsForm, MeasureNetworkSupplyAndCtRatio)
 {
     TModuleSet* set = MakeSet({44, 35});
     TModule* m44 = set->FindByType(44);
@@ -267,9 +417,9 @@ TEST_F(ModulesEditors, MeasureNetworkSupplyAndCtRatio)
         EXPECT_EQ(V(m44, "CT Ratio").AsUInt(), c.stored) << c.typed;
         EXPECT_EQ(page->MsCtRatioTextBox->Text(), std::to_string(c.stored));
     }
-    Click("AdvancedButton");
-    EXPECT_TRUE(Pick("MsNetwork1Ph3PhComboBox", 0));
-    EXPECT_TRUE(Pick("MsSupplyComboBox", 0));
+    Click(page->AdvancedButton);
+    Pick(page->MsNetwork1Ph3PhComboBox, 0);
+    Pick(page->MsSupplyComboBox, 0);
     page->SaveSelected();
     EXPECT_EQ(V(m44, "Options").AsUInt(), 0x1100u) << "the whole word";
 
@@ -288,10 +438,8 @@ TEST_F(ModulesEditors, MeasureNetworkSupplyAndCtRatio)
 }
 
 // The load-shedding panel of a measure module beside a command module of type 30.
-class LoadShedding : public ModulesFixture {
+class LoadSheddingForm : public ModulesEditorsForm {
 protected:
-    int WatchdogSeconds() const override { return 300; }
-    void RegisterPages() override { RegisterOnly({RegisterModulesScreen}); }
     void Build()
     {
         set = MakeSet({44, 30});
@@ -303,7 +451,7 @@ protected:
     TModule* command = nullptr;
 };
 
-TEST_F(LoadShedding, ShownOnlyBesideAnUnconfiguredCommandModule)
+TEST_F(LoadSheddingForm, ShownOnlyBesideAnUnconfiguredCommandModule)
 {
     Build();
     struct Case {
@@ -333,7 +481,7 @@ TEST_F(LoadShedding, ShownOnlyBesideAnUnconfiguredCommandModule)
 
 // The module keeps the threshold times the factor as a whole number: the page shows and stores
 // the nearest value it can hold, so the project file and the field keep what the user saw.
-TEST_F(LoadShedding, ThresholdIsKeptInTheStepsTheModuleHolds)
+TEST_F(LoadSheddingForm, ThresholdIsKeptInTheStepsTheModuleHolds)
 {
     testlocale::UserLocale locale("C");
     Build();
@@ -341,14 +489,11 @@ TEST_F(LoadShedding, ThresholdIsKeptInTheStepsTheModuleHolds)
     Open(set);
     Select(meter);
     ASSERT_TRUE(page->LoadSheddingLayout->Visible());
-    ASSERT_TRUE(gui::ClickObject(*page->vgScene, "LoadSheddingEnableButton"));
+    Click(page->LoadSheddingEnableButton);
     ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
-    page->LsThresholdTextBox->SetText("");
-    ASSERT_TRUE(gui::TypeInto(*page->vgScene, "LsThresholdTextBox", "40.5"));
-    gui::PressKey(*MainForm->Window(), vkReturn);
+    Type(page->LsThresholdTextBox, "40.5");
     EXPECT_EQ(page->LsThresholdTextBox->Text(), "41.00") << "what a factor of 1 lets the module hold";
-    ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
-    gui::Settle();
+    Click(page->SaveButton);
     EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 41);
     EXPECT_EQ(V(meter, "Threshold Ev1").Format("", ""), "41") << "as the project file writes it";
 
@@ -362,20 +507,20 @@ TEST_F(LoadShedding, ThresholdIsKeptInTheStepsTheModuleHolds)
         V(meter, "3P factor").SetInt(c.factor);
         Select(meter);
         page->LsThresholdTextBox->SetText(c.typed);
-        page->SaveButtonClick(page->SaveButton);
+        Click(page->SaveButton);
         EXPECT_EQ(page->LsThresholdTextBox->Text(), c.shown) << c.typed;
         EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), c.stored) << c.typed;
     }
 }
 
-TEST_F(LoadShedding, FillsWithTheFactorAndStoresInBothModules)
+TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
 {
     for (const char* localeName : {"C", "de_DE.UTF-8"}) {
         testlocale::UserLocale locale(localeName);
         if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
         const std::string sep = std::string(localeName) == "C" ? "." : ",";
         SCOPED_TRACE(localeName);
-        ModuleSets.Sets.clear();
+        Clear();
         Build();
         Open(set);
         // Off: the defaults.
@@ -402,7 +547,7 @@ TEST_F(LoadShedding, FillsWithTheFactorAndStoresInBothModules)
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), 2u);
 
         // Switched off: both modules get the off code, and the panel shows off when selected again.
-        page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+        Click(page->LoadSheddingEnableButton);
         page->SaveSelected();
         EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x8000u);
         EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x8000u);
@@ -410,7 +555,7 @@ TEST_F(LoadShedding, FillsWithTheFactorAndStoresInBothModules)
         EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
 
         // Switched on from off.
-        page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+        Click(page->LoadSheddingEnableButton);
         page->SaveSelected();
         EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x502Au);
         EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x5000u);
