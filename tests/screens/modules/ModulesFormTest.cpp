@@ -1,10 +1,11 @@
-// The settings editors offline on the modules page's form without a display: what each fill shows
+// The settings editors on the modules page's form without a display. Offline: what each fill shows
 // from a module's values and what each save stores into the project, with the clamps, the
-// interlock, the contact count, the load-shedding panel and the user's decimal separator. The
-// controls are driven as a click or a key would drive them; the journeys on screen are the other
-// modules suites'.
+// interlock, the contact count, the load-shedding panel and the user's decimal separator. Online,
+// against the field simulator: the stores a set in error still allows. The controls are driven as
+// a click or a key would drive them; the journeys on screen are the other modules suites'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "Clock.h"
+#include "Config.h"
+#include "FieldBench.h"
+#include "Rtu.h"
+#include "VariablesLoop.h"
 #include "FakeTimerQueue.h"
 #include "LocaleFolder.h"
 #include "Module.h"
@@ -562,6 +567,114 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
         EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 5);
         EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 1);
     }
+}
+
+// Online against the field simulator: the live loop on the system clock serves the page's writes.
+class ModulesOnlineForm : public ModulesEditorsForm {
+protected:
+    void SetUp() override
+    {
+        ModulesEditorsForm::SetUp();
+        SetDefaultClock(nullptr);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ModulesEditorsForm::TearDown();
+    }
+    struct Write {
+        uint8_t slave;
+        uint16_t address;
+        uint16_t value;
+    };
+    // The register writes (functions 6 and 16, first register) the simulator answered, in order.
+    static std::vector<Write> Writes(const std::vector<fieldsim::RequestRecord>& log)
+    {
+        std::vector<Write> w;
+        for (const auto& r : log) {
+            if (r.failed || r.request.size() < 6) continue;
+            const uint16_t address = uint16_t(r.request[2] << 8 | r.request[3]);
+            if (r.function == 6)
+                w.push_back({r.slave, address, uint16_t(r.request[4] << 8 | r.request[5])});
+            else if (r.function == 16 && r.request.size() >= 9)
+                w.push_back({r.slave, address, uint16_t(r.request[7] << 8 | r.request[8])});
+        }
+        return w;
+    }
+    // Holding registers of the simulated field, asked directly (not through the program's client).
+    static std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint16_t start, uint16_t count)
+    {
+        const fieldsim::Bytes pdu{3, uint8_t(start >> 8), uint8_t(start), uint8_t(count >> 8), uint8_t(count)};
+        const fieldsim::Reply reply = sim.Handle(fieldsim::MakeFrame(slave, pdu));
+        fieldsim::Bytes answer;
+        for (const auto& chunk : reply.chunks) answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
+        std::vector<uint16_t> values;
+        if (answer.size() < 3u + 2u * count || answer[1] != 3) return values;
+        for (uint16_t i = 0; i < count; ++i) values.push_back(uint16_t(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]));
+        return values;
+    }
+    void Open(TModuleSet* set)
+    {
+        page->Load(set, true);
+        page->FormShow(page);
+        Rest();
+    }
+};
+
+TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
+{
+    FieldBench bench("editors.json");
+    MakeSet({22}, 1, "Inputs");  // walked by the loop, which so serves the page's writes
+    // Not walked: the statuses stay as the test sets them.
+    TModuleSet board;
+    board.Project = &ModuleSets;
+    board.Address = 17;
+    board.Name = "Board";
+    for (int32_t type : {30, 33}) {
+        auto m = std::make_unique<TModule>();
+        m->InitFromModel(ModuleModels.FindByType(type), true);
+        board.AddModule(std::move(m));
+    }
+    TModule* outputs = board.FindByType(30);
+    TModule* contactor = board.FindByType(33);
+    V(contactor, "Contacts").SetInt(2);
+    V(outputs, "Options 1").SetUInt(0x00);  // N.O., Impulsive
+    V(outputs, "Options 2").SetUInt(0x02);  // Maintained
+    V(outputs, "Time 1").SetFloat(2.5);
+    V(outputs, "Delay 1").SetFloat(1);
+    outputs->CommStatus = 2;
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(&board);
+    Select(outputs);
+    Click(page->AdvancedButton);
+    for (auto& g : page->Gc) {
+        EXPECT_FALSE(g.OpenRadioButton->Enabled());
+        EXPECT_FALSE(g.ClosedRadioButton->Enabled());
+        EXPECT_FALSE(g.ActivationComboBox->Enabled());
+        EXPECT_FALSE(g.InterlockedCheckBox->Enabled());
+        EXPECT_FALSE(g.DelaySpinBox->Enabled());
+    }
+    EXPECT_TRUE(page->Gc[0].ActivationTimeSpinBox->Enabled()) << "an impulsive output keeps its time";
+    EXPECT_FALSE(page->Gc[1].ActivationTimeSpinBox->Enabled()) << "a maintained one has none";
+    Type(page->Gc[0].ActivationTimeSpinBox, "4");
+    bench.Simulator().ClearLog();
+    Click(page->SaveButton);
+    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    const std::vector<Write> w = Writes(bench.Simulator().Log());
+    auto at = [&](uint16_t address) {
+        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == 17 && x.address == address; });
+    };
+    EXPECT_EQ(at(0x1102), 1) << "Time 1, its box enabled";
+    EXPECT_EQ(Holding(bench.Simulator(), 17, 0x1102, 1).at(0), 40);
+    EXPECT_EQ(at(0x1103), 0) << "Delay 1, its box disabled";
+    EXPECT_DOUBLE_EQ(V(outputs, "Delay 1").AsFloat(), 1.0) << "kept in the project";
+    EXPECT_TRUE(V(outputs, "Delay 1").Valid);
+
+    // The contactor of the same set: no contact tab and neither button can be used.
+    Select(contactor);
+    for (const auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
+    EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
+    EXPECT_FALSE(page->CcsContactAddButton->Enabled());
 }
 
 }  // namespace

@@ -639,62 +639,6 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 // the activations, the interlock and the delays are off, and a time box follows only its activation.
 // The save writes the shown time of the enabled box and keeps the disabled delay in the project only.
 // The contactor beside it keeps its contacts' tabs and buttons off.
-TEST_F(ModulesOnline, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
-{
-    FieldBench bench("editors.json");
-    MakeSet({22}, 1, "Inputs");  // walked by the loop, which so serves the page's writes
-    // Not walked: the statuses stay as the test sets them.
-    TModuleSet board;
-    board.Project = &ModuleSets;
-    board.Address = 17;
-    board.Name = "Board";
-    for (int32_t type : {30, 33}) {
-        auto m = std::make_unique<TModule>();
-        m->InitFromModel(ModuleModels.FindByType(type), true);
-        board.AddModule(std::move(m));
-    }
-    TModule* outputs = board.FindByType(30);
-    TModule* contactor = board.FindByType(33);
-    V(contactor, "Contacts").SetInt(2);
-    V(outputs, "Options 1").SetUInt(0x00);  // N.O., Impulsive
-    V(outputs, "Options 2").SetUInt(0x02);  // Maintained
-    V(outputs, "Time 1").SetFloat(2.5);
-    V(outputs, "Delay 1").SetFloat(1);
-    outputs->CommStatus = 2;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
-    Open(&board, true);
-    Select(outputs);
-    Click("AdvancedButton");
-    for (auto& g : page->Gc) {
-        EXPECT_FALSE(g.OpenRadioButton->Enabled());
-        EXPECT_FALSE(g.ClosedRadioButton->Enabled());
-        EXPECT_FALSE(g.ActivationComboBox->Enabled());
-        EXPECT_FALSE(g.InterlockedCheckBox->Enabled());
-        EXPECT_FALSE(g.DelaySpinBox->Enabled());
-    }
-    EXPECT_TRUE(page->Gc[0].ActivationTimeSpinBox->Enabled()) << "an impulsive output keeps its time";
-    EXPECT_FALSE(page->Gc[1].ActivationTimeSpinBox->Enabled()) << "a maintained one has none";
-    Type("Gc1ActivationTimeSpinBox", "4");
-    bench.Simulator().ClearLog();
-    ClickSave();
-    const std::vector<Write> w = Writes(bench.Simulator().Log());
-    auto at = [&](uint16_t address) {
-        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == 17 && x.address == address; });
-    };
-    EXPECT_EQ(at(0x1102), 1) << "Time 1, its box enabled";
-    EXPECT_EQ(Holding(bench.Simulator(), 17, 0x1102, 1).at(0), 40);
-    EXPECT_EQ(at(0x1103), 0) << "Delay 1, its box disabled";
-    EXPECT_DOUBLE_EQ(V(outputs, "Delay 1").AsFloat(), 1.0) << "kept in the project";
-    EXPECT_TRUE(V(outputs, "Delay 1").Valid);
-
-    // The contactor of the same set: no contact tab and neither button can be used.
-    Select(contactor);
-    for (const auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
-    EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
-    EXPECT_FALSE(page->CcsContactAddButton->Enabled());
-    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
-}
-
 // The loop alive but never taking the write: the save gives up after the slot's bound, counted on a
 // fake clock, with the variable's name; the slot is free again.
 TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
