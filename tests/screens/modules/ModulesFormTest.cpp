@@ -619,6 +619,15 @@ protected:
         page->FormShow(page);
         Rest();
     }
+    // Save as the user presses it: the edits must have enabled it.
+    void ClickSave()
+    {
+        ASSERT_TRUE(page->SaveButton->Enabled()) << "no edit enabled Save";
+        Click(page->SaveButton);
+        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        // A hint still showing would not be shown anew by the next save.
+        page->ShowHint("", false);
+    }
 };
 
 TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
@@ -675,6 +684,137 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
     for (const auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
     EXPECT_FALSE(page->CcsContactAddButton->Enabled());
+}
+
+TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
+{
+    FieldBench bench("editors.json");
+    MakeSet({22}, 1, "Inputs");
+    std::vector<std::unique_ptr<TModuleSet>> unwalked;
+    // Values the test gives a variable mark it read; the unread ones are marked again after.
+    auto setOf = [&](uint8_t address, std::initializer_list<int32_t> types, std::initializer_list<const char*> unread) {
+        auto set = std::make_unique<TModuleSet>();
+        set->Project = &ModuleSets;
+        set->Address = address;
+        set->Name = "Unread " + std::to_string(address);
+        for (int32_t t : types) {
+            auto m = std::make_unique<TModule>();
+            m->InitFromModel(ModuleModels.FindByType(t), true);
+            for (auto& v : m->Variables)
+                v->Valid = std::none_of(unread.begin(), unread.end(), [&](const char* n) { return v->Name() == n; });
+            m->CommStatus = 1;  // the module answers; these values were not read yet
+            set->AddModule(std::move(m));
+        }
+        unwalked.push_back(std::move(set));
+        return unwalked.back().get();
+    };
+    auto writesAt = [&](uint8_t slave, uint16_t address) {
+        const std::vector<Write> w = Writes(bench.Simulator().Log());
+        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == slave && x.address == address; });
+    };
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+
+    // The breaker with "Time Close" never read: its box keeps what it showed before and is off.
+    TModuleSet* breakerSet = setOf(10, {31}, {"Time Close"});
+    TModule* breaker = breakerSet->Modules[0].get();
+    V(breaker, "Time Close").SetFloat(2.0);
+    V(breaker, "Time Close").Valid = false;
+    page->Bc[1].ActivationTimeSpinBox->SetValue(9.9f);
+    Open(breakerSet);
+    Select(breaker);
+    EXPECT_FALSE(page->Bc[1].ActivationTimeSpinBox->Enabled());
+    Click(page->AdvancedButton);
+    Type(page->Bc[0].DelaySpinBox, "4");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(10, 0x4802), 1) << "Delay Open, changed";
+    EXPECT_EQ(writesAt(10, 0x4805), 1) << "Delay Close, read";
+    EXPECT_EQ(writesAt(10, 0x4804), 0) << "Time Close, never read";
+    EXPECT_DOUBLE_EQ(V(breaker, "Time Close").AsFloat(), 2.0) << "nor put into the project";
+    EXPECT_FALSE(V(breaker, "Time Close").Valid);
+
+    // The contactor's count never read: left alone nothing is written (it would set the field's
+    // three contacts to the project's one); one more contact writes the count.
+    TModuleSet* contactorSet = setOf(12, {33}, {"Contacts"});
+    TModule* contactor = contactorSet->Modules[0].get();
+    V(contactor, "Contacts").SetInt(1);
+    V(contactor, "Contacts").Valid = false;
+    Open(contactorSet);
+    Select(contactor);
+    Click(page->AdvancedButton);
+    Type(page->Cc.DelaySpinBox, "3");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(12, 0x4902), 1) << "Delay, changed";
+    EXPECT_EQ(writesAt(12, 0x4100), 0) << "Contacts, never read and left alone";
+    EXPECT_EQ(Holding(bench.Simulator(), 12, 0x4100, 1).at(0), 3);
+    EXPECT_EQ(V(contactor, "Contacts").AsInt(), 1);
+    Click(page->CcsContactAddButton);
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(12, 0x4100), 1) << "the count the user changed";
+    EXPECT_EQ(Holding(bench.Simulator(), 12, 0x4100, 1).at(0), 2);
+    EXPECT_EQ(V(contactor, "Contacts").AsInt(), 2);
+
+    // Load shedding on (its measure and map read) with threshold, delay and hysteresis never read:
+    // the boxes keep another module's values, which must not reach this one.
+    TModuleSet* boardSet = setOf(17, {44, 30}, {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"});
+    TModule* meter = boardSet->FindByType(44);
+    V(meter, "Measure Ev1").SetUInt(0x502A);
+    V(boardSet->FindByType(30), "Map position 1").SetUInt(0x5000);
+    V(meter, "Threshold Ev1").SetFloat(300);
+    V(meter, "Delay Ev1").SetFloat(2);
+    V(meter, "Hysteresis Ev1").SetFloat(1.5);
+    for (const char* n : {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"}) V(meter, n).Valid = false;
+    page->LsThresholdTextBox->SetText("99.00");
+    page->LsDelaySpinBox->SetValue(9);
+    page->LsHysteresisSpinBox->SetValue(9);
+    Open(boardSet);
+    Select(meter);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible()) << "load shedding is on";
+    Click(page->AdvancedButton);
+    Type(page->MsCtRatioTextBox, "300");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5001), 1) << "CT Ratio, changed";
+    EXPECT_EQ(writesAt(17, 0x500D), 1) << "Measure Ev1, read";
+    for (uint16_t a : {0x500E, 0x5010, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": never read";
+    EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 300);
+    EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 2);
+    EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 1.5);
+    Click(page->SettingsButton);
+    Type(page->LsDelaySpinBox, "7");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
+    EXPECT_EQ(Holding(bench.Simulator(), 17, 0x5010, 1).at(0), 7);
+    for (uint16_t a : {0x500E, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
+
+    // The threshold read but its "3P factor" not: counted as 1 the factor would show 400 kW for the
+    // module's 40 and store a typed value ten times off. The box is empty and off, nothing stored.
+    TModuleSet* scaledSet = setOf(17, {44, 30}, {"3P factor"});
+    TModule* scaled = scaledSet->FindByType(44);
+    V(scaled, "Measure Ev1").SetUInt(0x502A);
+    V(scaledSet->FindByType(30), "Map position 1").SetUInt(0x5000);
+    V(scaled, "Threshold Ev1").SetFloat(400);
+    V(scaled, "3P factor").SetInt(10);
+    V(scaled, "3P factor").Valid = false;
+    Open(scaledSet);
+    Select(scaled);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "");
+    EXPECT_FALSE(page->LsThresholdTextBox->Enabled());
+    Type(page->LsDelaySpinBox, "5");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
+    EXPECT_EQ(writesAt(17, 0x500E), 0) << "no threshold without its factor";
+    EXPECT_DOUBLE_EQ(V(scaled, "Threshold Ev1").AsFloat(), 400);
+    // Once the factor is read the threshold shows in kW and can be typed again.
+    V(scaled, "3P factor").Valid = true;
+    Select(scaled);
+    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "40.00");
 }
 
 }  // namespace
