@@ -75,12 +75,11 @@ protected:
         RegisterShellClasses();
         RegisterClass(TModulesForm::StaticClassInfo());
         RegisterFormClass<TModulesForm>();
-        style = std::make_unique<TvgResources>(nullptr);
-        style->Resource().SetTextStr(ReadText(JEK_SOURCE_DIR "/resources/bundle/style.txt"));
-        ASSERT_NE(style->Root(), nullptr) << style->ReadError();
+        TvgResources& style = Style();
+        ASSERT_NE(style.Root(), nullptr) << style.ReadError();
         page = CreateForm<TModulesForm>(nullptr);
         ASSERT_NE(page, nullptr);
-        page->vgScene->SetStyle(style.get());
+        page->vgScene->SetStyle(&style);
     }
     void TearDown() override
     {
@@ -177,7 +176,16 @@ protected:
     // Fades and hint timers run out on the fake clock.
     static void Rest() { FormQueue().Advance(600); }
 
-    std::unique_ptr<TvgResources> style;
+    // The program's style, read once: every case's form takes it as it is.
+    static TvgResources& Style()
+    {
+        static auto* style = [] {
+            auto* r = new TvgResources(nullptr);
+            r->Resource().SetTextStr(ReadText(JEK_SOURCE_DIR "/resources/bundle/style.txt"));
+            return r;
+        }();
+        return *style;
+    }
     TModulesForm* page = nullptr;
 };
 
