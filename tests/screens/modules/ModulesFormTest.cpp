@@ -1,0 +1,828 @@
+// The settings editors on the modules page's form without a display. Offline: what each fill shows
+// from a module's values and what each save stores into the project, with the clamps, the
+// interlock, the contact count, the load-shedding panel and the user's decimal separator. Online,
+// against the field simulator: the stores a set in error still allows. The controls are driven as
+// a click or a key would drive them; the journeys on screen are the other modules suites'.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "Config.h"
+#include "FieldBench.h"
+#include "Rtu.h"
+#include "VariablesLoop.h"
+#include "FakeTimerQueue.h"
+#include "LocaleFolder.h"
+#include "Module.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "ModulesForm.h"
+#include "ProjectTags.h"
+#include "ShellApp.h"
+#include "Variable.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_textbox.h"
+
+namespace {
+
+// The clock and queue live as long as the process: the animation clock, once made, keeps its queue.
+FakeClock& FormClock()
+{
+    static auto* clock = new FakeClock(1'000'000);
+    return *clock;
+}
+FakeTimerQueue& FormQueue()
+{
+    static auto* queue = new FakeTimerQueue(FormClock());
+    return *queue;
+}
+
+std::string ReadText(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The page's form with its layout, the program's style and model table, its timers on a fake clock.
+class ModulesEditorsForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OfflineEditing = false;
+        ModuleModels.Clear();
+        const auto problems = ModuleModels.Load(ReadText(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt"));
+        ASSERT_TRUE(problems.empty()) << problems.front();
+        SetDefaultClock(&FormClock());
+        SetDefaultTimerQueue(&FormQueue());
+        SetFormsFolder(JEK_SOURCE_DIR "/resources/forms");
+        RegisterShellClasses();
+        RegisterClass(TModulesForm::StaticClassInfo());
+        RegisterFormClass<TModulesForm>();
+        TvgResources& style = Style();
+        ASSERT_NE(style.Root(), nullptr) << style.ReadError();
+        page = CreateForm<TModulesForm>(nullptr);
+        ASSERT_NE(page, nullptr);
+        page->vgScene->SetStyle(&style);
+    }
+    void TearDown() override
+    {
+        delete page;
+        page = nullptr;
+        Clear();
+        FormQueue().Advance(10000);  // animations and hint timers started here end
+        SetDefaultTimerQueue(nullptr);
+        SetDefaultClock(nullptr);
+        SetFormsFolder("");
+        ModuleModels.Clear();
+        OfflineEditing = false;
+    }
+    static void Clear()
+    {
+        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
+        ModuleSets.Modified = false;
+    }
+
+    static TModule* Add(TModuleSet* set, int32_t type)
+    {
+        auto m = std::make_unique<TModule>();
+        TModuleModel* model = ModuleModels.FindByType(type);
+        EXPECT_NE(model, nullptr) << "no model of type " << type;
+        m->InitFromModel(model, true);
+        return set->AddModule(std::move(m));
+    }
+    static TModuleSet* MakeSet(const std::vector<int32_t>& types, uint8_t address = 1, const std::string& name = "Set")
+    {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = address;
+        set->Name = name;
+        TModuleSet* s = ModuleSets.AddSet(std::move(set));
+        for (int32_t t : types) Add(s, t);
+        return s;
+    }
+    static TVariable& V(TModule* m, const std::string& name)
+    {
+        TVariable* v = m->FindVariable(name);
+        if (!v) throw std::runtime_error("no variable " + name);
+        return *v;
+    }
+    // As the module-sets page opens it offline: loaded for the set, then shown.
+    void Open(TModuleSet* set)
+    {
+        page->Load(set, false);
+        page->FormShow(page);
+        Rest();
+    }
+    // The module's row selected as a click selects it, so its editor is filled from what the
+    // module holds now (a click on the selected row fills it anew as well).
+    void Select(const TModule* m)
+    {
+        int index = -1;
+        for (int i = 0; i < page->ListBox->Count(); ++i)
+            if (TagModule(page->ListBox->GetItem(i)) == m) index = i;
+        ASSERT_GE(index, 0) << "no row for the module";
+        page->ListBox->StoreItemIndex(-1);
+        page->ListBox->SetItemIndex(index);
+        ASSERT_EQ(page->SelectedModule(), m);
+        Rest();
+    }
+    // A button's click, as the mouse's release over it makes it.
+    static void Click(TvgCustomButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->Visible() && button->Enabled()) << "no click reaches a hidden or disabled button";
+        button->Click();
+        Rest();
+    }
+    // An entry of a combo box taken as a click on its row takes it.
+    static void Pick(TvgStringComboBox* combo, int index)
+    {
+        ASSERT_TRUE(combo->Enabled());
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, combo->Items().Count());
+        combo->SetItemIndex(index);
+        ASSERT_EQ(combo->ItemIndex(), index);
+    }
+    // Keys typed into the emptied box, committed with Enter.
+    static void Type(TvgCustomTextBox* box, const std::string& text, bool enter = true)
+    {
+        box->SetText("");
+        for (char ch : text) {
+            uint16_t key = 0;
+            char32_t c = static_cast<unsigned char>(ch);
+            box->KeyDown(key, c, {});
+        }
+        if (!enter) return;
+        uint16_t key = vkReturn;
+        char32_t c = 0;
+        box->KeyDown(key, c, {});
+    }
+    // Fades and hint timers run out on the fake clock.
+    static void Rest() { FormQueue().Advance(600); }
+
+    // The program's style, read once: every case's form takes it as it is.
+    static TvgResources& Style()
+    {
+        static auto* style = [] {
+            auto* r = new TvgResources(nullptr);
+            r->Resource().SetTextStr(ReadText(JEK_SOURCE_DIR "/resources/bundle/style.txt"));
+            return r;
+        }();
+        return *style;
+    }
+    TModulesForm* page = nullptr;
+};
+
+TEST_F(ModulesEditorsForm, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
+{
+    TModuleSet* set = MakeSet({22});
+    TModule* m = set->Modules[0].get();
+    V(m, "Options 1").SetUInt(0x05);
+    V(m, "Options 2").SetUInt(0x00);
+    V(m, "Options 3").SetUInt(0xF0);
+    m->Labels["Input 2 Tag"] = "Door";
+    Open(set);
+    Select(m);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the settings tab is shown first";
+    EXPECT_TRUE(page->AdvancedButton->Visible());
+    EXPECT_TRUE(page->Gi[0].OffRadioButton->IsChecked());
+    EXPECT_TRUE(page->Gi[1].OnRadioButton->IsChecked());
+    EXPECT_EQ(page->Gi[1].NameTextBox->Text(), "Door");
+    EXPECT_FALSE(page->SaveButton->Enabled()) << "a fill is no edit";
+
+    page->Gi[0].OnRadioButton->SetIsChecked(true);
+    page->Gi[1].OffRadioButton->SetIsChecked(true);
+    page->Gi[1].NameTextBox->SetText("");
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    page->SaveSelected();
+    EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x14u) << "bits 0 and 4 replaced, bit 2 kept";
+    EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x11u);
+    EXPECT_EQ(V(m, "Options 3").AsUInt(), 0xF0u) << "bit 4 was set already";
+    EXPECT_EQ(m->GetLabel("Input 2 Tag"), "") << "an empty name is stored as such";
+    EXPECT_TRUE(m->Labels.count("Input 2 Tag"));
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_TRUE(ModuleSets.Modified);
+}
+
+TEST_F(ModulesEditorsForm, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
+{
+    TModuleSet* set = MakeSet({30});
+    TModule* m = set->Modules[0].get();
+    V(m, "Options 1").SetUInt(0x0B);
+    V(m, "Options 2").SetUInt(0x3B);  // with bits above the editor's
+    V(m, "Time 1").SetFloat(2.5);
+    V(m, "Time 2").SetFloat(4);
+    Open(set);
+    Select(m);
+    auto& g1 = page->Gc[0];
+    auto& g2 = page->Gc[1];
+    EXPECT_TRUE(g1.ClosedRadioButton->IsChecked());
+    EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 1);
+    EXPECT_TRUE(g1.InterlockedCheckBox->IsChecked());
+    EXPECT_TRUE(g2.InterlockedCheckBox->IsChecked());
+    EXPECT_FALSE(g1.ActivationTimeSpinBox->Enabled()) << "a maintained output has no time";
+    page->SaveSelected();
+    EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x0Bu) << "saved unchanged";
+    EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x3Bu) << "bits above 3 kept";
+
+    // Unticking one unticks the other; changes then stay on their own output.
+    Click(page->AdvancedButton);
+    page->GenericCommandTabControl->SetItemIndex(1);
+    g2.InterlockedCheckBox->SetIsChecked(false);
+    EXPECT_FALSE(g1.InterlockedCheckBox->IsChecked());
+    Pick(g2.ActivationComboBox, 0);
+    EXPECT_TRUE(g2.ActivationTimeSpinBox->Enabled());
+    EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 1);
+    g2.ActivationTimeSpinBox->SetValue(7);
+    g2.DelaySpinBox->SetValue(3);
+    // Ticking output 2's box copies output 2 to output 1.
+    g2.InterlockedCheckBox->SetIsChecked(true);
+    EXPECT_TRUE(g1.InterlockedCheckBox->IsChecked());
+    EXPECT_EQ(g1.ActivationComboBox->ItemIndex(), 0);
+    EXPECT_TRUE(g1.ActivationTimeSpinBox->Enabled());
+    EXPECT_FLOAT_EQ(g1.ActivationTimeSpinBox->Value(), 7);
+    EXPECT_FLOAT_EQ(g1.DelaySpinBox->Value(), 3);
+    // Maintained on output 1 while interlocked: both lose their time.
+    page->GenericCommandTabControl->SetItemIndex(0);
+    Pick(g1.ActivationComboBox, 1);
+    EXPECT_FALSE(g1.ActivationTimeSpinBox->Enabled());
+    EXPECT_EQ(g2.ActivationComboBox->ItemIndex(), 1);
+    EXPECT_FALSE(g2.ActivationTimeSpinBox->Enabled());
+    Pick(g1.ActivationComboBox, 0);
+    page->SaveSelected();
+    EXPECT_EQ(V(m, "Options 1").AsUInt(), 0x09u);
+    EXPECT_EQ(V(m, "Options 2").AsUInt(), 0x39u);
+    EXPECT_DOUBLE_EQ(V(m, "Time 1").AsFloat(), 7);
+    EXPECT_DOUBLE_EQ(V(m, "Delay 1").AsFloat(), 3);
+}
+
+TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
+{
+    TModuleSet* set = MakeSet({31});
+    TModule* m = set->Modules[0].get();
+    V(m, "Options Open").SetUInt(0x04);
+    V(m, "Options Close").SetUInt(0x03);
+    Open(set);
+    Select(m);
+    EXPECT_TRUE(page->Bc[0].OpenRadioButton->IsChecked());
+    EXPECT_EQ(page->Bc[0].ActivationComboBox->ItemIndex(), 2) << "the empty third item";
+    EXPECT_TRUE(page->Bc[1].ClosedRadioButton->IsChecked());
+    EXPECT_EQ(page->Bc[1].ActivationComboBox->ItemIndex(), 1);
+    for (auto& b : page->Bc) {
+        EXPECT_FALSE(b.OpenRadioButton->Enabled());
+        EXPECT_FALSE(b.ActivationComboBox->Enabled());
+        EXPECT_TRUE(b.ActivationTimeSpinBox->Enabled());
+    }
+    page->Bc[1].DelaySpinBox->SetValue(12.5f);
+    page->SaveSelected();
+    EXPECT_DOUBLE_EQ(V(m, "Delay Close").AsFloat(), 12.5);
+    EXPECT_EQ(V(m, "Options Open").AsUInt(), 0x04u) << "never stored";
+}
+
+TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
+{
+    TModuleSet* set = MakeSet({33, 37, 32});
+    TModule* c33 = set->FindByType(33);
+    TModule* c37 = set->FindByType(37);
+    TModule* c32 = set->FindByType(32);
+    Open(set);
+    struct Case {
+        TModule* m;
+        bool command, contacts;
+    } parts[] = {{c33, true, true}, {c32, true, false}, {c37, false, true}};
+    for (const Case& c : parts) {
+        Select(c.m);
+        EXPECT_EQ(page->ContactorCommandLayout->Visible(), c.command) << c.m->ModelType();
+        EXPECT_EQ(page->ContactorStateTabControl->Visible(), c.contacts) << c.m->ModelType();
+        EXPECT_EQ(page->CcsContactAddButton->Visible(), c.contacts) << c.m->ModelType() << ": \"+\" goes with the contacts";
+        EXPECT_EQ(page->CcsContactRemoveButton->Visible(), c.contacts) << c.m->ModelType();
+    }
+
+    V(c37, "Contacts").SetInt(2);
+    V(c37, "Options 2").SetUInt(1);
+    c37->Labels["Contact 3 Tag"] = "kept";
+    Select(c37);
+    Click(page->AdvancedButton);
+    auto* tabs = page->ContactorStateTabControl;
+    EXPECT_EQ(tabs->ItemIndex(), 0);
+    EXPECT_TRUE(page->Ccs[1].TabItem->Enabled());
+    EXPECT_FALSE(page->Ccs[2].TabItem->Enabled());
+    EXPECT_TRUE(page->CcsContactAddButton->Enabled());
+    EXPECT_TRUE(page->CcsContactRemoveButton->Enabled());
+    EXPECT_TRUE(page->Ccs[1].ClosedRadioButton->IsChecked());
+
+    Click(page->CcsContactAddButton);
+    EXPECT_EQ(tabs->ItemIndex(), 2) << "the new contact's tab";
+    EXPECT_TRUE(page->Ccs[2].TabItem->Enabled());
+    Click(page->CcsContactAddButton);
+    EXPECT_FALSE(page->CcsContactAddButton->Enabled());
+    // Its handler run anyway (no click reaches a disabled button).
+    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
+    EXPECT_EQ(tabs->ItemIndex(), 0) << "at four, + only shows the first tab";
+    EXPECT_EQ(tabs->Tag, 4);
+
+    // The fourth contact's tab clicked.
+    ASSERT_TRUE(page->Ccs[3].TabItem->Enabled());
+    tabs->SetItemIndex(3);
+    ASSERT_EQ(tabs->ItemIndex(), 3);
+    Click(page->CcsContactRemoveButton);
+    EXPECT_EQ(tabs->ItemIndex(), 2) << "removing the shown last contact shows the one before";
+    Click(page->CcsContactRemoveButton);
+    page->Ccs[0].NameTextBox->SetText("Main");
+    page->Ccs[2].NameTextBox->SetText("dropped");
+    page->SaveSelected();
+    EXPECT_EQ(V(c37, "Contacts").AsInt(), 2);
+    EXPECT_EQ(c37->GetLabel("Contact 1 Tag"), "Main");
+    EXPECT_EQ(c37->GetLabel("Contact 3 Tag"), "kept") << "contacts above the count are not stored";
+
+    Select(c37);
+    Click(page->CcsContactRemoveButton);
+    Click(page->CcsContactRemoveButton);
+    EXPECT_EQ(tabs->ItemIndex(), -1) << "no contact, no tab";
+    EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
+    for (auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
+
+    // A count outside 0..4 names no widget past the fourth contact.
+    V(c37, "Contacts").SetInt(9);
+    Select(c37);
+    EXPECT_EQ(tabs->Tag, 4);
+    page->SaveSelected();
+    EXPECT_EQ(V(c37, "Contacts").AsInt(), 4);
+}
+
+TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
+{
+    for (const char* localeName : {"C", "de_DE.UTF-8"}) {
+        testlocale::UserLocale locale(localeName);
+        if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
+        SCOPED_TRACE(localeName);
+        const std::string sep = std::string(localeName) == "C" ? "." : ",";
+        auto n = [&sep](std::string s) {
+            if (const size_t dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, sep);
+            return s;
+        };
+        Clear();
+        TModuleSet* set = MakeSet({34});
+        TModule* m = set->Modules[0].get();
+        V(m, "Unit 1").SetUInt(30);
+        V(m, "Weight 2").SetFloat(0.5);
+        Open(set);
+        Select(m);
+        Click(page->AdvancedButton);
+        EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), 0) << "a unit past the list shows Wh";
+        EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), n("0.50"));
+        struct Case {
+            const char* typed;
+            const char* shown;
+            double stored;
+        } cases[] = {{"123456789", "10000000.00", 10000000}, {"2.5", "2.50", 2.5}, {"", "0.00", 0}, {"abc", "0.00", 0}};
+        for (const Case& c : cases) {
+            page->Pc[0].WeightTextBox->SetText(n(c.typed));
+            if (page->Pc[0].UnitComboBox->ItemIndex() != 9) Pick(page->Pc[0].UnitComboBox, 9);
+            page->SaveSelected();
+            EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), n(c.shown)) << c.typed;
+            EXPECT_DOUBLE_EQ(V(m, "Weight 1").AsFloat(), c.stored) << c.typed;
+            EXPECT_EQ(V(m, "Unit 1").AsUInt(), 9u);
+            EXPECT_TRUE(V(m, "Weight 1").Valid);
+        }
+        // The box takes the user's separator as typed and refuses the other one.
+        Type(page->Pc[0].WeightTextBox, "1.5,5", false);
+        EXPECT_EQ(page->Pc[0].WeightTextBox->Text(), sep == "." ? "1.55" : "15,5");
+    }
+}
+
+TEST_F(ModulesEditorsForm, MeasureNetworkSupplyAndCtRatio)
+{
+    TModuleSet* set = MakeSet({44, 35});
+    TModule* m44 = set->FindByType(44);
+    TModule* m35 = set->FindByType(35);
+    V(m44, "Options").SetUInt(0x3401);
+    V(m35, "Options").SetUInt(0x3300);
+    Open(set);
+    Select(m44);
+    EXPECT_TRUE(page->MsNetwork1Ph3PhComboBox->Visible());
+    EXPECT_EQ(page->MsNetwork1Ph3PhComboBox->ItemIndex(), 2) << "code 0x34";
+    EXPECT_EQ(page->MsSupplyComboBox->ItemIndex(), 1);
+    EXPECT_TRUE(page->MsCtRatioTextBox->Visible());
+    struct Case {
+        const char* typed;
+        uint32_t stored;
+    } ratios[] = {{"0", 1}, {"", 50}, {"99999", 10000}, {"250", 250}};
+    for (const Case& c : ratios) {
+        page->MsCtRatioTextBox->SetText(c.typed);
+        page->SaveSelected();
+        EXPECT_EQ(V(m44, "CT Ratio").AsUInt(), c.stored) << c.typed;
+        EXPECT_EQ(page->MsCtRatioTextBox->Text(), std::to_string(c.stored));
+    }
+    Click(page->AdvancedButton);
+    Pick(page->MsNetwork1Ph3PhComboBox, 0);
+    Pick(page->MsSupplyComboBox, 0);
+    page->SaveSelected();
+    EXPECT_EQ(V(m44, "Options").AsUInt(), 0x1100u) << "the whole word";
+
+    // A code the type's list lacks: the save stops before it stores anything.
+    Select(m35);
+    EXPECT_TRUE(page->MsNetwork1PhComboBox->Visible());
+    EXPECT_EQ(page->MsNetwork1PhComboBox->ItemIndex(), -1);
+    EXPECT_FALSE(page->MsCtRatioTextBox->Visible());
+    try {
+        page->SaveSelected();
+        ADD_FAILURE() << "saved without a network";
+    } catch (const TModuleSaveError& e) {
+        EXPECT_STREQ(e.what(), "Please choose the measuring network.");
+    }
+    EXPECT_EQ(V(m35, "Options").AsUInt(), 0x3300u);
+}
+
+// The load-shedding panel of a measure module beside a command module of type 30.
+class LoadSheddingForm : public ModulesEditorsForm {
+protected:
+    void Build()
+    {
+        set = MakeSet({44, 30});
+        meter = set->FindByType(44);
+        command = set->FindByType(30);
+    }
+    TModuleSet* set = nullptr;
+    TModule* meter = nullptr;
+    TModule* command = nullptr;
+};
+
+TEST_F(LoadSheddingForm, ShownOnlyBesideAnUnconfiguredCommandModule)
+{
+    Build();
+    struct Case {
+        uint8_t dip;
+        bool shown;
+    } cases[] = {{255, true}, {0, true}, {3, false}};
+    Open(set);
+    for (const Case& c : cases) {
+        command->DipSwitches = c.dip;
+        Select(meter);
+        EXPECT_EQ(page->LoadSheddingLayout->Visible(), c.shown) << int(c.dip);
+    }
+    Select(command);
+    EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << "no measure function";
+
+    // Measuring types without the measure editor: its save would never store the panel.
+    TModuleSet* breakers = MakeSet({1000, 1010, 1011, 30}, 5, "Breakers");
+    breakers->FindByType(30)->DipSwitches = 255;
+    Open(breakers);
+    for (int32_t type : {1000, 1010, 1011}) {
+        TModule* m = breakers->FindByType(type);
+        ASSERT_NE(m->Model->FunctionMask(3), 0u) << type << " measures";
+        Select(m);
+        EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << type;
+    }
+}
+
+// The module keeps the threshold times the factor as a whole number: the page shows and stores
+// the nearest value it can hold, so the project file and the field keep what the user saw.
+TEST_F(LoadSheddingForm, ThresholdIsKeptInTheStepsTheModuleHolds)
+{
+    testlocale::UserLocale locale("C");
+    Build();
+    command->DipSwitches = 255;
+    Open(set);
+    Select(meter);
+    ASSERT_TRUE(page->LoadSheddingLayout->Visible());
+    Click(page->LoadSheddingEnableButton);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
+    Type(page->LsThresholdTextBox, "40.5");
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "41.00") << "what a factor of 1 lets the module hold";
+    Click(page->SaveButton);
+    EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 41);
+    EXPECT_EQ(V(meter, "Threshold Ev1").Format("", ""), "41") << "as the project file writes it";
+
+    struct Case {
+        int32_t factor;
+        const char* typed;
+        const char* shown;
+        double stored;
+    } cases[] = {{10, "123.46", "123.50", 1235}, {10, "200.5", "200.50", 2005}, {1, "-7.6", "-8.00", -8}, {1, "12", "12.00", 12}};
+    for (const Case& c : cases) {
+        V(meter, "3P factor").SetInt(c.factor);
+        Select(meter);
+        page->LsThresholdTextBox->SetText(c.typed);
+        Click(page->SaveButton);
+        EXPECT_EQ(page->LsThresholdTextBox->Text(), c.shown) << c.typed;
+        EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), c.stored) << c.typed;
+    }
+}
+
+TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
+{
+    for (const char* localeName : {"C", "de_DE.UTF-8"}) {
+        testlocale::UserLocale locale(localeName);
+        if (!locale.Why().empty()) GTEST_SKIP() << locale.Why();
+        const std::string sep = std::string(localeName) == "C" ? "." : ",";
+        SCOPED_TRACE(localeName);
+        Clear();
+        Build();
+        Open(set);
+        // Off: the defaults.
+        Select(meter);
+        ASSERT_TRUE(page->LoadSheddingLayout->Visible());
+        EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
+        EXPECT_EQ(page->LsThresholdTextBox->Text(), "25" + sep + "00");
+        EXPECT_FLOAT_EQ(page->LsHysteresisSpinBox->Value(), 5);
+        EXPECT_FLOAT_EQ(page->LsDelaySpinBox->Value(), 1);
+        EXPECT_EQ(page->LoadSheddingWasOn, 0);
+
+        // On, with a factor of 10.
+        V(meter, "Measure Ev1").SetUInt(0x502A);
+        V(command, "Map position 1").SetUInt(0x5000);
+        V(meter, "Threshold Ev1").SetFloat(1234);
+        V(meter, "3P factor").SetInt(10);
+        Select(meter);
+        EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
+        EXPECT_EQ(page->LsThresholdTextBox->Text(), "123" + sep + "40");
+        EXPECT_EQ(page->LoadSheddingWasOn, 1);
+        page->LsThresholdTextBox->SetText("200" + sep + "5");
+        page->SaveSelected();
+        EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 2005) << "stored times the factor";
+        EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), 2u);
+
+        // Switched off: both modules get the off code, and the panel shows off when selected again.
+        Click(page->LoadSheddingEnableButton);
+        page->SaveSelected();
+        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x8000u);
+        EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x8000u);
+        Select(meter);
+        EXPECT_FALSE(page->LoadSheddingDataLayout->Visible());
+
+        // Switched on from off.
+        Click(page->LoadSheddingEnableButton);
+        page->SaveSelected();
+        EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x502Au);
+        EXPECT_EQ(V(command, "Map position 1").AsUInt(), 0x5000u);
+        EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 5);
+        EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 1);
+    }
+}
+
+// Online against the field simulator: the live loop on the system clock serves the page's writes.
+class ModulesOnlineForm : public ModulesEditorsForm {
+protected:
+    void SetUp() override
+    {
+        ModulesEditorsForm::SetUp();
+        SetDefaultClock(nullptr);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ModulesEditorsForm::TearDown();
+    }
+    struct Write {
+        uint8_t slave;
+        uint16_t address;
+        uint16_t value;
+    };
+    // The register writes (functions 6 and 16, first register) the simulator answered, in order.
+    static std::vector<Write> Writes(const std::vector<fieldsim::RequestRecord>& log)
+    {
+        std::vector<Write> w;
+        for (const auto& r : log) {
+            if (r.failed || r.request.size() < 6) continue;
+            const uint16_t address = uint16_t(r.request[2] << 8 | r.request[3]);
+            if (r.function == 6)
+                w.push_back({r.slave, address, uint16_t(r.request[4] << 8 | r.request[5])});
+            else if (r.function == 16 && r.request.size() >= 9)
+                w.push_back({r.slave, address, uint16_t(r.request[7] << 8 | r.request[8])});
+        }
+        return w;
+    }
+    // Holding registers of the simulated field, asked directly (not through the program's client).
+    static std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint16_t start, uint16_t count)
+    {
+        const fieldsim::Bytes pdu{3, uint8_t(start >> 8), uint8_t(start), uint8_t(count >> 8), uint8_t(count)};
+        const fieldsim::Reply reply = sim.Handle(fieldsim::MakeFrame(slave, pdu));
+        fieldsim::Bytes answer;
+        for (const auto& chunk : reply.chunks) answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
+        std::vector<uint16_t> values;
+        if (answer.size() < 3u + 2u * count || answer[1] != 3) return values;
+        for (uint16_t i = 0; i < count; ++i) values.push_back(uint16_t(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]));
+        return values;
+    }
+    void Open(TModuleSet* set)
+    {
+        page->Load(set, true);
+        page->FormShow(page);
+        Rest();
+    }
+    // Save as the user presses it: the edits must have enabled it.
+    void ClickSave()
+    {
+        ASSERT_TRUE(page->SaveButton->Enabled()) << "no edit enabled Save";
+        Click(page->SaveButton);
+        EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+        // A hint still showing would not be shown anew by the next save.
+        page->ShowHint("", false);
+    }
+};
+
+TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
+{
+    FieldBench bench("editors.json");
+    MakeSet({22}, 1, "Inputs");  // walked by the loop, which so serves the page's writes
+    // Not walked: the statuses stay as the test sets them.
+    TModuleSet board;
+    board.Project = &ModuleSets;
+    board.Address = 17;
+    board.Name = "Board";
+    for (int32_t type : {30, 33}) {
+        auto m = std::make_unique<TModule>();
+        m->InitFromModel(ModuleModels.FindByType(type), true);
+        board.AddModule(std::move(m));
+    }
+    TModule* outputs = board.FindByType(30);
+    TModule* contactor = board.FindByType(33);
+    V(contactor, "Contacts").SetInt(2);
+    V(outputs, "Options 1").SetUInt(0x00);  // N.O., Impulsive
+    V(outputs, "Options 2").SetUInt(0x02);  // Maintained
+    V(outputs, "Time 1").SetFloat(2.5);
+    V(outputs, "Delay 1").SetFloat(1);
+    outputs->CommStatus = 2;
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    Open(&board);
+    Select(outputs);
+    Click(page->AdvancedButton);
+    for (auto& g : page->Gc) {
+        EXPECT_FALSE(g.OpenRadioButton->Enabled());
+        EXPECT_FALSE(g.ClosedRadioButton->Enabled());
+        EXPECT_FALSE(g.ActivationComboBox->Enabled());
+        EXPECT_FALSE(g.InterlockedCheckBox->Enabled());
+        EXPECT_FALSE(g.DelaySpinBox->Enabled());
+    }
+    EXPECT_TRUE(page->Gc[0].ActivationTimeSpinBox->Enabled()) << "an impulsive output keeps its time";
+    EXPECT_FALSE(page->Gc[1].ActivationTimeSpinBox->Enabled()) << "a maintained one has none";
+    Type(page->Gc[0].ActivationTimeSpinBox, "4");
+    bench.Simulator().ClearLog();
+    Click(page->SaveButton);
+    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    const std::vector<Write> w = Writes(bench.Simulator().Log());
+    auto at = [&](uint16_t address) {
+        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == 17 && x.address == address; });
+    };
+    EXPECT_EQ(at(0x1102), 1) << "Time 1, its box enabled";
+    EXPECT_EQ(Holding(bench.Simulator(), 17, 0x1102, 1).at(0), 40);
+    EXPECT_EQ(at(0x1103), 0) << "Delay 1, its box disabled";
+    EXPECT_DOUBLE_EQ(V(outputs, "Delay 1").AsFloat(), 1.0) << "kept in the project";
+    EXPECT_TRUE(V(outputs, "Delay 1").Valid);
+
+    // The contactor of the same set: no contact tab and neither button can be used.
+    Select(contactor);
+    for (const auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
+    EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
+    EXPECT_FALSE(page->CcsContactAddButton->Enabled());
+}
+
+TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
+{
+    FieldBench bench("editors.json");
+    MakeSet({22}, 1, "Inputs");
+    std::vector<std::unique_ptr<TModuleSet>> unwalked;
+    // Values the test gives a variable mark it read; the unread ones are marked again after.
+    auto setOf = [&](uint8_t address, std::initializer_list<int32_t> types, std::initializer_list<const char*> unread) {
+        auto set = std::make_unique<TModuleSet>();
+        set->Project = &ModuleSets;
+        set->Address = address;
+        set->Name = "Unread " + std::to_string(address);
+        for (int32_t t : types) {
+            auto m = std::make_unique<TModule>();
+            m->InitFromModel(ModuleModels.FindByType(t), true);
+            for (auto& v : m->Variables)
+                v->Valid = std::none_of(unread.begin(), unread.end(), [&](const char* n) { return v->Name() == n; });
+            m->CommStatus = 1;  // the module answers; these values were not read yet
+            set->AddModule(std::move(m));
+        }
+        unwalked.push_back(std::move(set));
+        return unwalked.back().get();
+    };
+    auto writesAt = [&](uint8_t slave, uint16_t address) {
+        const std::vector<Write> w = Writes(bench.Simulator().Log());
+        return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == slave && x.address == address; });
+    };
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+
+    // The breaker with "Time Close" never read: its box keeps what it showed before and is off.
+    TModuleSet* breakerSet = setOf(10, {31}, {"Time Close"});
+    TModule* breaker = breakerSet->Modules[0].get();
+    V(breaker, "Time Close").SetFloat(2.0);
+    V(breaker, "Time Close").Valid = false;
+    page->Bc[1].ActivationTimeSpinBox->SetValue(9.9f);
+    Open(breakerSet);
+    Select(breaker);
+    EXPECT_FALSE(page->Bc[1].ActivationTimeSpinBox->Enabled());
+    Click(page->AdvancedButton);
+    Type(page->Bc[0].DelaySpinBox, "4");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(10, 0x4802), 1) << "Delay Open, changed";
+    EXPECT_EQ(writesAt(10, 0x4805), 1) << "Delay Close, read";
+    EXPECT_EQ(writesAt(10, 0x4804), 0) << "Time Close, never read";
+    EXPECT_DOUBLE_EQ(V(breaker, "Time Close").AsFloat(), 2.0) << "nor put into the project";
+    EXPECT_FALSE(V(breaker, "Time Close").Valid);
+
+    // The contactor's count never read: left alone nothing is written (it would set the field's
+    // three contacts to the project's one); one more contact writes the count.
+    TModuleSet* contactorSet = setOf(12, {33}, {"Contacts"});
+    TModule* contactor = contactorSet->Modules[0].get();
+    V(contactor, "Contacts").SetInt(1);
+    V(contactor, "Contacts").Valid = false;
+    Open(contactorSet);
+    Select(contactor);
+    Click(page->AdvancedButton);
+    Type(page->Cc.DelaySpinBox, "3");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(12, 0x4902), 1) << "Delay, changed";
+    EXPECT_EQ(writesAt(12, 0x4100), 0) << "Contacts, never read and left alone";
+    EXPECT_EQ(Holding(bench.Simulator(), 12, 0x4100, 1).at(0), 3);
+    EXPECT_EQ(V(contactor, "Contacts").AsInt(), 1);
+    Click(page->CcsContactAddButton);
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(12, 0x4100), 1) << "the count the user changed";
+    EXPECT_EQ(Holding(bench.Simulator(), 12, 0x4100, 1).at(0), 2);
+    EXPECT_EQ(V(contactor, "Contacts").AsInt(), 2);
+
+    // Load shedding on (its measure and map read) with threshold, delay and hysteresis never read:
+    // the boxes keep another module's values, which must not reach this one.
+    TModuleSet* boardSet = setOf(17, {44, 30}, {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"});
+    TModule* meter = boardSet->FindByType(44);
+    V(meter, "Measure Ev1").SetUInt(0x502A);
+    V(boardSet->FindByType(30), "Map position 1").SetUInt(0x5000);
+    V(meter, "Threshold Ev1").SetFloat(300);
+    V(meter, "Delay Ev1").SetFloat(2);
+    V(meter, "Hysteresis Ev1").SetFloat(1.5);
+    for (const char* n : {"Threshold Ev1", "Delay Ev1", "Hysteresis Ev1"}) V(meter, n).Valid = false;
+    page->LsThresholdTextBox->SetText("99.00");
+    page->LsDelaySpinBox->SetValue(9);
+    page->LsHysteresisSpinBox->SetValue(9);
+    Open(boardSet);
+    Select(meter);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible()) << "load shedding is on";
+    Click(page->AdvancedButton);
+    Type(page->MsCtRatioTextBox, "300");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5001), 1) << "CT Ratio, changed";
+    EXPECT_EQ(writesAt(17, 0x500D), 1) << "Measure Ev1, read";
+    for (uint16_t a : {0x500E, 0x5010, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": never read";
+    EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 300);
+    EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 2);
+    EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 1.5);
+    Click(page->SettingsButton);
+    Type(page->LsDelaySpinBox, "7");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
+    EXPECT_EQ(Holding(bench.Simulator(), 17, 0x5010, 1).at(0), 7);
+    for (uint16_t a : {0x500E, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
+
+    // The threshold read but its "3P factor" not: counted as 1 the factor would show 400 kW for the
+    // module's 40 and store a typed value ten times off. The box is empty and off, nothing stored.
+    TModuleSet* scaledSet = setOf(17, {44, 30}, {"3P factor"});
+    TModule* scaled = scaledSet->FindByType(44);
+    V(scaled, "Measure Ev1").SetUInt(0x502A);
+    V(scaledSet->FindByType(30), "Map position 1").SetUInt(0x5000);
+    V(scaled, "Threshold Ev1").SetFloat(400);
+    V(scaled, "3P factor").SetInt(10);
+    V(scaled, "3P factor").Valid = false;
+    Open(scaledSet);
+    Select(scaled);
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "");
+    EXPECT_FALSE(page->LsThresholdTextBox->Enabled());
+    Type(page->LsDelaySpinBox, "5");
+    bench.Simulator().ClearLog();
+    ClickSave();
+    EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
+    EXPECT_EQ(writesAt(17, 0x500E), 0) << "no threshold without its factor";
+    EXPECT_DOUBLE_EQ(V(scaled, "Threshold Ev1").AsFloat(), 400);
+    // Once the factor is read the threshold shows in kW and can be typed again.
+    V(scaled, "3P factor").Valid = true;
+    Select(scaled);
+    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "40.00");
+}
+
+}  // namespace
