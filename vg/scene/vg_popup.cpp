@@ -432,6 +432,7 @@ void TvgPopup::Popup()
         ClosePopup();
         return;
     }
+    FDisplaysKept = false;  // screens may have come or gone since the last opening
     FSaveScale = vgPoint(Scale()->X(), Scale()->Y());
     SetSaveParent(Parent());
     if (FPlacementScene == vgPlacementSceneNew) {
@@ -571,6 +572,7 @@ void TvgPopup::ClosePopup()
     }
     delete FDragTimer;
     FDragTimer = nullptr;
+    FDisplaysKept = false;
     FAnimating = true;
     FIsOpen = false;
     FShown = false;
@@ -697,6 +699,20 @@ int TvgPopup::PopupModal()
     return self.Get() ? FModalResult : mrCancel;
 }
 
+// An open popup in a window of its own is placed again every 10 ms (the drag timer) and on every
+// turn of a modal loop: asking the display server for its screens each time (a round trip) woke
+// the loop several hundred times a second under an open message. They are asked once an opening.
+std::vector<TWinRect> TvgPopup::OpenDisplays()
+{
+    if (!FPopupForm || !FIsOpen)
+        return Displays();
+    if (!FDisplaysKept) {
+        FKeptDisplays = Displays();
+        FDisplaysKept = true;
+    }
+    return FKeptDisplays;
+}
+
 void TvgPopup::ApplyPlacement()
 {
     TvgVisualObject* T = FPlacementTarget;
@@ -727,7 +743,7 @@ void TvgPopup::ApplyPlacement()
             cx -= RoundEven(W / 2);
         TWinRect r{cx, cy, cx + FPopupForm->ClientWidth(), cy + FPopupForm->ClientHeight()};
         if (T)
-            r = vgKeepOnDisplay(r, Displays());
+            r = vgKeepOnDisplay(r, OpenDisplays());
         FPopupForm->SetBounds(r.Left, r.Top, FPopupForm->ClientWidth(), FPopupForm->ClientHeight());
         return;
     }
@@ -778,7 +794,7 @@ void TvgPopup::ApplyPlacement()
                 S = s->LocalToScreen(S);
             const TWinRect r = vgKeepOnDisplay({RoundEven(S.X), RoundEven(S.Y), RoundEven(S.X) + FPopupForm->ClientWidth(),
                                                 RoundEven(S.Y) + FPopupForm->ClientHeight()},
-                                               Displays());
+                                               OpenDisplays());
             FPopupForm->SetBounds(r.Left, r.Top, FPopupForm->ClientWidth(), FPopupForm->ClientHeight());
         } else {
             TvgPoint L = A;
@@ -816,7 +832,7 @@ void TvgPopup::ApplyPlacement()
     if (FPopupForm) {
         const int x = int(std::trunc(P.X)), y = int(std::trunc(P.Y));
         const TWinRect r =
-            vgKeepOnDisplay({x, y, x + FPopupForm->ClientWidth(), y + FPopupForm->ClientHeight()}, Displays());
+            vgKeepOnDisplay({x, y, x + FPopupForm->ClientWidth(), y + FPopupForm->ClientHeight()}, OpenDisplays());
         FPopupForm->SetBounds(r.Left, r.Top, FPopupForm->ClientWidth(), FPopupForm->ClientHeight());
     } else {
         // The rect is taken in the layer's coordinates, so an overlay without a target has a place.

@@ -81,6 +81,11 @@ private:
     void LeavePopupScene();
     void SetSaveParent(TvgObject* Value);
     void SetSaveFocused(TvgVisualObject* Value);
+    std::vector<TWinRect> OpenDisplays();
+
+    // The screens, asked once while the popup is open in a window of its own.
+    std::vector<TWinRect> FKeptDisplays;
+    bool FDisplaysKept = false;
 
     TvgObject* FSaveParent = nullptr;
     TvgVisualObject* FSaveFocused = nullptr;

@@ -380,6 +380,24 @@ TEST_F(PopupTest, DragWithParentFollowsTheTargetOnTheTimer)
     popup->SetIsOpen(false);
     EXPECT_EQ(popup->DragTimer(), nullptr);
 
+    // The screens are asked once an opening, not on every tick (each ask is a round trip to the
+    // display server): a screen narrowed while open is seen from the next opening on.
+    popup->SetIsOpen(true);
+    queue.Advance(10);
+    screen.Displays = {{0, 0, 150, 600}};
+    vgSetPopupScreen(&screen);
+    target->SetPosition(vgPoint(91, 70));
+    queue.Advance(10);
+    EXPECT_EQ(popup->PopupForm()->Left(), 91);
+    popup->SetIsOpen(false);
+    popup->SetIsOpen(true);
+    queue.Advance(10);
+    EXPECT_EQ(popup->PopupForm()->Left(), 30);  // kept on the narrowed screen
+    popup->SetIsOpen(false);
+    screen.Displays = {{0, 0, 800, 600}};
+    vgSetPopupScreen(&screen);
+    target->SetPosition(vgPoint(90, 70));
+
     // Without a placement target the parent it was opened from stays its target while it lies
     // in a window of its own.
     popup->SetPlacementTarget(nullptr);
