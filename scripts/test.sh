@@ -4,6 +4,7 @@
 # Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
+# JEK_UNITY_TESTS (8): the Debug tree's test sources compiled that many together (0: each alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -64,8 +65,10 @@ run_stage() {
       else
         compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
       fi
+      # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU.
+      local unity="-DJEK_UNITY_TESTS=${JEK_UNITY_TESTS:-8}"
       cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
-        $compiler >/dev/null
+        $compiler $unity >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
