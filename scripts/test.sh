@@ -3,8 +3,7 @@
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
 # Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD, JEK_ONE_TREE
-# (1, the default: the Debug tree is built with clang and holds the fuzz targets, no fuzz tree of its
-# own; 0: a GCC Debug tree and a clang fuzz tree).
+# (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -91,6 +90,8 @@ run_stage() {
 # The sanitizer trees keep line tables only: a report still names file and line, and the Debug tree
 # takes 3.3 GB instead of 4.8.
 debug_info="-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1"
+# One clang tree for the tests and the fuzz targets by default; JEK_ONE_TREE=0: a GCC Debug tree and a
+# clang fuzz tree of its own.
 one_tree=${JEK_ONE_TREE:-1}
 fuzz_tree=build/fuzz
 [ "$one_tree" = 1 ] && fuzz_tree=build/debug
