@@ -93,7 +93,9 @@ run_stage() {
 # The sanitizer trees keep line tables only: a report still names file and line, and the Debug tree
 # takes 3.3 GB instead of 4.8.
 debug_info="-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1"
-one_tree=${JEK_ONE_TREE:-0}
+# One clang tree for the tests and the fuzz targets by default; JEK_ONE_TREE=0: a GCC Debug tree and a
+# clang fuzz tree of its own.
+one_tree=${JEK_ONE_TREE:-1}
 fuzz_tree=build/fuzz
 [ "$one_tree" = 1 ] && fuzz_tree=build/debug
 filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
