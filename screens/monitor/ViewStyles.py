@@ -132,14 +132,14 @@ styles.append(vis("LabelCalloutStyle", 100, 20, [text(align="vgTextAlignCenter",
 colors = ["#FFD46007", "#FFBA3232", "#FF7C331A", "#FF230C04"]
 for i, c in enumerate(colors, 1):
     styles.append(rect(f"ColorHarmonicsChart{i}Style", c, None, 2))
-    # A transparent track: the bar stands on the chart's own surface. A layout, not a shape: 120 bars
-    # are walked at every refresh and a layout draws nothing; the style's root is the track itself
-    # (one object fewer per bar); the bars are vertical only, so no horizontal indicator. The bar
-    # takes the mouse as a shape root would.
+    # A transparent track: the bar stands on the chart's own surface. Layouts, not shapes: 120 bars
+    # are walked at every refresh and a layout draws nothing; the bars are vertical only, so no
+    # horizontal indicator. The bar takes the mouse as a shape root would.
     styles.append(K("TvgLayout", [("ResourceName", q(f"ProgressBarHarmonicsChart{i}Style")), ("Width", 7), ("Height", 95),
         ("Align", "vaContents"), ("HitTest", "True")], [
-        K("TvgRectangle", [("ResourceName", q("vindicator")), ("Align", "vaBottom"), ("Height", 0), ("HitTest", "False"),
-                           ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")])]))
+        K("TvgLayout", [("ResourceName", q("vtrack")), ("Align", "vaContents")], [
+            K("TvgRectangle", [("ResourceName", q("vindicator")), ("Align", "vaBottom"), ("Height", 0), ("HitTest", "False"),
+                               ("Fill.Color", q(c)), ("Stroke.Style", "vgBrushNone")])])]))
 # Gauges: a container with the In text, the Ir marker and its dashed line; each gauge a sunken track.
 styles.append(rect("PanelCurrentGaugesContainerStyle", "#FFFFFFFF", "#FFC9D1DA", 8, kids=[
     K("TvgText", [("ResourceName", q("inomtext")), ("Position.Point", q("(380,2)")), ("Width", 60), ("Height", 30),

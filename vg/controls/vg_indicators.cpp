@@ -145,8 +145,6 @@ void TvgProgressBar::UpdateIndicator() {
     if (TvgVisualObject* other = AsVisual(Part(horz ? ptVTrack : ptHTrack))) other->SetVisible(false);
     TvgObject* track = Part(horz ? ptHTrack : ptVTrack);
     if (!track) track = Part(ptTrack);
-    // A style without a track part is its own track (one object fewer per bar to lay out and paint).
-    if (!track && (Part(ptHIndicator) || Part(ptVIndicator))) track = ResourceLink();
     TvgVisualObject* t = AsVisual(track);
     if (!t || !(FMax > FMin)) return;
     TvgVisualObject* hi = AsVisual(Part(ptHIndicator));

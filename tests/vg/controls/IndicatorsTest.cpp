@@ -2,12 +2,9 @@
 // indicator's clock.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "ScrollSupport.h"
 #include "vg_animations.h"
 #include "vg_indicators.h"
-#include "vg_shapes.h"
 #include "vg_text_image.h"
 
 namespace {
@@ -132,31 +129,6 @@ TEST_F(ProgressBar, PartsFollowTheStyleAndTheBarsSize) {
     ASSERT_NE(lh, nullptr);
     EXPECT_FLOAT_EQ(lh->Width(), 100);
     delete loose;
-}
-
-// A style with the indicator straight under its root (no track part) uses the root as the track.
-TEST_F(ProgressBar, AStyleWithoutATrackIsItsOwnTrack) {
-    auto* bar = Make<TvgProgressBar>(20, 30, 20, 100);
-    bar->SetOrientation(vgVertical);
-    auto* styleRoot = dynamic_cast<TvgVisualObject*>(bar->ResourceLink());
-    ASSERT_NE(styleRoot, nullptr);
-    for (const char* part : {"htrack", "vtrack", "track", "hindicator", "vindicator"}) delete bar->FindResource(part);
-    ASSERT_EQ(bar->FindResource("vtrack"), nullptr);
-    auto* ind = new TvgRectangle(nullptr);
-    ind->SetResourceName("vindicator");
-    ind->SetAlign(vaBottom);
-    ind->SetHeight(0);
-    styleRoot->AddObject(ind);
-    const float track = styleRoot->Height() - styleRoot->Margins()->Top() - styleRoot->Margins()->Bottom();
-    ASSERT_GT(track, 0);
-    bar->SetMax(200);
-    for (float v : {50.f, 150.f, 400.f}) {
-        bar->SetValue(v);
-        EXPECT_FLOAT_EQ(ind->Height(), std::min(1.0f, v / 200) * track) << v;
-        const TvgRect r = ind->GetAbsoluteRect(), all = styleRoot->GetAbsoluteRect();
-        EXPECT_FLOAT_EQ(r.Bottom, all.Bottom - styleRoot->Margins()->Bottom()) << v;
-    }
-    delete bar;
 }
 
 class AngleButton : public ScrollFixture {};
