@@ -174,6 +174,13 @@ int FieldWalk(const std::string& port, int walks)
         {"menu_from_links", nullptr, "HomeButton", [&] { return menu; }, nullptr},
         {"alarms", nullptr, "AlarmsButton", [&] { return form(TScreenSlot::Alarms); }, nullptr, true},
         {"menu_from_alarms", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+        // The live view from the menu, left from its grid view by Home, and the links read again.
+        {"live_view_from_menu", nullptr, "ViewButton", [&] { return form(TScreenSlot::View); }, nullptr},
+        {"grid_view_again", nullptr, "GridViewButton", [&] { return form(TScreenSlot::ViewGrid); }, nullptr},
+        {"menu_from_grid_view", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+        {"links_after_grid_view", "SystemCfgButton", "LinksConfigButton", [&] { return form(TScreenSlot::Links); }, nullptr,
+         true},
+        {"menu_from_links_again", nullptr, "HomeButton", [&] { return menu; }, nullptr},
         {"settings", nullptr, "SoftwareCfgButton", [] { return static_cast<TvgForm*>(SettingsForm); }, nullptr},
         {"menu", nullptr, "HomeButton", [&] { return menu; }, nullptr},
     };
