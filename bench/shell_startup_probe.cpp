@@ -110,11 +110,14 @@ bool Rested()
 // The pages that need a field, twice, as a user goes through them by the buttons: each switch from
 // the press to the new page drawn with its jobs done, and the memory after each walk. A message
 // nobody expected is told and answered; a step that does not end within its bound ends the run.
+// Pages are left by their own buttons, never shown by code: Home and Back stop the live loop, and a
+// page read while it runs is refused.
 int FieldWalk(const std::string& port, int walks)
 {
     TEventLoop& loop = TEventLoop::Instance();
     Preferences.ComPort = port;
     int failures = 0;
+    uint64_t watching = 0;
     std::function<void()> watchMessages = [&] {
         if (TvgMessagePopup* popup = MainForm->MessagePopup()) {
             auto* scene = popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
@@ -127,9 +130,9 @@ int FieldWalk(const std::string& port, int walks)
                 ws.InjectKey(*scene->Window(), vk::Return, false);
             }
         }
-        loop.Add(DefaultClock().MonotonicMs() + 100, watchMessages);
+        watching = loop.Add(DefaultClock().MonotonicMs() + 100, watchMessages);
     };
-    loop.Add(DefaultClock().MonotonicMs() + 100, watchMessages);
+    watching = loop.Add(DefaultClock().MonotonicMs() + 100, watchMessages);
     std::atomic<const char*> current{"start"};
     std::atomic<int64_t> deadline{0};
     std::atomic<bool> done{false};
@@ -224,6 +227,7 @@ int FieldWalk(const std::string& port, int walks)
     }
     done = true;
     watchdog.join();
+    loop.Remove(watching);
     if (ModuleSets.LoopRunning()) {
         std::fprintf(stderr, "the live loop still runs after the walk\n");
         ++failures;
