@@ -4,7 +4,8 @@ add_executable(shell_startup_probe ${CMAKE_CURRENT_SOURCE_DIR}/shell_startup_pro
 target_link_libraries(shell_startup_probe PRIVATE shell screens update core model vg_controls)
 add_executable(shell_baseline_window ${CMAKE_CURRENT_SOURCE_DIR}/shell_baseline_window.cpp)
 target_link_libraries(shell_baseline_window PRIVATE PkgConfig::SDL2 PkgConfig::CAIRO)
-add_dependencies(shell_startup_probe resource_bundle language_files form_files)
+# The field walk runs against the field simulator's program.
+add_dependencies(shell_startup_probe resource_bundle language_files form_files fieldsim)
 
 # Every 10 ms of the start read back from the X server: no mapped window without its first frame.
 add_executable(shell_first_frame ${CMAKE_CURRENT_SOURCE_DIR}/shell_first_frame.cpp)

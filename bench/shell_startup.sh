@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
 # Start-up of the program to its shown menu page (-nosplash) as a ratio to a minimal SDL program that
 # opens one window and presents one Cairo frame, both measured here on the same display; memory once
-# the menu is shown; a page switch; a walk through the pages twice with a 192-module project (each
-# switch, the memory after each walk); start-up with that project against none. Usage: bench/shell_startup.sh [build folder] (default build/bench).
+# the menu is shown; a page switch; a walk through the offline pages twice with a 192-module project
+# and a walk through the pages that need a field twice against the field simulator's large
+# installation (each switch against a switch to a plain scene, the memory after the second walk
+# against the first); start-up with that project against none. Each figure is the median of
+# JEK_STARTUP_ROUNDS runs (3 by default; start-up times of 7).
+# Usage: bench/shell_startup.sh [build folder] (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 probe=$build/bench/shell_startup_probe
 base=$build/bench/shell_baseline_window
+sim=$build/tools/fieldsim/fieldsim
+rounds=${JEK_STARTUP_ROUNDS:-3}
 started=""
+simpid=""
+work=$(mktemp -d)
+cleanup() {
+  [ -n "$simpid" ] && kill "$simpid" 2>/dev/null && wait "$simpid" 2>/dev/null
+  [ -n "$started" ] && kill "$started" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 120); do
     [ -e /tmp/.X11-unix/X$n ] && continue
@@ -19,22 +33,30 @@ if [ -z "${DISPLAY:-}" ]; then
     break
   done
 fi
-trap '[ -n "$started" ] && kill "$started"' EXIT
 # The program finds its bundle, forms and translations beside itself.
 cp "$build/app/jekcfgR.res" "$build/bench/" 2>/dev/null || true
 rm -rf "$build/bench/forms" "$build/bench/Language"
 cp -r "$build/app/forms" "$build/app/Language" "$build/bench/"
 mv -f "$build/bench/jekcfgR.res" "$build/bench/shell_startup_probeR.res"
-export XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME"
 runs=7
 time_ms() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# The median over the rounds of every "key [name ...] value" line of the probe's outputs (the files
+# given), in the order the keys first come.
+medians() { awk '{k = $1; for (i = 2; i < NF; ++i) k = k " " $i; if (!(k in n)) order[++keys] = k; v[k, ++n[k]] = $NF}
+  END {for (j = 1; j <= keys; ++j) {k = order[j]; m = n[k]; for (a = 1; a <= m; ++a) s[a] = v[k, a] + 0
+    for (a = 2; a <= m; ++a) for (b = a; b > 1 && s[b - 1] > s[b]; --b) {t = s[b]; s[b] = s[b - 1]; s[b - 1] = t}
+    print k " " s[int((m + 1) / 2)]}}' "$@"; }
 "$base" >/dev/null 2>&1; "$probe" --shown-only >/dev/null 2>&1  # warm the caches
 b=$(for _ in $(seq $runs); do time_ms "$base"; done | median)
 p=$(for _ in $(seq $runs); do time_ms "$probe" --shown-only; done | median)
-project=$(mktemp --suffix=.xml)
+project=$work/project.xml
 "$probe" --write-project "$project" | awk '/project_modules/ {print "project written: " $2 " modules"}'
-out=$("$probe" -xml "$project")
+for r in $(seq "$rounds"); do "$probe" -xml "$project" >"$work/offline.$r"; done
+out=$(medians "$work"/offline.*)
+echo "rounds: $rounds"
 echo "start-up to the shown menu: ${p} ms; minimal window with one Cairo frame: ${b} ms; ratio $(awk -v p="$p" -v b="$b" 'BEGIN {printf "%.2f", p / (b > 0 ? b : 1)}')"
 echo "memory once shown ($(echo "$out" | awk '/shown_modules/ {print $2}') modules loaded): $(echo "$out" | awk '/shown_rss_kb/ {printf "%.1f MB", $2 / 1024}')"
 echo "page switch to a plain scene (show, draw, present): $(echo "$out" | awk '/page_switch_us/ {printf "%.2f ms", $2 / 1000}')"
@@ -42,10 +64,45 @@ echo "page switch to a plain scene (show, draw, present): $(echo "$out" | awk '/
 # as a ratio to the switch to a plain scene above; the memory after a second walk against the first
 # (goal: no growth).
 echo "$out" | awk '/page_switch_us/ {base = $2} /walk_switch_us/ {printf "switch to %s: %.2f ms, ratio %.2f\n", $2, $3 / 1000, $3 / (base > 0 ? base : 1)}'
-echo "$out" | awk '/walk_rss_kb 1/ {a = $3} /walk_rss_kb 2/ {b = $3} END {printf "memory after the first walk: %.1f MB, after the second: %.1f MB, ratio %.3f\n", a / 1024, b / 1024, b / (a > 0 ? a : 1)}'
+memory() {  # the memory after the first walk and the second: resident, and held on the heap
+  awk -v key="$1" -v what="$2" '$1 == key "_rss_kb" && $2 == 1 {a = $3} $1 == key "_rss_kb" && $2 == 2 {b = $3}
+    $1 == key "_heap_kb" && $2 == 1 {c = $3} $1 == key "_heap_kb" && $2 == 2 {d = $3}
+    END {printf "memory after the first %s: %.1f MB, after the second: %.1f MB, ratio %.3f; held on the heap %.1f MB, %.1f MB, ratio %.3f\n",
+      what, a / 1024, b / 1024, b / (a > 0 ? a : 1), c / 1024, d / 1024, d / (c > 0 ? c : 1)}'
+}
+echo "$out" | memory walk walk
+
+# The pages that need a field, against the simulator's large installation (32 sets, the Interface at
+# 100, three links) with every rotary switch at its device's address, so that every read finds the
+# same table and each walk reads the field as the first did.
+if [ -x "$sim" ] && command -v jq >/dev/null; then
+  jq '.interface.rotary = .interface.address | .modules |= map(.rotary = .group)' \
+    tools/fieldsim/scenarios/large.json >"$work/large.json"
+  for r in $(seq "$rounds"); do
+    # A fresh simulator each round: the walk's writes do not carry into the next.
+    "$sim" "$work/large.json" --link "$work/ttyFIELD" >/dev/null &
+    simpid=$!
+    for _ in $(seq 100); do [ -e "$work/ttyFIELD" ] && break; sleep 0.05; done
+    if ! "$probe" --field "$work/ttyFIELD" >"$work/field.$r" 2>"$work/field-err.$r"; then
+      echo "field walk, round $r, failed:"; sed 's/^/  /' "$work/field-err.$r"; cat "$work/field.$r"
+      exit 1
+    fi
+    kill "$simpid"; wait "$simpid" 2>/dev/null || true
+    simpid=""
+  done
+  field=$(medians "$work"/field.*)
+  echo "field walk (large.json), first walk and second, each switch from the press to the page drawn with its jobs done:"
+  echo "$field" | awk -v base="$(echo "$out" | awk '/page_switch_us/ {print $2}')" '
+    /field_switch_us 1/ {first[$3] = $4; order[++n] = $3}
+    /field_switch_us 2/ {second[$3] = $4}
+    END {for (i = 1; i <= n; ++i) {k = order[i]; printf "  %s: %.2f ms, %.2f ms; ratio to a plain page %.2f, %.2f\n", k,
+      first[k] / 1000, second[k] / 1000, first[k] / (base > 0 ? base : 1), second[k] / (base > 0 ? base : 1)}}'
+  echo "$field" | memory field "field walk"
+else
+  echo "field walk skipped: no $sim or no jq"
+fi
+
 # Start-up to the menu with the 192-module project given by -xml against none (the median above).
 "$probe" --shown-only -xml "$project" >/dev/null 2>&1
 f=$(for _ in $(seq $runs); do time_ms "$probe" --shown-only -xml "$project"; done | median)
 echo "start-up to the menu with the 192-module project: ${f} ms; with none: ${p} ms; ratio $(awk -v f="$f" -v p="$p" 'BEGIN {printf "%.2f", f / (p > 0 ? p : 1)}')"
-rm -f "$project"
-rm -rf "$XDG_CONFIG_HOME"

@@ -2,14 +2,25 @@
 // the program does), then its memory, the time of a page switch to a plain scene, and a walk through
 // the program's pages offline, twice, each switch timed and the memory after each walk.
 // --write-project <file> writes a project of 32 sets of six modules and ends (shell_startup.sh times
-// the start-up with it given by -xml). Ends by itself; shell_startup.sh times the whole run from outside.
+// the start-up with it given by -xml). --field <port> walks the pages that need a field instead, as a
+// user does through the buttons, against the Interface on <port>. Ends by itself; shell_startup.sh
+// times the whole run from outside. --walks <n> walks n times instead of twice.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
+#include "BusyWait.h"
+#include "Clock.h"
+#include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -19,9 +30,16 @@
 #include "ProjectFile.h"
 #include "PageCalls.h"
 #include "Screens.h"
+#include "ScreenRegistry.h"
+#include "SettingsForm.h"
 #include "ShellApp.h"
+#include "vg_animation.h"
 #include "vg_control.h"
+#include "vg_lists.h"
+#include "vg_messagepopup.h"
 #include "vg_scene.h"
+#include "vg_text_controls.h"
+#include "Window.h"
 
 namespace {
 long RssKb()
@@ -38,19 +56,202 @@ long RssKb()
     }
     return 0;
 }
+
+// Bytes the program holds on the heap (RSS also counts pages the allocator keeps after frees).
+long HeapKb() { return long(mallinfo2().uordblks / 1024); }
+
+TvgObject* FindIn(TvgObject& o, const std::string& name)
+{
+    if (o.Name() == name) return &o;
+    for (int i = 0; i < o.ChildrenCount(); ++i)
+        if (TvgObject* c = o.GetChild(i))
+            if (TvgObject* f = FindIn(*c, name)) return f;
+    return nullptr;
+}
+
+TvgObject* FindObject(TvgCustomScene& scene, const std::string& name)
+{
+    for (int i = 0; i < scene.Count(); ++i)
+        if (TvgObject* f = FindIn(*scene.Children(i), name)) return f;
+    return nullptr;
+}
+
+// A click in the middle of the named object of the shown page, as the window system delivers one.
+bool Press(const std::string& name)
+{
+    TvgCustomScene* scene = MainForm->CurrentScene;
+    auto* v = scene ? dynamic_cast<TvgVisualObject*>(FindObject(*scene, name)) : nullptr;
+    TWindow* w = scene ? scene->Window() : nullptr;
+    if (!v || !w || !v->Visible() || !v->Enabled()) {
+        std::fprintf(stderr, "cannot press %s\n", name.c_str());
+        return false;
+    }
+    const TvgRect r = v->AbsoluteRect();
+    const int x = scene->Left() + int((r.Left + r.Right) / 2), y = scene->Top() + int((r.Top + r.Bottom) / 2);
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    ws.InjectMouseMove(*w, x, y);
+    ws.InjectMouseButton(*w, mbLeft, true, x, y);
+    ws.InjectMouseButton(*w, mbLeft, false, x, y);
+    return true;
+}
+
+// The shown page drawn whole with no job running (and, before the next press, no animation under way).
+bool Drawn()
+{
+    TvgCustomScene* shown = MainForm->CurrentScene;
+    return shown && shown->PassCount() > 0 && shown->UpdateRects().empty() && BusyDepth() == 0;
+}
+
+bool Rested()
+{
+    return Drawn() && (!AniThread || !AniThread->Enabled() || AniThread->Interval() == TvgAniThread::kCaretInterval);
+}
+
+// The pages that need a field, twice, as a user goes through them by the buttons: each switch from
+// the press to the new page drawn with its jobs done, and the memory after each walk. A message
+// nobody expected is told and answered; a step that does not end within its bound ends the run.
+// Pages are left by their own buttons, never shown by code: Home and Back stop the live loop, and a
+// page read while it runs is refused.
+int FieldWalk(const std::string& port, int walks)
+{
+    TEventLoop& loop = TEventLoop::Instance();
+    Preferences.ComPort = port;
+    int failures = 0;
+    uint64_t watching = 0;
+    std::function<void()> watchMessages = [&] {
+        if (TvgMessagePopup* popup = MainForm->MessagePopup()) {
+            auto* scene = popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
+            if (scene && scene->PassCount() > 0) {
+                auto* text = dynamic_cast<TvgLabel*>(FindObject(*scene, "Message"));
+                std::fprintf(stderr, "unexpected message: %s\n", text ? text->Text().c_str() : "?");
+                ++failures;
+                TWindowSystem& ws = *loop.Windows();
+                ws.InjectKey(*scene->Window(), vk::Return, true);
+                ws.InjectKey(*scene->Window(), vk::Return, false);
+            }
+        }
+        watching = loop.Add(DefaultClock().MonotonicMs() + 100, watchMessages);
+    };
+    watching = loop.Add(DefaultClock().MonotonicMs() + 100, watchMessages);
+    std::atomic<const char*> current{"start"};
+    std::atomic<int64_t> deadline{0};
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            const int64_t due = deadline;
+            if (due && DefaultClock().MonotonicMs() > due) {
+                std::fprintf(stderr, "step %s did not end within its bound; the live loop %s\n", current.load(),
+                             ModuleSets.LoopRunning() ? "runs" : "is stopped");
+                std::fflush(nullptr);
+                _exit(3);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    auto form = [](TScreenSlot slot) { return ScreenForm(slot); };
+    struct Step {
+        const char* name;
+        const char* sheet;  // the menu's sheet pressed before, not timed
+        const char* button;
+        std::function<TvgForm*()> target;
+        std::function<void()> before;  // untimed preparation on the page shown
+        bool reads = false;  // the page reads the field once shown
+    };
+    TvgForm* menu = MenuForm;
+    const std::vector<Step> steps = {
+        {"read_from_usb", "SystemCfgButton", "UsbImportButton", [&] { return form(TScreenSlot::ModuleList); }, nullptr},
+        {"continue", nullptr, "UsbImportContinueButton", [&] { return form(TScreenSlot::ModuleSets); }, nullptr},
+        {"module_sets_grid", nullptr, "GridViewButton", [&] { return form(TScreenSlot::ModuleSets); }, nullptr},
+        {"module_sets_list", nullptr, "ListViewButton", [&] { return form(TScreenSlot::ModuleSets); }, nullptr},
+        {"modules", nullptr, "ModulesButton", [&] { return form(TScreenSlot::Modules); },
+         [] {
+             auto* list = dynamic_cast<TvgListBox*>(FindObject(*MainForm->CurrentScene, "ListBox"));
+             if (list) list->SetItemIndex(0);
+         }},
+        {"module_sets", nullptr, "BackButton", [&] { return form(TScreenSlot::ModuleSets); }, nullptr},
+        {"live_view", nullptr, "ViewButton", [&] { return form(TScreenSlot::View); }, nullptr},
+        {"grid_view", nullptr, "GridViewButton", [&] { return form(TScreenSlot::ViewGrid); }, nullptr},
+        {"live_view_again", nullptr, "ListViewButton", [&] { return form(TScreenSlot::View); }, nullptr},
+        {"menu_from_live_view", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+        {"links", "SystemCfgButton", "LinksConfigButton", [&] { return form(TScreenSlot::Links); }, nullptr, true},
+        {"menu_from_links", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+        {"alarms", nullptr, "AlarmsButton", [&] { return form(TScreenSlot::Alarms); }, nullptr, true},
+        {"menu_from_alarms", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+        // The live view from the menu, left from its grid view by Home, and the links read again.
+        {"live_view_from_menu", nullptr, "ViewButton", [&] { return form(TScreenSlot::View); }, nullptr},
+        {"grid_view_again", nullptr, "GridViewButton", [&] { return form(TScreenSlot::ViewGrid); }, nullptr},
+        {"menu_from_grid_view", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+        {"links_after_grid_view", "SystemCfgButton", "LinksConfigButton", [&] { return form(TScreenSlot::Links); }, nullptr,
+         true},
+        {"menu_from_links_again", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+        {"settings", nullptr, "SoftwareCfgButton", [] { return static_cast<TvgForm*>(SettingsForm); }, nullptr},
+        {"menu", nullptr, "HomeButton", [&] { return menu; }, nullptr},
+    };
+    auto settle = [&](int64_t boundMs) {
+        deadline = DefaultClock().MonotonicMs() + boundMs;
+        loop.RunUntil(Rested);
+        loop.ProcessPending();
+        MainForm->Window()->Update();
+    };
+    for (int walk = 1; walk <= walks && failures == 0; ++walk) {
+        for (const Step& step : steps) {
+            current = step.name;
+            if (step.sheet) {
+                if (!Press(step.sheet)) ++failures;
+                settle(10000);
+            }
+            if (step.before) {
+                step.before();
+                settle(10000);
+            }
+            settle(30000);
+            const int begun = BusyWaitsBegun();
+            const auto s0 = std::chrono::steady_clock::now();
+            if (!Press(step.button)) {
+                ++failures;
+                break;
+            }
+            deadline = DefaultClock().MonotonicMs() + 120000;
+            loop.RunUntil([&] {
+                TvgForm* target = step.target();
+                return target && MainForm->CurrentPage == target && (!step.reads || BusyWaitsBegun() > begun) && Drawn();
+            });
+            loop.ProcessPending();
+            MainForm->Window()->Update();
+            const double stepUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - s0).count();
+            std::printf("field_switch_us %d %s %.0f\n", walk, step.name, stepUs);
+            std::fflush(stdout);
+        }
+        std::printf("field_rss_kb %d %ld\n", walk, RssKb());
+        std::printf("field_heap_kb %d %ld\n", walk, HeapKb());
+    }
+    done = true;
+    watchdog.join();
+    loop.Remove(watching);
+    if (ModuleSets.LoopRunning()) {
+        std::fprintf(stderr, "the live loop still runs after the walk\n");
+        ++failures;
+    }
+    return failures ? 1 : 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // --shown-only ends as soon as the menu is on screen (the timed start-up run).
     bool shownOnly = false;
-    std::string writeProject;
+    std::string writeProject, fieldPort;
+    int walks = 2;
     std::vector<std::string> args{"-nosplash"};
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--shown-only")
             shownOnly = true;
         else if (std::string(argv[i]) == "--write-project" && i + 1 < argc)
             writeProject = argv[++i];
+        else if (std::string(argv[i]) == "--field" && i + 1 < argc)
+            fieldPort = argv[++i];
+        else if (std::string(argv[i]) == "--walks" && i + 1 < argc)
+            walks = std::max(1, std::atoi(argv[++i]));
         else
             args.emplace_back(argv[i]);
     }
@@ -112,6 +313,15 @@ int main(int argc, char** argv)
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / rounds;
     std::printf("page_switch_us %.0f\n", us);
 
+    if (!fieldPort.empty()) {
+        const int failed = FieldWalk(fieldPort, walks);
+        MainForm->CurrentPage = nullptr;
+        page->SetParentForm(nullptr);
+        delete page;
+        DestroyShellForms();
+        return failed;
+    }
+
     // The program's pages that need no field, in a user's order, twice (the project given by -xml,
     // if any): each switch (shown and drawn) and the memory after each walk.
     struct Step {
@@ -140,6 +350,7 @@ int main(int argc, char** argv)
             if (walk == 2) std::printf("walk_switch_us %s %.0f\n", step.name, stepUs);
         }
         std::printf("walk_rss_kb %d %ld\n", walk, RssKb());
+        std::printf("walk_heap_kb %d %ld\n", walk, HeapKb());
     }
     MainForm->CurrentPage = nullptr;
     page->SetParentForm(nullptr);
