@@ -584,7 +584,7 @@ void TViewForm::BuildHarmonicsCharts()
         float x0 = 0, xl = 0;
         for (int k = 0; k < kHarmonicsRanks; ++k) {
             for (int p = 0; p < chart.BarsPerRank; ++p) {
-                auto* bar = new TvgProgressBar(this);
+                auto* bar = new THarmonicsBar(this);
                 bar->SetParent(panel);
                 bar->SetOrientation(vgVertical);
                 bar->SetHeight(panel->Height());
@@ -617,23 +617,20 @@ void TViewForm::BuildHarmonicsCharts()
 
 namespace {
 
-// Where a bar's indicator is drawn, in its chart panel's coordinates (Inverse: the panel's inverted
-// absolute matrix, worked out once a chart); empty when hidden.
-TvgRect IndicatorRect(TvgVisualObject* Indicator, const TvgMatrix& Inverse)
-{
-    if (!Indicator || !Indicator->Visible() || Indicator->Height() <= 0 || Indicator->Width() <= 0) return {};
-    auto toPanel = [&](TvgPoint p) {
-        return vgPointFromVector(vgVectorTransform(vgVector(p.X, p.Y), Inverse));
-    };
-    const TvgPoint a = toPanel(Indicator->LocalToAbsolute({0, 0}));
-    const TvgPoint b = toPanel(Indicator->LocalToAbsolute({Indicator->Width(), Indicator->Height()}));
-    return vgRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
-}
-
 bool IsEmpty(const TvgRect& R) { return !(R.Right > R.Left) || !(R.Bottom > R.Top); }
 
-// What differs between two placements of an indicator: the band between the two free ends when
-// it grew or shrank along one side (a bar filling from the bottom moves its top only), else both.
+// Where a bar's fill is drawn, in its chart panel's coordinates (the bars are the panel's children,
+// moved only).
+TvgRect FillInPanel(const THarmonicsBar& Bar)
+{
+    TvgRect r = Bar.FillRect();
+    if (IsEmpty(r)) return {};
+    vgOffsetRect(r, Bar.Position()->X(), Bar.Position()->Y());
+    return r;
+}
+
+// What differs between two placements of a fill: the band between the two free ends when it grew
+// or shrank along one side (a bar filling from the bottom moves its top only), else both.
 TvgRect ChangedBand(const TvgRect& Before, const TvgRect& After)
 {
     if (IsEmpty(Before)) return After;
@@ -678,13 +675,12 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
         const bool wasDisabled = scene && scene->GetDisableUpdate();
         if (scene) scene->SetDisableUpdate(true);
         bool wholeChart = false;
-        const TvgMatrix panelInverse = panel ? panel->InvertAbsoluteMatrix() : IdentityMatrix;
         std::array<TvgRect, (kHarmonicsRanks + 1) / 2> bands{};
         int hovered = -1;  // the hovered bar: -1 not in this chart, 0 nothing to show, 1 shown
         size_t b = 0;
         for (int k = 0; k < kHarmonicsRanks; ++k)
             for (int p = 0; p < chart.BarsPerRank && b < bars.size(); ++p, ++b) {
-                TvgProgressBar* bar = bars[b];
+                THarmonicsBar* bar = bars[b];
                 // An invalid chart shows no values: its variables are not needed.
                 const TVariable* v = !scan.Invalid && b < scan.Variables.size() ? scan.Variables[b] : nullptr;
                 // The value and its hint from the scan's look, which the scale was worked out from.
@@ -699,22 +695,17 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                     bar->SetMax(max);
                     wholeChart = true;
                 }
-                // A new value moves the indicator itself; a new scale alone needs it asked for.
+                // A bar paints its fill itself: the band its new value moved is asked for here.
                 if (valueChanged) {
-                    TvgVisualObject* indicator = panel && !wholeChart ? bar->Indicator() : nullptr;
-                    const TvgRect before = indicator ? IndicatorRect(indicator, panelInverse) : TvgRect{};
+                    const TvgRect before = wholeChart ? TvgRect{} : FillInPanel(*bar);
                     bar->SetValue(newValue);
-                    if (indicator) {
-                        const TvgRect band = ChangedBand(before, IndicatorRect(indicator, panelInverse));
+                    if (!wholeChart) {
+                        const TvgRect band = ChangedBand(before, FillInPanel(*bar));
                         if (!IsEmpty(band)) {
                             TvgRect& pair = bands[size_t(k / 2)];
                             pair = IsEmpty(pair) ? band : vgUnionRect(pair, band);
                         }
-                    } else if (!wholeChart) {
-                        wholeChart = true;  // a bar without an indicator part: nothing to go by
                     }
-                } else if (maxChanged) {
-                    bar->Realign();
                 }
                 // A hint is formatted only when its text can differ: a new value, or shown or not.
                 if (valueChanged || maxChanged || allHints || shown == bar->Hint().empty()) {

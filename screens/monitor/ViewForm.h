@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PageForm.h"
+#include "ViewHarmonicsBar.h"
 #include "ViewMeasures.h"
 
 class TModuleSet;
@@ -97,7 +98,7 @@ public:
     void UpdateHarmonicsCharts(TModuleSet& Set);
 
     // The harmonics bars of chart 0 (U), 1 (V), 2 (I), rank-major; the bar under the mouse.
-    std::array<std::vector<TvgProgressBar*>, 3> HarmonicsBars;
+    std::array<std::vector<THarmonicsBar*>, 3> HarmonicsBars;
     std::array<int64_t, 3> HarmonicsRescaleTicks{};
     std::array<TvgLabel*, 3> HarmonicsYLabels{}, HarmonicsNaLabels{};
     TvgProgressBar* HoveredBar = nullptr;

@@ -834,6 +834,16 @@ TEST_F(ViewPage, AHarmonicsRefreshLeavesThePictureOfAWholeRepaint)
     }
     gui::SaveScenePng(*page->vgScene, gui::ArtefactDir() / "view-harmonics-refreshed.png");
     EXPECT_EQ(Text("IChartYLabel"), "50 %");
+    // A bar paints its style's indicator colour from the bottom up to its value (30 of 50), and the
+    // mouse finds it there (its callout waits for the mouse to rest on it).
+    THarmonicsBar* bar = page->HarmonicsBars[2][0];
+    const gui::TPicture picture = gui::ScenePicture(*page->vgScene);
+    const TvgRect r = bar->GetAbsoluteRect();
+    const int x = int((r.Left + r.Right) / 2);
+    EXPECT_EQ(picture.At(x, int(r.Bottom) - 3), 0xFFD46007u);
+    EXPECT_EQ(picture.At(x, int(r.Bottom - (r.Bottom - r.Top) * 30 / 50) + 2), 0xFFD46007u) << "just under the top of its fill";
+    EXPECT_NE(picture.At(x, int(r.Bottom - (r.Bottom - r.Top) * 30 / 50) - 2), 0xFFD46007u) << "just above it";
+    EXPECT_EQ(page->vgScene->ObjectAtPoint(float(x), (r.Top + r.Bottom) / 2), bar);
 }
 
 // Stands in for the live loop on its own thread: stores a value into the command variables under

@@ -26,6 +26,7 @@
 #include "ShellFixture.h"
 #include "ViewForm.h"
 #include "ViewHarmonics.h"
+#include "VariablesLoop.h"
 #include "ViewValues.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
@@ -459,11 +460,25 @@ TEST_F(ViewLive, APortVanishingDuringACommandKeepsThePage)
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.function = 5;
     bench.AddFault(vanish);
-    ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandOpenButton"));
-    // The write gives up within its bound; the page stays and keeps refreshing.
+    // The write's bound counts on the program's clock: a fake one for the click, started where the
+    // real one stands, moved only by the waits of the writer and the loop (the loop's thread keeps
+    // the clock it started with for its own pacing).
+    FakeClock clock{DefaultClock().MonotonicMs()};
+    SetDefaultClock(&clock);
+    const bool clicked = gui::ClickObject(Scene(), "BreakerCommandOpenButton");
+    // The click returns once its busy wait has: the write has ended one way or the other.
+    const bool ended = !ModuleSets.PendingWrite.load();
+    const int64_t waited = clock.Elapsed();
+    SetDefaultClock(nullptr);
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(ended);
+    // The write fails within its bound, reported by the loop meeting the lost port and not by the
+    // bound; the page stays and keeps refreshing.
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.PendingWrite.load(); }, 30000));
     const auto open = SetNamed("Breaker")->FindVariable("Open")->Snapshot();
     EXPECT_EQ(open.WriteStatus, 2) << "the write failed, result " << open.WriteResult;
+    EXPECT_NE(open.WriteResult, kMbLoopTimeout) << "the bound ended the write, not the lost port";
+    EXPECT_LT(waited, kSlotWriteTimeoutMs) << "the failure came after the write's bound";
     EXPECT_EQ(MainForm->CurrentPage, ViewForm);
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
