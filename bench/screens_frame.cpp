@@ -5,7 +5,9 @@
 // BM_BusyWaitAgainstDirect times the two in turn within one run (ratio), with the GUI thread's
 // sleeps per wait; BM_BusyCursorOnOff and BM_PostedTurn are the two pieces of GUI work a wait adds.
 // With JEK_BENCH_SCREEN=1 the loop runs on a private display with a window shown, as in the
-// program (its waits are then the window layer's).
+// program (its waits are then the window layer's). Pinned, give it a display started off its cores
+// (JEK_GUI_DISPLAY): the one it starts itself shares its cores, and the server's work on the wait
+// cursor then delays the job's start.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
