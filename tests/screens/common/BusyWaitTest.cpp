@@ -69,9 +69,12 @@ size_t ThreadsOfProcess()
 // instead of waiting for the busy one.
 TEST_F(BusyWait, WaitsReuseTheirWorkersAndANestedOneGetsAnother)
 {
+    // Counted after a first wait: its worker, and any helper thread a sanitizer starts with the
+    // first thread, are there.
+    ::BusyWait(nullptr, [] {});
     const size_t before = ThreadsOfProcess();
-    for (int i = 0; i < 300; ++i) ::BusyWait(nullptr, [] {});
-    EXPECT_LE(ThreadsOfProcess(), before + 1) << "waits one after the other made threads of their own";
+    for (int i = 0; i < 1000; ++i) ::BusyWait(nullptr, [] {});
+    EXPECT_EQ(ThreadsOfProcess(), before) << "waits one after the other made threads of their own";
     std::atomic<bool> innerRan{false};
     std::thread::id innerThread;
     const std::thread::id outerThread = ::BusyWait(nullptr, [&] {
