@@ -2,11 +2,16 @@
 // made directly on the GUI thread. The job waits as a field exchange does (the line, not the CPU);
 // the counter gui_cpu_ms is the GUI thread's CPU per job while the wait lasts, start_ms the time
 // from the call to the job's start on its worker, end_ms from the job's end to the caller's return.
+// BM_BusyWaitAgainstDirect times the two in turn within one run (ratio), with the GUI thread's
+// sleeps per wait; BM_BusyCursorOnOff and BM_PostedTurn are the two pieces of GUI work a wait adds.
 // With JEK_BENCH_SCREEN=1 the loop runs on a private display with a window shown, as in the
-// program (its waits are then the window layer's).
+// program (its waits are then the window layer's). Pinned, give it a display started off its cores
+// (JEK_GUI_DISPLAY): the one it starts itself shares its cores, and the server's work on the wait
+// cursor then delays the job's start.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -80,6 +85,67 @@ void BM_JobThroughBusyWait(benchmark::State& state)
     state.counters["end_ms"] = end / n;
 }
 BENCHMARK(BM_JobThroughBusyWait)->Arg(5)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The two calls in turn, the order swapped each time, so both meet the same machine: on a loaded
+// one two benchmarks run one after the other see different loads. ratio is the busy wait's time
+// over the direct call's, both summed over the run.
+void BM_BusyWaitAgainstDirect(benchmark::State& state)
+{
+    TEventLoop::Instance();
+    const int64_t ms = state.range(0);
+    double direct = 0, busy = 0;
+    bool busyFirst = false;
+    double busyCpu = 0;
+    uint64_t wakeups = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const double t0 = NowMs();
+            if ((turn == 0) == busyFirst) {
+                const double c0 = ThreadCpuMs();
+                const uint64_t w0 = TEventLoop::Instance().Wakeups();
+                benchmark::DoNotOptimize(BusyWait(nullptr, [ms] { return Exchange(ms); }));
+                busyCpu += ThreadCpuMs() - c0;
+                wakeups += TEventLoop::Instance().Wakeups() - w0;
+                busy += NowMs() - t0;
+            } else {
+                benchmark::DoNotOptimize(Exchange(ms));
+                direct += NowMs() - t0;
+            }
+        }
+        busyFirst = !busyFirst;
+    }
+    state.counters["ratio"] = busy / direct;
+    state.counters["gui_cpu_ms"] = busyCpu / double(state.iterations());
+    // The GUI thread's sleeps per wait: 1 when only the job's end wakes it.
+    state.counters["wakeups"] = double(wakeups) / double(state.iterations());
+}
+BENCHMARK(BM_BusyWaitAgainstDirect)->Arg(5)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What turning the windows busy and back costs the GUI thread (the wait cursor on and off).
+void BM_BusyCursorOnOff(benchmark::State& state)
+{
+    TWindowSystem* windows = TEventLoop::Instance().Windows();
+    if (!windows) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state) {
+        windows->BeginBusy();
+        windows->EndBusy();
+    }
+}
+BENCHMARK(BM_BusyCursorOnOff)->Unit(benchmark::kMicrosecond);
+
+// One turn of the loop with nothing to do but a posted task (the job's end).
+void BM_PostedTurn(benchmark::State& state)
+{
+    TEventLoop& loop = TEventLoop::Instance();
+    for (auto _ : state) {
+        loop.Post([] {});
+        loop.ProcessOne(true);
+    }
+}
+BENCHMARK(BM_PostedTurn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // The module-sets page in the program's shell on a private display: Load of 32 sets of 6 modules to
 // the first present (again over the same rows, and into a page that had none), against a repaint of
-// the built page; the switch to the grid of 32 tiles; a status tick that turns every icon, and
-// one that turns none, against a full repaint. Runs inside one gtest case, which gives the shell fixture its display and
-// folders.
+// the built page; the switch to the grid of 32 tiles; a status tick that turns every icon (also
+// once each had turned before), and one that turns none, against a full repaint. Runs inside one
+// gtest case, which gives the shell fixture its display and folders.
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
@@ -136,6 +136,23 @@ TEST_F(SetsPageBench, Run)
     };
     benchmark::RegisterBenchmark("StatusTick/every-icon-turns", [&](benchmark::State& state) {
         online();
+        for (auto _ : state) {
+            state.PauseTiming();
+            turnAll();
+            state.ResumeTiming();
+            page->UpdateTimerTimer(page);
+            gui::Settle();
+        }
+    })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
+    // The same once every icon has turned both ways before (its other look is made at its first
+    // turn): what a field that comes and goes costs from then on.
+    benchmark::RegisterBenchmark("StatusTick/every-icon-turns-steady", [&](benchmark::State& state) {
+        online();
+        for (int warm = 0; warm < 2; ++warm) {
+            turnAll();
+            page->UpdateTimerTimer(page);
+            gui::Settle();
+        }
         for (auto _ : state) {
             state.PauseTiming();
             turnAll();

@@ -45,10 +45,13 @@ private:
 // runs) gets a new one.
 class Workers {
 public:
-    void Run(std::function<void()> task)
+    // Job runs on a worker; Then, which tells the waiting caller that the job has ended, runs after
+    // the worker counts as free again: a wait that follows at once (a page's jobs one after the
+    // other) finds it, where it used to make a thread of its own whenever it came first.
+    void Run(std::function<void()> job, std::function<void()> then)
     {
         std::unique_lock lock(mutex_);
-        tasks_.push_back(std::move(task));
+        tasks_.push_back({std::move(job), std::move(then)});
         if (idle_ > 0) {
             --idle_;
             ready_.notify_one();
@@ -67,24 +70,31 @@ public:
     }
 
 private:
+    struct Task {
+        std::function<void()> job, then;
+    };
+
     void Serve()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
             ready_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
             if (tasks_.empty()) return;  // stopping
-            std::function<void()> task = std::move(tasks_.front());
+            Task task = std::move(tasks_.front());
             tasks_.pop_front();
             lock.unlock();
-            task();
+            task.job();
             lock.lock();
             ++idle_;
+            lock.unlock();
+            task.then();
+            lock.lock();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<std::function<void()>> tasks_;
+    std::deque<Task> tasks_;
     std::vector<std::thread> threads_;
     int idle_ = 0;
     bool stop_ = false;
@@ -137,24 +147,25 @@ void RunBusy(TvgForm* Page, const std::function<void()>& Job)
     auto state = std::make_shared<JobState>();
     // The job starts first: its worker wakes while the windows are made busy and the timers held
     // (nothing reaches the job from them; input waits for the loop below anyway).
-    TheWorkers().Run([&Job, &loop, done, state] {
-        std::exception_ptr error;
-        try {
-            Job();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // The end is marked and the loop woken under one lock: the caller cannot return before
-        // the post was made (nothing of the loop is touched after), and once woken it never has
-        // to wait for this thread to come back and mark the end (a second wake on a busy machine).
-        {
-            std::lock_guard lock(state->mutex);
-            state->error = std::move(error);
-            state->finished = true;
-            loop.Post([done] { done->store(true); });
-        }
-        state->ended.notify_all();
-    });
+    TheWorkers().Run(
+        [&Job, state] {
+            try {
+                Job();
+            } catch (...) {
+                state->error = std::current_exception();  // read by the caller once finished is set
+            }
+        },
+        [&loop, done, state] {
+            // The end is marked and the loop woken under one lock: the caller cannot return before
+            // the post was made (nothing of the loop is touched after), and once woken it never has
+            // to wait for this thread to come back and mark the end (a second wake on a busy machine).
+            {
+                std::lock_guard lock(state->mutex);
+                state->finished = true;
+                loop.Post([done] { done->store(true); });
+            }
+            state->ended.notify_all();
+        });
     Busy busy;
     HeldTimers timers(Page);
     // The probe's task only finds this wait while the token lives, i.e. until the wait returns.

@@ -551,6 +551,8 @@ void TModuleSetsForm::SaveButtonClick(TPersistent*)
     try {
         SaveSelected();
     } catch (const std::exception& e) {
+        // A "saved" still on the hint line from an earlier save would read as this save's outcome.
+        ShowHint("", true);
         ShowError(MainForm, UiFormat(kSection, "ErrorSaving", "An error occurred saving module set configuration.\n%s"),
                   {std::string(e.what())});
     }

@@ -289,5 +289,4 @@ void TAlarmsForm::ShowLog(const uint16_t* Log)
     for (int i = 0; i < TablePanel->ChildrenCount(); ++i)
         if (auto* label = dynamic_cast<TvgLabel*>(TablePanel->GetChild(i)); label && label->Position()->X() == left)
             label->SetWidth(TablePanel->Width() - left - 2);
-
 }

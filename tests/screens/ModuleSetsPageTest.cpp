@@ -463,10 +463,19 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
         TypeName(c.name);
         page->SetAddressSpinBox->SetText(c.address);
         page->EditControlsChange(page->SetAddressSpinBox);
-        std::string message;
-        Answer("OkButton", &message);
+        // An earlier save's hint is still up: the refusal takes it down with the error.
+        page->ShowHint("Module set saved", true);
+        std::string message, hint = "<no box>";
+        OnDialog([&](TvgMessagePopup* popup) {
+            message = MessageOf(popup);
+            hint = page->HintLabel->Text();
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
         Click(page->SaveButton);
         EXPECT_EQ(message, std::string("An error occurred saving module set configuration.\n") + c.message);
+        EXPECT_EQ(hint, "") << "the hint line beside the error";
+        EXPECT_EQ(page->HintLabel->Text(), "");
+        EXPECT_FALSE(page->HintTimer->Enabled());
         EXPECT_TRUE(page->SaveButton->Enabled()) << "a refused save leaves Save on";
         EXPECT_EQ(ModuleSets.Sets[0]->Name, "Hall");
         EXPECT_EQ(ModuleSets.Sets[0]->Address, 5);
@@ -826,14 +835,25 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
 
     // Silence: the next rename fails, keeps the old name and Save. Though the read-once loop has read
     // everything, the page's ticks have it ask the modules again: both sets turn Ko without a request.
+    // The write's wait runs to the model's bound: the window keeps turning and takes no click.
     bench.Silence();
     std::string message;
     Answer("OkButton", &message);
     TypeName("Lost");
+    probeRan = clicked = false;
+    gui::When([] { return BusyDepth() > 0; },
+              [&] {
+                  TEventLoop::Instance().Post([&] { probeRan = BusyDepth() > 0; });
+                  clicked = gui::ClickObject(Scene(), "GridViewButton");
+              });
     Click(page->SaveButton);
+    EXPECT_TRUE(probeRan);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the failing write reached the page";
     EXPECT_EQ(message, "An error occurred saving module set configuration.\nUnable to transfer set name to display module.");
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
     EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_EQ(page->HintLabel->Text(), "") << "the last save's \"saved\" outlived the failed one";
     EXPECT_TRUE(pace.Until(page, [&] { return icon(page->ListBox, 0) == "IconCommunicationKo" && icon(page->ListBox, 1) == "IconCommunicationKo"; }))
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     Picture("list-online-silent");

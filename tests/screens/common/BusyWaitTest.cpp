@@ -1,10 +1,12 @@
 // The busy wait headless: the job's result and exception come back once the job has ended, also
-// when the program quits meanwhile; its worker serves the next wait; the loop serves posted tasks while it waits; the page's timers
-// are held and run again afterwards.
+// when the program quits meanwhile; its worker serves the next wait; the loop serves posted tasks
+// while it waits; the page's timers are held and run again afterwards.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -56,15 +58,23 @@ TEST_F(BusyWait, HandsBackTheResultOrTheException)
     EXPECT_EQ(BusyDepth(), 0);
 }
 
+size_t ThreadsOfProcess()
+{
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
 // A wait does not start and end a thread of its own (that cost more than a short exchange): jobs
-// of later waits run on workers earlier ones left; a wait nested in a running job gets another
-// worker instead of waiting for the busy one.
+// of later waits run on workers earlier ones left, also a wait that follows the last one at once,
+// before its worker is back at the pool; a wait nested in a running job gets another worker
+// instead of waiting for the busy one.
 TEST_F(BusyWait, WaitsReuseTheirWorkersAndANestedOneGetsAnother)
 {
-    static thread_local int jobsHere = 0;
-    int reused = 0;
-    for (int i = 0; i < 10; ++i) reused += ::BusyWait(nullptr, [] { return jobsHere++ > 0; }) ? 1 : 0;
-    EXPECT_GT(reused, 0) << "every wait ran on a thread of its own";
+    // Counted after a first wait: its worker, and any helper thread a sanitizer starts with the
+    // first thread, are there.
+    ::BusyWait(nullptr, [] {});
+    const size_t before = ThreadsOfProcess();
+    for (int i = 0; i < 1000; ++i) ::BusyWait(nullptr, [] {});
+    EXPECT_EQ(ThreadsOfProcess(), before) << "waits one after the other made threads of their own";
     std::atomic<bool> innerRan{false};
     std::thread::id innerThread;
     const std::thread::id outerThread = ::BusyWait(nullptr, [&] {
