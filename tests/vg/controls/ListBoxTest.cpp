@@ -584,6 +584,9 @@ TEST_F(ListBox, ALongListScrolledThroughKeepsEveryRowInPlaceAndPaintsWhatShows) 
         scene.PaintAll();
         EXPECT_NE(its[0]->ResourceLink(), nullptr);
         EXPECT_TRUE(meets(its[0]->GetAbsoluteRect(), list->ContentLayout()->GetAbsoluteRect()));
+        TvgFilterPixbuf().SaveToFile(
+            (TempDir() / (horizontal ? "long-list-moved-row-h.png" : "long-list-moved-row.png")).string(),
+            *scene.bitmap, "");
         delete list;
     }
 }
