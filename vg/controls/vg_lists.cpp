@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 
 #include "vg_boxes.h"
 #include "vg_canvas.h"
 #include "vg_cast.h"
+#include "vg_child_window.h"
 #include "vg_combos.h"
 #include "vg_resources.h"
 
@@ -38,6 +40,9 @@ char32_t FirstChar(const std::string& S) {
 }
 
 char32_t Lower(char32_t C) { return char32_t(std::towlower(wint_t(C))); }
+
+// The list whose layout is placing its items: their moves are the ones it records.
+thread_local TvgListBox* gLayingOut = nullptr;
 
 }  // namespace
 
@@ -81,6 +86,15 @@ TvgListBoxItem::TvgListBoxItem(TComponent* AOwner) : TvgTextControl(AOwner) {
 // Leaves its list while still an item, so that the list sees an item go (its selection, its index).
 TvgListBoxItem::~TvgListBoxItem() {
     if (Parent()) Parent()->RemoveObject(this);
+}
+
+// An item moved by anything but its list's layout stands where the list no longer knows it.
+void TvgListBoxItem::MatrixChanged(TPersistent* Sender) {
+    TvgTextControl::MatrixChanged(Sender);
+    TvgObject* content = Parent();
+    if (!content) return;
+    auto* list = vgCastTo<TvgListBox>(content->Parent());
+    if (list && list != gLayingOut && list->Content() == content) list->FRowsKnown = false;
 }
 
 TvgListBox* TvgListBoxItem::ListBox() const {
@@ -340,6 +354,7 @@ void TvgListBox::Exchange(TvgObject* AObject1, TvgObject* AObject2) {
         FItemIndex = i2;
     else if (FItemIndex == i2)
         FItemIndex = i1;
+    FRowsKnown = false;
     Content()->Exchange(AObject1, AObject2);
     Realign();
 }
@@ -447,11 +462,13 @@ void TvgListBox::AddObject(TvgObject* AObject) {
 // ---- content changes
 
 void TvgListBox::ContentAddObject(TvgObject* AObject) {
+    FRowsKnown = false;
     TvgScrollBox::ContentAddObject(AObject);
     if (AsItem(AObject) && UpdateCounter() == 0) Realign();
 }
 
 void TvgListBox::ContentBeforeRemoveObject(TvgObject* AObject) {
+    FRowsKnown = false;
     TvgScrollBox::ContentBeforeRemoveObject(AObject);
     TvgListBoxItem* item = AsItem(AObject);
     if (!item) return;
@@ -556,10 +573,12 @@ void TvgListBox::UpdateSelection() {
     std::vector<TvgRect> rects;
     const TvgRect mine = GetUpdateRect();
     bool previousSelected = false;
-    // Run on every scroll over every row: the cast is the cached one.
+    // Run on every scroll: over the items that can show when they are known (no other can meet
+    // the list's area), else over all with the cached cast.
     TvgScrollContent* content = Content();
-    const int n = content ? content->ChildrenCount() : 0;
-    for (int i = 0; i < n; ++i) {
+    int from = 0, n = content ? content->ChildrenCount() : 0;
+    if (content) ItemsInView(from, n);
+    for (int i = from; i < n; ++i) {
         TvgListBoxItem* item = vgCastTo<TvgListBoxItem>(content->GetChild(i));
         const bool selected = item && item->IsSelected();
         if (selected && vgRectsIntersect(item->GetUpdateRect(), mine)) {
@@ -619,9 +638,53 @@ void TvgListBox::SortItems() {
     Content()->Sort([this](TvgObject* a, TvgObject* b) { return CompareItems(a, b); });
 }
 
+bool TvgListBox::ItemsInView(int& From, int& To) {
+    // The margin the content paints its rows with: room for what a row draws around itself.
+    TvgVisualObject* layout = ContentLayout();
+    return layout && ItemsWithin(std::max(layout->Width(), layout->Height()), From, To);
+}
+
+bool TvgListBox::ItemsWithin(float Margin, int& From, int& To) {
+    TvgVisualObject* layout = ContentLayout();
+    TvgScrollContent* content = Content();
+    if (!FRowsKnown || !layout || !content || FRowStarts.size() < 2) return false;
+    const bool vertical = FListStyle == vgListVertical;
+    const float start = vertical ? layout->Position()->Y() - content->Position()->Y()
+                                 : layout->Position()->X() - content->Position()->X();
+    const float length = vertical ? layout->Height() : layout->Width();
+    const float margin = Margin;
+    const float low = start - margin, high = start + length + margin;
+    const auto first = std::upper_bound(FRowStarts.begin() + 1, FRowStarts.end(), low);  // row ends past low
+    const auto last = std::lower_bound(FRowStarts.begin(), FRowStarts.end() - 1, high);  // row starts at high
+    const int n = content->ChildrenCount();
+    From = std::min(n, int(first - (FRowStarts.begin() + 1)) * FRowsColumns);
+    To = std::max(From, std::min(n, int(last - FRowStarts.begin()) * FRowsColumns));
+    return true;
+}
+
+void TvgListBox::PaintContent(TvgCanvas* Canvas, const TvgRect& ARect) {
+    TvgScrollBox::PaintContent(Canvas, ARect);
+    int from = 0, to = 0;
+    if (DesignTime() || !ItemsInView(from, to)) return;
+    // The list's own rows coming into view take their looks here, in one batch of copies of their
+    // style (the style is checked once, not once a row); they would take them as they are painted.
+    int first = 0, last = 0;
+    if (ItemsWithin(0, first, last)) {
+        std::optional<TvgCloneBatch> batch;
+        for (int i = first; i < last; ++i) {
+            auto* item = vgCastTo<TvgListBoxItem>(Content()->GetChild(i));
+            if (!item || !item->ReleasableLooks() || !item->NeedResource() || !item->Visible()) continue;
+            if (!batch) batch.emplace();
+            item->ApplyResource();
+        }
+    }
+    vgLimitNextChildPaint(Content(), from, to);
+}
+
 TvgRect TvgListBox::GetContentBounds() {
     TvgVisualObject* layout = ContentLayout();
     if (UpdateCounter() > 0 || !layout || !Content()) return GetLocalRect();
+    FRowsKnown = false;
     TvgRect r = vgRect(0, 0, layout->Width(), layout->Height());
     const float W = layout->Width(), H = layout->Height();
     SortItems();
@@ -630,7 +693,15 @@ TvgRect TvgListBox::GetContentBounds() {
     TvgScrollContent* content = Content();
     const int n = content->ChildrenCount();
     auto child = [&](int i) { return AsVisual(content->GetChild(i)); };
+    bool allItems = true;
+    for (int i = 0; i < n && allItems; ++i) allItems = vgCastTo<TvgListBoxItem>(content->GetChild(i)) != nullptr;
+    FRowStarts.clear();
     {
+        struct LayingOut {
+            TvgListBox* was = gLayingOut;
+            explicit LayingOut(TvgListBox* l) { gLayingOut = l; }
+            ~LayingOut() { gLayingOut = was; }
+        } layingOut(this);
         // The rows are placed without each asking to be painted at its old and its new place (two
         // rects a row, for every row of a long list); the list is painted once over them all.
         struct Quiet {
@@ -661,6 +732,7 @@ TvgRect TvgListBox::GetContentBounds() {
             const float colWidth = FItemWidth != 0 ? FItemWidth : W / float(FColumns);
             float top = 0;
             for (int row = 0; row * FColumns < n; ++row) {
+                FRowStarts.push_back(top);
                 const int from = row * FColumns, to = std::min(n, from + FColumns);
                 float rowHeight = 0;
                 for (int i = from; i < to; ++i)
@@ -675,6 +747,7 @@ TvgRect TvgListBox::GetContentBounds() {
                     }
                 top += rowHeight;
             }
+            FRowStarts.push_back(top);
             content->SetHeight(top);
             if (top > 0) r.Bottom = r.Top + top;
             if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
@@ -694,6 +767,7 @@ TvgRect TvgListBox::GetContentBounds() {
             const float rowHeight = FItemHeight != 0 ? FItemHeight : H / float(FColumns);
             float left = 0;
             for (int group = 0; group * FColumns < n; ++group) {
+                FRowStarts.push_back(left);
                 const int from = group * FColumns, to = std::min(n, from + FColumns);
                 float groupWidth = 0;
                 for (int i = from; i < to; ++i)
@@ -708,10 +782,15 @@ TvgRect TvgListBox::GetContentBounds() {
                     }
                 left += groupWidth;
             }
+            FRowStarts.push_back(left);
             if (left > 0) r.Right = r.Left + left;
             if (FItemHeight != 0) r.Bottom = r.Top + float(FColumns) * FItemHeight;
         }
     }
+    FRowsColumns = FColumns;
+    FRowsKnown = allItems;
+    // A long list's scroll then marks stale only the rows placed since the last one.
+    vgTrackPlacedChildren(content, n >= 64);
     UpdateSelection();
     return r;
 }

@@ -52,6 +52,7 @@ public:
     bool ChildFocused(TvgVisualObject* AObject) override;
     void Paint() override;
     TComponent* GetParentComponent() const override;
+    void MatrixChanged(TPersistent* Sender) override;
 
 protected:
     void ApplyStyleParts() override;
@@ -154,6 +155,14 @@ public:
     void HScrollChange(TPersistent* Sender) override;
     void VScrollChange(TPersistent* Sender) override;
     TvgRect GetContentBounds() override;
+    void PaintContent(TvgCanvas* Canvas, const TvgRect& ARect) override;
+
+    // The indexes From .. To - 1 of the items that can show, with a page's margin either side,
+    // known while every child of the content is an item standing where the last layout put it;
+    // false else (callers then go through them all).
+    bool ItemsInView(int& From, int& To);
+    // The same with another margin (0: the items in the view itself).
+    bool ItemsWithin(float Margin, int& From, int& To);
 
     virtual void SortItems();
 
@@ -188,6 +197,11 @@ private:
     TvgVisualObject* FSelection = nullptr;
     std::vector<TvgVisualObject*> FSelections;
     std::vector<TvgListBoxItem*> FStyledItems;
+    // Where the last layout began each row (each column of the horizontal style), and the end;
+    // valid until an item is moved, added or removed otherwise.
+    std::vector<float> FRowStarts;
+    int FRowsColumns = 1;
+    bool FRowsKnown = false;
     std::unique_ptr<TvgBrush> FOddFill;
     int FItemIndex = -1;
 

@@ -679,11 +679,30 @@ void TvgObject::SetData(const TVariant&) {}
 
 // ---------------------------------------------------------------- resources
 
+namespace {
+// Whether a class is a control's. A style look-up asks it of every object it passes (a row coming
+// into view searches the whole style tree for its style): remembered per class, as IsVisual is.
+bool IsControlClass(const TClassInfo* Info) {
+    struct Entry {
+        const TClassInfo* info;
+        bool control;
+    };
+    constexpr int kSize = 64;
+    thread_local Entry cache[kSize];
+    thread_local int used = 0;
+    for (int i = 0; i < used; ++i)
+        if (cache[i].info == Info) return cache[i].control;
+    const bool control = Info->InheritsFrom("TvgControl");
+    if (used < kSize) cache[used++] = {Info, control};
+    return control;
+}
+}  // namespace
+
 TvgObject* TvgObject::FindResource(const std::string& AResource) {
     if (AResource.empty() || !children_) return nullptr;
     for (TvgObject* c : *children_) {
         if (vgSameText(c->ResourceName(), AResource)) return c;
-        if (c->ClassInfo().InheritsFrom("TvgControl")) continue;  // a control's parts are its own
+        if (IsControlClass(&c->ClassInfo())) continue;  // a control's parts are its own
         if (TvgObject* found = c->FindResource(AResource)) return found;
     }
     return nullptr;

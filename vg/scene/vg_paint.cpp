@@ -1,11 +1,13 @@
 // Painting of visual objects: children for the pending update rects, effects under and over an
 // object, frames, and painting a subtree into another canvas.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
 #include "vg_cast.h"
+#include "vg_child_window.h"
 #include "vg_designer.h"
 #include "vg_effects.h"
 #include "vg_visual.h"
@@ -83,7 +85,17 @@ void DrawFrame(TvgCanvas* C, const TvgRect& Local, uint32_t Color, float Thickne
     C->SetStrokeDash(dash);
 }
 
+// The limit a long list set for the coming pass over its content's children.
+thread_local const TvgVisualObject* gLimitParent = nullptr;
+thread_local int gLimitFrom = 0, gLimitTo = 0;
+
 }  // namespace
+
+void vgLimitNextChildPaint(const TvgVisualObject* Parent, int From, int To) {
+    gLimitParent = Parent;
+    gLimitFrom = From;
+    gLimitTo = To;
+}
 
 TvgCanvas* TvgVisualObject::Canvas() {
     if (FTempCanvas) return FTempCanvas;
@@ -91,6 +103,14 @@ TvgCanvas* TvgVisualObject::Canvas() {
 }
 
 void TvgVisualObject::PaintChildren() {
+    int from = 0, to = INT_MAX;
+    if (gLimitParent) {
+        if (gLimitParent == this) {
+            from = std::max(0, gLimitFrom);
+            to = gLimitTo;
+        }
+        gLimitParent = nullptr;
+    }
     IvgScene* s = Scene();
     if (!s || ChildrenCount() == 0) return;
     TvgCanvas* canvas = Canvas();
@@ -98,7 +118,7 @@ void TvgVisualObject::PaintChildren() {
     const bool design = s->GetDesignTime();
     const bool extentsWithin = ExtentsWithin(this);
     const PendingRects pending(s);
-    for (int i = 0; i < ChildrenCount(); ++i) {
+    for (int i = from; i < to && i < ChildrenCount(); ++i) {
         TvgVisualObject* c = AsVisual(GetChild(i));
         if (!c || !PaintsChild(c)) continue;
         if (!(c->FVisible || (design && !c->FLocked))) continue;

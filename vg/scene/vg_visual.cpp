@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "vg_animation.h"
 #include "vg_bitmap.h"
 #include "vg_cast.h"
+#include "vg_child_window.h"
 #include "vg_designer.h"
 #include "vg_effects.h"
 #include "vg_registry.h"
@@ -17,6 +21,24 @@ namespace {
 
 // Not the class-name test: it runs for every child of every paint.
 TvgVisualObject* AsVisual(TvgObject* o) { return vgCastTo<TvgVisualObject>(o); }
+
+// Parents that track their placed children (a long list's content), each with the children whose
+// place was worked out since the parent's own place last went stale. Made with the first tracking
+// parent and gone with the last, so objects destroyed after a thread's statics never reach it.
+using PlacedMap = std::unordered_map<const TvgVisualObject*, std::unordered_set<TvgVisualObject*>>;
+thread_local PlacedMap* gPlaced = nullptr;
+
+void ForgetPlacedParent(const TvgVisualObject* Parent) {
+    if (!gPlaced) return;
+    gPlaced->erase(Parent);
+    if (gPlaced->empty()) {
+        delete gPlaced;
+        gPlaced = nullptr;
+    }
+}
+
+// Below this many children a pass over all of them costs less than finding the parent.
+constexpr int kPlacedWalkMin = 64;
 
 const TEnumInfo& AlignInfo() {
     static const TEnumInfo info{"TvgAlign",
@@ -124,6 +146,20 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
 
 void vgRegisterVisualClasses() { RegisterClass(TvgVisualObject::StaticClassInfo()); }
 
+void vgTrackPlacedChildren(TvgVisualObject* Parent, bool On) {
+    if (!Parent || On == vgTracksPlacedChildren(Parent)) return;
+    if (!On) {
+        ForgetPlacedParent(Parent);
+        return;
+    }
+    // Every child's place stale first: from then on each one worked out is noted.
+    Parent->RecalcAbsolute();
+    if (!gPlaced) gPlaced = new PlacedMap;
+    (*gPlaced)[Parent];
+}
+
+bool vgTracksPlacedChildren(const TvgVisualObject* Parent) { return gPlaced && gPlaced->count(Parent) != 0; }
+
 // ---------------------------------------------------------------- construction
 
 TvgVisualObject::TvgVisualObject(TComponent* AOwner) : TvgObject(AOwner) {
@@ -144,6 +180,11 @@ TvgVisualObject::TvgVisualObject(TComponent* AOwner) : TvgObject(AOwner) {
 
 TvgVisualObject::~TvgVisualObject() {
     Destroying();
+    if (gPlaced) {
+        // Its children are deleted after this, not removed: none of them is looked at again.
+        for (auto& [parent, children] : *gPlaced) children.erase(this);
+        ForgetPlacedParent(this);
+    }
     if (Scene() && FIsFocused && Scene()->GetFocused() == this) Scene()->SetFocused(nullptr);
     // The parent lets go of its children in the base destructor, when this is no longer seen as a
     // visual child: its tab list must forget this object here.
@@ -199,12 +240,15 @@ void TvgVisualObject::MatrixChanged(TPersistent*) {
 
 TvgMatrix TvgVisualObject::GetAbsoluteMatrix() {
     if (!FRecalcAbsolute) return FAbsoluteMatrix;
-    if (TvgVisualObject* p = VisualParent())
+    TvgVisualObject* p = VisualParent();
+    if (p)
         FAbsoluteMatrix =
             vgMatrixMultiply(vgMatrixMultiply(FLocalMatrix, p->GetChildrenMatrix()), p->GetAbsoluteMatrix());
     else
         FAbsoluteMatrix = FLocalMatrix;
     FRecalcAbsolute = false;
+    if (gPlaced && p)
+        if (auto it = gPlaced->find(p); it != gPlaced->end()) it->second.insert(this);
     if (CanRepaint()) Repaint();
     return FAbsoluteMatrix;
 }
@@ -226,9 +270,20 @@ void TvgVisualObject::RecalcAbsolute() {
     FRecalcAbsolute = true;
     FFullExtentKnown = false;
     ++depth;
-    if (!stale)
-        for (int i = 0; i < ChildrenCount(); ++i)
-            if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcAbsolute();
+    if (!stale) {
+        auto* placed = gPlaced && ChildrenCount() >= kPlacedWalkMin ? gPlaced : nullptr;
+        auto tracked = placed ? placed->find(this) : PlacedMap::iterator();
+        if (placed && tracked != placed->end()) {
+            // Only the children placed since the last time can be fresh; the walk may place more.
+            const std::vector<TvgVisualObject*> fresh(tracked->second.begin(), tracked->second.end());
+            tracked->second.clear();
+            for (TvgVisualObject* v : fresh)
+                if (v->Parent() == this) v->RecalcAbsolute();
+        } else {
+            for (int i = 0; i < ChildrenCount(); ++i)
+                if (TvgVisualObject* v = AsVisual(GetChild(i))) v->RecalcAbsolute();
+        }
+    }
     --depth;
     if (depth > 0) return;
     // A subtree moved without its update rects marked (a scaled layout's new original size): the
@@ -689,6 +744,8 @@ void TvgVisualObject::ChildRemoving(TvgObject* AObject) {
     if (AObject == FCaret) FCaret = nullptr;
     TvgVisualObject* v = AsVisual(AObject);
     if (!v) return;
+    if (gPlaced)
+        if (auto it = gPlaced->find(this); it != gPlaced->end()) it->second.erase(v);
     if (FTabList) {
         v->SetUpdating(0);
         std::erase(*FTabList, v);

@@ -516,4 +516,79 @@ TEST_F(ListBox, PageMadeItemsKeepWhatThePageDidToTheirParts) {
     EXPECT_EQ(dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(0))->ResourceLink(), nullptr);
 }
 
+// A long list places, paints and highlights only the rows near the view on each scroll. What it
+// passes over must stay right: every row's place on the screen follows the scroll (rows the test
+// itself asked for their place while far off too), every row in view is painted, the highlight
+// covers the selected rows in view, and a row the page moved out of the list's order is painted
+// where it now stands.
+TEST_F(ListBox, ALongListScrolledThroughKeepsEveryRowInPlaceAndPaintsWhatShows) {
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        TvgListBox* list = horizontal ? Make<TvgHorzListBox>(0, 0, 150, 64) : Make<TvgListBox>(0, 0, 120, 100);
+        std::vector<TvgListBoxItem*> its = Fill(list, 300);
+        for (TvgListBoxItem* it : its) it->SetReleasableLooks(true);
+        if (horizontal) {
+            list->SetItemHeight(30);
+            list->SetItemWidth(70);
+        }
+        list->SetMultiSelect(true);
+        list->SetHideSelectionUnfocused(false);
+        list->SelectRange(its[100], its[140]);
+        TvgScrollBar* bar = horizontal ? list->HScrollBar() : list->VScrollBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->Visible());
+        const auto meets = [](const TvgRect& a, const TvgRect& b) {
+            return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+        };
+        int pages = 0, highlighted = 0;
+        for (float at = 0; at <= bar->Max(); at += bar->ViewportSize() * 0.75f, ++pages) {
+            bar->SetValue(at);
+            scene.PaintAll();
+            const TvgRect view = list->ContentLayout()->GetAbsoluteRect();
+            TvgRect selected{};
+            bool anySelected = false;
+            for (size_t i = 0; i < its.size(); ++i) {
+                TvgListBoxItem* it = its[i];
+                const TvgPoint want = list->Content()->LocalToAbsolute(vgPoint(it->Position()->X(), it->Position()->Y()));
+                const TvgPoint got = it->LocalToAbsolute(vgPoint(0, 0));
+                ASSERT_FLOAT_EQ(got.X, want.X) << "row " << i << " at " << at;
+                ASSERT_FLOAT_EQ(got.Y, want.Y) << "row " << i << " at " << at;
+                const TvgRect r = it->GetAbsoluteRect();
+                if (!meets(r, view)) continue;
+                ASSERT_NE(it->ResourceLink(), nullptr) << "row " << i << " in view unpainted at " << at;
+                if (!it->IsSelected()) continue;
+                selected = anySelected ? vgUnionRect(selected, r) : r;
+                anySelected = true;
+            }
+            if (!anySelected) continue;
+            ++highlighted;
+            bool covered = false;
+            for (TvgVisualObject* h : list->Selections()) {
+                const TvgRect hr = h->GetAbsoluteRect();
+                covered = covered || (h->Visible() && hr.Left <= selected.Left + 0.01f && hr.Top <= selected.Top + 0.01f &&
+                                      hr.Right >= selected.Right - 0.01f && hr.Bottom >= selected.Bottom - 0.01f);
+            }
+            EXPECT_TRUE(covered) << "selected rows in view without their highlight at " << at;
+        }
+        EXPECT_GT(pages, 20);
+        EXPECT_GT(highlighted, 1);
+
+        // Far off, the first row has no looks; moved into the view by the page, it is painted there.
+        bar->SetValue(bar->Max() / 2);
+        scene.PaintAll();
+        ASSERT_EQ(its[0]->ResourceLink(), nullptr);
+        if (horizontal)
+            its[0]->Position()->SetX(bar->Value() + 10);
+        else
+            its[0]->Position()->SetY(bar->Value() + 10);
+        scene.PaintAll();
+        EXPECT_NE(its[0]->ResourceLink(), nullptr);
+        EXPECT_TRUE(meets(its[0]->GetAbsoluteRect(), list->ContentLayout()->GetAbsoluteRect()));
+        TvgFilterPixbuf().SaveToFile(
+            (TempDir() / (horizontal ? "long-list-moved-row-h.png" : "long-list-moved-row.png")).string(),
+            *scene.bitmap, "");
+        delete list;
+    }
+}
+
 }  // namespace
