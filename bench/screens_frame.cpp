@@ -119,7 +119,8 @@ void BM_BusyWaitAgainstDirect(benchmark::State& state)
     // The GUI thread's sleeps per wait: 1 when only the job's end wakes it.
     state.counters["wakeups"] = double(wakeups) / double(state.iterations());
 }
-BENCHMARK(BM_BusyWaitAgainstDirect)->Arg(5)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+// 12 ms: about one read of ten registers at 38400 baud, the shortest exchange of a field job.
+BENCHMARK(BM_BusyWaitAgainstDirect)->Arg(5)->Arg(12)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // What turning the windows busy and back costs the GUI thread (the wait cursor on and off).
 void BM_BusyCursorOnOff(benchmark::State& state)
