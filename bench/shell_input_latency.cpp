@@ -137,10 +137,10 @@ int main(int argc, char** argv)
             KeySym sym;
             bool shift;
         };
-        // Tab forth and back, arrows right and left: every key moves the focus, so every key
+        // Tab forth and back, arrows down and up (the menu is a column): every key moves the focus, so every key
         // changes the picture, and the page ends where it began.
         const std::vector<std::vector<Key>> rounds = {{{"Tab", XK_Tab, false}, {"Shift+Tab", XK_Tab, true}},
-                                                      {{"Right", XK_Right, false}, {"Left", XK_Left, false}}};
+                                                      {{"Down", XK_Down, false}, {"Up", XK_Up, false}}};
         for (const auto& keys : rounds) {
             std::vector<double> times;
             int unchanged = 0;
