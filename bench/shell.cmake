@@ -17,3 +17,9 @@ if(JEK_XTST_LIBRARY)
   add_executable(shell_input_latency ${CMAKE_CURRENT_SOURCE_DIR}/shell_input_latency.cpp)
   target_link_libraries(shell_input_latency PRIVATE X11 ${JEK_XTST_LIBRARY})
 endif()
+
+# The program idling on one page (menu, or a field page over the simulator), measured from outside
+# by shell_idle.sh: each thread's CPU and wake-ups, and what each thread waits for.
+add_executable(shell_idle_probe ${CMAKE_CURRENT_SOURCE_DIR}/shell_idle_probe.cpp)
+target_link_libraries(shell_idle_probe PRIVATE shell screens update core model vg_controls fieldsim_lib)
+add_dependencies(shell_idle_probe resource_bundle language_files form_files)

@@ -2,7 +2,9 @@
 // then presses keys through the server's test extension (as a user's keyboard arrives) and reads
 // the window back until its picture changes. A try's time runs from the key press being sent to
 // the first read-back that differs, so it includes the server, the program's loop, its paint and
-// its present, and up to one read-back (about 1-2 ms) of polling.
+// its present, and up to one read-back (about 1-2 ms) of polling. With JEK_CLICK_AT=x,y (in the
+// window) a round of clicks follows: the pointer rests on the point, the button's press is timed
+// to its pressed look, and the release comes after the pointer has left, so nothing is clicked.
 // Usage: shell_input_latency tries program [args...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +23,8 @@
 
 // From libXtst (its development header is not needed for two calls).
 extern "C" int XTestFakeKeyEvent(Display*, unsigned int keycode, Bool is_press, unsigned long delay);
+extern "C" int XTestFakeButtonEvent(Display*, unsigned int button, Bool is_press, unsigned long delay);
+extern "C" int XTestFakeMotionEvent(Display*, int screen, int x, int y, unsigned long delay);
 
 namespace {
 double Now()
@@ -79,6 +83,22 @@ void Settle(Display* d, Window win, int w, int h, Shot& shot, double quietMs, do
     }
 }
 
+void Report(std::vector<double> times, int tries, int unchanged, const std::string& what)
+{
+    std::sort(times.begin(), times.end());
+    if (times.empty()) {
+        std::printf("%s: no change seen in %d tries\n", what.c_str(), tries);
+        return;
+    }
+    const size_t within = size_t(std::count_if(times.begin(), times.end(), [](double t) { return t <= 16; }));
+    std::printf("%s to pixels: min %.1f ms, median %.1f ms, max %.1f ms; %zu of %d within 16 ms", what.c_str(),
+                times.front(), times[times.size() / 2], times.back(), within, tries);
+    if (unchanged) std::printf(", %d without a change in 1 s", unchanged);
+    std::printf("; all:");
+    for (double t : times) std::printf(" %.1f", t);
+    std::printf("\n");
+}
+
 void Press(Display* d, KeySym sym, bool shift)
 {
     const unsigned code = XKeysymToKeycode(d, sym), sh = XKeysymToKeycode(d, XK_Shift_L);
@@ -117,10 +137,10 @@ int main(int argc, char** argv)
             KeySym sym;
             bool shift;
         };
-        // Tab forth and back, arrows right and left: every key moves the focus, so every key
+        // Tab forth and back, arrows down and up (the menu is a column): every key moves the focus, so every key
         // changes the picture, and the page ends where it began.
         const std::vector<std::vector<Key>> rounds = {{{"Tab", XK_Tab, false}, {"Shift+Tab", XK_Tab, true}},
-                                                      {{"Right", XK_Right, false}, {"Left", XK_Left, false}}};
+                                                      {{"Down", XK_Down, false}, {"Up", XK_Up, false}}};
         for (const auto& keys : rounds) {
             std::vector<double> times;
             int unchanged = 0;
@@ -143,17 +163,41 @@ int main(int argc, char** argv)
                     times.push_back(seen);
                 Settle(d, win, w, h, shot, 300, 2000);
             }
-            std::sort(times.begin(), times.end());
-            if (times.empty()) {
-                std::printf("%s/%s: no change seen in %d tries\n", keys[0].name, keys[1].name, tries);
-                continue;
+            Report(times, tries, unchanged, std::string(keys[0].name) + "/" + keys[1].name);
+        }
+        if (const char* at = std::getenv("JEK_CLICK_AT")) {
+            int x = 0, y = 0, wx = 0, wy = 0;
+            Window child = 0;
+            std::sscanf(at, "%d,%d", &x, &y);
+            XTranslateCoordinates(d, win, DefaultRootWindow(d), x, y, &wx, &wy, &child);
+            std::vector<double> times;
+            int unchanged = 0;
+            for (int i = 0; i < tries; ++i) {
+                XTestFakeMotionEvent(d, -1, wx, wy, 0);  // the hover look first, settled
+                XFlush(d);
+                Settle(d, win, w, h, shot, 300, 2000);
+                const double sent = Now();
+                XTestFakeButtonEvent(d, 1, True, 0);
+                XFlush(d);
+                double seen = -1;
+                Shot next;
+                while (Now() - sent < 1000) {
+                    if (!next.Read(d, win, w, h)) break;
+                    if (next.bytes != shot.bytes) {
+                        seen = Now() - sent;
+                        break;
+                    }
+                }
+                if (seen < 0)
+                    ++unchanged;
+                else
+                    times.push_back(seen);
+                XTestFakeMotionEvent(d, -1, wx - x + 2, wy - y + 2, 0);  // off the button: no click
+                XTestFakeButtonEvent(d, 1, False, 0);
+                XFlush(d);
+                Settle(d, win, w, h, shot, 300, 2000);
             }
-            const size_t within = size_t(std::count_if(times.begin(), times.end(), [](double t) { return t <= 16; }));
-            std::printf("%s/%s to pixels: min %.1f ms, median %.1f ms, max %.1f ms; %zu of %d within 16 ms",
-                        keys[0].name, keys[1].name, times.front(), times[times.size() / 2], times.back(), within,
-                        tries);
-            if (unchanged) std::printf(", %d without a change in 1 s", unchanged);
-            std::printf("\n");
+            Report(times, tries, unchanged, "click (press)");
         }
     }
     kill(pid, SIGTERM);

@@ -10,7 +10,46 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <utility>
+
+namespace {
+
+// A pass that said nothing about the next one.
+constexpr int64_t kUnpaced = INT64_MIN;
+
+// The wake-ups of every thread: a counter that moves on each wake. Never freed, so a thread still
+// ending while the program's statics go can wait on it.
+struct PassWakes {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    uint64_t generation = 0;
+};
+
+PassWakes& Wakes()
+{
+    static auto* wakes = new PassWakes;
+    return *wakes;
+}
+
+uint64_t WakeGeneration()
+{
+    PassWakes& wakes = Wakes();
+    std::lock_guard lock(wakes.mutex);
+    return wakes.generation;
+}
+
+}  // namespace
+
+void WakeCommThreads()
+{
+    PassWakes& wakes = Wakes();
+    {
+        std::lock_guard lock(wakes.mutex);
+        ++wakes.generation;
+    }
+    wakes.changed.notify_all();
+}
 
 void SetFieldTimerSlack()
 {
@@ -99,6 +138,42 @@ void TCommThread::Wait()
     }
 }
 
+void TCommThread::NextPassBy(int64_t atMs)
+{
+    nextPassMs_ = nextPassMs_ == kUnpaced ? atMs : std::min(nextPassMs_, atMs);
+}
+
+void TCommThread::WaitForPass(const std::stop_token& stop, uint64_t seen, int64_t dueMs, bool advance)
+{
+    Clock& clock = DefaultClock();
+    const bool real = dynamic_cast<SystemClock*>(&clock) != nullptr;
+    PassWakes& wakes = Wakes();
+    auto woken = [&] { return wakes.generation != seen; };
+    std::unique_lock lock(wakes.mutex);
+    while (!woken() && !stop.stop_requested()) {
+        const int64_t left = dueMs == kNoPassDue ? kNoPassDue : dueMs - clock.MonotonicMs();
+        if (left <= 0)
+            return;
+        if (real) {
+            if (left == kNoPassDue)
+                wakes.changed.wait(lock, stop, woken);
+            else
+                wakes.changed.wait_for(lock, stop, std::chrono::milliseconds(left), woken);
+            continue;
+        }
+        // Another clock: a millisecond of real time moves it a millisecond, as a pause would; one that
+        // is only read is looked at every few milliseconds.
+        if (wakes.changed.wait_for(lock, stop, std::chrono::milliseconds(advance ? 1 : std::min<int64_t>(10, left)),
+                                   woken))
+            return;
+        if (advance) {
+            lock.unlock();
+            clock.SleepMs(1);
+            lock.lock();
+        }
+    }
+}
+
 void TCommThread::Execute(std::stop_token stop)
 {
     SetCurrentThreadName("CommThread");
@@ -107,6 +182,9 @@ void TCommThread::Execute(std::stop_token stop)
     bool tried = false;
     int64_t lastTry = 0;
     while (!stop.stop_requested()) {
+        // Taken before the pass: a wake while it runs has the next pass follow without a wait.
+        const uint64_t seen = WakeGeneration();
+        nextPassMs_ = kUnpaced;
         std::string port;
         {
             std::lock_guard lock(mutex_);
@@ -127,6 +205,7 @@ void TCommThread::Execute(std::stop_token stop)
         }
         if (callback_(*this, userData_))
             thread_.request_stop();
+        passes_.fetch_add(1);
         if (stop.stop_requested())
             break;
         if (client_.IsOpen()) {
@@ -135,14 +214,16 @@ void TCommThread::Execute(std::stop_token stop)
             const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
             clock.SleepMs(1);
             std::this_thread::sleep_until(due);
+            // Then nothing until the pass asked for, unless woken: a pass with nothing due costs a
+            // walk over every variable.
+            if (nextPassMs_ != kUnpaced)
+                WaitForPass(stop, seen, nextPassMs_, true);
             continue;
         }
-        // Nothing to do until the next try to open: wait for it in short real steps, stoppable. The
-        // clock is only read, so on a fake clock the next try comes when the test (or a waiting
-        // writer) moves the clock on, not whenever this thread runs ahead of everyone else.
-        while (!stop.stop_requested() && clock.MonotonicMs() - lastTry < kReopenIntervalMs)
-            std::this_thread::sleep_for(
-                std::chrono::milliseconds(std::min<int64_t>(10, kReopenIntervalMs - (clock.MonotonicMs() - lastTry))));
+        // Nothing to do until the next try to open, unless woken (a pass then fails what waits at
+        // once). The clock is only read, so on a fake clock the next try comes when the test (or a
+        // waiting writer) moves the clock on, not whenever this thread runs ahead of everyone else.
+        WaitForPass(stop, seen, lastTry + kReopenIntervalMs, false);
     }
     client_.Close();
     std::lock_guard lock(mutex_);

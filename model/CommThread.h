@@ -21,6 +21,14 @@ constexpr int64_t kReopenIntervalMs = 250;
 // Small timer slack for the calling thread, so that its pauses end when they are due.
 void SetFieldTimerSlack();
 
+// A pass that asks for no next pass: the thread waits until it is woken (or stopped).
+constexpr int64_t kNoPassDue = INT64_MAX;
+
+// Wakes every communication thread that waits for its next pass: what a pass serves has changed (a
+// poll focus, a write or request waiting, a recheck asked for). A thread woken needlessly makes one
+// pass more.
+void WakeCommThreads();
+
 // One pass of the work: true when it is done (the thread then ends).
 using TCommThreadProc = std::function<bool(TCommThread& thread, void* userData)>;
 
@@ -59,8 +67,19 @@ public:
     // the clock past the reopen interval and waits for the next try.
     uint32_t OpenTries() const { return openTries_.load(); }
 
+    // Called by a pass: the next pass is wanted by atMs on the default clock (kNoPassDue: only when
+    // woken); of several calls the earliest counts. A pass that never calls it is followed by the
+    // next after the pause between passes.
+    void NextPassBy(int64_t atMs);
+    // Passes run so far.
+    uint64_t Passes() const { return passes_.load(); }
+
 private:
     void Execute(std::stop_token stop);
+    // Waits until dueMs on the default clock, a wake after the one seen, or the stop. On a clock
+    // other than the system's the wait goes in short real steps that read the clock, moving it
+    // along (advance) as time passes or leaving it to whoever moves it.
+    void WaitForPass(const std::stop_token& stop, uint64_t seen, int64_t dueMs, bool advance);
 
     TModbusClient client_;
     TCommThreadProc callback_;
@@ -71,5 +90,7 @@ private:
     bool started_ = false;
     bool finished_ = false;
     std::atomic<uint32_t> openTries_{0};
+    std::atomic<uint64_t> passes_{0};
+    int64_t nextPassMs_ = 0;  // the running pass's wish, on the thread only
     std::jthread thread_;
 };

@@ -5,6 +5,7 @@
 #include <locale>
 
 #include "Clock.h"
+#include "CommThread.h"
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -110,8 +111,11 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b)
 
 void TRequestQueue::Push(TExtCommRequest request)
 {
-    std::lock_guard lock(mutex_);
-    items_.push_back(request);
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(request);
+    }
+    WakeCommThreads();  // a loop waiting for its next due variable serves it now
 }
 
 bool TRequestQueue::Front(TExtCommRequest& request) const
@@ -540,6 +544,13 @@ void TModuleSets::SetPollFocus(const TModuleSet* set, uint32_t mask)
         for (const auto& module : s->Modules)
             module->FastPollMask = value;
     }
+    WakeCommThreads();  // what the new mask reads is due now, not when the loop looks again
+}
+
+void TModuleSets::RecheckModules()
+{
+    RecheckWanted = true;
+    WakeCommThreads();
 }
 
 void TModuleSets::MarkForRecheck()

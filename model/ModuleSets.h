@@ -188,7 +188,7 @@ public:
     // module gone silent (or back) shows in its status without a request: such a loop otherwise
     // sends nothing once everything was read. A block that fails stays due and is retried every
     // cycle; a module with a block still due is left as it is.
-    void RecheckModules() { RecheckWanted = true; }
+    void RecheckModules();
 
     // Starts (on the port) or stops the live variables loop. False when there was nothing to do:
     // a start while a communication thread exists, a stop while no loop runs.

@@ -160,6 +160,10 @@ public:
 
     // The live loop's due check: how many table entries to read from this one on, 0 when not due.
     int32_t IsDue(uint32_t fastPollMask, bool readOnce) const;
+    // When the due check will next find it due, in the clock's milliseconds: nowMs when it is due,
+    // kNeverDue when only a change (of the mask, of the read flag) can make it due.
+    int64_t DueAtMs(uint32_t fastPollMask, bool readOnce, int64_t nowMs) const;
+    static constexpr int64_t kNeverDue = INT64_MAX;
     // Masked writes: the mask's bits take the new value's, the others keep the last value read.
     // Without a thread the write goes through the project's pending-write slot and the running
     // live loop; with one it is made at once on that thread's client. True when it succeeded.

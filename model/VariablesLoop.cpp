@@ -93,8 +93,10 @@ bool WriteThroughSlot(TVariable& variable, const TVariableValue& value)
         if (!project->PendingWrite.load()) {
             variable.ValueToWrite = value;
             TVariable* empty = nullptr;
-            if (project->PendingWrite.compare_exchange_strong(empty, &variable))
+            if (project->PendingWrite.compare_exchange_strong(empty, &variable)) {
+                WakeCommThreads();  // the loop takes it now, not at its next due variable
                 break;
+            }
         }
         if (givenUp()) {
             variable.SetWriteResult(kMbLoopTimeout);
@@ -180,6 +182,9 @@ bool TModuleSets::VariablesLoopCycle()
         return false;  // the thread opens the port again on a later pass
     }
     PortLost = false;
+    // The next cycle comes when a variable is due, or when a page wakes the loop (a new poll focus, a
+    // write, a request, a recheck): a cycle with nothing due would only walk every variable.
+    thread.NextPassBy(kNoPassDue);
     if (ReadOnce && RecheckWanted.exchange(false))
         MarkForRecheck();
     const bool clear = ClearReadFlags && FirstCycle;
@@ -282,6 +287,8 @@ bool TModuleSet::ProcessCommands(TCommThread& thread, bool readOnce, bool clearR
     TExtCommRequest request;
     if (Requests.Take(request) && request == reqWriteGroupName)
         LastRequestResult = ProjectOf().WriteGroupNames(this) == 0 ? 1 : 2;
+    if (!Requests.Empty())
+        thread.NextPassBy(DefaultClock().MonotonicMs());  // one a cycle: the next in the next cycle
     for (const auto& module : Modules) {
         if (CycleMustStop(thread))
             return true;
@@ -310,23 +317,33 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
     }
 
     TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
+    Clock& clock = DefaultClock();
     for (size_t i = 0; i < Variables.size(); ++i) {
         if (CycleMustStop(thread))
             return true;
         if (project)
             ServePendingWrite(*project, thread);
         const TVariable& variable = *Variables[i];
-        const int32_t count = variable.IsDue(FastPollMask.load(), readOnce);
-        if (count <= 0)
+        const uint32_t mask = FastPollMask.load();
+        const int64_t now = clock.MonotonicMs();
+        const int64_t due = variable.DueAtMs(mask, readOnce, now);
+        if (due > now) {
+            thread.NextPassBy(due);
             continue;
-        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit
-                                  ? ReadRegisterBlock(thread, i, static_cast<size_t>(count))
-                                  : ReadBitBlock(thread, i, static_cast<size_t>(count));
+        }
+        const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
+        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
+                                                                             : ReadBitBlock(thread, i, count);
         CommStatus = code != 0 ? 2 : 1;
         if (!thread.Client().IsOpen())
             return true;  // lost: no pause owed to a bus that is not there
         PauseAfterAnswer(thread.Client(), kLoopPauseMs);
+        // A failed read in read-once mode stays due: the next cycle tries it again.
+        thread.NextPassBy(variable.DueAtMs(mask, readOnce, clock.MonotonicMs()));
     }
+    // At most one request per cycle: one left waits for the next.
+    if (!Requests.Empty())
+        thread.NextPassBy(clock.MonotonicMs());
     return CycleMustStop(thread);
 }
 
@@ -334,22 +351,28 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
 
 int32_t TVariable::IsDue(uint32_t fastPollMask, bool readOnce) const
 {
-    if (readOnce && ReadSinceLoopStart)
-        return 0;
+    const int64_t now = DefaultClock().MonotonicMs();
+    return DueAtMs(fastPollMask, readOnce, now) <= now ? Descriptor->BlockLength : 0;
+}
+
+int64_t TVariable::DueAtMs(uint32_t fastPollMask, bool readOnce, int64_t nowMs) const
+{
+    // The members of a block are read with its head, never by themselves.
+    if (Descriptor->BlockLength <= 0 || (readOnce && ReadSinceLoopStart))
+        return kNeverDue;
     const uint32_t groups = Descriptor->PollGroups;
     // The scale factors carry every group bit, so any page's mask reads them; the empty mask of a
     // page left behind reads nothing but what has a slow period.
     const bool fast = groups != 0 && (groups & fastPollMask) != 0;
     const int64_t period = fast ? Descriptor->FastPeriod : Descriptor->SlowPeriod;
     if (period <= 0)
-        return 0;
-    if (!readOnce) {
-        // Unsigned 32-bit ticks: the counter's wrap does no harm.
-        const uint32_t elapsed = static_cast<uint32_t>(DefaultClock().MonotonicMs()) - LastReadTick;
-        if (elapsed < static_cast<uint64_t>(period) * 1000)
-            return 0;
-    }
-    return Descriptor->BlockLength;
+        return kNeverDue;
+    if (readOnce)
+        return nowMs;  // not read yet: due at once
+    // Unsigned 32-bit ticks: the counter's wrap does no harm.
+    const uint32_t elapsed = static_cast<uint32_t>(nowMs) - LastReadTick;
+    const int64_t periodMs = period * 1000;
+    return elapsed >= static_cast<uint64_t>(periodMs) ? nowMs : nowMs + (periodMs - static_cast<int64_t>(elapsed));
 }
 
 uint16_t TModule::ReadRegisterBlock(TCommThread& thread, size_t first, size_t count)
