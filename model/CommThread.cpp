@@ -143,10 +143,13 @@ void TCommThread::NextPassBy(int64_t atMs)
     nextPassMs_ = nextPassMs_ == kUnpaced ? atMs : std::min(nextPassMs_, atMs);
 }
 
-void TCommThread::WaitForPass(const std::stop_token& stop, uint64_t seen, int64_t dueMs, bool advance)
+void TCommThread::WaitForPass(const std::stop_token& stop, uint64_t seen, int64_t dueMs, bool advance, Clock& pacing)
 {
     Clock& clock = DefaultClock();
     const bool real = dynamic_cast<SystemClock*>(&clock) != nullptr;
+    // Only the clock the thread started with is moved by its own waiting: a clock a test puts in
+    // place later is moved by that test and the waits it measures, not by an idle loop.
+    advance = advance && &clock == &pacing;
     PassWakes& wakes = Wakes();
     auto woken = [&] { return wakes.generation != seen; };
     std::unique_lock lock(wakes.mutex);
@@ -217,13 +220,13 @@ void TCommThread::Execute(std::stop_token stop)
             // Then nothing until the pass asked for, unless woken: a pass with nothing due costs a
             // walk over every variable.
             if (nextPassMs_ != kUnpaced)
-                WaitForPass(stop, seen, nextPassMs_, true);
+                WaitForPass(stop, seen, nextPassMs_, true, clock);
             continue;
         }
         // Nothing to do until the next try to open, unless woken (a pass then fails what waits at
         // once). The clock is only read, so on a fake clock the next try comes when the test (or a
         // waiting writer) moves the clock on, not whenever this thread runs ahead of everyone else.
-        WaitForPass(stop, seen, lastTry + kReopenIntervalMs, false);
+        WaitForPass(stop, seen, lastTry + kReopenIntervalMs, false, clock);
     }
     client_.Close();
     std::lock_guard lock(mutex_);

@@ -78,8 +78,9 @@ private:
     void Execute(std::stop_token stop);
     // Waits until dueMs on the default clock, a wake after the one seen, or the stop. On a clock
     // other than the system's the wait goes in short real steps that read the clock, moving it
-    // along (advance) as time passes or leaving it to whoever moves it.
-    void WaitForPass(const std::stop_token& stop, uint64_t seen, int64_t dueMs, bool advance);
+    // along (advance, and only when it is pacing, the clock the thread started with) as time passes
+    // or leaving it to whoever moves it.
+    void WaitForPass(const std::stop_token& stop, uint64_t seen, int64_t dueMs, bool advance, Clock& pacing);
 
     TModbusClient client_;
     TCommThreadProc callback_;
