@@ -242,6 +242,10 @@ void TvgScrollBox::Realign() {
     if (IsDestroying()) return;
     TvgControl::Realign();
     if (IsLoading() || !FContentLayout || FScrollAligning || UpdateCounter() > 0) return;
+    if (FEndingUpdate) {
+        FScrollRealignDue = true;
+        return;
+    }
     struct Guard {
         bool& flag;
         ~Guard() { flag = false; }
@@ -252,6 +256,27 @@ void TvgScrollBox::Realign() {
     if (!FContentLayout) return;
     const TvgRect after = FContentLayout->GetLocalRect();
     if (RectW(before) != RectW(after) || RectH(before) != RectH(after)) UpdateScrollBars();
+}
+
+// The content ending its update asks the box to realign, and so does the box's own end: a long
+// list would be laid out for each. The content is laid out once, after every child has ended.
+void TvgScrollBox::EndUpdate() {
+    if (UpdateCounter() != 1 || FEndingUpdate) {
+        TvgControl::EndUpdate();
+        return;
+    }
+    FEndingUpdate = true;
+    FScrollRealignDue = false;
+    struct Ending {
+        bool& flag;
+        ~Ending() { flag = false; }
+    } ending{FEndingUpdate};
+    TvgControl::EndUpdate();
+    FEndingUpdate = false;
+    if (FScrollRealignDue && UpdateCounter() == 0) {
+        FScrollRealignDue = false;
+        Realign();
+    }
 }
 
 void TvgScrollBox::UpdateScrollBars() {

@@ -42,6 +42,7 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
     void Realign() override;
+    void EndUpdate() override;
     bool ChildFocused(TvgVisualObject* AObject) override;
 
     // ---- the operations descendants override, in this order
@@ -122,6 +123,8 @@ private:
     TvgPoint FLastDelta;
     TvgPoint FCurrentPos;
     bool FScrollAligning = false;
+    bool FEndingUpdate = false;
+    bool FScrollRealignDue = false;
 };
 
 class TvgVertScrollBox : public TvgScrollBox {

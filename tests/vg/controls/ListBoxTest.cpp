@@ -93,6 +93,29 @@ TEST_F(ListBox, AnIndexSetBeforeItemsExistIsHighlightedAtTheNextLayout) {
     EXPECT_EQ(log.text, "");
 }
 
+// A fill in one update is laid out once at its end: the bar it brings takes its room before the
+// rows are placed, so every row fits beside it.
+TEST_F(ListBox, AFillInOneUpdateShowsTheBarAndFitsTheRowsBesideIt) {
+    auto* list = Make<TvgListBox>(0, 0, 120, 100);
+    list->BeginUpdate();
+    std::vector<TvgListBoxItem*> rows = Fill(list, 40, 20);
+    list->EndUpdate();
+    auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
+    strings->BeginUpdate();
+    for (int i = 0; i < 40; ++i) strings->Items().Add("s" + std::to_string(100 + i));
+    strings->EndUpdate();
+    for (TvgListBox* box : {static_cast<TvgListBox*>(list), static_cast<TvgListBox*>(strings)}) {
+        ASSERT_TRUE(box->VScrollBar()->Visible());
+        const float view = box->ContentLayout()->Width();
+        EXPECT_LT(view, 116);  // narrowed by the bar
+        TvgVisualObject* last = box->ItemByIndex(39);
+        ASSERT_NE(last, nullptr);
+        EXPECT_FLOAT_EQ(box->ItemByIndex(0)->Width(), view);
+        EXPECT_FLOAT_EQ(last->Width(), view);
+        EXPECT_FLOAT_EQ(box->VScrollBar()->Max(), last->Position()->Y() + last->Height());
+    }
+}
+
 TEST_F(ListBox, KeysAndFirstLettersMoveTheIndex) {
     struct Case {
         std::vector<std::string> texts;
