@@ -4,7 +4,7 @@
 # Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
-# JEK_UNITY_TESTS (8): the test programs' sources compiled that many together (0: each alone).
+# JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -98,8 +98,9 @@ one_tree=${JEK_ONE_TREE:-1}
 fuzz_tree=build/fuzz
 [ "$one_tree" = 1 ] && fuzz_tree=build/debug
 filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
-# The test programs' sources compile in unity batches of this many in both trees (0: each alone).
-unity_tests=${JEK_UNITY_TESTS:-8}
+# The test programs' sources compile in unity batches of this many in both trees (0: each alone):
+# 16 took about 14 % less CPU than 8 for the programs it groups otherwise, the same for the rest.
+unity_tests=${JEK_UNITY_TESTS:-16}
 export filter jobs debug_info fuzz_tree one_tree unity_tests
 
 if [ "${1:-}" = --stage ]; then
