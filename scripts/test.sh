@@ -4,7 +4,7 @@
 # Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
-# JEK_UNITY_TESTS (8): the Debug tree's test sources compiled that many together (0: each alone).
+# JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,10 +45,10 @@ run_stage() {
     fuzz-runs)
       bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
-      # Only the test programs (and of them the sources) that hold a test the filter names.
-      # clang compiles it in about three quarters of GCC's time.
+      # Only the test programs (and of them the sources) that hold a test the filter names, in unity
+      # batches as in the Debug tree. clang compiles it in about three quarters of GCC's time.
       cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread $debug_info \
-        $(use_compiler build/tsan clang) \
+        $(use_compiler build/tsan clang) -DJEK_UNITY_TESTS="$unity_tests" \
         -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" -DJEK_ALL_SOURCES=OFF >/dev/null
       build_linked build/tsan jek_filtered_tests tests/tsan-linked-sources.txt ;;
     tsan-tests)
@@ -66,9 +66,8 @@ run_stage() {
         compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
       fi
       # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU.
-      local unity="-DJEK_UNITY_TESTS=${JEK_UNITY_TESTS:-8}"
       cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
-        $compiler $unity >/dev/null
+        $compiler -DJEK_UNITY_TESTS="$unity_tests" >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
@@ -99,7 +98,10 @@ one_tree=${JEK_ONE_TREE:-1}
 fuzz_tree=build/fuzz
 [ "$one_tree" = 1 ] && fuzz_tree=build/debug
 filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|' || true)
-export filter jobs debug_info fuzz_tree one_tree
+# The test programs' sources compile in unity batches of this many in both trees (0: each alone):
+# 16 took about 14 % less CPU than 8 for the programs it groups otherwise, the same for the rest.
+unity_tests=${JEK_UNITY_TESTS:-16}
+export filter jobs debug_info fuzz_tree one_tree unity_tests
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"
