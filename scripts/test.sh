@@ -130,21 +130,23 @@ summary() {
       | sort -rn | head -20 | awk '{ printf "%8.2f  %s\n", $1, $2 }' || true
   fi
 }
-# Each stage's budget in seconds: a fixed part and CPU work shared by the cores, about 1.3 times what a
-# cold run measured (8 cores: 29 minutes wall, 150 CPU minutes, most of it the on-screen page suites; the
-# build stages from 2 cores without a compiler cache: fuzz 463 s, TSan 440 s, Debug 2100 s; the TSan tree
-# has since grown to ~260 compiles, cold past 185 s on 8 cores, so its budget is 1400 CPU s).
+# Each stage's budget in seconds: a fixed part and CPU work shared by the cores. On 2 cores they add up
+# to about 67 minutes: a run that slows down is stopped, naming the stage, well before CI's 90-minute
+# wall. A quiet cold run on 2 cores (one clang Debug tree, unity batches) measured tsan-build 299 s,
+# tsan-tests 37, debug-build 486, fuzz-runs 167, package-test 94, ctest 771; the budgets are about
+# twice that, since a shared machine took up to 1.8 times the CPU; the builds have a large fixed part
+# (configuring, the links one after another), so with more cores their budgets shrink less.
 # A stage past its budget is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
 budget() {
   local fixed work seconds=${JEK_FUZZ_SECONDS:-15}
   case $1 in
     fuzz-build)   fixed=60;  work=1100 ;;
     fuzz-runs)    fixed=$((60 + 2 * seconds)); work=$((fuzz_targets * seconds)) ;;
-    tsan-build)   fixed=60;  work=1400 ;;
+    tsan-build)   fixed=200; work=880 ;;
     tsan-tests)   fixed=60;  work=150 ;;
-    debug-build)  fixed=60;  work=3600 ;;
+    debug-build)  fixed=300; work=1600 ;;
     package-test) fixed=150; work=250 ;;
-    ctest)        fixed=500; work=4500 ;;
+    ctest)        fixed=500; work=2200 ;;
   esac
   awk -v f="$fixed" -v w="$work" -v n="$jobs" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", (f + w / n) * k }'
 }
