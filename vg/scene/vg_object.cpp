@@ -281,24 +281,36 @@ TvgObject::~TvgObject() {
     DeleteChildren();
 }
 
+namespace {
+// Answers of "does this class inherit from Base", remembered for the first classes asked.
+struct ClassAnswers {
+    const char* base;
+    struct Entry {
+        const TClassInfo* info;
+        bool inherits;
+    };
+    static constexpr int kSize = 64;
+    Entry entries[kSize]{};
+    int used = 0;
+};
+
+bool InheritsCached(const TClassInfo* Info, ClassAnswers& Cache) {
+    for (int i = 0; i < Cache.used; ++i)
+        if (Cache.entries[i].info == Info) return Cache.entries[i].inherits;
+    const bool inherits = Info->InheritsFrom(Cache.base);
+    if (Cache.used < ClassAnswers::kSize) Cache.entries[Cache.used++] = {Info, inherits};
+    return inherits;
+}
+
+}  // namespace
+
 // Asked of the class each time: while a visual object is built or taken apart, the class it answers
 // for is still (or again) the plain object's.
 bool TvgObject::IsVisual() const {
     // The answer of a class never changes; layouts ask it of every row many times, and the walk up
     // the class names costs more than the rest of the question.
-    const TClassInfo* info = &ClassInfo();
-    struct Entry {
-        const TClassInfo* info;
-        bool visual;
-    };
-    constexpr int kSize = 64;
-    thread_local Entry cache[kSize];
-    thread_local int used = 0;
-    for (int i = 0; i < used; ++i)
-        if (cache[i].info == info) return cache[i].visual;
-    const bool visual = info->InheritsFrom("TvgVisualObject");
-    if (used < kSize) cache[used++] = {info, visual};
-    return visual;
+    thread_local ClassAnswers cache{"TvgVisualObject"};
+    return InheritsCached(&ClassInfo(), cache);
 }
 
 // ---------------------------------------------------------------- children
@@ -683,18 +695,8 @@ namespace {
 // Whether a class is a control's. A style look-up asks it of every object it passes (a row coming
 // into view searches the whole style tree for its style): remembered per class, as IsVisual is.
 bool IsControlClass(const TClassInfo* Info) {
-    struct Entry {
-        const TClassInfo* info;
-        bool control;
-    };
-    constexpr int kSize = 64;
-    thread_local Entry cache[kSize];
-    thread_local int used = 0;
-    for (int i = 0; i < used; ++i)
-        if (cache[i].info == Info) return cache[i].control;
-    const bool control = Info->InheritsFrom("TvgControl");
-    if (used < kSize) cache[used++] = {Info, control};
-    return control;
+    thread_local ClassAnswers cache{"TvgControl"};
+    return InheritsCached(Info, cache);
 }
 }  // namespace
 
