@@ -134,8 +134,8 @@ TEST_F(SetsPageBench, Run)
         for (const auto& s : ModuleSets.Sets)
             for (const auto& m : s->Modules) m->CommStatus = status;
     };
-    benchmark::RegisterBenchmark("StatusTick/every-icon-turns", [&](benchmark::State& state) {
-        online();
+    // Ticks with every icon turned before each; only the tick is timed.
+    auto turningTicks = [&](benchmark::State& state) {
         for (auto _ : state) {
             state.PauseTiming();
             turnAll();
@@ -143,6 +143,10 @@ TEST_F(SetsPageBench, Run)
             page->UpdateTimerTimer(page);
             gui::Settle();
         }
+    };
+    benchmark::RegisterBenchmark("StatusTick/every-icon-turns", [&](benchmark::State& state) {
+        online();
+        turningTicks(state);
     })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
     // The same once every icon has turned both ways before (its other look is made at its first
     // turn): what a field that comes and goes costs from then on.
@@ -153,13 +157,7 @@ TEST_F(SetsPageBench, Run)
             page->UpdateTimerTimer(page);
             gui::Settle();
         }
-        for (auto _ : state) {
-            state.PauseTiming();
-            turnAll();
-            state.ResumeTiming();
-            page->UpdateTimerTimer(page);
-            gui::Settle();
-        }
+        turningTicks(state);
     })->Unit(benchmark::kMillisecond)->Iterations(Iterations(10));
     benchmark::RegisterBenchmark("StatusTick/nothing-turns", [&](benchmark::State& state) {
         online();

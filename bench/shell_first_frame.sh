@@ -4,17 +4,11 @@
 # Usage: bench/shell_first_frame.sh [build folder] (default build/bench); pictures in $build/first-frame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/private_display.sh
 build=${1:-build/bench}
 watch=$build/bench/shell_first_frame
 started=""
-for n in $(seq 121 150); do
-  [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  started=$!
-  export DISPLAY=:$n
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-  break
-done
+start_private_display 121 150
 trap '[ -n "$started" ] && kill "$started"' EXIT
 export XDG_CONFIG_HOME=$(mktemp -d)
 for mode in nosplash splash; do

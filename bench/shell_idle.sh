@@ -8,6 +8,7 @@
 # Usage: bench/shell_idle.sh [build folder] [page] [seconds] [scenario] (defaults build/bench, menu, 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/private_display.sh
 build=${1:-build/bench}
 page=${2:-menu}
 seconds=${3:-30}
@@ -15,14 +16,7 @@ scenario=${4:-small}
 started=""
 simulator=""
 program=""
-for n in $(seq 181 210); do
-  [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  started=$!
-  export DISPLAY=:$n
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-  break
-done
+start_private_display 181 210
 work=$(mktemp -d)
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true

@@ -83,6 +83,17 @@ void Settle(Display* d, Window win, int w, int h, Shot& shot, double quietMs, do
     }
 }
 
+// Milliseconds from sent until the window's picture differs from shot; -1 when it did not within a second.
+double FirstChange(Display* d, Window win, int w, int h, const Shot& shot, double sent)
+{
+    Shot next;
+    while (Now() - sent < 1000) {
+        if (!next.Read(d, win, w, h)) break;
+        if (next.bytes != shot.bytes) return Now() - sent;
+    }
+    return -1;
+}
+
 void Report(std::vector<double> times, int tries, int unchanged, const std::string& what)
 {
     std::sort(times.begin(), times.end());
@@ -148,15 +159,7 @@ int main(int argc, char** argv)
                 const Key& k = keys[size_t(i) % keys.size()];
                 const double sent = Now();
                 Press(d, k.sym, k.shift);
-                double seen = -1;
-                Shot next;
-                while (Now() - sent < 1000) {
-                    if (!next.Read(d, win, w, h)) break;
-                    if (next.bytes != shot.bytes) {
-                        seen = Now() - sent;
-                        break;
-                    }
-                }
+                const double seen = FirstChange(d, win, w, h, shot, sent);
                 if (seen < 0)
                     ++unchanged;
                 else
@@ -179,15 +182,7 @@ int main(int argc, char** argv)
                 const double sent = Now();
                 XTestFakeButtonEvent(d, 1, True, 0);
                 XFlush(d);
-                double seen = -1;
-                Shot next;
-                while (Now() - sent < 1000) {
-                    if (!next.Read(d, win, w, h)) break;
-                    if (next.bytes != shot.bytes) {
-                        seen = Now() - sent;
-                        break;
-                    }
-                }
+                const double seen = FirstChange(d, win, w, h, shot, sent);
                 if (seen < 0)
                     ++unchanged;
                 else

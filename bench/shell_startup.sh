@@ -9,6 +9,7 @@
 # Usage: bench/shell_startup.sh [build folder] (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/private_display.sh
 build=${1:-build/bench}
 probe=$build/bench/shell_startup_probe
 base=$build/bench/shell_baseline_window
@@ -24,14 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    started=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-    break
-  done
+  start_private_display 90 120
 fi
 # The program finds its bundle, forms and translations beside itself.
 cp "$build/app/jekcfgR.res" "$build/bench/" 2>/dev/null || true
