@@ -783,3 +783,15 @@ TEST_F(FieldJobsTest, MalformedTablesFailTheirJobAndChangeNothing)
     EXPECT_EQ(project.Links.size(), 1u);
     EXPECT_EQ(project.Links[0]->Trigger, a);
 }
+
+// An answer the simulator gives late in real time (here on purpose, on a loaded machine by chance) is
+// waited for. Cut short, the retry took it for its own, and the simulator's refusal of the retry
+// (already in the session) went unseen with the next request right behind it: a pause that looked missed.
+TEST_F(FieldJobsTest, AnAnswerLateInRealTimeIsNotTakenForSilence)
+{
+    Start(ImportScenario());
+    Fault(R"({"kind": "late", "function": "0x64", "sub": 0, "delay_ms": 700, "times": 1})");
+    TFieldStructure s;
+    EXPECT_EQ(project.ReadFieldStructure(s, port), 0u);
+    EXPECT_THAT(RequestKinds(sim->Log()), ElementsAre("248:64 00", "248:68 00", "248:68 29", "248:64 01"));
+}

@@ -1,7 +1,9 @@
 #pragma once
 // The product's model catalogue, and a field simulator on a pseudo-terminal in strict session mode,
 // for the field-job tests. The simulator and the client share one fake clock, so the pauses the
-// client keeps cost no real time and the simulator still sees them.
+// client keeps cost no real time and the simulator still sees them. The client's time-outs count on
+// that clock too, and it moves for them only while the simulator has handled all it was sent: an
+// answer the simulator is slow to give on a loaded machine is never taken for silence.
 #include "Clock.h"
 #include "FieldSimulator.h"
 #include "Module.h"
@@ -10,6 +12,7 @@
 #include "PortEnum.h"
 #include "PtyServer.h"
 #include "Scenario.h"
+#include "SerialPort.h"
 #include "peers/LogSandbox.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,6 +35,38 @@ inline void LoadProductModels()
     const auto problems = ModuleModels.Load(text.str());
     ASSERT_TRUE(problems.empty()) << problems.front();
 }
+
+// The serial time-outs' view of a fake clock: each look while the simulator has handled every frame
+// it was sent (answered, or left unanswered on purpose) moves the clock on by a step; a look while it
+// still works on one finds the clock standing. Small steps: the few looks of an answered request add
+// little to the pauses the tests measure.
+class HandledLineClock final : public Clock {
+public:
+    explicit HandledLineClock(FakeClock& time) : time_(time) {}
+    void Attach(const fieldsim::PtyServer* server)
+    {
+        std::lock_guard lock(mutex_);
+        server_ = server;
+    }
+    int64_t MonotonicMs() const override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!server_ || server_->AllHandled())
+                time_.Advance(kStepMs);
+        }
+        return time_.MonotonicMs();
+    }
+    TLocalTime LocalNow() const override { return time_.LocalNow(); }
+    int64_t UnixSeconds() const override { return time_.UnixSeconds(); }
+    void SleepMs(int64_t ms) override { time_.Advance(ms); }
+
+private:
+    static constexpr int64_t kStepMs = 5;
+    FakeClock& time_;
+    mutable std::mutex mutex_;
+    const fieldsim::PtyServer* server_ = nullptr;
+};
 
 class FieldCatalogueTest : public ::testing::Test {
 protected:
@@ -61,6 +97,7 @@ protected:
     {
         FieldCatalogueTest::SetUp();
         SetDefaultClock(&clock);
+        SetSerialTimeoutClock(&lineClock);
         // No Interface attached as far as "auto" can see.
         sysfs = log.Dir() / "sysfs";
         std::filesystem::create_directories(sysfs / "class" / "tty");
@@ -68,9 +105,11 @@ protected:
     }
     void TearDown() override
     {
+        lineClock.Attach(nullptr);
         server.reset();
         sim.reset();
         SetSysfsRoot("");
+        SetSerialTimeoutClock(nullptr);
         SetDefaultClock(nullptr);
     }
 
@@ -79,11 +118,13 @@ protected:
     void Start(const Json& scenario) { Start(fieldsim::ParseScenario(scenario.dump(), "test")); }
     void Start(fieldsim::Scenario scenario)
     {
+        lineClock.Attach(nullptr);
         server.reset();
         sim = std::make_unique<fieldsim::FieldSimulator>(std::move(scenario), clock);
         sim->SetStrict(true);
         server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
         server->Start();
+        lineClock.Attach(server.get());
         port = server->SlavePath();
     }
     void Fault(const std::string& json) { sim->AddFault(fieldsim::ParseFault(json)); }
@@ -100,6 +141,7 @@ protected:
 
     peer::LogSandbox log;
     FakeClock clock{1'000'000};
+    HandledLineClock lineClock{clock};
     std::filesystem::path sysfs;
     std::unique_ptr<fieldsim::FieldSimulator> sim;
     std::unique_ptr<fieldsim::PtyServer> server;

@@ -445,6 +445,15 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     const std::string asRoot = script("as-root", "exec \"$@\"");
     const std::string cancelled = script("cancelled", "exit 126");
     const std::string noAgent = script("no-agent", "echo 'Error executing command as another user: No authentication agent found.'\nexit 127");
+    // Every install waits at this gate until the test has tried a second start, so the first is
+    // still running then however the threads are scheduled; the wait is bounded should the test stop.
+    const std::string gateOpen = dir + "/gate-open";
+    const std::string gate = script("gate", "i=0\nwhile [ ! -e '" + gateOpen + "' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                            "exec \"$@\"");
+    const auto gated = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), gate);
+        return command;
+    };
     struct Case {
         const char* name;
         std::vector<std::string> elevate;
@@ -468,10 +477,13 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(out);
-        updater.Elevate = c.elevate;
-        updater.InstallCommand = c.install;
+        std::filesystem::remove(gateOpen);
+        // The gate goes before the first program run: the elevating helper when there is one.
+        updater.Elevate = c.elevate.empty() ? c.elevate : gated(c.elevate);
+        updater.InstallCommand = c.elevate.empty() ? gated(c.install) : c.install;
         ASSERT_TRUE(updater.StartInstall());
         EXPECT_FALSE(updater.StartInstall()) << "one install at a time";
+        testfiles::WriteFile(gateOpen, "");
         for (int i = 0; i < 3000 && updater.InstallState == TSoftwareUpdater::Installing; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(updater.InstallState, c.state);
