@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json_fwd.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,8 +39,9 @@ inline void LoadProductModels()
 
 // The serial time-outs' view of a fake clock: each look while the simulator has handled every frame
 // it was sent (answered, or left unanswered on purpose) moves the clock on by a step; a look while it
-// still works on one finds the clock standing. Small steps: the few looks of an answered request add
-// little to the pauses the tests measure.
+// still works on one finds the clock standing, unless it has stood for seconds of real time (a frame
+// the simulator never finishes then times out instead of hanging the test). Small steps: the few
+// looks of an answered request add little to the pauses the tests measure.
 class HandledLineClock final : public Clock {
 public:
     explicit HandledLineClock(FakeClock& time) : time_(time) {}
@@ -52,7 +54,11 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            if (!server_ || server_->AllHandled())
+            const auto now = std::chrono::steady_clock::now();
+            const bool handled = !server_ || server_->AllHandled();
+            if (handled)
+                standingSince_ = now;
+            if (handled || now - standingSince_ > kHangGuard)
                 time_.Advance(kStepMs);
         }
         return time_.MonotonicMs();
@@ -63,9 +69,11 @@ public:
 
 private:
     static constexpr int64_t kStepMs = 5;
+    static constexpr std::chrono::seconds kHangGuard{10};
     FakeClock& time_;
     mutable std::mutex mutex_;
     const fieldsim::PtyServer* server_ = nullptr;
+    mutable std::chrono::steady_clock::time_point standingSince_ = std::chrono::steady_clock::now();  // last handled look
 };
 
 class FieldCatalogueTest : public ::testing::Test {
