@@ -44,6 +44,11 @@ inline void LoadProductModels()
 // looks of an answered request add little to the pauses the tests measure.
 class HandledLineClock final : public Clock {
 public:
+    static constexpr int64_t kStepMs = 5;
+    // A pause the client counts from its send time looks shorter to the simulator by the steps taken
+    // between that time and the bytes going out: the write call looks at the clock twice first.
+    static constexpr int64_t kLooksBeforeWriteMs = 2 * kStepMs;
+
     explicit HandledLineClock(FakeClock& time) : time_(time) {}
     void Attach(const fieldsim::PtyServer* server)
     {
@@ -68,7 +73,6 @@ public:
     void SleepMs(int64_t ms) override { time_.Advance(ms); }
 
 private:
-    static constexpr int64_t kStepMs = 5;
     static constexpr std::chrono::seconds kHangGuard{10};
     FakeClock& time_;
     mutable std::mutex mutex_;
@@ -143,8 +147,9 @@ protected:
         const auto records = sim->Log();
         for (const auto& r : records)
             EXPECT_FALSE(r.sessionViolation) << fieldsim::FormatRecord(r);
-        for (const auto& v : fieldsim::CheckGaps(records, 0))
-            ADD_FAILURE() << fieldsim::FormatViolation(v);
+        for (const auto& v : fieldsim::CheckGaps(records, HandledLineClock::kLooksBeforeWriteMs))
+            ADD_FAILURE() << fieldsim::FormatViolation(v) << "\n  " << fieldsim::FormatRecord(records[v.index - 1])
+                          << "\n  " << fieldsim::FormatRecord(records[v.index]);
     }
 
     peer::LogSandbox log;
