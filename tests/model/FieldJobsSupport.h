@@ -77,7 +77,8 @@ private:
     FakeClock& time_;
     mutable std::mutex mutex_;
     const fieldsim::PtyServer* server_ = nullptr;
-    mutable std::chrono::steady_clock::time_point standingSince_ = std::chrono::steady_clock::now();  // last handled look
+    // The last look that found everything handled.
+    mutable std::chrono::steady_clock::time_point standingSince_ = std::chrono::steady_clock::now();
 };
 
 class FieldCatalogueTest : public ::testing::Test {

@@ -448,8 +448,8 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     // Every install waits at this gate until the test has tried a second start, so the first is
     // still running then however the threads are scheduled; the wait is bounded should the test stop.
     const std::string gateOpen = dir + "/gate-open";
-    const std::string gate = script("gate", "i=0\nwhile [ ! -e '" + gateOpen + "' ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n"
-                                            "exec \"$@\"");
+    const std::string gate = script("gate", "i=0\nwhile [ ! -e '" + gateOpen + "' ] && [ $i -lt 3000 ]; do\n"
+                                            "sleep 0.01; i=$((i+1))\ndone\nexec \"$@\"");
     const auto gated = [&](std::vector<std::string> command) {
         command.insert(command.begin(), gate);
         return command;
