@@ -74,9 +74,9 @@ TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
         if (!vgResources->Root())
             throw std::runtime_error("the GUI style does not read: " + vgResources->ReadError());
     };
-    // The bundle's style goes in before any page is built, so that each page takes its looks once
-    // (from the start sequence on they would all be styled again). What fails here fails again
-    // in the start sequence, which reports it.
+    // The bundle's style goes in before any page is built: each page takes its looks from it as it
+    // is built, not the default ones first and the bundle's over them when the start sequence reads
+    // the bundle. What fails here fails again in the start sequence, which reports it.
     try {
         if (auto style = ReadBundleStyle()) {
             vgResources->Resource().SetTextStr(*style);
