@@ -11,3 +11,8 @@ if(Qt5Widgets_FOUND)
 else()
   message(STATUS "Qt 5 Widgets not found: the Qt baselines are not built")
 endif()
+# The start-up pair's Qt side (bench/shell_startup.sh): a minimal window with a label to its first frame.
+if(Qt5Widgets_FOUND)
+  add_executable(shell_qt_window ${CMAKE_CURRENT_SOURCE_DIR}/shell_qt_window.cpp)
+  target_link_libraries(shell_qt_window PRIVATE Qt5::Widgets)
+endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the program to its shown menu page (-nosplash) as a ratio to a minimal SDL program that
-# opens one window and presents one Cairo frame, both measured here on the same display; memory once
+# opens one window and presents one Cairo frame and to a minimal Qt 5 window with a label (where Qt is
+# installed), all measured here on the same display, taking turns; memory once
 # the menu is shown; a page switch; a walk through the offline pages twice with a 192-module project
 # and a walk through the pages that need a field twice against the field simulator's large
 # installation (each switch against a switch to a plain scene, the memory after the second walk
@@ -13,6 +14,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 probe=$build/bench/shell_startup_probe
 base=$build/bench/shell_baseline_window
+qt=$build/bench/shell_qt_window  # built where Qt 5 Widgets is installed (scripts/bench.sh)
 sim=$build/tools/fieldsim/fieldsim
 rounds=${JEK_STARTUP_ROUNDS:-3}
 started=""
@@ -44,14 +46,28 @@ medians() { awk '{k = $1; for (i = 2; i < NF; ++i) k = k " " $i; if (!(k in n)) 
     for (a = 2; a <= m; ++a) for (b = a; b > 1 && s[b - 1] > s[b]; --b) {t = s[b]; s[b] = s[b - 1]; s[b - 1] = t}
     print k " " s[int((m + 1) / 2)]}}' "$@"; }
 "$base" >/dev/null 2>&1; "$probe" --shown-only >/dev/null 2>&1  # warm the caches
-b=$(for _ in $(seq $runs); do time_ms "$base"; done | median)
-p=$(for _ in $(seq $runs); do time_ms "$probe" --shown-only; done | median)
+if [ -x "$qt" ]; then QT_QPA_PLATFORM=xcb "$qt" >/dev/null 2>&1 || true; fi
+# The programs take turns, run by run, so that a change of load touches each alike.
+: >"$work/t.base"; : >"$work/t.probe"; : >"$work/t.qt"
+for _ in $(seq $runs); do
+  time_ms "$base" >>"$work/t.base"
+  time_ms "$probe" --shown-only >>"$work/t.probe"
+  if [ -x "$qt" ]; then QT_QPA_PLATFORM=xcb time_ms "$qt" >>"$work/t.qt"; fi
+done
+b=$(median <"$work/t.base")
+p=$(median <"$work/t.probe")
 project=$work/project.xml
 "$probe" --write-project "$project" | awk '/project_modules/ {print "project written: " $2 " modules"}'
 for r in $(seq "$rounds"); do "$probe" -xml "$project" >"$work/offline.$r"; done
 out=$(medians "$work"/offline.*)
 echo "rounds: $rounds"
 echo "start-up to the shown menu: ${p} ms; minimal window with one Cairo frame: ${b} ms; ratio $(awk -v p="$p" -v b="$b" 'BEGIN {printf "%.2f", p / (b > 0 ? b : 1)}')"
+if [ -s "$work/t.qt" ]; then
+  q=$(median <"$work/t.qt")
+  echo "start-up to the shown menu: ${p} ms; minimal Qt 5 window with a label to its first frame: ${q} ms; ratio $(awk -v p="$p" -v q="$q" 'BEGIN {printf "%.2f", p / (q > 0 ? q : 1)}')"
+else
+  echo "no Qt 5 window pair: $qt not built (Qt 5 Widgets not installed)"
+fi
 echo "memory once shown ($(echo "$out" | awk '/shown_modules/ {print $2}') modules loaded): $(echo "$out" | awk '/shown_rss_kb/ {printf "%.1f MB", $2 / 1024}')"
 echo "page switch to a plain scene (show, draw, present): $(echo "$out" | awk '/page_switch_us/ {printf "%.2f ms", $2 / 1000}')"
 # Each switch of a walk through the program's pages with the 192-module project (the second walk),

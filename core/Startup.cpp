@@ -77,9 +77,27 @@ std::string SettingsKeyPath()
     return Config.Vendor + "/" + Config.RegistryKey;
 }
 
+namespace {
+std::string BundlePath()
+{
+    return CombinePath(ProgramDir(), ProgramStem() + "R.res");
+}
+}  // namespace
+
+std::optional<std::string> ReadBundleStyle()
+{
+    try {
+        ResourceBundle bundle;
+        bundle.Open(BundlePath());
+        return bundle.ReadText(kStyleEntry);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 bool LoadResourceDll(std::string& startupError)
 {
-    Config.ResourceDllPath = CombinePath(ProgramDir(), ProgramStem() + "R.res");
+    Config.ResourceDllPath = BundlePath();
     std::string string100;
     std::string string101;
     try {

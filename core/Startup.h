@@ -4,6 +4,7 @@
 // page's. The holders of the model table, the style and the firmware packages live above this
 // library and plug in through StartupHooks.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ extern TStartupResources StartupResources;
 // folders) and hands on the model table and the style. False, with startupError set to
 // kResourceErrorText, when the bundle or one of those two entries cannot be read.
 bool LoadResourceDll(std::string& startupError);
+// The bundle's GUI style alone, read ahead of LoadResourceDll so that forms built before the start
+// sequence take it at once; nullopt when it cannot be read (LoadResourceDll then reports why).
+std::optional<std::string> ReadBundleStyle();
 // Machine-wide settings, translation folder and language list, firmware packages. Always true.
 bool LoadConfig();
 // The user's settings and the first language selection. Always true.

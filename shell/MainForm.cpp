@@ -67,10 +67,24 @@ TMainForm::TMainForm(TComponent* AOwner) : TvgForm(AOwner)
     StartupHooks.LoadModelTable = [](const std::string& text) { ModuleModels.Load(text); };
     StartupHooks.ScanFirmwarePackages = [](const std::string& folder) { ModuleModels.ScanFirmwarePackages(folder); };
     StartupHooks.LoadStyle = [this](const std::string& text) {
-        vgResources->Resource().SetTextStr(text);
+        FStyleReached = true;
+        // The same text read ahead is in place already: setting it again would restyle every page.
+        if (!FEarlyStyle || text != *FEarlyStyle) vgResources->Resource().SetTextStr(text);
+        FEarlyStyle.reset();
         if (!vgResources->Root())
             throw std::runtime_error("the GUI style does not read: " + vgResources->ReadError());
     };
+    // The bundle's style goes in before any page is built: each page takes its looks from it as it
+    // is built, not the default ones first and the bundle's over them when the start sequence reads
+    // the bundle. What fails here fails again in the start sequence, which reports it.
+    try {
+        if (auto style = ReadBundleStyle()) {
+            vgResources->Resource().SetTextStr(*style);
+            FEarlyStyle = std::move(style);
+        }
+    } catch (const std::exception&) {
+        FEarlyStyle.reset();
+    }
     TextHandler.OnTextsChanged = [] {
         TvgMessage m;
         m.Msg = UM_TEXTS_CHANGED;
@@ -129,11 +143,16 @@ void TMainForm::FormShow(TPersistent*)
 void TMainForm::StartSequence()
 {
     std::string error;
+    FStyleReached = false;
     if (LoadResourceDll(error)) {
         if (LoadConfig()) LoadPreferences();
     } else {
         StartupError = error;
+        // A bundle that failed before its style leaves the default looks, as if nothing had been
+        // read ahead.
+        if (!FStyleReached && FEarlyStyle) vgResources->Resource().SetTextStr("");
     }
+    FEarlyStyle.reset();
     ParseCommandLine(ShellArguments());
     if (!CmdLineSwitches.NoSplash && SplashForm) {
         TEventLoop& loop = TEventLoop::Instance();

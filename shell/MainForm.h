@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,10 @@ protected:
 private:
     void StartSequence();
     bool FShown = false;
+    // The bundle's style as read ahead by the constructor (none when it could not be read), and
+    // whether the start sequence's read of the bundle got as far as its style.
+    std::optional<std::string> FEarlyStyle;
+    bool FStyleReached = false;
     bool FLastExportOk = false;
     TvgMessagePopup* FMessagePopup = nullptr;
     // Where the other programs' notices arrive; opened with the window.

@@ -108,14 +108,17 @@ TEST_F(Shell, AProjectNamedOnTheCommandLineIsImported)
 // A start-up error is shown in the error dialog and ends the program with exit code 1.
 TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
 {
+    enum Bundle { Whole, DamagedStyle, NoModelTable };
     struct Case {
         const char* what;
-        bool damagedStyle;
+        Bundle bundle;
         const char* xml;
         const char* expected;
     } cases[] = {
-        {"broken project", false, "<devices><item>", "XML"},
-        {"damaged style", true, nullptr, "An error occured reading resource DLL."},
+        {"broken project", Whole, "<devices><item>", "XML"},
+        {"damaged style", DamagedStyle, nullptr, "An error occured reading resource DLL."},
+        // The style reads, but the bundle fails before it: the pages keep the default looks.
+        {"no model table", NoModelTable, nullptr, "An error occured reading resource DLL."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,12 +127,17 @@ TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
             testfiles::WriteFile(dir + "/broken.xml", c.xml);
             args.insert(args.end(), {"-xml", dir + "/broken.xml"});
         }
-        if (c.damagedStyle) WriteBundle("object TvgBackground\n  Width = \n");
+        if (c.bundle == DamagedStyle) WriteBundle("object TvgBackground\n  Width = \n");
+        if (c.bundle == NoModelTable) {
+            const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+            testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                           {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        }
         TEventLoop::Instance().ResetQuit();
         std::string shown;
         OnDialog([&](TvgMessagePopup* popup) {
             shown = MessageOf(popup);
-            if (c.damagedStyle) gui::ExpectMatchesReference(WithPopup(popup), "shell-startup-error");
+            if (c.bundle != Whole) gui::ExpectMatchesReference(WithPopup(popup), "shell-startup-error");
             gui::PressKey(*PopupWindow(popup), vk::Return);
         });
         Start(args);
