@@ -5,6 +5,7 @@
 #include "vg_action.h"
 #include "vg_brush.h"
 #include "vg_canvas.h"
+#include "vg_cast.h"
 #include "vg_effects.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
@@ -43,7 +44,7 @@ constexpr int kMaxStyleNesting = 16;
 int StyleNesting(TvgObject* O) {
     int n = 0;
     for (TvgObject* c = O; c->Parent(); c = c->Parent())
-        if (auto* host = dynamic_cast<TvgControl*>(c->Parent()); host && host->ResourceLink() == c) ++n;
+        if (auto* host = vgCastTo<TvgControl>(c->Parent()); host && host->ResourceLink() == c) ++n;
     return n;
 }
 
