@@ -4,6 +4,7 @@
 
 #include "vg_animations.h"
 #include "vg_canvas.h"
+#include "vg_cast.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const TClassInfo& TvgScrollContent::StaticClassInfo() {
 
 TvgScrollContent::TvgScrollContent(TComponent* AOwner) : TvgContent(AOwner) { SetClipChildren(true); }
 
-TvgScrollBox* TvgScrollContent::Box() const { return dynamic_cast<TvgScrollBox*>(Parent()); }
+TvgScrollBox* TvgScrollContent::Box() const { return vgCastTo<TvgScrollBox>(Parent()); }
 
 void TvgScrollContent::AddObject(TvgObject* AObject) {
     TvgContent::AddObject(AObject);
