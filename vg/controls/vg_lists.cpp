@@ -265,7 +265,7 @@ TvgListBox::~TvgListBox() {
     FSelections.clear();
 }
 
-TvgListBoxItem* TvgListBox::AsItem(TvgObject* O) const { return dynamic_cast<TvgListBoxItem*>(O); }
+TvgListBoxItem* TvgListBox::AsItem(TvgObject* O) const { return vgCastTo<TvgListBoxItem>(O); }
 
 int TvgListBox::Count() const { return Content() ? Content()->ChildrenCount() : 0; }
 
@@ -452,7 +452,7 @@ void TvgListBox::SetData(const TVariant& Value) {
 }
 
 void TvgListBox::AddObject(TvgObject* AObject) {
-    if (Content() && (dynamic_cast<TvgListBoxItem*>(AObject) || dynamic_cast<TvgSelectionItem*>(AObject))) {
+    if (Content() && (vgCastTo<TvgListBoxItem>(AObject) || vgCastTo<TvgSelectionItem>(AObject))) {
         Content()->AddObject(AObject);
         return;
     }
@@ -463,12 +463,14 @@ void TvgListBox::AddObject(TvgObject* AObject) {
 
 void TvgListBox::ContentAddObject(TvgObject* AObject) {
     FRowsKnown = false;
+    FJustSorted = false;
     TvgScrollBox::ContentAddObject(AObject);
     if (AsItem(AObject) && UpdateCounter() == 0) Realign();
 }
 
 void TvgListBox::ContentBeforeRemoveObject(TvgObject* AObject) {
     FRowsKnown = false;
+    FJustSorted = false;
     TvgScrollBox::ContentBeforeRemoveObject(AObject);
     TvgListBoxItem* item = AsItem(AObject);
     if (!item) return;
@@ -719,13 +721,101 @@ void TvgListBox::RepaintUncovered(const std::vector<TvgListBoxItem*>& Items) {
     }
 }
 
-TvgRect TvgListBox::GetContentBounds() {
+// The layout's result without placing anything: the extent the rows will take at the content
+// layout's size, from the sizes the layout will give them. Sorts, as the layout does first.
+TvgRect TvgListBox::MeasureItems() {
     TvgVisualObject* layout = ContentLayout();
-    if (UpdateCounter() > 0 || !layout || !Content()) return GetLocalRect();
-    FRowsKnown = false;
+    TvgScrollContent* content = Content();
     TvgRect r = vgRect(0, 0, layout->Width(), layout->Height());
     const float W = layout->Width(), H = layout->Height();
     SortItems();
+    const int n = content->ChildrenCount();
+    auto child = [&](int i) { return AsVisual(content->GetChild(i)); };
+    if (FListStyle == vgListVertical) {
+        if (FItemWidth != 0) FColumns = std::max(1, int(W / FItemWidth));
+        float top = 0;
+        for (int from = 0; from < n; from += FColumns) {
+            const int to = std::min(n, from + FColumns);
+            float rowHeight = 0;
+            for (int i = from; i < to; ++i)
+                if (TvgVisualObject* c = child(i))
+                    rowHeight = std::max(rowHeight, (FItemHeight != 0 ? FItemHeight : c->Height()) +
+                                                        c->Padding()->Top() + c->Padding()->Bottom());
+            top += rowHeight;
+        }
+        if (top > 0) r.Bottom = r.Top + top;
+        if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
+    } else {
+        if (FItemHeight != 0) FColumns = std::max(1, int((H - Padding()->Top() - Padding()->Bottom()) / FItemHeight));
+        if (FItemIndex > n - 1) FItemIndex = n - 1;
+        float left = 0;
+        for (int from = 0; from < n; from += FColumns) {
+            const int to = std::min(n, from + FColumns);
+            float groupWidth = 0;
+            for (int i = from; i < to; ++i)
+                if (TvgVisualObject* c = child(i))
+                    groupWidth = std::max(groupWidth, (FItemWidth != 0 ? FItemWidth : c->Width()) +
+                                                          c->Padding()->Left() + c->Padding()->Right());
+            left += groupWidth;
+        }
+        if (left > 0) r.Right = r.Left + left;
+        if (FItemHeight != 0) r.Bottom = r.Top + float(FColumns) * FItemHeight;
+    }
+    return r;
+}
+
+// While the scroll box settles its bars a layout may run twice (the bar that appears narrows the
+// rows): those runs only measure, and the rows are placed once, after it has settled.
+void TvgListBox::Realign() {
+    if (FPlacing) {
+        // What rows ask while they are placed waits, as it does while the box settles its bars.
+        if (!IsDestroying()) TvgControl::Realign();
+        return;
+    }
+    if (FMeasureOnly) {
+        TvgScrollBox::Realign();
+        return;
+    }
+    FMeasureOnly = true;
+    FPlaceDue = false;
+    {
+        struct Restore {
+            bool& flag;
+            ~Restore() { flag = false; }
+        } restore{FMeasureOnly};
+        TvgScrollBox::Realign();
+    }
+    if (!FPlaceDue || IsDestroying()) return;
+    FPlaceDue = false;
+    const TvgRect measured = FMeasured;
+    FJustSorted = true;  // the measure sorted, and nothing moved the rows since
+    TvgRect placed;
+    {
+        struct Restore {
+            bool& flag;
+            ~Restore() { flag = false; }
+        } restore{FPlacing};
+        FPlacing = true;
+        placed = GetContentBounds();
+    }
+    // A child that does not take the size the measure gave it: settle the bars the long way.
+    if (vgRectWidth(placed) != vgRectWidth(measured) || vgRectHeight(placed) != vgRectHeight(measured))
+        TvgScrollBox::Realign();
+}
+
+TvgRect TvgListBox::GetContentBounds() {
+    TvgVisualObject* layout = ContentLayout();
+    if (UpdateCounter() > 0 || !layout || !Content()) return GetLocalRect();
+    if (FMeasureOnly) {
+        FPlaceDue = true;
+        FMeasured = MeasureItems();
+        return FMeasured;
+    }
+    FRowsKnown = false;
+    TvgRect r = vgRect(0, 0, layout->Width(), layout->Height());
+    const float W = layout->Width(), H = layout->Height();
+    if (!FJustSorted) SortItems();
+    FJustSorted = false;
     if (!FMultiSelect)
         if (TvgListBoxItem* s = Selected()) s->SetIsSelected(true);
     TvgScrollContent* content = Content();
@@ -1115,8 +1205,12 @@ void TvgStringListBox::SortItems() {
     // Every layout asks; the strings are compared again only once they changed.
     if (FCheckedInOrder && FCheckedCase == FItems->CaseSensitive()) return;
     bool ordered = true;
-    for (int i = 1; i < n && ordered; ++i)
-        ordered = FItems->CompareStrings(FItems->Get(i - 1), FItems->Get(i)) <= 0;
+    std::string previous = FItems->Get(0);
+    for (int i = 1; i < n && ordered; ++i) {
+        std::string next = FItems->Get(i);
+        ordered = FItems->CompareStrings(previous, next) <= 0;
+        previous = std::move(next);
+    }
     if (!ordered) {
         FItems->Sort();
         return;

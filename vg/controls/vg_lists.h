@@ -155,6 +155,7 @@ public:
     void HScrollChange(TPersistent* Sender) override;
     void VScrollChange(TPersistent* Sender) override;
     TvgRect GetContentBounds() override;
+    void Realign() override;
     void PaintContent(TvgCanvas* Canvas, const TvgRect& ARect) override;
 
     // The indexes From .. To - 1 of the items that can show, with a page's margin either side,
@@ -185,6 +186,7 @@ private:
     };
     void RepaintUncovered(const std::vector<TvgListBoxItem*>& Items);
     void ScrollIntoView(TvgVisualObject* Item);
+    TvgRect MeasureItems();
     void ItemStyled(TvgListBoxItem* Item);
     TvgListBoxItem* AsItem(TvgObject* O) const;
     int IndexOfItem(TvgObject* O) const;
@@ -211,6 +213,11 @@ private:
     std::vector<float> FRowStarts;
     int FRowsColumns = 1;
     bool FRowsKnown = false;
+    bool FMeasureOnly = false;  // within Realign: layouts measure, the rows are placed after
+    bool FPlaceDue = false;
+    bool FPlacing = false;
+    bool FJustSorted = false;
+    TvgRect FMeasured;
     std::unique_ptr<TvgBrush> FOddFill;
     int FItemIndex = -1;
 

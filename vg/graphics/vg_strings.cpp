@@ -191,7 +191,16 @@ std::string vgUtf16ToUtf8(std::u16string_view s)
 int vgCompareWideText(std::string_view S1, std::string_view S2, bool CaseSensitive)
 {
     int tie = 0;
-    size_t i = 0, j = 0;
+    // Equal bytes decode to equal characters: skip them (a sorted list's neighbours share most of
+    // their text), back to a byte that starts a character in both texts.
+    size_t same = 0;
+    const size_t shorter = std::min(S1.size(), S2.size());
+    while (same < shorter && S1[same] == S2[same]) ++same;
+    auto continues = [](std::string_view s, size_t k) {
+        return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
+    };
+    while (same > 0 && (continues(S1, same) || continues(S2, same))) --same;
+    size_t i = same, j = same;
     while (i < S1.size() && j < S2.size()) {
         const char32_t a = DecodeUtf8(S1, i), b = DecodeUtf8(S2, j);
         const char32_t fa = Fold(a), fb = Fold(b);

@@ -283,24 +283,29 @@ TvgObject::~TvgObject() {
 }
 
 namespace {
-// Answers of "does this class inherit from Base", remembered for the first classes asked.
+// Answers of "does this class inherit from Base", remembered for the first classes asked, in a
+// small table indexed by the class's address (layouts ask it of every row).
 struct ClassAnswers {
     const char* base;
     struct Entry {
         const TClassInfo* info;
         bool inherits;
     };
-    static constexpr int kSize = 64;
+    static constexpr uintptr_t kSize = 128;  // a power of two
     Entry entries[kSize]{};
-    int used = 0;
 };
 
 bool InheritsCached(const TClassInfo* Info, ClassAnswers& Cache) {
-    for (int i = 0; i < Cache.used; ++i)
-        if (Cache.entries[i].info == Info) return Cache.entries[i].inherits;
-    const bool inherits = Info->InheritsFrom(Cache.base);
-    if (Cache.used < ClassAnswers::kSize) Cache.entries[Cache.used++] = {Info, inherits};
-    return inherits;
+    uintptr_t i = (reinterpret_cast<uintptr_t>(Info) * 0x9E3779B97F4A7C15ull) >> 57;
+    for (uintptr_t n = 0; n < ClassAnswers::kSize; ++n, i = (i + 1) & (ClassAnswers::kSize - 1)) {
+        ClassAnswers::Entry& e = Cache.entries[i];
+        if (e.info == Info) return e.inherits;
+        if (!e.info) {
+            e = {Info, Info->InheritsFrom(Cache.base)};
+            return e.inherits;
+        }
+    }
+    return Info->InheritsFrom(Cache.base);  // the table is full: no longer remembered
 }
 
 }  // namespace

@@ -671,6 +671,8 @@ TvgRect TvgVisualObject::FullExtent() {
 void TvgVisualObject::Repaint() {
     IvgScene* s = Scene();
     if (!s) return;
+    // First, before the walk up the parents: every row added in a list's update asks.
+    if (FUpdating > 0) return;
     const bool design = s->GetDesignTime();
     if (!FVisible && !design) return;
     if (design && FDesignHide) return;
@@ -678,7 +680,6 @@ void TvgVisualObject::Repaint() {
     if (!design)
         for (TvgVisualObject* p = VisualParent(); p; p = p->VisualParent())
             if (!p->FVisible) return;
-    if (FUpdating > 0) return;
     if (FHasEffect)
         for (int i = 0; i < ChildrenCount(); ++i)
             if (auto* e = vgCastTo<TvgEffect>(GetChild(i)); e && e->Enabled() && e->DisablePaint) {

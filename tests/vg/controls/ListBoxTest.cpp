@@ -117,6 +117,84 @@ TEST_F(ListBox, AFillInOneUpdateShowsTheBarAndFitsTheRowsBesideIt) {
     }
 }
 
+// Rows made in one update are whole objects all the same: found by name, held weakly across
+// their end, styled with their parts, in the order they came; rows taken out or cleared within the
+// update leave no gap and no stale place behind.
+TEST_F(ListBox, RowsMadeInAnUpdateAreWholeObjectsAndRemovalsWithinItLeaveNoGap) {
+    auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
+    strings->BeginUpdate();
+    for (int i = 0; i < 30; ++i) strings->Items().Add("s" + std::to_string(100 + i));
+    strings->EndUpdate();
+    ASSERT_EQ(strings->Count(), 30);
+    auto* row = dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(7));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Text(), "s107");
+    EXPECT_EQ(row->GetIndex(), 7);
+    row->SetName("Seventh");
+    EXPECT_EQ(strings->FindComponent("Seventh"), row);
+    row->ApplyResource();
+    auto* text = dynamic_cast<TvgText*>(row->FindResource("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "s107");
+    TWeakRef<TvgListBoxItem> held(row);
+    strings->Items().Delete(7);  // rebuilds: the old row goes
+    EXPECT_EQ(held.Get(), nullptr);
+    EXPECT_EQ(dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(7))->Text(), "s108");
+
+    struct Case {
+        const char* name;
+        std::function<void(TvgListBox*, std::vector<TvgListBoxItem*>&)> inUpdate;
+        int count;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"one removed", [](auto*, auto& rows) { delete rows[5]; }, 39, true},
+        {"cleared", [](auto* l, auto&) { l->Clear(); }, 0, false},
+        {"cleared and filled again", [](auto* l, auto&) { l->Clear(); Fill(l, 8, 20); }, 8, true},
+        {"cleared and filled short", [](auto* l, auto&) { l->Clear(); Fill(l, 3, 20); }, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* list = Make<TvgListBox>(0, 0, 120, 100);
+        list->BeginUpdate();
+        std::vector<TvgListBoxItem*> rows = Fill(list, 40, 20);
+        c.inUpdate(list, rows);
+        list->EndUpdate();
+        ASSERT_EQ(list->Count(), c.count);
+        EXPECT_EQ(list->VScrollBar()->Visible(), c.bar);
+        const float view = list->ContentLayout()->Width();
+        for (int i = 0; i < c.count; ++i) {
+            TvgVisualObject* r = list->ItemByIndex(i);
+            EXPECT_FLOAT_EQ(r->Position()->Y(), 20.0f * float(i)) << i;
+            EXPECT_FLOAT_EQ(r->Width(), view) << i;
+        }
+        if (c.bar) EXPECT_FLOAT_EQ(list->VScrollBar()->Max(), 20.0f * float(c.count));
+        delete list;
+    }
+}
+
+// A child that keeps its own height against the list's row height: the rows stand where it
+// puts them, and the bar reaches the last row's end.
+TEST_F(ListBox, AChildRefusingTheRowHeightStillGetsTheBarRight) {
+    struct Stubborn : TvgListBoxItem {
+        using TvgListBoxItem::TvgListBoxItem;
+        void SetHeight(float) override {}
+    };
+    auto* list = Make<TvgListBox>(0, 0, 120, 100);
+    list->SetItemHeight(10);
+    list->BeginUpdate();
+    Fill(list, 4, 10);
+    auto* tall = new Stubborn(nullptr);
+    tall->SetBounds(0, 0, 50, 200);
+    list->AddObject(tall);
+    list->EndUpdate();
+    ASSERT_TRUE(list->VScrollBar()->Visible());
+    EXPECT_FLOAT_EQ(tall->Position()->Y(), 40);
+    EXPECT_FLOAT_EQ(tall->Height(), 200);
+    EXPECT_FLOAT_EQ(list->VScrollBar()->Max(), 240);
+    EXPECT_FLOAT_EQ(tall->Width(), list->ContentLayout()->Width());
+}
+
 TEST_F(ListBox, KeysAndFirstLettersMoveTheIndex) {
     struct Case {
         std::vector<std::string> texts;

@@ -115,6 +115,25 @@ TEST(vgWideStringList, CaseRulesDecideWhatIsEqual)
     EXPECT_EQ(vgCompareWideText("ÄRGER", "ärger", false), 0);
     EXPECT_EQ(vgCompareWideText("Жук", "жук", false), 0);
     EXPECT_LT(vgCompareWideText("ab", "abc", true), 0);
+    // Texts sharing their first bytes, also where two characters share a lead byte (é, è, É).
+    struct Case {
+        const char* a;
+        const char* b;
+        bool caseSensitive;
+        int sign;
+    };
+    const Case cases[] = {
+        {"Module 100001", "Module 100002", false, -1}, {"Module 100010", "Module 10001", false, 1},
+        {"caf\xC3\xA9", "caf\xC3\xA8", false, 1},    {"caf\xC3\xA9", "caf\xC3\x89", false, 0},
+        {"caf\xC3\xA9", "caf\xC3\x89", true, -1},   {"x\xC3", "x\xC3\xA9", false, 1},
+        {"abc", "abc", true, 0},                       {"", "a", false, -1},
+    };
+    for (const Case& c : cases) {
+        const int r = vgCompareWideText(c.a, c.b, c.caseSensitive);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+        const int back = vgCompareWideText(c.b, c.a, c.caseSensitive);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
+    }
 }
 
 TEST(vgWideStringList, SortingSwitchesAndMoves)
