@@ -95,7 +95,7 @@ void BM_BusyWaitAgainstDirect(benchmark::State& state)
     const int64_t ms = state.range(0);
     double direct = 0, busy = 0;
     bool busyFirst = false;
-    double busyCpu = 0;
+    double busyCpu = 0, toStart = 0, fromEnd = 0;
     uint64_t wakeups = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
@@ -103,10 +103,22 @@ void BM_BusyWaitAgainstDirect(benchmark::State& state)
             if ((turn == 0) == busyFirst) {
                 const double c0 = ThreadCpuMs();
                 const uint64_t w0 = TEventLoop::Instance().Wakeups();
-                benchmark::DoNotOptimize(BusyWait(nullptr, [ms] { return Exchange(ms); }));
+                double started = 0, ended = 0;
+                benchmark::DoNotOptimize(BusyWait(nullptr, [ms, &started, &ended] {
+                    started = NowMs();
+                    const int r = Exchange(ms);
+                    ended = NowMs();
+                    return r;
+                }));
+                const double back = NowMs();
                 busyCpu += ThreadCpuMs() - c0;
                 wakeups += TEventLoop::Instance().Wakeups() - w0;
-                busy += NowMs() - t0;
+                busy += back - t0;
+                toStart += started - t0;
+                fromEnd += back - ended;
+                // The turn after a wait gives the windows their cursors back, as the program's
+                // loop does once the caller returns to it: every timed wait starts afresh.
+                TEventLoop::Instance().ProcessPending();
             } else {
                 benchmark::DoNotOptimize(Exchange(ms));
                 direct += NowMs() - t0;
@@ -118,6 +130,10 @@ void BM_BusyWaitAgainstDirect(benchmark::State& state)
     state.counters["gui_cpu_ms"] = busyCpu / double(state.iterations());
     // The GUI thread's sleeps per wait: 1 when only the job's end wakes it.
     state.counters["wakeups"] = double(wakeups) / double(state.iterations());
+    // Where the wait's own time goes: until the job starts on its worker, and from the job's end
+    // until the caller has its result back.
+    state.counters["to_start_us"] = toStart * 1000 / double(state.iterations());
+    state.counters["from_end_us"] = fromEnd * 1000 / double(state.iterations());
 }
 // 12 ms: about one read of ten registers at 38400 baud, the shortest exchange of a field job.
 BENCHMARK(BM_BusyWaitAgainstDirect)->Arg(5)->Arg(12)->Arg(60)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -133,6 +149,7 @@ void BM_BusyCursorOnOff(benchmark::State& state)
     for (auto _ : state) {
         windows->BeginBusy();
         windows->EndBusy();
+        TEventLoop::Instance().ProcessPending();  // the cursor comes back in the next turn
     }
 }
 BENCHMARK(BM_BusyCursorOnOff)->Unit(benchmark::kMicrosecond);

@@ -148,10 +148,9 @@ int main(int argc, char** argv)
             KeySym sym;
             bool shift;
         };
-        // Tab forth and back, arrows down and up (the menu is a column): every key moves the focus, so every key
-        // changes the picture, and the page ends where it began.
-        const std::vector<std::vector<Key>> rounds = {{{"Tab", XK_Tab, false}, {"Shift+Tab", XK_Tab, true}},
-                                                      {{"Down", XK_Down, false}, {"Up", XK_Up, false}}};
+        // Tab forth and back: every key moves the focus, so every key changes the picture, and the
+        // page ends where it began. The arrow keys move nothing on the menu (no entry takes them).
+        const std::vector<std::vector<Key>> rounds = {{{"Tab", XK_Tab, false}, {"Shift+Tab", XK_Tab, true}}};
         for (const auto& keys : rounds) {
             std::vector<double> times;
             int unchanged = 0;

@@ -115,6 +115,10 @@ void TEventLoop::RequestRepaint()
 void TEventLoop::Wake()
 {
     woken_ = true;
+    // The GUI thread posting to itself is awake: the loop runs the post before it sleeps, and a
+    // wake-up left in the descriptor would only end its next sleep for nothing.
+    if (std::this_thread::get_id() == guiThread_)
+        return;
     if (video_) {
         if (wakeFd_ >= 0) {
             const uint64_t one = 1;
@@ -193,16 +197,23 @@ bool TEventLoop::WaitOnDisplay(int64_t timeoutMs)
     }
     if (display < 0)
         return false;
-    // What the display sent is read first (and our requests flushed); with events queued, or a
-    // wake-up on its way, there is nothing to wait for. The poll sentinel SDL may leave is none.
-    SDL_PumpEvents();
+    // The turn before this wait read the display and handled nothing, so no event can sit unread
+    // in the client library since: what comes now arrives on the socket. Events pushed to SDL's
+    // queue (injected ones) or a wake-up on its way leave nothing to wait for. The poll sentinel
+    // SDL may leave is none.
     const bool queued = SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) || SDL_HasEvents(SDL_USEREVENT, SDL_LASTEVENT);
-    if (!queued && !woken_) {
-        pollfd fds[2] = {{display, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        poll(fds, 2, timeoutMs < 0 ? -1 : int(std::min<int64_t>(timeoutMs, INT_MAX)));
+    if (queued || woken_) {
+        displayQuiet_ = false;
+        return true;
     }
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = read(wakeFd_, &count, sizeof count);
+    pollfd fds[2] = {{display, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = poll(fds, 2, timeoutMs < 0 ? -1 : int(std::min<int64_t>(timeoutMs, INT_MAX)));
+    // A timer or a worker's post woke us and the display sent nothing: the next turn need not read it.
+    displayQuiet_ = ready >= 0 && !(fds[0].revents & (POLLIN | POLLERR | POLLHUP));
+    if (fds[1].revents & POLLIN) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = read(wakeFd_, &count, sizeof count);
+    }
     return true;
 }
 
@@ -220,6 +231,8 @@ void TEventLoop::Wait(int64_t timeoutMs)
             if (e.type != wakeEvent_ && windows_)
                 windows_->Dispatch(&e);
         }
+        // Its end-of-poll markers are none of ours; left queued they would stop its later reads.
+        SDL_FlushEvent(SDL_POLLSENTINEL);
         return;
     }
     std::unique_lock lock(mutex_);
@@ -234,9 +247,17 @@ bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
 {
     assert(std::this_thread::get_id() == guiThread_ && "the event loop runs on the GUI thread");
     bool handled = false;
+    const bool pumped = video_ && !displayQuiet_;
+    displayQuiet_ = false;
     if (video_) {
+        // One read of the display a turn (none after a wait the display did not end), then SDL's
+        // queue without reading again: each read costs the client library a few socket calls.
+        if (pumped)
+            SDL_PumpEvents();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            if (e.type == SDL_POLLSENTINEL)
+                continue;
             handled = true;
             if (e.type != wakeEvent_ && windows_)
                 windows_->Dispatch(&e);
@@ -257,6 +278,10 @@ bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
     int64_t timeout = next < 0 ? -1 : std::max<int64_t>(0, next - DefaultClock().MonotonicMs());
     if (maxWaitMs >= 0 && (timeout < 0 || timeout > maxWaitMs))
         timeout = maxWaitMs;
+    if (video_ && !pumped) {
+        // Nothing handled, but the display was not read this turn: read it before sleeping on it.
+        return ProcessOne(wait, maxWaitMs);
+    }
     if (FakeTime() && next >= 0) {
         // A fake clock has no real waiting: time jumps to the next deadline.
         if (auto* fake = dynamic_cast<FakeClock*>(&DefaultClock()); fake && timeout > 0)

@@ -100,6 +100,8 @@ private:
     int wakeFd_ = -1;
     std::atomic<int> displayFd_{-1};  // -1 until a window gives it
     bool WaitOnDisplay(int64_t timeoutMs);
+    // The last wait ended without the display sending anything: the next turn skips reading it.
+    bool displayQuiet_ = false;
 
     bool repaint_ = false;
     int depth_ = 0;

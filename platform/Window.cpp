@@ -1009,8 +1009,10 @@ int TWindow::ShownCursor() const { return sys_.busy_ > 0 ? cr::Wait : cursor_; }
 void TWindow::SetCursor(int cursor)
 {
     cursor_ = cursor;
-    if (sys_.hover_ == this)
+    if (sys_.hover_ == this) {
+        sys_.waitCursorShown_ = sys_.busy_ > 0;
         sys_.ShowSystemCursor(ShownCursor());
+    }
 }
 
 void TWindowSystem::ShowSystemCursor(int cursor)
@@ -1246,14 +1248,24 @@ void TWindowSystem::BeginBusy()
     buttons_ = 0;
     ButtonsHeld() = false;
     pressed_ = nullptr;
-    ShowSystemCursor(cr::Wait);
+    // Waits one after the other keep the wait cursor shown between them.
+    if (!waitCursorShown_)
+        ShowSystemCursor(cr::Wait);
+    waitCursorShown_ = true;
 }
 
 void TWindowSystem::EndBusy()
 {
     if (busy_ == 0 || --busy_ > 0)
         return;
-    ShowSystemCursor(hover_ ? hover_->cursor_ : cr::Default);
+    // Input is let through at once; the cursor follows in the next loop turn, after the caller has
+    // its result (a flush to the server less on the way back).
+    TEventLoop::Instance().PostCoalesced("jek.restore-cursor", [this] {
+        if (busy_ > 0 || !waitCursorShown_ || TEventLoop::Instance().Windows() != this)
+            return;
+        waitCursorShown_ = false;
+        ShowSystemCursor(hover_ ? hover_->cursor_ : cr::Default);
+    });
 }
 
 bool TWindowSystem::InputBlocked(TWindow* top) const

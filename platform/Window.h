@@ -324,7 +324,8 @@ public:
     bool InputBlocked(TWindow* top) const;
     // While the program is busy (a wait on the GUI thread that keeps the loop turning) no input
     // reaches any window, modal ones and popups included, close requests neither, and every window
-    // shows the wait cursor. Calls nest; the last EndBusy gives the windows back their cursors.
+    // shows the wait cursor. Calls nest; after the last EndBusy input passes at once and the next
+    // loop turn gives the windows back their cursors (a wait that follows at once keeps it).
     void BeginBusy();
     void EndBusy();
     bool Busy() const { return busy_ > 0; }
@@ -364,6 +365,8 @@ private:
     TWindow* pressed_ = nullptr;   // holds the mouse while a button is down
     std::vector<TWindow*> modal_;  // windows running modally, innermost last
     int busy_ = 0;
+    // The wait cursor is still on the screen after the last EndBusy; the next loop turn restores it.
+    bool waitCursorShown_ = false;
     TShiftState buttons_ = 0;
     std::vector<std::string> dropFiles_;
     std::string dropText_;

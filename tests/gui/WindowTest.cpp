@@ -904,6 +904,34 @@ TEST_F(Windows, APostWakesTheLoopWithoutTheDisplayServer)
     EXPECT_FALSE(guardFired) << top.All();
 }
 
+TEST_F(Windows, InputReadOffTheSocketByAPostedTaskIsHandledBeforeTheLoopSleeps)
+{
+    Recorder top;
+    auto win = Top(top, 10, 10, 200, 100);
+    ShowNow(*win);
+    const TWinRect sb = win->ScreenBounds();
+    ASSERT_EQ(Run("xdotool mousemove " + std::to_string(sb.Left + 20) + " " + std::to_string(sb.Top + 20)), 0);
+    gui::WaitFor([] { return false; }, 100);
+    top.Log.clear();
+    TEventLoop& loop = TEventLoop::Instance();
+    bool guardFired = false;
+    const auto guard = loop.Add(DefaultClock().MonotonicMs() + 10'000, [&] { guardFired = true; });
+    // A worker's post wakes the loop while the display is silent. The task has the server send a
+    // click, then asks the server something: the answer's wait reads the click off the socket into
+    // the client library, so the socket looks empty to a loop that would sleep on it unread.
+    std::jthread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop is asleep by then
+        loop.Post([&] {
+            Run("xdotool click 1");
+            int x = 0, y = 0;
+            ws_->CursorPos(x, y);
+        });
+    });
+    loop.RunUntil([&] { return top.Has("down 0 8 20 20") || guardFired; });
+    loop.Remove(guard);
+    EXPECT_FALSE(guardFired) << top.All();
+}
+
 TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
 {
     Recorder owner, popup, other;
