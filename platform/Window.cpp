@@ -293,8 +293,10 @@ void TWindow::CreateNative()
         parent_->ClientToScreen(x, y);
     SDL_Window* w = SDL_CreateWindow(opt_.Caption.c_str(), x, y, width_, height_, flags);
     native_ = w;
-    if (w)
+    if (w) {
         SDL_SetWindowData(w, "jek", this);
+        ++sys_.nativeMade_;
+    }
 }
 
 void TWindow::DestroyNative()

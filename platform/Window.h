@@ -332,6 +332,8 @@ public:
 
     TWindow* Focus() const { return focus_; }
     TWindow* Capture() const { return capture_; }
+    // Windows of the display made so far (top-levels, popups, layered children shown on their own).
+    uint64_t NativeWindowsMade() const { return nativeMade_; }
 
     // Told of every press on a top-level window (popups included) before the window hears of it,
     // and with nullptr when the application lost activation to another program: what closes the
@@ -359,6 +361,7 @@ private:
     void HintDue();
 
     std::vector<TWindow*> all_;
+    uint64_t nativeMade_ = 0;
     TWindow* focus_ = nullptr;
     TWindow* capture_ = nullptr;
     TWindow* hover_ = nullptr;

@@ -88,9 +88,9 @@ void DestroyShellForms()
         MainForm->CurrentPage = nullptr;
         MainForm->CurrentScene = nullptr;
     }
-    // Pages leave the main window before it goes.
-    for (TvgForm* f : forms)
-        if (f != MainForm) f->SetParentForm(nullptr);
+    // Last made, first gone: the pages go before the main window, each taking its child surface out of
+    // it. Taking them out with SetParentForm(nullptr) instead would make the shown page a window of its
+    // own just before it goes.
     while (!forms.empty()) {
         delete forms.back();
         forms.pop_back();

@@ -386,7 +386,10 @@ TEST_F(Shell, ClosingAsksOnlyAboutAModifiedProject)
         gui::WaitFor([] { return TEventLoop::Instance().Quitting(); }, 2000);
         EXPECT_TRUE(TEventLoop::Instance().Quitting());
         EXPECT_EQ(question, c.question ? c.question : "");
+        // Closing makes no window: the shown page goes with the main window, not in one of its own.
+        const uint64_t made = TEventLoop::Instance().Windows()->NativeWindowsMade();
         DestroyShellForms();
+        EXPECT_EQ(TEventLoop::Instance().Windows()->NativeWindowsMade(), made);
     }
     TEventLoop::Instance().ResetQuit();
 }
