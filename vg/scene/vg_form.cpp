@@ -39,7 +39,6 @@ const TEnumInfo kPositionInfo{"TPosition", {"poDesigned", "poScreenCenter", "poO
 // A handler named in the text: which object, which event, which handler, where.
 struct NamedHandler {
     std::string Object, Event, Handler;
-    int Line = 0;
     bool Unnamed = false;  // on an object inside the form that has no name
 };
 
@@ -79,21 +78,27 @@ std::string Place(const std::string& file, int line)
     return line > 0 ? file + ":" + std::to_string(line) : file;
 }
 
-// Takes the handler properties out of the tree (the reader knows no event kind) and lists them.
-void TakeHandlers(TStreamObject& o, const std::string& text, std::vector<NamedHandler>& out, bool root = true)
+// The line of a handler's property, for an error about it: looked for only then, as a search of the
+// whole text for each object made reading a layout quadratic in its size.
+int LineOfHandler(const std::string& text, const NamedHandler& h)
 {
-    const int objLine = LineOf(text, {"object", o.Name + ":"});
+    const int objLine = LineOf(text, {"object", h.Object + ":"});
+    return LineOf(text, {h.Event, "=", h.Handler}, std::max(objLine, 1));
+}
+
+// Takes the handler properties out of the tree (the reader knows no event kind) and lists them.
+void TakeHandlers(TStreamObject& o, std::vector<NamedHandler>& out, bool root = true)
+{
     for (auto it = o.Props.begin(); it != o.Props.end();) {
         if (IsHandlerProp(*it)) {
-            int line = LineOf(text, {it->Name, "=", it->Value.Text}, std::max(objLine, 1));
-            out.push_back({o.Name, it->Name, it->Value.Text, line, !root && o.Name.empty()});
+            out.push_back({o.Name, it->Name, it->Value.Text, !root && o.Name.empty()});
             it = o.Props.erase(it);
         } else {
             ++it;
         }
     }
     for (TStreamObject& c : o.Children)
-        TakeHandlers(c, text, out, false);
+        TakeHandlers(c, out, false);
 }
 
 // "Class TFoo not found" and the like give the line of the word they name.
@@ -519,7 +524,7 @@ void TvgForm::LoadLayout()
                          tree.ClassName + ", not of " + ClassName());
 
     std::vector<NamedHandler> handlers;
-    TakeHandlers(tree, text, handlers);
+    TakeHandlers(tree, handlers);
 
     std::string firstError;
     TComponentReader reader;
@@ -547,23 +552,23 @@ void TvgForm::LoadLayout()
         commits.push_back([&m, c] { m.Bind(c); });
     }
     for (const NamedHandler& h : handlers) {
-        const std::string where = Place(file, h.Line);
+        const auto where = [&] { return Place(file, LineOfHandler(text, h)); };
         if (h.Unnamed)  // it could not be found again, and is not the form
-            throw EFormError(where + ": an object without a name cannot name the handler " + h.Handler);
+            throw EFormError(where() + ": an object without a name cannot name the handler " + h.Handler);
         auto hit = FHandlers.find(h.Handler);
         if (hit == FHandlers.end())
-            throw EFormError(where + ": unknown handler " + h.Handler + " for " + h.Object + "." + h.Event);
+            throw EFormError(where() + ": unknown handler " + h.Handler + " for " + h.Object + "." + h.Event);
         TComponent* c = vgSameText(h.Object, Name()) || h.Object.empty() ? this : FindComponent(h.Object);
         if (!c)
-            throw EFormError(where + ": no object named " + h.Object + " for the handler " + h.Handler);
+            throw EFormError(where() + ": no object named " + h.Object + " for the handler " + h.Handler);
         auto* target = dynamic_cast<IvgEvents*>(c);
         if (!target)
-            throw EFormError(where + ": " + h.Object + " has no events");
+            throw EFormError(where() + ": " + h.Object + " has no events");
         const TBind b = target->BindEvent(h.Event, hit->second, false);
         if (b == TBind::UnknownEvent)
-            throw EFormError(where + ": " + h.Object + " has no event " + h.Event);
+            throw EFormError(where() + ": " + h.Object + " has no event " + h.Event);
         if (b == TBind::WrongType)
-            throw EFormError(where + ": handler " + h.Handler + " does not fit " + h.Object + "." + h.Event);
+            throw EFormError(where() + ": handler " + h.Handler + " does not fit " + h.Object + "." + h.Event);
         commits.push_back([target, &h, hit] { target->BindEvent(h.Event, hit->second, true); });
     }
     for (auto& commit : commits)
