@@ -282,7 +282,9 @@ bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
         // Nothing handled, but the display was not read this turn: read it before sleeping on it.
         return ProcessOne(wait, maxWaitMs);
     }
-    if (FakeTime() && next >= 0) {
+    // A busy wait waits on a worker that runs in real time: fake time racing ahead of it would
+    // count the loop's idle turns as time the job took.
+    if (FakeTime() && next >= 0 && !(windows_ && windows_->Busy())) {
         // A fake clock has no real waiting: time jumps to the next deadline.
         if (auto* fake = dynamic_cast<FakeClock*>(&DefaultClock()); fake && timeout > 0)
             fake->Advance(timeout);
