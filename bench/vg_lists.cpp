@@ -133,11 +133,33 @@ double BytesPerStyledItem() {
     return double(mallinfo2().uordblks - before) / kItems;
 }
 
+// With JEK_BENCH_PICTURES set to a folder: the list as first painted, after a page scroll and
+// after a scroll to the middle with a row selected, saved there to compare builds by eye or byte.
+void SavePictures(const std::string& Folder) {
+    Stand s;
+    s.Fill();
+    s.scene.Paint();
+    s.scene.bitmap.SaveToFile(Folder + "/list-first.png");
+    TvgScrollBar* bar = s.list->VScrollBar();
+    bar->SetValue(bar->ViewportSize());
+    s.scene.Paint();
+    s.scene.bitmap.SaveToFile(Folder + "/list-page.png");
+    s.list->SetItemIndex(kItems / 2 + 3);
+    bar->SetValue(bar->Max() / 2);
+    s.scene.Paint();
+    s.scene.bitmap.SaveToFile(Folder + "/list-middle.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     vgStartBackend();
     vgRegisterListControlClasses();
+    if (const char* folder = std::getenv("JEK_BENCH_PICTURES")) {
+        SavePictures(folder);
+        vgStopBackend();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

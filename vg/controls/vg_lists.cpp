@@ -99,8 +99,8 @@ void TvgListBoxItem::MatrixChanged(TPersistent* Sender) {
 
 TvgListBox* TvgListBoxItem::ListBox() const {
     for (TvgObject* p = Parent(); p; p = p->Parent()) {
-        if (auto* l = dynamic_cast<TvgListBox*>(p)) return l;
-        if (auto* c = dynamic_cast<TvgComboBox*>(p)) return c->ListBox();
+        if (auto* l = vgCastTo<TvgListBox>(p)) return l;
+        if (auto* c = vgCastTo<TvgComboBox>(p)) return c->ListBox();
     }
     return nullptr;
 }
@@ -672,15 +672,53 @@ void TvgListBox::PaintContent(TvgCanvas* Canvas, const TvgRect& ARect) {
     // style (the style is checked once, not once a row); they would take them as they are painted.
     int first = 0, last = 0;
     if (ItemsWithin(0, first, last)) {
-        std::optional<TvgCloneBatch> batch;
-        for (int i = first; i < last; ++i) {
-            auto* item = vgCastTo<TvgListBoxItem>(Content()->GetChild(i));
-            if (!item || !item->ReleasableLooks() || !item->NeedResource() || !item->Visible()) continue;
-            if (!batch) batch.emplace();
-            item->ApplyResource();
+        std::vector<TvgListBoxItem*> styled;
+        {
+            std::optional<TvgCloneBatch> batch;
+            std::optional<QuietScene> quiet;
+            for (int i = first; i < last; ++i) {
+                auto* item = vgCastTo<TvgListBoxItem>(Content()->GetChild(i));
+                if (!item || !item->ReleasableLooks() || !item->NeedResource() || !item->Visible()) continue;
+                if (!batch) {
+                    batch.emplace();
+                    quiet.emplace(Scene());
+                }
+                item->ApplyResource();
+                styled.push_back(item);
+            }
         }
+        RepaintUncovered(styled);
     }
     vgLimitNextChildPaint(Content(), from, to);
+}
+
+// The rows taking their looks inside a paint would each ask for a pass of their own (every new part
+// placed, a second time when it moved), drawn after this one: while this pass covers them, it is
+// the one that draws them.
+TvgListBox::QuietScene::QuietScene(IvgScene* S) : scene(S && !S->GetDisableUpdate() ? S : nullptr) {
+    if (scene) scene->SetDisableUpdate(true);
+}
+
+TvgListBox::QuietScene::~QuietScene() {
+    if (scene) scene->SetDisableUpdate(false);
+}
+
+void TvgListBox::RepaintUncovered(const std::vector<TvgListBoxItem*>& Items) {
+    IvgScene* scene = Scene();
+    TvgVisualObject* layout = ContentLayout();
+    if (!scene || !layout) return;
+    const TvgRect view = layout->GetUpdateRect();
+    for (TvgListBoxItem* item : Items) {
+        item->RecalcUpdateRect();  // an area worked out while updates were off leaves out clips and parts
+        TvgRect shown;
+        if (!vgIntersectRect(shown, item->GetUpdateRect(), view)) continue;  // clipped away
+        bool covered = false;
+        for (int i = 0, n = scene->GetUpdateRectsCount(); i < n && !covered; ++i) {
+            const TvgRect r = scene->GetUpdateRectItem(i);
+            covered = shown.Left >= r.Left && shown.Top >= r.Top && shown.Right <= r.Right && shown.Bottom <= r.Bottom;
+        }
+        if (!covered) item->Repaint();
+    }
 }
 
 // The layout's result without placing anything: the extent the rows will take at the content

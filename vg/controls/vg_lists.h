@@ -176,6 +176,15 @@ protected:
     void RestoreScrollDesign(TvgPoint Value);
 
 private:
+    // Holds a scene's updates off (unless they already are) for the life of the object.
+    struct QuietScene {
+        IvgScene* scene;
+        explicit QuietScene(IvgScene* S);
+        ~QuietScene();
+        QuietScene(const QuietScene&) = delete;
+        QuietScene& operator=(const QuietScene&) = delete;
+    };
+    void RepaintUncovered(const std::vector<TvgListBoxItem*>& Items);
     void ScrollIntoView(TvgVisualObject* Item);
     TvgRect MeasureItems();
     void ItemStyled(TvgListBoxItem* Item);

@@ -31,6 +31,7 @@ const TClassInfo& TvgScrollContent::StaticClassInfo() {
 
 TvgScrollContent::TvgScrollContent(TComponent* AOwner) : TvgContent(AOwner) { SetClipChildren(true); }
 
+// Asked by every row's update rect: the cast is remembered per type.
 TvgScrollBox* TvgScrollContent::Box() const { return vgCastTo<TvgScrollBox>(Parent()); }
 
 void TvgScrollContent::AddObject(TvgObject* AObject) {

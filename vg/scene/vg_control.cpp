@@ -5,6 +5,7 @@
 #include "vg_action.h"
 #include "vg_brush.h"
 #include "vg_canvas.h"
+#include "vg_cast.h"
 #include "vg_effects.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
@@ -43,7 +44,7 @@ constexpr int kMaxStyleNesting = 16;
 int StyleNesting(TvgObject* O) {
     int n = 0;
     for (TvgObject* c = O; c->Parent(); c = c->Parent())
-        if (auto* host = dynamic_cast<TvgControl*>(c->Parent()); host && host->ResourceLink() == c) ++n;
+        if (auto* host = vgCastTo<TvgControl>(c->Parent()); host && host->ResourceLink() == c) ++n;
     return n;
 }
 
@@ -112,8 +113,8 @@ TvgObject* TvgControl::FindStyleResource() {
     if (StyleNesting(this) >= kMaxStyleNesting) return nullptr;
     TvgObject* sceneRoot = Scene() && Scene()->GetStyle() ? Scene()->GetStyle()->Root() : nullptr;
     if (!FResource.empty()) {
-        TvgObject* found = sceneRoot ? sceneRoot->FindResource(FResource) : nullptr;
-        if (!found && DefaultStyleRoot()) found = DefaultStyleRoot()->FindResource(FResource);
+        TvgObject* found = TvgCloneBatch::FindResource(sceneRoot, FResource);
+        if (!found) found = TvgCloneBatch::FindResource(DefaultStyleRoot(), FResource);
         if (!found) found = FindObjectByResourceName(FResource);
         if (found && found->IsVisual() && !HoldsControl(found, this)) {
             TvgObject* clone = CloneOwned(found, this);
@@ -124,14 +125,15 @@ TvgObject* TvgControl::FindStyleResource() {
     LoadDefaultStyleRoot();
     const std::string own = StyleNameOf(ClassName());
     if (sceneRoot) {
-        TvgObject* found = FResource.empty() ? nullptr : sceneRoot->FindResource(FResource);
-        if (!found) found = sceneRoot->FindResource(own);
+        TvgObject* found = FResource.empty() ? nullptr : TvgCloneBatch::FindResource(sceneRoot, FResource);
+        if (!found) found = TvgCloneBatch::FindResource(sceneRoot, own);
         if (found) return CloneOwned(found, this);
     }
     if (TvgObject* def = DefaultStyleRoot()) {
-        TvgObject* found = FResource.empty() ? nullptr : def->FindResource(FResource);
-        if (!found) found = def->FindResource(own);
-        if (!found && ClassInfo().Parent()) found = def->FindResource(StyleNameOf(ClassInfo().Parent()->Name()));
+        TvgObject* found = FResource.empty() ? nullptr : TvgCloneBatch::FindResource(def, FResource);
+        if (!found) found = TvgCloneBatch::FindResource(def, own);
+        if (!found && ClassInfo().Parent())
+            found = TvgCloneBatch::FindResource(def, StyleNameOf(ClassInfo().Parent()->Name()));
         if (found) return CloneOwned(found, this);
     }
     return nullptr;
@@ -164,7 +166,9 @@ void TvgControl::ApplyResource() {
     }
     FResourceLink = clone;
     AddObject(clone);
-    clone->SetIndex(0);
+    // A look added in place already had its layout (its align is set): moving it to where it
+    // stands would only lay it out again.
+    if (!look || clone->GetIndex() != 0) clone->SetIndex(0);
     clone->SetStored(false);
     if (look) look->Lock();
     ApplyStyleParts();

@@ -14,6 +14,7 @@
 #include "Clock.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
+#include "vg_visual.h"
 
 // ---------------------------------------------------------------- live objects
 
@@ -597,12 +598,17 @@ std::shared_ptr<const CloneSource> KeptCloneSource(const TvgObject* o) {
     return it == cloneSources.end() ? nullptr : it->second;
 }
 
-// The sources this thread's batch has checked (see TvgCloneBatch).
+// The sources this thread's batch has checked (see TvgCloneBatch), and the styles it has looked up
+// by name under a root.
 thread_local int cloneBatchDepth = 0;
 thread_local std::unordered_set<const TvgObject*> checkedInBatch;
+thread_local std::map<std::pair<const TvgObject*, std::string>, TvgObject*> foundInBatch;
 
 void ForgetCloneSource(const TvgObject* o) {
-    if (cloneBatchDepth > 0) checkedInBatch.erase(o);
+    if (cloneBatchDepth > 0) {
+        checkedInBatch.erase(o);
+        foundInBatch.clear();  // a freed object may be one found, or a root
+    }
     std::lock_guard<std::mutex> guard(cloneSourcesLock);
     if (!cloneSources.empty()) cloneSources.erase(o);
 }
@@ -629,7 +635,17 @@ std::shared_ptr<const CloneSource> CloneSourceOf(TvgObject& o) {
 TvgCloneBatch::TvgCloneBatch() { ++cloneBatchDepth; }
 
 TvgCloneBatch::~TvgCloneBatch() {
-    if (--cloneBatchDepth == 0) checkedInBatch.clear();
+    if (--cloneBatchDepth > 0) return;
+    checkedInBatch.clear();
+    foundInBatch.clear();
+}
+
+TvgObject* TvgCloneBatch::FindResource(TvgObject* Root, const std::string& Name) {
+    if (!Root) return nullptr;
+    if (cloneBatchDepth == 0) return Root->FindResource(Name);
+    auto [it, added] = foundInBatch.try_emplace({Root, Name}, nullptr);
+    if (added) it->second = Root->FindResource(Name);
+    return it->second;
 }
 
 TvgObject* TvgObject::Clone(TComponent* AOwner) {
@@ -814,11 +830,12 @@ void TvgObject::StopAnimation(const std::string& AName) {
         if (IvgAnimation* a = AsAnimation(*it); a && vgSameText((*it)->Name(), AName)) a->Stop();
 }
 
+// Asked of every part of a look at each trigger (a row coming into view fires several): the fields
+// are read directly rather than through the properties by name.
 bool TvgObject::StyleChainChild(TvgObject* c) const {
     if (!c->IsVisual()) return false;
-    bool locked = HasProperty(*c, "Locked") && GetPropValue(*c, "Locked").ToBool();
-    bool hitTest = HasProperty(*c, "HitTest") && GetPropValue(*c, "HitTest").ToBool();
-    return locked && !hitTest;
+    const auto* v = static_cast<const TvgVisualObject*>(c);
+    return v->Locked() && !v->HitTest();
 }
 
 void TvgObject::StopTriggerAnimation(TvgObject* AInstance) {

@@ -213,12 +213,15 @@ private:
 };
 
 // While one lives on a thread, a copy source checked once against the tree it keeps is not checked
-// again there: for a batch of copies of the same styles (a list's rows) during which no source
-// changes, as the caller promises. Nested batches end with the outermost.
+// again there, and a style looked up by name under a root is found once: for a batch of copies of
+// the same styles (a list's rows) during which no source changes and no style is added, renamed or
+// moved, as the caller promises. Nested batches end with the outermost.
 class TvgCloneBatch {
 public:
     TvgCloneBatch();
     ~TvgCloneBatch();
+    // Root->FindResource(Name), remembered for the rest of the batch while one lives.
+    static TvgObject* FindResource(TvgObject* Root, const std::string& Name);
     TvgCloneBatch(const TvgCloneBatch&) = delete;
     TvgCloneBatch& operator=(const TvgCloneBatch&) = delete;
 };

@@ -165,7 +165,7 @@ void TvgVisualObject::PaintEffectsAndSelf(TvgCanvas* C) {
     // At most two states: one for a child that cuts its parent, one for clipping the children.
     uint32_t states[2];
     int saved = 0;
-    for (int i = 0; i < ChildrenCount(); ++i)
+    for (int i = 0, n = ClipParentCount() > 0 ? ChildrenCount() : 0; i < n; ++i)
         if (TvgVisualObject* v = AsVisual(GetChild(i)); v && v->FClipParent) {
             states[saved++] = C->SaveCanvas();
             C->SetMatrix(v->GetAbsoluteMatrix());

@@ -1,6 +1,7 @@
 #include "vg_visual.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,7 +97,7 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
         c.AddProperty<V>("ClipChildren", TPropKind::Boolean, [](const V& o) { return o.FClipChildren; },
                          [](V& o, const TVariant& v) { o.SetClipChildren(v.ToBool()); }, false);
         c.AddProperty<V>("ClipParent", TPropKind::Boolean, [](const V& o) { return o.FClipParent; },
-                         [](V& o, const TVariant& v) { o.FClipParent = v.ToBool(); }, false);
+                         [](V& o, const TVariant& v) { o.SetClipParent(v.ToBool()); }, false);
         c.AddProperty<V>("HitTest", TPropKind::Boolean, [](const V& o) { return o.FHitTest; },
                          [](V& o, const TVariant& v) { o.SetHitTest(v.ToBool()); }, true);
         c.AddProperty<V>("Hint", TPropKind::String, [](const V& o) { return o.FHint; },
@@ -178,8 +179,21 @@ TvgVisualObject::TvgVisualObject(TComponent* AOwner) : TvgObject(AOwner) {
     FPadding->OnChange = [this](TPersistent* s) { PaddingChanged(s); };
 }
 
+namespace {
+std::atomic<int> clipParentCount{0};  // objects that cut their parent, any thread
+}  // namespace
+
+void TvgVisualObject::SetClipParent(bool Value) {
+    if (Value == FClipParent) return;
+    FClipParent = Value;
+    clipParentCount.fetch_add(Value ? 1 : -1, std::memory_order_relaxed);
+}
+
+int TvgVisualObject::ClipParentCount() { return clipParentCount.load(std::memory_order_relaxed); }
+
 TvgVisualObject::~TvgVisualObject() {
     Destroying();
+    SetClipParent(false);
     if (gPlaced) {
         // Its children are deleted after this, not removed: none of them is looked at again.
         for (auto& [parent, children] : *gPlaced) children.erase(this);

@@ -132,7 +132,10 @@ public:
     bool ClipChildren() const { return FClipChildren; }
     void SetClipChildren(bool Value);
     bool ClipParent() const { return FClipParent; }
-    void SetClipParent(bool Value) { FClipParent = Value; }
+    void SetClipParent(bool Value);
+    // How many objects of this thread cut their parent: a paint skips looking for one among the
+    // children (ten thousand rows of a list) while there is none.
+    static int ClipParentCount();
     bool HitTest() const { return FHitTest; }
     void SetHitTest(bool Value) { FHitTest = Value; }
     bool Locked() const { return FLocked; }

@@ -693,4 +693,109 @@ TEST_F(ListBox, ALongListScrolledThroughKeepsEveryRowInPlaceAndPaintsWhatShows) 
     }
 }
 
+// Rows of a string list take their looks in batches as they come into view, the style looked up
+// once a batch. A style changed between passes reaches every row: those shown at the change, those
+// that gave their looks back and take them again, and those never shown before.
+TEST_F(ListBox, AChangedStyleReachesShownReleasedAndNewRows) {
+    auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
+    strings->BeginUpdate();
+    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(i));
+    strings->EndUpdate();
+    TvgScrollBar* v = strings->VScrollBar();
+    ASSERT_TRUE(v->Visible());
+    auto row = [&](int i) { return dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(i)); };
+    auto textColor = [&](int i) -> uint32_t {
+        auto* text = dynamic_cast<TvgText*>(row(i)->FindResource("text"));
+        return text ? text->Fill().GetSolidColor() : 0;
+    };
+    scene.PaintAll();
+    const uint32_t before = textColor(0);
+    ASSERT_NE(before, 0u);
+
+    // The item style's text colour changed in the default style, read anew.
+    std::string changed = vgDefaultStyleText();
+    const size_t at = changed.find("'#FF1C2733'", changed.find("ResourceName = 'listboxitemstyle'"));
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, 11, "'#FFC00000'");
+    vgSetDefaultStyleSource([changed] { return changed; });
+    root.UpdateResource();
+    scene.PaintAll();
+    EXPECT_EQ(textColor(0), 0xFFC00000u) << "a row shown at the change";
+
+    v = strings->VScrollBar();  // the bars are parts of the list's own looks, made anew
+    ASSERT_NE(v, nullptr);
+    for (float y = 0; y <= v->Max(); y += v->ViewportSize()) {
+        v->SetValue(y);
+        scene.PaintAll();
+    }
+    ASSERT_EQ(row(0)->ResourceLink(), nullptr);
+    EXPECT_EQ(textColor(299), 0xFFC00000u) << "a row at the end";
+    v->SetValue(0);
+    scene.PaintAll();
+    EXPECT_EQ(textColor(0), 0xFFC00000u) << "a row that took its looks again";
+}
+
+// A row taking its looks inside a pass that does not cover it (the pass redraws part of the list)
+// asks for its area to be drawn; a row the pass covers asks for nothing, the pass draws it.
+TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea) {
+    struct RecordingScene : TestScene {
+        bool painting = false;
+        std::vector<TvgRect> asked;
+        void AddUpdateRect(const TvgRect& R) override {
+            if (painting && !disableUpdate) asked.push_back(R);
+            TestScene::AddUpdateRect(R);
+        }
+    } rec;
+    rec.Resize(200, 200);
+    TvgBackground top(nullptr);
+    top.SetBounds(0, 0, 200, 200);
+    rec.SetRoot(&top);
+    auto* strings = new TvgStringListBox(nullptr);
+    strings->SetBounds(0, 0, 120, 100);
+    top.AddObject(strings);
+    strings->ApplyResource();
+    strings->BeginUpdate();
+    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(i));
+    strings->EndUpdate();
+    rec.PaintAll();
+    const TvgRect view = strings->ContentLayout()->GetAbsoluteRect();
+    auto pass = [&](const TvgRect& R) {
+        rec.rects = {R};
+        rec.asked.clear();
+        rec.painting = true;
+        rec.Paint();
+        rec.painting = false;
+    };
+    auto inside = [](const TvgRect& a, const TvgRect& b) {
+        return a.Left >= b.Left && a.Top >= b.Top && a.Right <= b.Right && a.Bottom <= b.Bottom;
+    };
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "a pass over the whole list" : "a pass over its top rows");
+        std::vector<TvgListBoxItem*> shown;
+        for (int i = 0; i < strings->Count(); ++i) {
+            auto* item = dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(i));
+            TvgRect r;
+            if (vgIntersectRect(r, item->GetAbsoluteRect(), view)) shown.push_back(item);
+        }
+        ASSERT_GT(shown.size(), size_t(4));
+        for (TvgListBoxItem* item : shown) item->ReleaseResource();
+        const TvgRect drawn = whole ? vgRect(0, 0, 200, 200) : vgRect(view.Left, view.Top, view.Right, view.Top + 30);
+        pass(drawn);
+        for (TvgListBoxItem* item : shown) {
+            ASSERT_NE(item->ResourceLink(), nullptr);
+            TvgRect part;
+            ASSERT_TRUE(vgIntersectRect(part, item->GetUpdateRect(), view));
+            bool drawnOrAsked = inside(part, drawn);
+            for (const TvgRect& r : rec.asked) drawnOrAsked = drawnOrAsked || inside(part, r);
+            EXPECT_TRUE(drawnOrAsked) << item->Text();
+        }
+        if (whole) {
+            EXPECT_TRUE(rec.asked.empty()) << "a second pass over rows the first one drew";
+        } else {
+            EXPECT_FALSE(rec.asked.empty());
+        }
+    }
+    top.DeleteChildren();
+}
+
 }  // namespace
