@@ -115,6 +115,10 @@ void TEventLoop::RequestRepaint()
 void TEventLoop::Wake()
 {
     woken_ = true;
+    // The GUI thread posting to itself is awake: the loop runs the post before it sleeps, and a
+    // wake-up left in the descriptor would only end its next sleep for nothing.
+    if (std::this_thread::get_id() == guiThread_)
+        return;
     if (video_) {
         if (wakeFd_ >= 0) {
             const uint64_t one = 1;
