@@ -4,16 +4,76 @@
 #include <archive_entry.h>
 
 #include <cctype>
+#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 #include <strings.h>
+#include <type_traits>
 
 namespace {
 
 constexpr size_t kMaxControlTar = 4 * 1024 * 1024;
 constexpr size_t kMaxControl = 256 * 1024;
 
-using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+// The archive library is loaded when a package is first read, not with the program: it brings the
+// Unicode and XML libraries along, which a start never needs.
+struct ArchiveApi {
+    archive* (*read_new)();
+    int (*read_free)(archive*);
+    int (*read_support_format_tar)(archive*);
+    int (*read_support_format_ar)(archive*);
+    int (*read_support_filter_all)(archive*);
+    int (*read_open_memory)(archive*, const void*, size_t);
+    int (*read_open_filename)(archive*, const char*, size_t);
+    int (*read_next_header)(archive*, archive_entry**);
+    la_ssize_t (*read_data)(archive*, void*, size_t);
+    const char* (*entry_pathname)(archive_entry*);
+    mode_t (*entry_filetype)(archive_entry*);
+    const char* (*entry_hardlink)(archive_entry*);
+    const char* (*entry_symlink)(archive_entry*);
+    int (*entry_size_is_set)(archive_entry*);
+    la_int64_t (*entry_size)(archive_entry*);
+};
+
+// nullptr when the library or one of its functions is missing; loaded once and kept.
+const ArchiveApi* LoadArchive()
+{
+    static const ArchiveApi* api = []() -> const ArchiveApi* {
+        void* lib = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static ArchiveApi a;
+        bool whole = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            whole = whole && fn;
+        };
+        get(a.read_new, "archive_read_new");
+        get(a.read_free, "archive_read_free");
+        get(a.read_support_format_tar, "archive_read_support_format_tar");
+        get(a.read_support_format_ar, "archive_read_support_format_ar");
+        get(a.read_support_filter_all, "archive_read_support_filter_all");
+        get(a.read_open_memory, "archive_read_open_memory");
+        get(a.read_open_filename, "archive_read_open_filename");
+        get(a.read_next_header, "archive_read_next_header");
+        get(a.read_data, "archive_read_data");
+        get(a.entry_pathname, "archive_entry_pathname");
+        get(a.entry_filetype, "archive_entry_filetype");
+        get(a.entry_hardlink, "archive_entry_hardlink");
+        get(a.entry_symlink, "archive_entry_symlink");
+        get(a.entry_size_is_set, "archive_entry_size_is_set");
+        get(a.entry_size, "archive_entry_size");
+        return whole ? &a : nullptr;
+    }();
+    return api;
+}
+
+const ArchiveApi& Ar() { return *LoadArchive(); }
+
+struct ArchiveFree {
+    void operator()(archive* a) const { Ar().read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
 void SetError(std::string* error, const std::string& text)
 {
@@ -24,12 +84,12 @@ void SetError(std::string* error, const std::string& text)
 // Reads the current entry whole, refusing more than limit bytes.
 bool ReadEntry(archive* a, archive_entry* entry, size_t limit, std::string& out)
 {
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > static_cast<la_int64_t>(limit))
+    if (Ar().entry_size_is_set(entry) && Ar().entry_size(entry) > static_cast<la_int64_t>(limit))
         return false;
     out.clear();
     char buffer[16384];
     for (;;) {
-        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+        const la_ssize_t n = Ar().read_data(a, buffer, sizeof buffer);
         if (n < 0)
             return false;
         if (n == 0)
@@ -52,10 +112,14 @@ std::string Trimmed(std::string_view s)
 
 std::optional<std::map<std::string, std::string>> ControlFromTar(const std::string& tar, std::string* error)
 {
-    ArchivePtr a(archive_read_new(), archive_read_free);
-    archive_read_support_format_tar(a.get());
-    archive_read_support_filter_all(a.get());
-    if (archive_read_open_memory(a.get(), tar.data(), tar.size()) != ARCHIVE_OK) {
+    ArchivePtr a(Ar().read_new());
+    if (!a) {
+        SetError(error, "control archive unreadable");
+        return std::nullopt;
+    }
+    Ar().read_support_format_tar(a.get());
+    Ar().read_support_filter_all(a.get());
+    if (Ar().read_open_memory(a.get(), tar.data(), tar.size()) != ARCHIVE_OK) {
         SetError(error, "control archive unreadable");
         return std::nullopt;
     }
@@ -65,8 +129,8 @@ std::optional<std::map<std::string, std::string>> ControlFromTar(const std::stri
     bool found = false;
     archive_entry* entry = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
-        std::string_view name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+    while ((r = Ar().read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        std::string_view name = Ar().entry_pathname(entry) ? Ar().entry_pathname(entry) : "";
         while (name.substr(0, 2) == "./")
             name.remove_prefix(2);
         while (!name.empty() && name.front() == '/')
@@ -78,8 +142,8 @@ std::optional<std::map<std::string, std::string>> ControlFromTar(const std::stri
             return std::nullopt;
         }
         found = true;
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
-            archive_entry_symlink(entry)) {
+        if (Ar().entry_filetype(entry) != AE_IFREG || Ar().entry_hardlink(entry) ||
+            Ar().entry_symlink(entry)) {
             SetError(error, "control file is a link");
             return std::nullopt;
         }
@@ -109,8 +173,8 @@ std::optional<std::map<std::string, std::string>> ReadFromArchive(archive* a, st
     bool first = true;
     std::optional<std::map<std::string, std::string>> control;
     int r;
-    while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-        const std::string_view name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+    while ((r = Ar().read_next_header(a, &entry)) == ARCHIVE_OK) {
+        const std::string_view name = Ar().entry_pathname(entry) ? Ar().entry_pathname(entry) : "";
         if (first) {
             std::string version;
             if (name != "debian-binary" || !ReadEntry(a, entry, 64, version) || version.rfind("2.", 0) != 0) {
@@ -156,8 +220,11 @@ const std::string* Field(const std::map<std::string, std::string>& fields, std::
 
 ArchivePtr NewArReader()
 {
-    ArchivePtr a(archive_read_new(), archive_read_free);
-    archive_read_support_format_ar(a.get());
+    if (!LoadArchive())
+        return nullptr;
+    ArchivePtr a(Ar().read_new());
+    if (a)
+        Ar().read_support_format_ar(a.get());
     return a;
 }
 
@@ -206,7 +273,11 @@ std::optional<std::map<std::string, std::string>> ParseDebControl(std::string_vi
 std::optional<std::map<std::string, std::string>> ReadDebControl(const std::string& path, std::string* error)
 {
     ArchivePtr a = NewArReader();
-    if (archive_read_open_filename(a.get(), path.c_str(), 16384) != ARCHIVE_OK) {
+    if (!a) {
+        SetError(error, "the archive library cannot be loaded");
+        return std::nullopt;
+    }
+    if (Ar().read_open_filename(a.get(), path.c_str(), 16384) != ARCHIVE_OK) {
         SetError(error, "cannot open the file");
         return std::nullopt;
     }
@@ -216,7 +287,11 @@ std::optional<std::map<std::string, std::string>> ReadDebControl(const std::stri
 std::optional<std::map<std::string, std::string>> ReadDebControlBytes(std::string_view bytes, std::string* error)
 {
     ArchivePtr a = NewArReader();
-    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    if (!a) {
+        SetError(error, "the archive library cannot be loaded");
+        return std::nullopt;
+    }
+    if (Ar().read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
         SetError(error, "not a Debian package");
         return std::nullopt;
     }

@@ -1,9 +1,11 @@
 #include "HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 #include <mutex>
 
 namespace {
@@ -23,6 +25,50 @@ std::string Trim(const std::string& text)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
+
+// The HTTP library is loaded on the first client, not with the program: it brings some thirty
+// libraries of its own (TLS, Kerberos, LDAP, ...) that a start without an update check never needs.
+struct CurlApi {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL*);
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL*);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+};
+
+// nullptr when the library or one of its functions is missing. Loaded once and kept: curl's global
+// state must outlive every client.
+const CurlApi* LoadCurl()
+{
+    static const CurlApi* api = [] () -> const CurlApi* {
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static CurlApi a;
+        bool whole = true;
+        auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            whole = whole && fn;
+        };
+        get(a.global_init, "curl_global_init");
+        get(a.easy_init, "curl_easy_init");
+        get(a.easy_cleanup, "curl_easy_cleanup");
+        get(a.easy_setopt, "curl_easy_setopt");
+        get(a.easy_perform, "curl_easy_perform");
+        get(a.easy_getinfo, "curl_easy_getinfo");
+        get(a.easy_strerror, "curl_easy_strerror");
+        get(a.slist_append, "curl_slist_append");
+        get(a.slist_free_all, "curl_slist_free_all");
+        return whole ? &a : nullptr;
+    }();
+    return api;
+}
+
+const CurlApi& Curl() { return *LoadCurl(); }
 
 HttpError::Kind KindOf(CURLcode code)
 {
@@ -52,7 +98,7 @@ struct HttpClient::Transfer {
     long CurrentStatus() const
     {
         long status = 0;
-        curl_easy_getinfo(client->curl_, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easy_getinfo(client->curl_, CURLINFO_RESPONSE_CODE, &status);
         return status;
     }
 
@@ -96,7 +142,7 @@ struct HttpClient::Transfer {
             return 1;
         if (client->progress_) {
             curl_off_t length = -1;
-            curl_easy_getinfo(client->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            Curl().easy_getinfo(client->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             const auto it = client->responseHeaders_.find("transfer-encoding");
             const bool chunked = it != client->responseHeaders_.end() &&
                                  Lower(it->second).find("chunked") != std::string::npos;
@@ -111,15 +157,15 @@ HttpClient::HttpClient()
 {
     static std::once_flag once;
     static CURLcode initResult = CURLE_OK;
-    std::call_once(once, [] { initResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (initResult != CURLE_OK || !(curl_ = curl_easy_init()))
+    std::call_once(once, [] { initResult = LoadCurl() ? Curl().global_init(CURL_GLOBAL_DEFAULT) : CURLE_FAILED_INIT; });
+    if (initResult != CURLE_OK || !(curl_ = Curl().easy_init()))
         throw HttpError(HttpError::Kind::Other, "unable to initialise the HTTP library");
-    curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");  // keep cookies within this client
+    Curl().easy_setopt(curl_, CURLOPT_COOKIEFILE, "");  // keep cookies within this client
 }
 
 HttpClient::~HttpClient()
 {
-    curl_easy_cleanup(curl_);
+    Curl().easy_cleanup(curl_);
 }
 
 void HttpClient::SetContentType(const std::string& type, const std::string& charset)
@@ -160,48 +206,48 @@ void HttpClient::Perform(const std::string& url, const std::string* body, const 
     Transfer transfer{this, sink, text};
     char errorText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(curl, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    Curl().easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    Curl().easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile_.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
+        Curl().easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
+    Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
     // A read time-out: less than one byte a second for that long ends the transfer.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (readTimeoutMs_ + 999) / 1000));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.empty() ? nullptr : userAgent_.c_str());
+    Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, (readTimeoutMs_ + 999) / 1000));
+    Curl().easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.empty() ? nullptr : userAgent_.c_str());
     curl_slist* headerList = nullptr;
     for (const auto& [name, value] : headers_)
-        headerList = curl_slist_append(headerList, (name + ": " + value).c_str());
+        headerList = Curl().slist_append(headerList, (name + ": " + value).c_str());
     if (!headers_.count("Content-Type") && body)
-        headerList = curl_slist_append(headerList, "Content-Type:");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+        headerList = Curl().slist_append(headerList, "Content-Type:");
+    Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
     if (body) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        Curl().easy_setopt(curl, CURLOPT_POST, 1L);
+        Curl().easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+        Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnData);
+    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headerList);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);
+    const CURLcode code = Curl().easy_perform(curl);
+    Curl().slist_free_all(headerList);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);
     if (code != CURLE_OK) {
         std::string message;
         if (transfer.overflow)
@@ -211,7 +257,7 @@ void HttpClient::Perform(const std::string& url, const std::string* body, const 
         else if (transfer.sinkStopped)
             message = "the receiver stopped the transfer";
         else
-            message = errorText[0] ? errorText : curl_easy_strerror(code);
+            message = errorText[0] ? errorText : Curl().easy_strerror(code);
         throw HttpError(KindOf(code), message);
     }
     if (status_ >= 400)
