@@ -62,6 +62,8 @@ TEST_F(Program, OpensItsWindowOnTheMenuPage)
         if (!drawn) ::usleep(100 * 1000);
     }
     ::kill(pid, SIGTERM);
+    // The program saves its settings as it ends: the folder goes only after it has.
+    for (int i = 0; i < 300 && ::kill(pid, 0) == 0; ++i) ::usleep(50 * 1000);
     ASSERT_EQ(found, 0) << "no window appeared";
     EXPECT_TRUE(drawn);
     if (shot.Width > 0) gui::SavePng(shot, gui::ArtefactDir() / "shell-program-window.png");
