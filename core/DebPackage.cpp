@@ -1,10 +1,11 @@
 #include "DebPackage.h"
 
+#include "DynLib.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <cctype>
-#include <dlfcn.h>
 #include <fstream>
 #include <memory>
 #include <strings.h>
@@ -39,13 +40,13 @@ struct ArchiveApi {
 const ArchiveApi* LoadArchive()
 {
     static const ArchiveApi* api = []() -> const ArchiveApi* {
-        void* lib = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
+        static DynLib* lib = new DynLib;  // never unloaded: its state outlives every user
+        if (!lib->Load("libarchive.so.13"))
             return nullptr;
         static ArchiveApi a;
         bool whole = true;
         auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib->Symbol(name));
             whole = whole && fn;
         };
         get(a.read_new, "archive_read_new");

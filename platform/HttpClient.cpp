@@ -1,7 +1,8 @@
 #include "HttpClient.h"
 
+#include "DynLib.h"
+
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -45,13 +46,13 @@ struct CurlApi {
 const CurlApi* LoadCurl()
 {
     static const CurlApi* api = [] () -> const CurlApi* {
-        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
+        static DynLib* lib = new DynLib;  // never unloaded: its state outlives every user
+        if (!lib->Load("libcurl.so.4"))
             return nullptr;
         static CurlApi a;
         bool whole = true;
         auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib->Symbol(name));
             whole = whole && fn;
         };
         get(a.global_init, "curl_global_init");
