@@ -376,7 +376,8 @@ void TvgObject::RemoveObject(TvgObject* AObject) {
         if (!children_) return;
         it = FindChild(*children_, AObject);  // the hooks may have moved it
         if (it == children_->end()) return;
-        if (AObject->index_ >= 0) ResetChildIndexes(size_t(AObject->index_));
+        // From where it stands: its own index may never have been asked for while later ones were.
+        ResetChildIndexes(size_t(it - children_->begin()));
         children_->erase(it);
     }
     ChildRemoved(AObject);
@@ -482,6 +483,7 @@ void TvgObject::Sort(const std::function<int(TvgObject*, TvgObject*)>& Compare) 
     if (!children_) return;
     std::stable_sort(children_->begin(), children_->end(),
                      [&](TvgObject* a, TvgObject* b) { return Compare(a, b) < 0; });
+    ResetChildIndexes();
 }
 
 void TvgObject::AddObjectsToList(std::vector<TvgObject*>& AList) {

@@ -317,6 +317,7 @@ TEST(Object, IndexesAreCachedAndResetByMoves) {
 
     p.Sort([](TvgObject* a, TvgObject* b) { return static_cast<Node*>(a)->Value - static_cast<Node*>(b)->Value; });
     EXPECT_EQ(Values(p), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(c3->GetIndex(), 3);  // cached at 0 before the sort
 
     Node orphan(nullptr);
     orphan.SetIndex(2);
