@@ -545,10 +545,10 @@ void TvgListBox::ReleaseFarItems() {
         for (TvgObject* o = focused; o && !holdsFocus; o = o->Parent()) holdsFocus = o == item;
         if (!holdsFocus) far.push_back(item);
     }
-    // Plain looks wait for the rows coming into view (a page at most): passed on, they save a copy
-    // of the style and its freeing.
-    const size_t keepSpare = size_t(std::max(16, 2 * (FRowsColumns > 0 ? FRowsColumns : 1) *
-                                                     int(viewH / std::max(1.0f, FItemHeight > 0 ? FItemHeight : 19.0f))));
+    // Plain looks wait for the rows coming into view in the next paint (two pages' worth at most):
+    // passed on, they save a copy of the style and the freeing of the old one.
+    const float rowHeight = FItemHeight > 0 ? FItemHeight : 19.0f;
+    const size_t keepSpare = size_t(std::max(16.0f, 2 * float(std::max(FRowsColumns, 1)) * viewH / rowHeight));
     for (TvgListBoxItem* item : far) {
         FStyledItems.erase(std::remove(FStyledItems.begin(), FStyledItems.end(), item), FStyledItems.end());
         TvgObject* look = item->ResourceLink();
