@@ -44,6 +44,15 @@ char32_t Lower(char32_t C) { return char32_t(std::towlower(wint_t(C))); }
 // The list whose layout is placing its items: their moves are the ones it records.
 thread_local TvgListBox* gLayingOut = nullptr;
 
+// Whether looks hold nothing that runs or keeps a state of its own (animations, trigger effects):
+// such looks are the same whichever row they served and may pass to another row of their style.
+bool PlainLooks(TvgObject* O) {
+    if (dynamic_cast<IvgAnimation*>(O) || dynamic_cast<IvgTriggerEffect*>(O)) return false;
+    for (int i = 0; i < O->ChildrenCount(); ++i)
+        if (!PlainLooks(O->GetChild(i))) return false;
+    return true;
+}
+
 }  // namespace
 
 const TEnumInfo& vgListStyleInfo() {
@@ -60,6 +69,14 @@ int vgFindItemByFirstChar(const std::vector<TvgObject*>& Items, char32_t KeyChar
         if (t && !t->Text().empty() && Lower(FirstChar(t->Text())) == want) return int(i);
     }
     return -1;
+}
+
+// Whether the row's font fill went onto its text part as its own: a look is made again without it
+// unless the style names a foreground the row takes anew, so such looks are not passed on.
+static bool OwnTextFill(TvgListBoxItem* Item) {
+    if (dynamic_cast<TvgBrushObject*>(Item->FindResource("foreground"))) return false;
+    const TvgBrush& fill = Item->FontFill();
+    return fill.Style() != vgBrushSolid || fill.GetSolidColor() != 0xFF000000;
 }
 
 // ---------------------------------------------------------------- item
@@ -164,6 +181,7 @@ void TvgListBoxItem::ApplyStyleParts() {
 }
 
 void TvgListBoxItem::FreeStyleParts() {
+    if (FCheck) FCheck->OnChange = nullptr;  // the looks may go on serving another row
     FCheck = nullptr;
     TvgTextControl::FreeStyleParts();
 }
@@ -263,6 +281,7 @@ TvgListBox::TvgListBox(TComponent* AOwner)
 TvgListBox::~TvgListBox() {
     Destroying();
     FSelections.clear();
+    FreeSpareLooks();
 }
 
 TvgListBoxItem* TvgListBox::AsItem(TvgObject* O) const { return vgCastTo<TvgListBoxItem>(O); }
@@ -526,10 +545,38 @@ void TvgListBox::ReleaseFarItems() {
         for (TvgObject* o = focused; o && !holdsFocus; o = o->Parent()) holdsFocus = o == item;
         if (!holdsFocus) far.push_back(item);
     }
+    // Plain looks wait for the rows coming into view in the next paint (two pages' worth at most):
+    // passed on, they save a copy of the style and the freeing of the old one.
+    const float rowHeight = FItemHeight > 0 ? FItemHeight : 19.0f;
+    const size_t keepSpare = size_t(std::max(16.0f, 2 * float(std::max(FRowsColumns, 1)) * viewH / rowHeight));
     for (TvgListBoxItem* item : far) {
         FStyledItems.erase(std::remove(FStyledItems.begin(), FStyledItems.end(), item), FStyledItems.end());
-        item->ReleaseResource();
+        TvgObject* look = item->ResourceLink();
+        if (FSpareLooks.size() < keepSpare && look && PlainLooks(look) && !OwnTextFill(item)) {
+            look = item->TakeResourceLink();
+            if (look) FSpareLooks.push_back({&item->ClassInfo(), item->Resource(), look});
+        } else {
+            item->ReleaseResource();
+        }
     }
+}
+
+void TvgListBox::TakeLooks(TvgListBoxItem* Item) {
+    for (size_t i = FSpareLooks.size(); i-- > 0;) {
+        const SpareLook& s = FSpareLooks[i];
+        if (s.Class != &Item->ClassInfo() || s.Resource != Item->Resource()) continue;
+        TvgObject* look = s.Look;
+        FSpareLooks.erase(FSpareLooks.begin() + std::ptrdiff_t(i));
+        Item->ApplyResourceFrom(look);
+        return;
+    }
+    Item->ApplyResource();
+}
+
+void TvgListBox::FreeSpareLooks() {
+    std::vector<SpareLook> spare;
+    spare.swap(FSpareLooks);
+    for (SpareLook& s : spare) delete s.Look;
 }
 
 // ---- style
@@ -552,6 +599,7 @@ void TvgListBox::ApplyStyleParts() {
 }
 
 void TvgListBox::FreeStyleParts() {
+    FreeSpareLooks();  // a restyle may have changed the rows' style too
     FSelection = nullptr;
     FSelections.clear();  // the clones go with the old style clone
     TvgScrollBox::FreeStyleParts();
@@ -683,10 +731,11 @@ void TvgListBox::PaintContent(TvgCanvas* Canvas, const TvgRect& ARect) {
                     batch.emplace();
                     quiet.emplace(Scene());
                 }
-                item->ApplyResource();
+                TakeLooks(item);
                 styled.push_back(item);
             }
         }
+        FreeSpareLooks();  // what no row took: kept no longer than this pass
         RepaintUncovered(styled);
     }
     vgLimitNextChildPaint(Content(), from, to);

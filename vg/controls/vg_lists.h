@@ -185,6 +185,8 @@ private:
         QuietScene& operator=(const QuietScene&) = delete;
     };
     void RepaintUncovered(const std::vector<TvgListBoxItem*>& Items);
+    void TakeLooks(TvgListBoxItem* Item);
+    void FreeSpareLooks();
     void ScrollIntoView(TvgVisualObject* Item);
     TvgRect MeasureItems();
     void ItemStyled(TvgListBoxItem* Item);
@@ -208,6 +210,14 @@ private:
     TvgVisualObject* FSelection = nullptr;
     std::vector<TvgVisualObject*> FSelections;
     std::vector<TvgListBoxItem*> FStyledItems;
+    // Looks far items gave back, kept until the next paint for rows coming into view to take
+    // instead of new copies of the same style: the item's class and style name, and the looks.
+    struct SpareLook {
+        const TClassInfo* Class;
+        std::string Resource;
+        TvgObject* Look;
+    };
+    std::vector<SpareLook> FSpareLooks;
     // Where the last layout began each row (each column of the horizontal style), and the end;
     // valid until an item is moved, added or removed otherwise.
     std::vector<float> FRowStarts;

@@ -5,8 +5,11 @@
 // in vg_brush_cairo.cpp. Only back-end files include this header.
 #include <cairo.h>
 
+#include <list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vg_canvas.h"
@@ -115,6 +118,13 @@ private:
     // in Origin where the layout is to be drawn.
     TvgRect LayoutText(cairo_t* cr, const TvgRect& ARect, const std::string& AText, bool WordWrap,
                        TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign, TvgFontStyle Style, TvgPoint& Origin);
+    // The layout for AText as LayoutText sets it up, taken from the ones laid out lately when the
+    // same text was laid out the same way (a repaint, rows a scroll keeps in view), else made anew.
+    PangoLayout* TextLayout(const std::string& AText, int Width, int Align, bool Bold, bool Italic);
+    void ForgetTextLayouts();
+    // Brings the Pango context up to the context's matrix and surface only when they changed: each
+    // update marks every layout stale.
+    void UpdateTextContext(cairo_t* cr);
     struct TvgFamilyStyles FamilyStyles() const;
     bool FamilyHasStyle(TvgFontStyle Style);
     void SetTextQuality(bool GridFit);
@@ -130,7 +140,16 @@ private:
     std::string FFamily = "Tahoma";
     TvgFontStyle FDrawStyle = vgFontRegular;  // the font's style, or the family's first one
     PangoContext* FPangoContext = nullptr;    // owned
-    PangoLayout* FLayout = nullptr;           // owned, reused by every text call
+    PangoLayout* FLayout = nullptr;           // owned; marks that the text objects are made
+    struct TCachedLayout {
+        std::string Key;  // the text and how it is laid out (TextLayout)
+        PangoLayout* Layout;
+    };
+    std::list<TCachedLayout> FTextLayouts;  // owned, the most recently used first
+    std::unordered_map<std::string_view, std::list<TCachedLayout>::iterator> FTextLayoutIndex;
+    PangoLayout* FTextLayout = nullptr;  // the one LayoutText laid out last
+    double FTextMatrix[4] = {};          // the linear part of the matrix the context was updated for
+    cairo_font_options_t* FTextSurfaceOptions = nullptr;  // and the surface's font options
     PangoFontDescription* FFontDesc = nullptr;
     cairo_font_options_t* FFontOptions = nullptr;
     bool FGridFit = true;

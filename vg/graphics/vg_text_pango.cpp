@@ -227,6 +227,10 @@ void TvgCanvasCairo::EnsureTextObjects()
 
 void TvgCanvasCairo::ReleaseTextObjects()
 {
+    ForgetTextLayouts();
+    if (FTextSurfaceOptions)
+        cairo_font_options_destroy(FTextSurfaceOptions);
+    FTextSurfaceOptions = nullptr;
     if (FLayout)
         g_object_unref(FLayout);
     if (FPangoContext)
@@ -281,18 +285,23 @@ void TvgCanvasCairo::FontChanged(TPersistent*)
     }
     FDrawStyle = style;
 
-    if (FFontDesc)
-        pango_font_description_free(FFontDesc);
-    FFontDesc = pango_font_description_new();
-    pango_font_description_set_family(FFontDesc, FFamily.c_str());
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, FFamily.c_str());
     // The em height is Font.Size world units whatever the resolution.
-    pango_font_description_set_absolute_size(FFontDesc, std::max(0.0, double(FFont->Size())) * PANGO_SCALE);
-    pango_font_description_set_weight(FFontDesc, style == vgFontBold || style == vgFontBoldItalic
-                                                     ? PANGO_WEIGHT_BOLD
-                                                     : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(FFontDesc, style == vgFontItalic || style == vgFontBoldItalic
-                                                    ? PANGO_STYLE_ITALIC
-                                                    : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(desc, std::max(0.0, double(FFont->Size())) * PANGO_SCALE);
+    pango_font_description_set_weight(desc, style == vgFontBold || style == vgFontBoldItalic ? PANGO_WEIGHT_BOLD
+                                                                                            : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(desc, style == vgFontItalic || style == vgFontBoldItalic ? PANGO_STYLE_ITALIC
+                                                                                             : PANGO_STYLE_NORMAL);
+    // Controls assign their font before every text they draw: the same font keeps what was laid out.
+    if (FFontDesc && pango_font_description_equal(desc, FFontDesc)) {
+        pango_font_description_free(desc);
+    } else {
+        if (FFontDesc)
+            pango_font_description_free(FFontDesc);
+        FFontDesc = desc;
+        ForgetTextLayouts();
+    }
     SetTextQuality(FFont->ClearType());
 }
 
@@ -314,43 +323,106 @@ void TvgCanvasCairo::SetTextQuality(bool GridFit)
     pango_layout_context_changed(FLayout);
 }
 
-TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std::string& AText, bool WordWrap,
-                                   TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign, TvgFontStyle Style,
-                                   TvgPoint& Origin)
+void TvgCanvasCairo::UpdateTextContext(cairo_t* cr)
 {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    // Pango leaves the translation out of its context: only the rest counts.
+    if (FTextSurfaceOptions && cairo_font_options_equal(options, FTextSurfaceOptions) && m.xx == FTextMatrix[0] &&
+        m.yx == FTextMatrix[1] && m.xy == FTextMatrix[2] && m.yy == FTextMatrix[3]) {
+        cairo_font_options_destroy(options);
+        return;
+    }
+    if (FTextSurfaceOptions)
+        cairo_font_options_destroy(FTextSurfaceOptions);
+    FTextSurfaceOptions = options;
+    FTextMatrix[0] = m.xx;
+    FTextMatrix[1] = m.yx;
+    FTextMatrix[2] = m.xy;
+    FTextMatrix[3] = m.yy;
     pango_cairo_update_context(cr, FPangoContext);
-    PangoLayout* layout = FLayout;
+}
+
+void TvgCanvasCairo::ForgetTextLayouts()
+{
+    FTextLayoutIndex.clear();
+    for (TCachedLayout& l : FTextLayouts)
+        g_object_unref(l.Layout);
+    FTextLayouts.clear();
+    FTextLayout = nullptr;
+}
+
+namespace {
+// Layouts kept for texts drawn again: a few screens of list rows and labels.
+constexpr size_t kKeptTextLayouts = 256;
+}
+
+PangoLayout* TvgCanvasCairo::TextLayout(const std::string& AText, int Width, int Align, bool Bold, bool Italic)
+{
+    const bool underline = FFont->Style() == vgFontUnderline, strikeout = FFont->Style() == vgFontStrikeout;
+    // The font's description is not in the key: another description forgets every layout.
+    std::string key;
+    key.reserve(AText.size() + sizeof(Width) + 2);
+    key.append(reinterpret_cast<const char*>(&Width), sizeof(Width));
+    key.push_back(char(Align));
+    key.push_back(char(int(Bold) | int(Italic) << 1 | int(underline) << 2 | int(strikeout) << 3));
+    key.append(AText);
+    if (auto found = FTextLayoutIndex.find(key); found != FTextLayoutIndex.end()) {
+        FTextLayouts.splice(FTextLayouts.begin(), FTextLayouts, found->second);
+        return found->second->Layout;
+    }
+    PangoLayout* layout;
+    if (FTextLayouts.size() >= kKeptTextLayouts) {
+        layout = FTextLayouts.back().Layout;  // the least recently used, set up anew below
+        FTextLayoutIndex.erase(FTextLayouts.back().Key);
+        FTextLayouts.pop_back();
+    } else {
+        layout = pango_layout_new(FPangoContext);
+    }
     pango_layout_set_font_description(layout, FFontDesc);
-    const bool bold = Style == vgFontBold || Style == vgFontBoldItalic;
-    const bool italic = Style == vgFontItalic || Style == vgFontBoldItalic;
-    if (bold != (pango_font_description_get_weight(FFontDesc) >= PANGO_WEIGHT_BOLD) ||
-        italic != (pango_font_description_get_style(FFontDesc) != PANGO_STYLE_NORMAL)) {
+    if (Bold != (pango_font_description_get_weight(FFontDesc) >= PANGO_WEIGHT_BOLD) ||
+        Italic != (pango_font_description_get_style(FFontDesc) != PANGO_STYLE_NORMAL)) {
         PangoFontDescription* d = pango_font_description_copy(FFontDesc);
-        pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_weight(d, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(d, Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         pango_layout_set_font_description(layout, d);
         pango_font_description_free(d);
     }
     PangoAttrList* attrs = nullptr;
-    if (FFont->Style() == vgFontUnderline || FFont->Style() == vgFontStrikeout) {
+    if (underline || strikeout) {
         attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, FFont->Style() == vgFontUnderline
-                                          ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
-                                          : pango_attr_strikethrough_new(TRUE));
+        pango_attr_list_insert(attrs, underline ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
+                                                : pango_attr_strikethrough_new(TRUE));
     }
     pango_layout_set_attributes(layout, attrs);
     if (attrs)
         pango_attr_list_unref(attrs);
     pango_layout_set_text(layout, AText.data(), int(AText.size()));
+    pango_layout_set_width(layout, Width);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, PangoAlignment(Align));
+    FTextLayouts.push_front({std::move(key), layout});
+    FTextLayoutIndex.emplace(FTextLayouts.front().Key, FTextLayouts.begin());
+    return layout;
+}
 
+TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std::string& AText, bool WordWrap,
+                                   TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign, TvgFontStyle Style,
+                                   TvgPoint& Origin)
+{
+    UpdateTextContext(cr);
     const double w = double(ARect.Right) - ARect.Left, h = double(ARect.Bottom) - ARect.Top;
     // A layout box without width is unbounded, as it is for text without word wrap.
     const bool wrap = WordWrap && w > 0;
-    pango_layout_set_width(layout, wrap ? int(std::min(w * PANGO_SCALE, double(INT32_MAX))) : -1);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout, ATextAlign == vgTextAlignCenter ? PANGO_ALIGN_CENTER
-                                       : ATextAlign == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
-                                                                       : PANGO_ALIGN_LEFT);
+    const PangoAlignment align = ATextAlign == vgTextAlignCenter ? PANGO_ALIGN_CENTER
+                                 : ATextAlign == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
+                                                                 : PANGO_ALIGN_LEFT;
+    PangoLayout* layout =
+        TextLayout(AText, wrap ? int(std::min(w * PANGO_SCALE, double(INT32_MAX))) : -1, int(align),
+                   Style == vgFontBold || Style == vgFontBoldItalic, Style == vgFontItalic || Style == vgFontBoldItalic);
+    FTextLayout = layout;
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     const double lx = double(logical.x) / PANGO_SCALE, ly = double(logical.y) / PANGO_SCALE;
@@ -390,10 +462,10 @@ void TvgCanvasCairo::FillText(const TvgRect& ARect, const TvgRect&, const std::s
         const uint32_t c = vgApplyOpacity(FFill->GetSolidColor(), opacity);
         cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                               (c >> 24) / 255.0);
-        pango_cairo_show_layout(cr, FLayout);
+        pango_cairo_show_layout(cr, FTextLayout);
     } else {
         // Other brushes fill the glyph outlines, laid out over ARect.
-        pango_cairo_layout_path(cr, FLayout);
+        pango_cairo_layout_path(cr, FTextLayout);
         FillCurrentPath(ARect, opacity);
     }
     cairo_new_path(cr);
@@ -445,7 +517,7 @@ bool TvgCanvasCairo::TextToPath(TvgPathData& Path, const TvgRect& ARect, const s
     TvgPoint origin;
     LayoutText(cr, ARect, AText, WordWrap, ATextAlign, AVTextAlign, FFont->Style(), origin);
     cairo_move_to(cr, origin.X, origin.Y);
-    pango_cairo_layout_path(cr, FLayout);
+    pango_cairo_layout_path(cr, FTextLayout);
     cairo_path_t* path = cairo_copy_path(cr);
     TvgPoint last{}, start{};
     bool open = false;

@@ -146,6 +146,17 @@ void TvgControl::ApplyResource() {
     TvgObject* clone = FindStyleResource();
     if (!clone) return;
     FinishLoading(clone);
+    TakeLook(clone);
+}
+
+void TvgControl::ApplyResourceFrom(TvgObject* Look) {
+    if (!Look) return;
+    FNeedResource = false;
+    InsertComponent(Look);
+    TakeLook(Look);
+}
+
+void TvgControl::TakeLook(TvgObject* clone) {
     IvgScene* s = Scene();
     const bool guard = s && IsLoading();
     const bool saved = guard && s->GetDisableUpdate();
@@ -184,6 +195,17 @@ void TvgControl::ReleaseResource() {
     FResourceLink = nullptr;
     delete old;
     FNeedResource = true;
+}
+
+TvgObject* TvgControl::TakeResourceLink() {
+    if (!FResourceLink) return nullptr;
+    FreeStyleParts();
+    TvgObject* look = FResourceLink;
+    FResourceLink = nullptr;
+    RemoveObject(look);
+    RemoveComponent(look);
+    FNeedResource = true;
+    return look;
 }
 
 void TvgControl::ApplyStyleParts() {

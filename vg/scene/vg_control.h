@@ -29,6 +29,12 @@ public:
     bool NeedResource() const { return FNeedResource; }
     // Drops the control's looks; it takes them again when it is next painted or focused.
     void ReleaseResource();
+    // The same, handing the looks to the caller (no parent, no owner) instead of freeing them, so
+    // that another control of the same style can take them with ApplyResourceFrom instead of a new
+    // copy; nullptr when the control has none.
+    TvgObject* TakeResourceLink();
+    // Takes looks that TakeResourceLink gave, as ApplyResource takes a new copy of its style.
+    void ApplyResourceFrom(TvgObject* Look);
     void ApplyResource() override;
     void UpdateResource() override;
     TvgObject* FindResource(const std::string& AResource) override;
@@ -84,6 +90,7 @@ private:
     void AddBindingObject(TvgControl* AControl);
     void RemoveBindingObject(TvgControl* AControl);
     void DoActionChange(TvgAction* Sender);
+    void TakeLook(TvgObject* clone);
 
     TvgObject* FResourceLink = nullptr;
     bool FNeedResource = true;

@@ -735,6 +735,57 @@ TEST_F(ListBox, AChangedStyleReachesShownReleasedAndNewRows) {
     EXPECT_EQ(textColor(0), 0xFFC00000u) << "a row that took its looks again";
 }
 
+// Looks that rows far off give back go to the rows coming into view instead of new copies. Each
+// row shows its own text; a row given a text colour of its own passes it on to no other; and a
+// style changed after rows gave their looks back and before the rows coming into view are painted
+// reaches those rows.
+TEST_F(ListBox, LooksPassedBetweenRowsShowOnlyEachRowsOwn) {
+    auto* strings = Make<TvgStringListBox>(0, 0, 120, 100);
+    strings->BeginUpdate();
+    for (int i = 0; i < 300; ++i) strings->Items().Add("s" + std::to_string(1000 + i));
+    strings->EndUpdate();
+    TvgScrollBar* v = strings->VScrollBar();
+    ASSERT_TRUE(v->Visible());
+    auto row = [&](int i) { return dynamic_cast<TvgListBoxItem*>(strings->ItemByIndex(i)); };
+    auto text = [&](int i) { return dynamic_cast<TvgText*>(row(i)->FindResource("text")); };
+    scene.PaintAll();
+    ASSERT_NE(text(0), nullptr);
+    const uint32_t styled = text(0)->Fill().GetSolidColor();
+    row(1)->SetFontFill(TvgBrush(vgBrushSolid, 0xFF00A000));
+    ASSERT_EQ(text(1)->Fill().GetSolidColor(), 0xFF00A000u);
+
+    auto checkShown = [&](uint32_t colour, const char* when) {
+        int shown = 0;
+        for (int i = 0; i < strings->Count(); ++i) {
+            if (!row(i)->ResourceLink() || !vgRectsIntersect(row(i)->GetAbsoluteRect(),
+                                                              strings->ContentLayout()->GetAbsoluteRect()))
+                continue;
+            ++shown;
+            ASSERT_NE(text(i), nullptr) << when << ", row " << i;
+            EXPECT_EQ(text(i)->Text(), "s" + std::to_string(1000 + i)) << when << ", row " << i;
+            if (i != 1) EXPECT_EQ(text(i)->Fill().GetSolidColor(), colour) << when << ", row " << i;
+        }
+        EXPECT_GT(shown, 4) << when;
+    };
+    for (float y = 0; y <= v->Max(); y += v->ViewportSize()) {
+        v->SetValue(y);
+        scene.PaintAll();
+        checkShown(styled, "scrolled down");
+    }
+    ASSERT_EQ(row(1)->ResourceLink(), nullptr);
+
+    // Scrolled back (the rows at the end give their looks back), restyled, then painted.
+    v->SetValue(0);
+    std::string changed = vgDefaultStyleText();
+    const size_t at = changed.find("'#FF1C2733'", changed.find("ResourceName = 'listboxitemstyle'"));
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, 11, "'#FFC00000'");
+    vgSetDefaultStyleSource([changed] { return changed; });
+    root.UpdateResource();
+    scene.PaintAll();
+    checkShown(0xFFC00000u, "restyled between the release and the paint");
+}
+
 // A row taking its looks inside a pass that does not cover it (the pass redraws part of the list)
 // asks for its area to be drawn; a row the pass covers asks for nothing, the pass draws it.
 TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea) {

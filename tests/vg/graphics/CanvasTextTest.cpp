@@ -134,6 +134,68 @@ TEST_F(CanvasText, EmHeightIsTheFontSizeInWorldUnits)
     EXPECT_NEAR(c.TextHeight("Hg"), h22, 1.5);
 }
 
+// The canvas keeps the layouts of texts it drew for when they are drawn again. Whatever changed
+// in between (the text, the font, the box a wrapped text fills, the alignment, the matrix) shows
+// as on a canvas that draws the text for the first time.
+TEST_F(CanvasText, ATextDrawnAgainShowsWhatChangedSince)
+{
+    struct Setting {
+        std::string text = "several words that wrap";
+        float size = 12;
+        TvgFontStyle style = vgFontRegular;
+        bool wrap = true;
+        float right = 110;
+        TvgTextAlign align = vgTextAlignNear;
+        float scale = 1;
+    };
+    auto draw = [](TvgBitmap& b, const Setting& s) {
+        TvgCanvas& c = CanvasOf(b);
+        b.Clear(0);
+        TvgMatrix m = IdentityMatrix;
+        m.m11 = m.m22 = s.scale;
+        c.SetMatrix(m);
+        c.Font().SetSize(s.size);
+        c.Font().SetStyle(s.style);
+        c.Fill().SetSolidColor(0xFF000000);
+        const TvgRect box{4, 4, s.right, 76};
+        c.FillText(box, box, s.text, s.wrap, 1, s.align, vgTextAlignNear);
+        TvgRect measured = box;
+        c.MeasureText(measured, box, s.text, s.wrap, s.align, vgTextAlignNear);
+        std::vector<uint32_t> px;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                px.push_back(b.GetPixels(x, y));
+        return std::make_pair(px, measured);
+    };
+    struct Case {
+        const char* what;
+        void (*change)(Setting&);
+    } cases[] = {
+        {"text", [](Setting& s) { s.text = "other words, wrapped too"; }},
+        {"size", [](Setting& s) { s.size = 15; }},
+        {"bold", [](Setting& s) { s.style = vgFontBold; }},
+        {"underline", [](Setting& s) { s.style = vgFontUnderline; }},
+        {"wrap width", [](Setting& s) { s.right = 70; }},
+        {"no wrap", [](Setting& s) { s.wrap = false; }},
+        {"alignment", [](Setting& s) { s.align = vgTextAlignFar; }},
+        {"scale", [](Setting& s) { s.scale = 1.5f; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Setting before, after;
+        k.change(after);
+        TvgBitmap reused(160, 80), fresh(160, 80);
+        const auto first = draw(reused, before);
+        const auto changed = draw(reused, after);
+        const auto expected = draw(fresh, after);
+        EXPECT_NE(first.first, expected.first);
+        EXPECT_EQ(changed.first, expected.first);
+        EXPECT_EQ(changed.second, expected.second);
+        // And back: the first text is drawn as it was.
+        EXPECT_EQ(draw(reused, before).first, first.first);
+    }
+}
+
 TEST_F(CanvasText, FullOpacityTextIsDrawnAtNinetyNinePercent)
 {
     struct Case {
