@@ -255,6 +255,7 @@ int main(int argc, char** argv)
         else
             args.emplace_back(argv[i]);
     }
+    PrepareStartHeap();  // as the program's start does first
     RegisterScreens();
     SetShellArguments(args);
     TEventLoop& loop = TEventLoop::Instance();
