@@ -255,6 +255,7 @@ int main(int argc, char** argv)
         else
             args.emplace_back(argv[i]);
     }
+    PrepareStartHeap();  // as the program's start does first
     RegisterScreens();
     SetShellArguments(args);
     TEventLoop& loop = TEventLoop::Instance();
@@ -265,6 +266,7 @@ int main(int argc, char** argv)
                               MenuForm->Scene->UpdateRects().empty(); });
     MainForm->Window()->Update();
     std::printf("shown_rss_kb %ld\n", RssKb());
+    std::printf("shown_heap_kb %ld\n", HeapKb());
     size_t loaded = 0;
     for (const auto& set : ModuleSets.Sets) loaded += set->Modules.size();
     std::printf("shown_modules %zu\n", loaded);

@@ -9,7 +9,10 @@
 #include "TextCase.h"
 #include "UiTextHandler.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <map>
 
 TStartupHooks StartupHooks;
 TStartupResources StartupResources;
@@ -84,12 +87,58 @@ std::string BundlePath()
 }
 }  // namespace
 
+namespace {
+// What ReadBundleStyle read, for LoadResourceDll to take instead of opening and inflating the
+// bundle a second time; kept only while the file is the one that was read.
+struct TBundleReadAhead {
+    std::string Path;
+    struct stat File {};
+    std::map<int, std::string> Strings;
+    std::optional<std::string> ModelTable, Style;
+};
+std::optional<TBundleReadAhead> gReadAhead;
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The read-ahead of the bundle at path, taken once; nothing when there was none or the file changed since.
+std::optional<TBundleReadAhead> TakeReadAhead(const std::string& path)
+{
+    std::optional<TBundleReadAhead> taken = std::move(gReadAhead);
+    gReadAhead.reset();
+    struct stat now {};
+    if (!taken || taken->Path != path || stat(path.c_str(), &now) != 0 || !SameFile(now, taken->File))
+        return std::nullopt;
+    return taken;
+}
+}  // namespace
+
 std::optional<std::string> ReadBundleStyle()
 {
+    gReadAhead.reset();
     try {
+        TBundleReadAhead ahead;
+        ahead.Path = BundlePath();
+        if (stat(ahead.Path.c_str(), &ahead.File) != 0)
+            return std::nullopt;
         ResourceBundle bundle;
-        bundle.Open(BundlePath());
-        return bundle.ReadText(kStyleEntry);
+        bundle.Open(ahead.Path);
+        ahead.Style = bundle.ReadText(kStyleEntry);
+        if (!ahead.Style)
+            return std::nullopt;
+        std::optional<std::string> style = ahead.Style;
+        try {
+            ahead.Strings = bundle.ReadStrings();
+            ahead.ModelTable = bundle.ReadText(kModelTableEntry);
+            if (ahead.ModelTable)
+                gReadAhead = std::move(ahead);
+        } catch (const std::exception&) {
+            // LoadResourceDll reads the bundle again and reports this.
+        }
+        return style;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -101,22 +150,25 @@ bool LoadResourceDll(std::string& startupError)
     std::string string100;
     std::string string101;
     try {
+        // What the read-ahead found is taken as it is; anything else is read here, errors and all.
+        std::optional<TBundleReadAhead> ahead = TakeReadAhead(Config.ResourceDllPath);
         ResourceBundle bundle;
-        bundle.Open(Config.ResourceDllPath);
-        auto strings = bundle.ReadStrings();
+        if (!ahead)
+            bundle.Open(Config.ResourceDllPath);
+        auto strings = ahead ? std::move(ahead->Strings) : bundle.ReadStrings();
         string100 = strings[100];
         string101 = strings[101];
         Config.RegistryKey = strings[102];
         Config.ProductDataDir = CombinePath(KnownFolder(FolderKind::Documents), strings[103]);
 
-        auto modelTable = bundle.ReadText(kModelTableEntry);
+        auto modelTable = ahead ? std::move(ahead->ModelTable) : bundle.ReadText(kModelTableEntry);
         if (!modelTable)
             throw ResourceBundleError(std::string("no ") + kModelTableEntry + " in the resource bundle");
         StartupResources.ModelTable = std::move(*modelTable);
         if (StartupHooks.LoadModelTable)
             StartupHooks.LoadModelTable(StartupResources.ModelTable);
 
-        auto style = bundle.ReadText(kStyleEntry);
+        auto style = ahead ? std::move(ahead->Style) : bundle.ReadText(kStyleEntry);
         if (!style)
             throw ResourceBundleError(std::string("no ") + kStyleEntry + " in the resource bundle");
         StartupResources.Style = std::move(*style);

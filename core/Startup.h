@@ -39,8 +39,10 @@ extern TStartupResources StartupResources;
 // folders) and hands on the model table and the style. False, with startupError set to
 // kResourceErrorText, when the bundle or one of those two entries cannot be read.
 bool LoadResourceDll(std::string& startupError);
-// The bundle's GUI style alone, read ahead of LoadResourceDll so that forms built before the start
+// The bundle's GUI style, read ahead of LoadResourceDll so that forms built before the start
 // sequence take it at once; nullopt when it cannot be read (LoadResourceDll then reports why).
+// The entries LoadResourceDll takes are read in the same pass and kept for its next call, which
+// uses them while the file is unchanged instead of reading the bundle again.
 std::optional<std::string> ReadBundleStyle();
 // Machine-wide settings, translation folder and language list, firmware packages. Always true.
 bool LoadConfig();

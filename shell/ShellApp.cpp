@@ -1,7 +1,9 @@
 #include "ShellApp.h"
 
+#include <malloc.h>
 #include <memory>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <stdexcept>
 
@@ -37,6 +39,33 @@ std::vector<TvgForm*>& Created()
 
 const std::vector<std::string>& ShellArguments() { return Arguments(); }
 void SetShellArguments(std::vector<std::string> Args) { Arguments() = std::move(Args); }
+
+void PrepareStartHeap()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // The pages' objects and looks are tens of thousands of small blocks. Taking their memory a
+    // small page at a time costs a fault each, in all about a third of the start's CPU; huge
+    // pages take it in a few hundred. The step stays the top pad, so the heap's top keeps up to
+    // that much freed memory instead of giving it back at once.
+    constexpr size_t kStep = size_t(32) << 20, kHuge = size_t(2) << 20, kBlock = 96 << 10;
+    mallopt(M_TOP_PAD, int(kStep));
+    char* const before = static_cast<char*>(sbrk(0));
+    if (before == reinterpret_cast<char*>(-1)) return;
+    // Blocks below the mapping threshold come from the heap: a few of them outgrow its top.
+    std::vector<void*> blocks;
+    char* after = before;
+    for (int i = 0; i < 8 && after == before; ++i) {
+        blocks.push_back(malloc(kBlock));
+        after = static_cast<char*>(sbrk(0));
+    }
+    for (void* b : blocks) free(b);
+    if (after <= before) return;  // the allocator does not take its memory from the heap
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~uintptr_t(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 void RegisterShellClasses()
 {
@@ -127,6 +156,7 @@ bool RestartProgram()
 
 int WinMain(const std::vector<std::string>& Args)
 {
+    PrepareStartHeap();
     SetShellArguments(Args);
     TEventLoop& loop = TEventLoop::Instance();
     if (!loop.Windows()) throw std::runtime_error("No display: " + loop.DisplayError());

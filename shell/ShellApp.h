@@ -8,6 +8,9 @@
 const std::vector<std::string>& ShellArguments();
 void SetShellArguments(std::vector<std::string> Args);
 
+// Grows the heap in one large step, backed by huge pages where the system grants them on request,
+// before the pages' objects are made (once; nothing where another allocator owns the heap).
+void PrepareStartHeap();
 // Registers the stream classes of the controls and the shell's forms (once).
 void RegisterShellClasses();
 // Creates the forms (main window, splash, menu, then the pages' forms) and points the globals at them.

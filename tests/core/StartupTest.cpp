@@ -179,18 +179,22 @@ TEST_F(StartupTest, UnreadableBundleGivesTheStartupError)
              StartupHooks.LoadStyle = [](const std::string&) { throw std::runtime_error("bad style"); };
          }},
     };
-    for (const auto& c : cases) {
-        Reset();
-        std::filesystem::remove(BundlePath());
-        c.prepare();
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(Load()) << c.what;
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(lastError, kError) << c.what;
-        EXPECT_EQ(Config.Vendor, "") << c.what;
-        EXPECT_EQ(Config.AppDataDir, "") << c.what;
-        EXPECT_FALSE(FolderExists(dir + "/data/JEK Configurator")) << c.what;
-    }
+    // Each also after the read-ahead of the style, as the program starts: it hides no error.
+    for (const bool readAhead : {false, true})
+        for (const auto& c : cases) {
+            Reset();
+            std::filesystem::remove(BundlePath());
+            c.prepare();
+            if (readAhead)
+                ReadBundleStyle();
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(Load()) << c.what << (readAhead ? ", read ahead" : "");
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(lastError, kError) << c.what;
+            EXPECT_EQ(Config.Vendor, "") << c.what;
+            EXPECT_EQ(Config.AppDataDir, "") << c.what;
+            EXPECT_FALSE(FolderExists(dir + "/data/JEK Configurator")) << c.what;
+        }
     // What was read before the failure stays.
     Reset();
     WriteBundle(kStrings, false, true);
@@ -199,6 +203,37 @@ TEST_F(StartupTest, UnreadableBundleGivesTheStartupError)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Config.RegistryKey, "Configurator");
     EXPECT_EQ(Config.ResourceDllPath, BundlePath());
+}
+
+// The read-ahead spares the start a second read of the bundle, but only for the file it read and
+// only once: a bundle replaced in between, or a second start sequence, reads the file again.
+TEST_F(StartupTest, ReadAheadServesOneLoadOfTheSameFile)
+{
+    WriteBundle(kStrings);
+    std::string style;
+    StartupHooks.LoadStyle = [&](const std::string& text) { style = text; };
+    EXPECT_EQ(ReadBundleStyle(), "object TvgStyle\nend\n");
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(Config.Vendor, "JEK");
+    EXPECT_EQ(Config.RegistryKey, "Configurator");
+    EXPECT_EQ(StartupResources.ModelTable, "header\nmodel line\n");
+    EXPECT_EQ(style, "object TvgStyle\nend\n");
+
+    std::filesystem::remove(BundlePath());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load());  // taken already: the missing file is seen
+    testing::internal::GetCapturedStderr();
+
+    // Replaced after the read-ahead by one without a model table: the new file is read, and refused.
+    Reset();
+    WriteBundle(kStrings);
+    ASSERT_TRUE(ReadBundleStyle());
+    std::filesystem::remove(BundlePath());
+    WriteBundle("100=Other;0;o\n", false, true);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Config.RegistryKey, "");
 }
 
 TEST_F(StartupTest, NoApplicationDataFolderCreatesNothing)
