@@ -63,7 +63,13 @@ void TvgAniThread::Wake() {
     // As in Add: the pause is not played back.
     int64_t t = DefaultClock().MonotonicMs() - FStartTime;
     if (t > FTime) FTime = t;
+    FWokenNotStepped = true;
     SetEnabled(true);
+}
+
+bool TvgAniThread::JustWoken() const {
+    return Enabled() && FWokenNotStepped &&
+           DefaultClock().MonotonicMs() - FStartTime - FTime < int64_t(kInterval / 2);
 }
 
 void vgAnimationsMayShow() {
@@ -73,6 +79,7 @@ void vgAnimationsMayShow() {
 void TvgAniThread::Tick() {
     int64_t t = DefaultClock().MonotonicMs() - FStartTime;
     if (t <= FTime) return;  // also when the counter went back: time only grows
+    FWokenNotStepped = false;
     FDeltaTime = t - FTime;
     FTime = t;
     const float time = float(double(FTime) / 1000.0);
@@ -137,6 +144,7 @@ void TvgAniThread::Add(TvgAnimation* Animation) {
         // waking is one interval, not the whole pause.
         int64_t t = DefaultClock().MonotonicMs() - FStartTime;
         if (t > FTime) FTime = t;
+        FWokenNotStepped = true;
         SetEnabled(true);
     }
 }
@@ -279,7 +287,10 @@ void TvgAnimation::Start() {
     // A clock asleep (or on a lone caret's slow beat) takes its first step a whole interval from
     // now: the answer to a key or a click would wait for it. The frame of that first step is
     // shown at once instead, and the step shows it again; the run keeps its timeline.
-    const bool wholeInterval = !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval;
+    // A clock woken a moment ago by another run (Tab: one focus ring going, the next coming) is as
+    // far from its first step as a sleeping one.
+    const bool wholeInterval = !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval ||
+                               AniThread->JustWoken();
     const bool contained = AniThread->Contains(this);
     AniThread->Add(this);
     FEnabled = true;

@@ -622,3 +622,27 @@ TEST_F(AnimationTest, AStartWhileTheClockSleepsShowsItsFirstStepAtOnceOnTheSameT
     delete beside;
     scene.RemoveObject(&other);
 }
+
+TEST_F(AnimationTest, RunsStartedTogetherWhileTheClockSleepsEachShowTheirFirstStepAtOnce) {
+    // One key often starts two runs (the focus ring leaving one control and coming to the next):
+    // the first wakes the clock, the second must not wait for its first step either.
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* going = Make<TvgFloatAnimation>(&other);
+    going->PropertyName = "Opacity";
+    going->StartValue = 1;
+    going->StopValue = 0;
+    going->SetDuration(0.2f);
+    TvgFloatAnimation* coming = Progress();
+    going->Start();
+    coming->Start();
+    EXPECT_NEAR(other.Opacity, 0.835f, 1e-4);
+    EXPECT_NEAR(shape.Opacity, 0.165f, 1e-4);
+    EXPECT_EQ(Run(33), 1);  // the step writes the same frames; both keep their timeline
+    EXPECT_NEAR(other.Opacity, 0.835f, 1e-4);
+    EXPECT_NEAR(shape.Opacity, 0.165f, 1e-4);
+    Run(66);
+    EXPECT_NEAR(shape.Opacity, 0.495f, 1e-4);
+    delete going;
+    scene.RemoveObject(&other);
+}
