@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Clock.h"
+#include "EventLoop.h"
 #include "vg_cast.h"
 #include "vg_easing.h"
 #include "vg_form.h"
@@ -63,13 +64,19 @@ void TvgAniThread::Wake() {
     // As in Add: the pause is not played back.
     int64_t t = DefaultClock().MonotonicMs() - FStartTime;
     if (t > FTime) FTime = t;
-    FWokenNotStepped = true;
+    Woken();
     SetEnabled(true);
 }
 
 bool TvgAniThread::JustWoken() const {
-    return Enabled() && FWokenNotStepped &&
-           DefaultClock().MonotonicMs() - FStartTime - FTime < int64_t(kInterval / 2);
+    // Tied to the turn, not to elapsed time: a clock held still (a fake one) never steps forward,
+    // and every later run would count as started by the waking key.
+    return Enabled() && FWokenNotStepped && FWokenTurn == TEventLoop::Turn();
+}
+
+void TvgAniThread::Woken() {
+    FWokenNotStepped = true;
+    FWokenTurn = TEventLoop::Turn();
 }
 
 void vgAnimationsMayShow() {
@@ -77,9 +84,9 @@ void vgAnimationsMayShow() {
 }
 
 void TvgAniThread::Tick() {
+    FWokenNotStepped = false;  // also a step that finds no time gone: the waking turn is over
     int64_t t = DefaultClock().MonotonicMs() - FStartTime;
     if (t <= FTime) return;  // also when the counter went back: time only grows
-    FWokenNotStepped = false;
     FDeltaTime = t - FTime;
     FTime = t;
     const float time = float(double(FTime) / 1000.0);
@@ -144,7 +151,7 @@ void TvgAniThread::Add(TvgAnimation* Animation) {
         // waking is one interval, not the whole pause.
         int64_t t = DefaultClock().MonotonicMs() - FStartTime;
         if (t > FTime) FTime = t;
-        FWokenNotStepped = true;
+        Woken();
         SetEnabled(true);
     }
 }
@@ -287,7 +294,7 @@ void TvgAnimation::Start() {
     // A clock asleep (or on a lone caret's slow beat) takes its first step a whole interval from
     // now: the answer to a key or a click would wait for it. The frame of that first step is
     // shown at once instead, and the step shows it again; the run keeps its timeline.
-    // A clock woken a moment ago by another run (Tab: one focus ring going, the next coming) is as
+    // A clock woken in this turn by another run (Tab: one focus ring going, the next coming) is as
     // far from its first step as a sleeping one.
     const bool wholeInterval = !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval ||
                                AniThread->JustWoken();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AnimationSupport.h"
+#include "EventLoop.h"
 #include "vg_animations.h"
 #include "vg_registry.h"
 #include "vg_shapes.h"
@@ -645,4 +646,29 @@ TEST_F(AnimationTest, RunsStartedTogetherWhileTheClockSleepsEachShowTheirFirstSt
     EXPECT_NEAR(shape.Opacity, 0.495f, 1e-4);
     delete going;
     scene.RemoveObject(&other);
+}
+
+TEST_F(AnimationTest, OnlyRunsStartedInTheTurnThatWokeTheClockShowTheirFirstStepAtOnce) {
+    // The loop's turns on a clock held still: the clock's first step never comes, and a run a
+    // later key starts must still wait for it, not count as started by the key that woke it.
+    TEventLoop& loop = TEventLoop::Instance();
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* going = Make<TvgFloatAnimation>(&other);
+    going->PropertyName = "Opacity";
+    going->StartValue = 1;
+    going->StopValue = 0;
+    going->SetDuration(0.2f);
+    going->Start();
+    EXPECT_NEAR(other.Opacity, 0.835f, 1e-4);
+    loop.ProcessOne(false);
+    TvgFloatAnimation* later = Progress();
+    later->Start();
+    EXPECT_EQ(shape.Opacity, 0);
+    delete going;
+    delete later;
+    scene.RemoveObject(&other);
+    vgFreeAniThread();
+    TEventLoop::Shutdown();
+    SetDefaultTimerQueue(&queue);
 }
