@@ -12,10 +12,12 @@ add_executable(shell_first_frame ${CMAKE_CURRENT_SOURCE_DIR}/shell_first_frame.c
 target_link_libraries(shell_first_frame PRIVATE X11 ZLIB::ZLIB)
 
 # Key to presented pixels through the X server on the menu page (bench/shell_input_latency.sh).
+# The damage extension's library lets it sleep until the window is drawn.
 find_library(JEK_XTST_LIBRARY NAMES Xtst libXtst.so.6)
-if(JEK_XTST_LIBRARY)
+find_library(JEK_XDAMAGE_LIBRARY NAMES Xdamage libXdamage.so.1)
+if(JEK_XTST_LIBRARY AND JEK_XDAMAGE_LIBRARY)
   add_executable(shell_input_latency ${CMAKE_CURRENT_SOURCE_DIR}/shell_input_latency.cpp)
-  target_link_libraries(shell_input_latency PRIVATE X11 ${JEK_XTST_LIBRARY})
+  target_link_libraries(shell_input_latency PRIVATE X11 ${JEK_XTST_LIBRARY} ${JEK_XDAMAGE_LIBRARY})
 endif()
 
 # The program idling on one page (menu, or a field page over the simulator), measured from outside

@@ -1,19 +1,26 @@
 // Input to pixels through the X server: starts the program, waits for its main window to settle,
-// then presses keys through the server's test extension (as a user's keyboard arrives) and reads
-// the window back until its picture changes. A try's time runs from the key press being sent to
-// the first read-back that differs, so it includes the server, the program's loop, its paint and
-// its present, and up to one read-back (about 1-2 ms) of polling. With JEK_CLICK_AT=x,y (in the
-// window) a round of clicks follows: the pointer rests on the point, the button's press is timed
-// to its pressed look, and the release comes after the pointer has left, so nothing is clicked.
+// then presses keys through the server's test extension (as a user's keyboard arrives) and waits
+// until the window's picture changes. A try's time runs from the key press being sent to the
+// server reporting the window drawn (its damage extension) with a picture that differs from the
+// one before, so it includes the server, the program's loop, its paint and its present; a second
+// figure runs to the frame by which every part the key changes has begun to change. The bench
+// sleeps meanwhile: reading the window back in a busy loop takes the processor from the program
+// and the server it measures when they share one, and each read (a whole window) waits in the
+// server ahead of the program's frame. JEK_READBACK=1 times that way for a comparison, as does a
+// server without the extension. With JEK_CLICK_AT=x,y (in the window) a round of clicks follows:
+// the pointer rests on the point, the button's press is timed to its pressed look, and the release
+// comes after the pointer has left, so nothing is clicked.
 // Usage: shell_input_latency tries program [args...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +32,11 @@
 extern "C" int XTestFakeKeyEvent(Display*, unsigned int keycode, Bool is_press, unsigned long delay);
 extern "C" int XTestFakeButtonEvent(Display*, unsigned int button, Bool is_press, unsigned long delay);
 extern "C" int XTestFakeMotionEvent(Display*, int screen, int x, int y, unsigned long delay);
+// From libXdamage, likewise (a damage and a region are server ids).
+extern "C" Bool XDamageQueryExtension(Display*, int* event_base, int* error_base);
+extern "C" XID XDamageCreate(Display*, Drawable, int level);
+extern "C" void XDamageSubtract(Display*, XID damage, XID repair, XID parts);
+extern "C" void XDamageDestroy(Display*, XID damage);
 
 namespace {
 double Now()
@@ -35,10 +47,13 @@ double Now()
 
 struct Shot {
     std::vector<char> bytes;
+    int stride = 0, pixel = 4;  // bytes a line, a cell
     bool Read(Display* d, Window w, int width, int height)
     {
         XImage* img = XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         if (!img) return false;
+        stride = img->bytes_per_line;
+        pixel = std::max(1, img->bits_per_pixel / 8);
         bytes.assign(img->data, img->data + size_t(img->bytes_per_line) * size_t(img->height));
         XDestroyImage(img);
         return true;
@@ -83,15 +98,95 @@ void Settle(Display* d, Window win, int w, int h, Shot& shot, double quietMs, do
     }
 }
 
-// Milliseconds from sent until the window's picture differs from shot; -1 when it did not within a second.
-double FirstChange(Display* d, Window win, int w, int h, const Shot& shot, double sent)
-{
-    Shot next;
-    while (Now() - sent < 1000) {
-        if (!next.Read(d, win, w, h)) break;
-        if (next.bytes != shot.bytes) return Now() - sent;
+// The server's reports of drawing in the window (none: the window is read back in a busy loop).
+struct Damage {
+    XID id = 0;
+    int event = 0;
+    void Start(Display* d, Window win)
+    {
+        int error = 0;
+        const char* readback = std::getenv("JEK_READBACK");
+        if ((readback && std::strcmp(readback, "1") == 0) || !XDamageQueryExtension(d, &event, &error)) return;
+        id = XDamageCreate(d, win, 3 /* XDamageReportNonEmpty */);
     }
-    return -1;
+    // Forgets what was drawn so far: the next drawing is reported.
+    void Clear(Display* d)
+    {
+        if (!id) return;
+        XDamageSubtract(d, id, None, None);
+        XSync(d, False);
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+    }
+    // Waits until the window is drawn in or the time is past; true when drawn.
+    bool Wait(Display* d, double until)
+    {
+        for (;;) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == event) return true;  // XDamageNotify
+            }
+            const double left = until - Now();
+            if (left <= 0) return false;
+            const int fd = ConnectionNumber(d);
+            fd_set fds;
+            FD_ZERO(&fds);
+            FD_SET(fd, &fds);
+            timeval tv{long(left / 1000), long(std::fmod(left, 1000.0) * 1000)};
+            select(fd + 1, &fds, nullptr, nullptr, &tv);
+        }
+    }
+};
+
+struct Timing {
+    double first = -1;  // to the first frame that differs
+    double whole = -1;  // to the frame by which every part that ends up changed had begun to change
+};
+
+// Times the frames after sent against shot until the window stands still for 300 ms (at most a
+// second). The parts are tiles of 16 x 16: a fade shows in every tile it touches from its first
+// step, so a part whose change comes only a frame later (a second control's focus ring) counts.
+Timing Frames(Display* d, Window win, int w, int h, const Shot& shot, double sent, Damage& damage)
+{
+    std::vector<std::pair<double, Shot>> frames;
+    for (;;) {
+        const double until = frames.empty() ? sent + 1000 : std::min(sent + 1000, frames.back().first + 300);
+        if (Now() >= until) break;
+        if (damage.id && !damage.Wait(d, until)) break;
+        const double t = Now();
+        if (damage.id) XDamageSubtract(d, damage.id, None, None);
+        Shot next;
+        if (!next.Read(d, win, w, h)) break;
+        const Shot& before = frames.empty() ? shot : frames.back().second;
+        if (next.bytes != before.bytes) frames.emplace_back(t, std::move(next));
+    }
+    Timing r;
+    if (frames.empty()) return r;
+    r.first = frames.front().first - sent;
+    r.whole = r.first;
+    const Shot& end = frames.back().second;
+    if (end.bytes.size() != shot.bytes.size()) return r;
+    auto differs = [&](const Shot& a, int tx, int ty) {
+        for (int y = ty; y < std::min(h, ty + 16); ++y) {
+            const size_t at = size_t(y) * size_t(shot.stride) + size_t(tx) * size_t(shot.pixel);
+            const size_t n = size_t(std::min(w, tx + 16) - tx) * size_t(shot.pixel);
+            if (std::memcmp(a.bytes.data() + at, shot.bytes.data() + at, n) != 0) return true;
+        }
+        return false;
+    };
+    for (int ty = 0; ty < h; ty += 16)
+        for (int tx = 0; tx < w; tx += 16) {
+            if (!differs(end, tx, ty)) continue;
+            for (const auto& [t, f] : frames)
+                if (differs(f, tx, ty)) {
+                    r.whole = std::max(r.whole, t - sent);
+                    break;
+                }
+        }
+    return r;
 }
 
 void Report(std::vector<double> times, int tries, int unchanged, const std::string& what)
@@ -143,6 +238,8 @@ int main(int argc, char** argv)
     } else {
         Shot shot;
         Settle(d, win, w, h, shot, 1500, 8000);
+        Damage damage;
+        damage.Start(d, win);
         struct Key {
             const char* name;
             KeySym sym;
@@ -152,20 +249,25 @@ int main(int argc, char** argv)
         // page ends where it began. The arrow keys move nothing on the menu (no entry takes them).
         const std::vector<std::vector<Key>> rounds = {{{"Tab", XK_Tab, false}, {"Shift+Tab", XK_Tab, true}}};
         for (const auto& keys : rounds) {
-            std::vector<double> times;
+            std::vector<double> times, wholes;
             int unchanged = 0;
             for (int i = 0; i < tries; ++i) {
                 const Key& k = keys[size_t(i) % keys.size()];
+                damage.Clear(d);
                 const double sent = Now();
                 Press(d, k.sym, k.shift);
-                const double seen = FirstChange(d, win, w, h, shot, sent);
-                if (seen < 0)
+                const Timing seen = Frames(d, win, w, h, shot, sent, damage);
+                if (seen.first < 0) {
                     ++unchanged;
-                else
-                    times.push_back(seen);
+                } else {
+                    times.push_back(seen.first);
+                    wholes.push_back(seen.whole);
+                }
                 Settle(d, win, w, h, shot, 300, 2000);
             }
-            Report(times, tries, unchanged, std::string(keys[0].name) + "/" + keys[1].name);
+            const std::string what = std::string(keys[0].name) + "/" + keys[1].name;
+            Report(times, tries, unchanged, what);
+            Report(wholes, tries, unchanged, what + " (every part that changes)");
         }
         if (const char* at = std::getenv("JEK_CLICK_AT")) {
             int x = 0, y = 0, wx = 0, wy = 0;
@@ -178,10 +280,11 @@ int main(int argc, char** argv)
                 XTestFakeMotionEvent(d, -1, wx, wy, 0);  // the hover look first, settled
                 XFlush(d);
                 Settle(d, win, w, h, shot, 300, 2000);
+                damage.Clear(d);
                 const double sent = Now();
                 XTestFakeButtonEvent(d, 1, True, 0);
                 XFlush(d);
-                const double seen = FirstChange(d, win, w, h, shot, sent);
+                const double seen = Frames(d, win, w, h, shot, sent, damage).first;
                 if (seen < 0)
                     ++unchanged;
                 else
@@ -193,6 +296,7 @@ int main(int argc, char** argv)
             }
             Report(times, tries, unchanged, "click (press)");
         }
+        if (damage.id) XDamageDestroy(d, damage.id);
     }
     kill(pid, SIGTERM);
     int status = 0;

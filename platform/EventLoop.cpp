@@ -16,6 +16,7 @@
 
 namespace {
 TEventLoop* g_loop = nullptr;
+uint64_t g_turn = 0;  // GUI thread only
 
 bool FakeTime() { return dynamic_cast<FakeClock*>(&DefaultClock()) != nullptr; }
 }  // namespace
@@ -72,6 +73,8 @@ TEventLoop::~TEventLoop()
 }
 
 TWindowSystem* TEventLoop::Windows() { return windows_.get(); }
+
+uint64_t TEventLoop::Turn() { return g_turn; }
 
 ITimerQueue::TimerId TEventLoop::Add(int64_t dueMs, std::function<void()> callback)
 {
@@ -246,6 +249,7 @@ void TEventLoop::Wait(int64_t timeoutMs)
 bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
 {
     assert(std::this_thread::get_id() == guiThread_ && "the event loop runs on the GUI thread");
+    ++g_turn;
     bool handled = false;
     const bool pumped = video_ && !displayQuiet_;
     displayQuiet_ = false;

@@ -63,6 +63,9 @@ public:
 
     // Number of times the loop woke up from a wait (for the idle measurements).
     uint64_t Wakeups() const { return wakeups_; }
+    // The GUI thread's current turn of the loop, counted from 0 (no loop needed): what a key's
+    // handling and the paint after it have in common, and two keys do not.
+    static uint64_t Turn();
 
     ~TEventLoop() override;
 

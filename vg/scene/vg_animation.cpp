@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Clock.h"
+#include "EventLoop.h"
 #include "vg_cast.h"
 #include "vg_easing.h"
 #include "vg_form.h"
@@ -63,7 +64,19 @@ void TvgAniThread::Wake() {
     // As in Add: the pause is not played back.
     int64_t t = DefaultClock().MonotonicMs() - FStartTime;
     if (t > FTime) FTime = t;
+    Woken();
     SetEnabled(true);
+}
+
+bool TvgAniThread::JustWoken() const {
+    // Tied to the turn, not to elapsed time: a clock held still (a fake one) never steps forward,
+    // and every later run would count as started by the waking key.
+    return Enabled() && FWokenNotStepped && FWokenTurn == TEventLoop::Turn();
+}
+
+void TvgAniThread::Woken() {
+    FWokenNotStepped = true;
+    FWokenTurn = TEventLoop::Turn();
 }
 
 void vgAnimationsMayShow() {
@@ -71,6 +84,7 @@ void vgAnimationsMayShow() {
 }
 
 void TvgAniThread::Tick() {
+    FWokenNotStepped = false;  // also a step that finds no time gone: the waking turn is over
     int64_t t = DefaultClock().MonotonicMs() - FStartTime;
     if (t <= FTime) return;  // also when the counter went back: time only grows
     FDeltaTime = t - FTime;
@@ -137,6 +151,7 @@ void TvgAniThread::Add(TvgAnimation* Animation) {
         // waking is one interval, not the whole pause.
         int64_t t = DefaultClock().MonotonicMs() - FStartTime;
         if (t > FTime) FTime = t;
+        Woken();
         SetEnabled(true);
     }
 }
@@ -279,7 +294,10 @@ void TvgAnimation::Start() {
     // A clock asleep (or on a lone caret's slow beat) takes its first step a whole interval from
     // now: the answer to a key or a click would wait for it. The frame of that first step is
     // shown at once instead, and the step shows it again; the run keeps its timeline.
-    const bool wholeInterval = !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval;
+    // A clock woken in this turn by another run (Tab: one focus ring going, the next coming) is as
+    // far from its first step as a sleeping one.
+    const bool wholeInterval = !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval ||
+                               AniThread->JustWoken();
     const bool contained = AniThread->Contains(this);
     AniThread->Add(this);
     FEnabled = true;

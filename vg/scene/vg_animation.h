@@ -41,14 +41,20 @@ public:
     int64_t StartTimeMs() const { return FStartTime; }
     int64_t TimeMs() const { return FTime; }        // of the last step that advanced, from the start
     int64_t DeltaTimeMs() const { return FDeltaTime; }  // between the last two such steps
+    // Woken from sleep in this turn of the loop and not stepped since: its first step is still a
+    // whole interval away (a second run started by the same key or click).
+    bool JustWoken() const;
 
 private:
     void DoTimer(TPersistent* Sender);
+    void Woken();  // the clock starts again after sleeping
 
     std::vector<TvgAnimation*> FAniList;  // the running animations; not owned
     int64_t FStartTime;
     int64_t FTime = 0;
     int64_t FDeltaTime = 0;
+    bool FWokenNotStepped = false;
+    uint64_t FWokenTurn = 0;
 };
 
 // The one clock: nullptr until the first animation with a scene starts.

@@ -261,6 +261,9 @@ TvgMatrix TvgVisualObject::GetAbsoluteMatrix() {
     else
         FAbsoluteMatrix = FLocalMatrix;
     FRecalcAbsolute = false;
+    // A new place is a new area: read first (a part's place works out its parents' on the way),
+    // the cached area would stay where the object was, and painting would skip it where it is.
+    FRecalcUpdateRect = true;
     if (gPlaced && p)
         if (auto it = gPlaced->find(p); it != gPlaced->end()) it->second.insert(this);
     if (CanRepaint()) Repaint();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AnimationSupport.h"
+#include "EventLoop.h"
 #include "vg_animations.h"
 #include "vg_registry.h"
 #include "vg_shapes.h"
@@ -621,4 +622,53 @@ TEST_F(AnimationTest, AStartWhileTheClockSleepsShowsItsFirstStepAtOnceOnTheSameT
     }
     delete beside;
     scene.RemoveObject(&other);
+}
+
+TEST_F(AnimationTest, RunsStartedTogetherWhileTheClockSleepsEachShowTheirFirstStepAtOnce) {
+    // One key often starts two runs (the focus ring leaving one control and coming to the next):
+    // the first wakes the clock, the second must not wait for its first step either.
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* going = Make<TvgFloatAnimation>(&other);
+    going->PropertyName = "Opacity";
+    going->StartValue = 1;
+    going->StopValue = 0;
+    going->SetDuration(0.2f);
+    TvgFloatAnimation* coming = Progress();
+    going->Start();
+    coming->Start();
+    EXPECT_NEAR(other.Opacity, 0.835f, 1e-4);
+    EXPECT_NEAR(shape.Opacity, 0.165f, 1e-4);
+    EXPECT_EQ(Run(33), 1);  // the step writes the same frames; both keep their timeline
+    EXPECT_NEAR(other.Opacity, 0.835f, 1e-4);
+    EXPECT_NEAR(shape.Opacity, 0.165f, 1e-4);
+    Run(66);
+    EXPECT_NEAR(shape.Opacity, 0.495f, 1e-4);
+    delete going;
+    scene.RemoveObject(&other);
+}
+
+TEST_F(AnimationTest, OnlyRunsStartedInTheTurnThatWokeTheClockShowTheirFirstStepAtOnce) {
+    // The loop's turns on a clock held still: the clock's first step never comes, and a run a
+    // later key starts must still wait for it, not count as started by the key that woke it.
+    TEventLoop& loop = TEventLoop::Instance();
+    TestShape other(nullptr);
+    scene.AddObject(&other);
+    auto* going = Make<TvgFloatAnimation>(&other);
+    going->PropertyName = "Opacity";
+    going->StartValue = 1;
+    going->StopValue = 0;
+    going->SetDuration(0.2f);
+    going->Start();
+    EXPECT_NEAR(other.Opacity, 0.835f, 1e-4);
+    loop.ProcessOne(false);
+    TvgFloatAnimation* later = Progress();
+    later->Start();
+    EXPECT_EQ(shape.Opacity, 0);
+    delete going;
+    delete later;
+    scene.RemoveObject(&other);
+    vgFreeAniThread();
+    TEventLoop::Shutdown();
+    SetDefaultTimerQueue(&queue);
 }

@@ -251,6 +251,19 @@ TEST(Visual, PlacesAndAreasFollowMovesMadeWhileTheyWereStale) {
     EXPECT_TRUE(Near(part->UpdateRect(), vgRect(45, 22, 55, 28))) << Str(part->UpdateRect());
     row->Position()->SetPoint({90, 20});
     EXPECT_TRUE(Near(panel->UpdateRect(), vgRect(0, 0, 145, 100))) << Str(panel->UpdateRect());
+    // A move while the scene's updates are off (rows placed inside a paint) repaints nothing, so
+    // nothing works the areas out again with the places. A part's place worked out first (an animation writing to
+    // it repaints it) works out its row's place on the way: the row's area must follow, or a paint
+    // skips the row where it now stands.
+    part->Position()->SetPoint({5, 2});
+    row->Position()->SetPoint({0, 20});
+    expect(5, 22, "back");
+    t.scene.SetDisableUpdate(true);
+    panel->Position()->SetPoint({0, -10});
+    EXPECT_TRUE(Near(panel->AbsoluteRect(), vgRect(0, -10, 100, 90))) << Str(panel->AbsoluteRect());
+    t.scene.SetDisableUpdate(false);
+    part->SetOpacity(0.5f);
+    expect(5, 12, "after a part repainted first");
 }
 
 TEST(Visual, AMovedChildDirtiesItsOldAndNewPlace) {
