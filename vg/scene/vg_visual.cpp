@@ -175,15 +175,6 @@ TvgVisualObject::TvgVisualObject(TComponent* AOwner) : TvgObject(AOwner) {
 
 namespace {
 std::atomic<int> clipParentCount{0};  // objects that cut their parent, any thread
-// Objects holding an enabled effect, any thread: while there are none, a change need not walk up
-// the parents to mark their effects stale (a list's rows each change several times as they are made).
-std::atomic<int> effectHolderCount{0};
-
-void storeHasEffect(bool& Field, bool Value) {
-    if (Value == Field) return;
-    Field = Value;
-    effectHolderCount.fetch_add(Value ? 1 : -1, std::memory_order_relaxed);
-}
 }  // namespace
 
 void TvgVisualObject::SetClipParent(bool Value) {
@@ -197,7 +188,6 @@ int TvgVisualObject::ClipParentCount() { return clipParentCount.load(std::memory
 TvgVisualObject::~TvgVisualObject() {
     Destroying();
     SetClipParent(false);
-    storeHasEffect(FHasEffect, false);
     if (gPlaced) {
         // Its children are deleted after this, not removed: none of them is looked at again.
         for (auto& [parent, children] : *gPlaced) children.erase(this);
@@ -707,7 +697,6 @@ void TvgVisualObject::InvalidateRect(TvgRect ARect) {
 
 void TvgVisualObject::UpdateEffects() {
     if (FHasEffect) FUpdateEffects = true;
-    if (effectHolderCount.load(std::memory_order_relaxed) == 0) return;
     for (TvgVisualObject* p = VisualParent(); p; p = p->VisualParent())
         if (p->FHasEffect) p->FUpdateEffects = true;
 }
@@ -718,7 +707,7 @@ void TvgVisualObject::RecalcHasEffect() {
         for (int i = 0; i < ChildrenCount() && !has; ++i)
             if (auto* e = vgCastTo<TvgEffect>(GetChild(i)); e && e->Enabled()) has = true;
     if (has != FHasEffect) RecalcUpdateRect();
-    storeHasEffect(FHasEffect, has);
+    FHasEffect = has;
     if (has) {
         UpdateEffects();
         Repaint();
@@ -737,7 +726,7 @@ void TvgVisualObject::ChildAdded(TvgObject* AObject) {
     TvgVisualObject* v = AsVisual(AObject);
     if (v && v->FAlign != vaNone) FNeedAlign = true;
     if (auto* e = vgCastTo<TvgEffect>(AObject); e && e->Enabled() && !FDisableEffect) {
-        storeHasEffect(FHasEffect, true);
+        FHasEffect = true;
         UpdateEffects();
         RecalcUpdateRect();  // the effect widens the area to redraw
     }
