@@ -46,7 +46,7 @@ void TvgVisualObject::Realign() {
     std::vector<TvgVisualObject*> aligned, group;
     uint64_t kinds = 0;
     for (int i = 0; i < ChildrenCount(); ++i) {
-        auto* c = vgCastTo<TvgVisualObject>(GetChild(i));
+        auto* c = vgAsVisual(GetChild(i));
         if (!c || !c->FVisible || c->FAlign == vaNone) continue;
         aligned.push_back(c);
         kinds |= uint64_t(1) << unsigned(c->FAlign);

@@ -117,7 +117,8 @@ public:
     // ---- scene and flags
     IvgScene* Scene() const { return scene_; }
     virtual void SetScene(IvgScene* Value);
-    bool IsVisual() const;
+    // The dynamic type is a visual object (while its constructor has run and its destructor has not).
+    bool IsVisual() const { return visual_; }
     bool Stored() const { return stored_; }
     void SetStored(bool Value);
     const std::string& ResourceName() const { return resourceName_; }
@@ -201,6 +202,9 @@ private:
     bool WaitWhileRunning(TvgObject* animation);
 
     bool stored_ = true;
+    // Set by the visual object itself: layouts and changes ask every row this many times, and a
+    // cast by type costs more than the rest of the question.
+    bool visual_ = false;
     std::string resourceName_;
     std::vector<TPersistent*> notifyList_;
     std::string bindingName_;
@@ -210,6 +214,7 @@ private:
     IvgScene* scene_ = nullptr;
     size_t liveSlot_ = 0;
     friend struct LiveList;
+    friend class TvgVisualObject;
 };
 
 // While one lives on a thread, a copy source checked once against the tree it keeps is not checked

@@ -14,8 +14,7 @@
 
 namespace {
 
-// Not the class-name test: it runs for every child of every paint.
-TvgVisualObject* AsVisual(TvgObject* o) { return vgCastTo<TvgVisualObject>(o); }
+TvgVisualObject* AsVisual(TvgObject* o) { return vgAsVisual(o); }
 
 // Whether an enabled effect of O (effects not disabled) has the flag that Test reads.
 template <class F>

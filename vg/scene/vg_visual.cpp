@@ -20,8 +20,7 @@ TvgDesigner* GlobalDesigner = nullptr;
 
 namespace {
 
-// Not the class-name test: it runs for every child of every paint.
-TvgVisualObject* AsVisual(TvgObject* o) { return vgCastTo<TvgVisualObject>(o); }
+TvgVisualObject* AsVisual(TvgObject* o) { return vgAsVisual(o); }
 
 // Parents that track their placed children (a long list's content), each with the children whose
 // place was worked out since the parent's own place last went stale. Made with the first tracking
@@ -164,6 +163,7 @@ bool vgTracksPlacedChildren(const TvgVisualObject* Parent) { return gPlaced && g
 // ---------------------------------------------------------------- construction
 
 TvgVisualObject::TvgVisualObject(TComponent* AOwner) : TvgObject(AOwner) {
+    visual_ = true;
     auto onMatrix = [this](TPersistent* s) { MatrixChanged(s); };
     FPosition.OnChange = onMatrix;
     FScale.OnChange = onMatrix;
@@ -203,6 +203,7 @@ TvgVisualObject::~TvgVisualObject() {
     FMargins.OnChange = nullptr;
     FPadding.OnChange = nullptr;
     FPosition.OnChange = FScale.OnChange = FSkew.OnChange = FRotateCenter.OnChange = nullptr;
+    visual_ = false;  // the base destructor sees a plain object, as a cast by type would
 }
 
 bool TvgVisualObject::DesignTime() const { return Scene() && Scene()->GetDesignTime(); }

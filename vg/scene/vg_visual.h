@@ -363,4 +363,10 @@ private:
     friend class TvgCustomScene;  // keeps FMouseInObject while routing the mouse
 };
 
+// The object as a visual object, or nullptr: the flag the object keeps, not a cast by type (every
+// child of every layout, paint and change is asked).
+inline TvgVisualObject* vgAsVisual(TvgObject* o) {
+    return o && o->IsVisual() ? static_cast<TvgVisualObject*>(o) : nullptr;
+}
+
 void vgRegisterVisualClasses();
