@@ -87,7 +87,16 @@ void TvgTextControl::SetText(const std::string& Value) {
 
 void TvgTextControl::SetDateTime(std::time_t Value) { SetText(LocaleDateTimeText(Value)); }
 
-void TvgTextControl::SetFont(const TvgFont& Value) { FFont.Assign(Value); }
+void TvgTextControl::SetFont(const TvgFont& Value) {
+    // Every row a list makes is given the list's font, mostly the one it has: nothing to copy, but
+    // the text part still takes it, as after a copy.
+    if (Value.Size() == FFont.Size() && Value.Style() == FFont.Style() && Value.ClearType() == FFont.ClearType() &&
+        Value.Family() == FFont.Family()) {
+        FontChanged(&FFont);
+        return;
+    }
+    FFont.Assign(Value);
+}
 
 void TvgTextControl::SetFontFill(const TvgBrush& Value) { FFontFill.Assign(Value); }
 
