@@ -310,6 +310,15 @@ bool InheritsCached(const TClassInfo* Info, ClassAnswers& Cache) {
 
 }  // namespace
 
+// Asked of the class each time: while a visual object is built or taken apart, the class it answers
+// for is still (or again) the plain object's.
+bool TvgObject::IsVisual() const {
+    // The answer of a class never changes; layouts ask it of every row many times, and the walk up
+    // the class names costs more than the rest of the question.
+    thread_local ClassAnswers cache{"TvgVisualObject"};
+    return InheritsCached(&ClassInfo(), cache);
+}
+
 // ---------------------------------------------------------------- children
 
 namespace {

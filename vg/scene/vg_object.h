@@ -117,8 +117,10 @@ public:
     // ---- scene and flags
     IvgScene* Scene() const { return scene_; }
     virtual void SetScene(IvgScene* Value);
-    // The dynamic type is a visual object (while its constructor has run and its destructor has not).
-    bool IsVisual() const { return visual_; }
+    // The class is a visual one by its class information (test stand-ins may claim it by name).
+    bool IsVisual() const;
+    // The object is a visual object by type (its constructor has run and its destructor has not).
+    bool IsVisualObject() const { return visual_; }
     bool Stored() const { return stored_; }
     void SetStored(bool Value);
     const std::string& ResourceName() const { return resourceName_; }

@@ -366,7 +366,7 @@ private:
 // The object as a visual object, or nullptr: the flag the object keeps, not a cast by type (every
 // child of every layout, paint and change is asked).
 inline TvgVisualObject* vgAsVisual(TvgObject* o) {
-    return o && o->IsVisual() ? static_cast<TvgVisualObject*>(o) : nullptr;
+    return o && o->IsVisualObject() ? static_cast<TvgVisualObject*>(o) : nullptr;
 }
 
 void vgRegisterVisualClasses();

@@ -61,8 +61,8 @@ TEST(Visual, DefaultsOfANewObject) {
     EXPECT_TRUE(o.IsVisual());
 }
 
-// The flag a visual object keeps stands for a cast by type: every registered class answers as
-// dynamic_cast does.
+// The flag a visual object keeps stands for a cast by type, and a real class's information says the
+// same: every registered class answers as dynamic_cast does.
 TEST(Visual, EveryRegisteredClassIsVisualExactlyWhenItIsAVisualObject) {
     vgRegisterVisualClasses();
     ASSERT_FALSE(ObjectClassCategories().empty());
@@ -71,6 +71,7 @@ TEST(Visual, EveryRegisteredClassIsVisualExactlyWhenItIsAVisualObject) {
         auto* o = dynamic_cast<TvgObject*>(p.get());
         if (!o) continue;
         auto* byType = dynamic_cast<TvgVisualObject*>(o);
+        EXPECT_EQ(o->IsVisualObject(), byType != nullptr) << info->Name();
         EXPECT_EQ(o->IsVisual(), byType != nullptr) << info->Name();
         EXPECT_EQ(vgAsVisual(o), byType) << info->Name();
     }
