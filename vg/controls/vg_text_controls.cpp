@@ -26,8 +26,8 @@ const TClassInfo& TvgTextControl::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgTextControl;
         TClassInfo c("TvgTextControl", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddObject<C>("Font", [](C& o) { return static_cast<TPersistent*>(o.FFont.get()); });
-        c.AddObject<C>("FontFill", [](C& o) { return static_cast<TPersistent*>(o.FFontFill.get()); });
+        c.AddObject<C>("Font", [](C& o) { return static_cast<TPersistent*>(&o.FFont); });
+        c.AddObject<C>("FontFill", [](C& o) { return static_cast<TPersistent*>(&o.FFontFill); });
         c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
                      [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); });
         c.AddEnum<C>("VertTextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FVertTextAlign); },
@@ -43,28 +43,27 @@ const TClassInfo& TvgTextControl::StaticClassInfo() {
 }
 
 TvgTextControl::TvgTextControl(TComponent* AOwner)
-    : TvgControl(AOwner), FFont(std::make_unique<TvgFont>()),
-      FFontFill(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000)) {
-    FFont->OnChanged = [this](TPersistent* s) { FontChanged(s); };
-    FFontFill->OnChanged = [this](TPersistent* s) { FontFillChanged(s); };
+    : TvgControl(AOwner) {
+    FFont.OnChanged = [this](TPersistent* s) { FontChanged(s); };
+    FFontFill.OnChanged = [this](TPersistent* s) { FontFillChanged(s); };
 }
 
 TvgTextControl::~TvgTextControl() {
-    FFont->OnChanged = nullptr;
-    FFontFill->OnChanged = nullptr;
+    FFont.OnChanged = nullptr;
+    FFontFill.OnChanged = nullptr;
 }
 
 TvgText* TvgTextControl::TextPart() { return dynamic_cast<TvgText*>(FindResource("text")); }
 
 void TvgTextControl::ApplyStyleParts() {
     TvgControl::ApplyStyleParts();
-    if (auto* fg = dynamic_cast<TvgBrushObject*>(FindResource("foreground"))) FFontFill->Assign(*fg->Brush());
+    if (auto* fg = dynamic_cast<TvgBrushObject*>(FindResource("foreground"))) FFontFill.Assign(*fg->Brush());
     if (TvgText* t = TextPart()) {
         t->SetText(FText);
         t->SetHorzTextAlign(FTextAlign);
         t->SetVertTextAlign(FVertTextAlign);
         t->SetWordWrap(FWordWrap);
-        t->SetFont(*FFont);
+        t->SetFont(FFont);
     }
     if (AutoTranslate()) {
         const std::string translated = Translate(FText);
@@ -88,16 +87,25 @@ void TvgTextControl::SetText(const std::string& Value) {
 
 void TvgTextControl::SetDateTime(std::time_t Value) { SetText(LocaleDateTimeText(Value)); }
 
-void TvgTextControl::SetFont(const TvgFont& Value) { FFont->Assign(Value); }
+void TvgTextControl::SetFont(const TvgFont& Value) {
+    // Every row a list makes is given the list's font, mostly the one it has: nothing to copy, but
+    // the text part still takes it, as after a copy.
+    if (Value.Size() == FFont.Size() && Value.Style() == FFont.Style() && Value.ClearType() == FFont.ClearType() &&
+        Value.Family() == FFont.Family()) {
+        FontChanged(&FFont);
+        return;
+    }
+    FFont.Assign(Value);
+}
 
-void TvgTextControl::SetFontFill(const TvgBrush& Value) { FFontFill->Assign(Value); }
+void TvgTextControl::SetFontFill(const TvgBrush& Value) { FFontFill.Assign(Value); }
 
 void TvgTextControl::FontChanged(TPersistent*) {
-    if (TvgText* t = TextPart()) t->SetFont(*FFont);
+    if (TvgText* t = TextPart()) t->SetFont(FFont);
 }
 
 void TvgTextControl::FontFillChanged(TPersistent*) {
-    if (TvgText* t = TextPart()) t->SetFill(*FFontFill);
+    if (TvgText* t = TextPart()) t->SetFill(FFontFill);
 }
 
 void TvgTextControl::SetTextAlign(TvgTextAlign Value) {

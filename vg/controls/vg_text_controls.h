@@ -21,13 +21,13 @@ public:
     explicit TvgTextControl(TComponent* AOwner);
     ~TvgTextControl() override;
 
-    TvgFont& Font() const { return *FFont; }
+    TvgFont& Font() const { return FFont; }
     void SetFont(const TvgFont& Value);
     TvgTextAlign TextAlign() const { return FTextAlign; }
     void SetTextAlign(TvgTextAlign Value);
     TvgTextAlign VertTextAlign() const { return FVertTextAlign; }
     void SetVertTextAlign(TvgTextAlign Value);
-    TvgBrush& FontFill() const { return *FFontFill; }
+    TvgBrush& FontFill() const { return FFontFill; }
     void SetFontFill(const TvgBrush& Value);
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value);
@@ -52,10 +52,11 @@ protected:
 private:
     void FontFillChanged(TPersistent* Sender);
 
-    std::unique_ptr<TvgFont> FFont;
+    // Held in the control, not apart: a list builds thousands of rows in one update.
+    mutable TvgFont FFont;
     TvgTextAlign FTextAlign = vgTextAlignCenter;
     TvgTextAlign FVertTextAlign = vgTextAlignCenter;
-    std::unique_ptr<TvgBrush> FFontFill;
+    mutable TvgBrush FFontFill{vgBrushSolid, 0xFF000000};
     bool FWordWrap = false;
     std::string FText;
 };

@@ -37,7 +37,7 @@ void TvgVisualObject::Realign() {
     } guard{FDisableAlign};
     FDisableAlign = true;
 
-    TvgRect R = FMargins->MarginRect(GetLocalRect());
+    TvgRect R = FMargins.MarginRect(GetLocalRect());
     static constexpr TvgAlign order[] = {vaMostTop,   vaMostBottom, vaMostLeft,  vaMostRight,  vaTop,       vaBottom,
                                          vaLeft,      vaRight,      vaClient,    vaHorizontal, vaVertical,  vaContents,
                                          vaCenter,    vaHorzCenter, vaVertCenter, vaScale,     vaFit,       vaFitLeft,
@@ -46,7 +46,7 @@ void TvgVisualObject::Realign() {
     std::vector<TvgVisualObject*> aligned, group;
     uint64_t kinds = 0;
     for (int i = 0; i < ChildrenCount(); ++i) {
-        auto* c = vgCastTo<TvgVisualObject>(GetChild(i));
+        auto* c = vgAsVisual(GetChild(i));
         if (!c || !c->FVisible || c->FAlign == vaNone) continue;
         aligned.push_back(c);
         kinds |= uint64_t(1) << unsigned(c->FAlign);
@@ -56,8 +56,8 @@ void TvgVisualObject::Realign() {
         group.clear();
         for (TvgVisualObject* c : aligned)
             if (c->FAlign == k) group.push_back(c);
-        auto x = [](TvgVisualObject* c) { return c->FPosition->X(); };
-        auto y = [](TvgVisualObject* c) { return c->FPosition->Y(); };
+        auto x = [](TvgVisualObject* c) { return c->FPosition.X(); };
+        auto y = [](TvgVisualObject* c) { return c->FPosition.Y(); };
         switch (k) {
             case vaTop: case vaMostTop:
                 std::stable_sort(group.begin(), group.end(), [&](auto a, auto b) { return y(a) < y(b); });
@@ -87,7 +87,7 @@ void TvgVisualObject::Realign() {
 }
 
 void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
-    const TvgRect P = C->FPadding->GetRect();
+    const TvgRect P = C->FPadding.GetRect();
     const float padW = P.Left + P.Right, padH = P.Top + P.Bottom;
     float W = R.Right - R.Left, H = R.Bottom - R.Top;
     const bool ownWidth = K == vaTopLeft || K == vaTopRight || K == vaBottomLeft || K == vaBottomRight || K == vaLeft ||
@@ -97,14 +97,14 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
     if (W < 0 || ownWidth) W = C->FWidth + padW;
     if (H < 0 || ownHeight) H = C->FHeight + padH;
     float X = R.Left, Y = R.Top;
-    if (K == vaVertical) X = C->FPosition->X() - P.Left;
-    if (K == vaHorizontal) Y = C->FPosition->Y() - P.Top;
+    if (K == vaVertical) X = C->FPosition.X() - P.Left;
+    if (K == vaHorizontal) Y = C->FPosition.Y() - P.Top;
 
     // Stores position and size without the change handlers; the matrix is rebuilt once after.
     auto storePlace = [&](float px, float py, float w, float h) {
-        auto handler = std::move(C->FPosition->OnChange);
-        C->FPosition->SetPoint({px, py});
-        C->FPosition->OnChange = std::move(handler);
+        auto handler = std::move(C->FPosition.OnChange);
+        C->FPosition.SetPoint({px, py});
+        C->FPosition.OnChange = std::move(handler);
         C->FWidth = w;
         C->FHeight = h;
         C->MatrixChanged(C);
@@ -113,13 +113,13 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
 
     switch (K) {
         case vaTopRight:
-            C->FPosition->SetX(C->FPosition->X() + FWidth - FLastWidth);
+            C->FPosition.SetX(C->FPosition.X() + FWidth - FLastWidth);
             return;
         case vaBottomLeft:
-            C->FPosition->SetY(C->FPosition->Y() + FHeight - FLastHeight);
+            C->FPosition.SetY(C->FPosition.Y() + FHeight - FLastHeight);
             return;
         case vaBottomRight:
-            C->FPosition->SetPoint({C->FPosition->X() + FWidth - FLastWidth, C->FPosition->Y() + FHeight - FLastHeight});
+            C->FPosition.SetPoint({C->FPosition.X() + FWidth - FLastWidth, C->FPosition.Y() + FHeight - FLastHeight});
             return;
         case vaTop: case vaMostTop:
             R.Top += H;
@@ -151,14 +151,14 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
         case vaScale:
             if (FLastWidth > 0 && FLastHeight > 0 && FWidth > 0 && FHeight > 0) {
                 const float sx = FWidth / FLastWidth, sy = FHeight / FLastHeight;
-                storePlace(C->FPosition->X() * sx, C->FPosition->Y() * sy, C->FWidth * sx, C->FHeight * sy);
+                storePlace(C->FPosition.X() * sx, C->FPosition.Y() * sy, C->FWidth * sx, C->FHeight * sy);
             }
             return;
         case vaFit: case vaFitLeft: case vaFitRight: {
-            const TvgRect B = vgRect(FMargins->Left(), FMargins->Top(), FWidth - FMargins->Right(),
-                                     FHeight - FMargins->Bottom());
-            TvgRect Q = vgRect(C->FPosition->X() - P.Left, C->FPosition->Y() - P.Top,
-                               C->FPosition->X() + C->FWidth + P.Right, C->FPosition->Y() + C->FHeight + P.Bottom);
+            const TvgRect B = vgRect(FMargins.Left(), FMargins.Top(), FWidth - FMargins.Right(),
+                                     FHeight - FMargins.Bottom());
+            TvgRect Q = vgRect(C->FPosition.X() - P.Left, C->FPosition.Y() - P.Top,
+                               C->FPosition.X() + C->FWidth + P.Right, C->FPosition.Y() + C->FHeight + P.Bottom);
             // A box without area has no ratio to scale by: the child stays as it is.
             if (vgRectWidth(Q) <= 0 || vgRectHeight(Q) <= 0 || vgRectWidth(B) <= 0 || vgRectHeight(B) <= 0) return;
             const float ratio = vgFitRect(Q, B);
@@ -176,9 +176,9 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
     }
 
     {
-        auto handler = std::move(C->FPosition->OnChange);
-        C->FPosition->SetPoint({X + P.Left, Y + P.Top});
-        C->FPosition->OnChange = std::move(handler);
+        auto handler = std::move(C->FPosition.OnChange);
+        C->FPosition.SetPoint({X + P.Left, Y + P.Top});
+        C->FPosition.OnChange = std::move(handler);
     }
     if (W - padW != C->FWidth || H - padH != C->FHeight) {
         C->FWidth = W - padW;

@@ -19,9 +19,15 @@ TComponent::TComponent(TComponent* owner) {
     if (owner) owner->InsertComponent(this);
 }
 
+std::weak_ptr<const int> TComponent::AliveToken() const {
+    if (!alive_ && !tokenGone_) alive_ = std::make_shared<const int>(0);
+    return alive_;
+}
+
 TComponent::~TComponent() {
     Destroying();
     alive_.reset();
+    tokenGone_ = true;
     // Tell those that refer to this component, last first; each may unlist itself meanwhile.
     while (!freeNotifies_.empty()) {
         TComponent* c = freeNotifies_.back();

@@ -80,8 +80,9 @@ public:
     // Called once a stream has been read into the component; clears csLoading.
     virtual void Loaded();
 
-    // Token whose expiry tells weak references that the component is gone.
-    std::weak_ptr<const int> AliveToken() const { return alive_; }
+    // Token whose expiry tells weak references that the component is gone; made on first use, as
+    // few components are ever referred to weakly.
+    std::weak_ptr<const int> AliveToken() const;
 
     template <class T>
     static TClassInfo::TFactory Factory() {
@@ -98,7 +99,8 @@ private:
     std::vector<TComponent*> components_;  // owned
     std::vector<TComponent*> freeNotifies_;
     uint16_t state_ = 0;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    bool tokenGone_ = false;  // the destructor has let weak references go
+    mutable std::shared_ptr<const int> alive_;
 };
 
 template <class T>

@@ -75,7 +75,7 @@ const TClassInfo& TvgControl::StaticClassInfo() {
         c.AddProperty<C>("HelpContext", TPropKind::Integer, [](const C& o) { return int64_t(o.FHelpContext); },
                          [](C& o, const TVariant& v) { o.SetHelpContext(THelpContext(v.ToInt())); }, int64_t(0))
             .Stored = helpStored;
-        c.AddProperty<C>("Resource", TPropKind::String, [](const C& o) { return o.FResource; },
+        c.AddProperty<C>("Resource", TPropKind::String, [](const C& o) { return o.Resource(); },
                          [](C& o, const TVariant& v) { o.SetResource(v.ToString()); }, "");
         c.AddProperty<C>("TabOrder", TPropKind::Integer, [](const C& o) { return int64_t(o.GetTabOrder()); },
                          [](C& o, const TVariant& v) { o.SetTabOrder(TTabOrder(v.ToInt())); }, int64_t(-1));
@@ -221,8 +221,24 @@ void TvgControl::ApplyStyleParts() {
     }
 }
 
+const std::string& TvgControl::TSharedName::None() {
+    static const std::string none;
+    return none;
+}
+
+void TvgControl::TSharedName::Set(const std::string& Value) {
+    if (Value.empty()) {
+        p_.reset();
+        return;
+    }
+    // The last name set on this thread is shared when it comes again.
+    thread_local std::shared_ptr<const std::string> last;
+    if (!last || *last != Value) last = std::make_shared<const std::string>(Value);
+    p_ = last;
+}
+
 void TvgControl::SetResource(const std::string& Value) {
-    FResource = Value;
+    FResource.Set(Value);
     FNeedResource = true;
     if (!IsLoading() && UpdateCounter() == 0) ApplyResource();
 }

@@ -101,7 +101,20 @@ private:
     THelpType FHelpType = htContext;
     std::string FHelpKeyword;
     THelpContext FHelpContext = 0;
-    std::string FResource;
+    // A style name, shared by controls given the same one one after another (a list's thousands of
+    // rows): one copy on the heap, not one a control.
+    class TSharedName {
+    public:
+        bool empty() const { return !p_; }
+        operator const std::string&() const { return p_ ? *p_ : None(); }
+        bool operator==(const std::string& s) const { return static_cast<const std::string&>(*this) == s; }
+        void Set(const std::string& Value);
+
+    private:
+        static const std::string& None();
+        std::shared_ptr<const std::string> p_;
+    };
+    TSharedName FResource;
 
     friend class TvgControlActionLink;
 };

@@ -117,7 +117,10 @@ public:
     // ---- scene and flags
     IvgScene* Scene() const { return scene_; }
     virtual void SetScene(IvgScene* Value);
+    // The class is a visual one by its class information (test stand-ins may claim it by name).
     bool IsVisual() const;
+    // The object is a visual object by type (its constructor has run and its destructor has not).
+    bool IsVisualObject() const { return visual_; }
     bool Stored() const { return stored_; }
     void SetStored(bool Value);
     const std::string& ResourceName() const { return resourceName_; }
@@ -201,6 +204,9 @@ private:
     bool WaitWhileRunning(TvgObject* animation);
 
     bool stored_ = true;
+    // Set by the visual object itself: layouts and changes ask every row this many times, and a
+    // cast by type costs more than the rest of the question.
+    bool visual_ = false;
     std::string resourceName_;
     std::vector<TPersistent*> notifyList_;
     std::string bindingName_;
@@ -210,6 +216,7 @@ private:
     IvgScene* scene_ = nullptr;
     size_t liveSlot_ = 0;
     friend struct LiveList;
+    friend class TvgVisualObject;
 };
 
 // While one lives on a thread, a copy source checked once against the tree it keeps is not checked

@@ -14,8 +14,7 @@
 
 namespace {
 
-// Not the class-name test: it runs for every child of every paint.
-TvgVisualObject* AsVisual(TvgObject* o) { return vgCastTo<TvgVisualObject>(o); }
+TvgVisualObject* AsVisual(TvgObject* o) { return vgAsVisual(o); }
 
 // Whether an enabled effect of O (effects not disabled) has the flag that Test reads.
 template <class F>
@@ -248,7 +247,7 @@ void TvgVisualObject::PaintTo(TvgCanvas* ACanvas, const TvgRect& ARect, TvgObjec
     markPainting(markPainting, this, true);
     SetTempCanvas(ACanvas);
     const uint32_t state = ACanvas->SaveCanvas();
-    const TvgPoint pos = FPosition->GetPoint(), scale = FScale->GetPoint();
+    const TvgPoint pos = FPosition.GetPoint(), scale = FScale.GetPoint();
     const float angle = FRotateAngle;
     const bool hadParentOverride = FPaintParentSet;
     TvgObject* oldOverride = FPaintParent;
@@ -263,8 +262,8 @@ void TvgVisualObject::PaintTo(TvgCanvas* ACanvas, const TvgRect& ARect, TvgObjec
         FPaintParentSet = hadParentOverride;
         FPaintParent = oldOverride;
         FRotateAngle = angle;
-        quiet(*FPosition, pos);
-        quiet(*FScale, scale);
+        quiet(FPosition, pos);
+        quiet(FScale, scale);
         MatrixChanged(this);
         RecalcUpdateRect();
         RecalcAbsolute();
@@ -283,8 +282,8 @@ void TvgVisualObject::PaintTo(TvgCanvas* ACanvas, const TvgRect& ARect, TvgObjec
         FPaintParent = AParent;
         RecalcOpacity();
         RecalcEnabled();
-        quiet(*FPosition, ARect.TopLeft());
-        quiet(*FScale, {vgRectWidth(ARect) / FWidth, vgRectHeight(ARect) / FHeight});
+        quiet(FPosition, ARect.TopLeft());
+        quiet(FScale, {vgRectWidth(ARect) / FWidth, vgRectHeight(ARect) / FHeight});
         FRotateAngle = 0;
         MatrixChanged(this);
         ACanvas->SetMatrix(GetAbsoluteMatrix());

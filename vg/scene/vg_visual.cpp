@@ -20,8 +20,7 @@ TvgDesigner* GlobalDesigner = nullptr;
 
 namespace {
 
-// Not the class-name test: it runs for every child of every paint.
-TvgVisualObject* AsVisual(TvgObject* o) { return vgCastTo<TvgVisualObject>(o); }
+TvgVisualObject* AsVisual(TvgObject* o) { return vgAsVisual(o); }
 
 // Parents that track their placed children (a long list's content), each with the children whose
 // place was worked out since the parent's own place last went stale. Made with the first tracking
@@ -80,18 +79,18 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
                          [](V& o, const TVariant& v) { o.FDragDisableHighlight = v.ToBool(); }, false);
         c.AddProperty<V>("Enabled", TPropKind::Boolean, [](const V& o) { return o.FEnabled; },
                          [](V& o, const TVariant& v) { o.SetEnabled(v.ToBool()); }, true);
-        c.AddObject<V>("Position", [](V& o) { return static_cast<TPersistent*>(o.FPosition.get()); });
+        c.AddObject<V>("Position", [](V& o) { return static_cast<TPersistent*>(&o.FPosition); });
         c.AddProperty<V>("RotateAngle", TPropKind::Float, [](const V& o) { return double(o.FRotateAngle); },
                          [](V& o, const TVariant& v) { o.SetRotateAngle(float(v.ToFloat())); }, 0.0);
-        c.AddObject<V>("RotateCenter", [](V& o) { return static_cast<TPersistent*>(o.FRotateCenter.get()); });
+        c.AddObject<V>("RotateCenter", [](V& o) { return static_cast<TPersistent*>(&o.FRotateCenter); });
         c.AddProperty<V>("Locked", TPropKind::Boolean, [](const V& o) { return o.FLocked; },
                          [](V& o, const TVariant& v) { o.SetLocked(v.ToBool()); }, false);
         c.AddProperty<V>("Width", TPropKind::Float, [](const V& o) { return double(o.FWidth); },
                          [](V& o, const TVariant& v) { o.SetWidth(float(v.ToFloat())); });
         c.AddProperty<V>("Height", TPropKind::Float, [](const V& o) { return double(o.FHeight); },
                          [](V& o, const TVariant& v) { o.SetHeight(float(v.ToFloat())); });
-        c.AddObject<V>("Margins", [](V& o) { return static_cast<TPersistent*>(o.FMargins.get()); });
-        c.AddObject<V>("Padding", [](V& o) { return static_cast<TPersistent*>(o.FPadding.get()); });
+        c.AddObject<V>("Margins", [](V& o) { return static_cast<TPersistent*>(&o.FMargins); });
+        c.AddObject<V>("Padding", [](V& o) { return static_cast<TPersistent*>(&o.FPadding); });
         c.AddProperty<V>("Opacity", TPropKind::Float, [](const V& o) { return double(o.FOpacity); },
                          [](V& o, const TVariant& v) { o.SetOpacity(float(v.ToFloat())); }, 1.0);
         c.AddProperty<V>("ClipChildren", TPropKind::Boolean, [](const V& o) { return o.FClipChildren; },
@@ -112,9 +111,9 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
             .Stored = [](const TPersistent&) { return false; };
         c.AddReference<V>("Popup", [](const V& o) { return reinterpret_cast<TPersistent*>(o.FPopup); },
                           [](V& o, TPersistent* p) { o.SetPopup(reinterpret_cast<TvgPopup*>(dynamic_cast<TComponent*>(p))); });
-        c.AddObject<V>("Scale", [](V& o) { return static_cast<TPersistent*>(o.FScale.get()); });
+        c.AddObject<V>("Scale", [](V& o) { return static_cast<TPersistent*>(&o.FScale); });
         // Kept and streamed for the pages that carry it; the local matrix does not use it.
-        c.AddObject<V>("Skew", [](V& o) { return static_cast<TPersistent*>(o.FSkew.get()); });
+        c.AddObject<V>("Skew", [](V& o) { return static_cast<TPersistent*>(&o.FSkew); });
         c.AddProperty<V>("Visible", TPropKind::Boolean, [](const V& o) { return o.FVisible; },
                          [](V& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
         c.AddProperty<V>("DesignHide", TPropKind::Boolean, [](const V& o) { return o.FDesignHide; },
@@ -164,19 +163,14 @@ bool vgTracksPlacedChildren(const TvgVisualObject* Parent) { return gPlaced && g
 // ---------------------------------------------------------------- construction
 
 TvgVisualObject::TvgVisualObject(TComponent* AOwner) : TvgObject(AOwner) {
+    visual_ = true;
     auto onMatrix = [this](TPersistent* s) { MatrixChanged(s); };
-    FPosition = std::make_unique<TvgPosition>(vgPoint(0, 0));
-    FPosition->OnChange = onMatrix;
-    FScale = std::make_unique<TvgPosition>(vgPoint(1, 1));
-    FScale->OnChange = onMatrix;
-    FSkew = std::make_unique<TvgPosition>(vgPoint(0, 0));
-    FSkew->OnChange = onMatrix;
-    FRotateCenter = std::make_unique<TvgPosition>(vgPoint(0.5f, 0.5f));
-    FRotateCenter->OnChange = onMatrix;
-    FMargins = std::make_unique<TvgBounds>(vgRect(0, 0, 0, 0));
-    FMargins->OnChange = [this](TPersistent* s) { MarginsChanged(s); };
-    FPadding = std::make_unique<TvgBounds>(vgRect(0, 0, 0, 0));
-    FPadding->OnChange = [this](TPersistent* s) { PaddingChanged(s); };
+    FPosition.OnChange = onMatrix;
+    FScale.OnChange = onMatrix;
+    FSkew.OnChange = onMatrix;
+    FRotateCenter.OnChange = onMatrix;
+    FMargins.OnChange = [this](TPersistent* s) { MarginsChanged(s); };
+    FPadding.OnChange = [this](TPersistent* s) { PaddingChanged(s); };
 }
 
 namespace {
@@ -206,9 +200,10 @@ TvgVisualObject::~TvgVisualObject() {
     FTabList.reset();
     FEffectBitmap.reset();
     // The owned parts go before the tree teardown; their change handlers must not run any more.
-    FMargins->OnChange = nullptr;
-    FPadding->OnChange = nullptr;
-    FPosition->OnChange = FScale->OnChange = FSkew->OnChange = FRotateCenter->OnChange = nullptr;
+    FMargins.OnChange = nullptr;
+    FPadding.OnChange = nullptr;
+    FPosition.OnChange = FScale.OnChange = FSkew.OnChange = FRotateCenter.OnChange = nullptr;
+    visual_ = false;  // the base destructor sees a plain object, as a cast by type would
 }
 
 bool TvgVisualObject::DesignTime() const { return Scene() && Scene()->GetDesignTime(); }
@@ -225,12 +220,12 @@ bool TvgVisualObject::CanRepaint() {
 
 void TvgVisualObject::RebuildLocalMatrix() {
     TvgMatrix m = IdentityMatrix;
-    m.m31 = FPosition->X();
-    m.m32 = FPosition->Y();
-    m.m11 = FScale->X();
-    m.m22 = FScale->Y();
+    m.m31 = FPosition.X();
+    m.m32 = FPosition.Y();
+    m.m11 = FScale.X();
+    m.m22 = FScale.Y();
     if (FRotateAngle != 0) {
-        const float cx = FRotateCenter->X() * FWidth, cy = FRotateCenter->Y() * FHeight;
+        const float cx = FRotateCenter.X() * FWidth, cy = FRotateCenter.Y() * FHeight;
         TvgMatrix t1 = IdentityMatrix, t2 = IdentityMatrix;
         t1.m31 = -cx;
         t1.m32 = -cy;
@@ -354,10 +349,10 @@ TvgVector TvgVisualObject::AbsoluteToLocalVector(TvgVector P) {
 }
 
 TvgPoint TvgVisualObject::GetAbsoluteScale() {
-    TvgPoint s = FScale->GetPoint();
+    TvgPoint s = FScale.GetPoint();
     for (TvgVisualObject* p = VisualParent(); p; p = p->VisualParent()) {
-        s.X *= p->FScale->X();
-        s.Y *= p->FScale->Y();
+        s.X *= p->FScale.X();
+        s.Y *= p->FScale.Y();
     }
     return s;
 }
@@ -371,7 +366,7 @@ TvgRect TvgVisualObject::GetClipRect() { return vgRect(0, 0, FWidth, FHeight); }
 
 TvgRect TvgVisualObject::GetParentedRect() {
     TvgRect r = GetLocalRect();
-    vgOffsetRect(r, FPosition->X(), FPosition->Y());
+    vgOffsetRect(r, FPosition.X(), FPosition.Y());
     return r;
 }
 
@@ -399,20 +394,20 @@ void TvgVisualObject::SetBoundsRect(const TvgRect& R) {
     Repaint();
     FWidth = R.Right - R.Left;
     FHeight = R.Bottom - R.Top;
-    TvgPoint c = LocalToAbsolute({FRotateCenter->X() * FWidth + R.Left, FRotateCenter->Y() * FHeight + R.Top});
+    TvgPoint c = LocalToAbsolute({FRotateCenter.X() * FWidth + R.Left, FRotateCenter.Y() * FHeight + R.Top});
     if (TvgVisualObject* p = VisualParent()) c = p->AbsoluteToLocal(c);
     // Stored without the change handler: the matrix is rebuilt once below.
-    auto handler = std::move(FPosition->OnChange);
-    FPosition->SetPoint({c.X - FScale->X() * FRotateCenter->X() * FWidth,
-                         c.Y - FScale->Y() * FRotateCenter->Y() * FHeight});
-    FPosition->OnChange = std::move(handler);
+    auto handler = std::move(FPosition.OnChange);
+    FPosition.SetPoint({c.X - FScale.X() * FRotateCenter.X() * FWidth,
+                         c.Y - FScale.Y() * FRotateCenter.Y() * FHeight});
+    FPosition.OnChange = std::move(handler);
     if (FWidth < 0) {
         FWidth = -FWidth;
-        FScale->SetX(-FScale->X());
+        FScale.SetX(-FScale.X());
     }
     if (FHeight < 0) {
         FHeight = -FHeight;
-        FScale->SetY(-FScale->Y());
+        FScale.SetY(-FScale.Y());
     }
     MatrixChanged(this);
     Realign();
@@ -429,7 +424,7 @@ void TvgVisualObject::SetWidth(float Value) {
     Repaint();
     if (DesignTime() && Value < 0) {
         FWidth = -Value;
-        FScale->SetX(-FScale->X());
+        FScale.SetX(-FScale.X());
     } else {
         FWidth = Value;
     }
@@ -446,7 +441,7 @@ void TvgVisualObject::SetHeight(float Value) {
     Repaint();
     if (DesignTime() && Value < 0) {
         FHeight = -Value;
-        FScale->SetY(-FScale->Y());
+        FScale.SetY(-FScale.Y());
     } else {
         FHeight = Value;
     }
@@ -467,19 +462,19 @@ void TvgVisualObject::SetBounds(float X, float Y, float AWidth, float AHeight) {
         if (DesignTime() && v < 0) {
             field = -v;
             if (horizontal)
-                FScale->SetX(-FScale->X());
+                FScale.SetX(-FScale.X());
             else
-                FScale->SetY(-FScale->Y());
+                FScale.SetY(-FScale.Y());
         } else {
             field = v;
         }
     };
     store(AHeight, FHeight, false);
     store(AWidth, FWidth, true);
-    if (X != FPosition->X() || Y != FPosition->Y()) {
-        auto handler = std::move(FPosition->OnChange);
-        FPosition->SetPoint({X, Y});
-        FPosition->OnChange = std::move(handler);
+    if (X != FPosition.X() || Y != FPosition.Y()) {
+        auto handler = std::move(FPosition.OnChange);
+        FPosition.SetPoint({X, Y});
+        FPosition.OnChange = std::move(handler);
         MatrixChanged(this);
     }
     if (IsLoading()) return;

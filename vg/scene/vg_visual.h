@@ -107,15 +107,15 @@ public:
     float LastWidth() const { return FLastWidth; }
     float LastHeight() const { return FLastHeight; }
     void SetLastSize(float AWidth, float AHeight) { FLastWidth = AWidth; FLastHeight = AHeight; }
-    TvgPosition* Position() const { return FPosition.get(); }
-    void SetPosition(TvgPoint Value) { FPosition->SetPoint(Value); }
-    TvgPosition* Scale() const { return FScale.get(); }
-    TvgPosition* Skew() const { return FSkew.get(); }
-    TvgPosition* RotateCenter() const { return FRotateCenter.get(); }
+    TvgPosition* Position() const { return &FPosition; }
+    void SetPosition(TvgPoint Value) { FPosition.SetPoint(Value); }
+    TvgPosition* Scale() const { return &FScale; }
+    TvgPosition* Skew() const { return &FSkew; }
+    TvgPosition* RotateCenter() const { return &FRotateCenter; }
     float RotateAngle() const { return FRotateAngle; }
     void SetRotateAngle(float Value);
-    TvgBounds* Margins() const { return FMargins.get(); }
-    TvgBounds* Padding() const { return FPadding.get(); }
+    TvgBounds* Margins() const { return &FMargins; }
+    TvgBounds* Padding() const { return &FPadding; }
 
     // ---- state
     float Opacity() const { return FOpacity; }
@@ -303,13 +303,15 @@ private:
     bool FHitTest = true;
     bool FClipChildren = false;
     bool FAutoCapture = false;
-    std::unique_ptr<TvgBounds> FMargins;
+    // Held in the object, not apart: a long list builds thousands of objects in one update.
+    mutable TvgBounds FMargins{vgRect(0, 0, 0, 0)};
     TvgAlign FAlign = vaNone;
     bool FDisableDefaultAlign = false;
-    std::unique_ptr<TvgBounds> FPadding;
+    mutable TvgBounds FPadding{vgRect(0, 0, 0, 0)};
     TvgCanvas* FTempCanvas = nullptr;
     float FRotateAngle = 0;
-    std::unique_ptr<TvgPosition> FPosition, FScale, FSkew, FRotateCenter;
+    mutable TvgPosition FPosition{vgPoint(0, 0)}, FScale{vgPoint(1, 1)}, FSkew{vgPoint(0, 0)},
+        FRotateCenter{vgPoint(0.5f, 0.5f)};
     bool FCanFocused = false;
     bool FIsMouseOver = false;
     bool FIsFocused = false;
@@ -360,5 +362,11 @@ private:
     friend class TvgEffect;
     friend class TvgCustomScene;  // keeps FMouseInObject while routing the mouse
 };
+
+// The object as a visual object, or nullptr: the flag the object keeps, not a cast by type (every
+// child of every layout, paint and change is asked).
+inline TvgVisualObject* vgAsVisual(TvgObject* o) {
+    return o && o->IsVisualObject() ? static_cast<TvgVisualObject*>(o) : nullptr;
+}
 
 void vgRegisterVisualClasses();

@@ -341,6 +341,22 @@ TEST(Control, ResourceObjectsDefaultsAndNames) {
     EXPECT_EQ(vgFindObjectByResourceName("accent"), static_cast<IvgLinkTarget*>(&b));
 }
 
+// Controls given one style name after another share a copy of it: a later name given to one is
+// its own, and the stored property reads each control's.
+TEST(Control, ControlsGivenTheSameStyleNameKeepTheirOwnAfterOneChanges) {
+    TvgControl a(nullptr), b(nullptr), c(nullptr);
+    a.SetResource("listboxitemstyle");
+    b.SetResource("listboxitemstyle");
+    b.SetResource("other");
+    c.SetResource("listboxitemstyle");
+    a.SetResource("");
+    EXPECT_EQ(a.Resource(), "");
+    EXPECT_EQ(b.Resource(), "other");
+    EXPECT_EQ(c.Resource(), "listboxitemstyle");
+    EXPECT_EQ(GetPropValue(c, "Resource").ToString(), "listboxitemstyle");
+    EXPECT_EQ(GetPropValue(a, "Resource").ToString(), "");
+}
+
 TEST_F(ControlPaint, AFilledBackgroundShowsItsFillNeverItsStyle) {
     vgRegisterControlClasses();
     RegisterTestControls();

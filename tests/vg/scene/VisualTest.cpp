@@ -61,6 +61,22 @@ TEST(Visual, DefaultsOfANewObject) {
     EXPECT_TRUE(o.IsVisual());
 }
 
+// The flag a visual object keeps stands for a cast by type, and a real class's information says the
+// same: every registered class answers as dynamic_cast does.
+TEST(Visual, EveryRegisteredClassIsVisualExactlyWhenItIsAVisualObject) {
+    vgRegisterVisualClasses();
+    ASSERT_FALSE(ObjectClassCategories().empty());
+    for (const auto& [category, info] : ObjectClassCategories()) {
+        std::unique_ptr<TPersistent> p(info->Create(nullptr));
+        auto* o = dynamic_cast<TvgObject*>(p.get());
+        if (!o) continue;
+        auto* byType = dynamic_cast<TvgVisualObject*>(o);
+        EXPECT_EQ(o->IsVisualObject(), byType != nullptr) << info->Name();
+        EXPECT_EQ(o->IsVisual(), byType != nullptr) << info->Name();
+        EXPECT_EQ(vgAsVisual(o), byType) << info->Name();
+    }
+}
+
 TEST(Visual, RotateAngleIsNormalisedAndOpacityClamped) {
     struct {
         float set, angle;
