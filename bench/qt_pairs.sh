@@ -14,7 +14,10 @@ for pair in "${pairs[@]}"; do
   [ -x "$build/bench/bench_$theirs" ] || { echo "bench_$theirs not built (no Qt 5 Widgets): no $mine pairs"; continue; }
   for r in $(seq "$rounds"); do
     for b in "$mine" "$theirs"; do
-      JEK_BENCH_NO_MEMORY=1 QT_QPA_PLATFORM=offscreen "$build/bench/bench_$b" --benchmark_out="$tmp/out.csv" \
+      # Both sides run with the program's heap setting (its start sets a 32 MB top pad): without
+      # it the C library hands each teardown's memory back and the next iteration faults it in
+      # again, which times the heap rather than the widgets.
+      GLIBC_TUNABLES=glibc.malloc.top_pad=33554432 JEK_BENCH_NO_MEMORY=1 QT_QPA_PLATFORM=offscreen "$build/bench/bench_$b" --benchmark_out="$tmp/out.csv" \
         --benchmark_out_format=csv >/dev/null 2>&1
       awk -F, -v r="$r" '$1 ~ /^"?[A-Za-z]/ && $4 != "" && $1 != "name" {gsub(/"/, "", $1); print r, $1, $4, $5}' \
         "$tmp/out.csv" >>"$tmp/$b"
