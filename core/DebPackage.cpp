@@ -45,10 +45,7 @@ const ArchiveApi* LoadArchive()
             return nullptr;
         static ArchiveApi a;
         bool whole = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib->Symbol(name));
-            whole = whole && fn;
-        };
+        auto get = [&](auto& fn, const char* name) { whole = lib->Bind(fn, name) && whole; };
         get(a.read_new, "archive_read_new");
         get(a.read_free, "archive_read_free");
         get(a.read_support_format_tar, "archive_read_support_format_tar");

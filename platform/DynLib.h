@@ -15,6 +15,13 @@ public:
     bool Loaded() const { return handle_ != nullptr; }
     // nullptr when the library lacks the symbol or is not loaded.
     void* Symbol(const std::string& name) const;
+    // Points fn at the symbol, typed as fn is; false when it is missing.
+    template <class F>
+    bool Bind(F*& fn, const std::string& name) const
+    {
+        fn = reinterpret_cast<F*>(Symbol(name));
+        return fn != nullptr;
+    }
     const std::string& Error() const { return error_; }
 
 private:

@@ -51,10 +51,7 @@ const CurlApi* LoadCurl()
             return nullptr;
         static CurlApi a;
         bool whole = true;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib->Symbol(name));
-            whole = whole && fn;
-        };
+        auto get = [&](auto& fn, const char* name) { whole = lib->Bind(fn, name) && whole; };
         get(a.global_init, "curl_global_init");
         get(a.easy_init, "curl_easy_init");
         get(a.easy_cleanup, "curl_easy_cleanup");
