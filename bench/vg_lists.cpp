@@ -61,6 +61,26 @@ void BM_ListFill(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFill)->Unit(benchmark::kMillisecond);
 
+// The floor of a fill in this object model: the same 10,000 rows made with their texts and heights,
+// attached to nothing, no list, no layout. A fill can't be cheaper than this while each row is a whole
+// scene object.
+void BM_ListRowsAlone(benchmark::State& state) {
+    std::vector<TvgListBoxItem*> rows(kItems);
+    for (auto _ : state) {
+        for (int i = 0; i < kItems; ++i) {
+            auto* item = new TvgListBoxItem(nullptr);
+            item->SetHeight(19);
+            item->SetText("Module " + std::to_string(100000 + i));
+            rows[i] = item;
+        }
+        benchmark::DoNotOptimize(rows.data());
+        state.PauseTiming();
+        for (TvgListBoxItem* item : rows) delete item;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ListRowsAlone)->Unit(benchmark::kMillisecond);
+
 void BM_ListFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -165,7 +185,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double base = reporter.times["BM_ListRepaint"];
     if (base > 0) {
-        for (const char* name : {"BM_ListFill", "BM_ListFirstPaint", "BM_ListScrollPage"})
+        for (const char* name : {"BM_ListFill", "BM_ListRowsAlone", "BM_ListFirstPaint", "BM_ListScrollPage"})
             std::printf("%s / repaint of the standing list: %.1f\n", name, reporter.times[name] / base);
     }
     if (!std::getenv("JEK_BENCH_NO_MEMORY"))  // the Qt pairs time only

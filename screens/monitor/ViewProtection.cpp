@@ -1,7 +1,6 @@
 #include "ViewProtection.h"
 
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "ModuleSets.h"
@@ -12,7 +11,6 @@ namespace {
 
 constexpr const char* kProtectionStems[] = {"OvLoad", "DShCi", "IShCi", "DevPr", "EaFlt"};
 constexpr uint32_t kTripCauseMasks[6] = {0x1E1, 0x1FE02, 0x1E0004, 0x8, 0x10, 0x10000000};
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void SetInvalid(TVariable* v)
 {
