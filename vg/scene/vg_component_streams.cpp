@@ -405,7 +405,8 @@ void TComponentReader::ReadChildren(const TStreamObject& object, TComponent& par
             continue;  // handled: the object and its subtree are left out
         }
         TPersistent* made = cls->Create(root_);
-        auto* child = dynamic_cast<TComponent*>(made);
+        // An object that answers the class checked above is a component: no cast by type needed.
+        auto* child = made && &made->ClassInfo() == cls ? static_cast<TComponent*>(made) : dynamic_cast<TComponent*>(made);
         if (!child) {
             delete made;
             Error("Class " + co.ClassName + " is not a component");

@@ -665,7 +665,9 @@ TvgObject* TvgObject::Clone(TComponent* AOwner) {
     }
     SetName(saved);
     std::unique_ptr<TPersistent> made(ClassInfo().Create(AOwner));
-    auto* clone = dynamic_cast<TvgObject*>(made.get());
+    // Made by this object's own class: an object of it is one of ours.
+    auto* clone = made && &made->ClassInfo() == &ClassInfo() ? static_cast<TvgObject*>(made.get())
+                                                             : dynamic_cast<TvgObject*>(made.get());
     if (!clone) throw EConvertError("Class " + ClassName() + " cannot be cloned");
     made.release();
     // As ReadObjectUnnamed reads, with the source's memo of setters.

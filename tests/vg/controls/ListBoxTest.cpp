@@ -762,10 +762,11 @@ TEST_F(ListBox, RowLooksWithSelectionTriggersFollowTheRowsStateWhenTaken) {
         text.insert(at, c.Part);
         vgSetDefaultStyleSource([text] { return text; });
         auto* list = MakeList(300);
+        for (TvgListBoxItem* item : items) item->SetReleasableLooks(true);
         list->SetItemIndex(0);
         // The trigger's part, as the row holds it now; nullptr when the row has no looks.
         auto part = [&](int i) -> TvgObject* {
-            TvgObject* look = list->ItemByIndex(i)->ResourceLink();
+            TvgObject* look = dynamic_cast<TvgListBoxItem*>(list->ItemByIndex(i))->ResourceLink();
             return look && look->ChildrenCount() > 0 ? look->GetChild(0) : nullptr;
         };
         scene.PaintAll();
