@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "vg_streams.h"
@@ -343,7 +344,10 @@ struct TStreamReadMemo::Impl {
         int Enum = -1;        // an enumeration's value named in the tree, as its index
         std::string Defined;  // in lower case, when Last is none
     };
-    std::recursive_mutex Lock;  // a setter may read the same tree again
+    // Kept and used by the thread that made the memo only (a style's copies are made where its
+    // scene lives); reads on other threads find each setter by name, as without a memo. A setter
+    // may read the same tree again meanwhile: entries stay where they are as others are added.
+    std::thread::id Owner = std::this_thread::get_id();
     std::unordered_map<const TStreamProperty*, Found> Props;
 };
 
@@ -351,7 +355,10 @@ TStreamReadMemo::TStreamReadMemo() : impl_(std::make_unique<Impl>()) {}
 TStreamReadMemo::~TStreamReadMemo() = default;
 
 void TComponentReader::ReadInto(const TStreamObject& object, TComponent& root, TStreamReadMemo& Memo) {
-    std::lock_guard<std::recursive_mutex> guard(Memo.impl_->Lock);
+    if (Memo.impl_->Owner != std::this_thread::get_id()) {
+        ReadInto(object, root);
+        return;
+    }
     TStreamReadMemo* saved = memo_;
     memo_ = &Memo;
     try {
