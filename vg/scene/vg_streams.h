@@ -204,14 +204,14 @@ bool ComponentMatchesStreamObject(TComponent& root, const TStreamObject& written
 // The properties of one persistent object, with their dotted names (for sub-objects).
 void WritePersistentProps(TPersistent& obj, const std::string& prefix, std::vector<TStreamProperty>& out);
 
+class TStreamReadMemo;
+
 // Reads a stream into an existing root: its properties, then its children, created from the
 // registered classes with the root as owner and given their parent through SetParentComponent.
 // Unknown properties, bad values, unregistered child classes (skipped with their subtree) and
 // failing reads of defined properties go to OnError; when it does not mark them handled the read
 // stops with EReadError. A broken stream always stops it. Loaded() runs on every component read,
 // root included, once all of them are in place.
-class TStreamReadMemo;
-
 class TComponentReader {
 public:
     std::function<void(const std::string& message, bool& handled)> OnError;
