@@ -170,14 +170,17 @@ void TvgListBoxItem::UpdateCheckVisibility() {
 void TvgListBoxItem::ApplyStyleParts() {
     TvgTextControl::ApplyStyleParts();
     if (TvgListBox* list = ListBox()) list->ItemStyled(this);
-    FCheck = dynamic_cast<TvgCheckBox*>(FindResource("check"));
+    FCheck = vgCastTo<TvgCheckBox>(FindResource("check"));
     if (FCheck) {
         FCheck->SetIsChecked(FIsChecked);
         FCheck->OnChange = [this](TPersistent* Sender) { CheckChanged(Sender); };
         UpdateCheckVisibility();
     }
-    StartTriggerAnimation(this, "IsSelected");
-    ApplyTriggerEffect(this, "IsSelected");
+    // Most row looks hold no animation or effect: the walks would copy each child list for nothing.
+    if (HasTriggerParts()) {
+        StartTriggerAnimation(this, "IsSelected");
+        ApplyTriggerEffect(this, "IsSelected");
+    }
 }
 
 void TvgListBoxItem::FreeStyleParts() {

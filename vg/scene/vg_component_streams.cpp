@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "vg_streams.h"
@@ -333,6 +334,42 @@ void TComponentReader::SetName(TComponent& c, std::string name) {
     }
 }
 
+// A property path as found once: from an object of class Start, the sub-objects taken on the way
+// (each with the class it had) and the setter at the end, or the name of a defined property.
+struct TStreamReadMemo::Impl {
+    struct Found {
+        const TClassInfo* Start = nullptr;  // none yet: found the full way
+        std::vector<std::pair<const TPropInfo*, const TClassInfo*>> Steps;
+        const TPropInfo* Last = nullptr;
+        int Enum = -1;        // an enumeration's value named in the tree, as its index
+        std::string Defined;  // in lower case, when Last is none
+    };
+    // Kept and used by the thread that made the memo only (a style's copies are made where its
+    // scene lives); reads on other threads find each setter by name, as without a memo. A setter
+    // may read the same tree again meanwhile: entries stay where they are as others are added.
+    std::thread::id Owner = std::this_thread::get_id();
+    std::unordered_map<const TStreamProperty*, Found> Props;
+};
+
+TStreamReadMemo::TStreamReadMemo() : impl_(std::make_unique<Impl>()) {}
+TStreamReadMemo::~TStreamReadMemo() = default;
+
+void TComponentReader::ReadInto(const TStreamObject& object, TComponent& root, TStreamReadMemo& Memo) {
+    if (Memo.impl_->Owner != std::this_thread::get_id()) {
+        ReadInto(object, root);
+        return;
+    }
+    TStreamReadMemo* saved = memo_;
+    memo_ = &Memo;
+    try {
+        ReadInto(object, root);
+    } catch (...) {
+        memo_ = saved;
+        throw;
+    }
+    memo_ = saved;
+}
+
 void TComponentReader::ReadInto(const TStreamObject& object, TComponent& root) {
     root_ = &root;
     aborting_ = false;
@@ -375,7 +412,8 @@ void TComponentReader::ReadChildren(const TStreamObject& object, TComponent& par
             continue;  // handled: the object and its subtree are left out
         }
         TPersistent* made = cls->Create(root_);
-        auto* child = dynamic_cast<TComponent*>(made);
+        // An object that answers the class checked above is a component: no cast by type needed.
+        auto* child = made && &made->ClassInfo() == cls ? static_cast<TComponent*>(made) : dynamic_cast<TComponent*>(made);
         if (!child) {
             delete made;
             Error("Class " + co.ClassName + " is not a component");
@@ -393,7 +431,8 @@ void TComponentReader::ReadChildren(const TStreamObject& object, TComponent& par
 }
 
 void TComponentReader::ReadProps(TPersistent& obj, const std::vector<TStreamProperty>& props, TComponent* holder) {
-    for (const TStreamProperty& p : props) ApplyProperty(obj, p.Name, p.Value, holder);
+    for (const TStreamProperty& p : props)
+        if (!memo_ || !ApplyRemembered(obj, p, holder)) ApplyProperty(obj, p, holder);
 }
 
 // FindProperty (ignoring case, the most derived declaration) through a table made once a class:
@@ -419,8 +458,47 @@ static const TPropInfo* FindStreamProperty(const TClassInfo& cls, std::string& n
     return found == it->second.end() ? nullptr : found->second;
 }
 
-void TComponentReader::ApplyProperty(TPersistent& obj, const std::string& path, const TStreamValue& value,
-                                     TComponent* holder) {
+// The way to a property found before from an object of the same class, taken again without
+// looking names up; false when there is none, or a sub-object on the way has another class.
+bool TComponentReader::ApplyRemembered(TPersistent& obj, const TStreamProperty& prop, TComponent* holder) {
+    auto it = memo_->impl_->Props.find(&prop);
+    if (it == memo_->impl_->Props.end() || it->second.Start != &obj.ClassInfo()) return false;
+    const TStreamReadMemo::Impl::Found& f = it->second;
+    try {
+        TPersistent* target = &obj;
+        for (const auto& [p, cls] : f.Steps) {
+            target = p->GetObject(*target);
+            if (!target || &target->ClassInfo() != cls) return false;
+        }
+        if (f.Enum >= 0) {
+            f.Last->Set(*target, TVariant(f.Enum));
+            return true;
+        }
+        if (f.Last) {
+            ApplyValue(*target, *f.Last, prop.Value, holder);
+            return true;
+        }
+        ReadFiler filer(f.Defined, prop.Value);
+        target->DefineProperties(filer);
+        if (!filer.Found) Error("Property " + prop.Name + " does not exist");
+    } catch (const std::exception& e) {
+        if (aborting_) throw;
+        Error("Error reading " + prop.Name + ": " + e.what());
+    }
+    return true;
+}
+
+void TComponentReader::ApplyProperty(TPersistent& obj, const TStreamProperty& prop, TComponent* holder) {
+    const std::string& path = prop.Name;
+    const TStreamValue& value = prop.Value;
+    TStreamReadMemo::Impl::Found found;
+    // Kept for the next read of the same tree once the whole way is known, before the value is
+    // set: a setter that refuses it refuses it the next time too, through the same way.
+    auto remember = [&] {
+        if (!memo_) return;
+        found.Start = &obj.ClassInfo();
+        memo_->impl_->Props[&prop] = std::move(found);
+    };
     try {
         TPersistent* target = &obj;
         std::string_view rest = path;
@@ -430,18 +508,30 @@ void TComponentReader::ApplyProperty(TPersistent& obj, const std::string& path, 
             const TPropInfo* p = FindStreamProperty(target->ClassInfo(), part);  // part now in lower case
             if (dot == std::string_view::npos) {
                 if (p) {
+                    found.Last = p;
+                    if (p->Kind == TPropKind::Enumeration && value.Type == vaIdent && p->Enum && p->Set) {
+                        const int i = p->Enum->IndexOf(value.Text);
+                        if (i >= 0 && i < int(p->Enum->Names.size())) found.Enum = i;
+                    }
+                    remember();
                     ApplyValue(*target, *p, value, holder);
                     return;
                 }
                 ReadFiler filer(part, value);
                 target->DefineProperties(filer);
-                if (!filer.Found) Error("Property " + path + " does not exist");
+                if (!filer.Found) {
+                    Error("Property " + path + " does not exist");
+                    return;
+                }
+                found.Defined = part;
+                remember();
                 return;
             }
             if (!p || p->Kind != TPropKind::Class || !p->GetObject || !(target = p->GetObject(*target))) {
                 Error("Property " + path + " does not exist");
                 return;
             }
+            found.Steps.emplace_back(p, &target->ClassInfo());
             rest = rest.substr(dot + 1);
         }
     } catch (const std::exception& e) {

@@ -184,6 +184,9 @@ public:
     virtual void StartTriggerAnimationWait(TvgObject* AInstance, const std::string& ATrigger);
     virtual void StopTriggerAnimation(TvgObject* AInstance);
     virtual void ApplyTriggerEffect(TvgObject* AInstance, const std::string& ATrigger);
+    // Whether the trigger walks above meet anything from here: an animation or a trigger effect
+    // among the children and the parts of a look they go through.
+    bool HasTriggerParts() const;
 
 protected:
     // The steps of the tree operations that only visual objects take; empty here.

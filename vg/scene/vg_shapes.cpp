@@ -221,13 +221,25 @@ void TvgRectangle::SetSides(TvgSides Value) {
     LookChanged();
 }
 
+namespace {
+// Whether a brush would leave the picture as it was: none, or a solid colour with no alpha.
+bool PaintsNothing(const TvgBrush& B) {
+    return B.Style() == vgBrushNone || (B.Style() == vgBrushSolid && (B.GetSolidColor() >> 24) == 0);
+}
+}  // namespace
+
 void TvgRectangle::Paint() {
-    const TvgRect sr = GetShapeRect();
+    // A hidden focus ring or an empty frame still cost a whole path and its rasterising each pass.
     const float op = AbsoluteOpacity();
+    if (op <= 0) return;
+    const bool fill = !PaintsNothing(Fill());
+    const bool stroke = StrokeThickness() > 0 && !PaintsNothing(Stroke());
+    if (!fill && !stroke) return;
+    const TvgRect sr = GetShapeRect();
     TvgCanvas* c = Canvas();
     if (FSides == AllSides) {
-        c->FillRect(sr, FxRadius, FyRadius, FCorners, op, FCornerType);
-        c->DrawRect(sr, FxRadius, FyRadius, FCorners, op, FCornerType);
+        if (fill) c->FillRect(sr, FxRadius, FyRadius, FCorners, op, FCornerType);
+        if (stroke) c->DrawRect(sr, FxRadius, FyRadius, FCorners, op, FCornerType);
         return;
     }
     TvgRect f = sr;
@@ -236,8 +248,8 @@ void TvgRectangle::Paint() {
     if (!(FSides & vgSideBit(vgSideLeft))) f.Left -= e;
     if (!(FSides & vgSideBit(vgSideBottom))) f.Bottom += e;
     if (!(FSides & vgSideBit(vgSideRight))) f.Right += e;
-    c->FillRect(f, FxRadius, FyRadius, FCorners, op, FCornerType);
-    c->DrawRectSides(sr, FxRadius, FyRadius, FCorners, op, FSides, FCornerType);
+    if (fill) c->FillRect(f, FxRadius, FyRadius, FCorners, op, FCornerType);
+    if (stroke) c->DrawRectSides(sr, FxRadius, FyRadius, FCorners, op, FSides, FCornerType);
 }
 
 const TClassInfo& TvgSidesRectangle::StaticClassInfo() {

@@ -21,6 +21,7 @@
 // holds, and nesting is bounded, so hostile input ends in EReadError, never in an over-read.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,6 +204,8 @@ bool ComponentMatchesStreamObject(TComponent& root, const TStreamObject& written
 // The properties of one persistent object, with their dotted names (for sub-objects).
 void WritePersistentProps(TPersistent& obj, const std::string& prefix, std::vector<TStreamProperty>& out);
 
+class TStreamReadMemo;
+
 // Reads a stream into an existing root: its properties, then its children, created from the
 // registered classes with the root as owner and given their parent through SetParentComponent.
 // Unknown properties, bad values, unregistered child classes (skipped with their subtree) and
@@ -216,6 +219,9 @@ public:
 
     void ReadRootComponent(TStream& stream, TComponent& root);
     void ReadInto(const TStreamObject& object, TComponent& root);
+    // The same, for a tree read again and again: what finding each property's setter works out is
+    // kept in Memo, which belongs to that tree alone and must not outlive it.
+    void ReadInto(const TStreamObject& object, TComponent& root, TStreamReadMemo& Memo);
 
 private:
     struct Fixup {
@@ -226,7 +232,8 @@ private:
     };
     void Error(const std::string& message);
     void ReadProps(TPersistent& obj, const std::vector<TStreamProperty>& props, TComponent* holder);
-    void ApplyProperty(TPersistent& obj, const std::string& path, const TStreamValue& value, TComponent* holder);
+    void ApplyProperty(TPersistent& obj, const TStreamProperty& prop, TComponent* holder);
+    bool ApplyRemembered(TPersistent& obj, const TStreamProperty& prop, TComponent* holder);
     void ApplyValue(TPersistent& obj, const TPropInfo& p, const TStreamValue& value, TComponent* holder);
     void ReadChildren(const TStreamObject& object, TComponent& parent, int depth);
     void SetName(TComponent& c, std::string name);
@@ -234,4 +241,19 @@ private:
     bool aborting_ = false;
     std::vector<TWeakRef<TComponent>> loaded_;
     std::vector<Fixup> fixups_;
+    TStreamReadMemo* memo_ = nullptr;
+};
+
+// The setters a TComponentReader found for the properties of one tree, by the tree's own nodes.
+class TStreamReadMemo {
+public:
+    TStreamReadMemo();
+    ~TStreamReadMemo();
+    TStreamReadMemo(const TStreamReadMemo&) = delete;
+    TStreamReadMemo& operator=(const TStreamReadMemo&) = delete;
+
+private:
+    friend class TComponentReader;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };

@@ -8,6 +8,7 @@
 #include "ListSupport.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_boxes.h"
+#include "vg_effects.h"
 #include "vg_text_image.h"
 
 namespace {
@@ -733,6 +734,60 @@ TEST_F(ListBox, AChangedStyleReachesShownReleasedAndNewRows) {
     v->SetValue(0);
     scene.PaintAll();
     EXPECT_EQ(textColor(0), 0xFFC00000u) << "a row that took its looks again";
+}
+
+// A row look holding a selection trigger (an animation, or an effect alone) fires it for the row's
+// state whenever the row takes its looks: a new copy, and a copy taken again after a release.
+TEST_F(ListBox, RowLooksWithSelectionTriggersFollowTheRowsStateWhenTaken) {
+    struct Case {
+        const char* What;
+        const char* Part;
+        std::function<bool(TvgObject*)> Fired;  // the part as the selected row's trigger leaves it
+    };
+    const std::vector<Case> cases = {
+        {"an animation",
+         "    object TvgFloatAnimation\n      PropertyName = 'Opacity'\n      StartValue = 1\n"
+         "      StopValue = 0.5\n      Duration = 0.2\n      Trigger = 'IsSelected=true'\n    end\n",
+         [](TvgObject* p) { return dynamic_cast<IvgAnimation*>(p)->GetRunning(); }},
+        {"an effect",
+         "    object TvgGlowEffect\n      Trigger = 'IsSelected=true'\n    end\n",
+         [](TvgObject* p) { return dynamic_cast<TvgEffect*>(p)->Enabled(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string text = vgDefaultStyleText();
+        const std::string head = "ResourceName = 'listboxitemstyle'\n";
+        const size_t at = text.find("    object TvgCheckBox", text.find(head));
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at, c.Part);
+        vgSetDefaultStyleSource([text] { return text; });
+        auto* list = MakeList(300);
+        for (TvgListBoxItem* item : items) item->SetReleasableLooks(true);
+        list->SetItemIndex(0);
+        // The trigger's part, as the row holds it now; nullptr when the row has no looks.
+        auto part = [&](int i) -> TvgObject* {
+            TvgObject* look = dynamic_cast<TvgListBoxItem*>(list->ItemByIndex(i))->ResourceLink();
+            return look && look->ChildrenCount() > 0 ? look->GetChild(0) : nullptr;
+        };
+        scene.PaintAll();
+        ASSERT_NE(part(0), nullptr);
+        ASSERT_NE(part(1), nullptr);
+        EXPECT_TRUE(c.Fired(part(0))) << "the selected row, first shown";
+        EXPECT_FALSE(c.Fired(part(1))) << "a row not selected";
+
+        TvgScrollBar* v = list->VScrollBar();
+        ASSERT_NE(v, nullptr);
+        v->SetValue(v->Max());
+        scene.PaintAll();
+        ASSERT_EQ(part(0), nullptr) << "released far off";
+        list->SetItemIndex(1);
+        v->SetValue(0);
+        scene.PaintAll();
+        ASSERT_NE(part(1), nullptr);
+        EXPECT_TRUE(c.Fired(part(1))) << "selected while released, taken again";
+        EXPECT_FALSE(c.Fired(part(0))) << "deselected while released, taken again";
+        root.DeleteChildren();
+    }
 }
 
 // Looks that rows far off give back go to the rows coming into view instead of new copies. Each

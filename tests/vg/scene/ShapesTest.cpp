@@ -82,6 +82,43 @@ TEST_F(Shapes, RectangleWithOnlyTheTopSide) {
     Expect(30, 39, Red, "bottom edge filled, not stroked");
 }
 
+// A rectangle leaves out what would not show (a fill or stroke with no alpha, a stroke of no
+// width, the whole shape at no opacity) and draws the rest as ever.
+TEST_F(Shapes, RectanglesDrawOnlyWhatShowsOfTheirFillAndStroke) {
+    constexpr uint32_t Clear = 0x00FF0000;
+    struct Case {
+        const char* What;
+        uint32_t Fill, Stroke;
+        float Thickness, Opacity;
+        uint32_t Edge, Centre;  // at (0, 20) and (50, 20); a top-side-only copy's top at (50, 0)
+    };
+    const Case cases[] = {
+        {"fill and stroke", Red, Blue, 2, 1, Blue, Red},
+        {"a clear fill", Clear, Blue, 2, 1, Blue, White},
+        {"a clear stroke", Red, Clear, 2, 1, White, Red},
+        {"a stroke of no width", Red, Blue, 0, 1, Red, Red},
+        {"no opacity", Red, Blue, 2, 0, White, White},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        root.DeleteChildren();
+        for (int sides = 0; sides < 2; ++sides) {
+            auto* r = Add<TvgRectangle>(100, 40, 1);
+            r->Position()->SetPoint({0, sides * 60.0f});
+            r->Fill().SetSolidColor(c.Fill);
+            r->Stroke().SetSolidColor(c.Stroke);
+            r->SetStrokeThickness(c.Thickness);
+            r->SetOpacity(c.Opacity);
+            if (sides) r->SetSides(vgSideBit(vgSideTop));
+        }
+        scene.PaintAll();
+        Expect(0, 20, c.Edge, "left edge, all sides");
+        Expect(50, 20, c.Centre, "centre, all sides");
+        Expect(50, 60, c.Edge, "top edge, top side only");
+        Expect(50, 80, c.Centre, "centre, top side only");
+    }
+}
+
 TEST_F(Shapes, SidesStreamOnlyWhenNotAllFour) {
     vgRegisterShapeClasses();
     TvgRectangle r(nullptr);
