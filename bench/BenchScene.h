@@ -18,8 +18,9 @@ public:
     std::vector<TvgRect> rects;
     bool disable = false;
 
-    // One pass over the dirty rect R, as a window's paint runs it.
-    void Paint(const TvgRect& R) {
+    // One pass over the dirty rect R, as a window's paint runs it. Kept out of line so that a
+    // profile can collect just the paint (callgrind --toggle-collect='*Scene*Paint*').
+    [[gnu::noinline]] void Paint(const TvgRect& R) {
         rects = {R};
         canvas->BeginScene();
         canvas->SetMatrix(IdentityMatrix);
