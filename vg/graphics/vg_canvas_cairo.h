@@ -16,9 +16,11 @@
 
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoAttrList PangoAttrList;
 typedef struct _PangoFontDescription PangoFontDescription;
 typedef struct _PangoFont PangoFont;
 typedef struct _PangoGlyphString PangoGlyphString;
+typedef struct _PangoItem PangoItem;
 
 class TvgPrivateFonts;
 struct TvgFamilyStyles;
@@ -133,6 +135,10 @@ private:
     // Shapes AText as one line in the font Desc; false (and nothing kept) when only a full layout
     // draws it as it must be: right-to-left runs, missing glyphs, a font that cannot draw.
     bool ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc);
+    // The one item Pango makes of any text of printable ASCII characters of Kind (with a letter or
+    // without) in the font Desc, found by itemizing all of them once; nullptr when they take more.
+    const PangoItem* AsciiItem(int Kind, const PangoFontDescription* Desc, PangoAttrList* Attrs);
+    void ForgetAsciiItems();
     // Draws FText with its top left at the current point, or adds its outlines to the path.
     void ShowText(cairo_t* cr, bool AsPath);
     void ForgetTextLayouts();
@@ -171,6 +177,12 @@ private:
     std::list<TCachedLayout> FTextLayouts;  // owned, the most recently used first
     std::unordered_map<std::string_view, std::list<TCachedLayout>::iterator> FTextLayoutIndex;
     TCachedLayout* FText = nullptr;  // the one LayoutText laid out last
+    struct TAsciiItem {
+        unsigned Serial;  // of the Pango context
+        int Kind;         // with letters or without, and the font's weight and slant
+        PangoItem* Item;  // owned; nullptr: such text takes more than one item
+    };
+    std::vector<TAsciiItem> FAsciiItems;  // for the font description in use
     double FTextMatrix[4] = {};          // the linear part of the matrix the context was updated for
     cairo_font_options_t* FTextSurfaceOptions = nullptr;  // and the surface's font options
     PangoFontDescription* FFontDesc = nullptr;

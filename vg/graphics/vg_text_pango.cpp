@@ -375,6 +375,15 @@ void TvgCanvasCairo::ForgetTextLayouts()
     }
     FTextLayouts.clear();
     FText = nullptr;
+    ForgetAsciiItems();
+}
+
+void TvgCanvasCairo::ForgetAsciiItems()
+{
+    for (TAsciiItem& a : FAsciiItems)
+        if (a.Item)
+            pango_item_free(a.Item);
+    FAsciiItems.clear();
 }
 
 void TvgCanvasCairo::SetDirectShaping(bool Value)
@@ -408,7 +417,56 @@ bool PlainLine(const std::string& AText)
     }
     return g_utf8_validate(AText.data(), gssize(n), nullptr);
 }
+
+// Texts of printable ASCII characters only: 1 with a letter (their script is Latin), 0 without (no
+// script of their own); -1 for any other text.
+int AsciiKind(const std::string& AText)
+{
+    int kind = 0;
+    for (const char ch : AText) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7E)
+            return -1;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            kind = 1;
+    }
+    return kind;
+}
 }  // namespace
+
+const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription* Desc, PangoAttrList* Attrs)
+{
+    const unsigned serial = pango_context_get_serial(FPangoContext);
+    const int key = Kind | int(pango_font_description_get_weight(Desc)) << 1 |
+                    int(pango_font_description_get_style(Desc)) << 12;
+    for (const TAsciiItem& a : FAsciiItems)
+        if (a.Serial == serial && a.Kind == key)
+            return a.Item;
+    // Each character goes to the first font that has it, and one item means one font has them all,
+    // in the one script and language that every such text then gets.
+    std::string probe;
+    for (char c = 0x20; c <= 0x7E; ++c)
+        if (Kind == 1 || !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+            probe.push_back(c);
+    GList* items = pango_itemize_with_base_dir(FPangoContext, pango_context_get_base_dir(FPangoContext),
+                                               probe.data(), 0, int(probe.size()), Attrs, nullptr);
+    PangoItem* item = nullptr;
+    if (items && !items->next) {
+        auto* only = static_cast<PangoItem*>(items->data);
+        if (only->analysis.level == 0 && only->analysis.font && only->length == int(probe.size()))
+            item = pango_item_copy(only);
+    }
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    std::erase_if(FAsciiItems, [&](const TAsciiItem& a) {
+        if (a.Serial == serial && a.Kind != key)
+            return false;
+        if (a.Item)
+            pango_item_free(a.Item);
+        return true;
+    });
+    FAsciiItems.push_back({serial, key, item});
+    return item;
+}
 
 bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc)
 {
@@ -421,7 +479,19 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
     // The font goes in as an attribute over the whole text, as a layout passes its own.
     PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_font_desc_new(Desc));
-    GList* items = pango_itemize_with_base_dir(FPangoContext, dir, text, 0, length, attrs, nullptr);
+    GList* items = nullptr;
+    // Itemizing looks up each character's font: for plain ASCII the answer is known.
+    if (const int kind = AsciiKind(AText); kind >= 0) {
+        if (const PangoItem* known = AsciiItem(kind, Desc, attrs)) {
+            PangoItem* item = pango_item_copy(const_cast<PangoItem*>(known));
+            item->offset = 0;
+            item->length = length;
+            item->num_chars = length;
+            items = g_list_prepend(nullptr, item);
+        }
+    }
+    if (!items)
+        items = pango_itemize_with_base_dir(FPangoContext, dir, text, 0, length, attrs, nullptr);
     pango_attr_list_unref(attrs);
     const PangoShapeFlags flags =
         pango_context_get_round_glyph_positions(FPangoContext) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;

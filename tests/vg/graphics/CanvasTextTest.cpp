@@ -211,6 +211,7 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
         const char* family = "Tahoma";
     } cases[] = {
         {"ascii", "Module 100042 (Ag) jpg", true},
+        {"digits and signs", "100042 / -7.5% [#3]", true},
         {"accents", "Entrée réglée, crème brûlée", true},
         {"cyrillic", "Модуль питания 12", true},
         {"greek", "Ισχύς ρεύματος αβγ", true},
@@ -405,6 +406,30 @@ TEST_F(CanvasText, PrivateFontIsUsedByItsCanvasOnly)
     EXPECT_THROW(c.LoadFontFromStream(bytes), EReadError);
     bytes.SetPosition(0);
     EXPECT_FALSE(c.LoadFontFromStream(bytes));  // not a font
+}
+
+// Setting the font a canvas has again changes nothing, unless the fonts to choose from changed
+// since: a family loaded meanwhile is then taken.
+TEST_F(CanvasText, TheSameFontSetAgainTakesAFamilyLoadedSince)
+{
+    const std::filesystem::path file = "/usr/share/wine/fonts/marlett.ttf";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "no font file to load";
+    TvgBitmap b(60, 40);
+    TvgCanvasCairo& c = CairoOf(b);
+    TvgFont font;
+    font.SetFamily("Marlett");
+    font.SetSize(30);
+    c.Font().Assign(font);
+    EXPECT_EQ(c.ResolvedFamily(), "sans-serif");
+    const float before = c.TextWidth("a");
+    c.Font().Assign(font);
+    EXPECT_EQ(c.TextWidth("a"), before);
+    TFileStream stream(file.string(), TFileStream::fmOpenRead);
+    ASSERT_TRUE(c.LoadFontFromStream(stream));
+    c.Font().Assign(font);
+    EXPECT_EQ(c.ResolvedFamily(), "Marlett");
+    EXPECT_NE(c.TextWidth("a"), before);
 }
 
 }  // namespace
