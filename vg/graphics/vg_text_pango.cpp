@@ -745,8 +745,9 @@ bool TvgCanvasCairo::TextToPath(TvgPathData& Path, const TvgRect& ARect, const s
     if (!FamilyHasStyle(FFont->Style()))
         return false;
     Path.Clear();
-    // Outlines in world units, free of any device hinting.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    // Outlines in world units, free of any device hinting, on a surface without bounds: Cairo leaves
+    // out glyphs far off a bounded one.
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
     cairo_t* cr = cairo_create(surface);
     SetTextQuality(false);
     TvgPoint origin;

@@ -243,7 +243,7 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
     constexpr int kW = 240, kH = 40;
     TvgBitmap sheet(2 * kW, kH * int(std::size(cases)));
     sheet.Clear(0xFFFFFFFF);
-    auto draw = [&](TvgBitmap& b, const Case& k, bool direct, TvgRect& measured) {
+    auto draw = [&](TvgBitmap& b, const Case& k, bool direct, TvgRect& measured, TvgPathData& outline) {
         TvgCanvasCairo& c = CairoOf(b);
         c.SetDirectShaping(direct);
         c.Font().SetFamily(k.family);
@@ -263,6 +263,9 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
         const bool drewDirectly = c.LastTextShapedDirectly();
         measured = box;
         c.MeasureText(measured, box, k.text, false, k.align, vgTextAlignCenter);
+        // Outlines (also what brushes other than a colour fill) come the same way.
+        outline.Clear();
+        c.TextToPath(outline, box, k.text, false, k.align, vgTextAlignCenter);
         return drewDirectly;
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -270,11 +273,19 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
         SCOPED_TRACE(k.what);
         TvgBitmap direct(kW, kH), layout(kW, kH);
         TvgRect directBox, layoutBox;
-        const bool wentDirect = draw(direct, k, true, directBox);
-        draw(layout, k, false, layoutBox);
+        TvgPathData directOutline, layoutOutline;
+        const bool wentDirect = draw(direct, k, true, directBox, directOutline);
+        draw(layout, k, false, layoutBox, layoutOutline);
         if (!k.text.empty())
             EXPECT_EQ(wentDirect, k.direct);
         EXPECT_EQ(directBox, layoutBox);
+        ASSERT_EQ(directOutline.PathData.size(), layoutOutline.PathData.size());
+        for (size_t p = 0; p < directOutline.PathData.size(); ++p) {
+            EXPECT_EQ(directOutline.PathData[p].Kind, layoutOutline.PathData[p].Kind) << p;
+            EXPECT_TRUE(directOutline.PathData[p].Point == layoutOutline.PathData[p].Point) << p;
+        }
+        if (k.style == vgFontRegular)
+            EXPECT_EQ(directOutline.PathData.empty(), k.text.find_first_not_of(' ') == std::string::npos);
         int worst = 0, inked = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
