@@ -16,7 +16,6 @@
 
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
-typedef struct _PangoAttrList PangoAttrList;
 typedef struct _PangoFontDescription PangoFontDescription;
 typedef struct _PangoFont PangoFont;
 typedef struct _PangoGlyphString PangoGlyphString;
@@ -137,7 +136,7 @@ private:
     bool ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc);
     // The one item Pango makes of any text of printable ASCII characters of Kind (with a letter or
     // without) in the font Desc, found by itemizing all of them once; nullptr when they take more.
-    const PangoItem* AsciiItem(int Kind, const PangoFontDescription* Desc, PangoAttrList* Attrs);
+    const PangoItem* AsciiItem(int Kind, const PangoFontDescription* Desc);
     void ForgetAsciiItems();
     // Draws FText with its top left at the current point, or adds its outlines to the path.
     void ShowText(cairo_t* cr, bool AsPath);

@@ -418,6 +418,14 @@ bool PlainLine(const std::string& AText)
     return g_utf8_validate(AText.data(), gssize(n), nullptr);
 }
 
+// The font as an attribute over the whole text, the way a layout passes its own to itemizing.
+PangoAttrList* FontAttributes(const PangoFontDescription* Desc)
+{
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_font_desc_new(Desc));
+    return attrs;
+}
+
 // Texts of printable ASCII characters only: 1 with a letter (their script is Latin), 0 without (no
 // script of their own); -1 for any other text.
 int AsciiKind(const std::string& AText)
@@ -434,7 +442,7 @@ int AsciiKind(const std::string& AText)
 }
 }  // namespace
 
-const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription* Desc, PangoAttrList* Attrs)
+const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription* Desc)
 {
     const unsigned serial = pango_context_get_serial(FPangoContext);
     const int key = Kind | int(pango_font_description_get_weight(Desc)) << 1 |
@@ -448,8 +456,10 @@ const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription*
     for (char c = 0x20; c <= 0x7E; ++c)
         if (Kind == 1 || !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
             probe.push_back(c);
+    PangoAttrList* attrs = FontAttributes(Desc);
     GList* items = pango_itemize_with_base_dir(FPangoContext, pango_context_get_base_dir(FPangoContext),
-                                               probe.data(), 0, int(probe.size()), Attrs, nullptr);
+                                               probe.data(), 0, int(probe.size()), attrs, nullptr);
+    pango_attr_list_unref(attrs);
     PangoItem* item = nullptr;
     if (items && !items->next) {
         auto* only = static_cast<PangoItem*>(items->data);
@@ -476,13 +486,10 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
     // any run off the left-to-right level sends the text there. Without such runs the layout's
     // paragraph direction and the context's give the same runs.
     const PangoDirection dir = pango_context_get_base_dir(FPangoContext);
-    // The font goes in as an attribute over the whole text, as a layout passes its own.
-    PangoAttrList* attrs = pango_attr_list_new();
-    pango_attr_list_insert(attrs, pango_attr_font_desc_new(Desc));
     GList* items = nullptr;
     // Itemizing looks up each character's font: for plain ASCII the answer is known.
     if (const int kind = AsciiKind(AText); kind >= 0) {
-        if (const PangoItem* known = AsciiItem(kind, Desc, attrs)) {
+        if (const PangoItem* known = AsciiItem(kind, Desc)) {
             PangoItem* item = pango_item_copy(const_cast<PangoItem*>(known));
             item->offset = 0;
             item->length = length;
@@ -490,9 +497,11 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
             items = g_list_prepend(nullptr, item);
         }
     }
-    if (!items)
+    if (!items) {
+        PangoAttrList* attrs = FontAttributes(Desc);
         items = pango_itemize_with_base_dir(FPangoContext, dir, text, 0, length, attrs, nullptr);
-    pango_attr_list_unref(attrs);
+        pango_attr_list_unref(attrs);
+    }
     const PangoShapeFlags flags =
         pango_context_get_round_glyph_positions(FPangoContext) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
     bool plain = items != nullptr;
