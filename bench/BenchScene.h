@@ -18,8 +18,9 @@ public:
     std::vector<TvgRect> rects;
     bool disable = false;
 
-    // One pass over the dirty rect R, as a window's paint runs it. Out of line, so that a profiler
-    // can collect the pass alone (callgrind --toggle-collect='BenchScene::Paint*').
+    // One pass over the dirty rect R, as a window's paint runs it. The one function a profile
+    // collects for a paint (callgrind --toggle-collect='*Scene*Paint*'): kept out of line, and the
+    // whole-picture paint below goes into its callers so that it is not collected twice.
     [[gnu::noinline]] void Paint(const TvgRect& R) {
         rects = {R};
         canvas->BeginScene();
@@ -35,7 +36,7 @@ public:
         rects.clear();
     }
     // The whole picture as the one dirty rect.
-    void Paint() { Paint(vgRect(0, 0, float(width_), float(height_))); }
+    [[gnu::always_inline]] void Paint() { Paint(vgRect(0, 0, float(width_), float(height_))); }
 
     void AddObject(TvgObject*) override {}
     void RemoveObject(TvgObject*) override {}

@@ -17,6 +17,9 @@
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _PangoFont PangoFont;
+typedef struct _PangoGlyphString PangoGlyphString;
+typedef struct _PangoItem PangoItem;
 
 class TvgPrivateFonts;
 struct TvgFamilyStyles;
@@ -86,6 +89,11 @@ public:
     const std::string& ResolvedFamily() const { return FFamily; }
     bool HighSpeedSampling() const { return FFilter == CAIRO_FILTER_NEAREST; }
     cairo_t* Context() const { return FContext.get(); }
+    // One plain line of text is shaped and drawn without a full Pango layout (the default); off,
+    // every text goes through a layout, the way to check that both draw the same.
+    void SetDirectShaping(bool Value);
+    // The last text laid out went that way.
+    bool LastTextShapedDirectly() const;
 
 private:
     // ---- brushes and pens (vg_brush_cairo.cpp)
@@ -114,13 +122,24 @@ private:
     // ---- text (vg_text_pango.cpp)
     void EnsureTextObjects();
     void ReleaseTextObjects();
+    struct TCachedLayout;
     // Lays AText out in ARect for the context cr; returns the logical bounds in world units and
-    // in Origin where the layout is to be drawn.
+    // in Origin where the text is to be drawn (FText holds it until the next text).
     TvgRect LayoutText(cairo_t* cr, const TvgRect& ARect, const std::string& AText, bool WordWrap,
                        TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign, TvgFontStyle Style, TvgPoint& Origin);
-    // The layout for AText as LayoutText sets it up, taken from the ones laid out lately when the
-    // same text was laid out the same way (a repaint, rows a scroll keeps in view), else made anew.
-    PangoLayout* TextLayout(const std::string& AText, int Width, int Align, bool Bold, bool Italic);
+    // The text as LayoutText sets it up, taken from the ones laid out lately when the same text was
+    // laid out the same way (a repaint, rows a scroll keeps in view), else made anew: one plain line
+    // is shaped straight into glyph runs, anything else gets a full Pango layout.
+    TCachedLayout& TextLayout(const std::string& AText, int Width, int Align, bool Bold, bool Italic);
+    // Shapes AText as one line in the font Desc; false (and nothing kept) when only a full layout
+    // draws it as it must be: right-to-left runs, missing glyphs, a font that cannot draw.
+    bool ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc);
+    // The one item Pango makes of any text of printable ASCII characters of Kind (with a letter or
+    // without) in the font Desc, found by itemizing all of them once; nullptr when they take more.
+    const PangoItem* AsciiItem(int Kind, const PangoFontDescription* Desc);
+    void ForgetAsciiItems();
+    // Draws FText with its top left at the current point, or adds its outlines to the path.
+    void ShowText(cairo_t* cr, bool AsPath);
     void ForgetTextLayouts();
     // Brings the Pango context up to the context's matrix and surface only when they changed: each
     // update marks every layout stale.
@@ -141,17 +160,41 @@ private:
     TvgFontStyle FDrawStyle = vgFontRegular;  // the font's style, or the family's first one
     PangoContext* FPangoContext = nullptr;    // owned
     PangoLayout* FLayout = nullptr;           // owned; marks that the text objects are made
+    struct TGlyphRun {
+        PangoFont* Font;           // owned reference
+        PangoGlyphString* Glyphs;  // owned
+        int X;                     // from the line's start, Pango units
+    };
     struct TCachedLayout {
-        std::string Key;  // the text and how it is laid out (TextLayout)
-        PangoLayout* Layout;
+        std::string Key;               // the text and how it is laid out (TextLayout)
+        PangoLayout* Layout = nullptr;  // a full layout, or else
+        std::vector<TGlyphRun> Runs;    // one line shaped directly, left to right
+        unsigned Serial = 0;            // of the Pango context the runs were shaped under
+        int Width = 0, Height = 0, Baseline = 0;  // the runs' logical box, Pango units
+        void FreeRuns();
     };
     std::list<TCachedLayout> FTextLayouts;  // owned, the most recently used first
     std::unordered_map<std::string_view, std::list<TCachedLayout>::iterator> FTextLayoutIndex;
-    PangoLayout* FTextLayout = nullptr;  // the one LayoutText laid out last
+    TCachedLayout* FText = nullptr;  // the one LayoutText laid out last
+    struct TAsciiItem {
+        unsigned Serial;  // of the Pango context
+        int Kind;         // with letters or without, and the font's weight and slant
+        PangoItem* Item;  // owned; nullptr: such text takes more than one item
+    };
+    std::vector<TAsciiItem> FAsciiItems;  // for the font description in use
     double FTextMatrix[4] = {};          // the linear part of the matrix the context was updated for
     cairo_font_options_t* FTextSurfaceOptions = nullptr;  // and the surface's font options
     PangoFontDescription* FFontDesc = nullptr;
     cairo_font_options_t* FFontOptions = nullptr;
     bool FGridFit = true;
+    bool FDirectShaping = true;
+    // The font settings FFontDesc was made from, and the font generation then: the same font set
+    // again (controls set theirs before each text) changes nothing.
+    struct {
+        std::string Family;
+        float Size = -1;
+        TvgFontStyle Style = vgFontRegular;
+        unsigned Generation = 0;
+    } FFontMade;
     std::unique_ptr<TvgPrivateFonts> FPrivateFonts;
 };

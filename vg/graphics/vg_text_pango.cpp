@@ -22,6 +22,8 @@ PangoFontMap* gFontMap = nullptr;
 std::map<std::string, TvgFamilyStyles> gFamilyStyles;  // key: the family in lower case
 std::map<std::string, std::string> gMatchedFamilies;    // key: the family as asked
 std::vector<std::string> gPrivateFontFiles;
+// Counts changes of the fonts to choose from: a canvas font made before is made again.
+unsigned gFontGeneration = 1;
 
 std::string Lower(std::string s)
 {
@@ -81,6 +83,7 @@ void vgReleaseSharedFontMap()
 
 void vgForgetFamilyStyles()
 {
+    ++gFontGeneration;
     gFamilyStyles.clear();
     gMatchedFamilies.clear();
 }
@@ -180,6 +183,7 @@ bool TvgPrivateFonts::Add(const std::vector<uint8_t>& Data)
     }
     gPrivateFontFiles.push_back(name);
     gMatchedFamilies.clear();  // an alias may name the new family
+    ++gFontGeneration;
     // The shared font map sees the new file only after it is told.
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(vgSharedFontMap()));
     FFaces.insert(FFaces.end(), faces.begin(), faces.end());
@@ -256,6 +260,13 @@ bool TvgCanvasCairo::FamilyHasStyle(TvgFontStyle Style) { return StyleIn(FamilyS
 
 void TvgCanvasCairo::FontChanged(TPersistent*)
 {
+    // Controls set their font before every text they draw: the font made last is most often it.
+    if (FFontDesc && FFontMade.Generation == gFontGeneration && FFontMade.Size == FFont->Size() &&
+        FFontMade.Style == FFont->Style() && FFontMade.Family == FFont->Family()) {
+        SetTextQuality(FFont->ClearType());
+        return;
+    }
+    FFontMade = {FFont->Family(), FFont->Size(), FFont->Style(), gFontGeneration};
     // The family: private fonts first, then the installed ones, else the generic sans serif.
     const std::string& wanted = FFont->Family();
     std::string family = FPrivateFonts ? FPrivateFonts->Find(wanted) : std::string();
@@ -345,21 +356,200 @@ void TvgCanvasCairo::UpdateTextContext(cairo_t* cr)
     pango_cairo_update_context(cr, FPangoContext);
 }
 
+void TvgCanvasCairo::TCachedLayout::FreeRuns()
+{
+    for (TGlyphRun& r : Runs) {
+        pango_glyph_string_free(r.Glyphs);
+        g_object_unref(r.Font);
+    }
+    Runs.clear();
+}
+
 void TvgCanvasCairo::ForgetTextLayouts()
 {
     FTextLayoutIndex.clear();
-    for (TCachedLayout& l : FTextLayouts)
-        g_object_unref(l.Layout);
+    for (TCachedLayout& l : FTextLayouts) {
+        if (l.Layout)
+            g_object_unref(l.Layout);
+        l.FreeRuns();
+    }
     FTextLayouts.clear();
-    FTextLayout = nullptr;
+    FText = nullptr;
+    ForgetAsciiItems();
 }
+
+void TvgCanvasCairo::ForgetAsciiItems()
+{
+    for (TAsciiItem& a : FAsciiItems)
+        if (a.Item)
+            pango_item_free(a.Item);
+    FAsciiItems.clear();
+}
+
+void TvgCanvasCairo::SetDirectShaping(bool Value)
+{
+    if (Value == FDirectShaping)
+        return;
+    FDirectShaping = Value;
+    ForgetTextLayouts();
+}
+
+bool TvgCanvasCairo::LastTextShapedDirectly() const { return FText && !FText->Layout; }
 
 namespace {
 // Layouts kept for texts drawn again: a few screens of list rows and labels.
 constexpr size_t kKeptTextLayouts = 256;
+
+// Text a layout would keep on one line as it stands: no line or paragraph separators, no tabs
+// (a layout sets them to its tab stops), no other control characters, valid UTF-8.
+bool PlainLine(const std::string& AText)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(AText.data());
+    const size_t n = AText.size();
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c == 0xC2 && i + 1 < n && p[i + 1] == 0x85)  // next line
+            return false;
+        if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
+            return false;  // line and paragraph separators
+    }
+    return g_utf8_validate(AText.data(), gssize(n), nullptr);
 }
 
-PangoLayout* TvgCanvasCairo::TextLayout(const std::string& AText, int Width, int Align, bool Bold, bool Italic)
+// The font as an attribute over the whole text, the way a layout passes its own to itemizing.
+PangoAttrList* FontAttributes(const PangoFontDescription* Desc)
+{
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_font_desc_new(Desc));
+    return attrs;
+}
+
+// Texts of printable ASCII characters only: 1 with a letter (their script is Latin), 0 without (no
+// script of their own); -1 for any other text.
+int AsciiKind(const std::string& AText)
+{
+    int kind = 0;
+    for (const char ch : AText) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7E)
+            return -1;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            kind = 1;
+    }
+    return kind;
+}
+}  // namespace
+
+const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription* Desc)
+{
+    const unsigned serial = pango_context_get_serial(FPangoContext);
+    const int key = Kind | int(pango_font_description_get_weight(Desc)) << 1 |
+                    int(pango_font_description_get_style(Desc)) << 12;
+    for (const TAsciiItem& a : FAsciiItems)
+        if (a.Serial == serial && a.Kind == key)
+            return a.Item;
+    // Each character goes to the first font that has it, and one item means one font has them all,
+    // in the one script and language that every such text then gets.
+    std::string probe;
+    for (char c = 0x20; c <= 0x7E; ++c)
+        if (Kind == 1 || !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
+            probe.push_back(c);
+    PangoAttrList* attrs = FontAttributes(Desc);
+    GList* items = pango_itemize_with_base_dir(FPangoContext, pango_context_get_base_dir(FPangoContext),
+                                               probe.data(), 0, int(probe.size()), attrs, nullptr);
+    pango_attr_list_unref(attrs);
+    PangoItem* item = nullptr;
+    if (items && !items->next) {
+        auto* only = static_cast<PangoItem*>(items->data);
+        if (only->analysis.level == 0 && only->analysis.font && only->length == int(probe.size()))
+            item = pango_item_copy(only);
+    }
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    std::erase_if(FAsciiItems, [&](const TAsciiItem& a) {
+        if (a.Serial == serial && a.Kind != key)
+            return false;
+        if (a.Item)
+            pango_item_free(a.Item);
+        return true;
+    });
+    FAsciiItems.push_back({serial, key, item});
+    return item;
+}
+
+bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc)
+{
+    const char* text = AText.data();
+    const int length = int(AText.size());
+    // Text that reads right to left, or holds runs that do, is reordered and aligned by the layout:
+    // any run off the left-to-right level sends the text there. Without such runs the layout's
+    // paragraph direction and the context's give the same runs.
+    const PangoDirection dir = pango_context_get_base_dir(FPangoContext);
+    GList* items = nullptr;
+    // Itemizing looks up each character's font: for plain ASCII the answer is known.
+    if (const int kind = AsciiKind(AText); kind >= 0) {
+        if (const PangoItem* known = AsciiItem(kind, Desc)) {
+            PangoItem* item = pango_item_copy(const_cast<PangoItem*>(known));
+            item->offset = 0;
+            item->length = length;
+            item->num_chars = length;
+            items = g_list_prepend(nullptr, item);
+        }
+    }
+    if (!items) {
+        PangoAttrList* attrs = FontAttributes(Desc);
+        items = pango_itemize_with_base_dir(FPangoContext, dir, text, 0, length, attrs, nullptr);
+        pango_attr_list_unref(attrs);
+    }
+    const PangoShapeFlags flags =
+        pango_context_get_round_glyph_positions(FPangoContext) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+    bool plain = items != nullptr;
+    // The line's logical box grows from the origin, as a layout line's does.
+    int left = 0, right = 0, top = 0, bottom = 0, x = 0;
+    for (GList* l = items; l && plain; l = l->next) {
+        auto* item = static_cast<PangoItem*>(l->data);
+        cairo_scaled_font_t* scaled =
+            item->analysis.font ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)) : nullptr;
+        if (item->analysis.level != 0 || !scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) {
+            plain = false;
+            break;
+        }
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_with_flags(text + item->offset, item->length, text, length, &item->analysis, glyphs, flags);
+        Entry.Runs.push_back({PANGO_FONT(g_object_ref(item->analysis.font)), glyphs, x});
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyph g = glyphs->glyphs[i].glyph;
+            // Missing glyphs are drawn as boxes with their code by the layout's renderer.
+            if (g != PANGO_GLYPH_EMPTY && (g & PANGO_GLYPH_UNKNOWN_FLAG))
+                plain = false;
+        }
+        PangoRectangle logical;
+        pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+        if (logical.width < 0)
+            plain = false;
+        const int l0 = std::min(left, x + logical.x);
+        right = std::max(right, x + logical.x + logical.width);
+        left = l0;
+        const int t0 = std::min(top, logical.y);
+        bottom = std::max(bottom, logical.y + logical.height);
+        top = t0;
+        x += logical.width;
+    }
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    if (!plain || left != 0) {
+        Entry.FreeRuns();
+        return false;
+    }
+    Entry.Serial = pango_context_get_serial(FPangoContext);
+    Entry.Width = right - left;
+    Entry.Height = bottom - top;
+    Entry.Baseline = -top;
+    return true;
+}
+
+TvgCanvasCairo::TCachedLayout& TvgCanvasCairo::TextLayout(const std::string& AText, int Width, int Align, bool Bold,
+                                                          bool Italic)
 {
     const bool underline = FFont->Style() == vgFontUnderline, strikeout = FFont->Style() == vgFontStrikeout;
     // The font's description is not in the key: another description forgets every layout.
@@ -369,43 +559,64 @@ PangoLayout* TvgCanvasCairo::TextLayout(const std::string& AText, int Width, int
     key.push_back(char(Align));
     key.push_back(char(int(Bold) | int(Italic) << 1 | int(underline) << 2 | int(strikeout) << 3));
     key.append(AText);
+    TCachedLayout* entry;
     if (auto found = FTextLayoutIndex.find(key); found != FTextLayoutIndex.end()) {
         FTextLayouts.splice(FTextLayouts.begin(), FTextLayouts, found->second);
-        return found->second->Layout;
-    }
-    PangoLayout* layout;
-    if (FTextLayouts.size() >= kKeptTextLayouts) {
-        layout = FTextLayouts.back().Layout;  // the least recently used, set up anew below
-        FTextLayoutIndex.erase(FTextLayouts.back().Key);
-        FTextLayouts.pop_back();
+        entry = &*found->second;
+        // A layout follows its context by itself; runs are shaped again under a changed one.
+        if (entry->Layout || entry->Serial == pango_context_get_serial(FPangoContext))
+            return *entry;
+        entry->FreeRuns();
     } else {
-        layout = pango_layout_new(FPangoContext);
+        if (FTextLayouts.size() >= kKeptTextLayouts) {
+            // The least recently used one is set up anew, its layout object kept.
+            FTextLayoutIndex.erase(FTextLayouts.back().Key);
+            FTextLayouts.splice(FTextLayouts.begin(), FTextLayouts, std::prev(FTextLayouts.end()));
+            FTextLayouts.front().FreeRuns();
+        } else {
+            FTextLayouts.emplace_front();
+        }
+        entry = &FTextLayouts.front();
+        entry->Key = std::move(key);
+        FTextLayoutIndex.emplace(entry->Key, FTextLayouts.begin());
     }
-    pango_layout_set_font_description(layout, FFontDesc);
+    const PangoFontDescription* desc = FFontDesc;
+    PangoFontDescription* styled = nullptr;
     if (Bold != (pango_font_description_get_weight(FFontDesc) >= PANGO_WEIGHT_BOLD) ||
         Italic != (pango_font_description_get_style(FFontDesc) != PANGO_STYLE_NORMAL)) {
-        PangoFontDescription* d = pango_font_description_copy(FFontDesc);
-        pango_font_description_set_weight(d, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(d, Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        pango_layout_set_font_description(layout, d);
-        pango_font_description_free(d);
+        styled = pango_font_description_copy(FFontDesc);
+        pango_font_description_set_weight(styled, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(styled, Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        desc = styled;
     }
-    PangoAttrList* attrs = nullptr;
-    if (underline || strikeout) {
-        attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, underline ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
-                                                : pango_attr_strikethrough_new(TRUE));
+    // Without a width there is nothing to wrap: a plain line needs no line breaking, only shaping.
+    const bool direct = FDirectShaping && Width < 0 && !underline && !strikeout && PlainLine(AText);
+    if (direct && ShapeLine(*entry, AText, desc)) {
+        if (entry->Layout)
+            g_object_unref(entry->Layout);
+        entry->Layout = nullptr;
+    } else {
+        if (!entry->Layout)
+            entry->Layout = pango_layout_new(FPangoContext);
+        PangoLayout* layout = entry->Layout;
+        pango_layout_set_font_description(layout, desc);
+        PangoAttrList* attrs = nullptr;
+        if (underline || strikeout) {
+            attrs = pango_attr_list_new();
+            pango_attr_list_insert(attrs, underline ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
+                                                    : pango_attr_strikethrough_new(TRUE));
+        }
+        pango_layout_set_attributes(layout, attrs);
+        if (attrs)
+            pango_attr_list_unref(attrs);
+        pango_layout_set_text(layout, AText.data(), int(AText.size()));
+        pango_layout_set_width(layout, Width);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, PangoAlignment(Align));
     }
-    pango_layout_set_attributes(layout, attrs);
-    if (attrs)
-        pango_attr_list_unref(attrs);
-    pango_layout_set_text(layout, AText.data(), int(AText.size()));
-    pango_layout_set_width(layout, Width);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(layout, PangoAlignment(Align));
-    FTextLayouts.push_front({std::move(key), layout});
-    FTextLayoutIndex.emplace(FTextLayouts.front().Key, FTextLayouts.begin());
-    return layout;
+    if (styled)
+        pango_font_description_free(styled);
+    return *entry;
 }
 
 TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std::string& AText, bool WordWrap,
@@ -419,12 +630,13 @@ TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std:
     const PangoAlignment align = ATextAlign == vgTextAlignCenter ? PANGO_ALIGN_CENTER
                                  : ATextAlign == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
                                                                  : PANGO_ALIGN_LEFT;
-    PangoLayout* layout =
+    TCachedLayout& text =
         TextLayout(AText, wrap ? int(std::min(w * PANGO_SCALE, double(INT32_MAX))) : -1, int(align),
                    Style == vgFontBold || Style == vgFontBoldItalic, Style == vgFontItalic || Style == vgFontBoldItalic);
-    FTextLayout = layout;
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    FText = &text;
+    PangoRectangle logical{0, 0, text.Width, text.Height};
+    if (text.Layout)
+        pango_layout_get_extents(text.Layout, nullptr, &logical);
     const double lx = double(logical.x) / PANGO_SCALE, ly = double(logical.y) / PANGO_SCALE;
     const double lw = double(logical.width) / PANGO_SCALE, lh = double(logical.height) / PANGO_SCALE;
 
@@ -440,6 +652,38 @@ TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std:
     const double y = top - ly;
     Origin = {float(x), float(y)};
     return {float(x + lx), float(y + ly), float(x + lx + lw), float(y + ly + lh)};
+}
+
+void TvgCanvasCairo::ShowText(cairo_t* cr, bool AsPath)
+{
+    if (FText->Layout) {
+        AsPath ? pango_cairo_layout_path(cr, FText->Layout) : pango_cairo_show_layout(cr, FText->Layout);
+        return;
+    }
+    // Placed as the layout's renderer places them: from the current point, the baseline below it,
+    // each run after the ones before, positions in Pango units added one by one.
+    double x0, y0;
+    cairo_get_current_point(cr, &x0, &y0);
+    const double baseY = y0 + double(FText->Baseline) / PANGO_SCALE;
+    std::vector<cairo_glyph_t> out;
+    cairo_save(cr);
+    for (const TGlyphRun& run : FText->Runs) {
+        const double baseX = x0 + double(run.X) / PANGO_SCALE;
+        out.clear();
+        int position = 0;
+        for (int i = 0; i < run.Glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = run.Glyphs->glyphs[i];
+            if (g.glyph != PANGO_GLYPH_EMPTY) {
+                const double gy = g.geometry.y_offset == 0 ? baseY : baseY + double(g.geometry.y_offset) / PANGO_SCALE;
+                out.push_back({g.glyph, baseX + double(position + g.geometry.x_offset) / PANGO_SCALE, gy});
+            }
+            position += g.geometry.width;
+        }
+        cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.Font)));
+        AsPath ? cairo_glyph_path(cr, out.data(), int(out.size())) : cairo_show_glyphs(cr, out.data(), int(out.size()));
+    }
+    cairo_restore(cr);
+    // The path with the outlines stays: Cairo keeps paths out of its saved states.
 }
 
 void TvgCanvasCairo::FillText(const TvgRect& ARect, const TvgRect&, const std::string& AText, bool WordWrap,
@@ -462,10 +706,10 @@ void TvgCanvasCairo::FillText(const TvgRect& ARect, const TvgRect&, const std::s
         const uint32_t c = vgApplyOpacity(FFill->GetSolidColor(), opacity);
         cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                               (c >> 24) / 255.0);
-        pango_cairo_show_layout(cr, FTextLayout);
+        ShowText(cr, false);
     } else {
         // Other brushes fill the glyph outlines, laid out over ARect.
-        pango_cairo_layout_path(cr, FTextLayout);
+        ShowText(cr, true);
         FillCurrentPath(ARect, opacity);
     }
     cairo_new_path(cr);
@@ -510,14 +754,15 @@ bool TvgCanvasCairo::TextToPath(TvgPathData& Path, const TvgRect& ARect, const s
     if (!FamilyHasStyle(FFont->Style()))
         return false;
     Path.Clear();
-    // Outlines in world units, free of any device hinting.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    // Outlines in world units, free of any device hinting, on a surface without bounds: Cairo leaves
+    // out glyphs far off a bounded one.
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
     cairo_t* cr = cairo_create(surface);
     SetTextQuality(false);
     TvgPoint origin;
     LayoutText(cr, ARect, AText, WordWrap, ATextAlign, AVTextAlign, FFont->Style(), origin);
     cairo_move_to(cr, origin.X, origin.Y);
-    pango_cairo_layout_path(cr, FTextLayout);
+    ShowText(cr, true);
     cairo_path_t* path = cairo_copy_path(cr);
     TvgPoint last{}, start{};
     bool open = false;

@@ -196,6 +196,110 @@ TEST_F(CanvasText, ATextDrawnAgainShowsWhatChangedSince)
     }
 }
 
+// A plain line of text is shaped and drawn without a full layout; it must look exactly as the
+// layout draws it, and whatever the shortcut cannot draw exactly goes through the layout.
+TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool direct;  // drawn without a layout
+        TvgTextAlign align = vgTextAlignNear;
+        float width = 230;  // of the box
+        TvgFontStyle style = vgFontRegular;
+        float scale = 1;
+        const char* family = "Tahoma";
+    } cases[] = {
+        {"ascii", "Module 100042 (Ag) jpg", true},
+        {"digits and signs", "100042 / -7.5% [#3]", true},
+        {"accents", "Entrée réglée, crème brûlée", true},
+        {"cyrillic", "Модуль питания 12", true},
+        {"greek", "Ισχύς ρεύματος αβγ", true},
+        {"mixed scripts", "Ток I = 5 A, ρ ≈ 0.9, café", true},
+        {"spaces only", "     ", true},
+        {"leading and trailing spaces", "  Bus 3  ", true},
+        {"serif fallback", "Zone ∑ ∫ ≤", true, vgTextAlignNear, 230, vgFontRegular, 1, "DejaVu Serif"},
+        {"wider than the box, near", "A row far wider than its little box", true, vgTextAlignNear, 60},
+        {"wider than the box, centre", "A row far wider than its little box", true, vgTextAlignCenter, 60},
+        {"wider than the box, far", "A row far wider than its little box", true, vgTextAlignFar, 60},
+        {"centred", "Centre", true, vgTextAlignCenter},
+        {"far", "Right", true, vgTextAlignFar},
+        {"bold", "Bold row 7", true, vgTextAlignNear, 230, vgFontBold},
+        {"scaled", "Scaled row 8", true, vgTextAlignCenter, 230, vgFontRegular, 1.37f},
+        {"scaled bold", "Scaled bold", true, vgTextAlignFar, 100, vgFontBold, 2},
+        {"underline", "Underlined row", false, vgTextAlignNear, 230, vgFontUnderline},
+        {"strikeout", "Struck row", false, vgTextAlignCenter, 230, vgFontStrikeout},
+        {"right to left", "שלום עולם", false, vgTextAlignNear},
+        {"right to left, far", "مرحبا 12", false, vgTextAlignFar},
+        {"mixed directions", "Module שלום 5", false},
+        {"missing glyph", "Zone \xF0\x9F\x82\xA1 \xEE\x80\x80", false},
+        {"CJK", "模块 12", false},
+        {"newline", "Two\nlines", false},
+        {"tab", "Col\tumn", false},
+        {"line separator", "Line\xE2\x80\xA8" "break", false},
+        {"invalid UTF-8", "Bad \xC3\x28 byte", false},
+        {"empty", "", false},
+    };
+    constexpr int kW = 240, kH = 40;
+    TvgBitmap sheet(2 * kW, kH * int(std::size(cases)));
+    sheet.Clear(0xFFFFFFFF);
+    auto draw = [&](TvgBitmap& b, const Case& k, bool direct, TvgRect& measured, TvgPathData& outline) {
+        TvgCanvasCairo& c = CairoOf(b);
+        c.SetDirectShaping(direct);
+        c.Font().SetFamily(k.family);
+        c.Font().SetSize(13);
+        c.Font().SetStyle(k.style);
+        c.Fill().SetSolidColor(0xFF202020);
+        const TvgRect box{(kW / k.scale - k.width) / 2, 4, (kW / k.scale + k.width) / 2, kH / k.scale - 4};
+        // The same text drawn before under another matrix: nothing kept from then may show.
+        TvgMatrix m = IdentityMatrix;
+        m.m11 = m.m22 = 1.61f;
+        c.SetMatrix(m);
+        c.FillText(box, box, k.text, false, 1, k.align);
+        b.Clear(0xFFFFFFFF);
+        m.m11 = m.m22 = k.scale;
+        c.SetMatrix(m);
+        c.FillText(box, box, k.text, false, 1, k.align);
+        const bool drewDirectly = c.LastTextShapedDirectly();
+        measured = box;
+        c.MeasureText(measured, box, k.text, false, k.align, vgTextAlignCenter);
+        // Outlines (also what brushes other than a colour fill) come the same way.
+        outline.Clear();
+        c.TextToPath(outline, box, k.text, false, k.align, vgTextAlignCenter);
+        return drewDirectly;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.what);
+        TvgBitmap direct(kW, kH), layout(kW, kH);
+        TvgRect directBox, layoutBox;
+        TvgPathData directOutline, layoutOutline;
+        const bool wentDirect = draw(direct, k, true, directBox, directOutline);
+        draw(layout, k, false, layoutBox, layoutOutline);
+        if (!k.text.empty())
+            EXPECT_EQ(wentDirect, k.direct);
+        EXPECT_EQ(directBox, layoutBox);
+        ASSERT_EQ(directOutline.PathData.size(), layoutOutline.PathData.size());
+        for (size_t p = 0; p < directOutline.PathData.size(); ++p) {
+            EXPECT_EQ(directOutline.PathData[p].Kind, layoutOutline.PathData[p].Kind) << p;
+            EXPECT_TRUE(directOutline.PathData[p].Point == layoutOutline.PathData[p].Point) << p;
+        }
+        if (k.style == vgFontRegular)
+            EXPECT_EQ(directOutline.PathData.empty(), k.text.find_first_not_of(' ') == std::string::npos);
+        int worst = 0, inked = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                worst = std::max(worst, ChannelDistance(direct.GetPixels(x, y), layout.GetPixels(x, y)));
+                inked += direct.GetPixels(x, y) != 0xFFFFFFFF;
+                sheet.GetScanline(int(i) * kH + y)[x] = direct.GetPixels(x, y);
+                sheet.GetScanline(int(i) * kH + y)[kW + x] = layout.GetPixels(x, y);
+            }
+        EXPECT_EQ(worst, 0);
+        EXPECT_EQ(inked > 0, k.text.find_first_not_of(' ') != std::string::npos) << inked;
+    }
+    sheet.SaveToFile((TempDir() / "plain-lines-direct-and-layout.png").string());
+}
+
 TEST_F(CanvasText, FullOpacityTextIsDrawnAtNinetyNinePercent)
 {
     struct Case {
@@ -313,6 +417,30 @@ TEST_F(CanvasText, PrivateFontIsUsedByItsCanvasOnly)
     EXPECT_THROW(c.LoadFontFromStream(bytes), EReadError);
     bytes.SetPosition(0);
     EXPECT_FALSE(c.LoadFontFromStream(bytes));  // not a font
+}
+
+// Setting the font a canvas has again changes nothing, unless the fonts to choose from changed
+// since: a family loaded meanwhile is then taken.
+TEST_F(CanvasText, TheSameFontSetAgainTakesAFamilyLoadedSince)
+{
+    const std::filesystem::path file = "/usr/share/wine/fonts/marlett.ttf";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "no font file to load";
+    TvgBitmap b(60, 40);
+    TvgCanvasCairo& c = CairoOf(b);
+    TvgFont font;
+    font.SetFamily("Marlett");
+    font.SetSize(30);
+    c.Font().Assign(font);
+    EXPECT_EQ(c.ResolvedFamily(), "sans-serif");
+    const float before = c.TextWidth("a");
+    c.Font().Assign(font);
+    EXPECT_EQ(c.TextWidth("a"), before);
+    TFileStream stream(file.string(), TFileStream::fmOpenRead);
+    ASSERT_TRUE(c.LoadFontFromStream(stream));
+    c.Font().Assign(font);
+    EXPECT_EQ(c.ResolvedFamily(), "Marlett");
+    EXPECT_NE(c.TextWidth("a"), before);
 }
 
 }  // namespace
