@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint16_t VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40;
 
-TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
+// By the flag the object keeps: layouts ask it of every row, several times a pass.
+TvgVisualObject* AsVisual(TvgObject* O) { return vgAsVisual(O); }
 
 template <class C>
 void AddBool(TClassInfo& c, const char* Name, bool (C::*Get)() const, void (C::*Set)(bool), bool Def) {
@@ -482,6 +483,7 @@ void TvgListBox::AddObject(TvgObject* AObject) {
 
 void TvgListBox::ContentAddObject(TvgObject* AObject) {
     FRowsKnown = false;
+    FMeasure.known = false;
     FJustSorted = false;
     TvgScrollBox::ContentAddObject(AObject);
     if (AsItem(AObject) && UpdateCounter() == 0) Realign();
@@ -489,6 +491,7 @@ void TvgListBox::ContentAddObject(TvgObject* AObject) {
 
 void TvgListBox::ContentBeforeRemoveObject(TvgObject* AObject) {
     FRowsKnown = false;
+    FMeasure.known = false;
     FJustSorted = false;
     TvgScrollBox::ContentBeforeRemoveObject(AObject);
     TvgListBoxItem* item = AsItem(AObject);
@@ -783,14 +786,17 @@ TvgRect TvgListBox::MeasureItems() {
     if (FListStyle == vgListVertical) {
         if (FItemWidth != 0) FColumns = std::max(1, int(W / FItemWidth));
         float top = 0;
-        for (int from = 0; from < n; from += FColumns) {
-            const int to = std::min(n, from + FColumns);
-            float rowHeight = 0;
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i))
-                    rowHeight = std::max(rowHeight, (FItemHeight != 0 ? FItemHeight : c->Height()) +
-                                                        c->Padding()->Top() + c->Padding()->Bottom());
-            top += rowHeight;
+        if (!MeasuredBefore(n, top)) {
+            for (int from = 0; from < n; from += FColumns) {
+                const int to = std::min(n, from + FColumns);
+                float rowHeight = 0;
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i))
+                        rowHeight = std::max(rowHeight, (FItemHeight != 0 ? FItemHeight : c->Height()) +
+                                                            c->Padding()->Top() + c->Padding()->Bottom());
+                top += rowHeight;
+            }
+            FMeasure = {true, n, FColumns, FListStyle, FItemWidth, FItemHeight, top};
         }
         if (top > 0) r.Bottom = r.Top + top;
         if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
@@ -798,19 +804,33 @@ TvgRect TvgListBox::MeasureItems() {
         if (FItemHeight != 0) FColumns = std::max(1, int((H - Padding()->Top() - Padding()->Bottom()) / FItemHeight));
         if (FItemIndex > n - 1) FItemIndex = n - 1;
         float left = 0;
-        for (int from = 0; from < n; from += FColumns) {
-            const int to = std::min(n, from + FColumns);
-            float groupWidth = 0;
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i))
-                    groupWidth = std::max(groupWidth, (FItemWidth != 0 ? FItemWidth : c->Width()) +
-                                                          c->Padding()->Left() + c->Padding()->Right());
-            left += groupWidth;
+        if (!MeasuredBefore(n, left)) {
+            for (int from = 0; from < n; from += FColumns) {
+                const int to = std::min(n, from + FColumns);
+                float groupWidth = 0;
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i))
+                        groupWidth = std::max(groupWidth, (FItemWidth != 0 ? FItemWidth : c->Width()) +
+                                                              c->Padding()->Left() + c->Padding()->Right());
+                left += groupWidth;
+            }
+            FMeasure = {true, n, FColumns, FListStyle, FItemWidth, FItemHeight, left};
         }
         if (left > 0) r.Right = r.Left + left;
         if (FItemHeight != 0) r.Bottom = r.Top + float(FColumns) * FItemHeight;
     }
     return r;
+}
+
+// The extent summed by the last measure of this pass, when it summed the same rows the same way.
+// The box measures again after a bar took its room: the rows' extent along the list is the same.
+bool TvgListBox::MeasuredBefore(int Count, float& Extent) const {
+    const MeasureMemo& m = FMeasure;
+    if (!m.known || m.count != Count || m.columns != FColumns || m.style != FListStyle ||
+        m.itemWidth != FItemWidth || m.itemHeight != FItemHeight)
+        return false;
+    Extent = m.extent;
+    return true;
 }
 
 // While the scroll box settles its bars a layout may run twice (the bar that appears narrows the
@@ -827,11 +847,15 @@ void TvgListBox::Realign() {
     }
     FMeasureOnly = true;
     FPlaceDue = false;
+    FMeasure.known = false;
     {
         struct Restore {
-            bool& flag;
-            ~Restore() { flag = false; }
-        } restore{FMeasureOnly};
+            TvgListBox& list;
+            ~Restore() {
+                list.FMeasureOnly = false;
+                list.FMeasure.known = false;  // kept for one pass only: rows may change after it
+            }
+        } restore{*this};
         TvgScrollBox::Realign();
     }
     if (!FPlaceDue || IsDestroying()) return;
@@ -1219,7 +1243,7 @@ void TvgStringListBox::RebuildItems() {
         item->SetHeight(ItemHeight());
         item->SetStored(false);
         item->SetLocked(true);
-        item->SetText(FItems->Get(i));
+        item->SetText(FItems->At(i));
         item->SetFont(*FFont);
         item->SetResource(FItemResource);  // applied when the item is first painted
         item->SetTextAlign(FTextAlign);
@@ -1254,12 +1278,7 @@ void TvgStringListBox::SortItems() {
     // Every layout asks; the strings are compared again only once they changed.
     if (FCheckedInOrder && FCheckedCase == FItems->CaseSensitive()) return;
     bool ordered = true;
-    std::string previous = FItems->Get(0);
-    for (int i = 1; i < n && ordered; ++i) {
-        std::string next = FItems->Get(i);
-        ordered = FItems->CompareStrings(previous, next) <= 0;
-        previous = std::move(next);
-    }
+    for (int i = 1; i < n && ordered; ++i) ordered = FItems->CompareStrings(FItems->At(i - 1), FItems->At(i)) <= 0;
     if (!ordered) {
         FItems->Sort();
         return;

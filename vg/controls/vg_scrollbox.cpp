@@ -8,7 +8,7 @@
 
 namespace {
 
-TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
+TvgVisualObject* AsVisual(TvgObject* O) { return vgAsVisual(O); }
 
 float RectW(const TvgRect& R) { return R.Right - R.Left; }
 float RectH(const TvgRect& R) { return R.Bottom - R.Top; }
