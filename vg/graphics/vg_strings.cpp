@@ -767,6 +767,10 @@ void TvgWideStringList::SetCapacity(int Value)
 void TvgWideStringList::Grow()
 {
     const int delta = FCapacity > 64 ? FCapacity / 4 : (FCapacity > 8 ? 16 : 4);
+    // The capacity grows by its steps, the array under it at least doubles: a list filled string
+    // by string moves each string about once instead of four times.
+    const size_t want = size_t(FCapacity + delta);
+    if (want > FList.capacity()) FList.reserve(std::max(want, 2 * FList.capacity()));
     SetCapacity(FCapacity + delta);
 }
 
