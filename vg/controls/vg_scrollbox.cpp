@@ -375,7 +375,8 @@ TvgRect TvgScrollBox::GetContentBounds() {
 void TvgScrollBox::RealignContent(const TvgRect& ARect) {
     if (!FContent || !FContentLayout) return;
     FContent->SetBounds(ARect.Left, ARect.Top, RectW(ARect), RectH(ARect));
-    FContent->RecalcUpdateRect();
+    // Placing marks the areas stale but while loading: a walk over every row of a long list.
+    if (FContent->IsLoading()) FContent->RecalcUpdateRect();
 }
 
 void TvgScrollBox::HScrollChange(TPersistent*) {
