@@ -94,7 +94,7 @@ const TClassInfo& TvgListBoxItem::StaticClassInfo() {
 }
 
 TvgListBoxItem::TvgListBoxItem(TComponent* AOwner) : TvgTextControl(AOwner) {
-    SetPosition(vgPoint(5000, 5000));  // far outside any view until the list places it
+    SetFirstPosition(vgPoint(5000, 5000));  // far outside any view until the list places it
     SetTextAlign(vgTextAlignNear);
     SetAutoTranslate(true);
     FWidth = FHeight = FLastWidth = FLastHeight = 19;
