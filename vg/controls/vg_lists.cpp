@@ -110,7 +110,7 @@ TvgListBoxItem::~TvgListBoxItem() {
 void TvgListBoxItem::MatrixChanged(TPersistent* Sender) {
     TvgTextControl::MatrixChanged(Sender);
     TvgObject* content = Parent();
-    if (!content) return;
+    if (!content || (gLayingOut && content->Parent() == gLayingOut)) return;  // placed by the layout
     auto* list = vgCastTo<TvgListBox>(content->Parent());
     if (list && list != gLayingOut && list->Content() == content) list->FRowsKnown = false;
 }
@@ -1239,15 +1239,16 @@ void TvgStringListBox::RebuildItems() {
     for (int i = 0; i < FItems->Count(); ++i) {
         auto* item = new TvgListBoxItem(this);
         item->SetAutoTranslate(AutoTranslate());
-        item->SetParent(this);
+        // Given before the item has a parent: nothing above it is told of each change.
         item->SetHeight(ItemHeight());
         item->SetStored(false);
-        item->SetLocked(true);
         item->SetText(FItems->At(i));
         item->SetFont(*FFont);
-        item->SetResource(FItemResource);  // applied when the item is first painted
         item->SetTextAlign(FTextAlign);
         item->SetReleasableLooks(true);  // made from a string alone: a restyle makes it whole
+        item->SetLocked(true);
+        item->SetParent(this);
+        item->SetResource(FItemResource);  // applied when the item is first painted (the list updates)
     }
     StoreItemIndex(index);
     TvgListBox::EndUpdate();
