@@ -689,6 +689,7 @@ int TvgListBox::CompareItems(TvgObject* Item1, TvgObject* Item2) {
 void TvgListBox::SortItems() {
     if (!FSorted || !Content()) return;
     Content()->Sort([this](TvgObject* a, TvgObject* b) { return CompareItems(a, b); });
+    if (FColumns > 1) FMeasure.known = false;  // rows of several items: their order sets the extent
 }
 
 bool TvgListBox::ItemsInView(int& From, int& To) {
