@@ -895,8 +895,12 @@ TvgRect TvgListBox::GetContentBounds() {
     TvgScrollContent* content = Content();
     const int n = content->ChildrenCount();
     auto child = [&](int i) { return AsVisual(content->GetChild(i)); };
+    // Each group of rows is checked, sized and placed in one go: a long list is walked once, not
+    // once for each step.
     bool allItems = true;
-    for (int i = 0; i < n && allItems; ++i) allItems = vgCastTo<TvgListBoxItem>(content->GetChild(i)) != nullptr;
+    auto check = [&](int from, int to) {
+        for (int i = from; i < to && allItems; ++i) allItems = vgCastTo<TvgListBoxItem>(content->GetChild(i)) != nullptr;
+    };
     FRowStarts.clear();
     {
         struct LayingOut {
@@ -920,22 +924,19 @@ TvgRect TvgListBox::GetContentBounds() {
             }
         } quiet(*this);
         if (FListStyle == vgListVertical) {
-            if (FItemWidth != 0) {
-                FColumns = std::max(1, int(W / FItemWidth));
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) {
-                        c->SetWidth(FItemWidth);
-                        if (FItemHeight != 0) c->SetHeight(FItemHeight);
-                    }
-            } else if (FItemHeight != 0) {
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) c->SetHeight(FItemHeight);
-            }
+            if (FItemWidth != 0) FColumns = std::max(1, int(W / FItemWidth));
             const float colWidth = FItemWidth != 0 ? FItemWidth : W / float(FColumns);
             float top = 0;
             for (int row = 0; row * FColumns < n; ++row) {
                 FRowStarts.push_back(top);
                 const int from = row * FColumns, to = std::min(n, from + FColumns);
+                check(from, to);
+                if (FItemWidth != 0 || FItemHeight != 0)
+                    for (int i = from; i < to; ++i)
+                        if (TvgVisualObject* c = child(i)) {
+                            if (FItemWidth != 0) c->SetWidth(FItemWidth);
+                            if (FItemHeight != 0) c->SetHeight(FItemHeight);
+                        }
                 float rowHeight = 0;
                 for (int i = from; i < to; ++i)
                     if (TvgVisualObject* c = child(i))
@@ -954,23 +955,21 @@ TvgRect TvgListBox::GetContentBounds() {
             if (top > 0) r.Bottom = r.Top + top;
             if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
         } else {
-            if (FItemHeight != 0) {
+            if (FItemHeight != 0)
                 FColumns = std::max(1, int((H - Padding()->Top() - Padding()->Bottom()) / FItemHeight));
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) {
-                        if (FItemWidth != 0) c->SetWidth(FItemWidth);
-                        c->SetHeight(FItemHeight);
-                    }
-            } else if (FItemWidth != 0) {
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) c->SetWidth(FItemWidth);
-            }
             if (FItemIndex > n - 1) FItemIndex = n - 1;
             const float rowHeight = FItemHeight != 0 ? FItemHeight : H / float(FColumns);
             float left = 0;
             for (int group = 0; group * FColumns < n; ++group) {
                 FRowStarts.push_back(left);
                 const int from = group * FColumns, to = std::min(n, from + FColumns);
+                check(from, to);
+                if (FItemWidth != 0 || FItemHeight != 0)
+                    for (int i = from; i < to; ++i)
+                        if (TvgVisualObject* c = child(i)) {
+                            if (FItemWidth != 0) c->SetWidth(FItemWidth);
+                            if (FItemHeight != 0) c->SetHeight(FItemHeight);
+                        }
                 float groupWidth = 0;
                 for (int i = from; i < to; ++i)
                     if (TvgVisualObject* c = child(i))
