@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint16_t VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40;
 
-TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
+// By the flag the object keeps: layouts ask it of every row, several times a pass.
+TvgVisualObject* AsVisual(TvgObject* O) { return vgAsVisual(O); }
 
 template <class C>
 void AddBool(TClassInfo& c, const char* Name, bool (C::*Get)() const, void (C::*Set)(bool), bool Def) {
@@ -93,7 +94,7 @@ const TClassInfo& TvgListBoxItem::StaticClassInfo() {
 }
 
 TvgListBoxItem::TvgListBoxItem(TComponent* AOwner) : TvgTextControl(AOwner) {
-    SetPosition(vgPoint(5000, 5000));  // far outside any view until the list places it
+    SetFirstPosition(vgPoint(5000, 5000));  // far outside any view until the list places it
     SetTextAlign(vgTextAlignNear);
     SetAutoTranslate(true);
     FWidth = FHeight = FLastWidth = FLastHeight = 19;
@@ -109,7 +110,7 @@ TvgListBoxItem::~TvgListBoxItem() {
 void TvgListBoxItem::MatrixChanged(TPersistent* Sender) {
     TvgTextControl::MatrixChanged(Sender);
     TvgObject* content = Parent();
-    if (!content) return;
+    if (!content || (gLayingOut && content->Parent() == gLayingOut)) return;  // placed by the layout
     auto* list = vgCastTo<TvgListBox>(content->Parent());
     if (list && list != gLayingOut && list->Content() == content) list->FRowsKnown = false;
 }
@@ -485,6 +486,7 @@ void TvgListBox::AddObject(TvgObject* AObject) {
 
 void TvgListBox::ContentAddObject(TvgObject* AObject) {
     FRowsKnown = false;
+    FMeasure.known = false;
     FJustSorted = false;
     TvgScrollBox::ContentAddObject(AObject);
     if (AsItem(AObject) && UpdateCounter() == 0) Realign();
@@ -492,6 +494,7 @@ void TvgListBox::ContentAddObject(TvgObject* AObject) {
 
 void TvgListBox::ContentBeforeRemoveObject(TvgObject* AObject) {
     FRowsKnown = false;
+    FMeasure.known = false;
     FJustSorted = false;
     TvgScrollBox::ContentBeforeRemoveObject(AObject);
     TvgListBoxItem* item = AsItem(AObject);
@@ -689,6 +692,7 @@ int TvgListBox::CompareItems(TvgObject* Item1, TvgObject* Item2) {
 void TvgListBox::SortItems() {
     if (!FSorted || !Content()) return;
     Content()->Sort([this](TvgObject* a, TvgObject* b) { return CompareItems(a, b); });
+    if (FColumns > 1) FMeasure.known = false;  // rows of several items: their order sets the extent
 }
 
 bool TvgListBox::ItemsInView(int& From, int& To) {
@@ -786,14 +790,17 @@ TvgRect TvgListBox::MeasureItems() {
     if (FListStyle == vgListVertical) {
         if (FItemWidth != 0) FColumns = std::max(1, int(W / FItemWidth));
         float top = 0;
-        for (int from = 0; from < n; from += FColumns) {
-            const int to = std::min(n, from + FColumns);
-            float rowHeight = 0;
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i))
-                    rowHeight = std::max(rowHeight, (FItemHeight != 0 ? FItemHeight : c->Height()) +
-                                                        c->Padding()->Top() + c->Padding()->Bottom());
-            top += rowHeight;
+        if (!MeasuredBefore(n, top)) {
+            for (int from = 0; from < n; from += FColumns) {
+                const int to = std::min(n, from + FColumns);
+                float rowHeight = 0;
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i))
+                        rowHeight = std::max(rowHeight, (FItemHeight != 0 ? FItemHeight : c->Height()) +
+                                                            c->Padding()->Top() + c->Padding()->Bottom());
+                top += rowHeight;
+            }
+            FMeasure = {true, n, FColumns, FListStyle, FItemWidth, FItemHeight, top};
         }
         if (top > 0) r.Bottom = r.Top + top;
         if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
@@ -801,19 +808,33 @@ TvgRect TvgListBox::MeasureItems() {
         if (FItemHeight != 0) FColumns = std::max(1, int((H - Padding()->Top() - Padding()->Bottom()) / FItemHeight));
         if (FItemIndex > n - 1) FItemIndex = n - 1;
         float left = 0;
-        for (int from = 0; from < n; from += FColumns) {
-            const int to = std::min(n, from + FColumns);
-            float groupWidth = 0;
-            for (int i = from; i < to; ++i)
-                if (TvgVisualObject* c = child(i))
-                    groupWidth = std::max(groupWidth, (FItemWidth != 0 ? FItemWidth : c->Width()) +
-                                                          c->Padding()->Left() + c->Padding()->Right());
-            left += groupWidth;
+        if (!MeasuredBefore(n, left)) {
+            for (int from = 0; from < n; from += FColumns) {
+                const int to = std::min(n, from + FColumns);
+                float groupWidth = 0;
+                for (int i = from; i < to; ++i)
+                    if (TvgVisualObject* c = child(i))
+                        groupWidth = std::max(groupWidth, (FItemWidth != 0 ? FItemWidth : c->Width()) +
+                                                              c->Padding()->Left() + c->Padding()->Right());
+                left += groupWidth;
+            }
+            FMeasure = {true, n, FColumns, FListStyle, FItemWidth, FItemHeight, left};
         }
         if (left > 0) r.Right = r.Left + left;
         if (FItemHeight != 0) r.Bottom = r.Top + float(FColumns) * FItemHeight;
     }
     return r;
+}
+
+// The extent summed by the last measure of this pass, when it summed the same rows the same way.
+// The box measures again after a bar took its room: the rows' extent along the list is the same.
+bool TvgListBox::MeasuredBefore(int Count, float& Extent) const {
+    const MeasureMemo& m = FMeasure;
+    if (!m.known || m.count != Count || m.columns != FColumns || m.style != FListStyle ||
+        m.itemWidth != FItemWidth || m.itemHeight != FItemHeight)
+        return false;
+    Extent = m.extent;
+    return true;
 }
 
 // While the scroll box settles its bars a layout may run twice (the bar that appears narrows the
@@ -830,11 +851,15 @@ void TvgListBox::Realign() {
     }
     FMeasureOnly = true;
     FPlaceDue = false;
+    FMeasure.known = false;
     {
         struct Restore {
-            bool& flag;
-            ~Restore() { flag = false; }
-        } restore{FMeasureOnly};
+            TvgListBox& list;
+            ~Restore() {
+                list.FMeasureOnly = false;
+                list.FMeasure.known = false;  // kept for one pass only: rows may change after it
+            }
+        } restore{*this};
         TvgScrollBox::Realign();
     }
     if (!FPlaceDue || IsDestroying()) return;
@@ -873,8 +898,12 @@ TvgRect TvgListBox::GetContentBounds() {
     TvgScrollContent* content = Content();
     const int n = content->ChildrenCount();
     auto child = [&](int i) { return AsVisual(content->GetChild(i)); };
+    // Each group of rows is checked, sized and placed in one go: a long list is walked once, not
+    // once for each step.
     bool allItems = true;
-    for (int i = 0; i < n && allItems; ++i) allItems = vgCastTo<TvgListBoxItem>(content->GetChild(i)) != nullptr;
+    auto check = [&](int from, int to) {
+        for (int i = from; i < to && allItems; ++i) allItems = vgCastTo<TvgListBoxItem>(content->GetChild(i)) != nullptr;
+    };
     FRowStarts.clear();
     {
         struct LayingOut {
@@ -898,22 +927,19 @@ TvgRect TvgListBox::GetContentBounds() {
             }
         } quiet(*this);
         if (FListStyle == vgListVertical) {
-            if (FItemWidth != 0) {
-                FColumns = std::max(1, int(W / FItemWidth));
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) {
-                        c->SetWidth(FItemWidth);
-                        if (FItemHeight != 0) c->SetHeight(FItemHeight);
-                    }
-            } else if (FItemHeight != 0) {
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) c->SetHeight(FItemHeight);
-            }
+            if (FItemWidth != 0) FColumns = std::max(1, int(W / FItemWidth));
             const float colWidth = FItemWidth != 0 ? FItemWidth : W / float(FColumns);
             float top = 0;
             for (int row = 0; row * FColumns < n; ++row) {
                 FRowStarts.push_back(top);
                 const int from = row * FColumns, to = std::min(n, from + FColumns);
+                check(from, to);
+                if (FItemWidth != 0 || FItemHeight != 0)
+                    for (int i = from; i < to; ++i)
+                        if (TvgVisualObject* c = child(i)) {
+                            if (FItemWidth != 0) c->SetWidth(FItemWidth);
+                            if (FItemHeight != 0) c->SetHeight(FItemHeight);
+                        }
                 float rowHeight = 0;
                 for (int i = from; i < to; ++i)
                     if (TvgVisualObject* c = child(i))
@@ -932,23 +958,21 @@ TvgRect TvgListBox::GetContentBounds() {
             if (top > 0) r.Bottom = r.Top + top;
             if (FItemWidth != 0) r.Right = r.Left + float(FColumns) * FItemWidth;
         } else {
-            if (FItemHeight != 0) {
+            if (FItemHeight != 0)
                 FColumns = std::max(1, int((H - Padding()->Top() - Padding()->Bottom()) / FItemHeight));
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) {
-                        if (FItemWidth != 0) c->SetWidth(FItemWidth);
-                        c->SetHeight(FItemHeight);
-                    }
-            } else if (FItemWidth != 0) {
-                for (int i = 0; i < n; ++i)
-                    if (TvgVisualObject* c = child(i)) c->SetWidth(FItemWidth);
-            }
             if (FItemIndex > n - 1) FItemIndex = n - 1;
             const float rowHeight = FItemHeight != 0 ? FItemHeight : H / float(FColumns);
             float left = 0;
             for (int group = 0; group * FColumns < n; ++group) {
                 FRowStarts.push_back(left);
                 const int from = group * FColumns, to = std::min(n, from + FColumns);
+                check(from, to);
+                if (FItemWidth != 0 || FItemHeight != 0)
+                    for (int i = from; i < to; ++i)
+                        if (TvgVisualObject* c = child(i)) {
+                            if (FItemWidth != 0) c->SetWidth(FItemWidth);
+                            if (FItemHeight != 0) c->SetHeight(FItemHeight);
+                        }
                 float groupWidth = 0;
                 for (int i = from; i < to; ++i)
                     if (TvgVisualObject* c = child(i))
@@ -1218,15 +1242,16 @@ void TvgStringListBox::RebuildItems() {
     for (int i = 0; i < FItems->Count(); ++i) {
         auto* item = new TvgListBoxItem(this);
         item->SetAutoTranslate(AutoTranslate());
-        item->SetParent(this);
+        // Given before the item has a parent: nothing above it is told of each change.
         item->SetHeight(ItemHeight());
         item->SetStored(false);
-        item->SetLocked(true);
-        item->SetText(FItems->Get(i));
+        item->SetText(FItems->At(i));
         item->SetFont(*FFont);
-        item->SetResource(FItemResource);  // applied when the item is first painted
         item->SetTextAlign(FTextAlign);
         item->SetReleasableLooks(true);  // made from a string alone: a restyle makes it whole
+        item->SetLocked(true);
+        item->SetParent(this);
+        item->SetResource(FItemResource);  // applied when the item is first painted (the list updates)
     }
     StoreItemIndex(index);
     TvgListBox::EndUpdate();
@@ -1257,12 +1282,7 @@ void TvgStringListBox::SortItems() {
     // Every layout asks; the strings are compared again only once they changed.
     if (FCheckedInOrder && FCheckedCase == FItems->CaseSensitive()) return;
     bool ordered = true;
-    std::string previous = FItems->Get(0);
-    for (int i = 1; i < n && ordered; ++i) {
-        std::string next = FItems->Get(i);
-        ordered = FItems->CompareStrings(previous, next) <= 0;
-        previous = std::move(next);
-    }
+    for (int i = 1; i < n && ordered; ++i) ordered = FItems->CompareStrings(FItems->At(i - 1), FItems->At(i)) <= 0;
     if (!ordered) {
         FItems->Sort();
         return;

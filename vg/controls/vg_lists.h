@@ -189,6 +189,7 @@ private:
     void FreeSpareLooks();
     void ScrollIntoView(TvgVisualObject* Item);
     TvgRect MeasureItems();
+    bool MeasuredBefore(int Count, float& Extent) const;
     void ItemStyled(TvgListBoxItem* Item);
     TvgListBoxItem* AsItem(TvgObject* O) const;
     int IndexOfItem(TvgObject* O) const;
@@ -228,6 +229,15 @@ private:
     bool FPlacing = false;
     bool FJustSorted = false;
     TvgRect FMeasured;
+    // What the last measure of the running pass summed, and the settings it summed with.
+    struct MeasureMemo {
+        bool known = false;
+        int count = 0;
+        int columns = 1;
+        TvgListStyle style = vgListVertical;
+        float itemWidth = 0, itemHeight = 0;
+        float extent = 0;
+    } FMeasure;
     std::unique_ptr<TvgBrush> FOddFill;
     int FItemIndex = -1;
 

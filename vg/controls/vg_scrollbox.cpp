@@ -8,7 +8,7 @@
 
 namespace {
 
-TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
+TvgVisualObject* AsVisual(TvgObject* O) { return vgAsVisual(O); }
 
 float RectW(const TvgRect& R) { return R.Right - R.Left; }
 float RectH(const TvgRect& R) { return R.Bottom - R.Top; }
@@ -375,7 +375,8 @@ TvgRect TvgScrollBox::GetContentBounds() {
 void TvgScrollBox::RealignContent(const TvgRect& ARect) {
     if (!FContent || !FContentLayout) return;
     FContent->SetBounds(ARect.Left, ARect.Top, RectW(ARect), RectH(ARect));
-    FContent->RecalcUpdateRect();
+    // Placing marks the areas stale but while loading: a walk over every row of a long list.
+    if (FContent->IsLoading()) FContent->RecalcUpdateRect();
 }
 
 void TvgScrollBox::HScrollChange(TPersistent*) {

@@ -53,7 +53,12 @@ TvgTextControl::~TvgTextControl() {
     FFontFill.OnChanged = nullptr;
 }
 
-TvgText* TvgTextControl::TextPart() { return dynamic_cast<TvgText*>(FindResource("text")); }
+TvgText* TvgTextControl::TextPart() {
+    // A control with no looks and no children has no part to find: a list's new rows ask it of
+    // every setter before they are first shown.
+    if (!ResourceLink() && ChildrenCount() == 0) return nullptr;
+    return dynamic_cast<TvgText*>(FindResource("text"));
+}
 
 void TvgTextControl::ApplyStyleParts() {
     TvgControl::ApplyStyleParts();

@@ -196,6 +196,13 @@ int vgCompareWideText(std::string_view S1, std::string_view S2, bool CaseSensiti
     size_t same = 0;
     const size_t shorter = std::min(S1.size(), S2.size());
     while (same < shorter && S1[same] == S2[same]) ++same;
+    if (same < shorter) {
+        // The first difference between two ASCII characters neither of them a letter (a list's
+        // numbered texts): folding leaves both as they are, and no case tie came before.
+        const auto a = static_cast<unsigned char>(S1[same]), b = static_cast<unsigned char>(S2[same]);
+        auto letter = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+        if (a < 0x80 && b < 0x80 && !letter(a) && !letter(b)) return a < b ? -1 : 1;
+    }
     auto continues = [](std::string_view s, size_t k) {
         return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
     };
@@ -767,6 +774,10 @@ void TvgWideStringList::SetCapacity(int Value)
 void TvgWideStringList::Grow()
 {
     const int delta = FCapacity > 64 ? FCapacity / 4 : (FCapacity > 8 ? 16 : 4);
+    // The capacity grows by its steps, the array under it at least doubles: a list filled string
+    // by string moves each string about once instead of four times.
+    const size_t want = size_t(FCapacity + delta);
+    if (want > FList.capacity()) FList.reserve(std::max(want, 2 * FList.capacity()));
     SetCapacity(FCapacity + delta);
 }
 

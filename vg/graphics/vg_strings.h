@@ -99,6 +99,8 @@ public:
 
     int CompareStrings(const std::string& S1, const std::string& S2) const override;
     std::string Get(int Index) const override;
+    // The string at an index known to be valid, not copied (loops over every string).
+    const std::string& At(int Index) const { return FList[size_t(Index)].FString; }
     int GetCapacity() const override { return FCapacity; }
     int GetCount() const override { return int(FList.size()); }
     void* GetObject(int Index) const override;

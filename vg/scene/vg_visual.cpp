@@ -247,6 +247,19 @@ void TvgVisualObject::MatrixChanged(TPersistent*) {
     if (CanRepaint()) Repaint();
 }
 
+void TvgVisualObject::SetFirstPosition(TvgPoint Value) {
+    if (Parent() || Scene() || ChildrenCount() > 0) {
+        SetPosition(Value);
+        return;
+    }
+    auto handler = std::move(FPosition.OnChange);
+    FPosition.SetPoint(Value);
+    FPosition.OnChange = std::move(handler);
+    RebuildLocalMatrix();
+    FRecalcAbsolute = FRecalcUpdateRect = true;
+    FFullExtentKnown = false;
+}
+
 TvgMatrix TvgVisualObject::GetAbsoluteMatrix() {
     if (!FRecalcAbsolute) return FAbsoluteMatrix;
     TvgVisualObject* p = VisualParent();
@@ -729,7 +742,8 @@ void TvgVisualObject::RecalcNeedAlign() {
 void TvgVisualObject::ChildAdded(TvgObject* AObject) {
     TvgVisualObject* v = AsVisual(AObject);
     if (v && v->FAlign != vaNone) FNeedAlign = true;
-    if (auto* e = vgCastTo<TvgEffect>(AObject); e && e->Enabled() && !FDisableEffect) {
+    // An effect is no visual object: a list's rows are not asked.
+    if (auto* e = v ? nullptr : vgCastTo<TvgEffect>(AObject); e && e->Enabled() && !FDisableEffect) {
         FHasEffect = true;
         UpdateEffects();
         RecalcUpdateRect();  // the effect widens the area to redraw

@@ -285,6 +285,9 @@ protected:
     void BroughtToFront() override;
     void ChildrenAdopted(TvgObject* Read) override;
     bool CanRepaint();  // the conditions of the matrix step's repaints
+    // A place given in a constructor, before the object has a parent, a scene or children: only its
+    // own matrix follows (nothing has read its place or area yet).
+    void SetFirstPosition(TvgPoint Value);
     void SetUpdating(int Value);
     bool DesignTime() const;
     TvgVisualObject* VisualParent() const;

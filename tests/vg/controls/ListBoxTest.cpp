@@ -118,6 +118,95 @@ TEST_F(ListBox, AFillInOneUpdateShowsTheBarAndFitsTheRowsBesideIt) {
     }
 }
 
+// The rows' places and the bar right after each change, made inside an update or alone (a change
+// alone lays the list out at once); and a bar that takes its room from a list of columns leaves
+// fewer columns, whose rows the bar then reaches to the end of.
+TEST_F(ListBox, RowsAndTheBarStandRightAfterEachChangeInsideAndOutsideAnUpdate) {
+    struct Case {
+        const char* name;
+        int before;
+        std::function<void(TvgListBox*, std::vector<TvgListBoxItem*>&)> change;
+        int after;
+    };
+    const Case cases[] = {
+        {"filled", 0, [](auto* l, auto&) { Fill(l, 12, 20); }, 12},
+        {"one added at the end", 12, [](auto* l, auto&) { Fill(l, 1, 20); }, 13},
+        {"one taken from the middle", 12, [](auto*, auto& rows) { delete rows[5]; }, 11},
+        {"all but two taken", 12, [](auto*, auto& rows) { for (int i = 2; i < 12; ++i) delete rows[i]; }, 2},
+        {"a short list grown past the view", 2, [](auto* l, auto&) { Fill(l, 10, 20); }, 12},
+    };
+    for (const Case& c : cases)
+        for (bool inUpdate : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (inUpdate ? " in an update" : " alone"));
+            auto* list = Make<TvgListBox>(0, 0, 120, 100);
+            std::vector<TvgListBoxItem*> rows = Fill(list, c.before, 20);
+            if (inUpdate) list->BeginUpdate();
+            c.change(list, rows);
+            if (inUpdate) list->EndUpdate();
+            ASSERT_EQ(list->Count(), c.after);
+            TvgVisualObject* layout = list->ContentLayout();
+            const bool bar = 20.0f * float(c.after) > layout->Height();
+            EXPECT_EQ(list->VScrollBar()->Visible(), bar);
+            if (bar) EXPECT_FLOAT_EQ(list->VScrollBar()->Max(), 20.0f * float(c.after));
+            for (int i = 0; i < c.after; ++i) {
+                TvgVisualObject* r = list->ItemByIndex(i);
+                EXPECT_FLOAT_EQ(r->Position()->Y(), 20.0f * float(i)) << i;
+                EXPECT_FLOAT_EQ(r->Width(), layout->Width()) << i;
+            }
+            delete list;
+        }
+
+    // Three columns of 40 fit beside no bar; the bar those rows need leaves room for two.
+    auto* columns = Make<TvgListBox>(0, 0, 130, 100);
+    columns->SetItemWidth(40);
+    columns->BeginUpdate();
+    Fill(columns, 30, 20);
+    columns->EndUpdate();
+    ASSERT_TRUE(columns->VScrollBar()->Visible());
+    const float view = columns->ContentLayout()->Width();
+    ASSERT_LT(view, 120);
+    EXPECT_EQ(columns->Columns(), 2);
+    EXPECT_FLOAT_EQ(columns->VScrollBar()->Max(), 20 * 15);
+    EXPECT_FLOAT_EQ(columns->ItemByIndex(29)->Position()->Y(), 20 * 14);
+}
+
+// A string list box's rows carry the list's settings, whatever order they are given in.
+TEST_F(ListBox, StringRowsCarryTheListsSettings) {
+    auto* list = Make<TvgStringListBox>(0, 0, 120, 100);
+    list->SetAutoTranslate(false);
+    list->SetItemHeight(25);
+    list->SetTextAlign(vgTextAlignFar);
+    list->SetItemResource("hudlistboxitemstyle");
+    list->Font().SetSize(14);
+    list->BeginUpdate();
+    for (const char* s : {"c", "a", "b"}) list->Items().Add(s);
+    list->EndUpdate();
+    ASSERT_EQ(list->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* row = dynamic_cast<TvgListBoxItem*>(list->ItemByIndex(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->Text(), std::string(1, char('a' + i)));
+        EXPECT_EQ(row->Parent(), list->Content());
+        EXPECT_EQ(row->Owner(), list);
+        EXPECT_FLOAT_EQ(row->Height(), 25);
+        EXPECT_FLOAT_EQ(row->Position()->Y(), 25.0f * float(i));
+        EXPECT_EQ(row->TextAlign(), vgTextAlignFar);
+        EXPECT_FLOAT_EQ(row->Font().Size(), 14);
+        EXPECT_EQ(row->Resource(), "hudlistboxitemstyle");
+        EXPECT_TRUE(row->Locked());
+        EXPECT_FALSE(row->Stored());
+        EXPECT_FALSE(row->AutoTranslate());
+        EXPECT_TRUE(row->NeedResource());  // styled when first painted
+        row->ApplyResource();
+        auto* text = dynamic_cast<TvgText*>(row->FindResource("text"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->Text(), row->Text());
+        EXPECT_EQ(text->HorzTextAlign(), vgTextAlignFar);
+        EXPECT_FLOAT_EQ(text->Font().Size(), 14);
+    }
+}
+
 // Rows made in one update are whole objects all the same: found by name, held weakly across
 // their end, styled with their parts, in the order they came; rows taken out or cleared within the
 // update leave no gap and no stale place behind.

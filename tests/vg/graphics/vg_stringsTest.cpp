@@ -127,6 +127,10 @@ TEST(vgWideStringList, CaseRulesDecideWhatIsEqual)
         {"caf\xC3\xA9", "caf\xC3\xA8", false, 1},    {"caf\xC3\xA9", "caf\xC3\x89", false, 0},
         {"caf\xC3\xA9", "caf\xC3\x89", true, -1},   {"x\xC3", "x\xC3\xA9", false, 1},
         {"abc", "abc", true, 0},                       {"", "a", false, -1},
+        // A letter folds before it is compared with a sign or digit; two non-letters compare as bytes.
+        {"xA", "x_", false, 1},                        {"xa", "x_", true, 1},
+        {"x9", "x_", false, -1},                       {"x 1", "x-1", true, -1},
+        {"x@", "x[", false, -1},                       {"x\x7F", "x\xC3\xA9", false, -1},
     };
     for (const Case& c : cases) {
         const int r = vgCompareWideText(c.a, c.b, c.caseSensitive);
