@@ -528,12 +528,10 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
         pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
         if (logical.width < 0)
             plain = false;
-        const int l0 = std::min(left, x + logical.x);
+        left = std::min(left, x + logical.x);
         right = std::max(right, x + logical.x + logical.width);
-        left = l0;
-        const int t0 = std::min(top, logical.y);
+        top = std::min(top, logical.y);
         bottom = std::max(bottom, logical.y + logical.height);
-        top = t0;
         x += logical.width;
     }
     g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));

@@ -102,9 +102,7 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
 
     // Stores position and size without the change handlers; the matrix is rebuilt once after.
     auto storePlace = [&](float px, float py, float w, float h) {
-        auto handler = std::move(C->FPosition.OnChange);
-        C->FPosition.SetPoint({px, py});
-        C->FPosition.OnChange = std::move(handler);
+        C->StorePosition({px, py});
         C->FWidth = w;
         C->FHeight = h;
         C->MatrixChanged(C);
@@ -175,11 +173,7 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
             break;
     }
 
-    {
-        auto handler = std::move(C->FPosition.OnChange);
-        C->FPosition.SetPoint({X + P.Left, Y + P.Top});
-        C->FPosition.OnChange = std::move(handler);
-    }
+    C->StorePosition({X + P.Left, Y + P.Top});
     if (W - padW != C->FWidth || H - padH != C->FHeight) {
         C->FWidth = W - padW;
         C->FHeight = H - padH;

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <thread>
-#include <typeinfo>
 
 #include "Clock.h"
+#include "vg_cast.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
 #include "vg_visual.h"
@@ -670,19 +670,7 @@ TvgObject* TvgObject::Clone(TComponent* AOwner) {
                                                              : dynamic_cast<TvgObject*>(made.get());
     if (!clone) throw EConvertError("Class " + ClassName() + " cannot be cloned");
     made.release();
-    // As ReadObjectUnnamed reads, with the source's memo of setters.
-    const bool wasDesigning = clone->IsDesigning();
-    if (!wasDesigning) clone->SetDesigning(true, false);
-    TComponentReader reader;
-    reader.OnSetName = [](std::string& name) { name.clear(); };
-    reader.OnError = [](const std::string&, bool& handled) { handled = true; };
-    try {
-        reader.ReadInto(source->Read, *clone, *source->Memo);
-    } catch (...) {
-        if (!wasDesigning) clone->SetDesigning(false, false);
-        throw;
-    }
-    if (!wasDesigning) clone->SetDesigning(false, false);
+    ReadObjectUnnamed(clone, source->Read, *source->Memo);
     return clone;
 }
 
@@ -834,31 +822,8 @@ void TvgObject::AnimateFloatWait(const std::string& APropertyName, float NewValu
     delete weak.Get();
 }
 
-// A cast to an interface, its failure remembered per dynamic type as vgCastTo remembers: the
-// trigger walks ask it of every part of every look, and most parts are neither kind.
-template <class I>
-static I* CrossCast(TvgObject* o) {
-    struct Entry {
-        const std::type_info* type;
-        bool is;
-    };
-    constexpr uintptr_t kSize = 128;  // a power of two
-    thread_local Entry cache[kSize];
-    const std::type_info* t = &typeid(*o);
-    uintptr_t i = (reinterpret_cast<uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >> 57;
-    for (uintptr_t n = 0; n < kSize; ++n, i = (i + 1) & (kSize - 1)) {
-        Entry& e = cache[i];
-        if (e.type == t) return e.is ? dynamic_cast<I*>(o) : nullptr;
-        if (!e.type) {
-            I* r = dynamic_cast<I*>(o);
-            e = {t, r != nullptr};
-            return r;
-        }
-    }
-    return dynamic_cast<I*>(o);
-}
-
-static IvgAnimation* AsAnimation(TvgObject* o) { return CrossCast<IvgAnimation>(o); }
+// The trigger walks ask it of every part of every look, and most parts are neither kind.
+static IvgAnimation* AsAnimation(TvgObject* o) { return vgCrossCast<IvgAnimation>(o); }
 
 void TvgObject::StartAnimation(const std::string& AName) {
     if (!children_) return;
@@ -884,7 +849,7 @@ bool TvgObject::StyleChainChild(TvgObject* c) const {
 bool TvgObject::HasTriggerParts() const {
     if (!children_) return false;
     for (TvgObject* c : *children_) {
-        if (AsAnimation(c) || CrossCast<IvgTriggerEffect>(c)) return true;
+        if (AsAnimation(c) || vgCrossCast<IvgTriggerEffect>(c)) return true;
         if (StyleChainChild(c) && c->HasTriggerParts()) return true;
     }
     return false;
@@ -935,7 +900,7 @@ void TvgObject::StartTriggerAnimationWait(TvgObject* AInstance, const std::strin
 void TvgObject::ApplyTriggerEffect(TvgObject* AInstance, const std::string& ATrigger) {
     if (!children_) return;
     for (TvgObject* c : std::vector<TvgObject*>(*children_)) {
-        if (auto* e = CrossCast<IvgTriggerEffect>(c))
+        if (auto* e = vgCrossCast<IvgTriggerEffect>(c))
             e->ApplyTrigger(AInstance, ATrigger);
         else if (StyleChainChild(c))
             c->ApplyTriggerEffect(AInstance, ATrigger);

@@ -61,7 +61,8 @@ void vgRegisterSceneClasses() {
 // ---------------------------------------------------------------- objects from streams
 
 // A name read that is taken in its owner fails to set, and the read goes on with the object unnamed.
-static void ReadObject(TComponent* AObject, TStream* Stream, const TStreamObject* Tree, bool KeepNames) {
+static void ReadObject(TComponent* AObject, TStream* Stream, const TStreamObject* Tree, bool KeepNames,
+                       TStreamReadMemo* Memo = nullptr) {
     if (!AObject) return;
     bool wasDesigning = AObject->IsDesigning();
     if (!wasDesigning) AObject->SetDesigning(true, false);
@@ -69,7 +70,9 @@ static void ReadObject(TComponent* AObject, TStream* Stream, const TStreamObject
     if (!KeepNames) reader.OnSetName = [](std::string& name) { name.clear(); };
     reader.OnError = [](const std::string&, bool& handled) { handled = true; };
     try {
-        if (Tree)
+        if (Tree && Memo)
+            reader.ReadInto(*Tree, *AObject, *Memo);
+        else if (Tree)
             reader.ReadInto(*Tree, *AObject);
         else
             reader.ReadRootComponent(*Stream, *AObject);
@@ -83,6 +86,10 @@ static void ReadObject(TComponent* AObject, TStream* Stream, const TStreamObject
 void ReadObjectUnnamed(TComponent* AObject, TStream& Stream) { ReadObject(AObject, &Stream, nullptr, false); }
 
 void ReadObjectUnnamed(TComponent* AObject, const TStreamObject& Tree) { ReadObject(AObject, nullptr, &Tree, false); }
+
+void ReadObjectUnnamed(TComponent* AObject, const TStreamObject& Tree, TStreamReadMemo& Memo) {
+    ReadObject(AObject, nullptr, &Tree, false, &Memo);
+}
 
 // The class of the root object of a binary stream, from the stream's position; the position is
 // left where it was.

@@ -37,6 +37,9 @@ TComponent* LoadObjectFromTextStream(TComponent* Instance, TStream& Stream);
 void ReadObjectUnnamed(TComponent* AObject, TStream& Stream);
 struct TStreamObject;
 void ReadObjectUnnamed(TComponent* AObject, const TStreamObject& Tree);  // the same, from a parsed tree
+class TStreamReadMemo;
+// The same, for a tree read again and again: Memo keeps the setters found (see TComponentReader).
+void ReadObjectUnnamed(TComponent* AObject, const TStreamObject& Tree, TStreamReadMemo& Memo);
 
 // ---- scenes
 

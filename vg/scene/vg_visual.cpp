@@ -247,14 +247,18 @@ void TvgVisualObject::MatrixChanged(TPersistent*) {
     if (CanRepaint()) Repaint();
 }
 
+void TvgVisualObject::StorePosition(TvgPoint Value) {
+    auto handler = std::move(FPosition.OnChange);
+    FPosition.SetPoint(Value);
+    FPosition.OnChange = std::move(handler);
+}
+
 void TvgVisualObject::SetFirstPosition(TvgPoint Value) {
     if (Parent() || Scene() || ChildrenCount() > 0) {
         SetPosition(Value);
         return;
     }
-    auto handler = std::move(FPosition.OnChange);
-    FPosition.SetPoint(Value);
-    FPosition.OnChange = std::move(handler);
+    StorePosition(Value);
     RebuildLocalMatrix();
     FRecalcAbsolute = FRecalcUpdateRect = true;
     FFullExtentKnown = false;
@@ -409,11 +413,8 @@ void TvgVisualObject::SetBoundsRect(const TvgRect& R) {
     FHeight = R.Bottom - R.Top;
     TvgPoint c = LocalToAbsolute({FRotateCenter.X() * FWidth + R.Left, FRotateCenter.Y() * FHeight + R.Top});
     if (TvgVisualObject* p = VisualParent()) c = p->AbsoluteToLocal(c);
-    // Stored without the change handler: the matrix is rebuilt once below.
-    auto handler = std::move(FPosition.OnChange);
-    FPosition.SetPoint({c.X - FScale.X() * FRotateCenter.X() * FWidth,
-                         c.Y - FScale.Y() * FRotateCenter.Y() * FHeight});
-    FPosition.OnChange = std::move(handler);
+    // The matrix is rebuilt once below.
+    StorePosition({c.X - FScale.X() * FRotateCenter.X() * FWidth, c.Y - FScale.Y() * FRotateCenter.Y() * FHeight});
     if (FWidth < 0) {
         FWidth = -FWidth;
         FScale.SetX(-FScale.X());
@@ -485,9 +486,7 @@ void TvgVisualObject::SetBounds(float X, float Y, float AWidth, float AHeight) {
     store(AHeight, FHeight, false);
     store(AWidth, FWidth, true);
     if (X != FPosition.X() || Y != FPosition.Y()) {
-        auto handler = std::move(FPosition.OnChange);
-        FPosition.SetPoint({X, Y});
-        FPosition.OnChange = std::move(handler);
+        StorePosition({X, Y});
         MatrixChanged(this);
     }
     if (IsLoading()) return;

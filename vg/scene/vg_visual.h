@@ -288,6 +288,8 @@ protected:
     // A place given in a constructor, before the object has a parent, a scene or children: only its
     // own matrix follows (nothing has read its place or area yet).
     void SetFirstPosition(TvgPoint Value);
+    // Stores the place without its change handler: the caller rebuilds the matrix once after.
+    void StorePosition(TvgPoint Value);
     void SetUpdating(int Value);
     bool DesignTime() const;
     TvgVisualObject* VisualParent() const;
