@@ -25,6 +25,15 @@ protected:
         a->SetDuration(duration);
         return a;
     }
+    // A fade from 1 to 0 over 0.2 s on another object's Opacity.
+    TvgFloatAnimation* Fade(TvgObject* On) {
+        auto* a = Make<TvgFloatAnimation>(On);
+        a->PropertyName = "Opacity";
+        a->StartValue = 1;
+        a->StopValue = 0;
+        a->SetDuration(0.2f);
+        return a;
+    }
 };
 
 }  // namespace
@@ -590,11 +599,7 @@ TEST_F(AnimationTest, AStartWhileTheClockSleepsShowsItsFirstStepAtOnceOnTheSameT
     // The clock running: the next step comes within an interval, Start writes the start value.
     TestShape other(nullptr);
     scene.AddObject(&other);
-    auto* beside = Make<TvgFloatAnimation>(&other);
-    beside->PropertyName = "Opacity";
-    beside->StartValue = 1;
-    beside->StopValue = 0;
-    beside->SetDuration(0.2f);
+    auto* beside = Fade(&other);
     beside->Start();
     EXPECT_EQ(other.Opacity, 1);
 
@@ -629,11 +634,7 @@ TEST_F(AnimationTest, RunsStartedTogetherWhileTheClockSleepsEachShowTheirFirstSt
     // the first wakes the clock, the second must not wait for its first step either.
     TestShape other(nullptr);
     scene.AddObject(&other);
-    auto* going = Make<TvgFloatAnimation>(&other);
-    going->PropertyName = "Opacity";
-    going->StartValue = 1;
-    going->StopValue = 0;
-    going->SetDuration(0.2f);
+    auto* going = Fade(&other);
     TvgFloatAnimation* coming = Progress();
     going->Start();
     coming->Start();
@@ -654,11 +655,7 @@ TEST_F(AnimationTest, OnlyRunsStartedInTheTurnThatWokeTheClockShowTheirFirstStep
     TEventLoop& loop = TEventLoop::Instance();
     TestShape other(nullptr);
     scene.AddObject(&other);
-    auto* going = Make<TvgFloatAnimation>(&other);
-    going->PropertyName = "Opacity";
-    going->StartValue = 1;
-    going->StopValue = 0;
-    going->SetDuration(0.2f);
+    auto* going = Fade(&other);
     going->Start();
     EXPECT_NEAR(other.Opacity, 0.835f, 1e-4);
     loop.ProcessOne(false);
