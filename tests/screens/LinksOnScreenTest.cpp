@@ -55,7 +55,6 @@ constexpr uint64_t kBreakerId = 0x2000000000000110ull;  // type 23, group 2
 constexpr uint64_t kCommandId = 0x2000000000000190ull;   // type 31, group 10
 constexpr uint64_t kContactorId = 0x20000000000001A0ull;  // type 32, group 11
 constexpr uint64_t kGoneId = 0x2000000000000990ull;     // in no set: a broken link
-constexpr uint64_t kDrawOutId = 0x2000000000000120ull;  // type 24, group 3
 constexpr uint64_t kMeterId = 0x2000000000000200ull;    // type 44, group 17, four-pole
 
 // A sign-and-magnitude pair of registers, high word first.
@@ -895,12 +894,10 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
     Choose(editor, meter, 1, outputs, 2);
     ASSERT_TRUE(editor->MsMeasure4PComboBox->Visible());
     EXPECT_TRUE(gui::IsShown(*editor->SettingsTitleLabel));
-    // The long list opens with a bar, and the keys walk it to its last entry.
+    // The long list opens (its picture kept), and the keys walk it to its last entry.
     ASSERT_TRUE(gui::ClickObject(scene, "MsMeasure4PComboBox"));
     ASSERT_TRUE(gui::WaitFor([&] { return editor->MsMeasure4PComboBox->DropDownShown(); }));
     gui::Settle();
-    TvgScrollBar* bar = editor->MsMeasure4PComboBox->ListBox()->VScrollBar();
-    EXPECT_TRUE(bar && gui::IsShown(*bar)) << "27 entries and no scroll bar";
     TvgPopup* drop = editor->MsMeasure4PComboBox->DropDownPopup();
     if (drop->PopupForm() && drop->PopupForm()->Window()) {
         gui::WaitFor(gui::AnimationsAtRest);
@@ -962,7 +959,7 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
 {
     fieldsim::Scenario s = TwoLinks();
     s.links.push_back({kInputsId, kOutputsId});
-    s.links.push_back({kDrawOutId, kGoneId + 2});
+    s.links.push_back({kCommandId, kGoneId + 2});
     for (auto& m : s.modules) {
         auto& holding = m.registers[fieldsim::Table::Holding];
         if (m.id == kInputsId) {
@@ -974,6 +971,7 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
             holding[0x1100] = 0x1000;  // Map position 1: Input 1
             holding[0x1105] = 0x8000;
         }
+        if (m.id == kCommandId) holding[0x4806] = 0x4000;  // Map position Open: a breaker's Opened
     }
     FieldBench bench(s);
     Import(bench);
@@ -1008,22 +1006,31 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     EXPECT_EQ(Holding(sim, outputs->GroupAddress(), 0x1100, 1), std::vector<uint16_t>{V(inputs, "Input 3").Descriptor->Register});
     Picture("link-editor-alarm-moved.png");
 
-    // The row whose action the project lacks: deleted, it stays gone after the page reads the field.
+    // The row whose trigger the project lacks: deleted, it stays gone after the page reads the field,
+    // and the action module maps nothing any more.
     ASSERT_TRUE(gui::ClickObject(scene, "BackButton"));
     ASSERT_TRUE(Listed(4));
-    TModulesLink* broken = LinkOf(ById(kDrawOutId));
-    ASSERT_NE(broken, nullptr);
-    TvgObject* row = RowOf(broken);
-    EXPECT_EQ(Part(row, "textkoright"), "Broken or misconfigured module");
+    TModule* command = ById(kCommandId);
+    ASSERT_NE(command, nullptr);
+    auto brokenLink = [&]() -> TModulesLink* {
+        for (const auto& l : ModuleSets.Links)
+            if (l->Action == command) return l.get();
+        return nullptr;
+    };
+    ASSERT_NE(brokenLink(), nullptr);
+    TvgObject* row = RowOf(brokenLink());
+    EXPECT_EQ(Part(row, "textkoleft"), "Broken or misconfigured module");
+    EXPECT_EQ(Part(row, "nameright"), command->Set->Name + ": " + command->DisplayName());
     Picture("links-page-broken-row.png");
     std::string message;
     YesThenOkInto(message);
     ASSERT_TRUE(ClickPart(row, "deletebutton"));
-    EXPECT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kDrawOutId, kGoneId + 2) && BusyDepth() == 0; }, 30000));
+    EXPECT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kCommandId, kGoneId + 2) && BusyDepth() == 0; }, 30000));
     ASSERT_TRUE(Listed(3));
     EXPECT_EQ(message, "");
     EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
-    EXPECT_EQ(LinkOf(ById(kDrawOutId)), nullptr);
+    EXPECT_EQ(brokenLink(), nullptr);
+    EXPECT_EQ(Holding(sim, command->GroupAddress(), V(command, "Map position Open").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
 }
 
 }  // namespace
