@@ -104,12 +104,33 @@ int32_t TriggerEntity(const TModule* m, int32_t address)
     }
 }
 
-// One end of a link as the link request names it.
-TLinkModule LinkEnd(const TModule* module)
+// The trigger entity's alarm bit: bit 1 of an input's options, bit 0 of a measure event's.
+bool DecodedAlarm(const TModulesLink& link)
+{
+    const TModule* m = link.Trigger;
+    const int32_t e = link.TriggerEntity;
+    if (!m || e <= 0)
+        return false;
+    const int32_t t = m->ModelType();
+    if (t == 22 && e <= 3) {
+        const TVariable* v = Counting(m, ("Options " + std::to_string(e)).c_str());
+        return v && (v->AsUInt() & 0x02) != 0;
+    }
+    const bool measure = t == 35 || t == 36 || t == 44 || (t >= 49 && t <= 54) || t == 1011;
+    if (measure && e <= 11) {
+        const TVariable* v = Counting(m, ("Options Ev" + std::to_string(e)).c_str());
+        return v && (v->AsUInt() & 0x01) != 0;
+    }
+    return false;
+}
+
+// One end of a link as the link request names it; a module the project lacks by the id the field
+// named it with, so that the Interface finds the record to undo.
+TLinkModule LinkEnd(const TModule* module, uint64_t id)
 {
     TLinkModule end;
     if (!module) {
-        end.Id = kNoIdCode;
+        end.Id = id != 0 ? id : kNoIdCode;
         return end;
     }
     end.Group = module->RotaryAddress != 0 ? module->RotaryAddress : module->GroupAddress();
@@ -182,13 +203,20 @@ uint32_t TModuleSets::RebuildLinks(const TFieldLinks& links)
         if (module1 && module1->CanTrigger(module2, false)) {
             link->Trigger = module1;
             link->Action = module2;
+            link->TriggerIdCode = field.IdCode1;
+            link->ActionIdCode = field.IdCode2;
         } else {
             link->Trigger = module2;
             link->Action = module1;
+            link->TriggerIdCode = field.IdCode2;
+            link->ActionIdCode = field.IdCode1;
         }
         TModulesLink* added = AddLink(std::move(link));
         DecodeLink(added);
         added->HasAction = 1;
+        // The alarm as the trigger holds it: the editor clears the old entity's alarm bit and counts
+        // the module's alarms by it.
+        added->Alarm = DecodedAlarm(*added) ? 1 : 0;
         ++built;
     }
     Modified = true;
@@ -234,10 +262,11 @@ void TModuleSets::DecodeLink(TModulesLink* link) const
         link->TriggerEntity = TriggerEntity(link->Trigger, link->TriggerAddress);
 }
 
-uint32_t TModuleSets::LinkModules(TModule* module1, TModule* module2, int mode, const std::string& port)
+uint32_t TModuleSets::LinkModules(TModule* module1, TModule* module2, int mode, const std::string& port, uint64_t id1,
+                                  uint64_t id2)
 {
-    const TLinkModule end1 = LinkEnd(module1);
-    const TLinkModule end2 = LinkEnd(module2);
+    const TLinkModule end1 = LinkEnd(module1, id1);
+    const TLinkModule end2 = LinkEnd(module2, id2);
     return RunShortJob("LINK MODULES", port, [&](TModbusClient& client) {
         TJobSteps job(client);
         if (mode != kStopProgrammingMode) {

@@ -64,6 +64,10 @@ struct TModulesLink {
     uint16_t TriggerAddress = 0;
     uint8_t HasAction = 0;
     uint8_t Alarm = 0;
+    // The identification codes the field's link table names for the trigger and the action (0 for a
+    // link made here): a side the project lacks is still named by them when the link is undone.
+    uint64_t TriggerIdCode = 0;
+    uint64_t ActionIdCode = 0;
 };
 
 // A module set ("group"): one Modbus group address with its modules.
@@ -235,7 +239,9 @@ public:
     uint32_t RebuildLinks(const TFieldLinks& links);
     void DecodeLink(TModulesLink* link) const;
     // Modes: 0 link, 1 unlink, 2 only start programming, 3 only leave the sessions.
-    uint32_t LinkModules(TModule* module1, TModule* module2, int mode, const std::string& port);
+    // A missing module is named by its id when one is given (not 0), else by all ones.
+    uint32_t LinkModules(TModule* module1, TModule* module2, int mode, const std::string& port, uint64_t id1 = 0,
+                         uint64_t id2 = 0);
     uint32_t TestLink(TModule* trigger, TModule* action, uint16_t triggerAddress, const std::string& port);
     // buffer receives 100 registers.
     uint32_t ReadAlarms(uint16_t* buffer, const std::string& port);

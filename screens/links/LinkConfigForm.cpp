@@ -398,6 +398,7 @@ void TLinkConfigForm::SetLink(TModulesLink* ALink, bool AOnline)
         OpeningActionEntity = ALink->ActionEntity;
         OpeningAlarm = ALink->Alarm;
     }
+    FLinkedInField = !IsNewLink;
     SetOnline(AOnline);
     OfflineEditing = !AOnline;
     if (AOnline) {
@@ -481,6 +482,8 @@ void TLinkConfigForm::FormShow(TPersistent*)
     ActionEntityComboBox->SetVisible(true);
     NoActionModuleHintLabel->SetVisible(false);
     TriggerSettingsTabControl->SetVisible(false);
+    // No title over settings that are not there yet.
+    SettingsTitleLabel->SetVisible(false);
     ActionSettingsTabControl->SetVisible(false);
     TriggerAlarmLayout->SetVisible(false);
     CalloutPanel->SetVisible(false);
@@ -929,9 +932,25 @@ TvgStringComboBox* TLinkConfigForm::MeasureCombo() const
     return MsMeasure4PComboBox->Visible() ? MsMeasure4PComboBox : MsMeasure2PComboBox;
 }
 
+std::string TLinkConfigForm::MeasureVariable(const std::string& Name) { return Name == "U13" ? "U31" : Name; }
+
+double TLinkConfigForm::StoredThreshold(const TModule* M, const TMeasureSpec& Spec, double Shown)
+{
+    const TVariable* v = M ? M->FindVariable(MeasureVariable(Spec.name)) : nullptr;
+    const double scale = v && v->Descriptor->Scale != 0 ? v->Descriptor->Scale : 1.0;
+    // The module keeps whole units: a shown value between two of them would be cut on the way.
+    return std::round(Shown / scale * ThresholdFactor(M, Spec.name));
+}
+
+double TLinkConfigForm::ShownThreshold(const TModule* M, const TMeasureSpec& Spec, double Stored)
+{
+    const TVariable* v = M ? M->FindVariable(MeasureVariable(Spec.name)) : nullptr;
+    return Stored * (v ? v->Descriptor->Scale : 1.0) / ThresholdFactor(M, Spec.name);
+}
+
 double TLinkConfigForm::ThresholdFactor(const TModule* M, const std::string& Name)
 {
-    const TVariable* v = M ? M->FindVariable(Name) : nullptr;
+    const TVariable* v = M ? M->FindVariable(MeasureVariable(Name)) : nullptr;
     if (!v) return 1;
     const TVariable* d = v->Dependency;
     if (d && (OfflineEditing || d->Snapshot().Valid)) {
@@ -958,7 +977,7 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
         const uint32_t reg = UIntOf(measure) & 0xFFFF;
         for (int i = 0; i < combo->Items().Count() && match < 0; ++i) {
             const auto* spec = static_cast<const TMeasureSpec*>(combo->Items().GetObject(i));
-            const TVariable* v = M->FindVariable(spec->name);
+            const TVariable* v = M->FindVariable(MeasureVariable(spec->name));
             if (v && v->Descriptor->Register == reg && spec->under == under) match = i;
         }
     }
@@ -966,8 +985,7 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
     if (match >= 0) {
         const TVariable* threshold = M->FindVariable("Threshold Ev" + n);
         if (Counts(threshold) && FThresholdSpec) {
-            const TVariable* v = M->FindVariable(FThresholdSpec->name);
-            const double shown = FloatOf(threshold) * (v ? v->Descriptor->Scale : 1.0) / ThresholdFactor(M, FThresholdSpec->name);
+            const double shown = ShownThreshold(M, *FThresholdSpec, FloatOf(threshold));
             MsThresholdTextBox->SetText(FormatFixed(shown, FThresholdDecimals, UserDecimalSeparator()));
             MarkLoaded({MsThresholdTextBox});
         }
@@ -1000,11 +1018,17 @@ void TLinkConfigForm::MsMeasureComboBoxChange(TPersistent*)
     if (chosen) {
         TModule* m = SelectedTriggerModule();
         auto* spec = static_cast<TMeasureSpec*>(combo->Items().GetObject(index));
-        const TVariable* v = m ? m->FindVariable(spec->name) : nullptr;
+        const std::string name = MeasureVariable(spec->name);
+        const TVariable* v = m ? m->FindVariable(name) : nullptr;
         FThresholdDecimals = v ? v->Descriptor->Decimals : 0;
         spec->min = -1e10;
         spec->max = 1e10;
-        if (m) m->MeasureRange(spec->name, spec->min, spec->max);
+        // The neutral carries at most what a phase does.
+        if (m) m->MeasureRange(name == "IN" ? "I1" : name, spec->min, spec->max);
+        // Nor more than the module's threshold register holds (signed 32 bits of its own units).
+        constexpr double kStoredLimit = 0x7FFFFFFF;
+        spec->min = std::max(spec->min, ShownThreshold(m, *spec, -kStoredLimit));
+        spec->max = std::min(spec->max, ShownThreshold(m, *spec, kStoredLimit));
         FThresholdSpec = spec;
         conflict = ThresholdConflict(m, index, fourPole);
     }
@@ -1026,7 +1050,7 @@ bool TLinkConfigForm::ThresholdConflict(const TModule* Trigger, int Index, bool 
         if (!measure || !Counts(measure)) continue;
         const uint32_t reg = UIntOf(measure) & 0xFFFF;
         for (int i = group->First; i <= group->Last; ++i) {
-            const TVariable* v = Trigger->FindVariable(specs[size_t(i)].name);
+            const TVariable* v = Trigger->FindVariable(MeasureVariable(specs[size_t(i)].name));
             if (v && v->Descriptor->Register == reg) return true;
         }
     }
@@ -1042,7 +1066,13 @@ void TLinkConfigForm::MsThresholdChange(TPersistent* Sender)
         double value = FThresholdSpec->min;
         if (!ParseLocaleNumber(box->Text(), sep, value)) value = FThresholdSpec->min;
         value = std::clamp(value, FThresholdSpec->min, FThresholdSpec->max);
-        box->SetText(FormatFixed(value, FThresholdDecimals, sep));
+        // Shown as the module will hold it, on a step of its own units inside the range.
+        const TModule* m = SelectedTriggerModule();
+        const double stored = StoredThreshold(m, *FThresholdSpec, value);
+        double shown = ShownThreshold(m, *FThresholdSpec, stored);
+        if (shown > FThresholdSpec->max) shown = ShownThreshold(m, *FThresholdSpec, stored - 1);
+        if (shown < FThresholdSpec->min) shown = ShownThreshold(m, *FThresholdSpec, stored + 1);
+        box->SetText(FormatFixed(shown, FThresholdDecimals, sep));
     } else {
         box->SetText("");
     }

@@ -169,6 +169,12 @@ public:
     TvgStringComboBox* MeasureCombo() const;
     // Stored threshold <-> shown threshold for a module's measure variable of that name.
     static double ThresholdFactor(const TModule* Module, const std::string& Name);
+    // The module's variable that an entry of the measure lists names: the lists' "U13" is the
+    // modules' "U31".
+    static std::string MeasureVariable(const std::string& Name);
+    // A shown threshold as the module stores it, in its own whole units, and back.
+    static double StoredThreshold(const TModule* Module, const TMeasureSpec& Spec, double Shown);
+    static double ShownThreshold(const TModule* Module, const TMeasureSpec& Spec, double Stored);
     // Another link of the selected trigger module uses a measure of the chosen item's group.
     bool ThresholdConflict(const TModule* Trigger, int Index, bool FourPole) const;
 
@@ -218,12 +224,16 @@ private:
     bool ReadBeforeMasking(TVariable* V);
     // The name of the first variable whose reset did not reach the module (online), else empty.
     std::string ResetSide(TModulesLink* ALink, bool Trigger, bool AOnline);
+    // After a refused link job on a link the field never took: the settings written for it undone,
+    // the link out of the project and the page back on a new link. The first reset that failed, else empty.
+    std::string RollBackUnlinked();
     void LoopStart(bool ClearFlags);
     void LoopStop();
 
     std::vector<TMeasureSpec> FMeasures4P, FMeasures2P;
     bool FShowing = false;  // inside FormShow
     bool FLoading = false;  // inside an entity's loading: control changes are not the user's
+    bool FLinkedInField = false;  // the field holds the link: opened on one, or linked in this visit
     std::set<const TvgObject*> FLoaded, FTouched;
     TMeasureSpec* FThresholdSpec = nullptr;  // the text box's tag object
     int FThresholdDecimals = 0;               // the text box's Tag

@@ -181,18 +181,24 @@ void TLinkConfigForm::WriteTrigger(TModule* M, int32_t C)
     } else if (IsEventTrigger(t)) {
         if (C == 1) {
             const TMeasureSpec* spec = FThresholdSpec;
-            const TVariable* measured = spec ? M->FindVariable(spec->name) : nullptr;
+            const TVariable* measured = spec ? M->FindVariable(MeasureVariable(spec->name)) : nullptr;
             if (measured) PutUInt(M, "Measure Ev1", measured->Descriptor->Register);
-            // Never read and left alone, the box shows what an earlier module or event put there.
-            if (Known({MsThresholdTextBox})) {
+            // What the event shows is what it gets, a new event's proposals too, each as the module
+            // holds it (whole units of its own), and shown so afterwards.
+            if (spec) {
                 double shown = 0;
                 if (!ParseLocaleNumber(MsThresholdTextBox->Text(), UserDecimalSeparator(), shown)) shown = 0;
-                const double scale = measured && measured->Descriptor->Scale != 0 ? measured->Descriptor->Scale : 1.0;
-                const double stored = shown / scale * ThresholdFactor(M, spec ? spec->name : std::string());
-                PutFloat(M, "Threshold Ev1", std::round(stored * 1e6) / 1e6);
+                const double stored = StoredThreshold(M, *spec, shown);
+                PutFloat(M, "Threshold Ev1", stored);
+                MsThresholdTextBox->SetText(FormatFixed(ShownThreshold(M, *spec, stored), FThresholdDecimals, UserDecimalSeparator()));
             }
-            if (Known({MsDelaySpinBox})) PutFloat(M, "Delay Ev1", MsDelaySpinBox->Value());
-            if (Known({MsHysteresisSpinBox})) PutFloat(M, "Hysteresis Ev1", MsHysteresisSpinBox->Value());
+            for (auto [box, name] : {std::pair{MsDelaySpinBox, "Delay Ev1"}, std::pair{MsHysteresisSpinBox, "Hysteresis Ev1"}}) {
+                const TVariable* v = M->FindVariable(name);
+                const double scale = v && v->Descriptor->Scale != 0 ? v->Descriptor->Scale : 1.0;
+                const double held = std::round(double(box->Value()) / scale) * scale;
+                PutFloat(M, name, held);
+                box->SetValue(float(held));
+            }
             if (alarm) M->Labels["Event 1 Tag"] = AlarmMessageTextBox->Text();
             PutUInt(M, "Options Ev1", (alarm ? 1 : 0) + 2 + (spec && spec->under ? 4 : 0), 7);
         } else {
@@ -277,6 +283,12 @@ bool TLinkConfigForm::AskLoadShedding(TModule* Trigger, TModule* Action)
     const TVariable* m = measure->FindVariable("Measure Ev1");
     const TVariable* p = command->FindVariable("Map position 1");
     if (!CountsVar(m) || !CountsVar(p) || SnapUInt(p) != (SnapUInt(m) & 0xFF00)) return true;
+    // Shedding is set up only where output 1 maps a measure page; nothing mapped (or nothing
+    // measured) is no configuration to conflict with.
+    const uint32_t mapped = SnapUInt(p), measured = SnapUInt(m);
+    if (mapped == 0 || mapped == kNotAvailable || measured == kNotAvailable) return true;
+    // Output 1 mapped by this very link is its own doing, not shedding.
+    if (!OwnsLink && Link && Link->Action == command && Link->ActionEntity == 1 && Link->TriggerAddress == mapped) return true;
     return AskQuestion(MainForm, mbYes | mbNo,
                        UiFormat(kSection, "IgnoreLsConflict",
                                 "Selected modules are involved in a Load Shedding configuration; this P&L action can conflict "
@@ -319,9 +331,18 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
             return rr;
         });
         if (result != 0) {
-            ShowError(MainForm, FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result));
+            std::string text = FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
+            if (!FLinkedInField) {
+                const std::string failed = RollBackUnlinked();
+                if (!failed.empty())
+                    text += "\n" + FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {failed});
+            }
+            ShowError(MainForm, text);
+            Unsaved = true;
+            SaveButton->SetEnabled(Validate());
             return;
         }
+        FLinkedInField = true;
     }
     TriggerModuleComboBox->SetEnabled(false);
     ActionModuleComboBox->SetEnabled(false);
@@ -331,6 +352,23 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
     Unsaved = false;
     ShowHint(TextHandler.GetText(kSection, "Saved", "Link saved"), true);
     ModuleSets.Modified = true;
+}
+
+std::string TLinkConfigForm::RollBackUnlinked()
+{
+    // The field holds no such link: its mappings would drive an action nobody linked, and a project
+    // link (listed by modules the user may still switch away from) would outlive its record.
+    std::string failed = ResetSide(Link, true, true);
+    const std::string action = ResetSide(Link, false, true);
+    if (failed.empty()) failed = action;
+    ModuleSets.RemoveLink(Link);
+    Link = new TModulesLink();
+    OwnsLink = true;
+    TriggerModuleComboBox->SetEnabled(true);
+    ActionModuleComboBox->SetEnabled(true);
+    DeleteButton->SetEnabled(false);
+    TestButton->SetEnabled(false);
+    return failed;
 }
 
 // ---- Test
@@ -354,7 +392,10 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
         ModuleSets.VariablesLoop(true, true, false, port);
         return r;
     });
-    if (result != 0) ShowError(MainForm, FieldResultText("TestLinkError", "Unable to test modules link.\nError: %04X-%04X", result));
+    if (result != 0)
+        ShowError(MainForm, FieldResultText("TestLinkError", "Unable to test modules link.\nError: %04X-%04X", result));
+    else
+        ShowHint(TextHandler.GetText(kSection, "Tested", "Link tested"), true);
 }
 
 // ---- Delete
@@ -363,7 +404,9 @@ std::string TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool A
 {
     TModule* m = TriggerSide ? L->Trigger : L->Action;
     const int32_t code = TriggerSide ? L->TriggerEntity : L->ActionEntity;
-    if (!m || code == 0) return {};
+    // A side whose entity could not be decoded (0) still loses what does not depend on it: the
+    // mappings, the link bits.
+    if (!m) return {};
     // Online through the loop; offline in the project, so that an export does not bring the
     // automation back. A write that does not reach the module is reported, not taken as done.
     std::string failed;
@@ -428,7 +471,7 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
         TModule* action = L->Action;
         result = BusyWait(this, [&] {
             ModuleSets.VariablesLoop(false, false, false, std::string());
-            const uint32_t r = ModuleSets.LinkModules(trigger, action, kUnlinkMode, port);
+            const uint32_t r = ModuleSets.LinkModules(trigger, action, kUnlinkMode, port, L->TriggerIdCode, L->ActionIdCode);
             ModuleSets.VariablesLoop(true, true, false, port);
             return r;
         });

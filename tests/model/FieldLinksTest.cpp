@@ -171,3 +171,44 @@ TEST_F(FieldLinksTest, RebuildingOrientsEachLinkAndSkipsUnusedRecords)
     EXPECT_EQ(contactor->Links.size(), 1u);
     EXPECT_TRUE(project.Modified);
 }
+
+// The rebuilt link keeps the ids the field names its sides by (a side the project lacks is unlinked
+// by them) and the trigger's alarm as its options hold it.
+TEST_F(FieldLinksTest, RebuildingKeepsTheFieldsIdsAndTheTriggersAlarm)
+{
+    TModuleSet* set = AddSetOf(project, 5, "Five", {22, 30, 35, 22});
+    TModule* inputs = set->Modules[0].get();
+    TModule* outputs = set->Modules[1].get();
+    TModule* meter = set->Modules[2].get();
+    TModule* actionInputs = set->Modules[3].get();
+    for (uint32_t i = 0; i < 4; ++i)
+        set->Modules[i]->IdLow = 0x100 + i;
+    for (const auto& m : set->Modules)
+        for (auto& v : m->Variables)
+            v->Valid = true;
+    Set(outputs, "Map position 1", static_cast<uint32_t>(RegisterOf(inputs, "Input 2")));
+    Set(inputs, "Options 2", 0x32);
+    Set(actionInputs, "Map position 1", static_cast<uint32_t>(RegisterOf(meter, "Event 1")));
+    Set(meter, "Options Ev1", 0x03);
+    TFieldLinks field;
+    field.Items = {{0x101, 0x100, false}, {0x102, 0x103, false}, {0x100, 0x77, false}};
+    ASSERT_EQ(project.RebuildLinks(field), 3u);
+    struct Expected {
+        TModule* trigger;
+        int32_t entity;
+        uint8_t alarm;
+        uint64_t triggerId, actionId;
+    } expected[] = {{inputs, 2, 1, 0x100, 0x101}, {meter, 1, 1, 0x102, 0x103}, {inputs, 0, 0, 0x100, 0x77}};
+    for (size_t i = 0; i < 3; ++i) {
+        const TModulesLink& l = *project.Links[i];
+        EXPECT_EQ(l.Trigger, expected[i].trigger) << i;
+        EXPECT_EQ(l.TriggerEntity, expected[i].entity) << i;
+        EXPECT_EQ(l.Alarm, expected[i].alarm) << i;
+        EXPECT_EQ(l.TriggerIdCode, expected[i].triggerId) << i;
+        EXPECT_EQ(l.ActionIdCode, expected[i].actionId) << i;
+    }
+    // An alarm bit not read does not count.
+    inputs->FindVariable("Options 2")->Valid = false;
+    project.RebuildLinks(field);
+    EXPECT_EQ(project.Links[0]->Alarm, 0);
+}

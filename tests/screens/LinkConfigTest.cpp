@@ -3,7 +3,10 @@
 // scaling under two locales, the write table of Save, and DeleteLink's resets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -388,8 +391,9 @@ TEST_F(LinkEditorForm, EntityListsAndWhatEachEntityLoads)
     EXPECT_EQ(page->TriggerEntityComboBox->Items().Count(), int(has.size()));
 }
 
-// A measure event whose threshold was never read: Save leaves it alone until the user types one.
-TEST_F(LinkEditor, AThresholdNeverReadIsWrittenOnlyOnceTyped)
+// A new measure event, its settings never read (as online before the loop got to them): Save writes
+// what the page shows, the proposals included, and the threshold as the module holds it.
+TEST_F(LinkEditorForm, AMeasureEventWritesWhatItShows)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* meter = Add(a, 44, 1);
@@ -399,8 +403,10 @@ TEST_F(LinkEditor, AThresholdNeverReadIsWrittenOnlyOnceTyped)
     V(meter, "Measure Ev1").SetUInt(V(meter, "V1").Descriptor->Register);
     V(meter, "Options Ev1").SetUInt(0);
     V(meter, "Options").SetUInt(0x3300);
-    V(meter, "Threshold Ev1").SetFloat(230);
-    V(meter, "Threshold Ev1").Valid = false;
+    for (const char* n : {"Threshold Ev1", "Hysteresis Ev1", "Delay Ev1"}) {
+        V(meter, n).SetFloat(77);
+        V(meter, n).Valid = false;
+    }
     ASSERT_DOUBLE_EQ(V(meter, "V1").Descriptor->Scale, 1.0);
     V(meter, "V1").Dependency->SetInt(10);
     Open();
@@ -408,18 +414,137 @@ TEST_F(LinkEditor, AThresholdNeverReadIsWrittenOnlyOnceTyped)
     Choose(meter, 1, output, 1);
     ASSERT_GE(page->MsMeasure4PComboBox->ItemIndex(), 0);
     ASSERT_TRUE(page->SaveButton->Enabled());
-    // A measure event and an outputs module of the same set: the load-shedding question, answered Yes.
-    auto yes = [this] { OnDialog([this](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); }); };
-    yes();
-    page->SaveButtonClick(page->SaveButton);
-    EXPECT_FLOAT_EQ(float(V(meter, "Threshold Ev1").AsFloat()), 230.0f) << "not read, not changed: not written";
-    EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 2, 2u) << "the link's own bit is";
     const std::string sep = UserDecimalSeparator();
-    page->MsThresholdTextBox->SetText("12" + sep + "5");
-    page->MsThresholdChange(page->MsThresholdTextBox);
-    yes();
+    const std::string shownThreshold = page->MsThresholdTextBox->Text();
+    const float hysteresis = page->MsHysteresisSpinBox->Value(), delay = page->MsDelaySpinBox->Value();
     page->SaveButtonClick(page->SaveButton);
-    EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 125.0, 1e-6) << "12.5 V at scale 1 and factor 10";
+    ASSERT_EQ(ModuleSets.Links.size(), 1u) << "saved, no question: output 1 maps nothing";
+    EXPECT_EQ(page->MsThresholdTextBox->Text(), shownThreshold);
+    EXPECT_EQ(FormatFixed(V(meter, "Threshold Ev1").AsFloat() / 10, 1, sep), shownThreshold);
+    EXPECT_FLOAT_EQ(float(V(meter, "Hysteresis Ev1").AsFloat()), hysteresis);
+    EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), delay);
+    EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 2, 2u);
+    // Typed between two of the module's steps: stored on the nearer one and shown so, before Save
+    // and after it.
+    page->MsThresholdTextBox->SetText("12" + sep + "55");
+    page->MsThresholdChange(page->MsThresholdTextBox);
+    EXPECT_EQ(page->MsThresholdTextBox->Text(), "12" + sep + "6");
+    page->MsDelaySpinBox->SetValue(2.5f);
+    page->EditControlsChange(page->MsDelaySpinBox);
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 126.0, 1e-9) << "12.6 V at scale 1 and factor 10";
+    EXPECT_EQ(page->MsThresholdTextBox->Text(), "12" + sep + "6");
+    const double heldDelay = V(meter, "Delay Ev1").AsFloat();
+    EXPECT_EQ(heldDelay, std::round(heldDelay)) << "the module keeps whole seconds";
+    EXPECT_FLOAT_EQ(page->MsDelaySpinBox->Value(), float(heldDelay));
+}
+
+// Every entry of every measure list on every measure model type: saved with a typed threshold, it
+// reopens as the same entry with the same threshold, and the module holds what the screen shows.
+TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
+{
+    struct Type {
+        int32_t type;
+        uint32_t options;
+        int entries;
+    };
+    const Type types[] = {{35, 0, 8},  {36, 0, 27}, {44, 0x1100, 8}, {44, 0x3300, 27}, {49, 0, 8},   {50, 0, 27},
+                          {51, 0, 27}, {52, 0, 27}, {53, 0, 27},     {54, 0, 27},     {1011, 0, 27}};
+    // Between two steps of most measures, so that the module's rounding shows.
+    const std::map<std::string, std::string> typed = {{"V", "231.45"}, {"A", "12.5"},  {"kW", "5.5"},
+                                                      {"kVA", "7.25"}, {"Hz", "50.255"}, {"", "0.855"}};
+    const std::string sep = UserDecimalSeparator();
+    TModule* action = Add(MakeSet("Inputs", 1), 22, 100);  // no outputs module: no load shedding in play
+    int saved = 0;
+    uint32_t id = 1;
+    for (const Type& t : types) {
+        TModule* meter = Add(MakeSet("Meter " + std::to_string(id), uint8_t(1 + id)), t.type, id);
+        ++id;
+        if (t.type == 44) V(meter, "Options").SetUInt(t.options);
+        ModuleSets.ClearLinks();
+        Open();
+        Choose(meter, 1, action, 1);
+        TvgStringComboBox* combo = page->MeasureCombo();
+        ASSERT_EQ(combo->Items().Count(), t.entries) << t.type;
+        for (int i = 0; i < t.entries; ++i) {
+            combo->SetItemIndex(i);
+            const auto* spec = static_cast<const TMeasureSpec*>(combo->Items().GetObject(i));
+            SCOPED_TRACE(std::to_string(t.type) + " " + combo->Items().Get(i));
+            const std::string variable = TLinkConfigForm::MeasureVariable(spec->name);
+            ASSERT_NE(meter->FindVariable(variable), nullptr);
+            // The proposal the module can hold, inside the measure's range; the neutral as a phase.
+            double proposal = 0;
+            ASSERT_TRUE(ParseLocaleNumber(page->MsThresholdTextBox->Text(), sep, proposal)) << page->MsThresholdTextBox->Text();
+            EXPECT_LE(std::fabs(TLinkConfigForm::StoredThreshold(meter, *spec, proposal)), double(0x7FFFFFFF));
+            if (spec->name == "IN") {
+                double lo = 0, hi = 0;
+                if (meter->MeasureRange("I1", lo, hi)) EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi));
+            }
+            std::string text = typed.at(spec->unit);
+            std::replace(text.begin(), text.end(), '.', sep[0]);
+            page->MsThresholdTextBox->SetText(text);
+            page->MsThresholdChange(page->MsThresholdTextBox);
+            const std::string shown = page->MsThresholdTextBox->Text();
+            ASSERT_TRUE(page->SaveButton->Enabled());
+            page->SaveButtonClick(page->SaveButton);
+            ASSERT_EQ(ModuleSets.Links.size(), 1u);
+            TModulesLink* link = ModuleSets.Links[0].get();
+            EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), V(meter, variable).Descriptor->Register);
+            const double stored = V(meter, "Threshold Ev1").AsFloat();
+            EXPECT_EQ(stored, std::round(stored)) << "whole units of the module";
+            EXPECT_EQ(FormatFixed(TLinkConfigForm::ShownThreshold(meter, *spec, stored), V(meter, variable).Descriptor->Decimals, sep), shown);
+            EXPECT_EQ(page->MsThresholdTextBox->Text(), shown);
+            // Reopened: the event loaded from the module afresh, the list and the box emptied first;
+            // the names the modules call otherwise through the whole page.
+            if (spec->name == "U13" || spec->name == "IN") {
+                Open(link);
+            } else {
+                combo->SetItemIndex(-1);
+                ASSERT_EQ(page->MsThresholdTextBox->Text(), "");
+                page->EntityComboBoxesChange(page->TriggerEntityComboBox);
+            }
+            EXPECT_EQ(page->MeasureCombo(), combo);
+            EXPECT_EQ(combo->ItemIndex(), i);
+            EXPECT_EQ(page->MsThresholdTextBox->Text(), shown);
+            ++saved;
+        }
+    }
+    EXPECT_EQ(saved, 240) << "types x entries";
+}
+
+// The load-shedding question only where shedding would change: not with nothing mapped, not on a
+// link's own mapping of output 1; with output 1 mapping the meter's page for shedding it is asked
+// (and, unanswered here, nothing is written).
+TEST_F(LinkEditorForm, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
+{
+    TModuleSet* a = MakeSet("Board", 1);
+    TModule* meter = Add(a, 36, 1);
+    TModule* output = Add(a, 30, 2);
+    V(meter, "Measure Ev1").SetUInt(0x8000);
+    V(output, "Map position 1").SetUInt(0x8000);
+    Open();
+    Choose(meter, 1, output, 1);
+    page->MeasureCombo()->SetItemIndex(0);
+    page->SaveButtonClick(page->SaveButton);
+    ASSERT_EQ(ModuleSets.Links.size(), 1u) << "nothing set up: no question";
+    TModulesLink* link = ModuleSets.Links[0].get();
+    ASSERT_EQ(V(output, "Map position 1").AsUInt() & 0xFF00, V(meter, "Measure Ev1").AsUInt() & 0xFF00);
+    // Saved again, its own mapping is no shedding.
+    Open(link);
+    page->MsDelaySpinBox->SetValue(7);
+    page->EditControlsChange(page->MsDelaySpinBox);
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), 7.0f);
+    // Shedding set up on output 1 (the meter's page, 0x5000 against 0x502A): a new link asks.
+    ModuleSets.ClearLinks();
+    V(output, "Map position 1").SetUInt(0x5000);
+    V(meter, "Measure Ev1").SetUInt(0x502A);
+    Open();
+    Choose(meter, 1, output, 2);
+    page->MsDelaySpinBox->SetValue(9);
+    page->SaveButtonClick(page->SaveButton);
+    EXPECT_TRUE(ModuleSets.Links.empty());
+    EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), 7.0f);
 }
 
 TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
@@ -688,6 +813,15 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
     EXPECT_EQ(V(inputs, "Options 1").AsUInt(), 0x02u) << "link bit only";
     EXPECT_EQ(V(output, "Map position 1").AsUInt(), 0x8000u);
     EXPECT_FALSE(V(output, "Map position 1").Valid);
+
+    // A link whose entities could not be decoded still loses its mappings and its link bits (which
+    // input's alarm was its own is not known: those stay).
+    for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x22);
+    V(output, "Map position 2").SetUInt(0x1001);
+    EXPECT_EQ(page->DeleteLink(AddLink(inputs, output, 0, 0), false), 0u);
+    EXPECT_EQ(V(output, "Map position 2").AsUInt(), 0x8000u);
+    EXPECT_EQ(V(inputs, "Options 1").AsUInt(), 0x02u);
+    EXPECT_EQ(V(inputs, "Options 3").AsUInt(), 0x02u);
 
     // The editor's Delete goes back to the links page.
     TModulesLink* again = AddLink(inputs, output, 2, 1);

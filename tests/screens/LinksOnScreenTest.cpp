@@ -28,6 +28,7 @@
 #include "ModuleSets.h"
 #include "Rtu.h"
 #include "SceneDriver.h"
+#include "NumberLocale.h"
 #include "ProjectTags.h"
 #include "Screens.h"
 #include "ShellFixture.h"
@@ -54,6 +55,14 @@ constexpr uint64_t kBreakerId = 0x2000000000000110ull;  // type 23, group 2
 constexpr uint64_t kCommandId = 0x2000000000000190ull;   // type 31, group 10
 constexpr uint64_t kContactorId = 0x20000000000001A0ull;  // type 32, group 11
 constexpr uint64_t kGoneId = 0x2000000000000990ull;     // in no set: a broken link
+constexpr uint64_t kMeterId = 0x2000000000000200ull;    // type 44, group 17, four-pole
+
+// A sign-and-magnitude pair of registers, high word first.
+int64_t Sm32(uint16_t high, uint16_t low)
+{
+    const int64_t magnitude = int64_t(high & 0x7FFF) << 16 | low;
+    return high & 0x8000 ? -magnitude : magnitude;
+}
 
 std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint16_t start, uint16_t count)
 {
@@ -285,6 +294,23 @@ protected:
         EXPECT_TRUE(Pick(scene, "ActionModuleComboBox", IndexOf(editor->ActionModuleComboBox, action)));
         EXPECT_TRUE(Pick(scene, "ActionEntityComboBox", IndexOfCode(editor->ActionEntityComboBox, actionCode)));
     }
+    // The threshold box emptied and typed into as a person does, Enter taking it.
+    static void TypeThreshold(TLinkConfigForm* editor, const std::string& text)
+    {
+        TvgCustomScene& scene = *editor->vgScene;
+        ASSERT_TRUE(gui::KeyToObject(scene, "MsThresholdTextBox", vk::End));
+        for (size_t i = editor->MsThresholdTextBox->Text().size(); i > 0; --i) gui::PressKey(*scene.Window(), vk::Back);
+        ASSERT_TRUE(gui::TypeInto(scene, "MsThresholdTextBox", text));
+        gui::PressKey(*scene.Window(), vk::Return);
+        gui::Settle();
+    }
+    // The project's link whose trigger is the module.
+    static TModulesLink* LinkOf(const TModule* trigger)
+    {
+        for (const auto& l : ModuleSets.Links)
+            if (l->Trigger == trigger) return l.get();
+        return nullptr;
+    }
     // Add on the links page: the editor shown with its loop, which has read what the test names.
     static TLinkConfigForm* AddFromLinksPage(std::initializer_list<std::pair<TModule*, std::initializer_list<const char*>>> read)
     {
@@ -385,6 +411,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
         if (sim.Module(i).id == kInputsId) lastTrigger = sim.Module(i).lastTestTrigger;
     EXPECT_EQ(lastTrigger, r);
     EXPECT_TRUE(ModuleSets.LoopRunning());
+    EXPECT_EQ(editor->HintLabel->Text(), "Link tested");
 
     // Back on the links page, the row's edit button opens the editor on the link.
     // Each read rebuilds the project's links.
@@ -664,6 +691,42 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(editor->SaveButton->Enabled());
     EXPECT_TRUE(editor->Unsaved);
+    // Back to what the field holds: no such link in the project nor in the modules' lists, output 2
+    // mapping nothing, and the page on a new link whose modules can still be changed.
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    EXPECT_EQ(ModuleSets.Links.size(), 2u);
+    EXPECT_TRUE(outputs->Links.empty());
+    EXPECT_TRUE(inputs->Links.empty());
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 2").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+    EXPECT_TRUE(editor->ActionModuleComboBox->Enabled());
+    EXPECT_FALSE(editor->DeleteButton->Enabled());
+    EXPECT_TRUE(editor->OwnsLink);
+    // Another action module, the field taking the link now; deleted from its row, it leaves nothing
+    // behind in the first action module, whose list the next visit reads.
+    sim.ClearFaults();
+    TModule* command = ById(kCommandId);
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(editor->ActionModuleComboBox, command)));
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionEntityComboBox", IndexOfCode(editor->ActionEntityComboBox, 1)));
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
+    gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
+    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kCommandId));
+    EXPECT_TRUE(outputs->Links.empty());
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
+    ASSERT_TRUE(Listed(3));
+    TModulesLink* commandLink = nullptr;
+    for (const auto& l : ModuleSets.Links)
+        if (l->Action == command) commandLink = l.get();
+    ASSERT_NE(commandLink, nullptr);
+    message.clear();
+    YesThenOkInto(message);
+    ASSERT_TRUE(ClickPart(RowOf(commandLink), "deletebutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kInputsId, kCommandId) && BusyDepth() == 0; }, 30000));
+    ASSERT_TRUE(Listed(2));
+    editor = AddFromLinksPage({});
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GE(IndexOf(editor->ActionModuleComboBox, outputs), 0);
 
     // A failed read keeps the project's links and its modified flag.
     ModuleSets.VariablesLoop(false, false, false, std::string());
@@ -808,6 +871,166 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
     EXPECT_EQ(MainForm->CurrentPage, LinksForm);
     EXPECT_EQ(size_t(LinksForm->ListBox->Count()), before - 1) << "the project's links kept";
+}
+
+// A measure link as a new user makes it on a four-pole meter: "U13" (the modules' U31), then, reopened,
+// "IN"; after each save the simulator holds what the screen shows, and the link reopens from its row
+// as saved. The 27 entries of the measure list scroll.
+TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
+{
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    ASSERT_TRUE(ModuleSets.ReadValuesOnce(bench.SlavePath()));  // as Continue does
+    TModule* meter = ById(kMeterId);
+    TModule* outputs = ById(kOutputsId);
+    ASSERT_TRUE(meter && outputs);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    TLinkConfigForm* editor = AddFromLinksPage({{meter, {"Options", "Measure Ev1", "Options Ev1"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(gui::IsShown(*editor->SettingsTitleLabel)) << "no title over settings not there yet";
+    Picture("link-editor-new-link.png");
+    TvgCustomScene& scene = *editor->vgScene;
+    Choose(editor, meter, 1, outputs, 2);
+    ASSERT_TRUE(editor->MsMeasure4PComboBox->Visible());
+    EXPECT_TRUE(gui::IsShown(*editor->SettingsTitleLabel));
+    // The long list opens (its picture kept), and the keys walk it to its last entry.
+    ASSERT_TRUE(gui::ClickObject(scene, "MsMeasure4PComboBox"));
+    ASSERT_TRUE(gui::WaitFor([&] { return editor->MsMeasure4PComboBox->DropDownShown(); }));
+    gui::Settle();
+    TvgPopup* drop = editor->MsMeasure4PComboBox->DropDownPopup();
+    if (drop->PopupForm() && drop->PopupForm()->Window()) {
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::SavePng(gui::Composed(*drop->PopupForm()->Window()), gui::ArtefactDir() / "link-editor-measure-list.png");
+    }
+    gui::PressKey(drop->PopupForm() && drop->PopupForm()->Window() ? *drop->PopupForm()->Window() : *scene.Window(), vk::Escape);
+    ASSERT_TRUE(gui::WaitFor([&] { return !editor->MsMeasure4PComboBox->DropDownShown(); }));
+    ASSERT_TRUE(Pick(scene, "MsMeasure4PComboBox", 26));
+
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    const std::string sep = UserDecimalSeparator();
+    struct Step {
+        int entry;
+        const char* variable;
+        const char* typed;
+    };
+    for (const Step& step : {Step{7, "U31", "400.45"}, Step{15, "IN", "12.5"}}) {
+        SCOPED_TRACE(step.variable);
+        ASSERT_TRUE(Pick(scene, "MsMeasure4PComboBox", step.entry));
+        TypeThreshold(editor, step.typed);
+        const std::string shown = editor->MsThresholdTextBox->Text();
+        ASSERT_TRUE(editor->SaveButton->Enabled());
+        ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
+        gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
+        EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+        EXPECT_EQ(editor->MsThresholdTextBox->Text(), shown);
+        // Measure, threshold (two words), delay, hysteresis, options, as the meter holds them.
+        const std::vector<uint16_t> held = Holding(sim, meter->GroupAddress(), V(meter, "Measure Ev1").Descriptor->Register, 6);
+        ASSERT_EQ(held.size(), 6u);
+        const TVariable& measured = V(meter, step.variable);
+        EXPECT_EQ(held[0], measured.Descriptor->Register);
+        double value = 0;
+        ASSERT_TRUE(ParseLocaleNumber(shown, sep, value)) << shown;
+        const TVariable* factorOf = measured.Dependency;
+        const double factor = factorOf && factorOf->Snapshot().Valid && factorOf->AsInt() != 0 ? factorOf->AsInt() : 1;
+        EXPECT_EQ(Sm32(held[1], held[2]), std::llround(value / measured.Descriptor->Scale * factor)) << shown;
+        EXPECT_EQ(held[3], std::lround(editor->MsDelaySpinBox->Value())) << "delay";
+        EXPECT_EQ(held[4], std::lround(editor->MsHysteresisSpinBox->Value() * 10)) << "hysteresis";
+        EXPECT_EQ(held[5] & 7, 2);
+        const float delay = editor->MsDelaySpinBox->Value(), hysteresis = editor->MsHysteresisSpinBox->Value();
+        if (step.entry == 15) Picture("link-editor-measure-IN-saved.png");
+        // Reopened from its row.
+        ASSERT_TRUE(gui::ClickObject(scene, "BackButton"));
+        ASSERT_TRUE(Listed(3));
+        ASSERT_NE(LinkOf(meter), nullptr);
+        ASSERT_TRUE(ClickPart(RowOf(LinkOf(meter)), "editbutton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
+        EXPECT_EQ(editor->MsMeasure4PComboBox->ItemIndex(), step.entry);
+        EXPECT_EQ(editor->MsThresholdTextBox->Text(), shown);
+        EXPECT_FLOAT_EQ(editor->MsDelaySpinBox->Value(), delay);
+        EXPECT_FLOAT_EQ(editor->MsHysteresisSpinBox->Value(), hysteresis);
+    }
+}
+
+// Links as the page rebuilds them from the field: an alarm link of input 1 (its alarm byte taken
+// from the module) moved to input 3 leaves input 1's alarm off in the module; a row with a module the
+// project lacks is deleted for good.
+TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
+{
+    fieldsim::Scenario s = TwoLinks();
+    s.links.push_back({kInputsId, kOutputsId});
+    s.links.push_back({kCommandId, kGoneId + 2});
+    for (auto& m : s.modules) {
+        auto& holding = m.registers[fieldsim::Table::Holding];
+        if (m.id == kInputsId) {
+            holding[0x1001] = 0x32;  // Options 1: linked, alarm
+            holding[0x1004] = 0;
+            holding[0x1007] = 0;
+        }
+        if (m.id == kOutputsId) {
+            holding[0x1100] = 0x1000;  // Map position 1: Input 1
+            holding[0x1105] = 0x8000;
+        }
+        if (m.id == kCommandId) holding[0x4806] = 0x4000;  // Map position Open: a breaker's Opened
+    }
+    FieldBench bench(s);
+    Import(bench);
+    ASSERT_TRUE(ModuleSets.ReadValuesOnce(bench.SlavePath()));
+    TModule* inputs = ById(kInputsId);
+    TModule* outputs = ById(kOutputsId);
+    ASSERT_TRUE(inputs && outputs);
+    ASSERT_EQ(V(inputs, "Options 1").Descriptor->Register, 0x1001);
+    ASSERT_EQ(V(outputs, "Map position 2").Descriptor->Register, 0x1105);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(4));
+    TModulesLink* moved = LinkOf(inputs);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->TriggerEntity, 1);
+    EXPECT_EQ(moved->Alarm, 1) << "as input 1's options hold it";
+    ASSERT_TRUE(ClickPart(RowOf(moved), "editbutton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == LinkConfigForm; }));
+    TLinkConfigForm* editor = LinkConfigForm;
+    TvgCustomScene& scene = *editor->vgScene;
+    EXPECT_TRUE(editor->AlarmCheckBox->IsChecked());
+    ASSERT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(editor->TriggerEntityComboBox, 3)));
+    if (!editor->AlarmCheckBox->IsChecked()) ASSERT_TRUE(gui::ClickObject(scene, "AlarmCheckBox"));
+    ASSERT_TRUE(editor->SaveButton->Enabled());
+    ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
+    gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
+    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    const std::vector<uint16_t> options = Holding(sim, inputs->GroupAddress(), 0x1001, 7);
+    ASSERT_EQ(options.size(), 7u);
+    EXPECT_EQ(options[0], 0x10) << "input 1: alarm and link bits off";
+    EXPECT_EQ(options[6] & 0x32, 0x32) << "input 3: linked, alarm";
+    EXPECT_EQ(Holding(sim, outputs->GroupAddress(), 0x1100, 1), std::vector<uint16_t>{V(inputs, "Input 3").Descriptor->Register});
+    Picture("link-editor-alarm-moved.png");
+
+    // The row whose trigger the project lacks: deleted, it stays gone after the page reads the field,
+    // and the action module maps nothing any more.
+    ASSERT_TRUE(gui::ClickObject(scene, "BackButton"));
+    ASSERT_TRUE(Listed(4));
+    TModule* command = ById(kCommandId);
+    ASSERT_NE(command, nullptr);
+    auto brokenLink = [&]() -> TModulesLink* {
+        for (const auto& l : ModuleSets.Links)
+            if (l->Action == command) return l.get();
+        return nullptr;
+    };
+    ASSERT_NE(brokenLink(), nullptr);
+    TvgObject* row = RowOf(brokenLink());
+    EXPECT_EQ(Part(row, "textkoleft"), "Broken or misconfigured module");
+    EXPECT_EQ(Part(row, "nameright"), command->Set->Name + ": " + command->DisplayName());
+    Picture("links-page-broken-row.png");
+    std::string message;
+    YesThenOkInto(message);
+    ASSERT_TRUE(ClickPart(row, "deletebutton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kCommandId, kGoneId + 2) && BusyDepth() == 0; }, 30000));
+    ASSERT_TRUE(Listed(3));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
+    EXPECT_EQ(brokenLink(), nullptr);
+    EXPECT_EQ(Holding(sim, command->GroupAddress(), V(command, "Map position Open").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
 }
 
 }  // namespace
