@@ -932,6 +932,7 @@ void TViewForm::ApplyPageTexts()
         {"MeasureTabItem", "MeasureTab", "Measure"},
         {"ProtectionTabItem", "ProtectionTab", "Protection"},
         {"StateBreakerTabItem", "StateBreakerTab", "Breaker"},
+        {"StatePositionTabItem", "StatePositionTab", "Position"},
         {"StateContactorTabItem", "StateContactorTab", "Contactor"},
         {"StateGenericTabItem", "StateGenericTab", "Generic"},
         {"MeasureEnergyTabItem", "MeasureEnergyTab", "Energy"},
