@@ -982,6 +982,7 @@ void TViewForm::ApplyPageTexts()
         {"ReactivePowerTableRow2TagLabel", "ValueAvgRange", "avg +/-"},
         {"ReactivePowerTableRow3TagLabel", "ValueMaxRange", "max +/-"},
         {"ApparentPowerTableRow1TagLabel", "ValueInst", "inst."},
+        {"ApparentPowerTableRow2TagLabel", "ValueAvgMax", "avg / max"},
         {"PowerFactorTableRow1TagLabel", "ValueInst", "inst."},
         {"UInstHead", "ValueInst", "inst."},
         {"UAvgHead", "ValueAvg", "avg"},
