@@ -28,10 +28,10 @@ std::string_view CodeOf(std::string_view line)
     return line.substr(0, line.find('='));
 }
 
-std::string_view BeforeDash(std::string_view text)
+// The language part of a code: "it" of "it-IT", and "it" of "it" itself.
+std::string_view LanguagePart(std::string_view text)
 {
-    const size_t dash = text.find('-');
-    return dash == std::string_view::npos ? std::string_view{} : text.substr(0, dash);
+    return text.substr(0, text.find('-'));
 }
 
 bool IsDecimal(std::string_view text)
@@ -144,10 +144,10 @@ bool TUiTextHandler::SetLanguage(const std::string& language, bool broadcast)
         }
     }
     if (!chosen) {
-        // Same language, another country: the code parts before "-" must agree.
-        const std::string_view prefix = BeforeDash(wanted);
+        // Same language, another country or none given ("it" as people write it): the language parts agree.
+        const std::string_view prefix = LanguagePart(wanted);
         for (const auto& line : Languages) {
-            if (BeforeDash(CodeOf(line)) == prefix) {
+            if (!prefix.empty() && LanguagePart(CodeOf(line)) == prefix) {
                 chosen = &line;
                 break;
             }
@@ -222,6 +222,8 @@ bool TUiTextHandler::LoadTextFile(const std::string& path, const std::string& co
 
 std::string TUiTextHandler::GetText(std::string_view section, std::string_view key, std::string_view defaultText) const
 {
+    if (OnLookup)
+        OnLookup(section, key, defaultText);
     if (!Texts)
         return std::string(defaultText);
     const auto sectionIt = Texts->find(Lower(NormalizeName(section)));

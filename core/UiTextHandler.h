@@ -49,6 +49,8 @@ public:
     std::string Folder;
     // Filled by the main window: sends the texts-changed message to every form, in screen order.
     std::function<void()> OnTextsChanged;
+    // Told of every lookup (section, key and default as the caller gave them); empty normally.
+    std::function<void(std::string_view, std::string_view, std::string_view)> OnLookup;
 
 private:
     void Problem(const std::string& path, const std::string& reason);

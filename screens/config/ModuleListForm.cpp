@@ -634,8 +634,11 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
             for (const auto& set : ModuleSets.Sets) notRead += set->Modules.size();
             ModuleSets.EndRead();
         }
-        ShowError(MainForm, UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
-                  {unsigned(notRead)});
+        if (notRead == 1)
+            ShowError(MainForm, UiFormat(kSection, "ReadValuesErrorOne", "Unable to read the configuration of 1 module."), {});
+        else
+            ShowError(MainForm, UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
+                      {unsigned(notRead)});
     };
     const char* writeKey = "WriteModulesError";
     const char* writeText = "Unable to write the configuration to the modules.\nError: %04X-%04X";

@@ -62,15 +62,14 @@ const TGenericRow kGeneric[10] = {
     {7, 0x1101},  {8, 0x1000}, {9, 0x1010}, {10, 0x1011}, {11, 0x1001},
 };
 
-const std::array<std::string, 4>& PageTitles()
+std::array<std::string, 4> PageTitles()
 {
-    static const std::array<std::string, 4> titles = {
+    return {
         TextHandler.GetText(kSection, "CommandTitle", "Universal command module configuration"),
         TextHandler.GetText(kSection, "GenericCommandTitle", "Generic command module configuration"),
         TextHandler.GetText(kSection, "BreakerCommandTitle", "Breaker command module configuration"),
         TextHandler.GetText(kSection, "ContactorCommandTitle", "Contactor command module configuration"),
     };
-    return titles;
 }
 
 // The unlit LED of the result tile, as its style gives it.

@@ -42,24 +42,6 @@ const TBitRow kBits[4] = {
 // The values the module accepts.
 constexpr int32_t kAccepted[] = {0, 1, 3, 8, 9, 10, 11, 13, 15};
 
-// Looked up at the first ApplyTexts of the run and kept.
-struct THints {
-    std::string Text[4][2];
-};
-const THints& Hints()
-{
-    static const THints hints = [] {
-        THints h;
-        for (int b = 0; b < 4; ++b)
-            for (int v = 0; v < 2; ++v)
-                h.Text[b][v] = TextHandler.GetText(
-                    kSection, "ContactorBit" + std::to_string(b) + "Value" + std::to_string(v) + "Hint",
-                    v ? kBits[b].Hint1 : kBits[b].Hint0);
-        return h;
-    }();
-    return hints;
-}
-
 }  // namespace
 
 const TClassInfo& TUnivContactorModuleConfigForm::StaticClassInfo()
@@ -188,7 +170,8 @@ void TUnivContactorModuleConfigForm::ApplyTexts()
     Background->SetBinding("caption", TVariant(FCaption));
     for (int b = 0; b < 4; ++b) {
         for (int v = 0; v < 2; ++v)
-            FHints[b][v] = Hints().Text[b][v];
+            FHints[b][v] = TextHandler.GetText(kSection, "ContactorBit" + std::to_string(b) + "Value" + std::to_string(v) + "Hint",
+                                               v ? kBits[b].Hint1 : kBits[b].Hint0);
         StyleBit(b);
     }
     HintLabel->SetText(TextHandler.GetText(kSection, "UnsupportedSettings", "Unsupported settings"));

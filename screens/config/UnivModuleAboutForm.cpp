@@ -83,25 +83,6 @@ const TModeText kModeTexts[32] = {
      "Control by changeover switch (sustained voltage)."},
 };
 
-// Looked up at the first ShowMode of the run and kept: they stay in that language.
-struct TTextTables {
-    std::string Title[32], Description[32];
-};
-const TTextTables& Tables()
-{
-    static const TTextTables tables = [] {
-        TTextTables t;
-        for (int i = 0; i < 32; ++i) {
-            if (!kModeTexts[i].TitleKey)
-                continue;
-            t.Title[i] = TextHandler.GetText(kSection, kModeTexts[i].TitleKey, kModeTexts[i].TitleDefault);
-            t.Description[i] = TextHandler.GetText(kSection, kModeTexts[i].DescrKey, kModeTexts[i].DescrDefault);
-        }
-        return t;
-    }();
-    return tables;
-}
-
 // The display that holds most of the window, else the first; none without a display.
 bool UsableBoundsFor(const TWinRect& r, TWinRect& usable)
 {
@@ -222,11 +203,14 @@ void TUnivModuleAboutForm::FillMode(int kind, int mode)
     // A kind or mode outside the tables shows empty texts rather than reading past them.
     const bool known = (kind == 0 || kind == 1) && mode >= 0 && mode < 16;
     const int index = known ? kind * 16 + mode : -1;
-    const std::string title = known ? Tables().Title[index] : std::string();
+    // Looked up at every showing, so a box shown after a language change speaks the new language.
+    const bool hasText = known && kModeTexts[index].TitleKey;
+    const std::string title = hasText ? TextHandler.GetText(kSection, kModeTexts[index].TitleKey, kModeTexts[index].TitleDefault) : std::string();
     FCaption = title;
     Background->SetBinding("caption", TVariant(FCaption));
     Title1Label->SetText(title);
-    DescriptionText->SetText(known ? Tables().Description[index] : std::string());
+    DescriptionText->SetText(hasText ? TextHandler.GetText(kSection, kModeTexts[index].DescrKey, kModeTexts[index].DescrDefault)
+                                     : std::string());
 
     TvgBitmap schema(0, 0), wiring(0, 0);
     if (known)

@@ -62,10 +62,10 @@ const TConfigRow kConfigs[] = {
 const char* const kLedShapes[3] = {"ledoff", "ledon", "ledblink"};
 const char* const kLedBrushes[3] = {"ledred", "ledyellow", "ledgreen"};
 
-// Looked up the first time a page is shown in the run and kept.
-const std::array<std::string, 6>& PageTitles()
+// Looked up at every showing: a language change shows in the next dialog.
+std::array<std::string, 6> PageTitles()
 {
-    static const std::array<std::string, 6> titles = {
+    return {
         TextHandler.GetText(kSection, "StateTitle", "Universal state module configuration"),
         TextHandler.GetText(kSection, "GenericInputTitle", "Generic input module configuration"),
         TextHandler.GetText(kSection, "BreakerStateTitle", "Breaker state module configuration"),
@@ -73,7 +73,6 @@ const std::array<std::string, 6>& PageTitles()
         TextHandler.GetText(kSection, "BreakerPositionTitle", "Breaker position module configuration"),
         TextHandler.GetText(kSection, "SpringStateTitle", "Spring state module configuration"),
     };
-    return titles;
 }
 
 }  // namespace

@@ -68,9 +68,13 @@ TEST_F(UiTextHandlerTest, ChoosesExactThenSameLanguageThenFirst)
         {"Fr-CA", "it-IT"},  // the language part compares with case
         {"1040", "it-IT"},   // a numeric locale identifier
         {"2060", "fr-BE"},
-        {"xx", "sr"},        // no "-": the first code without one; the name's dash does not count
-        {"", "sr"},
-        {"99999", "sr"},     // an unknown identifier has no name
+        {"it", "it-IT"},     // no region: the first language of that language part
+        {"fr", "fr-FR"},
+        {"sr-Latn", "sr"},   // a listed code without a region is that language too
+        {"sr", "sr"},
+        {"xx", "it-IT"},     // no such language: the first; the name's dash does not count
+        {"", "it-IT"},
+        {"99999", "it-IT"},  // an unknown identifier has no name
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(handler.SetLanguage(c.language, false)) << c.language;

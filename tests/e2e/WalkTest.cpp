@@ -12,7 +12,10 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "../fixtures/TestFiles.h"
 #include "AlarmsForm.h"
@@ -38,7 +41,11 @@
 #include "Screens.h"
 #include "SettingsForm.h"
 #include "UnivConfigTiles.h"
+#include "UnivCommandModuleConfigForm.h"
+#include "UnivContactorModuleConfigForm.h"
+#include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
+#include "UiTextHandler.h"
 #include "ShellFixture.h"
 #include "ViewForm.h"
 #include "ViewGridForm.h"
@@ -802,6 +809,221 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
 // shows the addressing table, Basic shows the switches as errors on the structure already read,
 // Advanced reads the field again, and Continue gives the addresses in software and opens the module
 // sets of all 32 groups; closing then offers the export, answered No.
+// Every page in Italian, with the program's own translation files, as an Italian user meets it:
+// each text a page looks up has a text of its own in the files and is one the list of looked-up
+// texts (tests/fixtures/ui-texts.txt) holds, whose Italian the translation coverage test checks.
+// The pages are pictured for a person to judge (e2e-it-*.png, not compared: a change of wording
+// would otherwise renew pictures in every language).
+TEST_F(Walk, EveryPageInItalian)
+{
+    FakeClock still;
+    fieldsim::Scenario scenario = LargeField();
+    FieldBench bench(scenario, still);
+    for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language"))
+        std::filesystem::copy_file(f.path(), dir + "/bin/Language/" + f.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    // Every lookup of the walk: (section, key) as the caller wrote them.
+    std::set<std::pair<std::string, std::string>> looked;
+    TextHandler.OnLookup = [&looked](std::string_view section, std::string_view key, std::string_view) {
+        looked.emplace(section, key);
+    };
+    struct Unhook {
+        ~Unhook() { TextHandler.OnLookup = nullptr; }
+    } unhook;
+    Start({"-nosplash"});
+    WaitForMenu();
+    Preferences.ComPort = bench.SlavePath();
+    OnDialog([](TvgMessagePopup* popup) {
+        ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    auto shot = [&](const std::string& name, const std::string& state) { Picture("it-" + name, state, false); };
+
+    // Italiano chosen on the settings page, as a user does.
+    Menu(nullptr, "SoftwareCfgButton");
+    ASSERT_TRUE(Reached(SettingsForm));
+    int italian = -1;
+    for (int i = 0; i < SettingsForm->LanguageComboBox->Items().Count(); ++i)
+        if (SettingsForm->LanguageComboBox->Items().Get(i) == "Italiano") italian = i;
+    ASSERT_GE(italian, 0);
+    SettingsForm->LanguageComboBox->SetItemIndex(italian);
+    ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwInfoSaveButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return !SettingsForm->SwInfoSaveButton->Enabled(); }));
+    ASSERT_EQ(TextHandler.LanguageCode, "it-IT");
+    shot("settings", "settings page");
+    ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+    shot("menu", "the menu");
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+    gui::WaitFor(gui::AnimationsAtRest, 3000);
+    shot("menu-system", "the menu, system configuration");
+
+    // Read from USB, its help, and the universal modules' dialogs over the table.
+    Menu("SystemCfgButton", "UsbImportButton");
+    auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
+    ASSERT_TRUE(Reached(list));
+    shot("read-from-usb", "read from USB");
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportHelpPanel"));
+    gui::WaitFor([] { return false; }, 300);
+    shot("read-from-usb-help", "read from USB, the addressing help");
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportHelpPanel"));
+    auto dialog = [&](TvgForm* form, TvgCustomScene* scene, TvgObject* background, const std::string& name,
+                      const std::function<void()>& run) {
+        bool shown = false;
+        gui::When([form, scene] { return form->Modal() && form->Window() && scene->PassCount() > 0; }, [&] {
+            shown = true;
+            gui::WaitFor(gui::AnimationsAtRest, 3000);
+            gui::WaitFor([] { return false; }, 300);
+            Keep(gui::Composed(*scene->Window()->TopLevel()), "it-" + name, form->Name() + " | the dialog", false);
+            ClickClose(*scene, background);
+        });
+        run();
+        EXPECT_TRUE(shown) << name;
+    };
+    auto* state = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(state, nullptr);
+    dialog(state, state->vgScene, state->Background, "universal-state", [&] { state->Execute(1); });
+    auto* command = dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig));
+    ASSERT_NE(command, nullptr);
+    dialog(command, command->vgScene, command->Background, "universal-command", [&] { command->Execute(1); });
+    auto* contactor = dynamic_cast<TUnivContactorModuleConfigForm*>(ScreenForm(TScreenSlot::UnivContactorModuleConfig));
+    ASSERT_NE(contactor, nullptr);
+    dialog(contactor, contactor->vgScene, contactor->Background, "universal-contactor", [&] { contactor->Execute(2); });
+    auto* about = dynamic_cast<TUnivModuleAboutForm*>(ScreenForm(TScreenSlot::UnivModuleAbout));
+    ASSERT_NE(about, nullptr);
+    dialog(about, about->vgScene, about->Background, "universal-about", [&] { about->ShowMode(0, 1); });
+    ASSERT_TRUE(Reached(list));
+
+    // The module sets in both views, a message box, the modules page and every advanced editor.
+    ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportContinueButton"));
+    TModuleSetsForm* sets = ModuleSetsFormInstance();
+    ASSERT_TRUE(Reached(sets));
+    ClickItem(*sets->vgScene, sets->ListBox, 0);
+    shot("module-sets-list", "module sets, list view");
+    Click(*sets->vgScene, sets->GridViewButton);
+    shot("module-sets-grid", "module sets, grid view");
+    Click(*sets->vgScene, sets->ListViewButton);
+    Click(*sets->vgScene, sets->ModulesButton);
+    TModulesForm* modulesPage = ModulesFormInstance();
+    ASSERT_TRUE(Reached(modulesPage));
+    shot("modules", "the modules page");
+    std::set<int32_t> editorsSeen;
+    for (int s = 0; s < 8 && s < int(ModuleSets.Sets.size()); ++s) {
+        if (s > 0) {
+            ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
+            ASSERT_TRUE(Reached(sets));
+            ClickItem(*sets->vgScene, sets->ListBox, s);
+            Click(*sets->vgScene, sets->ModulesButton);
+            ASSERT_TRUE(Reached(modulesPage));
+        }
+        for (int i = 0; i < modulesPage->ListBox->Count(); ++i) {
+            ClickItem(*modulesPage->vgScene, modulesPage->ListBox, i);
+            const TModule* m = modulesPage->SelectedModule();
+            ASSERT_NE(m, nullptr);
+            if (TModulesForm::AdvancedTabOf(m->Model) == 0 || !editorsSeen.insert(m->ModelType()).second) continue;
+            Click(*modulesPage->vgScene, modulesPage->AdvancedButton);
+            shot("modules-editor-" + std::to_string(m->ModelType()), "the modules page, advanced editor of " + m->DisplayName());
+        }
+    }
+    ASSERT_TRUE(gui::ClickObject(*modulesPage->vgScene, "BackButton"));
+    ASSERT_TRUE(Reached(sets));
+    ClickItem(*sets->vgScene, sets->ListBox, 0);
+
+    // The live view on every leaf, the grid view with a callout.
+    Click(*sets->vgScene, sets->ViewButton);
+    ASSERT_TRUE(Reached(ViewForm));
+    std::set<std::string> leavesSeen;
+    for (int row = 0; row < ViewForm->ListBox->Count() && row < 8; ++row) {
+        ClickItem(*ViewForm->vgScene, ViewForm->ListBox, row);
+        TModuleSet* set = TagSet(ViewForm->ListBox->ItemByIndex(row));
+        ASSERT_NE(set, nullptr);
+        for (const Leaf& leaf : kLeaves) {
+            auto* top = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.top);
+            auto* item = gui::Find<TvgTabItem>(*ViewForm->vgScene, leaf.leaf);
+            if (!top || !item || !top->Visible() || !item->Visible() || leavesSeen.count(leaf.leaf)) continue;
+            ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.top));
+            ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, leaf.leaf));
+            ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->ActiveLeafTab() && ViewForm->ActiveLeafTab()->Name() == leaf.leaf; }));
+            leavesSeen.insert(leaf.leaf);
+            ReadAgainAndRefresh(bench, *set, [] { ViewForm->UpdateTimerTimer(nullptr); });
+            shot("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
+        }
+    }
+    Click(*ViewForm->vgScene, ViewForm->GridViewButton);
+    ASSERT_TRUE(Reached(ViewGridForm));
+    ClickItem(*ViewGridForm->vgScene, ViewGridForm->GridBox, 0, ViewGridForm->DetailsCalloutPanel);
+    ReadAgainAndRefresh(bench, *TagSet(ViewGridForm->GridBox->ItemByIndex(0)), [] { ViewGridForm->UpdateTimerTimer(nullptr); });
+    shot("grid-view", "grid view, the first tile's callout");
+    ASSERT_TRUE(gui::ClickObject(*ViewGridForm->vgScene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
+
+    // The links, the link editor with a link chosen, the alarms.
+    Menu("SystemCfgButton", "LinksConfigButton");
+    ASSERT_TRUE(Reached(LinksForm));
+    ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 3 && BusyDepth() == 0; }, 30000));
+    shot("links", "links page");
+    Click(*LinksForm->vgScene, LinksForm->AddButton);
+    ASSERT_TRUE(Reached(LinkConfigForm));
+    shot("link-editor", "link editor, a new link");
+    TLinkConfigForm* editor = LinkConfigForm;
+    for (int i = 0; i < editor->TriggerModuleComboBox->Items().Count(); ++i) {
+        editor->TriggerModuleComboBox->SetItemIndex(i);
+        if (editor->TriggerEntityComboBox->Items().Count() > 0) {
+            editor->TriggerEntityComboBox->SetItemIndex(0);
+            break;
+        }
+    }
+    for (int i = editor->ActionModuleComboBox->Items().Count() - 1; i >= 0; --i) {
+        editor->ActionModuleComboBox->SetItemIndex(i);
+        if (editor->ActionEntityComboBox->Items().Count() > 0) {
+            editor->ActionEntityComboBox->SetItemIndex(0);
+            break;
+        }
+    }
+    shot("link-editor-filled", "link editor, a trigger and an action chosen");
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        Keep(WithPopup(popup), "it-leave-question", "LinkConfigForm | leaving with unsaved changes", false);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+    });
+    ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+    EXPECT_EQ(question, "Ci sono modifiche non salvate.\n\nUscire comunque da questa pagina?");
+    OnDialog([](TvgMessagePopup* popup) {
+        ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu(nullptr, "AlarmsButton");
+    ASSERT_TRUE(Reached(AlarmsForm));
+    shot("alarms", "alarms page");
+    ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "HomeButton"));
+    ASSERT_TRUE(Reached(MenuForm));
+
+    // Every lookup: a text of the chosen language exists, and the list of looked-up texts has it.
+    std::set<std::pair<std::string, std::string>> listed;
+    std::istringstream in(testfiles::ReadFile(std::string(JEK_SOURCE_DIR) + "/tests/fixtures/ui-texts.txt"));
+    auto norm = [](std::string_view name) {
+        std::string out = TUiTextHandler::NormalizeName(name);
+        for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos)
+            listed.emplace(norm(line.substr(0, line.find('\t'))), norm(line.substr(line.find('\t') + 1)));
+    EXPECT_GT(looked.size(), 300u);
+    for (const auto& [section, key] : looked) {
+        if (section == "Model names") continue;  // a name per model and brand; the catalogue's own test
+        EXPECT_NE(TextHandler.GetText(section, key, "\x01"), "\x01") << "no text at all: " << section << " / " << key;
+        EXPECT_TRUE(listed.count({norm(section), norm(key)})) << "not in tests/fixtures/ui-texts.txt: " << section << "\t" << key;
+    }
+    std::printf("texts looked up on the walk in Italian: %zu\n", looked.size());
+    std::string table;
+    for (const std::string& p : pictures) table += "| " + p + " |\n";
+    std::printf("page | state | picture\n%s", table.c_str());
+}
+
 TEST_F(Walk, AdvancedAddressingOfTheFieldWithEverySwitchAtZero)
 {
     FakeClock still;

@@ -10,6 +10,7 @@
 #include "Module.h"
 #include "ModuleSets.h"
 #include "ProjectModels.h"
+#include "UiTextHandler.h"
 
 namespace {
 
@@ -104,6 +105,21 @@ TEST_F(ModuleSetsTest, NewSetNameCountsUpWhileTheNameIsTaken)
             AddSetOf(project, 1, name, {});
         EXPECT_EQ(project.NewSetName(c.address), c.expected);
     }
+}
+
+TEST_F(ModuleSetsTest, NewSetNameIsTheChosenLanguagesOwn)
+{
+    // The program's own translation files, Italian chosen as a user writes it.
+    TextHandler.Init(std::string(JEK_SOURCE_DIR) + "/resources/Language");
+    ASSERT_TRUE(TextHandler.SetLanguage("it", false));
+    TModuleSets project;
+    const std::string first = project.NewSetName(2);
+    AddSetOf(project, 1, first, {});
+    const std::string second = project.NewSetName(2);
+    TextHandler.Texts.reset();
+    TextHandler.LanguageCode.clear();
+    EXPECT_EQ(first, "Gruppo 2");
+    EXPECT_EQ(second, "Gruppo 2 (1)");
 }
 
 TEST_F(ModuleSetsTest, NextFreeAddressStaysInTheValidRange)

@@ -161,7 +161,7 @@ TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
     WaitForMenu();
     TUnivContactorModuleConfigForm* form = Form();
     ASSERT_NE(form, nullptr);
-    // The hints were read at the first texts and stay; the title and the labels follow.
+    // The title, the labels and the tiles' hints all follow the new language.
     ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
     if (HasFatalFailure()) return;
     EXPECT_EQ(form->Background->GetBinding("caption").ToString(),
@@ -169,7 +169,10 @@ TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
     EXPECT_EQ(form->HintLabel->Text(), "Impostazioni non supportate");
     auto* hint = dynamic_cast<TvgVisualObject*>(form->Csc0Panel->FindResource("hint0"));
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->Hint(), "Impulsive relay");
+    EXPECT_EQ(hint->Hint(), "Relè impulsivo");
+    auto* hold = dynamic_cast<TvgVisualObject*>(form->Csc0Panel->FindResource("hint1"));
+    ASSERT_NE(hold, nullptr);
+    EXPECT_EQ(hold->Hint(), "Relè a mantenimento");
     // The firmware dialog's section reads as well.
     ASSERT_TRUE(TextHandler.LoadTextFile(std::string(JEK_SOURCE_DIR) + "/resources/Language/fw-upgrade.xml", "it-IT"));
     EXPECT_EQ(TextHandler.GetText("FW upgrade", "NoComponent", "-"),

@@ -157,7 +157,7 @@ TEST_F(UnivModuleAbout, StandsCentredOnItsDisplayAndTheCloseElementEndsIt)
 
 namespace {
 
-TEST_F(UnivModuleAbout, AfterALanguageChangeOnlyTheFixedTextsFollow)
+TEST_F(UnivModuleAbout, AfterALanguageChangeEveryTextFollows)
 {
     Start({"-nosplash"});
     WaitForMenu();
@@ -180,8 +180,8 @@ TEST_F(UnivModuleAbout, AfterALanguageChangeOnlyTheFixedTextsFollow)
     form->FillMode(0, 12);
     EXPECT_EQ(form->Title2Label->Text(), "Schema di cablaggio");
     EXPECT_EQ(form->SchemaReplicaText->Text(), "REPLICA IT");
-    // The titles and descriptions stay in the language of the first call.
-    EXPECT_EQ(form->Title1Label->Text(), "Breaker state");
+    // The mode's title too: the box reads it at every showing.
+    EXPECT_EQ(form->Title1Label->Text(), "Stato interruttore");
 }
 
 }  // namespace

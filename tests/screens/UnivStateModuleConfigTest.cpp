@@ -305,7 +305,7 @@ TEST_F(UnivStateModuleConfig, MouseJourneyThroughACategory)
     EXPECT_EQ(form->Execute(0), 7);
 }
 
-TEST_F(UnivStateModuleConfig, TextsFollowALanguageChangeTitlesStay)
+TEST_F(UnivStateModuleConfig, TextsAndTitlesFollowALanguageChange)
 {
     TUnivStateModuleConfigForm* form = StartForm();
     ASSERT_NE(form, nullptr);
@@ -317,9 +317,9 @@ TEST_F(UnivStateModuleConfig, TextsFollowALanguageChangeTitlesStay)
     EXPECT_EQ(PartText(form->Tile("Bs12ConfigPanel"), "replica"), "REPLICA");
     EXPECT_EQ(form->LedLegendBlinkText->Text(), "Led lampeggiante");
     EXPECT_EQ(form->BackButton->Text(), "Indietro");
-    // The page titles were read when first shown and stay.
+    // The page titles are read at every showing.
     form->Prepare(6);
-    EXPECT_EQ(Caption(form), "Contactor state module configuration");
+    EXPECT_EQ(Caption(form), "Configurazione del modulo stato contattore");
 }
 
 }  // namespace
