@@ -1,3 +1,27 @@
+# Text and picture tests see only the fonts the project installs (scripts/deps.sh): a font another
+# package brings (a CJK fallback, say) would change what they draw. The system's rules (the metric
+# aliases that make Arial the Liberation font, hinting) stay; a rule file that adds font folders does not.
+set(JEK_TEST_FONTS_CONF ${PROJECT_BINARY_DIR}/test-fonts/fonts.conf)
+set(_jek_fonts "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n")
+foreach(folder /usr/share/wine/fonts /usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation2)
+  string(APPEND _jek_fonts "  <dir>${folder}</dir>\n")
+endforeach()
+string(APPEND _jek_fonts "  <cachedir>${PROJECT_BINARY_DIR}/test-fonts/cache</cachedir>\n")
+file(GLOB _jek_font_rules /etc/fonts/conf.d/*.conf)
+list(SORT _jek_font_rules)
+foreach(rule ${_jek_font_rules})
+  file(READ ${rule} text)
+  if(NOT text MATCHES "<dir" AND NOT text MATCHES "<include")
+    string(APPEND _jek_fonts "  <include ignore_missing=\"yes\">${rule}</include>\n")
+  endif()
+endforeach()
+string(APPEND _jek_fonts "</fontconfig>\n")
+file(WRITE ${JEK_TEST_FONTS_CONF}.new "${_jek_fonts}")
+file(COPY_FILE ${JEK_TEST_FONTS_CONF}.new ${JEK_TEST_FONTS_CONF} ONLY_IF_DIFFERENT)
+file(REMOVE ${JEK_TEST_FONTS_CONF}.new)
+# What every test entry gets: its scratch folder and the private font configuration.
+set(JEK_TEST_ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp;FONTCONFIG_FILE=${JEK_TEST_FONTS_CONF}")
+
 # jek_library(<name> [DEPS <targets...>])
 # A static library of every *.cpp in the calling folder (not its sub-folders). While a folder
 # has no sources yet it is an interface library, so the targets above it link all the same.
@@ -127,7 +151,7 @@ function(_jek_suite_tests name case_cost)
     # A cold run has no timings yet: the suites with the most (on-screen) cases start first, so on few
     # cores the longest ones do not end up last.
     math(EXPR cost "${count} * ${case_cost}")
-    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp"
+    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${JEK_TEST_ENVIRONMENT}"
       TIMEOUT ${timeout} COST ${cost})
   endforeach()
   string(REPLACE ";" "," suite_list "${suites}")

@@ -169,6 +169,12 @@ std::string SerialDevicePath(const std::string& name)
     return "/dev/" + name;
 }
 
+bool SerialPortPresent(const std::string& name)
+{
+    struct stat st {};
+    return !name.empty() && ::stat(SerialDevicePath(name).c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 SerialOpenResult OpenSerialPort(const std::string& name)
 {
     if (name.empty())

@@ -64,6 +64,10 @@ struct SerialOpenResult {
 // slash is a path already.
 std::string SerialDevicePath(const std::string& name);
 
+// Whether the name leads to a character device now (a link is followed): a port that works although
+// the port list does not show it, such as a link to a pseudo-terminal.
+bool SerialPortPresent(const std::string& name);
+
 // Opens the port read/write and exclusively (a second opener fails, also as root), raw, 38400 8N1,
 // no flow control, DTR and RTS on where the device has modem lines.
 SerialOpenResult OpenSerialPort(const std::string& name);

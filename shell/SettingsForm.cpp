@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "PortEnum.h"
+#include "SerialPort.h"
 #include "ReleaseNotesView.h"
 #include "Startup.h"
 #include "TextCase.h"
@@ -205,7 +206,11 @@ void TSettingsForm::FormShow(TPersistent*)
 
     std::vector<std::string> ports;
     EnumerateComPorts(ports);
-    const std::vector<std::string> items = PortItems(ports);
+    std::vector<std::string> items = PortItems(ports);
+    // The port in use may be one the list cannot show (a link to a pseudo-terminal): it is listed last
+    // so that the box names it; a stored port that is gone stays unselected.
+    if (PortItemIndex(items, Preferences.ComPort) < 0 && SerialPortPresent(Preferences.ComPort))
+        items.push_back(Preferences.ComPort);
     ComPortComboBox->Items().Clear();
     for (const auto& item : items) ComPortComboBox->Items().Add(item);
     ComPortComboBox->SetItemIndex(PortItemIndex(items, Preferences.ComPort));

@@ -508,6 +508,19 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     f.LanguageComboBox->SetItemIndex(0);
     f.SwInfoSaveButtonClick(f.SwInfoSaveButton);
     EXPECT_EQ(Preferences.ComPort, "ttyS9");
+
+    // The port in use is a link the port list cannot show (as the demo's simulator is): the box names
+    // it, listed last and chosen, and Save keeps it.
+    const std::string link = dir + "/interface-link";
+    std::filesystem::create_symlink("/dev/null", link);
+    Preferences.ComPort = link;
+    MainForm->ShowMenu();
+    MainForm->ShowSettings();
+    ASSERT_EQ(f.ComPortComboBox->Items().Count(), int(ports.size()) + 1);
+    EXPECT_EQ(f.ComPortComboBox->ItemIndex(), int(ports.size()));
+    EXPECT_EQ(f.ComPortComboBox->Items().Get(int(ports.size())), link);
+    f.SwInfoSaveButtonClick(f.SwInfoSaveButton);
+    EXPECT_EQ(Preferences.ComPort, link);
 }
 
 // Lists longer than their drop-down: the wheel brings the last entry into view, the thumb is shorter

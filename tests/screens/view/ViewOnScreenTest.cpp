@@ -738,3 +738,45 @@ TEST_F(View, TextsWithoutATranslationAreTheEnglishDefaults)
 }
 
 }  // namespace
+
+// The demo's field (small.json, what the run command starts without an Interface) reads as a real
+// low-voltage board: every value shown lies within its physical range (a scale factor of 0 or an unset
+// register shows 3990.0 V or 0.00 Hz). The pictures are saved for a person to look at.
+TEST_F(ViewLive, TheDemoFieldShowsTheValuesOfARealBoard)
+{
+    FieldBench bench("small.json");
+    Open(bench, [] {
+        AddSet(5, "Main board", {22, 32, 35});
+        AddSet(6, "Feeder", {1010, 48});
+    });
+    SelectSet("Main board");
+    struct Range {
+        int leaf;
+        const char* label;
+        double low, high;
+    };
+    const Range ranges[] = {
+        {6, "V1InstLabel", 207, 253},   {6, "V2InstLabel", 207, 253},   {6, "V3InstLabel", 207, 253},
+        {6, "U12InstLabel", 360, 440},  {6, "U23InstLabel", 360, 440},  {6, "U31InstLabel", 360, 440},
+        {6, "I1InstLabel", 1, 400},     {6, "I2InstLabel", 1, 400},     {6, "I3InstLabel", 1, 400},
+        {6, "FInstLabel", 49.5, 50.5},  {5, "PInstLabel", 0.5, 250},    {5, "SInstLabel", 0.5, 250},
+        {5, "PfLabel", 0.7, 1.0},       {4, "EapLabel", 1000, 1e7},
+    };
+    int shown = -1;
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.label);
+        if (r.leaf != shown) {
+            if (shown >= 0) gui::SavePng(gui::Composed(*Scene().Window()->TopLevel()), gui::ArtefactDir() / (std::string("demo-") + kLeaves[shown].leaf + ".png"));
+            ClickLeaf(kLeaves[r.leaf]);
+            shown = r.leaf;
+        }
+        ASSERT_TRUE(gui::WaitFor([&] { return Text(r.label) != "-"; }, 10000));
+        const std::string text = Text(r.label);
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        ASSERT_NE(end, text.c_str()) << text;
+        EXPECT_GE(value, r.low) << text;
+        EXPECT_LE(value, r.high) << text;
+    }
+    gui::SavePng(gui::Composed(*Scene().Window()->TopLevel()), gui::ArtefactDir() / (std::string("demo-") + kLeaves[shown].leaf + ".png"));
+}

@@ -54,7 +54,7 @@ with Simulator(exe, os.path.join(scenarios, "small.json")) as sim:
 
     # The breaker at address 6, and what no module has.
     code, values, text = poll(sim.path, 6, 3, 0x5000, 3)
-    f.check(code == 0 and [values.get(0x5000 + i) for i in range(3)] == [400, 410, 395], "breaker currents: " + text)
+    f.check(code == 0 and [values.get(0x5000 + i) for i in range(3)] == [4000, 4100, 3950], "breaker currents: " + text)
     code, _, text = poll(sim.path, 5, 3, 0x6000, 2)
     f.check(code != 0 and "Illegal data address" in text, "an address no module has: " + text)
     code, _, text = poll(sim.path, 77, 4, 0x1000, 1)
