@@ -3,7 +3,8 @@
 # aliases that make Arial the Liberation font, hinting) stay; a rule file that adds font folders does not.
 set(JEK_TEST_FONTS_CONF ${PROJECT_BINARY_DIR}/test-fonts/fonts.conf)
 set(_jek_fonts "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n")
-foreach(folder /usr/share/wine/fonts /usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation2)
+# (The Tahoma-compatible fonts of fonts-wine are not a folder here: the program adds just those itself.)
+foreach(folder /usr/share/fonts/truetype/dejavu /usr/share/fonts/truetype/liberation2)
   string(APPEND _jek_fonts "  <dir>${folder}</dir>\n")
 endforeach()
 string(APPEND _jek_fonts "  <cachedir>${PROJECT_BINARY_DIR}/test-fonts/cache</cachedir>\n")
