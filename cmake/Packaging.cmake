@@ -42,6 +42,15 @@ string(REGEX REPLACE "^100=[^;]*;[^;]*;([^;]*).*$" "\\1" jek_brand_key "${jek_st
 string(REGEX REPLACE "^101=[^;]*;[^;]*;([^;]*).*$" "\\1" jek_product_key "${jek_string101}")
 set(JEK_INTERNAL_NAME "${jek_brand_key};${jek_product_key}")
 
+# The software update installs through a helper of ours that pkexec runs as root; its polkit action
+# names it, so the password prompt says what runs and with which package and version.
+set(JEK_INSTALL_HELPER /usr/${jek_libdir}/jekcfg-install)
+configure_file(resources/package/jekcfg-install.in ${PROJECT_BINARY_DIR}/package/jekcfg-install @ONLY)
+configure_file(resources/package/com.jek.configurator.install.policy.in
+               ${PROJECT_BINARY_DIR}/package/com.jek.configurator.install.policy @ONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/package/jekcfg-install DESTINATION ${jek_libdir})
+install(FILES ${PROJECT_BINARY_DIR}/package/com.jek.configurator.install.policy DESTINATION share/polkit-1/actions)
+
 set(jek_tweak 0)
 if(PROJECT_VERSION_TWEAK)
   set(jek_tweak ${PROJECT_VERSION_TWEAK})

@@ -108,6 +108,27 @@ std::string Trimmed(std::string_view s)
     return std::string(s.substr(a, b - a));
 }
 
+// A member's path as the package tools extract it: "." parts and repeated or leading slashes
+// dropped, so "/./control" and ".//./control" both name "control". std::nullopt for a path with a
+// ".." part, which no package needs and whose target the extractors disagree about.
+std::optional<std::string> MemberPath(std::string_view path)
+{
+    std::string out;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        if (!out.empty())
+            out += '/';
+        out += part;
+    }
+    return out;
+}
+
 std::optional<std::map<std::string, std::string>> ControlFromTar(const std::string& tar, std::string* error)
 {
     ArchivePtr a(Ar().read_new());
@@ -128,12 +149,12 @@ std::optional<std::map<std::string, std::string>> ControlFromTar(const std::stri
     archive_entry* entry = nullptr;
     int r;
     while ((r = Ar().read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
-        std::string_view name = Ar().entry_pathname(entry) ? Ar().entry_pathname(entry) : "";
-        while (name.substr(0, 2) == "./")
-            name.remove_prefix(2);
-        while (!name.empty() && name.front() == '/')
-            name.remove_prefix(1);
-        if (name != "control")
+        const auto name = MemberPath(Ar().entry_pathname(entry) ? Ar().entry_pathname(entry) : "");
+        if (!name) {
+            SetError(error, "control archive has a member outside its folder");
+            return std::nullopt;
+        }
+        if (*name != "control")
             continue;
         if (found) {
             SetError(error, "more than one control file");

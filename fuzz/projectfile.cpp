@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the project file reader. What loads must save to a document that loads
+// Feeds arbitrary bytes to the project file reader, with its bounds (size, sets, modules, encoding). What loads must save to a document that loads
 // again, and from then on save to the same text (the first save may still drop what the reader
 // ignores, such as labels a module kept from an earlier model). A document that fails must leave
 // the project as it was.
@@ -14,6 +14,7 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "ProjectFile.h"
 
 namespace {
 
@@ -65,20 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)loaded;
 
-    pugi::xml_document document;
-    if (!document.load_buffer(data, size, kParseFlags))
-        return 0;
-
     TModuleSets project;
     Prefill(project);
     const std::string before = Saved(project);
     try {
-        project.LoadXml(document);
+        LoadProjectBytes(project, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");
     } catch (const std::runtime_error&) {
         if (Saved(project) != before)
             std::abort();  // a failed load changed the project
         return 0;
     }
+    // What loads stays within what a project holds.
+    if (project.Sets.size() > static_cast<size_t>(kMaxProjectSets))
+        std::abort();
+    for (const auto& set : project.Sets)
+        if (set->Modules.size() > static_cast<size_t>(kMaxProjectSetModules))
+            std::abort();
 
     std::string text = Saved(project);
     std::string previous;

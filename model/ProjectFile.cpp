@@ -82,6 +82,55 @@ bool IsXmlName(std::string_view name)
     return true;
 }
 
+// Whole UTF-8 sequences only (no overlong forms, surrogates or values past U+10FFFF).
+bool IsUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        uint32_t value = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, value = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, value = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, value = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size())
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char n = static_cast<unsigned char>(text[i + k]);
+            if ((n & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (n & 0x3F);
+        }
+        if ((more == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+            (more == 3 && (value < 0x10000 || value > 0x10FFFF)))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// Texts the project keeps and shows (names, labels): read in the file's declared encoding, which the
+// parser turns into UTF-8; bytes it could not turn (an encoding it does not know, or none declared
+// for bytes that are not UTF-8) would be kept as they came and drawn as boxes.
+std::string ReadableText(pugi::xml_node node, const char* what)
+{
+    std::string text = node.text().get();
+    if (!IsUtf8(text))
+        throw std::runtime_error(std::string(what) +
+                                 " is not text in the file's encoding: the file declares no encoding, or one that "
+                                 "cannot be read (UTF-8 and ISO-8859-1 can)");
+    return text;
+}
+
 std::string Message(const char* format, std::string_view text)
 {
     std::string out(format);
@@ -190,7 +239,7 @@ void TModule::ReadXml(pugi::xml_node item)
         }
         for (auto& [key, text] : Labels)
             if (EqualsNoCase(ProjectTag(key), name)) {
-                text = TextOf(child);
+                text = ReadableText(child, "A module label");
                 break;
             }
     }
@@ -242,7 +291,7 @@ void TModuleSet::ReadXml(pugi::xml_node item)
             if (ReadInt(text, -1) != kSetModel)
                 return;  // not a set: keep what was read so far
         } else if (EqualsNoCase(name, "name")) {
-            Name = FirstCharacters(text, kMaxNameCharacters);
+            Name = FirstCharacters(ReadableText(child, "A set name"), kMaxNameCharacters);
         } else if (EqualsNoCase(name, "advanced_addr")) {
             project.SoftwareAddressing = ReadInt(text, 0) != 0;
         } else if (EqualsNoCase(name, "modbus_addr")) {
@@ -263,6 +312,10 @@ void TModuleSet::ReadXml(pugi::xml_node item)
             for (pugi::xml_node node : child.children()) {
                 if (node.type() != pugi::node_element || !EqualsNoCase(node.name(), "item"))
                     continue;
+                // Counted before the module is read: the file is refused at the first one too many.
+                if (Modules.size() >= static_cast<size_t>(kMaxProjectSetModules))
+                    throw std::runtime_error("A module set holds more than " + std::to_string(kMaxProjectSetModules) +
+                                             " modules (set at address " + std::to_string(Address) + ")");
                 auto module = std::make_unique<TModule>();
                 module->ReadXml(node);
                 AddModule(std::move(module));
@@ -306,6 +359,8 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
     for (pugi::xml_node node : root.children()) {
         if (node.type() != pugi::node_element || !EqualsNoCase(node.name(), "item"))
             continue;
+        if (loaded.Sets.size() >= static_cast<size_t>(kMaxProjectSets))
+            throw std::runtime_error("The project holds more than " + std::to_string(kMaxProjectSets) + " module sets");
         loaded.AddSet(std::make_unique<TModuleSet>())->ReadXml(node);
     }
 
@@ -394,6 +449,11 @@ void WriteReplacing(const std::filesystem::path& path, const std::string& conten
     temporary += ".tmp";
     struct stat existing{};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // A file its user made read-only is not replaced (the rename would need only the folder): the
+    // mode bits decide, not what root may do anyway.
+    if (exists && S_ISREG(existing.st_mode) &&
+        ((existing.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0))
+        throw SaveError(path, "the file is read-only; it was left as it is");
     const int fd = calls.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         throw SaveError(path, std::strerror(errno));
@@ -487,18 +547,66 @@ void SaveProjectFile(TModuleSets& project, const std::string& path)
     }
 }
 
-void LoadProjectFile(TModuleSets& project, const std::string& path)
+namespace {
+
+std::runtime_error TooLarge(const std::string& path)
 {
+    return std::runtime_error("The project file " + path + " is larger than " +
+                              std::to_string(kMaxProjectFileBytes / (1024 * 1024)) +
+                              " MiB: no project of an installation is that large");
+}
+
+}  // namespace
+
+void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::string& path)
+{
+    if (bytes.size() > kMaxProjectFileBytes)
+        throw TooLarge(path);
     pugi::xml_document document;
     // A whitespace-only text is kept where it is an element's only content (a name of blanks).
     const pugi::xml_parse_result result =
-        document.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!result) {
-        if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error ||
-            result.status == pugi::status_out_of_memory)
+        if (result.status == pugi::status_out_of_memory)
             throw std::runtime_error("Cannot read the project file " + path);
         throw std::runtime_error("The project file " + path + " is not well-formed XML (offset " +
                                  std::to_string(result.offset) + "): " + result.description());
     }
     project.LoadXml(document);
 }
+
+void LoadProjectFile(TModuleSets& project, const std::string& path)
+{
+    // Read with a bound: a file larger than any project is refused at its size, before it is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("Cannot read the project file " + path);
+    std::string bytes;
+    try {
+        struct stat info{};
+        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+            throw std::runtime_error("Cannot read the project file " + path);
+        if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxProjectFileBytes)
+            throw TooLarge(path);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw std::runtime_error("Cannot read the project file " + path);
+            if (n == 0)
+                break;
+            if (bytes.size() + static_cast<size_t>(n) > kMaxProjectFileBytes)
+                throw TooLarge(path);  // grew, or not a plain file
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    LoadProjectBytes(project, bytes, path);
+}
+
+

@@ -5,19 +5,31 @@
 // ProjectFile.cpp; these two functions move the document to and from a file.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
 class TModuleSets;
 
 // Saves the project into the file: written beside it under a temporary name and renamed over it, so
-// a failure never leaves a cut-off project. Throws std::runtime_error; the project then keeps its
+// a failure never leaves a cut-off project. A file made read-only is refused, not replaced. Throws std::runtime_error; the project then keeps its
 // modified flag.
 void SaveProjectFile(TModuleSets& project, const std::string& path);
 
+// What a project file may hold: the sizes of a real installation. The module-sets page adds sets up
+// to 32 and the modules page keeps six modules to a set; the largest such project, every module
+// with every setting and label, saves to well under a megabyte. A file beyond these is refused
+// while it is read, before it can take the program's memory or time.
+inline constexpr int kMaxProjectSets = 32;
+inline constexpr int kMaxProjectSetModules = 6;
+inline constexpr size_t kMaxProjectFileBytes = 4 * 1024 * 1024;
+
 // Reads and parses the file and loads it into the project. Throws std::runtime_error (the file
-// cannot be read, the XML is malformed, or the project does not read); the project is then as it was.
+// cannot be read, is larger than kMaxProjectFileBytes, the XML is malformed, or the project does not
+// read); the project is then as it was.
 void LoadProjectFile(TModuleSets& project, const std::string& path);
+// The same for the file's bytes; path names the file in the messages.
+void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::string& path);
 
 // The element name of a variable or label: lower case, blanks as "_".
 std::string ProjectTag(const std::string& name);

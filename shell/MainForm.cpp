@@ -267,9 +267,16 @@ int32_t TMainForm::ForceFirmwareState(const TUpdateNotification& Record)
     return 0;
 }
 
+bool TMainForm::InstallRunning()
+{
+    return AppUpdaterThread && AppUpdaterThread->SoftwareUpdater().InstallState == TSoftwareUpdater::Installing;
+}
+
 void TMainForm::ShowPage(TvgCustomScene* Scene)
 {
-    if (!Scene) return;
+    // Edits made on another page while the update installs would be lost when the new version
+    // takes over: the settings page stays until the install has ended.
+    if (!Scene || InstallRunning()) return;
     auto* page = dynamic_cast<TvgForm*>(Scene->Owner());
     if (!page || page == CurrentPage) return;
     page->SetBorderStyle(bsNone);
@@ -347,6 +354,18 @@ bool TMainForm::ExportXml()
 
 void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
 {
+    // An install is never cut short (a half-installed package is worse): the window stays and the
+    // user is told what comes next.
+    if (InstallRunning()) {
+        MessageDialog(mdInformation, mbOK,
+                      FormatText(UiFormat("SW Info", "SwUpdateInstallingClose",
+                                          "%s %s is being installed and the program stays open until the "
+                                          "installation has ended.\nThen the new version starts; if the "
+                                          "installation fails, this version keeps running and says why."),
+                                 {Config.ProductName, AppUpdaterThread->SoftwareUpdater().GetAvailableVersion(0)}));
+        Action = caNone;
+        return;
+    }
     if (!CloseSettled && ModuleSets.Modified && !CmdLineSwitches.NoExitQuestion) {
         const TFormatText question =
             ModuleSets.LoadedFromFile ? UiFormat("Procedures", "AskSaveProject", "Do you want to save project to\n%s?")

@@ -126,6 +126,9 @@ public:
     bool CloseQuery();
     // Set once the close was agreed to: the next close asks nothing more.
     bool CloseSettled = false;
+    // A program update installs: the pages wait (no other page is shown) and the window stays open
+    // until it has ended.
+    static bool InstallRunning();
 
 protected:
     void DoClose(TCloseAction& Action) override;

@@ -358,7 +358,16 @@ void TSettingsForm::SwUpdateInstallButtonClick(TPersistent*)
     SwUpdateIconResultOkPanel->SetVisible(false);
     SwUpdateIconResultKoPanel->SetVisible(false);
     SwUpdateInstallButton->SetEnabled(false);
+    HoldForInstall(true);
     InstallTimer->SetEnabled(true);
+}
+
+void TSettingsForm::HoldForInstall(bool Hold)
+{
+    if (Hold) SaveEnabledBeforeInstall = SwInfoSaveButton->Enabled();
+    for (TvgControl* control : std::initializer_list<TvgControl*>{BackButton, HomeButton, LanguageComboBox, ComPortComboBox})
+        control->SetEnabled(!Hold);
+    SwInfoSaveButton->SetEnabled(!Hold && SaveEnabledBeforeInstall);
 }
 
 void TSettingsForm::InstallTimerTimer(TPersistent*)
@@ -368,6 +377,7 @@ void TSettingsForm::InstallTimerTimer(TPersistent*)
     if (state == TSoftwareUpdater::Installing) return;
     InstallTimer->SetEnabled(false);
     SwUpdateInstallButton->SetEnabled(true);
+    HoldForInstall(false);
     std::string why = updater ? updater->InstallError() : std::string();
     if (state == TSoftwareUpdater::InstallSucceeded) {
         if (updater->StartNewVersion()) {

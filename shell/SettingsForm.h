@@ -95,6 +95,10 @@ public:
     // While the program update installs: the state row waits; then the new version starts (after
     // success) or the reason is shown (after a failure).
     void InstallTimerTimer(TPersistent* Sender);
+    // While an install runs the page's way out and its settings wait; after a failure they are back
+    // as they were.
+    void HoldForInstall(bool Hold);
+    bool SaveEnabledBeforeInstall = false;
 
     // The state row's text for a status; nothing for the statuses that keep the text shown.
     static std::optional<std::string> StateText(int Status, bool Failed, const std::string& ErrorText,

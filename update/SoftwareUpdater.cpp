@@ -13,6 +13,7 @@
 #include "Startup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -420,7 +421,8 @@ std::string TSoftwareUpdater::GetReleaseNotesFile(const std::string& productName
     return FileExists(path) ? path : std::string();
 }
 
-bool TSoftwareUpdater::VerifyInstaller(const TInstaller& installer, std::string* why) const
+bool TSoftwareUpdater::VerifyInstaller(const TInstaller& installer, std::string* why,
+                                       std::string* packageVersion) const
 {
     auto refuse = [why](const char* reason) {
         if (why)
@@ -443,7 +445,47 @@ bool TSoftwareUpdater::VerifyInstaller(const TInstaller& installer, std::string*
     const std::string digest = Md5OfFile(installer.Path);
     if (installer.Digest.empty() || digest.empty() || ::strcasecmp(digest.c_str(), installer.Digest.c_str()) != 0)
         return refuse("the installer was changed after its download");
+    if (packageVersion) {
+        for (const auto& [name, value] : *fields)
+            if (::strcasecmp(name.c_str(), "Version") == 0)
+                *packageVersion = value;
+    }
     return true;
+}
+
+std::vector<std::string> TSoftwareUpdater::InstallArguments(const TInstaller& installer,
+                                                            const std::string& packageVersion, bool elevated,
+                                                            std::string* why) const
+{
+    const fs::path path(installer.Path);
+    std::string helper = InstallHelper;
+    if (helper.empty())
+        helper = CombinePath(fs::path(KnownFolder(FolderKind::ProgramFile)).parent_path().string(), "jekcfg-install");
+    std::string digest = installer.Digest;
+    for (char& c : digest)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::vector<std::string> install;
+    if (elevated)
+        install = Elevate;
+    // The elevating helper starts its program in another folder: it gets the full path.
+    const std::string file = elevated ? path.string() : "./" + path.filename().string();
+    for (const auto& arg : InstallCommand) {
+        if (arg == "{helper}") {
+            if (!FileExists(helper)) {
+                if (why)
+                    *why = "the install helper " + helper + " is missing";
+                return {};
+            }
+            install.push_back(helper);
+        } else {
+            install.push_back(arg == "{file}"      ? file
+                              : arg == "{package}" ? std::string(kDebPackageName)
+                              : arg == "{version}" ? packageVersion
+                              : arg == "{digest}"  ? digest
+                                                   : arg);
+        }
+    }
+    return install;
 }
 
 namespace {
@@ -505,34 +547,48 @@ bool TSoftwareUpdater::StartInstall(const std::string& productName)
     const auto installer = FindInstaller(productName);
     if (!installer || InstallCommand.empty())
         return fail("no installer is ready");
-    std::string why;
-    if (!VerifyInstaller(*installer, &why))
+    std::string why, version;
+    if (!VerifyInstaller(*installer, &why, &version))
         return fail(why);
     const fs::path path(installer->Path);
     const bool elevated = !RunsAsRoot && !Elevate.empty();
     if (elevated && !ProgramOnPath(Elevate[0]))
         return fail(Elevate[0] + " is not installed");
-    std::vector<std::string> install;
-    if (elevated)
-        install = Elevate;
-    const std::string file = elevated ? path.string() : "./" + path.filename().string();
-    for (const auto& arg : InstallCommand)
-        install.push_back(arg == "{file}" ? file : arg);
+    const std::vector<std::string> install = InstallArguments(*installer, version, elevated, &why);
+    if (install.empty())
+        return fail(why);
     {
         std::lock_guard lock(mutex_);
         installError_.clear();
     }
+    std::string logPath = InstallLogPath;
+    if (logPath.empty() && !Config.SwUpdateDir.empty())
+        logPath = CombinePath(Config.SwUpdateDir, "swupdlog.txt");
     InstallState = Installing;
     const std::string folder = path.parent_path().string();
-    installThread_ = std::thread([this, install, folder, elevated] {
+    installThread_ = std::thread([this, install, folder, elevated, logPath] {
         const TProcessOutcome outcome = RunAndWait(install, folder);
-        if (outcome.Started && outcome.Signal == 0 && outcome.ExitCode == 0) {
+        const bool ok = outcome.Started && outcome.Signal == 0 && outcome.ExitCode == 0;
+        const std::string why = ok ? std::string() : InstallFailureText(outcome, install[0], elevated);
+        // What the installer said goes to the log, where a failure can be looked into later.
+        if (!logPath.empty()) {
+            try {
+                std::string command;
+                for (const auto& arg : install)
+                    command += (command.empty() ? "" : " ") + arg;
+                TLogFile(logPath, TLogFile::kUpdaterMaxSize, TLogFile::kUpdaterKeepSize, true)
+                    .WriteText("Install: " + command + "\n-> " + (ok ? std::string("OK") : "KO, " + why) +
+                               (outcome.Output.empty() ? std::string() : "\n" + outcome.Output));
+            } catch (const std::exception&) {
+            }
+        }
+        if (ok) {
             InstallState = InstallSucceeded;
             return;
         }
         {
             std::lock_guard lock(mutex_);
-            installError_ = InstallFailureText(outcome, install[0], elevated);
+            installError_ = why;
         }
         InstallState = InstallFailed;
     });
@@ -561,7 +617,11 @@ std::string TSoftwareUpdater::ManualInstallCommand(const std::string& productNam
     const auto installer = FindInstaller(productName);
     if (!installer || RunsAsRoot || Elevate.empty() || ProgramOnPath(Elevate[0]))
         return {};
-    return "sudo apt install '" + installer->Path + "'";
+    // Quoted for the shell whatever the path holds: each "'" closes the quote, is escaped and reopens it.
+    std::string quoted = "'";
+    for (const char c : installer->Path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "sudo apt install " + quoted + "'";
 }
 
 bool TSoftwareUpdater::RunInstaller(const std::string& productName, bool run)
@@ -570,20 +630,18 @@ bool TSoftwareUpdater::RunInstaller(const std::string& productName, bool run)
     if (!installer || InstallCommand.empty())
         return false;
     // The file chosen by the last scan may have been replaced in the folder since.
-    std::string why;
-    if (!VerifyInstaller(*installer, &why)) {
+    std::string why, version;
+    if (!VerifyInstaller(*installer, &why, &version)) {
         SetError(why);
         return false;
     }
     const fs::path path(installer->Path);
-    std::vector<std::string> install;
     const bool elevated = !RunsAsRoot && !Elevate.empty();
-    if (elevated)
-        install = Elevate;
-    // The elevating helper starts its program in another folder: it gets the full path.
-    const std::string file = elevated ? path.string() : "./" + path.filename().string();
-    for (const auto& arg : InstallCommand)
-        install.push_back(arg == "{file}" ? file : arg);
+    const std::vector<std::string> install = InstallArguments(*installer, version, elevated, &why);
+    if (install.empty()) {
+        SetError(why);
+        return false;
+    }
     std::vector<std::string> restart;
     if (run) {
         restart = Restart;

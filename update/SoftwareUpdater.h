@@ -113,12 +113,19 @@ public:
     std::string BestPath;
     std::string BaseUrl;  // ConfiguredUpdateServer(); empty: no check
 
-    // Installing: the command with "{file}" standing for "./<installer file>", run in the store
-    // folder, through Elevate when the program is not root; with the run flag, Restart follows a
-    // successful install (empty: the program file). "-y": the install runs without a terminal, where
-    // a confirmation prompt would read end-of-input and abort it.
-    std::vector<std::string> InstallCommand{"apt-get", "install", "-y", "{file}"};
+    // Installing: the command run in the store folder, through Elevate when the program is not root;
+    // with the run flag, Restart follows a successful install (empty: the program file). In it
+    // "{file}" stands for the installer (its full path when elevated, else "./<file name>"),
+    // "{helper}" for InstallHelper, "{package}" for the package name, "{version}" for the package's
+    // version as its control file writes it and "{digest}" for the digest recorded at the download.
+    // The helper copies the file where the user cannot write, checks the copy and installs it: what
+    // is installed is what was checked, whatever happens to the store while the password is asked.
+    std::vector<std::string> InstallCommand{"{helper}", "{package}", "{version}", "{digest}", "{file}"};
     std::vector<std::string> Elevate{"pkexec"};
+    // The install helper; empty: "jekcfg-install" beside the program file, where the package puts it.
+    std::string InstallHelper;
+    // Where the installer's output is written; empty: the updater's log in the store.
+    std::string InstallLogPath;
     // Whether the program runs as root (then nothing is elevated); fixed at construction.
     bool RunsAsRoot;
     std::vector<std::string> Restart;
@@ -127,7 +134,8 @@ public:
     // Reads the installer again just before it is installed: ours by package name and custom field,
     // newer than the running program, and with the digest recorded at its download. False with the
     // reason in why when it no longer is.
-    bool VerifyInstaller(const TInstaller& installer, std::string* why = nullptr) const;
+    bool VerifyInstaller(const TInstaller& installer, std::string* why = nullptr,
+                         std::string* packageVersion = nullptr) const;
     // Trusted certificates for the update server (empty: the system's).
     std::string CaFile;
     // Tells whether the owning thread is terminating; the owner's flag when unset.
@@ -143,6 +151,9 @@ private:
     bool IsTerminated() const;
     void SetError(const std::string& text);
     std::string NameOrDefault(const std::string& productName) const;
+    // The install command for a verified installer, or empty with the reason in why.
+    std::vector<std::string> InstallArguments(const TInstaller& installer, const std::string& packageVersion,
+                                              bool elevated, std::string* why) const;
 
     mutable std::mutex mutex_;  // guards the members below
     int32_t request_ = 1;

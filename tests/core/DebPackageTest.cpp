@@ -137,11 +137,24 @@ TEST(DebControl, AmbiguousControlMembersMakeThePackageInvalid)
                           "' ./other ./control"},
         {"two control members", tar + "-C '" + ours + "' ./control", 2},
     };
+    // The installer's extractor folds "." parts and repeated slashes: each spelling below names the
+    // control file too, and a second entry under it makes the package ambiguous.
+    const auto spelled = [&](const std::string& name) {
+        return tar + "-C '" + ours + "' ./control -P --transform 's,^control$," + name + ",' -C '" + theirs +
+               "' control";
+    };
+    const char* spellings[] = {"/./control", ".//./control", "././control", "//control", "./control/.",
+                               "a/../control"};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* name : spellings)
+        all.push_back({name, spelled(name)});
+    // Alone, an odd spelling is still the control file.
+    all.push_back({"one control", tar + "-P --transform 's,^control$,/./control,' -C '" + ours + "' control"});
     std::filesystem::create_directories(dir + "/link");
-    for (const auto& c : cases) {
+    for (const auto& c : all) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir + "/control.tar.gz");
-        ASSERT_EQ(Shell(c.control), 0);
+        ASSERT_EQ(Shell(c.control + " 2>/dev/null"), 0);
         const std::string deb = dir + "/p.deb";
         std::filesystem::remove(deb);
         std::string members = "debian-binary control.tar.gz";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,14 @@ std::string LoadFailure(TModuleSets& project, const std::string& xml)
         return e.what();
     }
     return "(loaded)";
+}
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
 }
 
 // The set of one module "<item>...</item>" inside a whole file.
@@ -233,25 +242,29 @@ TEST_F(ProjectFileTest, EveryModelsDefaultsLoadBack)
     ModuleModels.Clear();
     ASSERT_TRUE(ModuleModels.Load(text.str()).empty());
     TModuleSets project;
-    auto set = std::make_unique<TModuleSet>();
-    set->Address = 4;
-    TModuleSet* added = project.AddSet(std::move(set));
+    // Six modules to a set, as a project holds them.
     for (int i = 0; i < ModuleModels.Count(); ++i) {
+        if (i % kMaxProjectSetModules == 0) {
+            auto set = std::make_unique<TModuleSet>();
+            set->Address = static_cast<uint8_t>(4 + i / kMaxProjectSetModules);
+            project.AddSet(std::move(set));
+        }
         auto module = std::make_unique<TModule>();
         module->InitFromModel(ModuleModels.GetAt(i), true);
         for (const auto& variable : module->Variables)
             if (variable->Descriptor->Flags & kFlagPersistent)
                 variable->Valid = true;
-        added->AddModule(std::move(module));
+        project.Sets.back()->AddModule(std::move(module));
     }
     SaveProjectFile(project, (dir / "all.xml").string());
     TModuleSets loaded;
     ASSERT_NO_THROW(LoadProjectFile(loaded, (dir / "all.xml").string()));
-    ASSERT_EQ(loaded.Sets.size(), 1u);
-    ASSERT_EQ(loaded.Sets[0]->Modules.size(), added->Modules.size());
-    for (size_t m = 0; m < added->Modules.size(); ++m) {
-        const TModule& saved = *added->Modules[m];
-        const TModule& read = *loaded.Sets[0]->Modules[m];
+    ASSERT_EQ(loaded.Sets.size(), project.Sets.size());
+    for (int i = 0; i < ModuleModels.Count(); ++i) {
+        const size_t s = i / kMaxProjectSetModules, m = i % kMaxProjectSetModules;
+        ASSERT_EQ(loaded.Sets[s]->Modules.size(), project.Sets[s]->Modules.size());
+        const TModule& saved = *project.Sets[s]->Modules[m];
+        const TModule& read = *loaded.Sets[s]->Modules[m];
         for (size_t v = 0; v < saved.Variables.size(); ++v) {
             if (saved.Variables[v]->Descriptor->Flags & kFlagPersistent) {
                 EXPECT_DOUBLE_EQ(read.Variables[v]->AsFloat(), saved.Variables[v]->AsFloat())
@@ -315,6 +328,18 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {FileWithModule("<model>2200</model><options_1>70000</options_1>"), "Invalid value of <options_1> (70000)"},
         {FileWithModule("<model>2200</model><alarm_time_1>7000</alarm_time_1>"),
          "Invalid value of <alarm_time_1> (7000)"},
+        // Beyond what a project holds: refused at the first set or module too many.
+        {"<devices>" + Repeat(goodSet, 33) + "</devices>", "The project holds more than 32 module sets"},
+        {"<devices><item><model>21</model><modbus_addr>4</modbus_addr><jek_modules>" +
+             Repeat("<item><model>2200</model></item>", 7) + "</jek_modules></item></devices>",
+         "A module set holds more than 6 modules (set at address 4)"},
+        // Bytes that are not UTF-8, with no encoding declared that says what they are.
+        {"<devices><item><model>21</model><name>Caf\xE9</name></item></devices>",
+         "A set name is not text in the file's encoding: the file declares no encoding, or one that cannot be read "
+         "(UTF-8 and ISO-8859-1 can)"},
+        {FileWithModule("<model>2200</model><input_1_tag>T\xFCr</input_1_tag>"),
+         "A module label is not text in the file's encoding: the file declares no encoding, or one that cannot be "
+         "read (UTF-8 and ISO-8859-1 can)"},
     };
     for (const Case& c : cases) {
         TModuleSets project;
@@ -594,4 +619,139 @@ TEST_F(ProjectFileTest, SetTypeFollowsTheModulesFunctions)
         project.SaveXml(document);
         EXPECT_STREQ(document.child("devices").child("item").child("d_type").text().get(), c.dType);
     }
+}
+
+namespace {
+
+std::string LoadFileFailure(TModuleSets& project, const fs::path& path)
+{
+    try {
+        LoadProjectFile(project, path.string());
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+}  // namespace
+
+// The largest project an installation has (32 sets of six modules of the models with the most
+// settings, every label used) loads, well within the file-size cap.
+TEST_F(ProjectFileTest, TheLargestProjectLoads)
+{
+    std::vector<std::pair<size_t, int>> bySize;  // persistent variables and labels, model index
+    for (int i = 0; i < ModuleModels.Count(); ++i) {
+        TModule module;
+        module.InitFromModel(ModuleModels.GetAt(i), true);
+        size_t n = module.Labels.size();
+        for (const auto& variable : module.Variables)
+            n += (variable->Descriptor->Flags & kFlagPersistent) != 0;
+        bySize.emplace_back(n, i);
+    }
+    std::sort(bySize.rbegin(), bySize.rend());
+    TModuleSets largest;
+    largest.InterfaceAddress = 247;
+    for (int s = 0; s < kMaxProjectSets; ++s) {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = static_cast<uint8_t>(200 + s);
+        set->Name = "Ä long set name" + std::to_string(s % 10);
+        TModuleSet* added = largest.AddSet(std::move(set));
+        for (int m = 0; m < kMaxProjectSetModules; ++m) {
+            auto module = std::make_unique<TModule>();
+            module->InitFromModel(ModuleModels.GetAt(bySize[m % bySize.size()].second), true);
+            for (auto& [key, text] : module->Labels)
+                text = "Label text of 16";
+            added->AddModule(std::move(module));
+        }
+    }
+    const fs::path path = dir / "largest.xml";
+    SaveProjectFile(largest, path.string());
+    const auto size = fs::file_size(path);
+    RecordProperty("bytes", std::to_string(size));
+    EXPECT_LT(size, kMaxProjectFileBytes / 4) << "the cap leaves room beyond the largest project";
+    TModuleSets loaded;
+    ASSERT_EQ(LoadFileFailure(loaded, path), "(loaded)");
+    ASSERT_EQ(loaded.Sets.size(), 32u);
+    for (const auto& set : loaded.Sets)
+        EXPECT_EQ(set->Modules.size(), 6u);
+}
+
+// A file larger than any project is refused at its size, before it is read; the project stays.
+TEST_F(ProjectFileTest, AFileLargerThanAnyProjectIsRefusedAtItsSize)
+{
+    // Past the cap: one byte over, and a file of 50 MB (sparse, so the test writes nothing).
+    TModuleSets project;
+    BuildInstallation(project);
+    const std::string before = SaveToText(project, dir / "before.xml");
+    project.Modified = true;
+    for (const uintmax_t bytes : {uintmax_t(kMaxProjectFileBytes) + 1, uintmax_t(50) * 1000 * 1000}) {
+        SCOPED_TRACE(bytes);
+        const fs::path big = dir / "big.xml";
+        WriteFile(big, "<devices>");
+        fs::resize_file(big, bytes);
+        EXPECT_EQ(LoadFileFailure(project, big),
+                  "The project file " + big.string() + " is larger than 4 MiB: no project of an installation is that large");
+        EXPECT_TRUE(project.Modified);
+        EXPECT_EQ(SaveToText(project, dir / "after.xml"), before);
+        project.Modified = true;
+    }
+}
+
+// Names and labels are read in the encoding the file declares; bytes of another encoding are
+// refused (see the load failures), never kept to be drawn as boxes and saved back.
+TEST_F(ProjectFileTest, NamesAreReadInTheFilesEncoding)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;  // nullptr: refused
+    };
+    const std::string set = "<devices><item><model>21</model><name>Caf\xE9</name><modbus_addr>3</modbus_addr></item></devices>";
+    const Case cases[] = {
+        {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + set, "Café"},
+        {"declared latin1", "<?xml version=\"1.0\" encoding=\"latin1\"?>" + set, "Café"},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><devices><item><name>Café</name></item></devices>", "Café"},
+        {"declared windows-1252, which is not read", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + set, nullptr},
+        {"undeclared", set, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "enc.xml", c.bytes);
+        TModuleSets project;
+        BuildInstallation(project);
+        const std::string result = LoadFileFailure(project, dir / "enc.xml");
+        if (c.name) {
+            ASSERT_EQ(result, "(loaded)");
+            EXPECT_EQ(project.Sets[0]->Name, c.name);
+            // Saved back as UTF-8.
+            EXPECT_NE(SaveToText(project, dir / "back.xml").find("<name>Café</name>"), std::string::npos);
+        } else {
+            EXPECT_NE(result.find("A set name is not text in the file's encoding"), std::string::npos) << result;
+            EXPECT_EQ(project.Sets.size(), 4u);
+        }
+    }
+}
+
+// A project file its user made read-only is not replaced: the save is refused with a message, the
+// file keeps its content and the project stays unsaved.
+TEST_F(ProjectFileTest, SavingOverAReadOnlyFileIsRefused)
+{
+    TModuleSets project;
+    BuildInstallation(project);
+    const fs::path path = dir / "kept.xml";
+    WriteFile(path, "<devices/>\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    project.Modified = true;
+    try {
+        SaveProjectFile(project, path.string());
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write the project file " + path.string() +
+                                             ": the file is read-only; it was left as it is");
+    }
+    EXPECT_EQ(ReadFile(path), "<devices/>\n");
+    EXPECT_TRUE(project.Modified);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    SaveProjectFile(project, path.string());
+    EXPECT_FALSE(project.Modified);
 }

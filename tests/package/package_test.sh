@@ -33,7 +33,8 @@ for file in ./usr/lib/jek-configurator/jekcfg ./usr/lib/jek-configurator/jekcfgR
             "./usr/bin/jekcfg -> ../lib/jek-configurator/jekcfg" ./usr/share/applications/jek-configurator.desktop \
             ./usr/share/icons/hicolor/scalable/apps/jek-configurator.svg ./usr/share/doc/jek-configurator/README.Debian \
             ./usr/share/doc/jek-configurator/copyright ./usr/share/doc/jek-configurator/changelog.Debian.gz \
-            ./usr/share/man/man1/jekcfg.1.gz; do
+            ./usr/share/man/man1/jekcfg.1.gz ./usr/lib/jek-configurator/jekcfg-install \
+            ./usr/share/polkit-1/actions/com.jek.configurator.install.policy; do
   grep -Fq "$file" <<<"$contents" || fail "file missing: $file"
 done
 # The size the package declares is what its files take (within a few KiB of rounding).
@@ -50,17 +51,19 @@ entry=$tmp_entry
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/jek-configurator.desktop > "$entry"
 grep -q '^MimeType=' "$entry" && fail "the desktop entry claims file types"
 grep -qx 'Exec=jekcfg' "$entry" || fail "the desktop entry does not start plain jekcfg"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$entry" || fail "desktop-file-validate reports the entry"
-  echo "desktop entry: valid"
-fi
+# A check that cannot run fails the test: scripts/deps.sh installs both tools.
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (run scripts/deps.sh)"
+desktop-file-validate "$entry" || fail "desktop-file-validate reports the entry"
+echo "desktop entry: valid"
 rm -f "$entry"
-if command -v lintian >/dev/null; then
-  # The package's revision is the program's own (JEK_REVISION, 1 unless a release sets it).
-  lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
-  echo "$lintian_out" | grep '^E:' && fail "lintian reports errors"
-  echo "lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings)"
-fi
+command -v lintian >/dev/null || fail "lintian is missing (run scripts/deps.sh)"
+# The package's revision is the program's own (JEK_REVISION, 1 unless a release sets it).
+lintian_rc=0
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1) || lintian_rc=$?
+echo "$lintian_out" | grep '^E:' && fail "lintian reports errors"
+# Exit code 1 is what lintian returns for tags it reports; anything else is lintian failing to run.
+[ "$lintian_rc" -le 1 ] || { echo "$lintian_out"; fail "lintian could not check the package (exit code $lintian_rc)"; }
+echo "lintian: no errors ($(echo "$lintian_out" | grep -c '^W:' || true) warnings)"
 
 tmp=$(mktemp -d)
 bundle_copy=$tmp/jekcfgR.res.orig
@@ -78,6 +81,10 @@ trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$deb" </dev/null >/dev/null \
   || fail "the package does not install"
 echo "installed"
+# The update's elevation runs the install helper the polkit action names, and nothing else.
+[ -x /usr/lib/jek-configurator/jekcfg-install ] || fail "the install helper is not installed executable"
+grep -q '"org.freedesktop.policykit.exec.path">/usr/lib/jek-configurator/jekcfg-install<' \
+  /usr/share/polkit-1/actions/com.jek.configurator.install.policy || fail "the polkit action does not name the helper"
 "$tests_build/tests/package/package_identity" "$deb" /usr/lib/jek-configurator/jekcfgR.res \
   || fail "the updater does not take the package for this program"
 

@@ -684,6 +684,8 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             const std::string text = gui::Find<TvgLabel>(*scene, "Message")->Text();
             if (a.seen.empty() || a.seen.back() != text) {
                 a.seen.push_back(text);
+                if (text.find(" is being installed") != std::string::npos)
+                    gui::SavePng(gui::ScenePicture(*scene), gui::ArtefactDir() / "settings-install-close.png");
                 const int result = a.seen.size() == 1 ? a.c->answer : a.c->modified ? a.c->saveAnswer : mrOk;
                 // Return takes the default button (Yes, OK); Esc the cancelling one (No, Cancel).
                 gui::PressKey(*form->Window(), result == mrYes || result == mrOk ? vk::Return : vk::Escape);
@@ -715,14 +717,33 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             const auto shot = gui::ScenePicture(*SettingsForm->Scene);
             gui::SavePng(shot, gui::ArtefactDir() / "settings-installing.png");
             EXPECT_FALSE(loop.Quitting());
+            // The pages wait: Back leads to no page where an edit could be made, the settings are
+            // held.
+            ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "BackButton"));
+            gui::WaitFor([] { return false; }, 200);
+            EXPECT_EQ(MainForm->CurrentPage, SettingsForm);
+            EXPECT_FALSE(SettingsForm->LanguageComboBox->Enabled());
+            // Closing the window says what becomes of the install, and the program stays.
+#ifdef JEK_CLOSE_WINDOW
+            ASSERT_EQ(std::system((std::string(JEK_CLOSE_WINDOW) + " " + std::to_string(MainForm->Window()->NativeId())).c_str()), 0);
+#else
+            MainForm->CloseRequested();
+#endif
+            ASSERT_TRUE(gui::WaitFor([&] { return seen.size() >= 2; }, 10000));
+            EXPECT_TRUE(seen[1].starts_with(Config.ProductName + " 2.01.03 is being installed and the program stays open"))
+                << seen[1];
+            EXPECT_FALSE(loop.Quitting());
             testfiles::WriteFile(release, "");
         }
         if (c.error) {
             // The outcome comes after the question, while the program runs on.
-            ASSERT_TRUE(gui::WaitFor([&] { return seen.size() >= 2; }, 10000));
+            const size_t at = c.installer == failing ? 2 : 1;
+            ASSERT_TRUE(gui::WaitFor([&] { return seen.size() > at; }, 10000));
             const std::string error = c.error;
-            EXPECT_TRUE(seen[1].ends_with(error.substr(error.find(": ") + 2))) << seen[1];
-            EXPECT_TRUE(seen[1].starts_with("The update could not be installed: ")) << seen[1];
+            EXPECT_TRUE(seen[at].ends_with(error.substr(error.find(": ") + 2))) << seen[at];
+            EXPECT_TRUE(seen[at].starts_with("The update could not be installed: ")) << seen[at];
+            // Afterwards the page can be left again.
+            EXPECT_TRUE(SettingsForm->BackButton->Enabled());
         }
         if (c.closes) {
             ASSERT_TRUE(gui::WaitFor([&] { return loop.Quitting(); }, 10000));

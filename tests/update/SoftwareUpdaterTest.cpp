@@ -509,22 +509,192 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     EXPECT_EQ(updater.ManualInstallCommand(), "sudo apt install '" + store + "/p.deb'");
 }
 
-TEST_F(RunInstallerTest, DefaultCommandInstallsWithoutAPrompt)
+// The command for an install by hand names the file whatever its path holds: a shell given it reads
+// back exactly that path.
+TEST_F(SoftwareUpdaterTest, TheManualInstallCommandIsQuotedForAnyPath)
 {
-    // Stand-ins found on PATH: the elevating helper runs its command, the installer records.
-    const std::string out = dir + "/default-install";
-    testfiles::WriteFile(dir + "/bin/pkexec", "#!/bin/sh\nexec \"$@\"\n");
-    testfiles::WriteFile(dir + "/bin/apt-get", "#!/bin/sh\n{ pwd; echo \"$@\"; } > '" + out + ".tmp'\nmv '" + out +
-                                                   ".tmp' '" + out + "'\n");
-    for (const char* name : {"/bin/pkexec", "/bin/apt-get"})
-        std::filesystem::permissions(dir + name, std::filesystem::perms::owner_all);
-    const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
-    ::setenv("PATH", (dir + "/bin:" + path).c_str(), 1);
-    const bool started = updater.RunInstaller("", false);
-    ::setenv("PATH", path.c_str(), 1);
-    ASSERT_TRUE(started);
-    const std::string file = ::geteuid() == 0 ? "./p.deb" : store + "/p.deb";
-    EXPECT_EQ(Wait(out), store + "\ninstall -y " + file + "\n");
+    TSoftwareUpdater updater{nullptr, true};
+    updater.RunsAsRoot = false;
+    updater.Elevate = {"no-such-elevating-helper"};
+    for (const std::string folder : {"plain", "it's", "a b $HOME `x` \\ \"q\" ''"}) {
+        SCOPED_TRACE(folder);
+        Config.SwUpdateDir = dir + "/" + folder;
+        CreateFolders(Config.SwUpdateDir);
+        store = Config.SwUpdateDir;
+        BuildDeb(dir + "/built.deb", Fields("1.2.3.0-9"));
+        const std::string path = store + "/p'1.deb";
+        std::filesystem::rename(dir + "/built.deb", path);
+        Index("p'1.deb", Md5OfFile(path));
+        ASSERT_TRUE(updater.GatherProductInfo());
+        std::vector<TUpdateNotification> notices;
+        updater.CollectResult(1, notices);
+        const std::string command = updater.ManualInstallCommand();
+        ASSERT_THAT(command, testing::StartsWith("sudo apt install "));
+        const std::string out = dir + "/said";
+        testfiles::WriteFile(dir + "/say.sh", "set -- " + command.substr(17) + "\nprintf '%s|%s' \"$#\" \"$1\" > '" +
+                                                  out + "'\n");
+        ASSERT_EQ(Shell("sh '" + dir + "/say.sh'"), 0);
+        EXPECT_EQ(testfiles::ReadFile(out), "1|" + path);
+    }
+}
+
+// The default command: the elevating helper runs our install helper, which copies the package out
+// of the store, checks the copy and installs it. Stand-ins: the elevation holds like a password
+// prompt until the test lets it go on; the package tool records what it was given; the installed
+// version is 1.0.0.0-1. The helper is the one the package installs, with its folder and tools
+// pointed into the test folder.
+class InstallHelperTest : public RunInstallerTest {
+protected:
+    void SetUp() override
+    {
+        RunInstallerTest::SetUp();
+        std::string text = testfiles::ReadFile(JEK_INSTALL_HELPER_SCRIPT);
+        const auto replace = [&text](const std::string& from, const std::string& to) {
+            const auto at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, text.find('\n', at) - at, to);
+        };
+        replace("PATH=", "PATH=" + dir + "/tools:/usr/sbin:/usr/bin:/sbin:/bin");
+        replace("spool=", "spool=" + dir + "/spool");
+        replace("internal=", "internal='JEK;CFG'");
+        helper = dir + "/bin/jekcfg-install";
+        testfiles::WriteFile(helper, text);
+        const auto script = [](const std::string& path, const std::string& body) {
+            testfiles::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        };
+        std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+        // The prompt: says what it would run, then waits for the user.
+        script(dir + "/bin/elevate", "echo \"$@\" > '" + dir + "/prompt'\nwhile [ ! -e '" + dir +
+                                         "/answered' ]; do sleep 0.01; done\nexec \"$@\"");
+        script(dir + "/tools/dpkg-query", "echo 1.0.0.0-1");
+        // The package tool; "swap" in the test folder makes it replace the store's file first.
+        script(dir + "/tools/apt-get", "f=$3\n[ -e '" + dir + "/swap' ] && cp '" + dir + "/swap' '" + store +
+                                           "/p.deb'\n{ echo \"$@\"; dpkg-deb -f \"$f\" Package Version; md5sum < \"$f\" "
+                                           "| cut -c1-32; } > '" + dir + "/apt'\necho 'Setting up jek-configurator'");
+        updater.InstallHelper = helper;
+        updater.InstallLogPath = dir + "/install.log";
+        updater.Elevate = {dir + "/bin/elevate"};
+        updater.RunsAsRoot = false;
+        original = testfiles::ReadFile(store + "/p.deb");
+        CreateFolders(dir + "/spool");
+    }
+    // A package file of these fields, elsewhere than the store.
+    std::string Other(const std::string& name, const std::string& version, const std::string& package = "jek-configurator",
+                      const std::string& payload = "other")
+    {
+        auto fields = Fields(version);
+        fields[0].second = package;
+        const std::string path = dir + "/" + name;
+        BuildDeb(path, fields, payload);
+        return path;
+    }
+    std::string helper;
+    std::string original;
+};
+
+TEST_F(InstallHelperTest, WhatIsInstalledIsTheCheckedCopy)
+{
+    const std::string digest = Md5OfFile(store + "/p.deb");
+    const std::string changed = Other("changed.deb", "1.2.3.0-9");
+    const std::string foreign = Other("foreign.deb", "1.2.3.0-9", "evil-other");
+    struct Case {
+        const char* attack;
+        std::string duringPrompt;  // written over the store's file while the prompt waits
+        std::string afterCopy;     // written over it by the time the package tool runs
+        const char* why;           // empty: installed
+    };
+    const Case cases[] = {
+        {"none", "", "", ""},
+        {"other content during the prompt", changed, "", "the file was changed after its download"},
+        {"another package during the prompt", foreign, "", "the file is not a package of this program"},
+        {"another package after the copy", "", foreign, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attack);
+        testfiles::WriteFile(store + "/p.deb", original);
+        for (const char* name : {"/prompt", "/answered", "/apt", "/swap", "/install.log"})
+            std::filesystem::remove(dir + name);
+        if (!c.afterCopy.empty())
+            std::filesystem::copy_file(c.afterCopy, dir + "/swap");
+        ASSERT_TRUE(updater.StartInstall()) << updater.InstallError();
+        // The prompt names the helper, the package and its version.
+        EXPECT_EQ(Wait(dir + "/prompt"), helper + " jek-configurator 1.2.3.0-9 " + digest + " " + store + "/p.deb\n");
+        if (!c.duringPrompt.empty())
+            testfiles::WriteFile(store + "/p.deb", testfiles::ReadFile(c.duringPrompt));
+        testfiles::WriteFile(dir + "/answered", "");
+        for (int i = 0; i < 3000 && updater.InstallState == TSoftwareUpdater::Installing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string log = testfiles::ReadFile(dir + "/install.log");
+        if (*c.why) {
+            EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallFailed);
+            EXPECT_THAT(updater.InstallError(), HasSubstr(c.why));
+            EXPECT_FALSE(FileExists(dir + "/apt")) << "the package tool was not run";
+            EXPECT_THAT(log, HasSubstr(std::string("E: ") + c.why));
+        } else {
+            EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallSucceeded) << updater.InstallError();
+            // The copy in the spool, ours and unchanged, whatever the store holds now.
+            const std::string apt = Wait(dir + "/apt");
+            EXPECT_THAT(apt, testing::StartsWith("install -y " + dir + "/spool/install."));
+            EXPECT_THAT(apt, HasSubstr("/update.deb\nPackage: jek-configurator\nVersion: 1.2.3.0-9\n" + digest + "\n"));
+            EXPECT_THAT(log, HasSubstr("Install: " + dir + "/bin/elevate " + helper));
+            EXPECT_THAT(log, HasSubstr("-> OK"));
+            EXPECT_THAT(log, HasSubstr("Setting up jek-configurator"));
+        }
+        // The copy does not outlive the install.
+        EXPECT_TRUE(std::filesystem::is_empty(dir + "/spool"));
+    }
+}
+
+// Called directly, as anyone could through the elevation, the helper installs nothing but a newer
+// package of ours with the digest asked for.
+TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
+{
+    const std::string ours = store + "/p.deb";
+    const std::string older = Other("older.deb", "0.9.0.0-1", "jek-configurator", "p.deb");
+    const std::string foreign = Other("foreign.deb", "1.2.3.0-9", "evil-other");
+    const std::string stranger = dir + "/stranger.deb";
+    BuildDeb(stranger, Fields("1.2.3.0-9", "JEK;OTHER"), "x");
+    // Our control file and another package's under another spelling of its path.
+    const std::string spelled = dir + "/spelled";
+    testfiles::WriteFile(spelled + "/ours/control",
+                         "Package: jek-configurator\nVersion: 1.2.3.0-9\nJek-Internal-Name: JEK;CFG\n");
+    testfiles::WriteFile(spelled + "/theirs/control", "Package: evil-other\nVersion: 1.2.3.0-9\n");
+    testfiles::WriteFile(spelled + "/debian-binary", "2.0\n");
+    testfiles::WriteFile(spelled + "/data/payload", "x");
+    ASSERT_EQ(Shell("cd '" + spelled + "' && tar czf data.tar.gz -C data payload && tar --owner=0 --group=0 -czf "
+                    "control.tar.gz -C ours ./control -P --transform 's,^control$,/./control,' -C ../theirs control "
+                    "2>/dev/null && ar qc ../spelled.deb debian-binary control.tar.gz data.tar.gz"), 0);
+    struct Case {
+        const char* attack;
+        std::string name, version, file;
+        int code;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a lower version", "jek-configurator", "0.9.0.0-1", older, 5, "not newer than the installed 1.0.0.0-1"},
+        {"a foreign name asked", "evil-other", "1.2.3.0-9", foreign, 4, "is not the package of this program"},
+        {"a foreign package", "jek-configurator", "1.2.3.0-9", foreign, 4, "not a package of this program"},
+        {"our name, another product's field", "jek-configurator", "1.2.3.0-9", stranger, 4, "not a package of this program"},
+        {"another version than asked", "jek-configurator", "9.9.9.0-1", ours, 5, "is not version 9.9.9.0-1"},
+        {"a second control file spelled /./control", "jek-configurator", "1.2.3.0-9", dir + "/spelled.deb", 4,
+         "control files: 2"},
+        {"a file the user gave that does not exist", "jek-configurator", "1.2.3.0-9", dir + "/none.deb", 3, "empty"},
+        {"ours", "jek-configurator", "1.2.3.0-9", ours, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attack);
+        std::filesystem::remove(dir + "/apt");
+        const std::string digest = FileExists(c.file) ? Md5OfFile(c.file) : std::string(32, '0');
+        const std::string out = dir + "/helper.out";
+        const int status = Shell("'" + helper + "' '" + c.name + "' '" + c.version + "' " + digest + " '" + c.file +
+                                 "' > '" + out + "' 2>&1");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << testfiles::ReadFile(out);
+        EXPECT_THAT(testfiles::ReadFile(out), HasSubstr(c.why));
+        EXPECT_EQ(FileExists(dir + "/apt"), c.code == 0);
+        EXPECT_TRUE(std::filesystem::is_empty(dir + "/spool"));
+    }
 }
 
 TEST_F(SoftwareUpdaterTest, UpdaterThreadRunsTheFirstCycleAfterATickAndStopsOnRequest)
