@@ -119,10 +119,10 @@ public:
 // a dozen exchanges of under two seconds each, after the current cycle of the loop.
 constexpr int64_t kWriteNameTimeoutMs = 60000;
 
-// Longest time the read-once pass goes on without any block answered. The pass itself grows with the
-// field (a 276-module field takes about nine seconds on a 38400-baud line), so only a field that has
-// stopped answering is cut short: a silent one would otherwise keep the user waiting for every
-// block's three tries of 600 ms in turn, minutes in all.
+// Longest time the read-once pass goes on without any block answered. The pass itself grows with
+// the field (276 modules, half of them measure modules, take 11 s on a 38400-baud line), so only a
+// field that has stopped answering is cut short: a silent one would otherwise keep the user waiting
+// for every block's three tries of 600 ms in turn, minutes in all.
 constexpr int64_t kReadOnceStallMs = 7000;
 
 // What an import replaces: the sets with their modules, the links between them, and what the

@@ -49,6 +49,12 @@ std::string Port() { return Preferences.ComPort; }
 
 constexpr int kLastAddress = 247;
 
+// The advice while the firmware check's read has failed: Continue is not offered then.
+std::string FirmwareReadAdvice()
+{
+    return Text("FirmwareReadAdvice", "The firmware of the modules could not be read.\nPress \u201cRefresh\u201d to retry.");
+}
+
 // A box's text as the whole number typed, whatever its range; 0 when it is none.
 int TypedNumber(const std::string& text)
 {
@@ -413,7 +419,8 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
     const std::string p = "UsbImport";
     const uint32_t count = FieldStructure.Count();
     Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
-    Find<TvgLabel>(p + "ResultLabel2")->SetText(AdviceText(true, Mode, d, count, UpgradableFirmwareCount));
+    Find<TvgLabel>(p + "ResultLabel2")->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
+                                                                          : AdviceText(true, Mode, d, count, UpgradableFirmwareCount));
     Find<TvgLabel>(p + "TableTitleLabel")->SetText(Text("TableTitleBasic", "Found modules"));
     Find<TvgVisualObject>(p + "TablePanel")->SetVisible(count > 0);
     RemoveRows(p, false);
@@ -907,7 +914,8 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
     }
     Find<TvgVisualObject>(p + "TablePanel")->SetHeight(bottom + 2);
     Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
-    Find<TvgLabel>(p + "ResultLabel2")->SetText(AdviceText(false, Mode, d, count, UpgradableFirmwareCount));
+    Find<TvgLabel>(p + "ResultLabel2")->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
+                                                                          : AdviceText(false, Mode, d, count, UpgradableFirmwareCount));
     return d == 1 || count < 2 ? 1 : 0;
 }
 

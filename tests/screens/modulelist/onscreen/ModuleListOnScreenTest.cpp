@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -389,6 +390,31 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     page->UsbAddressingSpinBoxesChangeTracking(spin);
     EXPECT_TRUE(cont->Enabled());
     EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, 9);
+    {
+        // The advice changes with the verdict (the Interface's address given to a module, then taken
+        // back): what the window shows around it is what a fresh paint gives, nothing of the old
+        // text left under it.
+        auto* advice = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingResultLabel2");
+        auto stale = [&] {
+            gui::WaitFor([] { return false; }, 300);
+            const gui::TPicture shown = gui::Composed(*Scene().Window());
+            const gui::TPicture fresh = gui::ScenePicture(Scene());
+            if (shown.Width != fresh.Width || shown.Height != fresh.Height) return -1;
+            const TvgRect r = advice->AbsoluteRect();
+            int cells = 0;
+            for (int y = std::max(0, int(r.Top) - 12); y < std::min(shown.Height, int(r.Bottom) + 12); ++y)
+                for (int x = std::max(0, int(r.Left)); x < std::min(shown.Width, int(r.Right)); ++x)
+                    cells += gui::ChannelDistance(shown.At(x, y), fresh.At(x, y)) > 24;
+            return cells;
+        };
+        const std::string ok = gui::TextOf(*advice);
+        Type(spin, std::to_string(page->FieldStructure.Entries[0].DesiredGroupAddress));
+        ASSERT_NE(gui::TextOf(*advice), ok);
+        EXPECT_EQ(stale(), 0) << "after the advice changed";
+        Type(spin, "9");
+        ASSERT_EQ(gui::TextOf(*advice), ok);
+        EXPECT_EQ(stale(), 0) << "after it changed back";
+    }
     {
         // 300 typed and the box left: it takes 247, and the page says so.
         std::vector<std::string> said;
@@ -1312,6 +1338,7 @@ TEST_F(ModuleListPage, PortLostDuringTheFirmwareCheckIsShownAndNothingIsImported
     for (size_t i = 1; i < page->FieldStructure.Count(); ++i)
         EXPECT_EQ(page->FieldStructure.Entries[i].Status, InvalidFw) << i;
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    EXPECT_EQ(Label("UsbImportResultLabel2").find("Continue"), std::string::npos) << "no Continue to press";
     EXPECT_FALSE(page->UsbImportContinueButtonClick(nullptr));
     EXPECT_TRUE(ModuleSets.Sets.empty());
     Picture("modulelist-port-lost-at-firmware-check");
@@ -1328,19 +1355,27 @@ TEST_F(ModuleListPage, LargeFieldOnARealLineIsReadWholeAndContinued)
     for (int i = 0; i < 276; ++i) {
         fieldsim::ModuleDescription m;
         const bool inputs = i % 2 == 0;
-        m.type = inputs ? 22 : 30;
-        m.objectCode = inputs ? 0x2201 : 0x3001;
+        m.type = inputs ? 22 : 35;  // one configuration block, and three
+        m.objectCode = inputs ? 0x2201 : 0x3501;
         m.id = 0x5000000000000000 + uint64_t(i);
         m.group = m.rotary = uint8_t(1 + i / 2);
-        m.modelText = inputs ? "JK-22" : "JK-30";
-        m.firmware = {{0x11, 0x010000, 0x010000, 0x010000}};
+        m.modelText = inputs ? "JK-22" : "JK-35";
+        m.firmware = {{0x11, 0x010000, 0x020000, 0x010000}};  // what the measure module needs at least
+        m.dipSwitches[0] = m.dipSwitches[1] = 1;  // configured
         s.modules.push_back(m);
     }
     FieldBench bench(s, FieldBench::Paced{});
     StartOn(bench);
+    // Any message (an "Unable to read" above all) fails the test.
     Menu("UsbImportButton");
-    // A clean table goes on by itself.
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 120000));
+    Picture("modulelist-large-field");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 240000));
+    std::printf("large field: Continue to the module sets in %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
     EXPECT_EQ(Page()->FieldStructure.Count(), 277u);
     size_t modules = 0;
     for (const auto& set : ModuleSets.Sets) modules += set->Modules.size();
