@@ -233,6 +233,13 @@ uint32_t TModuleSets::ReadFieldVersions(TFieldStructure& structure, const std::s
         auto& entries = structure.Entries;
         if (entries.empty())
             return uint32_t{0};
+        // Until its versions are read, a device has one empty record: a device this job could not
+        // read (refused, silent, or the port gone) then shows as one without valid firmware.
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (i == 0 || entries[i].Selected) {
+                entries[i].FirmwareCount = 1;
+                entries[i].Firmware[0] = TFieldFirmware{};
+            }
         TJobSteps job(client);
         uint32_t values[9] = {};
         uint32_t count = 0;

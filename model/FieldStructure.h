@@ -48,6 +48,13 @@ constexpr int32_t kFirstErrorStatus = 5;
 
 constexpr uint32_t kMaxFieldFirmware = 3;
 
+// A group address that names no group: 254, or 0 (the broadcast address), which a module waiting for
+// software addressing may report as well. Such a module is given an address, never imported at it.
+constexpr bool IsNoAddress(uint8_t address)
+{
+    return address == 0 || address == 254;
+}
+
 // One detected device.
 struct TFieldModule {
     uint8_t Configuration = 0;

@@ -100,6 +100,12 @@ int Validate(const TModuleSets& project, TFieldStructure& structure, std::vector
     for (size_t i = 0; i < entries.size(); ++i) {
         TFieldModule& entry = entries[i];
         int32_t s = fsOk;
+        // A module without an address cannot be told from the others on the bus, nor imported.
+        if (i >= 1 && IsNoAddress(address(entry))) {
+            entry.Status = InvalidAddress;
+            verdict = 1;
+            continue;
+        }
         if (advanced && i >= 1 && entry.DesiredGroupAddress == entries[0].DesiredGroupAddress) {
             entry.Status = SameAddressAsIntf;
             verdict = 1;
@@ -197,8 +203,8 @@ bool TModuleSets::ImportFieldStructure(const TFieldStructure& structure, bool ba
         const TFieldModule& entry = structure.Entries[i];
         if (basic && entry.Status >= kFirstErrorStatus)
             continue;
-        if (!entry.Model)
-            continue;  // nothing to build a module from
+        if (!entry.Model || IsNoAddress(entry.GroupAddress))
+            continue;  // nothing to build a module from, or no group to put it in
         TModuleSet* set = FindSetByAddress(entry.GroupAddress);
         if (!set) {
             auto created = std::make_unique<TModuleSet>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <locale>
+#include <utility>
 
 #include "Clock.h"
 #include "CommThread.h"
@@ -326,6 +327,46 @@ TModuleSets::~TModuleSets()
     CommThread.reset();
     ClearLinks();
     Sets.clear();
+}
+
+TProjectContent::~TProjectContent() = default;
+
+TProjectContent TModuleSets::TakeContent()
+{
+    TProjectContent content;
+    {
+        std::unique_lock lock(Lock);
+        content.Sets.swap(Sets);
+        content.Links.swap(Links);
+    }
+    content.InterfaceAddress = std::exchange(InterfaceAddress, 0);
+    content.InterfaceModel = std::exchange(InterfaceModel, nullptr);
+    content.HolderAddress = std::exchange(HolderAddress, 255);
+    content.HolderObjectCode = std::exchange(HolderObjectCode, 0);
+    content.Modified = Modified;
+    content.LoadedFromFile = LoadedFromFile;
+    content.SoftwareAddressing = SoftwareAddressing;
+    content.LinksRead = std::exchange(LinksRead, false);
+    return content;
+}
+
+void TModuleSets::PutBackContent(TProjectContent content)
+{
+    ClearLinks();
+    {
+        std::unique_lock lock(Lock);
+        Sets.swap(content.Sets);
+        Links.swap(content.Links);
+    }
+    InterfaceAddress = content.InterfaceAddress;
+    InterfaceModel = content.InterfaceModel;
+    HolderAddress = content.HolderAddress;
+    HolderObjectCode = content.HolderObjectCode;
+    Modified = content.Modified;
+    LoadedFromFile = content.LoadedFromFile;
+    SoftwareAddressing = content.SoftwareAddressing;
+    LinksRead = content.LinksRead;
+    // content now holds what the failed read built; it goes with it.
 }
 
 void TModuleSets::SetInterfaceModel(int32_t objectCode)

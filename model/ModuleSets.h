@@ -123,10 +123,32 @@ public:
 // a dozen exchanges of under two seconds each, after the current cycle of the loop.
 constexpr int64_t kWriteNameTimeoutMs = 60000;
 
-// Longest read-once pass: about three times a pass over the 32-set installation with every module
-// answering (2.2 s on a 38400-baud line). A silent field would otherwise keep the user waiting for
-// every block's tries in turn, minutes in all.
-constexpr int64_t kReadOnceTimeoutMs = 7000;
+// Longest time the read-once pass goes on without any block answered. The pass itself grows with
+// the field (276 modules, half of them measure modules, take 11 s on a 38400-baud line), so only a
+// field that has stopped answering is cut short: a silent one would otherwise keep the user waiting
+// for every block's three tries of 600 ms in turn, minutes in all.
+constexpr int64_t kReadOnceStallMs = 7000;
+
+// What an import replaces: the sets with their modules, the links between them, and what the
+// project knows of the Interface and the group-name holder. Kept aside while a new project is read
+// from the field, so that a read that fails can leave the project as it was.
+struct TProjectContent {
+    TProjectContent() = default;
+    TProjectContent(TProjectContent&&) = default;
+    TProjectContent& operator=(TProjectContent&&) = default;
+    ~TProjectContent();
+    // Declared first, destroyed last: the modules unlist themselves from links still there.
+    std::vector<std::unique_ptr<TModulesLink>> Links;
+    std::vector<std::unique_ptr<TModuleSet>> Sets;
+    uint8_t InterfaceAddress = 0;
+    TModuleModel* InterfaceModel = nullptr;
+    uint8_t HolderAddress = 255;
+    int32_t HolderObjectCode = 0;
+    bool Modified = false;
+    bool LoadedFromFile = false;
+    bool SoftwareAddressing = false;
+    bool LinksRead = false;
+};
 
 // The communication thread is destroyed through the function given with it, so the loop's or a job's
 // own code decides how it is stopped.
@@ -156,6 +178,8 @@ public:
     // Counts the losses of the loop's port: a loss that the port's quick return hides from a reader
     // of PortLost still shows here.
     std::atomic<uint32_t> PortLosses{0};
+    // Counts the blocks the loop read with an answer: the read-once pass's sign of progress.
+    std::atomic<uint32_t> BlocksAnswered{0};
     std::atomic<TVariable*> PendingWrite{nullptr};
     std::atomic<bool> RecheckWanted{false};
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
@@ -204,7 +228,7 @@ public:
     bool LoopAlive() const;
     // Every module's configuration read once: the pass that ends an import. True only when every
     // module was read; false when the loop could not start, the port was lost (the pass then ends at
-    // once), the pass outlasted kReadOnceTimeoutMs, or some module was not read completely, with
+    // once), no block was answered for kReadOnceStallMs, or some module was not read completely, with
     // those modules in failed.
     bool ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed = nullptr);
 
@@ -216,6 +240,10 @@ public:
     // Verdicts: 0 clean, 1 an error (or a project module missing from the field), 2 warnings only.
     int ValidateBasic(TFieldStructure& structure, std::vector<TModule*>* missing) const;
     int ValidateAdvanced(TFieldStructure& structure, std::vector<TModule*>* missing) const;
+    // Moves the sets, links and the rest of TProjectContent out, leaving an empty project; and puts
+    // such content back in place of what the project then holds. Neither while a loop runs.
+    TProjectContent TakeContent();
+    void PutBackContent(TProjectContent content);
     // Replaces the sets with the structure's modules. Refused (false, nothing changed) while a
     // communication thread walks the sets.
     bool ImportFieldStructure(const TFieldStructure& structure, bool basic);

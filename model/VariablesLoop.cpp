@@ -257,13 +257,22 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         return false;
     // Every exchange of the cycle is bounded, so the first cycle ends, unless the port is lost: then
     // the pass ends at once instead of waiting for the port to come back (or starting over when it
-    // comes back at once). A silent field ends it at the pass's own bound. The waiter sleeps in real
+    // comes back at once). A large field takes as long as its blocks do; a field that stops answering
+    // ends the pass once nothing has been answered for the stall bound. The waiter sleeps in real
     // time: on a fake clock its polling would count as the pass's time.
     Clock& clock = DefaultClock();
-    const int64_t start = clock.MonotonicMs();
-    while (FirstCycle.load() && LoopAlive() && PortLosses.load() == losses &&
-           clock.MonotonicMs() - start < kReadOnceTimeoutMs)
+    int64_t lastProgress = clock.MonotonicMs();
+    uint32_t answered = BlocksAnswered.load();
+    while (FirstCycle.load() && LoopAlive() && PortLosses.load() == losses) {
+        const int64_t now = clock.MonotonicMs();
+        if (const uint32_t a = BlocksAnswered.load(); a != answered) {
+            answered = a;
+            lastProgress = now;
+        } else if (now - lastProgress >= kReadOnceStallMs) {
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const bool complete = !FirstCycle.load();
     VariablesLoop(false, false, false, port);
     // Read means every block due in the pass was read: a module with a block left is in error.
@@ -335,6 +344,8 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
         const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
                                                                              : ReadBitBlock(thread, i, count);
         CommStatus = code != 0 ? 2 : 1;
+        if (code == kMbOk && project)
+            ++project->BlocksAnswered;
         if (!thread.Client().IsOpen())
             return true;  // lost: no pause owed to a bus that is not there
         PauseAfterAnswer(thread.Client(), kLoopPauseMs);

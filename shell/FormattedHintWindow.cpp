@@ -207,6 +207,14 @@ void TFormattedHintWindow::ShowHint(const std::string& hint, int screenX, int sc
     opt.Top = screenY + 20;  // below the cursor
     opt.Width = w;
     opt.Height = h;
+    // Kept on the display the cursor is on: a hint at the right or bottom edge would run off it.
+    for (const TDisplayInfo& d : ws->Displays()) {
+        if (!d.Bounds.Contains(screenX, screenY)) continue;
+        const TWinRect& area = d.UsableBounds.Empty() ? d.Bounds : d.UsableBounds;
+        opt.Left = std::max(area.Left, std::min(opt.Left, area.Right - w));
+        if (opt.Top + h > area.Bottom) opt.Top = std::max(area.Top, screenY - h - 4);  // above the cursor
+        break;
+    }
     window_ = ws->CreateWindow(opt);
     window_->SetClient(this);
     canvas_ = DefaultCanvasClass->Create(w, h);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <functional>
+#include <optional>
 
 #include "BusyWait.h"
 #include "Clock.h"
@@ -18,6 +20,7 @@
 #include "ModuleSets.h"
 #include "PageTables.h"
 #include "ReleaseNotesView.h"
+#include "SafeFormat.h"
 #include "UiTextHandler.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
@@ -43,6 +46,26 @@ std::string Text(const char* key, const char* english) { return TextHandler.GetT
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 std::string Port() { return Preferences.ComPort; }
+
+constexpr int kLastAddress = 247;
+
+// The advice while the firmware check's read has failed: Continue is not offered then.
+std::string FirmwareReadAdvice()
+{
+    return Text("FirmwareReadAdvice", "The firmware of the modules could not be read.\nPress \u201cRefresh\u201d to retry.");
+}
+
+// A box's text as the whole number typed, whatever its range; 0 when it is none.
+int TypedNumber(const std::string& text)
+{
+    int v = 0;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    while (b < e && *b == ' ') ++b;
+    while (e > b && e[-1] == ' ') --e;
+    const auto [p, ec] = std::from_chars(b, e, v);
+    return ec == std::errc() && p == e && b != e ? v : 0;
+}
 
 void ShowFieldError(const char* key, const char* english, uint32_t result)
 {
@@ -256,7 +279,8 @@ int TModuleListForm::ShowStructure(bool autoContinue)
         if (FNoFreeAddress) ShowAddressingTable(false);
         return 1;
     }
-    ReadFieldStructure();
+    // A read that failed has said so already (and left nothing to address): it is not tried again.
+    if (FieldStructure.Count() > 0) ReadFieldStructure();
     return ShowAddressingTable(autoContinue);
 }
 
@@ -385,7 +409,8 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
 {
     std::vector<TModule*> missing;
     const bool withList = Mode == 1 || Mode == 2;
-    const int d = ModuleSets.ValidateBasic(FieldStructure, withList ? &missing : nullptr);
+    int d = ModuleSets.ValidateBasic(FieldStructure, withList ? &missing : nullptr);
+    if (FFirmwareCheckError != 0) d = 1;
     if (ContinuesByItself(autoContinue, FieldStructure.Count(), d, Mode)) {
         // A Continue that failed has said so; the table then shows what is there.
         if (UsbImportContinueButtonClick(nullptr)) return 0;
@@ -394,7 +419,8 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
     const std::string p = "UsbImport";
     const uint32_t count = FieldStructure.Count();
     Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
-    Find<TvgLabel>(p + "ResultLabel2")->SetText(AdviceText(true, Mode, d, count, UpgradableFirmwareCount));
+    Find<TvgLabel>(p + "ResultLabel2")->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
+                                                                          : AdviceText(true, Mode, d, count, UpgradableFirmwareCount));
     Find<TvgLabel>(p + "TableTitleLabel")->SetText(Text("TableTitleBasic", "Found modules"));
     Find<TvgVisualObject>(p + "TablePanel")->SetVisible(count > 0);
     RemoveRows(p, false);
@@ -432,10 +458,11 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
     }
     FinishTable(p, bottom);
     SetFirmwareControls(p, UpgradableFirmwareCount != 0);
-    const bool canContinue = Mode == 0 ? FieldStructure.ValidCount > 1 : d != 1;
+    const bool canContinue = FFirmwareCheckError == 0 && (Mode == 0 ? FieldStructure.ValidCount > 1 : d != 1);
     Find<TvgVisualObject>(p + "ContinueButton")->SetEnabled(canContinue);
     Find<TvgVisualObject>(p + "AdvancedButton")->SetVisible(true);
     Find<TvgVisualObject>(p + "BasicButton")->SetVisible(false);
+    ReportFirmwareCheck();
     return 1;
 }
 
@@ -568,7 +595,21 @@ int TModuleListForm::CheckFirmware()
     UpgradableFirmwareCount = ComputeFirmwareFlags(FieldStructure, Preferences.ForceFwUpgrade);
     const uint32_t b = RunJob([&] { return ModuleSets.ReadFieldDipSwitches(FieldStructure, port); });
     AssignRowIndexes(FieldStructure);
+    // A module left unread shows as such in the table (its firmware record is empty), and the page
+    // says so once the table is up; nothing continues until a read goes through whole.
+    FFirmwareCheckError = a != 0 ? a : b;
+    FFirmwareCheckReported = false;
     return a != 0 || b != 0 ? 1 : 0;
+}
+
+void TModuleListForm::ReportFirmwareCheck()
+{
+    if (FFirmwareCheckError == 0 || FFirmwareCheckReported) return;
+    FFirmwareCheckReported = true;
+    ShowFieldError("ReadFirmwareError",
+                   "Unable to read the firmware of the modules.\nPlease check the connection and press \u201cRefresh\u201d."
+                   "\n\nError: %04X-%04X.",
+                   FFirmwareCheckError);
 }
 
 void TModuleListForm::UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* Sender)
@@ -621,12 +662,14 @@ uint32_t TModuleListForm::ReadFieldLinks()
 
 bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
 {
+    // A field the page could not read whole is not taken over.
+    if (FFirmwareCheckError != 0) return false;
     const bool advanced = Sender && Sender == Find<TvgVisualObject>("UsbAddressingContinueButton");
     const std::string port = Port();
-    auto readValues = [&] {
+    // The values of every module read once: nothing when all were read, else how many were not.
+    auto readValues = [&]() -> std::optional<size_t> {
         std::vector<TModule*> failed;
-        const bool ok = BusyWait(this, [&] { return ModuleSets.ReadValuesOnce(port, &failed); });
-        if (ok) return;
+        if (BusyWait(this, [&] { return ModuleSets.ReadValuesOnce(port, &failed); })) return std::nullopt;
         // A pass that never ran (a loop already running, or none could start) read no module at all.
         size_t notRead = failed.size();
         if (notRead == 0) {
@@ -634,11 +677,14 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
             for (const auto& set : ModuleSets.Sets) notRead += set->Modules.size();
             ModuleSets.EndRead();
         }
-        if (notRead == 1)
-            ShowError(MainForm, UiFormat(kSection, "ReadValuesErrorOne", "Unable to read the configuration of 1 module."), {});
-        else
-            ShowError(MainForm, UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
-                      {unsigned(notRead)});
+        return notRead;
+    };
+    auto valuesError = [&](size_t notRead, const std::string& note) {
+        const std::string text =
+            notRead == 1 ? UiFormat(kSection, "ReadValuesErrorOne", "Unable to read the configuration of 1 module.")
+                         : FormatText(UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
+                                      {unsigned(notRead)});
+        ShowError(MainForm, "%s", {text + note});
     };
     const char* writeKey = "WriteModulesError";
     const char* writeText = "Unable to write the configuration to the modules.\nError: %04X-%04X";
@@ -647,27 +693,38 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
             ShowFieldError(writeKey, writeText, a);
             return false;
         }
-        if (!ModuleSets.ImportFieldStructure(FieldStructure, !advanced)) {
+        if (ModuleSets.LoopRunning()) {
             ShowFieldError(writeKey, writeText, FieldResult(1, kMbPortBusy));
             return false;
         }
+        // The project stays as it was until the new one is read whole: names, values and links.
+        TProjectContent previous = ModuleSets.TakeContent();
+        ModuleSets.ImportFieldStructure(FieldStructure, !advanced);
+        const std::string kept = "\n\n" + Text("ImportNotDone", "Nothing was imported: the project is as it was.");
         const char* readKey = "ReadModulesError";
         const char* readText = "Unable to read the configuration from the modules.\nError: %04X-%04X";
+        auto fail = [&](uint32_t r) {
+            ModuleSets.PutBackContent(std::move(previous));
+            if (r != 0)
+                ShowError(MainForm, "%s", {FormatText(UiFormat(kSection, readKey, readText), {r >> 16, r & 0xFFFF}) + kept});
+            return false;
+        };
         if (ModuleSets.FindGroupNameHolder())
-            if (const uint32_t r = RunJob([&] { return ModuleSets.ReadHolderGroupNames(); }); r != 0)
-                ShowFieldError(readKey, readText, r);
-        readValues();
-        if (const uint32_t r = ReadFieldLinks(); r == 0)
-            ModuleSets.RebuildLinks(FieldLinks);
-        else
-            ShowFieldError(readKey, readText, r);
+            if (const uint32_t r = RunJob([&] { return ModuleSets.ReadHolderGroupNames(); }); r != 0) return fail(r);
+        if (const auto notRead = readValues()) {
+            fail(0);  // the message comes once the old project is back
+            valuesError(*notRead, kept);
+            return false;
+        }
+        if (const uint32_t r = ReadFieldLinks(); r != 0) return fail(r);
+        ModuleSets.RebuildLinks(FieldLinks);
     } else if (Mode == 1) {
         if (const uint32_t r = RunJob([&] { return ModuleSets.ExportToField(FieldStructure, port); }); r != 0) {
             ShowFieldError(writeKey, writeText, r);
             return false;
         }
-    } else {
-        readValues();
+    } else if (const auto notRead = readValues()) {
+        valuesError(*notRead, "");
     }
     ModuleSets.SoftwareAddressing = advanced;
     // Without the module-sets page there is nowhere to go: the page stays, and an automatic Continue
@@ -749,7 +806,7 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
                 box->SetShowHint(t->ShowHint());
                 box->SetValue(float(e.GroupAddress));
                 // A module without address shows none rather than the nearest bound.
-                if (i > 0 && e.GroupAddress == 254) box->SetText("");
+                if (i > 0 && IsNoAddress(e.GroupAddress)) box->SetText("");
                 box->Tag = int(i);
                 box->SetVisible(true);
                 box->OnChange = [this](TPersistent* s) { UsbAddressingSpinBoxesChangeTracking(s); };
@@ -802,6 +859,7 @@ int TModuleListForm::ShowAddressingTable(bool autoContinue)
     const int c = UpdateAddressingResults(autoContinue, &continued);
     if (continued) return 0;
     Find<TvgVisualObject>(p + "ContinueButton")->SetEnabled(c == 0);
+    ReportFirmwareCheck();
     return 1;
 }
 
@@ -811,8 +869,9 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
     std::vector<TModule*> missing;
     const bool withList = Mode == 1 || Mode == 2;
     int d = ModuleSets.ValidateAdvanced(FieldStructure, withList ? &missing : nullptr);
-    // A module still without address could not be told apart in the project: never continue then.
-    if (HasUnaddressedModule(FieldStructure)) d = 1;
+    // A module still without address could not be told apart in the project, and one whose firmware
+    // could not be read is not known whole: never continue then.
+    if (HasUnaddressedModule(FieldStructure) || FFirmwareCheckError != 0) d = 1;
     const uint32_t count = FieldStructure.Count();
     if (ContinuesByItself(autoContinue, count, d, Mode)) {
         UsbAddressingContinueButtonClick(Find<TvgVisualObject>("UsbAddressingContinueButton"));
@@ -856,7 +915,8 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
     }
     Find<TvgVisualObject>(p + "TablePanel")->SetHeight(bottom + 2);
     Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
-    Find<TvgLabel>(p + "ResultLabel2")->SetText(AdviceText(false, Mode, d, count, UpgradableFirmwareCount));
+    Find<TvgLabel>(p + "ResultLabel2")->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
+                                                                          : AdviceText(false, Mode, d, count, UpgradableFirmwareCount));
     return d == 1 || count < 2 ? 1 : 0;
 }
 
@@ -874,8 +934,25 @@ void TModuleListForm::UsbAddressingSpinBoxesChangeTracking(TPersistent* Sender)
     const int v = AddressOfText(box->Text());
     auto* cont = Find<TvgVisualObject>("UsbAddressingContinueButton");
     if (v <= 0) {
+        if (const int typed = TypedNumber(box->Text()); typed > kLastAddress) FTypedAboveLast = {box, typed};
         cont->SetEnabled(false);
         return;
+    }
+    // The box takes a typed number above the last address as that address when it is left: say so,
+    // once the box has it, rather than keep an address other than the one typed without a word.
+    const int typed = TypedNumber(box->Text());
+    if (typed > kLastAddress) {
+        FTypedAboveLast = {box, typed};
+    } else if (FTypedAboveLast.first == box) {
+        if (v == kLastAddress) {
+            const std::string text =
+                FormatText(UiFormat(kSection, "AddressClamped", "Addresses go from 1 to 247: %d was set to 247."),
+                           {FTypedAboveLast.second});
+            TEventLoop::Instance().Post([text] {
+                if (MainForm) MainForm->MessageDialog(mdInformation, mbOK, text);
+            });
+        }
+        FTypedAboveLast = {};
     }
     TFieldModule& e = *entry;
     e.DesiredGroupAddress = uint8_t(v);

@@ -8,6 +8,7 @@
 // cells; Continue; addressing; firmware; row actions; texts and help.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FieldLinks.h"
@@ -127,6 +128,12 @@ private:
     float FRowTop = 0;
     bool FContinued = false;  // the last addressing Continue went on to the module sets
     bool FNoFreeAddress = false;  // the last address gift found none free
+    // The last firmware check's failed read (0: read whole), and whether its message was shown.
+    // The address box last typed above the last address, with the number typed.
+    std::pair<TvgSpinBox*, int> FTypedAboveLast{nullptr, 0};
+    uint32_t FFirmwareCheckError = 0;
+    bool FFirmwareCheckReported = false;
+    void ReportFirmwareCheck();
     std::string FHelpPage;
     std::vector<TvgObject*> FRows;  // cells and placeholder rows of the table on show
 };

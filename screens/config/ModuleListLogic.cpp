@@ -105,7 +105,7 @@ int32_t ComputeFirmwareFlags(TFieldStructure& structure, bool forceUpgrade)
                 const bool wanted = (flags & kFirmwareFileKnown) && ((flags & kFirmwareObsolete) || forceUpgrade);
                 // The Interface reaches a module by its address: one without address cannot be upgraded.
                 if (wanted && ((i == 0 && (typeFlags & kTypeFlagUsbUpgrade)) ||
-                               (i > 0 && entry.GroupAddress != 254 && (typeFlags & kTypeFlagInterfaceUpgrade))))
+                               (i > 0 && !IsNoAddress(entry.GroupAddress) && (typeFlags & kTypeFlagInterfaceUpgrade))))
                     flags |= kFirmwareUpgradable;
                 if (wanted && i > 0 && (typeFlags & kTypeFlagUsbUpgrade)) flags |= kFirmwareUsbOnly;
                 if (typeFlags & kTypeFlagAssistedUpgrade) flags |= kFirmwareAssistance;
@@ -139,7 +139,7 @@ void AssignRowIndexes(TFieldStructure& structure)
 std::string TFirmwareCell::Style() const
 {
     if (Empty) return {};
-    if (Mark != TFirmwareMark::None) return "LabelTableCellKoStyle";
+    if (Mark != TFirmwareMark::None || Missing) return "LabelTableCellKoStyle";
     if (!Upgradable) return "LabelTableCellOkStyle";
     return {};
 }
@@ -154,6 +154,7 @@ TFirmwareCell FirmwareCellOf(const TFieldModule& entry)
     bool useUsb = false, assistance = false;
     for (uint32_t f = 0; f < count; ++f) {
         const TFieldFirmware& fw = entry.Firmware[f];
+        if (!(fw.Flags & kFirmwarePresent)) cell.Missing = true;
         cell.Hint += "\n";
         cell.Hint += FormatText(UiFormat(kSection, "FirmwareList2", "\u2022 [<b>FW%d</b>] current version: <b>%s</b>"),
                                 {int(f + 1), FormatFirmwareVersion(fw.ApplicationVersion)});
@@ -260,14 +261,14 @@ TCellSpans CellSpansOf(const TFieldStructure& structure, size_t index)
 bool HasUnaddressedModule(const TFieldStructure& structure)
 {
     for (size_t i = 1; i < structure.Entries.size(); ++i)
-        if (structure.Entries[i].DesiredGroupAddress == 254) return true;
+        if (IsNoAddress(structure.Entries[i].DesiredGroupAddress)) return true;
     return false;
 }
 
 int32_t AddressingRowStatus(const TFieldStructure& structure, size_t index)
 {
     const TFieldModule& e = structure.Entries.at(index);
-    if (index > 0 && e.DesiredGroupAddress == 254 && e.Status < InvalidAddress) return InvalidAddress;
+    if (index > 0 && IsNoAddress(e.DesiredGroupAddress) && e.Status < InvalidAddress) return InvalidAddress;
     return e.Status;
 }
 
@@ -279,13 +280,13 @@ TAddressGift GiveMissingAddresses(TFieldStructure& structure)
     before.reserve(entries.size());
     for (const auto& e : entries) before.push_back(e.DesiredGroupAddress);
     bool given = false;
-    if (entries[0].GroupAddress == 254) {
+    if (IsNoAddress(entries[0].GroupAddress)) {
         entries[0].DesiredGroupAddress = 247;
         given = true;
     }
     int candidate = 1;
     for (size_t i = 1; i < entries.size(); ++i) {
-        if (entries[i].GroupAddress != 254) continue;
+        if (!IsNoAddress(entries[i].GroupAddress)) continue;
         for (size_t j = 1; j < entries.size();) {
             if (candidate == entries[j].GroupAddress || candidate == entries[j].DesiredGroupAddress) {
                 ++candidate;
@@ -402,7 +403,7 @@ std::string AdviceText(bool basic, int mode, int verdict, uint32_t entries, int3
     }
     if (upgradable != 0)
         text += "\n\n" + Text(import ? "ImportResultFwUpgrade" : "ExportResultFwUpgrade",
-                              "One or more modules run obsolete firmware, press \u201cFW upgrade\u201d to up to date to "
+                              "One or more modules run obsolete firmware, press \u201cUpdate FW\u201d to up to date to "
                               "the latest version.");
     return text;
 }

@@ -51,6 +51,7 @@ struct TFirmwareCell {
     std::string Hint;           // mark-up
     TFirmwareMark Mark = TFirmwareMark::None;
     bool Upgradable = false;    // some record carries the upgradable flag
+    bool Missing = false;       // some record has no valid firmware (or could not be read)
     // The style the cell takes; empty when it gets a check box (upgradable, not marked).
     std::string Style() const;
 };
@@ -80,7 +81,7 @@ enum class TAddressGift { None, Given, NoneFree };
 // Gives the Interface 247 when it has no address and every module without one the lowest free
 // address; none above 247: with one missing and none free nothing is given.
 TAddressGift GiveMissingAddresses(TFieldStructure& structure);
-// Whether a module (not the Interface) is still to keep no address (254).
+// Whether a module (not the Interface) is still to keep no address (0 or 254).
 bool HasUnaddressedModule(const TFieldStructure& structure);
 // The status a row of the addressing table shows: a module left without address is an error
 // (InvalidAddress) whatever the validation, which compares only addresses it has.

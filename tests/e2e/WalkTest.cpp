@@ -317,6 +317,11 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_TRUE(gui::WaitFor([&] { return !univ->Visible(); }, 15000));
     EXPECT_TRUE(chosen);
     EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, 5) << "general tripped";
+    // The row names the function its tile names.
+    EXPECT_TRUE(gui::WaitFor([&] {
+        auto* button = gui::FindObject(*list->vgScene, "UsbImportActionButton2");
+        return button && gui::TextOf(*button->Parent()) == "Universal module, general tripped";
+    }));
     Picture("universal-chosen", "read table, the state module set to general tripped");
 
     // A newer firmware for the Interface in the program's firmware folder: Refresh offers it, "FW

@@ -544,6 +544,9 @@ TEST_F(FieldJobsTest, VersionsFillTwoOrThreeRecordsAndOnlySelectedModulesAreAske
     ASSERT_EQ(project.ReadFieldStructure(s, port), 0u);
     EXPECT_EQ(project.ReadFieldVersions(s, port), 0x00030304u);
     EXPECT_EQ(s.Entries[1].FirmwareCount, 3u);
+    // The device left unread keeps one empty record: no valid firmware, not none to check.
+    EXPECT_EQ(s.Entries[0].FirmwareCount, 1u);
+    EXPECT_EQ(s.Entries[0].Firmware[0].ApplicationVersion, 0u);
 }
 
 TEST_F(FieldJobsTest, GroupNamesAreReadFromAndWrittenToTheHolder)

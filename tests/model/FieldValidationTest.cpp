@@ -206,3 +206,47 @@ TEST_F(FieldValidation, AdvancedImportTakesEveryEntryWithAModel)
     ASSERT_EQ(project.Sets.size(), 1u);
     EXPECT_EQ(project.Sets[0]->Modules.size(), 2u);
 }
+
+// A module without address (0, as one waiting for software addressing may report it, or 254) is an
+// error in either validation and is never imported: a set at 0 would be the broadcast address.
+TEST_F(FieldValidation, ModuleWithoutAddressIsAnErrorAndNeverImported)
+{
+    for (const uint8_t none : {uint8_t(0), uint8_t(254)}) {
+        TFieldStructure s = Field({Entry(0x2200, 5, 5, 1), Entry(0x2300, none, 5, 2)});
+        EXPECT_EQ(project.ValidateBasic(s, nullptr), 1) << int(none);
+        EXPECT_EQ(Statuses(s), (std::vector<int32_t>{0, 0, InvalidAddress})) << int(none);
+        s.Entries[2].Rotary = 0;
+        EXPECT_EQ(project.ValidateAdvanced(s, nullptr), 1) << int(none);
+        EXPECT_EQ(s.Entries[2].Status, InvalidAddress) << int(none);
+        project.ImportFieldStructure(s, false);
+        ASSERT_EQ(project.Sets.size(), 1u) << int(none);
+        EXPECT_EQ(project.Sets[0]->Address, 5);
+        EXPECT_EQ(project.Sets[0]->Modules.size(), 1u);
+    }
+}
+
+// What an import replaces can be kept aside and put back whole, links included.
+TEST_F(FieldValidation, ContentTakenAsideComesBackWhole)
+{
+    AddSetOf(project, 9, "Old", {22, 23});
+    Link(project, project.Sets[0]->Modules[0].get(), project.Sets[0]->Modules[1].get());
+    project.InterfaceAddress = 3;
+    project.LoadedFromFile = true;
+    project.Modified = false;
+    const TModuleSet* old = project.Sets[0].get();
+    TProjectContent kept = project.TakeContent();
+    EXPECT_TRUE(project.Sets.empty());
+    EXPECT_TRUE(project.Links.empty());
+    project.ImportFieldStructure(Field({Entry(0x2200, 5, 5, 1)}), true);
+    ASSERT_EQ(project.Sets.size(), 1u);
+    project.PutBackContent(std::move(kept));
+    ASSERT_EQ(project.Sets.size(), 1u);
+    EXPECT_EQ(project.Sets[0].get(), old);
+    EXPECT_EQ(project.Sets[0]->Name, "Old");
+    ASSERT_EQ(project.Links.size(), 1u);
+    EXPECT_EQ(project.Links[0]->Trigger, project.Sets[0]->Modules[0].get());
+    EXPECT_EQ(project.Sets[0]->Modules[0]->Links.size(), 1u);
+    EXPECT_EQ(project.InterfaceAddress, 3);
+    EXPECT_TRUE(project.LoadedFromFile);
+    EXPECT_FALSE(project.Modified);
+}

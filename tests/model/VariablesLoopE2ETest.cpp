@@ -332,6 +332,34 @@ TEST_F(LiveLoopTest, ReadOncePassFailsNamingTheModulesItCouldNotRead)
     EXPECT_FALSE(project->LoopRunning());
 }
 
+// A large field whose pass takes far longer than the stall bound, every block answered: the pass
+// waits for it whole. Each request costs a second on the fake clock, so sixteen modules take 16 s.
+TEST_F(LiveLoopTest, ReadOncePassOfALargeFieldTakesAsLongAsItsBlocksDo)
+{
+    UseFakeClock();
+    std::vector<json> modules;
+    for (int group = 1; group <= 16; ++group) {
+        const std::string id = "0x" + std::to_string(100 + group);
+        modules.push_back(Module(22, "0x2201", id.c_str(), group));
+    }
+    Start(Field(modules));
+    for (uint8_t group = 1; group <= 16; ++group) AddSetOf(group, {0x2201});
+    sim->SetLogSink([this](const std::string&) { fakeClock.Advance(1000); });
+    bool complete = false;
+    std::vector<TModule*> failed;
+    const int64_t start = fakeClock.MonotonicMs();
+    RunInTime([&] {
+        sim->ClearLog();
+        complete = project->ReadValuesOnce(port, &failed);
+    });
+    sim->SetLogSink(nullptr);
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(failed.empty()) << failed.size() << " modules not read";
+    EXPECT_GE(fakeClock.MonotonicMs() - start, 16000) << "the pass is longer than the stall bound";
+    for (uint8_t group = 1; group <= 16; ++group)
+        EXPECT_EQ(BlockReads(sim->Log(), group).size(), 1u) << int(group);
+}
+
 // A field gone silent: the pass gives up at its bound (on the fake clock) instead of waiting out
 // every block's tries in turn, stops the loop and names every module it did not read, also those of
 // the sets it never reached.
@@ -346,7 +374,7 @@ TEST_F(LiveLoopTest, ReadOncePassGivesUpAtItsBound)
     std::thread pass([&] { complete = project->ReadValuesOnce(port, &failed); });
     // Once the pass is at the silent set, its time runs out.
     const bool asked = WaitUntil([this] { return !BlockReads(sim->Log(), 9).empty(); });
-    fakeClock.Advance(kReadOnceTimeoutMs);
+    fakeClock.Advance(kReadOnceStallMs);
     pass.join();
     ASSERT_TRUE(asked);
     EXPECT_FALSE(complete);

@@ -68,9 +68,16 @@ FieldBench::FieldBench(fieldsim::Scenario scenario, Clock& clock)
     Start();
 }
 
-void FieldBench::Start()
+FieldBench::FieldBench(fieldsim::Scenario scenario, Paced)
+    : simulator_(std::make_unique<fieldsim::FieldSimulator>(std::move(scenario)))
+{
+    Start(true);
+}
+
+void FieldBench::Start(bool paced)
 {
     fieldsim::PtyServer::Options options;
+    options.pace = paced;
     char dir[] = "/tmp/jek-bench-XXXXXX";
     if (::mkdtemp(dir)) {
         linkDir_ = dir;

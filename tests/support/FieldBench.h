@@ -22,6 +22,9 @@ public:
     FieldBench(const std::string& scenarioName, Clock& clock);
     explicit FieldBench(fieldsim::Scenario scenario);
     FieldBench(fieldsim::Scenario scenario, Clock& clock);
+    // A line paced at 38400 baud, as the real one: every byte takes its time.
+    struct Paced {};
+    FieldBench(fieldsim::Scenario scenario, Paced);
     ~FieldBench();
     FieldBench(const FieldBench&) = delete;
     FieldBench& operator=(const FieldBench&) = delete;
@@ -42,7 +45,7 @@ public:
     void CountTimeOutsOnTheLine();
 
 private:
-    void Start();
+    void Start(bool paced = false);
     std::unique_ptr<fieldsim::FieldSimulator> simulator_;
     std::unique_ptr<fieldsim::PtyServer> server_;
     std::string savedPort_;

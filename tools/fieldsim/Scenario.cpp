@@ -260,7 +260,13 @@ public:
         if (v.contains("configuration"))
             m.configuration = static_cast<uint8_t>(UInt(v["configuration"], Join(path, "configuration"), 0xFF));
         if (v.contains("rotary")) m.rotary = static_cast<uint8_t>(UInt(v["rotary"], Join(path, "rotary"), 247));
-        if (v.contains("group")) m.group = static_cast<uint8_t>(UInt(v["group"], Join(path, "group"), 247));
+        if (v.contains("group")) {
+            // 254 is "no address yet" as the Interface reports it too; 0 is the simulator's own.
+            const auto group = UInt(v["group"], Join(path, "group"), 254);
+            if (group > 247 && group != 254)
+                Fail(Join(path, "group"), "a group address is 0 to 247, or 254 (none yet)");
+            m.group = static_cast<uint8_t>(group);
+        }
         if (v.contains("model_text")) m.modelText = ModelText(v["model_text"], Join(path, "model_text"));
         if (v.contains("firmware")) m.firmware = FirmwareList(v["firmware"], Join(path, "firmware"));
         if (v.contains("dip_switches")) {

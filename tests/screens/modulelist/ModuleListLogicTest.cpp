@@ -236,12 +236,15 @@ TEST_F(ModuleListLogic, RowIndexesLeaveOutUnselectedEntries)
         s.Entries.push_back(Entry(&threeChannel_, 2));
         s.Entries.back().Channel = c;
     }
-    for (size_t i = 0; i < s.Entries.size(); ++i) s.Entries[i].RowIndex = int32_t(i);
+    // A channel beyond what its model has is no channel of it.
+    s.Entries.push_back(Entry(&inputs_, 3));
+    s.Entries.back().Channel = 2;
+    // Values no rule gives, so that each expected index is the rule's, not one left standing.
+    for (auto& e : s.Entries) e.RowIndex = 99;
     s.Entries[1].Selected = false;
     AssignRowIndexes(s);
-    EXPECT_EQ(s.Entries[1].RowIndex, -1);
-    EXPECT_EQ(s.Entries[2].RowIndex, 2);
-    EXPECT_EQ(s.Entries[0].RowIndex, 0);
+    const int32_t expected[] = {99, -1, 2, 3, 99};
+    for (size_t i = 0; i < s.Entries.size(); ++i) EXPECT_EQ(s.Entries[i].RowIndex, expected[i]) << i;
 }
 
 TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
@@ -263,6 +266,9 @@ TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
         {"nothing missing", {1, 1, 2}, TAddressGift::None, {1, 1, 2}},
         // The Interface's own address is not scanned.
         {"Interface address free for a module", {1, 254}, TAddressGift::Given, {1, 1}},
+        // 0 is no address either, as a module waiting for one may report it.
+        {"a module at 0", {1, 1, 0, 254}, TAddressGift::Given, {1, 1, 2, 3}},
+        {"Interface at 0", {0, 1}, TAddressGift::Given, {247, 1}},
     };
     for (const auto& c : cases) {
         TFieldStructure s = structure(c.addresses);

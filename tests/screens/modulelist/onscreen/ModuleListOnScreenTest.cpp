@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -389,6 +390,63 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     page->UsbAddressingSpinBoxesChangeTracking(spin);
     EXPECT_TRUE(cont->Enabled());
     EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, 9);
+    {
+        // The advice changes with the verdict (the Interface's address given to a module, then taken
+        // back): what the window shows around it is what a fresh paint gives, nothing of the old
+        // text left under it.
+        auto* advice = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingResultLabel2");
+        auto stale = [&] {
+            gui::WaitFor([] { return false; }, 300);
+            const gui::TPicture shown = gui::Composed(*Scene().Window());
+            const gui::TPicture fresh = gui::ScenePicture(Scene());
+            if (shown.Width != fresh.Width || shown.Height != fresh.Height) return -1;
+            const TvgRect r = advice->AbsoluteRect();
+            int cells = 0;
+            for (int y = std::max(0, int(r.Top) - 12); y < std::min(shown.Height, int(r.Bottom) + 12); ++y)
+                for (int x = std::max(0, int(r.Left)); x < std::min(shown.Width, int(r.Right)); ++x)
+                    cells += gui::ChannelDistance(shown.At(x, y), fresh.At(x, y)) > 24;
+            return cells;
+        };
+        const std::string ok = gui::TextOf(*advice);
+        Type(spin, std::to_string(page->FieldStructure.Entries[0].DesiredGroupAddress));
+        ASSERT_NE(gui::TextOf(*advice), ok);
+        EXPECT_EQ(stale(), 0) << "after the advice changed";
+        Type(spin, "9");
+        ASSERT_EQ(gui::TextOf(*advice), ok);
+        EXPECT_EQ(stale(), 0) << "after it changed back";
+    }
+    {
+        // 300 typed and the box left: it takes 247, and the page says so.
+        std::vector<std::string> said;
+        expectDialog = true;
+        OnDialog([&](TvgMessagePopup* popup) {
+            said.push_back(MessageOf(popup));
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(Scene(), *spin, x, y));
+        gui::Click(*Scene().Window(), x, y);
+        ASSERT_TRUE(gui::WaitFor([&] { return spin->IsFocused(); }));
+        gui::PressKey(*Scene().Window(), vk::End);
+        for (int i = 0; i < 4; ++i) gui::PressKey(*Scene().Window(), vk::Back);
+        gui::TypeText(*Scene().Window(), "300");
+        gui::PressKey(*Scene().Window(), vk::Tab);
+        ASSERT_TRUE(gui::WaitFor([&] { return !said.empty(); }, 10000));
+        EXPECT_EQ(said, std::vector<std::string>{"Addresses go from 1 to 247: 300 was set to 247."});
+        EXPECT_EQ(spin->Text(), "247");
+        EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, 247);
+        // Back to 9 for what follows.
+        spin->SetText("9");
+        page->UsbAddressingSpinBoxesChangeTracking(spin);
+        ASSERT_TRUE(cont->Enabled());
+        gui::WaitFor([] { return false; }, 300);
+        EXPECT_EQ(said.size(), 1u);
+        expectDialog = false;
+        OnDialog([](TvgMessagePopup* popup) {
+            ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+    }
 
     // Continue writes the address, imports in software addressing and opens the module sets.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
@@ -451,7 +509,7 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     std::vector<std::pair<int, int>> asked;
     PageCalls.ConfigureUniversal = [&](int kind, int mode) {
         asked.emplace_back(kind, mode);
-        return kind == 0 ? 11 : -1;  // the state module becomes a trip state module; others cancelled
+        return kind == 0 ? 11 : -1;  // the state module becomes a breaker position replica; others cancelled
     };
     page->BeginSession(-1, false);
     ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
@@ -497,7 +555,7 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
     bench.Simulator().ClearFaults();
 
-    // Continue writes the dip switch: the field module now is a trip state module.
+    // Continue writes the dip switch: the field module now is a breaker position replica.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4206);
@@ -520,7 +578,7 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
     };
     const std::string longestEnglish = longest(gui::ShippedModelNames("en-EN"));
     const std::string longestItalian = longest(gui::ShippedModelNames("it-IT"));
-    ASSERT_EQ(longestItalian, "Modulo universale, stato interruttore, veloce");
+    ASSERT_EQ(longestItalian, "Modulo universale, posizione interr., replica");
 
     for (int index = 1; index <= 3; ++index) {
         auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton" + std::to_string(index));
@@ -583,31 +641,38 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     ASSERT_TRUE(gui::WaitFor([&] { return shown && !dialog->Modal(); }, 20000));
     EXPECT_EQ(page->FieldStructure.Entries[1].DesiredConfiguration, 255);
 
-    // The user picks the breaker position category, mode 11, and OK.
+    // The user picks "General tripped" on the main page, mode 5, and OK.
     bool chosen = false;
     whenShown([&] {
-        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(
-            dialog->Tile("BreakerPositionCategoryPanel")->FindResource("selectbutton"))));
-        ASSERT_TRUE(click(univcfg::ConfigRadio(dialog->Tile("Bp11ConfigPanel"))));
+        ASSERT_TRUE(click(univcfg::ConfigRadio(dialog->Tile("GtConfigPanel"))));
         ASSERT_TRUE(gui::WaitFor([dialog] { return dialog->OkButton->Enabled(); }, 2000));
         chosen = gui::ClickObject(*dialog->vgScene, "OkButton");
     });
     // (The table is rebuilt after the click, so the button is looked up again.)
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
-    ASSERT_TRUE(gui::WaitFor([&] { return chosen && page->FieldStructure.Entries[1].DesiredConfiguration == 11; }, 20000));
+    ASSERT_TRUE(gui::WaitFor([&] { return chosen && page->FieldStructure.Entries[1].DesiredConfiguration == 5; }, 20000));
     const TFieldModule& state = page->FieldStructure.Entries[1];
-    EXPECT_EQ(state.DesiredObjectCode, 0x4206u);
+    EXPECT_EQ(state.DesiredObjectCode, 0x4204u);
     ASSERT_NE(state.DesiredModel, nullptr);
+    // The row names the function the tile names.
     ASSERT_TRUE(gui::WaitFor([&] {
         auto* button = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
-        return button && gui::TextOf(*button->Parent()) == state.DesiredModel->DisplayName();
-    }));
+        return button && gui::TextOf(*button->Parent()) == "Universal module, general tripped";
+    })) << gui::TextOf(*gui::FindObject(Scene(), "UsbImportActionButton1")->Parent());
+    Picture("modulelist-universal-general-tripped");
 
-    // Continue writes the dip switch: the field module now is a trip state module.
+    // Continue writes the dip switch: the field module now is the general tripped one, and so is the
+    // module imported.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
-    EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4206);
-    EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
+    EXPECT_EQ(bench.Simulator().Module(0).objectCode, 0x4204);
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 5);
+    const TModuleSet* set = ModuleSets.FindSetByAddress(2);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->Modules.size(), 1u);
+    ASSERT_NE(set->Modules[0]->Model, nullptr);
+    EXPECT_EQ(set->Modules[0]->ObjectCode(), 0x4204);
+    EXPECT_EQ(set->Modules[0]->Model->DisplayName(), "Universal module, general tripped");
 }
 
 TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmwareDialog)
@@ -630,6 +695,9 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
     EXPECT_TRUE(all->IsChecked());
     EXPECT_TRUE(button->Enabled());
     EXPECT_NE(Label("UsbImportResultLabel2").find("obsolete firmware"), std::string::npos);
+    // The advice names the button as it reads.
+    EXPECT_NE(Label("UsbImportResultLabel2").find("\u201c" + gui::TextOf(*button) + "\u201d"), std::string::npos)
+        << Label("UsbImportResultLabel2");
 
     // One of three unchecked: the all box stays checked with a half-opaque mark.
     TvgCheckBox* first = page->FirmwareCheckBoxes[0];
@@ -655,7 +723,15 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
         ws.InjectMouseMove(*Scene().Window(), x, y);
         const bool shown = gui::WaitFor([&] { return hint.Showing() && !hint.PaintedWords().empty(); });
         const std::string caption = hint.Caption();
-        if (shown) EXPECT_TRUE(gui::SavePng(gui::Composed(*hint.Window()), gui::ArtefactDir() / "modulelist-firmware-hint.png"));
+        TWinRect bounds;
+        if (shown) {
+            EXPECT_TRUE(gui::SavePng(gui::Composed(*hint.Window()), gui::ArtefactDir() / "modulelist-firmware-hint.png"));
+            bounds = hint.Window()->ScreenBounds();
+        }
+        // Whole on the 1280-pixel display, though the box lies near the window's right edge.
+        const TWinRect screen = ws.Displays().at(0).Bounds;
+        EXPECT_TRUE(bounds.Left >= screen.Left && bounds.Right <= screen.Right && bounds.Bottom <= screen.Bottom)
+            << bounds.Left << "-" << bounds.Right << " on " << screen.Left << "-" << screen.Right;
         ws.CancelHint();
         ws.SetHintPresenter({});
         ASSERT_TRUE(shown);
@@ -1155,15 +1231,29 @@ TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
     EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingModelNoLabel0")), ModuleModels.FindByObjectCode(0x3201)->Name);
     EXPECT_EQ(gui::TextOf(*gui::FindObject(Scene(), "UsbAddressingAddressLabel0")), "5");
     // Only the one module is missing: the other placeholders stay hidden.
-    if (auto* next = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow1")) EXPECT_FALSE(next->Visible());
+    auto* next = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow1");
+    ASSERT_NE(next, nullptr) << "one placeholder row for each project module";
+    EXPECT_FALSE(next->Visible());
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
     Picture("modulelist-placeholder-rows");
 }
 
-TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
+TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
 {
     FieldBench bench(RotaryField());
     StartOn(bench);
+    // The project the user had: one set with its module and its name.
+    {
+        auto set = std::make_unique<TModuleSet>();
+        set->Name = "Kept";
+        set->Address = 42;
+        auto module = std::make_unique<TModule>();
+        module->InitFromModel(ModuleModels.FindByObjectCode(0x2201), false);
+        set->AddModule(std::move(module));
+        ModuleSets.AddSet(std::move(set));
+        ModuleSets.Modified = false;
+    }
+    const TModuleSet* kept = ModuleSets.Sets[0].get();
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
 
@@ -1185,29 +1275,152 @@ TEST_F(ModuleListPage, PortVanishingAtContinueIsReportedForEachReadThatFailed)
         }
     });
     std::vector<std::string> messages;
+    std::vector<size_t> setsWhileSaid;
     std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
         if (messages.empty()) probeBeforeMessage = *probeRan;
         messages.push_back(MessageOf(popup));
+        setsWhileSaid.push_back(ModuleSets.Sets.size());
         OnDialog(answer);
         gui::PressKey(*PopupWindow(popup), vk::Return);
     };
     OnDialog(answer);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
-    // Each message waits for its answer: the module sets open after the last one.
-    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 1000);
     prober.request_stop();
     prober.join();
     EXPECT_TRUE(probeBeforeMessage);
-    // The structure went in (no dip switch had to be written); each read that failed said so (the
-    // display's group names, the values, the links), and the page went on as after an import.
-    ASSERT_EQ(messages.size(), 3u);
-    // Every module with values to read: the display has none.
-    EXPECT_EQ(messages[1], "Unable to read the configuration of " + std::to_string(bench.Simulator().ModuleCount() - 1) + " modules.");
-    for (size_t i : {0, 2})
-        EXPECT_EQ(messages[i].rfind("Unable to read the configuration from the modules.\nError: ", 0), 0u) << messages[i];
-    EXPECT_TRUE(moduleSetsShown);
-    EXPECT_EQ(ModuleSets.Sets.size(), 2u);
-    EXPECT_TRUE(ModuleSets.Links.empty());
+    // The first read that failed (the display's group names) says so, and that nothing went in; the
+    // page stays, and the project is the one the user had, already while the message shows.
+    ASSERT_EQ(messages.size(), 1u) << messages.back();
+    EXPECT_EQ(messages[0].rfind("Unable to read the configuration from the modules.\nError: ", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("Nothing was imported: the project is as it was."), std::string::npos) << messages[0];
+    EXPECT_EQ(setsWhileSaid[0], 1u);
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(PageShown());
+    ASSERT_EQ(ModuleSets.Sets.size(), 1u);
+    EXPECT_EQ(ModuleSets.Sets[0].get(), kept);
+    EXPECT_EQ(ModuleSets.Sets[0]->Name, "Kept");
+    EXPECT_EQ(ModuleSets.Sets[0]->Modules.size(), 1u);
+    EXPECT_FALSE(ModuleSets.Modified);
+}
+
+// The port goes after the structure was read, during the firmware check: the rows of the modules it
+// could not read show it, the page says so, and nothing continues or is imported.
+TEST_F(ModuleListPage, PortLostDuringTheFirmwareCheckIsShownAndNothingIsImported)
+{
+    FieldBench bench(RotaryField());
+    StartOn(bench);
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.function = 0x42;  // the first request to the modules: the versions
+    vanish.times = 0;
+    bench.AddFault(vanish);
+    expectDialog = true;
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && PageShown(); }, 60000));
+    gui::WaitFor([] { return false; }, 500);
+    ASSERT_EQ(messages.size(), 1u) << messages.back();
+    EXPECT_EQ(messages[0].rfind("Unable to read the firmware of the modules.\nPlease check the connection", 0), 0u)
+        << messages[0];
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    TModuleListForm* page = Page();
+    ASSERT_GT(page->FieldStructure.Count(), 2u);
+    EXPECT_EQ(page->FieldStructure.Entries[0].Status, fsOk) << "the Interface was read";
+    for (size_t i = 1; i < page->FieldStructure.Count(); ++i)
+        EXPECT_EQ(page->FieldStructure.Entries[i].Status, InvalidFw) << i;
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    EXPECT_EQ(Label("UsbImportResultLabel2").find("Continue"), std::string::npos) << "no Continue to press";
+    EXPECT_FALSE(page->UsbImportContinueButtonClick(nullptr));
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    Picture("modulelist-port-lost-at-firmware-check");
+}
+
+// A large healthy field on a line paced at 38400 baud: 276 modules, two to a set, read and continued
+// to the module sets with every configuration read, however long the pass takes.
+TEST_F(ModuleListPage, LargeFieldOnARealLineIsReadWholeAndContinued)
+{
+    fieldsim::Scenario s = RotaryField();
+    s.modules.clear();
+    s.links.clear();
+    s.interface.address = s.interface.rotary = 247;  // clear of the sets' addresses
+    for (int i = 0; i < 276; ++i) {
+        fieldsim::ModuleDescription m;
+        const bool inputs = i % 2 == 0;
+        m.type = inputs ? 22 : 35;  // one configuration block, and three
+        m.objectCode = inputs ? 0x2201 : 0x3501;
+        m.id = 0x5000000000000000 + uint64_t(i);
+        m.group = m.rotary = uint8_t(1 + i / 2);
+        m.modelText = inputs ? "JK-22" : "JK-35";
+        m.firmware = {{0x11, 0x010000, 0x020000, 0x010000}};  // what the measure module needs at least
+        m.dipSwitches[0] = m.dipSwitches[1] = 1;  // configured
+        s.modules.push_back(m);
+    }
+    FieldBench bench(s, FieldBench::Paced{});
+    StartOn(bench);
+    // Any message (an "Unable to read" above all) fails the test.
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 120000));
+    Picture("modulelist-large-field");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 240000));
+    std::printf("large field: Continue to the module sets in %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
+    EXPECT_EQ(Page()->FieldStructure.Count(), 277u);
+    size_t modules = 0;
+    for (const auto& set : ModuleSets.Sets) modules += set->Modules.size();
+    EXPECT_EQ(modules, 276u);
+    EXPECT_EQ(ModuleSets.Sets.size(), 138u);
+    // Every module's configuration came from the field in this pass.
+    size_t unread = 0;
+    for (const auto& set : ModuleSets.Sets)
+        for (const auto& module : set->Modules)
+            for (const auto& v : module->Variables)
+                if (v->IsDue(module->FastPollMask.load(), true) > 0) ++unread;
+    EXPECT_EQ(unread, 0u);
+    // How long the pass took on the line, for the record: from its first block read to its last.
+    int64_t first = -1, last = -1;
+    for (const auto& r : bench.Simulator().Log())
+        if (r.slave >= 1 && r.slave <= 138 && (r.function == 3 || r.function == 4)) {
+            if (first < 0) first = r.timeMs;
+            last = r.timeMs;
+        }
+    std::printf("read-once pass of 276 modules at 38400 baud: %lld ms\n", static_cast<long long>(last - first));
+}
+
+// A Refresh of the addressing table that finds the field silent says so once, not again for the read
+// that follows a gift of addresses.
+TEST_F(ModuleListPage, AFailedRefreshOfTheAddressingTableSaysSoOnce)
+{
+    FieldBench bench("small.json");
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    ASSERT_EQ(Page()->TabPrefix, "UsbAddressing");
+    bench.CountTimeOutsOnTheLine();
+    bench.Silence();
+    std::vector<std::string> messages;
+    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        OnDialog(answer);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    };
+    OnDialog(answer);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([&] { return messages.size() > 1; }, 3000);
+    ASSERT_EQ(messages.size(), 1u) << messages.back();
+    EXPECT_NE(messages[0].find("Unable to read module structure from USB."), std::string::npos) << messages[0];
 }
 
 TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
