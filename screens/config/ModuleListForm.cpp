@@ -681,7 +681,7 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     };
     auto valuesError = [&](size_t notRead, const std::string& note) {
         const std::string text =
-            notRead == 1 ? UiFormat(kSection, "ReadValuesErrorOne", "Unable to read the configuration of 1 module.")
+            notRead == 1 ? FormatText(UiFormat(kSection, "ReadValuesErrorOne", "Unable to read the configuration of 1 module."), {})
                          : FormatText(UiFormat(kSection, "ReadValuesError", "Unable to read the configuration of %u modules."),
                                       {unsigned(notRead)});
         ShowError(MainForm, "%s", {text + note});
