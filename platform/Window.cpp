@@ -352,7 +352,7 @@ void TWindow::Show()
     visible_ = true;
     if (parent_ && opt_.Layered)
         PlaceLayered(true);
-    if (native_ && IsTopLevel()) {
+    if (native_ && IsTopLevel() && (!opt_.Layered || !opt_.NoActivate)) {
         // Mapped with its first frame (ShowRects): a mapped window the server has no picture for
         // shows black until the program gets round to painting it.
         mapPending_ = true;

@@ -750,6 +750,25 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
 
     EXPECT_TRUE(page->Online());
     EXPECT_TRUE(page->OnlineIconPanel->Visible());
+    {
+        // The icon is drawn: light strokes on the dark header band, where the panel stands.
+        ASSERT_TRUE(gui::WaitFor([this] { return Scene().PassCount() > 0 && Scene().UpdateRects().empty(); }));
+        const gui::TPicture scene = gui::ScenePicture(Scene());
+        const TvgRect r = page->OnlineIconPanel->AbsoluteRect();
+        gui::TPicture header;
+        header.Width = 120;
+        header.Height = 44;
+        int strokes = 0;
+        for (int y = 0; y < header.Height; ++y)
+            for (int x = 0; x < header.Width; ++x) {
+                const uint32_t c = scene.At(int(r.Right) - header.Width + x, y) | 0xFF000000u;
+                header.Cells.push_back(c);
+                const bool inIcon = x + int(r.Right) - header.Width >= int(r.Left) && y >= int(r.Top) && y < int(r.Bottom);
+                strokes += inIcon && (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3 > 160;
+            }
+        gui::SavePng(header, gui::ArtefactDir() / "modulesets-online-icon.png");
+        EXPECT_GT(strokes, 15) << "the online icon shows no stroke";
+    }
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(ModuleSets.ReadOnce);
     for (const auto& s : ModuleSets.Sets)
