@@ -160,6 +160,21 @@ function(_jek_suite_tests name case_cost)
     "-DSUITES=${suite_list}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckSuites.cmake)
 endfunction()
 
+# jek_window_manager_suites(<program> <suites...>)
+# The suites of what users meet with a window manager run a second time under one (openbox, started
+# with the suite's own display): entry <suite>.UnderOpenbox, beside the entry without one.
+function(jek_window_manager_suites name)
+  if(JEK_TEST_FILTER OR NOT TARGET ${name})
+    return()
+  endif()
+  foreach(suite ${ARGN})
+    add_test(NAME ${suite}.UnderOpenbox COMMAND ${name} --gtest_filter=${suite}.*:*/${suite}.*:${suite}/*)
+    set_tests_properties(${suite}.UnderOpenbox PROPERTIES
+      ENVIRONMENT "JEK_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp/openbox;JEK_WINDOW_MANAGER=openbox"
+      TIMEOUT 900 COST 200)
+  endforeach()
+endfunction()
+
 function(_jek_test_settings name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_compile_definitions(${name} PRIVATE

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "Clock.h"
@@ -13,6 +15,8 @@ namespace jek_native {
 uint64_t X11WindowOf(void* sdlWindow);
 int X11ConnectionOf(void* sdlWindow);
 bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height);
+void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog);
+void RaiseX11(void* sdlWindow);
 }
 
 // ---- rects
@@ -296,6 +300,10 @@ void TWindow::CreateNative()
     if (w) {
         SDL_SetWindowData(w, "jek", this);
         ++sys_.nativeMade_;
+        // A window over its owner stays over it under a window manager too.
+        if (!parent_ && owner_)
+            if (TWindow* o = owner_->TopLevel(); o && o->native_)
+                jek_native::SetX11OwnerHints(w, o->native_, !opt_.NoActivate);
     }
 }
 
@@ -303,8 +311,14 @@ void TWindow::DestroyNative()
 {
     if (!native_)
         return;
-    if (sys_.focus_ && sys_.focus_->TopLevel() == this)
+    if (sys_.focus_ && sys_.focus_->TopLevel() == this && !parent_) {
+        TWindow* heir = FocusHeir();
+        sys_.focus_ = nullptr;  // the window going hears nothing more
+        if (heir)
+            heir->TakeFocus(!opt_.NoActivate);
+    } else if (sys_.focus_ && sys_.focus_->TopLevel() == this) {
         sys_.focus_ = nullptr;
+    }
     SDL_DestroyWindow(static_cast<SDL_Window*>(native_));
     native_ = nullptr;
     shape_.clear();
@@ -353,6 +367,7 @@ void TWindow::Show()
 void TWindow::MapNative()
 {
     mapPending_ = false;
+    stackOrder_ = ++sys_.stackCount_;
     // Without a window manager SDL hands every window it shows the input focus; a window that
     // never takes the focus gives it straight back.
     SDL_Window* active = opt_.NoActivate ? SDL_GetKeyboardFocus() : nullptr;
@@ -367,10 +382,19 @@ void TWindow::Hide()
 {
     if (!visible_)
         return;
+    const bool heldFocus = native_ && sys_.focus_ && sys_.focus_->TopLevel() == this;
+    TWindow* heir = heldFocus ? FocusHeir() : nullptr;
     visible_ = false;
     mapPending_ = false;
     if (native_)
         SDL_HideWindow(static_cast<SDL_Window*>(native_));
+    // The keyboard goes back where it came from: nothing else would give it to a window again
+    // until the user clicks one.
+    if (heir)
+        heir->TakeFocus(!opt_.NoActivate);
+    else if (heldFocus)
+        sys_.focus_ = nullptr;
+    focusReturn_ = nullptr;
     if (parent_ && !native_)
         parent_->TopLevel()->ShowRects({InTopLevel()});
     if (sys_.capture_ == this)
@@ -513,8 +537,10 @@ void TWindow::BringToFront()
         sib.push_back(this);
         InvalidateAll();
     }
-    if (native_ && !opt_.NoActivate && !mapPending_)  // else raised when mapped
+    if (native_ && !opt_.NoActivate && !mapPending_) {  // else raised when mapped
         SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
+        stackOrder_ = ++sys_.stackCount_;
+    }
 }
 
 void TWindow::Invalidate(const TWinRect& rect)
@@ -736,54 +762,91 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
         FollowOwned(shown);
 }
 
-TWindow* TWindow::Beneath(int& x, int& y)
+// Our shown windows of their own beneath a layered top-level, topmost first: what the screen shows
+// under its clear cells is theirs (a box over a dialog stands on the dialog, not on the main window
+// that owns them both).
+std::vector<TWindow*> TWindow::WindowsBeneath()
 {
-    x = y = 0;
-    if (parent_ || !owner_ || !opt_.Layered)
-        return nullptr;
-    TWindow* top = owner_->TopLevel();
-    if (top == this || !top->native_ || !top->visible_ || top->mapPending_)
-        return nullptr;
-    const TWinRect mine = ScreenBounds(), theirs = top->ScreenBounds();
-    x = mine.Left - theirs.Left;
-    y = mine.Top - theirs.Top;
-    return top;
+    std::vector<TWindow*> out;
+    if (parent_ || !opt_.Layered || !native_)
+        return out;
+    const TWinRect mine = ScreenBounds();
+    // Its first frame is composed before it is mapped: it goes on top then.
+    const uint64_t order = stackOrder_ ? stackOrder_ : UINT64_MAX;
+    for (TWindow* w : sys_.all_)
+        if (w != this && !w->parent_ && w->native_ && w->visible_ && !w->mapPending_ && w->stackOrder_ < order &&
+            !Intersect(w->ScreenBounds(), mine).Empty())
+            out.push_back(w);
+    std::sort(out.begin(), out.end(), [](const TWindow* a, const TWindow* b) { return a->stackOrder_ > b->stackOrder_; });
+    // Past every window of ours there is nothing of the program's beneath: such cells stand on the
+    // owner's nearest edge, so the corners show the owner's colour there too, not black.
+    if (owner_)
+        if (TWindow* top = owner_->TopLevel(); top != this && top->native_ && top->visible_ && !top->mapPending_ &&
+                                               std::find(out.begin(), out.end(), top) == out.end())
+            out.push_back(top);
+    return out;
 }
 
-// Opaque cells go as they are; a clear or half-clear cell blends over the pixel its owner's window
-// surface holds beneath it (what the screen shows there: nothing is composed or painted again for
-// it). Past the owner there is nothing of the program's beneath: such a cell blends over the owner's
-// nearest edge pixel, so the dialog's corners stand on the owner's colour there too, not on black.
+bool TWindow::LiesOver(TWindow* under)
+{
+    const std::vector<TWindow*> b = WindowsBeneath();
+    return std::find(b.begin(), b.end(), under) != b.end();
+}
+
+// Opaque cells go as they are; a clear or half-clear cell blends over the pixel the topmost of our
+// windows beneath it holds there (what the screen shows: nothing is composed or painted again for
+// it). A cell over none of them blends over the nearest edge pixel of the owner (else of the topmost
+// one beneath).
 void TWindow::BlendKept(const TWinRect& r, uint32_t* out)
 {
-    int bx = 0, by = 0;
-    TWindow* under = Beneath(bx, by);
-    SDL_Surface* us = under ? SDL_GetWindowSurface(static_cast<SDL_Window*>(under->native_)) : nullptr;
-    if (us && us->format->BytesPerPixel != 4)
-        us = nullptr;
-    const int uw = us ? std::min(under->width_, us->w) : 0, uh = us ? std::min(under->height_, us->h) : 0;
+    struct Under {
+        SDL_Surface* surf;
+        TWinRect screen;  // the part of its surface the window shows, on screen
+    };
+    std::vector<Under> unders;
+    TWindow* ownerTop = owner_ ? owner_->TopLevel() : nullptr;
+    size_t edgeAt = 0;  // for cells over none of them: the owner's, else the topmost one's
+    for (TWindow* w : WindowsBeneath()) {
+        SDL_Surface* us = SDL_GetWindowSurface(static_cast<SDL_Window*>(w->native_));
+        if (!us || us->format->BytesPerPixel != 4)
+            continue;
+        if (w == ownerTop)
+            edgeAt = unders.size();
+        const TWinRect b = w->ScreenBounds();
+        unders.push_back({us, {b.Left, b.Top, b.Left + std::min(w->width_, us->w), b.Top + std::min(w->height_, us->h)}});
+    }
+    const Under* edge = unders.empty() ? nullptr : &unders[edgeAt];
+    const TWinRect mine = ScreenBounds();
+    auto pixel = [](const Under& u, int sx, int sy) {
+        const int x = std::clamp(sx - u.screen.Left, 0, std::max(u.screen.Width() - 1, 0));
+        const int y = std::clamp(sy - u.screen.Top, 0, std::max(u.screen.Height() - 1, 0));
+        uint32_t p;
+        std::memcpy(&p, static_cast<const uint8_t*>(u.surf->pixels) + size_t(y) * u.surf->pitch + size_t(x) * 4, 4);
+        uint8_t cr = 0, cg = 0, cb = 0;
+        SDL_GetRGB(p, u.surf->format, &cr, &cg, &cb);
+        return 0xFF000000u | uint32_t(cr) << 16 | uint32_t(cg) << 8 | cb;
+    };
     const int w = r.Width();
     for (int y = 0; y < r.Height(); ++y) {
         const uint32_t* src = cells_.data() + size_t(r.Top + y) * width_ + r.Left;
         uint32_t* d = out + size_t(y) * w;
-        const int sy = std::clamp(r.Top + y + by, 0, std::max(uh - 1, 0));
-        const uint8_t* row = us && uw > 0 && uh > 0 ? static_cast<const uint8_t*>(us->pixels) + size_t(sy) * us->pitch : nullptr;
+        const int sy = mine.Top + r.Top + y;
         for (int x = 0; x < w; ++x) {
             const uint32_t c = src[x];
             if ((c >> 24) == 255) {
                 d[x] = c;
                 continue;
             }
-            const int sx = std::clamp(r.Left + x + bx, 0, std::max(uw - 1, 0));
-            if (row) {
-                uint32_t p;
-                std::memcpy(&p, row + size_t(sx) * 4, 4);
-                uint8_t cr = 0, cg = 0, cb = 0;
-                SDL_GetRGB(p, us->format, &cr, &cg, &cb);
-                d[x] = Over(c, 0xFF000000u | uint32_t(cr) << 16 | uint32_t(cg) << 8 | cb);
-            } else {
-                d[x] = Unpremultiplied(c);
-            }
+            const int sx = mine.Left + r.Left + x;
+            const Under* u = nullptr;
+            for (const Under& cand : unders)
+                if (cand.screen.Contains(sx, sy)) {
+                    u = &cand;
+                    break;
+                }
+            if (!u)
+                u = edge;
+            d[x] = u && u->screen.Width() > 0 && u->screen.Height() > 0 ? Over(c, pixel(*u, sx, sy)) : Unpremultiplied(c);
         }
     }
 }
@@ -834,9 +897,10 @@ void TWindow::FollowOwned(const std::vector<TWinRect>& changed)
     for (TWindow* o : sys_.all_) {
         if (o == this || o->parent_ || !o->opt_.Layered || !o->native_ || !o->visible_ || o->mapPending_)
             continue;
-        int ox = 0, oy = 0;
-        if (o->Beneath(ox, oy) != this)
+        if (!o->LiesOver(this))
             continue;
+        const TWinRect ob = o->ScreenBounds(), tb = ScreenBounds();
+        const int ox = ob.Left - tb.Left, oy = ob.Top - tb.Top;
         std::vector<TWinRect> theirs;
         for (TWinRect r : changed) {
             // A change at an edge reaches the dialog's cells past that edge, which stand on it.
@@ -957,12 +1021,38 @@ TWindow* TWindow::ChildAt(int& x, int& y)
 
 void TWindow::SetFocus() { TakeFocus(true); }
 
+TWindow* TWindow::FocusHeir()
+{
+    auto shown = [this](TWindow* w) {
+        if (!w || w->TopLevel() == this || !w->visible_)
+            return false;
+        for (TWindow* p = w; p; p = p->parent_)
+            if (!p->visible_)
+                return false;
+        return true;
+    };
+    // A window it came from that went meanwhile hands on to where that one came from.
+    TWindow* w = focusReturn_;
+    for (int depth = 0; w && !shown(w) && depth < 32; ++depth) {
+        TWindow* next = w->TopLevel()->focusReturn_;
+        w = next != w ? next : nullptr;
+    }
+    if (shown(w))
+        return w;
+    for (TWindow* o = owner_; o; o = o->TopLevel()->owner_)
+        if (shown(o))
+            return o;
+    return nullptr;
+}
+
 void TWindow::TakeFocus(bool activate)
 {
     TWindow* old = sys_.focus_;
     if (old == this)
         return;
     sys_.focus_ = this;
+    if (TWindow* top = TopLevel(); old && old->TopLevel() != top && !top->focusReturn_ && top->visible_)
+        top->focusReturn_ = old;
     // The desktop's keyboard focus follows, except to a popup that never takes it. Not when the
     // desktop itself moved it here: answering its focus events with requests of our own would
     // bounce the focus between two windows for ever.
@@ -970,6 +1060,7 @@ void TWindow::TakeFocus(bool activate)
     TWindow* top = TopLevel();
     if (activate && top->native_ && !top->opt_.NoActivate && top->visible_ && !top->mapPending_) {
         SDL_RaiseWindow(static_cast<SDL_Window*>(top->native_));
+        top->stackOrder_ = ++sys_.stackCount_;
         SDL_SetWindowInputFocus(static_cast<SDL_Window*>(top->native_));
     }
     if (old && old->client_)
@@ -1045,6 +1136,7 @@ TWindowSystem::TWindowSystem() : cursors_(SDL_NUM_SYSTEM_CURSORS, nullptr) {}
 
 TWindowSystem::~TWindowSystem()
 {
+    focus_ = nullptr;  // nothing is handed the focus while every window goes
     if (hintTimer_)
         TEventLoop::Instance().Remove(hintTimer_);
     hintWin_.reset();
@@ -1084,6 +1176,8 @@ void TWindowSystem::Unregister(TWindow* w)
     for (TWindow* o : all_) {
         if (o->savedFocus_ == w)
             o->savedFocus_ = nullptr;
+        if (o->focusReturn_ == w)  // the chain skips the window going
+            o->focusReturn_ = w->parent_ ? w->parent_ : w->focusReturn_ != o ? w->focusReturn_ : nullptr;
         if (o->owner_ == w)
             o->owner_ = nullptr;  // an owned window outliving its owner lies over nothing of ours
     }
@@ -1233,6 +1327,17 @@ void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t
             c->KeyChar(ch, shift);
 }
 
+void TWindowSystem::RaiseModal()
+{
+    for (TWindow* m : modal_) {
+        TWindow* t = m->TopLevel();
+        if (t->native_ && t->visible_ && !t->mapPending_) {
+            jek_native::RaiseX11(t->native_);
+            t->stackOrder_ = ++stackCount_;
+        }
+    }
+}
+
 void TWindowSystem::PopModal(TWindow* w)
 {
     if (auto it = std::find(modal_.rbegin(), modal_.rend(), w); it != modal_.rend())
@@ -1293,6 +1398,16 @@ bool TWindowSystem::Dispatch(const void* event)
         TWindow* w = FromNativeId(id);
         return InputBlocked(w) ? nullptr : w;
     };
+    // Keys come to the window the desktop has active; a modal popup, which never takes that, still
+    // gets them through it while it holds our focus.
+    auto keyOpen = [this](uint32_t id) -> TWindow* {
+        TWindow* w = FromNativeId(id);
+        if (!w || !InputBlocked(w))
+            return w;
+        if (busy_ == 0 && focus_ && KeyTarget(w) == focus_ && !InputBlocked(focus_->TopLevel()))
+            return w;
+        return nullptr;
+    };
     switch (e.type) {
     case SDL_MOUSEMOTION:
         if (TWindow* w = open(e.motion.windowID))
@@ -1300,6 +1415,11 @@ bool TWindowSystem::Dispatch(const void* event)
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+        // A press on a window behind a modal one (which a window manager may just have raised)
+        // brings the modal one back up, so it is never hidden behind the window it blocks.
+        if (e.type == SDL_MOUSEBUTTONDOWN && !busy_ && !buttons_)
+            if (TWindow* pressed = FromNativeId(e.button.windowID); pressed && InputBlocked(pressed))
+                RaiseModal();
         if (TWindow* w = e.type == SDL_MOUSEBUTTONUP && buttons_ && !busy_ ? FromNativeId(e.button.windowID)
                                                                            : open(e.button.windowID))
             RouteMouse(w, e.type == SDL_MOUSEBUTTONDOWN ? kDown : kUp, e.button.x, e.button.y, e.button.button,
@@ -1314,11 +1434,11 @@ bool TWindowSystem::Dispatch(const void* event)
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (TWindow* w = open(e.key.windowID))
+        if (TWindow* w = keyOpen(e.key.windowID))
             RouteKey(w, e.key.keysym.scancode, e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.keysym.mod);
         return true;
     case SDL_TEXTINPUT:
-        if (TWindow* w = open(e.text.windowID)) {
+        if (TWindow* w = keyOpen(e.text.windowID)) {
             TWindow* target = KeyTarget(w);
             if (IWindowClient* c = target->client_) {
                 const std::string text = e.text.text;

@@ -223,9 +223,11 @@ private:
     void ApplyTextInputRect();
     // Composes the rects into the SDL surface and, when present is set, puts them on the screen.
     void Blit(void* sdlSurface, const std::vector<TWinRect>& rects, bool present = true);
-    // A layered top-level over its owner: the owner's top-level, shown, and where this one lies in
-    // its client pixels; null when there is none.
-    TWindow* Beneath(int& x, int& y);
+    // A layered top-level: our shown windows beneath it on screen, topmost first, and the owner's
+    // top-level last when it is not among them.
+    std::vector<TWindow*> WindowsBeneath();
+    bool LiesOver(TWindow* under);
+    uint64_t stackOrder_ = 0;  // a top-level: when it was last mapped or raised (higher is above)
     // Turns kept cells_ of rect r into the opaque cells the screen shows, into out (r.Width() apart).
     void BlendKept(const TWinRect& r, uint32_t* out);
     // Blends the kept cells of the rects again over what lies beneath now and shows them.
@@ -263,6 +265,11 @@ private:
     std::vector<uint32_t> cells_;
     std::vector<uint32_t> scratch_;  // a blit's rect, reused from frame to frame
     TWindow* savedFocus_ = nullptr;  // a top-level: the focused surface when it was left
+    // A top-level: the surface that had the focus before this window took it; it gets it back
+    // when this window goes while it holds the focus (a popup, a dialog, a message closed).
+    TWindow* focusReturn_ = nullptr;
+    // Where the focus goes when this top-level goes while holding it; nullptr when nowhere.
+    TWindow* FocusHeir();
     bool orphan_ = false;            // its window system has ended
 };
 
@@ -321,6 +328,8 @@ public:
     // While a window runs modally, input reaches only it, the windows it owns and popups.
     void PushModal(TWindow* w) { modal_.push_back(w); }
     void PopModal(TWindow* w);
+    // Raises the windows running modally over every other window (a press on one they block).
+    void RaiseModal();
     bool InputBlocked(TWindow* top) const;
     // While the program is busy (a wait on the GUI thread that keeps the loop turning) no input
     // reaches any window, modal ones and popups included, close requests neither, and every window
@@ -362,6 +371,7 @@ private:
 
     std::vector<TWindow*> all_;
     uint64_t nativeMade_ = 0;
+    uint64_t stackCount_ = 0;  // raises and mappings so far, for the stacking order
     TWindow* focus_ = nullptr;
     TWindow* capture_ = nullptr;
     TWindow* hover_ = nullptr;

@@ -2,6 +2,7 @@
 // clash with the layer's own.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
 
 #include <cstdint>
@@ -57,5 +58,51 @@ bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int 
                                 int(runs.size()), ShapeSet, YXBanded);
     XFlush(info.info.x11.display);
     return true;
+}
+
+namespace {
+bool X11Of(void* sdlWindow, Display*& display, Window& window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    return true;
+}
+}  // namespace
+
+// What a window manager needs to keep a window above its owner: transient for the owner's window
+// and, for a window that takes the focus, the dialog type. Set before the window is first mapped.
+void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog)
+{
+    Display* display = nullptr;
+    Window window = 0, owner = 0;
+    if (!X11Of(sdlWindow, display, window))
+        return;
+    Display* ownerDisplay = nullptr;
+    if (X11Of(ownerSdlWindow, ownerDisplay, owner) && ownerDisplay == display)
+        XSetTransientForHint(display, window, owner);
+    if (dialog) {
+        const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom kind = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&kind), 1);
+    }
+    XFlush(display);
+}
+
+// Raises the window over its siblings, with or without a window manager and without asking for
+// the focus (popups are not managed: only the server's own stacking keeps them up).
+void RaiseX11(void* sdlWindow)
+{
+    Display* display = nullptr;
+    Window window = 0;
+    if (!X11Of(sdlWindow, display, window))
+        return;
+    XRaiseWindow(display, window);
+    XFlush(display);
 }
 }  // namespace jek_native

@@ -13,7 +13,7 @@ packages=(
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld
   socat python3 python3-pymodbus dpkg-dev openssl python3-serial-asyncio mbpoll zip unzip xvfb xauth locales
-  xdotool x11-apps x11-utils libxext-dev
+  xdotool x11-apps x11-utils libxext-dev openbox
   xclip
   # the package check (tests/package/package_test.sh)
   lintian desktop-file-utils

@@ -1,6 +1,7 @@
 // The message dialog: the library's message popup, run modally over the page shown in the main
 // window while the page ignores the mouse and keyboard.
 #include <memory>
+#include <vector>
 
 #include "Clock.h"
 #include "Config.h"
@@ -13,6 +14,7 @@
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
+#include "vg_timer.h"
 
 namespace {
 
@@ -69,8 +71,28 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
             owner = *it;
             break;
         }
+    // The page's own timers hold while the box is open, as through a busy wait: a timer's own box
+    // (a failed read every 3 s) never stacks on this one. They run again as they were after it.
+    struct HeldTimers {
+        std::vector<TWeakRef<TvgTimer>> held;
+        explicit HeldTimers(TvgForm* page)
+        {
+            if (!page) return;
+            for (int i = 0; i < page->ComponentCount(); ++i)
+                if (auto* t = dynamic_cast<TvgTimer*>(page->Component(i)); t && t->Enabled()) {
+                    held.emplace_back(t);
+                    t->SetEnabled(false);
+                }
+        }
+        ~HeldTimers()
+        {
+            for (auto& t : held)
+                if (TvgTimer* timer = t.Get()) timer->SetEnabled(true);
+        }
+    } heldTimers{CurrentPage};
+
+    // Unnamed: a box asked while another is open (or not yet freed) shares its owner.
     auto popup = std::make_unique<TShellMessagePopup>(owner);
-    popup->SetName("MessagePopup");
     popup->SetWidth(500);
     popup->SetHeight(150);
     popup->SetStaysOpen(true);
@@ -134,11 +156,13 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
             if (TvgButton* b = button.Get(); b && b->Scene()) b->SetFocus();
         });
 
-    FMessagePopup = popup.get();
+    // A box asked from inside another leaves the outer one current again when it closes.
     struct Clear {
         TvgMessagePopup*& p;
-        ~Clear() { p = nullptr; }
-    } clear{FMessagePopup};
+        TvgMessagePopup* outer;
+        ~Clear() { p = outer; }
+    } clear{FMessagePopup, FMessagePopup};
+    FMessagePopup = popup.get();
     // The popup's window closes on every way out, a raising run included.
     struct Closer {
         TvgMessagePopup& p;

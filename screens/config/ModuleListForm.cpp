@@ -1115,7 +1115,14 @@ void TModuleListForm::PanelGroupsHelpClick(TPersistent* Sender)
         HelpCalloutPanel->SetBinding("caption", TVariant(std::string()));
         if (auto* close = dynamic_cast<TvgVisualObject*>(HelpCalloutPanel->FindResource("closebutton"))) {
             close->SetPosition(TvgPoint{HelpCalloutPanel->Width() - close->Width() - 12, 12});
-            close->OnClick = [this](TPersistent* s) { PanelGroupsHelpClick(s); };
+            // A close button closes its form by itself: here the form is the page, which would be
+            // hidden for good inside the main window. It only hides the callout.
+            if (auto* button = dynamic_cast<TvgCloseButton*>(close)) {
+                button->SetCloseForm(false);
+                button->OnClick = [this](TPersistent* s) { PanelGroupsHelpClick(s); };
+            } else {
+                close->OnClick = [this](TPersistent* s) { PanelGroupsHelpClick(s); };
+            }
         }
         HelpCalloutPanel->SetParent(Root);
         FHelpPage = HelpPagePath(KnownFolder(FolderKind::ProgramFile), TextHandler.HelpLanguageCode());

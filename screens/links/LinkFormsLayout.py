@@ -103,9 +103,9 @@ def header(form_class, caption, on_hide):
                                                     ("PathSize", 20), ("StyledPath", "True"),
                                                     ("Path.Data", q("M 12,3 L 12,15 M 7,10 L 12,15 L 17,10 M 4,20 L 20,20"))]),
             obj("OnlineIconPanel", "TvgPathPanel", [("Align", "vaRight"), ("Width", 24), ("Height", 20),
-                                                   ("ShowHint", "True"), ("Resource", q("PathPanelTransparentStyle")),
+                                                   ("ShowHint", "True"), ("Resource", q("PathHeaderIconStyle")),
                                                    ("StyledPath", "True"),
-                                                   ("Path.Data", q("M 2,9 Q 12,0 22,9 M 6,13 Q 12,7 18,13 M 10,17 Q 12,15 14,17"))]),
+                                                   ("Path.Data", q("M 2,9 C 8.67,3 15.33,3 22,9 M 6,13 C 10,9 14,9 18,13 M 10,17 C 11.33,15.67 12.67,15.67 14,17"))]),
         ]),
     ]
 

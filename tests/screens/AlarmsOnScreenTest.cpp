@@ -29,6 +29,7 @@
 #include "vg_animation.h"
 #include "vg_buttons.h"
 #include "vg_messagepopup.h"
+#include "vg_popup.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
@@ -245,6 +246,44 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     EXPECT_EQ(message, "");
     EXPECT_TRUE(Rows().empty());
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), 28 + 27 + 2);
+}
+
+// The close question stands open while the Interface goes: the page's 3-second read waits until it
+// is answered, so there is one box at a time and the program lives; then the read's own box comes.
+TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
+{
+    OpenFromMenu(AlarmScenario());
+    if (HasFatalFailure()) return;
+    ModuleSets.Modified = true;
+    ModuleSets.LoadedFromFile = false;
+    bench->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 4})"));
+    std::vector<std::string> messages;
+    int boxesDuringQuestion = -1;
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        // Longer than the page's period: a read due meanwhile would ask its own box now.
+        gui::WaitFor([] { return false; }, 4000);
+        boxesDuringQuestion = 0;
+        for (TvgForm* f : LiveForms())
+            if (dynamic_cast<TvgPopupForm*>(f) && f->Visible()) ++boxesDuringQuestion;
+        gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-close-question-interface-gone.png");
+        EXPECT_EQ(MainForm->MessagePopup(), popup);
+        EXPECT_EQ(BusyDepth(), 0) << "the page read while the question was open";
+        EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+    });
+    TEventLoop::Instance().Post([] { MainForm->Close(); });
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && !MainForm->MessagePopup(); }, 20000));
+    EXPECT_EQ(messages[0], "Do you want to export project to a file?");
+    EXPECT_EQ(boxesDuringQuestion, 1);
+    EXPECT_TRUE(MainForm->Visible()) << "Cancel keeps the program open";
+    // The page's timer runs again: its read fails and shows its own box, alone.
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
+    });
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && !MainForm->MessagePopup(); }, 20000));
+    EXPECT_EQ(messages[1].rfind("Unable to read alarms from interface.", 0), 0u) << messages[1];
+    ModuleSets.Modified = false;
 }
 
 TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothingAndAVanishedPortShowsTheError)

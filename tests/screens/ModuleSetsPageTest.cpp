@@ -5,6 +5,8 @@
 // field, the LEDs, the communication icons and a field gone silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -748,6 +750,25 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
 
     EXPECT_TRUE(page->Online());
     EXPECT_TRUE(page->OnlineIconPanel->Visible());
+    {
+        // The icon is drawn: light strokes on the dark header band, where the panel stands.
+        ASSERT_TRUE(gui::WaitFor([this] { return Scene().PassCount() > 0 && Scene().UpdateRects().empty(); }));
+        const gui::TPicture scene = gui::ScenePicture(Scene());
+        const TvgRect r = page->OnlineIconPanel->AbsoluteRect();
+        gui::TPicture header;
+        header.Width = 120;
+        header.Height = 44;
+        int strokes = 0;
+        for (int y = 0; y < header.Height; ++y)
+            for (int x = 0; x < header.Width; ++x) {
+                const uint32_t c = scene.At(int(r.Right) - header.Width + x, y) | 0xFF000000u;
+                header.Cells.push_back(c);
+                const bool inIcon = x + int(r.Right) - header.Width >= int(r.Left) && y >= int(r.Top) && y < int(r.Bottom);
+                strokes += inIcon && (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3 > 160;
+            }
+        gui::SavePng(header, gui::ArtefactDir() / "modulesets-online-icon.png");
+        EXPECT_GT(strokes, 15) << "the online icon shows no stroke";
+    }
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(ModuleSets.ReadOnce);
     for (const auto& s : ModuleSets.Sets)
@@ -872,6 +893,48 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     Answer("YesButton");
     Click(page->ViewButton);
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }, 15000));
+}
+
+// The "+" menu, then "Add a new group", by the mouse through the X server: the name box has the
+// keyboard once the menu's window has gone, so a name typed there is the one Save keeps. Runs once
+// without a window manager and once under one.
+class KeyboardAfterTheAddMenu : public ModuleSetsPage {
+protected:
+    void XClick(TvgVisualObject* o, TvgCustomScene& scene)
+    {
+        ASSERT_NE(o, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(scene, *o, x, y));
+        TvgForm::FormOf(&scene)->Window()->ClientToScreen(x, y);
+        ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    }
+};
+
+TEST_F(KeyboardAfterTheAddMenu, ANameTypedAfterAddANewGroupIsTheOneSaved)
+{
+    StartProgram();
+    OpenOffline();
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    XClick(page->AddButton, Scene());
+    ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
+                                             page->AddPopup->PopupScene()->PassCount() > 0; }));
+    gui::WaitFor([] { return false; }, 300);
+    XClick(page->AddListBoxItem, *page->AddPopup->PopupScene());
+    ASSERT_TRUE(gui::WaitFor([this] { return !page->AddPopup->IsOpen() && page->SaveButton->Enabled(); }));
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Scene().GetFocused(), page->NameTextBox);
+    // The name proposed is selected: typing replaces it.
+    ASSERT_EQ(gui::Run("xdotool type --delay 30 Garage"), 0);
+    ASSERT_TRUE(gui::WaitFor([this] { return page->NameTextBox->Text() == "Garage"; }, 5000))
+        << "typed keys went nowhere: " << page->NameTextBox->Text();
+    gui::WaitFor([] { return gui::AnimationsAtRest(); });
+    gui::SavePng(gui::Composed(Window()), gui::ArtefactDir() / "modulesets-add-typed-name.png");
+    XClick(page->SaveButton, Scene());
+    ASSERT_TRUE(gui::WaitFor([] {
+        return std::any_of(ModuleSets.Sets.begin(), ModuleSets.Sets.end(), [](const auto& s) { return s->Name == "Garage"; });
+    }, 5000));
+    const std::vector<std::string> names = Names(page->ListBox);
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind("Garage@", 0) == 0; }));
 }
 
 }  // namespace

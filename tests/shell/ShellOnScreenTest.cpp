@@ -214,15 +214,16 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     if (!TextHandler.Texts) TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
     (*TextHandler.Texts)["common"]["buttonyes"] = "S\u00ec";
     (*TextHandler.Texts)["common"]["buttonhelp"] = "Aiuto";
-    bool helpClosedNothing = false, pageTimerRan = false;
-    // A page's timer keeps running while the dialog waits for its answer.
+    bool helpClosedNothing = false, pageTimerHeld = false;
+    // A page's timer holds while the dialog waits for its answer (its own box would stack on this
+    // one), and runs again after it.
     int ticks = 0;
     auto* pageTimer = new TvgTimer(MenuForm);
     pageTimer->SetInterval(50);
     pageTimer->SetOnTimer([&](TPersistent*) { ++ticks; });
     OnDialog([&](TvgMessagePopup* popup) {
         const int before = ticks;
-        pageTimerRan = gui::WaitFor([&] { return ticks >= before + 2; }, 2000);
+        pageTimerHeld = !gui::WaitFor([&] { return ticks >= before + 2; }, 500) && !pageTimer->Enabled();
         const TWinRect r = PopupWindow(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
         EXPECT_EQ(r.Left - page.Left, (890 - 500) / 2);
         EXPECT_EQ(r.Top, page.Top);
@@ -277,7 +278,10 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     });
     EXPECT_EQ(MainForm->MessageDialog(mdConfirmation, mbYes | mbNo | mbHelp, "Replace the module?"), mrNo);
     EXPECT_TRUE(helpClosedNothing);
-    EXPECT_TRUE(pageTimerRan);
+    EXPECT_TRUE(pageTimerHeld);
+    EXPECT_TRUE(pageTimer->Enabled());
+    const int after = ticks;
+    EXPECT_TRUE(gui::WaitFor([&] { return ticks >= after + 2; }, 2000)) << "the page's timer did not run again";
     delete pageTimer;
     *TextHandler.Texts = saved;
 }

@@ -3,18 +3,117 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace {
 pid_t g_xvfb = 0;
+pid_t g_wm = 0;
+
+// How long a display or a window manager may take to come up on a machine busy with other work.
+constexpr auto kStartBound = std::chrono::seconds(30);
+
+// Waits, within the bound, until the display takes a client: a server that has written its number
+// (or one named by JEK_GUI_DISPLAY, shared with other programs) may not take one yet.
+bool DisplayAnswers(const std::string& name)
+{
+    const auto end = std::chrono::steady_clock::now() + kStartBound;
+    for (;;) {
+        if (Display* d = XOpenDisplay(name.c_str())) {
+            XCloseDisplay(d);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// A window manager has taken the display once its check window is named on the root window.
+bool ManagerRunning(const std::string& name)
+{
+    Display* d = XOpenDisplay(name.c_str());
+    if (!d)
+        return false;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(d);
+    return found;
+}
+
+void StopManager()
+{
+    if (g_wm > 0) {
+        kill(g_wm, SIGTERM);
+        waitpid(g_wm, nullptr, 0);
+        g_wm = 0;
+    }
+}
+
+// JEK_WINDOW_MANAGER names a window manager (openbox) to run on the display, as users have one.
+std::string StartManager(const std::string& display)
+{
+    const char* wm = std::getenv("JEK_WINDOW_MANAGER");
+    if (!wm || !*wm)
+        return {};
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return "cannot fork the window manager";
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        setenv("DISPLAY", display.c_str(), 1);
+        // A private configuration folder: the user's own settings change nothing here.
+        const std::string home = "/tmp/jek-wm-" + std::to_string(parent);
+        mkdir(home.c_str(), 0700);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        if (std::string(wm) == "openbox")
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        else
+            execlp(wm, wm, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    g_wm = pid;
+    const auto end = std::chrono::steady_clock::now() + kStartBound;
+    while (!ManagerRunning(display)) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            g_wm = 0;
+            return std::string("the window manager ") + wm + " ended at once (is it installed?)";
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return std::string("the window manager ") + wm + " did not take the display within the bound";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
 
 void StopXvfb()
 {
+    StopManager();
     if (g_xvfb > 0) {
         kill(g_xvfb, SIGTERM);
         int status = 0;
@@ -27,6 +126,8 @@ std::string Start()
 {
     if (const char* given = std::getenv("JEK_GUI_DISPLAY"); given && *given) {
         setenv("DISPLAY", given, 1);
+        if (!DisplayAnswers(given))
+            return std::string("the display ") + given + " takes no client";
         return {};
     }
     int fds[2];
@@ -70,8 +171,11 @@ std::string Start()
     }
     g_xvfb = pid;
     std::atexit(StopXvfb);
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return {};
+    const std::string display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    if (!DisplayAnswers(display))
+        return "Xvfb " + display + " takes no client";
+    return StartManager(display);
 }
 }  // namespace
 
@@ -84,3 +188,9 @@ std::string EnsureVirtualDisplay()
 }
 
 int VirtualDisplayPid() { return int(g_xvfb); }
+
+std::string WindowManagerName()
+{
+    const char* wm = std::getenv("JEK_WINDOW_MANAGER");
+    return wm ? wm : "";
+}

@@ -2,11 +2,15 @@
 // A private X display for GUI tests and benchmarks: Xvfb started by the process itself, so every
 // test program (and, under CTest, every test) has its own screen, pointer and focus, and nothing
 // depends on the display of whoever runs the tests. JEK_GUI_DISPLAY names an existing display to
-// use instead (to watch a test).
+// use instead (to watch a test). Either is waited for, within a bound, until it takes a client.
+// JEK_WINDOW_MANAGER names a window manager (openbox) started on the private display, waited for
+// until it has taken the display: the suites users meet under one run once without and once with it.
 #include <string>
 
 // Starts Xvfb once per process and points DISPLAY at it; empty on success, else why not.
 std::string EnsureVirtualDisplay();
+// The window manager the display runs under ("openbox"), empty when none.
+std::string WindowManagerName();
 // The process id of the Xvfb started here (a test may hold the server still); 0 when a given
 // display is used.
 int VirtualDisplayPid();

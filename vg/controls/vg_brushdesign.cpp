@@ -86,7 +86,7 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     SetBounds(0, 0, 335, 461);
     MinWidth = 350;
     MinHeight = 420;
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     SetLayered(true);
     OnClose = [this](TPersistent* S, TCloseAction& A) { FormClose(S, A); };
     OnCreate = [this](TPersistent* S) { FormCreate(S); };
@@ -937,6 +937,11 @@ bool TvgBrushDialog::Execute()
     TvgBrush before;
     before.Assign(*FBrush);
     std::unique_ptr<TvgBrushDesign> d(Prepare());
+    // The keyboard starts on the first control, as Tab would take it there.
+    d->OnShow = [scene = d->vgBrushDesigner](TPersistent*) {
+        if (!scene->GetFocused())
+            scene->MoveFocus(false);
+    };
     const bool ok = d->ShowModal() == mrOk;
     d.reset();
     if (!ok)

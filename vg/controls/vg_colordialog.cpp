@@ -153,7 +153,7 @@ TvgColorDialogResult vgExecuteColorDialog(const TvgColorDialogOptions& Options) 
     TvgForm form(nullptr);
     form.SetCaption(Options.Title);
     form.SetBounds(0, 0, 340, 240);
-    form.SetPosition(poScreenCenter);
+    form.SetPosition(poOwnerFormCenter);
     auto* scene = new TvgScene(&form);
     scene->SetAlign(alClient);
     auto* root = new TvgBackground(&form);
@@ -166,6 +166,11 @@ TvgColorDialogResult vgExecuteColorDialog(const TvgColorDialogOptions& Options) 
     dialog->SetUseAlpha(Options.UseAlpha);
     dialog->SetStartColor(Options.Color);
     dialog->OnDone = [&form] { form.SetModalResult(1); };
+    // The keyboard starts on the first control, as Tab would take it there.
+    form.OnShow = [scene](TPersistent*) {
+        if (!scene->GetFocused())
+            scene->MoveFocus(false);
+    };
     form.ShowModal();
     if (!dialog->Done() || !dialog->Confirmed()) return {};
     return {true, dialog->Color()};

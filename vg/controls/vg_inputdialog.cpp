@@ -27,7 +27,7 @@ const TClassInfo& TvgInputDialog::StaticClassInfo()
 TvgInputDialog::TvgInputDialog(TComponent* AOwner) : TvgForm(AOwner)
 {
     SetBounds(0, 0, 340, 132);
-    SetPosition(poScreenCenter);
+    SetPosition(poOwnerFormCenter);
     Scene = new TvgScene(this);
     Scene->SetName("InputScene");
     Scene->SetAlign(alClient);

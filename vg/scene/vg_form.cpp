@@ -272,8 +272,15 @@ void TvgForm::CreateWindowNow()
         TvgForm* owner = OwnerForm();
         if (FPosition == poMainFormCenter && !Forms().empty() && Forms().front() != this)
             owner = Forms().front();
+        // A dialog without an owner form of its own (the library's dialogs) stands over the window
+        // the user works in: the one with the keyboard.
+        TWindow* ownerWindow = nullptr;
+        if (FPosition == poOwnerFormCenter && !owner)
+            if (TWindow* focused = ws->Focus())
+                ownerWindow = focused;
         o.Centered = FPosition != poDesigned;
-        TWindow* ownerWindow = FPosition == poScreenCenter || !owner ? nullptr : owner->FWindow.get();
+        if (!ownerWindow)
+            ownerWindow = FPosition == poScreenCenter || !owner ? nullptr : owner->FWindow.get();
         FWindow = ws->CreateWindow(o, ownerWindow);
         if (o.Centered) {
             const TWinRect b = FWindow->Bounds();

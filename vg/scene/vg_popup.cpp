@@ -455,10 +455,16 @@ void TvgPopup::Popup()
         FPopupScene = scene;
         scene->FreeNotification(this);
         scene->SetTransparency(true);
-        // A window of its own cannot blend with what lies beneath it on a desktop without
-        // compositing: its corners and shadow fall on the page colour instead of on black.
-        scene->Fill()->SetStyle(vgBrushSolid);
-        scene->Fill()->SetSolidColor(kPageBackground);
+        if (FStaysOpen) {
+            // A box that stays (a message) may stand over a dialog as well as over the page: its
+            // corners and shadow blend over whichever of our windows lies beneath them.
+            FPopupForm->SetLayered(true);
+        } else {
+            // A window of its own cannot blend with what lies beneath it on a desktop without
+            // compositing: its corners and shadow fall on the page colour instead of on black.
+            scene->Fill()->SetStyle(vgBrushSolid);
+            scene->Fill()->SetSolidColor(kPageBackground);
+        }
         scene->SetBounds(0, 0, fw, fh);
         scene->SetAlign(alClient);
         TvgResources* style = FStyle;
@@ -674,6 +680,24 @@ int TvgPopup::PopupModal()
         return mrCancel;
     FModalResult = mrNone;
     FModal = true;
+    // One that stays open (a message) holds the input as a modal form does: a press beside it
+    // reaches no window behind it, and raises it again instead.
+    struct Hold {
+        TWindowSystem* ws = nullptr;
+        TWindow* window = nullptr;
+        void Release()
+        {
+            if (ws && window)
+                ws->PopModal(window);
+            window = nullptr;
+        }
+        ~Hold() { Release(); }
+    } hold;
+    if (FStaysOpen && FPopupForm && FPopupForm->Window() && Windows()) {
+        hold.ws = Windows();
+        hold.window = FPopupForm->Window();
+        hold.ws->PushModal(hold.window);
+    }
     TEventLoop& loop = TEventLoop::Instance();
     for (;;) {
         loop.ProcessOne(true, 100);
@@ -695,6 +719,10 @@ int TvgPopup::PopupModal()
             break;
     }
     FModal = false;
+    if (FPopupForm && FPopupForm->Window() == hold.window)
+        hold.Release();
+    else
+        hold.window = nullptr;  // its window went with the form
     ClosePopup();
     return self.Get() ? FModalResult : mrCancel;
 }

@@ -163,6 +163,8 @@ public:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseLeave();
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TvgPoint MousePos);
+    // Moves the focus as Tab (Shift+Tab) does; with nothing focused, to the first (last) control.
+    void MoveFocus(bool Backward);
     virtual void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     virtual void KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     // A typed character from the window: the control characters of Ctrl+A, C, V, X and Z come
@@ -237,7 +239,6 @@ public:
 private:
     friend class TvgSceneWindowClient;
     friend class TvgFrame;
-    void MoveFocus(bool Backward);
     void DesignMouseDown(TMouseButton Button, TShiftState Shift);
     void DesignMouseMove(TShiftState Shift);
     void DesignMouseUp();

@@ -1626,6 +1626,26 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
     EXPECT_NE(page->HelpWebBrowser->VisibleText().find("Plain words"), std::string::npos)
         << page->HelpWebBrowser->VisibleText();
+
+    // Closed by its own "x", clicked through the X server: the callout goes, the page stays drawn.
+    auto* close = dynamic_cast<TvgVisualObject*>(callout->FindResource("closebutton"));
+    ASSERT_NE(close, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *close, x, y));
+    page->Window()->ClientToScreen(x, y);
+    ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }, 3000));
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(page->Visible());
+    const gui::TPicture shot = gui::Composed(*MainForm->Window());
+    gui::SavePng(shot, gui::ArtefactDir() / "modulelist-help-closed-by-x.png");
+    size_t light = 0;
+    for (uint32_t c : shot.Cells)
+        light += (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3 > 200;
+    EXPECT_GT(light, shot.Cells.size() / 2) << "the window went dark";
+    // And the callout opens again from its icon.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
+    EXPECT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
 }
 
 TEST_F(ModuleListPage, FirmwareFilesNoticeWarnsOnBothButtonsUntilTheTextsAreApplied)
