@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <minizip/unzip.h>
@@ -198,11 +199,9 @@ std::string DecodeEncrypted(std::string raw, const unz_file_info64& info, size_t
     return text;
 }
 
-// Reads the named entry whole into memory, refused when larger than the limit.
-std::string ReadEntry(unzFile zip, const char* name, size_t limit)
+// Reads the current entry whole into memory, refused when larger than the limit.
+std::string ReadCurrentEntry(unzFile zip, size_t limit)
 {
-    if (unzLocateFile(zip, name, 2 /* without regard to case */) != UNZ_OK)
-        Fail("Unable to locate file FWZ.XML");
     unz_file_info64 info{};
     const bool haveInfo = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
     const bool encrypted = haveInfo && (info.flag & 1) != 0;
@@ -228,9 +227,46 @@ std::string ReadEntry(unzFile zip, const char* name, size_t limit)
     return buffer;
 }
 
-std::string ReadDescription(unzFile zip)
+// Reads the named entry whole into memory, refused when larger than the limit.
+std::string ReadEntry(unzFile zip, const char* name, size_t limit)
 {
-    return ReadEntry(zip, "fwz.xml", kMaxFirmwareDescriptionSize);
+    if (unzLocateFile(zip, name, 2 /* without regard to case */) != UNZ_OK)
+        Fail("Unable to locate file FWZ.XML");
+    return ReadCurrentEntry(zip, limit);
+}
+
+std::string LowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+struct TPackageEntry {
+    unz64_file_pos Position;
+    uint64_t Size;
+};
+
+// The package's entries by their names in lower case (the first of equal names, as a search
+// without regard to case finds it), from one walk of its directory: a search per name walks the
+// whole directory each time, and a crafted description can name thousands.
+std::unordered_map<std::string, TPackageEntry> ListEntries(unzFile zip)
+{
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
+        Fail("Unable to open .FWZ file");
+    if (global.number_entry > kMaxFirmwarePackageEntries)
+        Fail("The package holds " + std::to_string(global.number_entry) + " files, more than a firmware package has");
+    std::unordered_map<std::string, TPackageEntry> entries;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        char name[512];
+        unz_file_info64 info{};
+        unz64_file_pos position{};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof name || unzGetFilePos64(zip, &position) != UNZ_OK)
+            continue;
+        entries.try_emplace(LowerAscii(std::string(name, info.size_filename)), TPackageEntry{position, info.uncompressed_size});
+    }
+    return entries;
 }
 
 }  // namespace
@@ -287,7 +323,14 @@ void TModuleModels::ReadFirmwarePackage(const std::string& path)
         Fail("Unable to open .FWZ file");
     const unzFile uf = static_cast<unzFile>(zip.get());
 
-    const std::string xml = ReadDescription(uf);
+    const std::unordered_map<std::string, TPackageEntry> entries = ListEntries(uf);
+    const auto description = entries.find("fwz.xml");
+    if (description == entries.end())
+        Fail("Unable to locate file FWZ.XML");
+    unz64_file_pos position = description->second.Position;
+    if (unzGoToFilePos64(uf, &position) != UNZ_OK)
+        Fail("Unable to locate file FWZ.XML");
+    const std::string xml = ReadCurrentEntry(uf, kMaxFirmwareDescriptionSize);
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed)
@@ -316,12 +359,11 @@ void TModuleModels::ReadFirmwarePackage(const std::string& path)
         const std::string name = fw.attribute("NAME").value();
         if (kind == 0 || version == 0 || name.empty())
             continue;
-        if (unzLocateFile(uf, name.c_str(), 2) != UNZ_OK)
+        const auto entry = entries.find(LowerAscii(name));
+        // A size no firmware has is refused here already: the dialog would not extract it.
+        if (entry == entries.end() || entry->second.Size > kMaxFirmwareFileSize)
             continue;
-        unz_file_info64 info{};
-        int32_t size = 200000;  // when the entry's information cannot be read
-        if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
-            size = static_cast<int32_t>(std::min<uint64_t>(info.uncompressed_size, INT32_MAX));
+        const int32_t size = static_cast<int32_t>(entry->second.Size);
         model->AddFirmwareFile(kind, version, path, name, size);
     }
 }
@@ -329,7 +371,17 @@ void TModuleModels::ReadFirmwarePackage(const std::string& path)
 std::vector<std::string> TModuleModels::ScanFirmwarePackages(const std::string& folder)
 {
     std::vector<std::string> problems;
-    for (const std::string& path : ListFirmwarePackages(folder)) {
+    const std::vector<std::string> packages = ListFirmwarePackages(folder);
+    for (size_t i = 0; i < packages.size(); ++i) {
+        const std::string& path = packages[i];
+        // The scan runs before the window shows: a folder flooded with packages must not hold it.
+        if (i == kMaxFirmwarePackages) {
+            problems.push_back(folder + ": more than " + std::to_string(kMaxFirmwarePackages) +
+                               " packages; the rest skipped");
+            if (Log)
+                Log(problems.back());
+            break;
+        }
         try {
             ReadFirmwarePackage(path);
         } catch (const std::exception& e) {
@@ -469,10 +521,17 @@ TEntryCopy CopyEntry(TRawEntry& raw, const unz_file_info64& info, bool encrypted
             return TEntryCopy::EntryNotOpened;
     }
 
+    // The output may pass the declared size by one byte, which tells it is longer: nothing beyond.
+    const uint64_t declared = info.uncompressed_size;
+    auto room = [&target, declared](size_t piece) {
+        return size_t(std::min<uint64_t>(std::min(piece, target.RoomSize()), declared + 1 - target.Count()));
+    };
+    auto passed = [&target, declared] { return target.Count() > declared; };
+
     if (!deflated) {
         // Stored: read straight into the target's buffer.
         for (;;) {
-            const ssize_t n = raw.Read(target.Room(), std::min(kReadPiece, target.RoomSize()));
+            const ssize_t n = raw.Read(target.Room(), room(kReadPiece));
             if (n < 0)
                 return TEntryCopy::EntryNotRead;
             if (n == 0)
@@ -481,6 +540,8 @@ TEntryCopy CopyEntry(TRawEntry& raw, const unz_file_info64& info, bool encrypted
                 cipher.Decrypt(target.Room(), size_t(n));
             if (!target.Commit(size_t(n)))
                 return TEntryCopy::FileNotWritten;
+            if (passed())
+                return TEntryCopy::EntryNotRead;
         }
     }
 
@@ -506,13 +567,17 @@ TEntryCopy CopyEntry(TRawEntry& raw, const unz_file_info64& info, bool encrypted
         z.next_in = in.get();
         z.avail_in = unsigned(n);
         do {
+            const size_t free = room(kOutputBuffer);
             z.next_out = target.Room();
-            z.avail_out = static_cast<uInt>(target.RoomSize());
+            z.avail_out = static_cast<uInt>(free);
             const int rc = inflate(&z, Z_NO_FLUSH);
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                 return TEntryCopy::EntryNotRead;
-            if (!target.Commit(target.RoomSize() - z.avail_out))
+            if (!target.Commit(free - z.avail_out))
                 return TEntryCopy::FileNotWritten;
+            // A stream that inflates past its declared size is refused at once, not at its end.
+            if (passed())
+                return TEntryCopy::EntryNotRead;
             streamEnded = rc == Z_STREAM_END;
         } while (!streamEnded && z.avail_in > 0);
         if (streamEnded && z.avail_in > 0)
@@ -524,10 +589,12 @@ TEntryCopy CopyEntry(TRawEntry& raw, const unz_file_info64& info, bool encrypted
 }  // namespace
 
 TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& entry, const std::string& file,
-                               uint64_t* written)
+                               uint64_t* written, uint64_t* produced)
 {
     if (written)
         *written = 0;
+    if (produced)
+        *produced = 0;
     TZip zip(unzOpen64(package.c_str()));
     if (!zip)
         return TEntryCopy::ArchiveNotOpened;
@@ -536,7 +603,8 @@ TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& en
         return TEntryCopy::EntryNotFound;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        (info.compression_method != 0 && info.compression_method != Z_DEFLATED))
+        (info.compression_method != 0 && info.compression_method != Z_DEFLATED) ||
+        info.uncompressed_size > kMaxFirmwareFileSize)
         return TEntryCopy::EntryNotOpened;
     // Minizip checks the local header and finds the data; reading, deciphering and inflating are
     // done here: in large pieces, and with the cipher Debian's minizip lacks.
@@ -552,6 +620,8 @@ TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& en
     if (!target.Opened())
         return TEntryCopy::FileNotWritten;
     const TEntryCopy copied = CopyEntry(raw, info, (info.flag & 1) != 0, target);
+    if (produced)
+        *produced = target.Count();
     if (copied != TEntryCopy::Done)
         return copied;
     if (!target.Flush())

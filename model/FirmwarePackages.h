@@ -10,6 +10,12 @@
 inline constexpr char kFirmwarePackagePassword[] = "RZ4M";
 // A description larger than this is refused rather than read into memory.
 inline constexpr size_t kMaxFirmwareDescriptionSize = 1u << 20;
+// Bounds of what a firmware package can hold; the scan runs before the window shows, so a crafted
+// package or a flooded folder must not stall it. A module's firmware is a few hundred kilobytes:
+// a file declared larger than this is refused unread.
+inline constexpr uint64_t kMaxFirmwareFileSize = 16u << 20;
+inline constexpr uint64_t kMaxFirmwarePackageEntries = 4096;
+inline constexpr size_t kMaxFirmwarePackages = 256;
 
 // The "*.fwz" files of a folder (extension without regard to case; hidden files left out), as
 // full paths in sorted order; empty when the folder cannot be read.
@@ -38,6 +44,9 @@ std::string ReadPackageEntry(const std::string& package, const std::string& entr
 
 // Copies the entry of the package into the file (replaced when present) in 4096-byte pieces;
 // an encrypted entry is deciphered with the package password and inflated as a stream. The entry's
-// CRC and length are checked; on any failure the file is removed. Written gets the bytes copied.
+// CRC and length are checked; on any failure the file is removed. Written gets the bytes copied;
+// Produced the bytes the entry gave before it ended or was refused. An entry declared larger than
+// kMaxFirmwareFileSize is not opened, and one that inflates past its declared size is refused as
+// soon as it does.
 TEntryCopy ExtractPackageEntry(const std::string& package, const std::string& entry, const std::string& file,
-                               uint64_t* written = nullptr);
+                               uint64_t* written = nullptr, uint64_t* produced = nullptr);

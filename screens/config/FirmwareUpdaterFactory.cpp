@@ -24,6 +24,8 @@ std::unique_ptr<IFirmwareUpdater> CreateFirmwareUpdater()
         TextHandler.GetText("FW upgrade", "NoComponent", "No firmware-update component is installed on this computer."));
 }
 
+bool FirmwareUpdaterInstalled() { return static_cast<bool>(Factory()); }
+
 void SetFirmwareUpdaterFactory(TFirmwareUpdaterFactory Factory_)
 {
     Factory() = std::move(Factory_);

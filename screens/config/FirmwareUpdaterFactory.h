@@ -5,5 +5,7 @@
 
 // Raises "No firmware-update component is installed on this computer." (translated).
 std::unique_ptr<IFirmwareUpdater> CreateFirmwareUpdater();
+// Whether a component can be made at all: asked before anything offers an upgrade.
+bool FirmwareUpdaterInstalled();
 // An empty factory restores the program's own.
 void SetFirmwareUpdaterFactory(TFirmwareUpdaterFactory Factory);

@@ -11,6 +11,7 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "FieldJob.h"
+#include "FirmwareUpdaterFactory.h"
 #include "Folders.h"
 #include "MainForm.h"
 #include "ModelTypes.h"
@@ -35,6 +36,17 @@
 
 namespace {
 
+// The upgrade runs only with the firmware dialog and the flashing component it drives; without
+// them nothing offers it, rather than failing after the user asked for it.
+bool FirmwareUpgradeOffered() { return PageCalls.UpgradeFirmware && FirmwareUpdaterInstalled(); }
+
+const char* const kNoComponentText =
+    "Upgrading firmware needs the firmware-update component, which is not installed on this computer.";
+
+}  // namespace
+
+namespace {
+
 constexpr const char* kSection = "USB import";
 constexpr float kRowHeight = 27;
 constexpr int kColumns = 7;
@@ -42,6 +54,15 @@ constexpr int kResultColumn = 5;
 constexpr int kFirmwareColumn = 6;
 
 std::string Text(const char* key, const char* english) { return TextHandler.GetText(kSection, key, english); }
+
+// The advice below the table; obsolete firmware is pointed at the upgrade only where it can run.
+std::string Advice(bool basic, int mode, int verdict, uint32_t entries, int32_t upgradable)
+{
+    if (FirmwareUpgradeOffered()) return AdviceText(basic, mode, verdict, entries, upgradable);
+    std::string text = AdviceText(basic, mode, verdict, entries, 0);
+    if (upgradable != 0) text += "\n\n" + Text("FirmwareNoComponent", kNoComponentText);
+    return text;
+}
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -201,6 +222,15 @@ int TModuleListForm::ReadFieldStructure()
         else if (r == 0) r = 0x50001;
         // Without the firmware dialog no recovery can be offered: the refused read is reported.
         if (r == 0 && !PageCalls.UpgradeFirmware) r = 0x30301;
+        if (r == 0 && !FirmwareUpgradeOffered()) {
+            // Asking would only lead to a failure after the answer.
+            ShowError(MainForm, Text("InterfaceRecoveryNoComponent",
+                                     "Communication interface seems to run a broken firmware.\n\nRecovering it needs "
+                                     "the firmware-update component, which is not installed on this computer."));
+            FieldStructure.Reset();
+            UpgradableFirmwareCount = 0;
+            return 1;
+        }
         if (r == 0) {
             const std::string question = Text(
                 "InterfaceRecovery",
@@ -350,12 +380,16 @@ void TModuleListForm::FinishTable(const std::string& Prefix, float Bottom)
 // when the firmware dialog is there too.
 void TModuleListForm::SetFirmwareControls(const std::string& Prefix, bool Upgradable)
 {
+    Upgradable = Upgradable && FirmwareUpgradeOffered();
     if (auto* all = Find<TvgCheckBox>(Prefix + "AllFirmwareCheckBox")) {
         all->SetEnabled(Upgradable);
         SetCheckedQuietly(all, Upgradable);
         SetMarkOpacity(all, 1);
     }
-    Find<TvgVisualObject>(Prefix + "FirmwareButton")->SetEnabled(Upgradable && PageCalls.UpgradeFirmware);
+    auto* button = Find<TvgVisualObject>(Prefix + "FirmwareButton");
+    button->SetEnabled(Upgradable);
+    button->SetHint(FirmwareUpgradeOffered() ? FirmwareButtonHint(FirmwareFilesMayBeStale())
+                                             : Text("FirmwareNoComponent", kNoComponentText));
 }
 
 // The cells of an entry's row; a channel or pair entry after the first has none in the columns the
@@ -420,7 +454,7 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
     const uint32_t count = FieldStructure.Count();
     Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
     Find<TvgLabel>(p + "ResultLabel2")->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
-                                                                          : AdviceText(true, Mode, d, count, UpgradableFirmwareCount));
+                                                                          : Advice(true, Mode, d, count, UpgradableFirmwareCount));
     Find<TvgLabel>(p + "TableTitleLabel")->SetText(Text("TableTitleBasic", "Found modules"));
     Find<TvgVisualObject>(p + "TablePanel")->SetVisible(count > 0);
     RemoveRows(p, false);
@@ -581,7 +615,9 @@ void TModuleListForm::AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* C
     box->SetShowHint(true);
     box->Tag = Index;
     box->SetVisible(true);
-    box->SetIsChecked(true);
+    const bool offered = FirmwareUpgradeOffered();
+    box->SetIsChecked(offered);
+    box->SetEnabled(offered);
     box->OnChange = [this](TPersistent* s) { UsbImportAddressingFirmwareCheckBoxChange(s); };
     FirmwareCheckBoxes.push_back(box);
 }
@@ -619,7 +655,7 @@ void TModuleListForm::UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* 
     const bool checked = all->IsChecked();
     for (TvgCheckBox* box : FirmwareCheckBoxes) SetCheckedQuietly(box, checked);
     OfTab<TvgVisualObject>("FirmwareButton")
-        ->SetEnabled(checked && !FirmwareCheckBoxes.empty() && PageCalls.UpgradeFirmware);
+        ->SetEnabled(checked && !FirmwareCheckBoxes.empty() && FirmwareUpgradeOffered());
     SetMarkOpacity(all, 1);
 }
 
@@ -627,7 +663,7 @@ void TModuleListForm::UsbImportAddressingFirmwareCheckBoxChange(TPersistent*)
 {
     const size_t checked = size_t(std::count_if(FirmwareCheckBoxes.begin(), FirmwareCheckBoxes.end(),
                                                 [](TvgCheckBox* b) { return b->IsChecked(); }));
-    OfTab<TvgVisualObject>("FirmwareButton")->SetEnabled(checked > 0 && PageCalls.UpgradeFirmware);
+    OfTab<TvgVisualObject>("FirmwareButton")->SetEnabled(checked > 0 && FirmwareUpgradeOffered());
     if (auto* all = OfTab<TvgCheckBox>("AllFirmwareCheckBox")) {
         SetCheckedQuietly(all, checked > 0);
         const bool some = checked > 0 && checked < FirmwareCheckBoxes.size();
@@ -641,7 +677,7 @@ void TModuleListForm::UsbImportAddressingFirmwareButtonClick(TPersistent*)
     for (TvgCheckBox* box : FirmwareCheckBoxes)
         if (box->IsChecked()) entries.push_back(int(box->Tag));
     const std::vector<TFirmwareRecord> list = FirmwareRequests(FieldStructure, entries, Preferences.ForceFwUpgrade);
-    if (!PageCalls.UpgradeFirmware) return;
+    if (!FirmwareUpgradeOffered()) return;
     try {
         if (!list.empty()) PageCalls.UpgradeFirmware(list);
     } catch (const std::exception& e) {
@@ -916,7 +952,7 @@ int TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued)
     Find<TvgVisualObject>(p + "TablePanel")->SetHeight(bottom + 2);
     Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
     Find<TvgLabel>(p + "ResultLabel2")->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
-                                                                          : AdviceText(false, Mode, d, count, UpgradableFirmwareCount));
+                                                                          : Advice(false, Mode, d, count, UpgradableFirmwareCount));
     return d == 1 || count < 2 ? 1 : 0;
 }
 
@@ -1074,7 +1110,9 @@ void TModuleListForm::ApplyPageTexts()
         text("RefreshButton", Text("RefreshButton", "Refresh"));
         hint("RefreshButton", Text("RefreshButtonHint", "Try again to read module structure"));
         text("FirmwareButton", Text("FirmwareButton", "Update FW"));
-        hint("FirmwareButton", Text("FirmwareButtonHint", "Update firmware of the selected modules"));
+        hint("FirmwareButton", FirmwareUpgradeOffered()
+                                   ? Text("FirmwareButtonHint", "Update firmware of the selected modules")
+                                   : Text("FirmwareNoComponent", kNoComponentText));
         text("ContinueButton", Text("ContinueButton", "Continue"));
         hint("ContinueButton", Text("ContinueButtonHint", "Import structure"));
     }
@@ -1083,7 +1121,8 @@ void TModuleListForm::ApplyPageTexts()
 
 void TModuleListForm::SetFirmwareHint(bool Warn)
 {
-    const std::string hint = FirmwareButtonHint(Warn);
+    // The disabled button says why it is off.
+    const std::string hint = FirmwareUpgradeOffered() ? FirmwareButtonHint(Warn) : Text("FirmwareNoComponent", kNoComponentText);
     for (const char* name : {"UsbImportFirmwareButton", "UsbAddressingFirmwareButton"})
         if (auto* b = Find<TvgVisualObject>(name)) b->SetHint(hint);
 }

@@ -12,6 +12,7 @@
 #include "NumberLocale.h"
 #include "SafeFormat.h"
 #include "MainForm.h"
+#include "UiTextHandler.h"
 #include "Variable.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -31,6 +32,8 @@ constexpr uint32_t kSheddingOff = 0x8000;
 
 std::string Num(int n) { return std::to_string(n); }
 
+std::string Text(const char* Key, const char* Default) { return TextHandler.GetText("Modules", Key, Default); }
+
 // Whole text as a whole number; -1 when it is not one.
 long ReadInteger(const std::string& Text)
 {
@@ -38,6 +41,36 @@ long ReadInteger(const std::string& Text)
     char* end = nullptr;
     const long v = std::strtol(Text.c_str(), &end, 10);
     return *end == '\0' ? v : -1;
+}
+
+// The values the variable's register carries, short of its "not available" marker: a value the
+// module cannot hold is refused online and makes the saved project unreadable.
+bool RegisterLimits(const TVariable* V, double& Lo, double& Hi)
+{
+    if (!V || !V->Descriptor) return false;
+    double lo = 0, hi = 0;
+    switch (V->Descriptor->DataFormat) {
+    case kFormatU16: hi = 0x7FFF; break;
+    case kFormatS16:
+    case kFormatSm16: lo = -0x7FFF; hi = 0x7FFF; break;
+    case kFormatU32: hi = 0x7FFFFFFF; break;
+    case kFormatS32:
+    case kFormatSm32: lo = -0x7FFFFFFF; hi = 0x7FFFFFFF; break;
+    default: return false;
+    }
+    const double scale = V->Descriptor->Scale > 0 ? V->Descriptor->Scale : 1.0;
+    Lo = lo * scale;
+    Hi = hi * scale;
+    return true;
+}
+
+// A spin box takes no more than its variable's register carries.
+void LimitToRegister(const TVariable* V, TvgSpinBox* Box)
+{
+    double lo = 0, hi = 0;
+    if (!RegisterLimits(V, lo, hi)) return;
+    if (Box->Min() < lo) Box->SetMin(static_cast<float>(lo));
+    if (Box->Max() > hi) Box->SetMax(static_cast<float>(hi));
 }
 
 int CodeOf(TvgStringComboBox* Combo, int Index)
@@ -70,6 +103,7 @@ void TModulesForm::FillCommandOptions(TCommandWidgets& W, const TVariable* Optio
 
 bool TModulesForm::FillSpin(TVariable* V, TvgSpinBox* Box)
 {
+    LimitToRegister(V, Box);
     const bool usable = Usable(V);
     if (usable)
         Box->SetValue(static_cast<float>(FloatOf(V)));
@@ -112,6 +146,9 @@ void TModulesForm::SaveInputs(TModule* M)
 
 void TModulesForm::FillOutputs(TModule* M)
 {
+    // Both outputs are filled before the interlock mirrors anything: a mirror in the middle would
+    // copy what the other output still showed of the module before.
+    FFillingOutputs = true;
     for (int i = 0; i < 2; ++i) {
         auto& g = Gc[i];
         const std::string n = Num(i + 1);
@@ -127,8 +164,18 @@ void TModulesForm::FillOutputs(TModule* M)
         FillSpin(Var(M, "Time " + n), g.ActivationTimeSpinBox);
         GcActivationComboBoxesChange(g.ActivationComboBox);
         FillSpin(Var(M, "Delay " + n), g.DelaySpinBox);
-        if (Usable(options)) g.InterlockedCheckBox->SetIsChecked(UIntOf(options, 0x08) != 0);
         g.InterlockedCheckBox->SetEnabled(FEditable);
+    }
+    FFillingOutputs = false;
+    // Both boxes show output 2's interlock bit (output 1's when only that is known); interlocked,
+    // output 1 shows output 2's activation, time and delay, as ticking output 2's box would do.
+    TVariable* o1 = Var(M, "Options 1");
+    TVariable* o2 = Var(M, "Options 2");
+    const TVariable* source = Usable(o2) ? o2 : Usable(o1) ? o1 : nullptr;
+    if (source) {
+        const bool on = UIntOf(source, 0x08) != 0;
+        for (auto& g : Gc) Quietly(g.InterlockedCheckBox, [&] { g.InterlockedCheckBox->SetIsChecked(on); });
+        if (on) GcInterlockedControlsChange(Gc[1].InterlockedCheckBox);
     }
 }
 
@@ -165,6 +212,13 @@ void TModulesForm::GcInterlockedControlsChange(TPersistent* Sender)
             own = i;
     }
     if (own < 0) return;
+    if (FFillingOutputs) {
+        if (Sender == Gc[own].ActivationComboBox)
+            GcActivationComboBoxesChange(Gc[own].ActivationComboBox);
+        else
+            EditControlsChange(Sender);
+        return;
+    }
     auto& mine = Gc[own];
     auto& other = Gc[1 - own];
     if (Sender == mine.InterlockedCheckBox)
@@ -223,6 +277,7 @@ void TModulesForm::FillContactor(TModule* M)
     const bool command = type == 32 || type == 33, contacts = type == 33 || type == 37;
     ContactorCommandLayout->SetVisible(command);
     ContactorStateTabControl->SetVisible(contacts);
+    CcsNoContactsLabel->SetVisible(false);
     // The contacts' "-" and "+" sit beside the tab strip, not in it: they go with it.
     CcsContactRemoveButton->SetVisible(contacts);
     CcsContactAddButton->SetVisible(contacts);
@@ -259,6 +314,8 @@ void TModulesForm::CcsAddRemoveContactsButtonsClick(TPersistent* Sender)
     }
     ComputeEditable();
     for (int i = 0; i < kMaxContacts; ++i) Ccs[i].TabItem->SetEnabled(FEditable && i < n);
+    // Without contacts the frame would be empty: it says how to add one.
+    if (CcsNoContactsLabel) CcsNoContactsLabel->SetVisible(n == 0);
     CcsContactRemoveButton->SetEnabled(FEditable && n > 0);
     CcsContactAddButton->SetEnabled(FEditable && n < kMaxContacts);
     ContactorStateTabControl->Tag = n;
@@ -301,11 +358,13 @@ void TModulesForm::FillPulseCounter(TModule* M)
     }
 }
 
-double TModulesForm::ReadWeight(TvgTextBox* Box) const
+double TModulesForm::ReadWeight(TvgTextBox* Box, const TVariable* V) const
 {
     double w = -1;
     if (!ParseLocaleNumber(Box->Text(), Sep(), w)) w = -1;
-    w = std::clamp(w, 0.0, kMaxWeight);
+    double lo = 0, hi = kMaxWeight;
+    if (RegisterLimits(V, lo, hi)) hi = std::min(hi, kMaxWeight);
+    w = std::clamp(w, 0.0, hi);
     Box->SetText(FormatFixed(w, 2, Sep()));
     return w;
 }
@@ -314,7 +373,10 @@ void TModulesForm::PcWeightTextBoxChange(TPersistent* Sender)
 {
     auto* box = dynamic_cast<TvgTextBox*>(Sender);
     if (!box) return;
-    ReadWeight(box);
+    const TVariable* weight = nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (Pc[i].WeightTextBox == box) weight = Var(SelectedModule(), "Weight " + Num(i + 1));
+    ReadWeight(box, weight);
     EditControlsChange(Sender);
 }
 
@@ -324,7 +386,7 @@ void TModulesForm::SavePulseCounter(TModule* M)
         auto& p = Pc[i];
         TVariable* weight = Var(M, "Weight " + Num(i + 1));
         const bool weightUnchanged = UnreadAndUnchanged(weight);
-        const double w = ReadWeight(p.WeightTextBox);
+        const double w = ReadWeight(p.WeightTextBox, weight);
         if (!weightUnchanged) StoreFloat(weight, w);
         TVariable* unit = Var(M, "Unit " + Num(i + 1));
         if (!UnreadAndUnchanged(unit)) StoreUInt(unit, static_cast<uint32_t>(std::max(0, p.UnitComboBox->ItemIndex())));
@@ -398,22 +460,18 @@ int TModulesForm::PrecisionOfP(TModule* M) const
 
 double TModulesForm::FactorOf(TModule* M) const
 {
+    // Missing, unread (its block is optional) or 0: the module's power is not scaled.
     const TVariable* f = Var(M, "3P factor");
     if (!Usable(f)) return 1;
     const int32_t g = IntOf(f);
     return g == 0 ? 1 : g;
 }
 
-bool TModulesForm::FactorKnown(TModule* M) const
+double TModulesForm::ReadThreshold(TModule* M)
 {
-    const TVariable* f = Var(M, "3P factor");
-    return !f || Usable(f);
-}
-
-double TModulesForm::ReadThreshold(TModule* M) const
-{
-    double t = -1;
-    if (!ParseLocaleNumber(LsThresholdTextBox->Text(), Sep(), t)) t = -1;
+    // An emptied or unreadable box keeps the threshold it showed: as -1 it would shed at any load.
+    double t = FThresholdShown;
+    if (!ParseLocaleNumber(LsThresholdTextBox->Text(), Sep(), t)) t = FThresholdShown;
     double lo = 0, hi = 0;
     const bool ranged = M && M->MeasureRange("P", lo, hi);
     if (ranged) t = std::clamp(t, lo, hi);
@@ -425,7 +483,10 @@ double TModulesForm::ReadThreshold(TModule* M) const
     const double step = v && v->Descriptor->Scale > 0 ? v->Descriptor->Scale : 1.0;
     double raw = std::round(t * factor / step) * step;
     if (ranged && (raw / factor < lo || raw / factor > hi)) raw = std::trunc(t * factor / step) * step;
-    LsThresholdTextBox->SetText(FormatFixed(raw / factor, PrecisionOfP(M), Sep()));
+    double rlo = 0, rhi = 0;
+    if (RegisterLimits(v, rlo, rhi)) raw = std::clamp(raw, rlo, rhi);
+    FThresholdShown = raw / factor;
+    LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, PrecisionOfP(M), Sep()));
     return raw;
 }
 
@@ -442,42 +503,50 @@ void TModulesForm::ShowLoadShedding(TModule* M)
     const int precision = PrecisionOfP(M);
     LsMeasureComboBox->SetItemIndex(0);
     TVariable* t = Var(M, "Threshold Ev1");
-    // Unread, the factor would count as 1 and a threshold be shown and stored that many times off:
-    // the box is then empty and off, and the threshold is not stored.
-    const bool scaled = FactorKnown(M);
-    LsThresholdTextBox->SetEnabled(scaled);
+    TVariable* h = Var(M, "Hysteresis Ev1");
+    TVariable* d = Var(M, "Delay Ev1");
+    LimitToRegister(h, LsHysteresisSpinBox);
+    LimitToRegister(d, LsDelaySpinBox);
+    LsThresholdTextBox->SetEnabled(true);
     if (on) {
         const double factor = FactorOf(M);
-        TVariable* h = Var(M, "Hysteresis Ev1");
-        TVariable* d = Var(M, "Delay Ev1");
-        if (Usable(t)) LsThresholdTextBox->SetText(FormatFixed(FloatOf(t) / factor, precision, Sep()));
+        if (Usable(t)) {
+            FThresholdShown = FloatOf(t) / factor;
+            LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, precision, Sep()));
+        }
         if (Usable(h)) LsHysteresisSpinBox->SetValue(static_cast<float>(FloatOf(h)));
         if (Usable(d)) LsDelaySpinBox->SetValue(static_cast<float>(FloatOf(d)));
         // The boxes of values not read yet show what they held before: stored only if changed.
         // The editor's fill has taken its controls' states already, so these take theirs now.
         const std::pair<TVariable*, const TvgObject*> boxes[] = {
-            {scaled ? t : nullptr, LsThresholdTextBox}, {h, LsHysteresisSpinBox}, {d, LsDelaySpinBox}};
+            {t, LsThresholdTextBox}, {h, LsHysteresisSpinBox}, {d, LsDelaySpinBox}};
         for (const auto& [v, box] : boxes)
             if (v && !Usable(v)) {
                 NoteUnread(v, {box});
                 FUnread.back().State = ControlState(FUnread.back().Controls);
             }
     } else {
+        FThresholdShown = 25;
         LsThresholdTextBox->SetText(FormatFixed(25, precision, Sep()));
         LsHysteresisSpinBox->SetValue(5);
         LsDelaySpinBox->SetValue(1);
     }
-    if (!scaled && t) {
-        LsThresholdTextBox->SetText("");
-        NoteUnread(t, {LsThresholdTextBox});
-        FUnread.back().State = ControlState(FUnread.back().Controls);
-    }
+    ShowLoadSheddingState();
+}
+
+void TModulesForm::ShowLoadSheddingState()
+{
+    // The button says what a click does.
+    LoadSheddingEnableButton->SetText(LoadSheddingDataLayout->Visible()
+                                          ? Text("LoadSheddingDisable", "Click to deactivate load shedding")
+                                          : Text("LoadSheddingEnable", "Click to activate load shedding"));
 }
 
 void TModulesForm::LoadSheddingEnableButtonClick(TPersistent* Sender)
 {
     LoadSheddingDataLayout->SetVisible(!LoadSheddingDataLayout->Visible());
     if (LoadSheddingDataLayout->Visible()) LsMeasureComboBox->SetFocus();
+    ShowLoadSheddingState();
     EditControlsChange(Sender);
 }
 
@@ -495,18 +564,23 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasurePower;
         StoreUInt(Var(M, "Measure Ev1"), code);
         if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
-        // The fill divided by the factor; the module holds the raw value.
+        // The fill divided by the factor; the module holds the raw value. Switched on now, every
+        // value of the event is stored: shedding on with a threshold never written would act on
+        // whatever the module held.
+        const bool switchedOn = !LoadSheddingWasOn;
         TVariable* threshold = Var(M, "Threshold Ev1");
-        if (!UnreadAndUnchanged(threshold))
-            StoreFloat(threshold, ReadThreshold(M));
-        else if (FactorKnown(M))
-            ReadThreshold(M);
-        if (TVariable* d = Var(M, "Delay Ev1"); !UnreadAndUnchanged(d)) StoreFloat(d, LsDelaySpinBox->Value());
-        if (TVariable* h = Var(M, "Hysteresis Ev1"); !UnreadAndUnchanged(h)) StoreFloat(h, LsHysteresisSpinBox->Value());
+        const double raw = ReadThreshold(M);
+        if (switchedOn || !UnreadAndUnchanged(threshold)) StoreFloat(threshold, raw);
+        // The module keeps the delay in whole seconds.
+        if (TVariable* d = Var(M, "Delay Ev1"); switchedOn || !UnreadAndUnchanged(d))
+            StoreFloat(d, std::round(LsDelaySpinBox->Value()));
+        if (TVariable* h = Var(M, "Hysteresis Ev1"); switchedOn || !UnreadAndUnchanged(h))
+            StoreFloat(h, LsHysteresisSpinBox->Value());
         StoreUInt(Var(M, "Options Ev1"), 2);
         Later([this] {
             LoadSheddingWasOn = 1;
             LoadSheddingDataLayout->SetVisible(true);
+            ShowLoadSheddingState();
         });
     } else if (LoadSheddingWasOn) {
         StoreUInt(Var(M, "Measure Ev1"), kSheddingOff);
@@ -514,8 +588,10 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         Later([this] {
             LoadSheddingWasOn = 0;
             LoadSheddingDataLayout->SetVisible(false);
+            ShowLoadSheddingState();
         });
     } else {
         LoadSheddingDataLayout->SetVisible(false);
+        ShowLoadSheddingState();
     }
 }

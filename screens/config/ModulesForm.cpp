@@ -115,6 +115,7 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
     BindMember("ContactorStateTabControl", ContactorStateTabControl);
     BindMember("CcsContactRemoveButton", CcsContactRemoveButton);
     BindMember("CcsContactAddButton", CcsContactAddButton);
+    BindMember("CcsNoContactsLabel", CcsNoContactsLabel);
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1), p = "Ccs" + n;
         BindMember("CcsContact" + n + "TabItem", Ccs[i].TabItem);
@@ -305,6 +306,7 @@ void TModulesForm::ApplyPageTexts()
     Bc[1].TabItem->SetText(Text("BreakerClose", "Close"));
     for (auto& b : Bc) ApplyCommandTexts(b, "Breaker", "NormalStateNO", "NormalStateNC");
     ApplyCommandTexts(Cc, "Contactor", "NormalStateNo", "NormalStateNc");
+    CcsNoContactsLabel->SetText(Text("NoContacts", "No contacts in use: press \"+\" to add one."));
     for (int i = 0; i < 4; ++i) {
         auto& c = Ccs[i];
         c.TabItem->SetText(Text(("Contact" + std::to_string(i + 1)).c_str(), ("Contact " + std::to_string(i + 1)).c_str()));
@@ -332,7 +334,7 @@ void TModulesForm::ApplyPageTexts()
     setItem(MsSupplyComboBox, 1, Text("SupplyDownToUp", "upstream"));
     MsCtRatioLabel->SetText(Text("MeasureCtRatio", "Current transformer ratio :"));
 
-    LoadSheddingEnableButton->SetText(Text("LoadSheddingEnable", "Click to activate load shedding"));
+    ShowLoadSheddingState();
     LsHintLabel->SetText(Text("LoadSheddingHint",
                               "set the threshold of activation of the load shedding on the command module with the same address"));
     LsMeasureLabel->SetText(Text("LoadSheddingMeasure", "Measure :"));
@@ -457,7 +459,8 @@ TvgListBoxItem* TModulesForm::UpdateListItem(TModule* Module, TvgListBoxItem* It
 
 void TModulesForm::UpdateItemStatus(TvgListBoxItem* Item)
 {
-    if (TModule* m = TagModule(Item)) ShowCommStatus(*Item, m->CommStatus.load());
+    // Offline the field's state is not the project's: the last online session's errors stay unshown.
+    if (TModule* m = TagModule(Item)) ShowCommStatus(*Item, m->CommStatus.load(), Online());
 }
 
 void TModulesForm::UpdateTimerTimer(TPersistent*)
@@ -484,6 +487,11 @@ void TModulesForm::ListBoxChange(TPersistent* Sender)
 {
     if (!Sender && ListBox->Count() > 0) return;
     TModule* m = Sender ? TagModule(dynamic_cast<TvgObject*>(Sender)) : nullptr;
+    if (m && RightTitleLabel->Text() != Text("RightTitle", "Module settings")) {
+        // Leaving the choice of a new model.
+        RightTitleLabel->SetText(Text("RightTitle", "Module settings"));
+        ShowHint("", true);
+    }
     if (m) {
         ModelComboBox->SetItemIndex(ModelComboBox->Items().IndexOfObject(m->Model));
         const bool advanced = AdvancedTabOf(m->Model) > 0;
@@ -558,6 +566,9 @@ void TModulesForm::AddListBoxItemClick(TPersistent*)
     ModelComboBox->SetEnabled(true);
     TabButtonsClick(SettingsButton);
     DeleteButton->SetEnabled(false);
+    // The list has no selection now: the page says what is going on until a save or a selection.
+    RightTitleLabel->SetText(Text("NewModuleTitle", "New module"));
+    ShowHint(Text("ChooseModel", "Choose the model of the new module, then press Save."), false);
 }
 
 void TModulesForm::DeleteButtonClick(TPersistent*)

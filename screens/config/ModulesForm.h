@@ -139,6 +139,7 @@ public:
     TvgTabControl* ContactorStateTabControl = nullptr;
     TvgButton* CcsContactRemoveButton = nullptr;
     TvgButton* CcsContactAddButton = nullptr;
+    TvgLabel* CcsNoContactsLabel = nullptr;
     struct TContactWidgets {
         TvgTabItem* TabItem = nullptr;
         TvgLabel* NameLabel = nullptr;
@@ -274,12 +275,13 @@ private:
     TvgStringComboBox* NetworkComboOf(int32_t Type) const;
     // Clamped weight and threshold; the box shows the number again. The threshold comes back as
     // the module holds it: times the factor, in its register's steps.
-    double ReadWeight(TvgTextBox* Box) const;
-    double ReadThreshold(TModule* M) const;
+    // The weight within what its register carries.
+    double ReadWeight(TvgTextBox* Box, const TVariable* V) const;
+    double ReadThreshold(TModule* M);
+    // The load-shedding button's text for the state the editor shows.
+    void ShowLoadSheddingState();
     int PrecisionOfP(TModule* M) const;
     double FactorOf(TModule* M) const;
-    // False while the module's "3P factor" is not read: a threshold cannot be shown or stored then.
-    bool FactorKnown(TModule* M) const;
 
     // An editor's fill and save, by the advanced tab of the module's type; none without one.
     struct TEditorSteps {
@@ -314,6 +316,10 @@ private:
     std::string Sep() const;
 
     bool FEditable = false;
+    // The outputs are being filled: the interlock mirrors nothing until both are.
+    bool FFillingOutputs = false;
+    // The threshold the box showed last: what an emptied or unreadable text keeps.
+    double FThresholdShown = 25;
     struct TPendingStep {
         std::function<bool()> Write;  // on the busy wait's worker; none for a change
         std::string Name;             // of the written variable

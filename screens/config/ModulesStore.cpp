@@ -53,8 +53,13 @@ TVariable* TModulesForm::Var(TModule* M, const std::string& Name) const { return
 
 namespace {
 
-TModuleSaveError WriteFailed(const std::string& Name)
+// A write that failed while the loop's port was lost (or was lost during it) is no fault of the
+// module: the message says the connection went.
+TModuleSaveError WriteFailed(const std::string& Name, uint32_t LossesBefore)
 {
+    if (ModuleSets.PortLost.load() || ModuleSets.PortLosses.load() != LossesBefore)
+        return TModuleSaveError(FormatText(
+            UiFormat("Modules", "ConnectionLost", "The connection to the field was lost: %s was not written."), {Name}));
     return TModuleSaveError(FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {Name}));
 }
 
@@ -68,7 +73,8 @@ void TModulesForm::WriteOnline(TVariable* V, const std::function<bool()>& Write)
     }
     // The model refuses a masked write of an unread value without a result, so the return value
     // is what tells.
-    if (!BusyWait(this, Write)) throw WriteFailed(std::string(V->Name()));
+    const uint32_t losses = ModuleSets.PortLosses.load();
+    if (!BusyWait(this, Write)) throw WriteFailed(std::string(V->Name()), losses);
 }
 
 void TModulesForm::Later(std::function<void()> Apply)
@@ -100,6 +106,7 @@ void TModulesForm::SaveCollected(TModule* M, void (TModulesForm::*Save)(TModule*
     std::vector<TPendingStep> steps = std::move(FPending);
     FPending.clear();
     size_t failed = steps.size();
+    const uint32_t losses = ModuleSets.PortLosses.load();
     const bool writes = std::any_of(steps.begin(), steps.end(), [](const TPendingStep& p) { return p.Write != nullptr; });
     if (writes)
         BusyWait(this, [&steps, &failed] {
@@ -111,7 +118,7 @@ void TModulesForm::SaveCollected(TModule* M, void (TModulesForm::*Save)(TModule*
         });
     for (size_t i = 0; i < failed; ++i)
         if (steps[i].Apply) steps[i].Apply();
-    if (failed < steps.size()) throw WriteFailed(steps[failed].Name);
+    if (failed < steps.size()) throw WriteFailed(steps[failed].Name, losses);
 }
 
 template <class Write, class Set>

@@ -1,5 +1,7 @@
 #include "UnivContactorModuleConfigForm.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <iterator>
 
@@ -207,12 +209,35 @@ void TUnivContactorModuleConfigForm::ChooseBitValue(TPersistent* Sender)
 void TUnivContactorModuleConfigForm::Prepare(int value)
 {
     Csc2Panel->SetVisible(Config.BrandKey == "tessmor");
+    CentreTiles();
     FConfigBits = value == 255 ? 0 : value;
     for (int b = 0; b < 4; ++b)
         if (TvgRadioButton* radio = BitRadio(b, (FConfigBits >> b) & 1)) {
             radio->SetIsChecked(true);
             ChooseBitValue(radio);
         }
+}
+
+void TUnivContactorModuleConfigForm::CentreTiles()
+{
+    // The tiles sit side by side from the layout's left: the four keep the form's place, fewer are
+    // centred in the dialog rather than left where the four would start.
+    if (FLayoutLeft < 0) {
+        FLayoutLeft = Layout->Position()->X();
+        FLayoutWidth = Layout->Width();
+    }
+    float used = 0;
+    bool all = true;
+    for (TvgPanel* tile : {Csc0Panel, Csc1Panel, Csc2Panel, Csc3Panel}) {
+        if (tile->Visible())
+            used += tile->Width() + tile->Padding()->Right();
+        else
+            all = false;
+    }
+    // The background fills the form inside the root's padding; it may not be laid out yet.
+    const float frame = float(ClientWidth()) - Root->Padding()->Left() - Root->Padding()->Right();
+    Layout->Position()->SetX(all ? FLayoutLeft : std::floor((frame - used) / 2));
+    Layout->SetWidth(all ? FLayoutWidth : used);
 }
 
 int TUnivContactorModuleConfigForm::Execute(int value)

@@ -24,6 +24,8 @@ public:
     TvgBackground* Root = nullptr;
     TvgBackground* Background = nullptr;
     TvgLayout* Layout = nullptr;
+    // The four tiles at the form's place; fewer centred in the dialog.
+    void CentreTiles();
     TvgPanel* Csc0Panel = nullptr;
     TvgPanel* Csc1Panel = nullptr;
     TvgPanel* Csc2Panel = nullptr;
@@ -55,6 +57,8 @@ private:
     std::string FHints[4][2];
     bool FRestyling = false;
     int32_t FConfigBits = 0;
+    float FLayoutLeft = -1;  // the layout's place from the form, taken once
+    float FLayoutWidth = 0;
     std::string FCaption;
 };
 

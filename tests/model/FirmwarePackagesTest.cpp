@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "../fixtures/TestFiles.h"
 #include "FirmwarePackages.h"
 #include "ModuleModels.h"
 
@@ -341,4 +344,104 @@ TEST_F(FirmwarePackagesTest, EntryThatCannotBeCopiedLeavesNoFile)
         EXPECT_EQ(written, 0u);
         EXPECT_FALSE(fs::exists(c.file));
     }
+}
+
+namespace {
+
+// Read system calls of this process so far: what a walk of a zip directory costs in file reads.
+long ReadCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
+}
+
+// A zip of deflated entries whose headers declare the given sizes (and the data's CRC).
+struct DeclaredEntry {
+    std::string name, data;
+    uint64_t declared;
+};
+void WriteDeclaredZip(const std::string& path, const std::vector<DeclaredEntry>& entries)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const DeclaredEntry& e : entries) {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string packed(deflateBound(&z, uLong(e.data.size())), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(e.data.data()));
+        z.avail_in = uInt(e.data.size());
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = uInt(packed.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        packed.resize(z.total_out);
+        deflateEnd(&z);
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size()));
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip2_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                          Z_BEST_SPEED, 1 /* raw */, 0),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, packed.data(), unsigned(packed.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZipRaw64(zip, e.declared, crc), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+}  // namespace
+
+TEST_F(FirmwarePackagesTest, ThousandsOfNamedFilesAreFoundInOneWalkOfThePackage)
+{
+    // A description naming 20,000 files, a hundred of them present: a search per name walks
+    // the whole directory every time.
+    std::string fws;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 20000; ++i)
+        fws += Fw(i % 2 ? "11" : "1A", "010203", "f" + std::to_string(i % 2 ? 100000 + i : i));
+    files.push_back({"fwz.xml", Description("13569", fws)});
+    for (int i = 0; i < 120; ++i)
+        files.push_back({"F" + std::to_string(i), std::string(size_t(i + 1), 'x')});
+    const std::string path = (root_ / "packages" / "many.fwz").string();
+    testfiles::WriteZip(path, files);
+
+    const long before = ReadCalls();
+    ASSERT_GE(before, 0);
+    EXPECT_NO_THROW(models_.ReadFirmwarePackage(path));
+    const long reads = ReadCalls() - before;
+    // One walk of the directory and the description: a few dozen reads, not thousands.
+    EXPECT_LT(reads, 400) << reads << " read calls";
+    // The names are found without regard to case; the last even name present is f118.
+    const TModuleModel::TFirmware* kind1A = meter_->FindFirmware(0x1A);
+    ASSERT_NE(kind1A, nullptr);
+    EXPECT_EQ(kind1A->Entry, "f118");
+    EXPECT_EQ(kind1A->Size, 119);
+    EXPECT_EQ(meter_->FindFirmware(0x11), nullptr) << "no odd name is in the package";
+}
+
+TEST_F(FirmwarePackagesTest, ExtractionStopsAtTheDeclaredSizeAndSizesNoFirmwareHasAreRefused)
+{
+    const fs::path target = root_ / "out.hex";
+    // 1,000 bytes declared, 8 MiB inflated: refused once the output passes the declaration.
+    const std::string bomb = (root_ / "packages" / "bomb.fwz").string();
+    WriteDeclaredZip(bomb, {{"app.hex", std::string(8u << 20, '\0'), 1000}});
+    uint64_t written = 0, produced = 0;
+    EXPECT_EQ(ExtractPackageEntry(bomb, "app.hex", target.string(), &written, &produced), TEntryCopy::EntryNotRead);
+    EXPECT_LE(produced, 1001u);
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(fs::exists(target));
+
+    // A file declared larger than any firmware is neither registered nor opened.
+    const std::string large = (root_ / "packages" / "large.fwz").string();
+    const std::string xml = Description("13569", Fw("11", "010203", "big.hex") + Fw("1A", "010203", "ok.hex"));
+    WriteDeclaredZip(large, {{"fwz.xml", xml, xml.size()}, {"big.hex", "big", kMaxFirmwareFileSize + 1}, {"ok.hex", "ok", 2}});
+    EXPECT_NO_THROW(models_.ReadFirmwarePackage(large));
+    EXPECT_EQ(meter_->FindFirmware(0x11), nullptr);
+    ASSERT_NE(meter_->FindFirmware(0x1A), nullptr);
+    EXPECT_EQ(ExtractPackageEntry(large, "big.hex", target.string(), &written, &produced), TEntryCopy::EntryNotOpened);
+    EXPECT_EQ(produced, 0u);
+    EXPECT_EQ(ExtractPackageEntry(large, "ok.hex", target.string(), &written), TEntryCopy::Done);
+    EXPECT_EQ(ReadWhole(target), "ok");
 }

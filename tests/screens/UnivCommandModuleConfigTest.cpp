@@ -73,7 +73,7 @@ protected:
         const uint64_t passes = f->vgScene->PassCount();
         f->vgScene->InvalidateWhole();
         gui::WaitFor([&] { return f->vgScene->PassCount() > passes; });
-        gui::SavePng(gui::Composed(*f->Window()), gui::ArtefactDir() / name);
+        gui::ExpectMatchesReference(gui::Composed(*f->Window()), name);
     }
 };
 
@@ -216,6 +216,18 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     // A breaker tile chosen on its page: OK gives its mode.
     gui::When(shown, [&] {
         Shot(form, "univ-command-breaker.png");
+        // Three in a row, the fourth below them.
+        const TvgRect r12 = form->Tile("Bc12ConfigPanel")->AbsoluteRect(), r13 = form->Tile("Bc13ConfigPanel")->AbsoluteRect(),
+                      r14 = form->Tile("Bc14ConfigPanel")->AbsoluteRect(), r15 = form->Tile("Bc15ConfigPanel")->AbsoluteRect();
+        EXPECT_FLOAT_EQ(r13.Top, r12.Top);
+        EXPECT_FLOAT_EQ(r14.Top, r12.Top);
+        EXPECT_LE(r12.Right, r13.Left);
+        EXPECT_LE(r13.Right, r14.Left);
+        EXPECT_GE(r15.Top, r12.Bottom);
+        const TvgRect page = form->TabControl->AbsoluteRect();
+        EXPECT_GE(r12.Left, page.Left);
+        EXPECT_LE(r14.Right, page.Right);
+        EXPECT_LE(r15.Bottom, page.Bottom);
         TvgRadioButton* r = univcfg::ConfigRadio(form->Tile("Bc14ConfigPanel"));
         ASSERT_TRUE(r && r->OnClick);
         r->SetIsChecked(true);

@@ -118,8 +118,13 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
     // Another brand: the tariff tile is hidden and its bit kept.
     gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
         gui::WaitFor([] { return false; }, 300);
+        gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_FALSE(form->Csc2Panel->Visible());
-        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "univ-contactor-13.png");
+        // The three tiles are centred in the dialog.
+        const TvgRect frame = form->Background->AbsoluteRect();
+        EXPECT_NEAR(form->Csc0Panel->AbsoluteRect().Left - frame.Left, frame.Right - form->Csc3Panel->AbsoluteRect().Right,
+                    3.0f);
+        gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-13.png");
         form->OkButton->OnClick(form->OkButton);
     });
     EXPECT_EQ(form->Execute(13), 13);
@@ -127,8 +132,9 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
     Config.BrandKey = "tessmor";
     gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
         gui::WaitFor([] { return false; }, 300);
+        gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_TRUE(form->Csc2Panel->Visible());
-        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "univ-contactor-unsupported.png");
+        gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-unsupported.png");
         auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
         ASSERT_TRUE(close && close->OnClick);
         close->OnClick(close);

@@ -88,7 +88,7 @@ protected:
         const uint64_t passes = f->vgScene->PassCount();
         f->vgScene->InvalidateWhole();
         gui::WaitFor([&] { return f->vgScene->PassCount() > passes; });
-        gui::SavePng(gui::Composed(*f->Window()), gui::ArtefactDir() / name);
+        gui::ExpectMatchesReference(gui::Composed(*f->Window()), name);
     }
 };
 

@@ -288,6 +288,18 @@ void TvgSpinBox::SetMax(float Value)
     UpdateInputLimits();
 }
 
+void TvgSpinBox::SetDecimalDigits(int Value)
+{
+    if (Value == FDecimalDigits)
+        return;
+    FDecimalDigits = Value;
+    // The text and the typing limit follow: a box whose value never changes would keep the
+    // digits it was first shown with.
+    UpdateInputLimits();
+    StoreText(FormatValue(FValue));
+    Repaint();
+}
+
 void TvgSpinBox::SetValueType(TvgValueType Value)
 {
     if (Value == FValueType)

@@ -5,6 +5,8 @@
 // a click or a key would drive them; the journeys on screen are the other modules suites'.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -272,6 +274,67 @@ TEST_F(ModulesEditorsForm, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
     EXPECT_DOUBLE_EQ(V(m, "Delay 1").AsFloat(), 3);
 }
 
+// Two command modules of one type shown one after the other: each shows and saves its own times,
+// whatever the interlock of the one before left in the boxes.
+TEST_F(ModulesEditorsForm, InterlockedOutputsOfTheNextModuleShowTheirOwnValues)
+{
+    struct Values {
+        float time, delay;
+    };
+    auto build = [](uint8_t address, Values v) {
+        TModuleSet* set = MakeSet({30}, address, "Set " + std::to_string(address));
+        TModule* m = set->Modules[0].get();
+        for (const char* o : {"Options 1", "Options 2"}) V(m, o).SetUInt(0x08);  // interlocked, impulsive
+        for (const char* t : {"Time 1", "Time 2"}) V(m, t).SetFloat(v.time);
+        for (const char* d : {"Delay 1", "Delay 2"}) V(m, d).SetFloat(v.delay);
+        return set;
+    };
+    TModuleSet* first = build(17, {2.0f, 0.5f});
+    TModuleSet* second = build(18, {3.0f, 1.5f});
+    Open(first);
+    Select(first->Modules[0].get());
+    EXPECT_FLOAT_EQ(page->Gc[0].ActivationTimeSpinBox->Value(), 2.0f);
+    Open(second);
+    TModule* m = second->Modules[0].get();
+    Select(m);
+    for (auto& g : page->Gc) {
+        EXPECT_TRUE(g.InterlockedCheckBox->IsChecked());
+        EXPECT_FLOAT_EQ(g.ActivationTimeSpinBox->Value(), 3.0f);
+        EXPECT_FLOAT_EQ(g.DelaySpinBox->Value(), 1.5f);
+    }
+    page->SaveSelected();
+    for (const char* t : {"Time 1", "Time 2"}) EXPECT_DOUBLE_EQ(V(m, t).AsFloat(), 3.0) << t;
+    for (const char* d : {"Delay 1", "Delay 2"}) EXPECT_DOUBLE_EQ(V(m, d).AsFloat(), 1.5) << d;
+}
+
+// The boxes take no more than the registers hold (tenths of a second up to 0x7FFF), and an
+// untouched box shows one decimal like every other.
+TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
+{
+    testlocale::UserLocale locale("C");
+    // Boxes no module has filled yet show the form's value with the box's one decimal.
+    for (auto& b : page->Bc) {
+        EXPECT_EQ(b.ActivationTimeSpinBox->Text(), "0.0");
+        EXPECT_EQ(b.DelaySpinBox->Text(), "0.0");
+    }
+    TModuleSet* set = MakeSet({31});
+    TModule* m = set->Modules[0].get();
+    Open(set);
+    Select(m);
+    for (auto& b : page->Bc) {
+        EXPECT_FLOAT_EQ(b.ActivationTimeSpinBox->Max(), 3276.7f);
+        EXPECT_FLOAT_EQ(b.DelaySpinBox->Max(), 3276.7f);
+    }
+    page->Bc[1].DelaySpinBox->SetValue(6000);
+    page->SaveSelected();
+    EXPECT_NEAR(V(m, "Delay Close").AsFloat(), 3276.7, 1e-3);
+    uint16_t words[2] = {};
+    TVariable probe = V(m, "Delay Close");
+    probe.ValueToWrite = probe.Value;
+    EXPECT_GT(probe.EncodeRegisters(words), 0);
+    EXPECT_EQ(words[0], 0x7FFF);
+}
+
 TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
 {
     TModuleSet* set = MakeSet({31});
@@ -391,7 +454,12 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
             const char* typed;
             const char* shown;
             double stored;
-        } cases[] = {{"123456789", "10000000.00", 10000000}, {"2.5", "2.50", 2.5}, {"", "0.00", 0}, {"abc", "0.00", 0}};
+        } cases[] = {// The register holds hundredths up to 0x7FFF: above that is the "not available" marker.
+                     {"123456789", "327.67", 327.67},
+                     {"327.68", "327.67", 327.67},
+                     {"2.5", "2.50", 2.5},
+                     {"", "0.00", 0},
+                     {"abc", "0.00", 0}};
         for (const Case& c : cases) {
             page->Pc[0].WeightTextBox->SetText(n(c.typed));
             if (page->Pc[0].UnitComboBox->ItemIndex() != 9) Pick(page->Pc[0].UnitComboBox, 9);
@@ -575,6 +643,58 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
         EXPECT_DOUBLE_EQ(V(meter, "Hysteresis Ev1").AsFloat(), 5);
         EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), 1);
     }
+}
+
+// Offline the list shows no communication state: the last online session's errors are not the
+// project's. A contacts-only module without contacts says how to add one.
+TEST_F(ModulesEditorsForm, OfflineListShowsNoOldErrorsAndAnEmptyContactFrameSaysWhatToDo)
+{
+    TModuleSet* set = MakeSet({37});
+    TModule* m = set->Modules[0].get();
+    m->CommStatus = 2;
+    V(m, "Contacts").SetUInt(0);
+    Open(set);
+    Select(m);
+    auto* icon = dynamic_cast<TvgVisualObject*>(page->ListBox->GetItem(0)->FindBinding("commstatus"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->Visible());
+    EXPECT_TRUE(page->CcsNoContactsLabel->Visible());
+    EXPECT_EQ(page->CcsNoContactsLabel->Text(), "No contacts in use: press \"+\" to add one.");
+    Click(page->CcsContactAddButton);
+    EXPECT_FALSE(page->CcsNoContactsLabel->Visible());
+}
+
+// An unread "3P factor" (its optional block absent) counts as 1: switched on, the threshold is shown
+// and stored with the rest of the event, never on without it. An emptied threshold keeps its value;
+// the delay is kept in whole seconds, as the module holds it.
+TEST_F(LoadSheddingForm, SwitchedOnWithAnUnreadFactorStoresTheWholeEvent)
+{
+    testlocale::UserLocale locale("C");
+    Build();
+    command->DipSwitches = 255;
+    Open(set);
+    // As online: everything read but the factor's optional block.
+    OfflineEditing = false;
+    for (TModule* m : {meter, command})
+        for (auto& v : m->Variables) v->Valid = true;
+    V(meter, "3P factor").Valid = false;
+    Select(meter);
+    EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to activate load shedding");
+    Click(page->LoadSheddingEnableButton);
+    EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to deactivate load shedding");
+    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "25.00");
+    Type(page->LsThresholdTextBox, "");
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "25.00") << "an emptied box keeps the threshold";
+    page->LsDelaySpinBox->SetValue(2.5f);
+    EXPECT_EQ(page->LsDelaySpinBox->DecimalDigits(), 0);
+    page->SaveSelected();
+    EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), 0x502Au);
+    EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 25) << "with the factor 1";
+    EXPECT_DOUBLE_EQ(V(meter, "Delay Ev1").AsFloat(), std::round(page->LsDelaySpinBox->Value()));
+    EXPECT_EQ(V(meter, "Delay Ev1").AsFloat(), std::trunc(V(meter, "Delay Ev1").AsFloat())) << "whole seconds";
+    EXPECT_EQ(V(meter, "Options Ev1").AsUInt(), 2u);
+    EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to deactivate load shedding");
 }
 
 // Online against the field simulator: the live loop on the system clock serves the page's writes.
@@ -798,8 +918,8 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     EXPECT_EQ(Holding(bench.Simulator(), 17, 0x5010, 1).at(0), 7);
     for (uint16_t a : {0x500E, 0x5011}) EXPECT_EQ(writesAt(17, a), 0) << std::hex << a << ": still never read";
 
-    // The threshold read but its "3P factor" not: counted as 1 the factor would show 400 kW for the
-    // module's 40 and store a typed value ten times off. The box is empty and off, nothing stored.
+    // The threshold read but its "3P factor" not (its block is optional): the factor counts as 1, so
+    // the box shows and keeps the module's raw value; load shedding is never on without a threshold.
     TModuleSet* scaledSet = setOf(17, {44, 30}, {"3P factor"});
     TModule* scaled = scaledSet->FindByType(44);
     V(scaled, "Measure Ev1").SetUInt(0x502A);
@@ -810,14 +930,13 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
     Open(scaledSet);
     Select(scaled);
     ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
-    EXPECT_EQ(page->LsThresholdTextBox->Text(), "");
-    EXPECT_FALSE(page->LsThresholdTextBox->Enabled());
+    EXPECT_EQ(page->LsThresholdTextBox->Text(), "400.00");
+    EXPECT_TRUE(page->LsThresholdTextBox->Enabled());
     Type(page->LsDelaySpinBox, "5");
     bench.Simulator().ClearLog();
     ClickSave();
     EXPECT_EQ(writesAt(17, 0x5010), 1) << "the delay the user changed";
-    EXPECT_EQ(writesAt(17, 0x500E), 0) << "no threshold without its factor";
-    EXPECT_DOUBLE_EQ(V(scaled, "Threshold Ev1").AsFloat(), 400);
+    EXPECT_DOUBLE_EQ(V(scaled, "Threshold Ev1").AsFloat(), 400) << "the raw value kept";
     // Once the factor is read the threshold shows in kW and can be typed again.
     V(scaled, "3P factor").Valid = true;
     Select(scaled);

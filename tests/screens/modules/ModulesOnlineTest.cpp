@@ -11,6 +11,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <iostream>
+#include <map>
+
+#include <pugixml.hpp>
 
 #include "BusyWait.h"
 #include "FieldBench.h"
@@ -627,7 +631,9 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     SetDefaultClock(nullptr);
     EXPECT_EQ(busySeen, 1);
     EXPECT_GT(turns->endedAt, 0) << "the save ended";
-    EXPECT_NE(message.find("Unable to write Options 2 to the module."), std::string::npos) << message;
+    // The port went, not the module: the message says so.
+    EXPECT_NE(message.find("The connection to the field was lost: Options 2 was not written."), std::string::npos)
+        << message;
     const std::vector<Write> writes = Writes(bench->Simulator().Log());
     ASSERT_EQ(writes.size(), 1u) << "the write before the loss, and none on the dead port";
     EXPECT_EQ(writes[0].slave, 1);
@@ -697,3 +703,280 @@ TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
 }
 
 }  // namespace
+
+namespace {
+
+// One thing a user does on an editor and what the module then holds. A step of a type is saved
+// once; the steps take each setting to its limits and inside them.
+enum class Way { Type, Pick, Click, Count };
+struct Setting {
+    int type;
+    int step;
+    const char* tab;     // the advanced tab item clicked first; "" for none
+    const char* widget;  // what the user works
+    Way way;
+    const char* input;   // typed text (Type); "" otherwise
+    int index;           // picked entry (Pick); the contact count (Count)
+    const char* variable;
+    uint32_t mask;       // option bits compared; 0 for the whole value
+    double expected;     // the value (the bits under the mask) the module holds afterwards
+    const char* shown;   // the box's text after the commit (Type)
+};
+
+constexpr const char* kMax16 = "99999";  // past every limit the boxes have
+
+// clang-format off
+const Setting kRoundTrip[] = {
+    // inputs: both active states of each input
+    {22, 0, "GiInput1TabItem", "Gi1ActiveStateOffRadioButton", Way::Click, "", 0, "Options 1", 0x11, 0x11, ""},
+    {22, 0, "GiInput2TabItem", "Gi2ActiveStateOnRadioButton", Way::Click, "", 0, "Options 2", 0x11, 0x10, ""},
+    {22, 0, "GiInput3TabItem", "Gi3ActiveStateOffRadioButton", Way::Click, "", 0, "Options 3", 0x11, 0x11, ""},
+    {22, 1, "GiInput1TabItem", "Gi1ActiveStateOnRadioButton", Way::Click, "", 0, "Options 1", 0x11, 0x10, ""},
+    {22, 1, "GiInput2TabItem", "Gi2ActiveStateOffRadioButton", Way::Click, "", 0, "Options 2", 0x11, 0x11, ""},
+    {22, 1, "GiInput3TabItem", "Gi3ActiveStateOnRadioButton", Way::Click, "", 0, "Options 3", 0x11, 0x10, ""},
+    // outputs (not interlocked): states, activations, times and delays at 0, the register's top, inside
+    {30, 0, "GcOutput1TabItem", "Gc1NormalStateClosedRadioButton", Way::Click, "", 0, "Options 1", 0x01, 1, ""},
+    {30, 0, "GcOutput1TabItem", "Gc1ActivationComboBox", Way::Pick, "", 0, "Options 1", 0x06, 0, ""},
+    {30, 0, "GcOutput1TabItem", "Gc1ActivationTimeSpinBox", Way::Type, "0", 0, "Time 1", 0, 0, "0.0"},
+    {30, 0, "GcOutput1TabItem", "Gc1DelaySpinBox", Way::Type, kMax16, 0, "Delay 1", 0, 3276.7, "3276.7"},
+    {30, 0, "GcOutput2TabItem", "Gc2NormalStateOpenRadioButton", Way::Click, "", 0, "Options 2", 0x01, 0, ""},
+    {30, 0, "GcOutput2TabItem", "Gc2ActivationComboBox", Way::Pick, "", 1, "Options 2", 0x06, 2, ""},
+    {30, 0, "GcOutput2TabItem", "Gc2DelaySpinBox", Way::Type, "0", 0, "Delay 2", 0, 0, "0.0"},
+    {30, 1, "GcOutput1TabItem", "Gc1NormalStateOpenRadioButton", Way::Click, "", 0, "Options 1", 0x01, 0, ""},
+    {30, 1, "GcOutput1TabItem", "Gc1ActivationTimeSpinBox", Way::Type, kMax16, 0, "Time 1", 0, 3276.7, "3276.7"},
+    {30, 1, "GcOutput1TabItem", "Gc1DelaySpinBox", Way::Type, "12.3", 0, "Delay 1", 0, 12.3, "12.3"},
+    {30, 1, "GcOutput2TabItem", "Gc2NormalStateClosedRadioButton", Way::Click, "", 0, "Options 2", 0x01, 1, ""},
+    {30, 1, "GcOutput2TabItem", "Gc2ActivationComboBox", Way::Pick, "", 0, "Options 2", 0x06, 0, ""},
+    {30, 1, "GcOutput2TabItem", "Gc2ActivationTimeSpinBox", Way::Type, "0.1", 0, "Time 2", 0, 0.1, "0.1"},
+    {30, 1, "GcOutput2TabItem", "Gc2DelaySpinBox", Way::Type, kMax16, 0, "Delay 2", 0, 3276.7, "3276.7"},
+    // breaker command: times and delays of both commands
+    {31, 0, "BcOpenTabItem", "BcOActivationTimeSpinBox", Way::Type, "0", 0, "Time Open", 0, 0, "0.0"},
+    {31, 0, "BcOpenTabItem", "BcODelaySpinBox", Way::Type, kMax16, 0, "Delay Open", 0, 3276.7, "3276.7"},
+    {31, 0, "BcCloseTabItem", "BcCActivationTimeSpinBox", Way::Type, "45.6", 0, "Time Close", 0, 45.6, "45.6"},
+    {31, 0, "BcCloseTabItem", "BcCDelaySpinBox", Way::Type, "0", 0, "Delay Close", 0, 0, "0.0"},
+    {31, 1, "BcOpenTabItem", "BcOActivationTimeSpinBox", Way::Type, kMax16, 0, "Time Open", 0, 3276.7, "3276.7"},
+    {31, 1, "BcOpenTabItem", "BcODelaySpinBox", Way::Type, "0.1", 0, "Delay Open", 0, 0.1, "0.1"},
+    {31, 1, "BcCloseTabItem", "BcCActivationTimeSpinBox", Way::Type, "0", 0, "Time Close", 0, 0, "0.0"},
+    {31, 1, "BcCloseTabItem", "BcCDelaySpinBox", Way::Type, kMax16, 0, "Delay Close", 0, 3276.7, "3276.7"},
+    // contactor command parts
+    {32, 0, "", "CcsActivationTimeSpinBox", Way::Type, "0", 0, "Time", 0, 0, "0.0"},
+    {32, 0, "", "CcsDelaySpinBox", Way::Type, kMax16, 0, "Delay", 0, 3276.7, "3276.7"},
+    {32, 1, "", "CcsActivationTimeSpinBox", Way::Type, kMax16, 0, "Time", 0, 3276.7, "3276.7"},
+    {32, 1, "", "CcsDelaySpinBox", Way::Type, "7.5", 0, "Delay", 0, 7.5, "7.5"},
+    {33, 0, "", "CcsActivationTimeSpinBox", Way::Type, kMax16, 0, "Time", 0, 3276.7, "3276.7"},
+    {33, 0, "", "CcsDelaySpinBox", Way::Type, "0", 0, "Delay", 0, 0, "0.0"},
+    {33, 0, "", "CcsContactAddButton", Way::Count, "", 4, "Contacts", 0, 4, ""},
+    {33, 0, "CcsContact4TabItem", "Ccs4NormalStateClosedRadioButton", Way::Click, "", 0, "Options 4", 0x01, 1, ""},
+    {33, 1, "", "CcsActivationTimeSpinBox", Way::Type, "2.2", 0, "Time", 0, 2.2, "2.2"},
+    {33, 1, "", "CcsContactRemoveButton", Way::Count, "", 1, "Contacts", 0, 1, ""},
+    {33, 1, "CcsContact1TabItem", "Ccs1NormalStateClosedRadioButton", Way::Click, "", 0, "Options 1", 0x01, 1, ""},
+    // contacts only: from none to four
+    {37, 0, "", "CcsContactRemoveButton", Way::Count, "", 0, "Contacts", 0, 0, ""},
+    {37, 1, "", "CcsContactAddButton", Way::Count, "", 4, "Contacts", 0, 4, ""},
+    {37, 1, "CcsContact2TabItem", "Ccs2NormalStateClosedRadioButton", Way::Click, "", 0, "Options 2", 0x01, 1, ""},
+    {37, 1, "CcsContact3TabItem", "Ccs3NormalStateOpenRadioButton", Way::Click, "", 0, "Options 3", 0x01, 0, ""},
+    // pulse counter: weights to the register's top, 0 and inside; the first and last units
+    {34, 0, "PcInput1TabItem", "Pc1WeightTextBox", Way::Type, "9999999", 0, "Weight 1", 0, 327.67, "327.67"},
+    {34, 0, "PcInput1TabItem", "Pc1UnitComboBox", Way::Pick, "", 24, "Unit 1", 0, 24, ""},
+    {34, 0, "PcInput2TabItem", "Pc2WeightTextBox", Way::Type, "0", 0, "Weight 2", 0, 0, "0.00"},
+    {34, 0, "PcInput2TabItem", "Pc2UnitComboBox", Way::Pick, "", 0, "Unit 2", 0, 0, ""},
+    {34, 0, "PcInput3TabItem", "Pc3WeightTextBox", Way::Type, "2.5", 0, "Weight 3", 0, 2.5, "2.50"},
+    {34, 0, "PcInput3TabItem", "Pc3UnitComboBox", Way::Pick, "", 9, "Unit 3", 0, 9, ""},
+    // measure: each network of the type's box with both supplies; the CT ratio's limits
+    {35, 0, "", "MsNetwork1PhComboBox", Way::Pick, "", 0, "Options", 0xFF00, 0x1100, ""},
+    {35, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {35, 1, "", "MsSupplyComboBox", Way::Pick, "", 0, "Options", 0x00FF, 0, ""},
+    {36, 0, "", "MsNetwork3PhComboBox", Way::Pick, "", 0, "Options", 0xFF00, 0x3300, ""},
+    {36, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {36, 1, "", "MsNetwork3PhComboBox", Way::Pick, "", 1, "Options", 0xFF00, 0x3400, ""},
+    {36, 1, "", "MsSupplyComboBox", Way::Pick, "", 0, "Options", 0x00FF, 0, ""},
+    {44, 0, "", "MsNetwork1Ph3PhComboBox", Way::Pick, "", 0, "Options", 0xFF00, 0x1100, ""},
+    {44, 0, "", "MsCtRatioTextBox", Way::Type, "0", 0, "CT Ratio", 0, 1, "1"},
+    {44, 1, "", "MsNetwork1Ph3PhComboBox", Way::Pick, "", 2, "Options", 0xFF00, 0x3400, ""},
+    {44, 1, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {44, 1, "", "MsCtRatioTextBox", Way::Type, kMax16, 0, "CT Ratio", 0, 10000, "10000"},
+    {44, 2, "", "MsNetwork1Ph3PhComboBox", Way::Pick, "", 1, "Options", 0xFF00, 0x3300, ""},
+    {44, 2, "", "MsCtRatioTextBox", Way::Type, "250", 0, "CT Ratio", 0, 250, "250"},
+    {49, 0, "", "MsNetwork1PhComboBox", Way::Pick, "", 0, "Options", 0xFF00, 0x1100, ""},
+    {49, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {50, 0, "", "MsNetwork3PhComboBox", Way::Pick, "", 1, "Options", 0xFF00, 0x3400, ""},
+    {50, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {51, 0, "", "MsNetwork3PhComboBox", Way::Pick, "", 0, "Options", 0xFF00, 0x3300, ""},
+    {51, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {52, 0, "", "MsNetwork3PhComboBox", Way::Pick, "", 1, "Options", 0xFF00, 0x3400, ""},
+    {52, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {53, 0, "", "MsNetwork3PhComboBox", Way::Pick, "", 0, "Options", 0xFF00, 0x3300, ""},
+    {53, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+    {54, 0, "", "MsNetwork3PhComboBox", Way::Pick, "", 1, "Options", 0xFF00, 0x3400, ""},
+    {54, 0, "", "MsSupplyComboBox", Way::Pick, "", 1, "Options", 0x00FF, 1, ""},
+};
+// clang-format on
+
+// The group of each type's module in the round trip's field: the scenario's, and new ones for the
+// types it lacks.
+uint8_t RoundTripGroup(int type)
+{
+    switch (type) {
+    case 22: return 1;
+    case 30:
+    case 44: return 17;
+    case 31: return 10;
+    case 33: return 12;
+    case 34: return 13;
+    case 37: return 16;
+    default: return uint8_t(100 + type);
+    }
+}
+
+// The module's registers of the variable decode to the value (the bits under the mask).
+testing::AssertionResult FieldHolds(fieldsim::FieldSimulator& sim, uint8_t group, const TVariable& v, uint32_t mask,
+                                    double expected)
+{
+    const std::vector<uint16_t> held = Holding(sim, group, v.Descriptor->Register, uint16_t(RegisterCount(v.Descriptor->DataFormat)));
+    if (held.empty()) return testing::AssertionFailure() << "no answer";
+    if (mask != 0) {
+        if ((held[0] & mask) == uint32_t(expected)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << std::hex << "0x" << held[0] << " under 0x" << mask;
+    }
+    TVariable probe = v;
+    if (v.ValueType() == kValueReal)
+        probe.SetFloat(expected);
+    else
+        probe.SetUInt(uint32_t(expected));
+    if (held == Encoded(probe)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "held 0x" << std::hex << held[0];
+}
+
+}  // namespace
+
+// Every editable setting of every type with an editor, at its limits and inside them: set through
+// the screen and saved online, the field's registers hold what the screen showed; exported to a
+// project file and imported, the project holds it and the screen shows it again.
+TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAgain)
+{
+    testlocale::UserLocale locale("C");
+    fieldsim::Scenario scenario = FieldBench::Load("editors.json");
+    std::vector<int> types;
+    for (const Setting& s : kRoundTrip)
+        if (std::find(types.begin(), types.end(), s.type) == types.end()) types.push_back(s.type);
+    for (int type : types) {
+        if (RoundTripGroup(type) < 100) continue;
+        fieldsim::ModuleDescription m;
+        m.type = type;
+        m.objectCode = uint16_t(type / 10 * 0x1000 + type % 10 * 0x100 + 1);
+        m.id = 0x2000000000000800ull + uint64_t(type);
+        m.group = RoundTripGroup(type);
+        m.modelText = "JK-" + std::to_string(type);
+        scenario.modules.push_back(m);
+    }
+    FieldBench bench(scenario);
+    std::map<uint8_t, TModuleSet*> sets;
+    for (int type : types) {
+        const uint8_t group = RoundTripGroup(type);
+        if (!sets.count(group)) sets[group] = MakeSet({}, group, "G" + std::to_string(group));
+        Add(sets[group], type);
+    }
+    for (auto& [group, set] : sets)
+        for (auto& m : set->Modules)
+            for (auto& v : m->Variables) v->Valid = false;
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ModuleSets.SetPollFocus(nullptr, 256);
+
+    std::map<std::pair<int, std::string>, const Setting*> last;  // per type and variable (and bits)
+    size_t settings = 0;
+    for (int type : types) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        TModuleSet* set = sets[RoundTripGroup(type)];
+        TModule* m = set->FindByType(type);
+        ASSERT_NE(m, nullptr);
+        // The editor is filled from what the loop read of the module (the page before kept the
+        // loop on its own set).
+        ModuleSets.SetPollFocus(nullptr, 256);
+        ASSERT_TRUE(gui::WaitFor(
+            [&] {
+                for (const Setting& s : kRoundTrip)
+                    if (s.type == type && !V(m, s.variable).Snapshot().Valid) return false;
+                return true;
+            },
+            30000))
+            << "the loop reads the module";
+        Open(set, true);
+        Select(m);
+        const bool advanced = TModulesForm::AdvancedTabOf(m->Model) > 0 && page->AdvancedButton->Visible();
+        if (type < 35 || type == 37) {
+            ASSERT_TRUE(advanced);
+            Click("AdvancedButton");
+        } else {
+            Click("AdvancedButton");
+        }
+        if (type == 30 && page->Gc[0].InterlockedCheckBox->IsChecked()) Click("Gc1InterlockedCheckBox");
+        for (int step = 0; step < 3; ++step) {
+            std::vector<const Setting*> rows;
+            for (const Setting& s : kRoundTrip)
+                if (s.type == type && s.step == step) rows.push_back(&s);
+            if (rows.empty()) break;
+            for (const Setting* s : rows) {
+                SCOPED_TRACE(s->widget);
+                if (*s->tab) Click(s->tab);
+                switch (s->way) {
+                case Way::Type: Type(s->widget, s->input); break;
+                case Way::Pick: ASSERT_TRUE(Pick(s->widget, s->index)); break;
+                case Way::Click: Click(s->widget); break;
+                case Way::Count:
+                    for (int i = 0; i < 4 && page->ContactorStateTabControl->Tag != s->index; ++i) Click(s->widget);
+                    ASSERT_EQ(page->ContactorStateTabControl->Tag, s->index);
+                    break;
+                }
+            }
+            page->SaveButton->SetEnabled(true);  // a step may repeat what the module holds
+            ClickSave();
+            for (const Setting* s : rows) {
+                SCOPED_TRACE(std::string(s->widget) + " step " + std::to_string(step));
+                if (s->way == Way::Type)
+                    EXPECT_EQ(gui::Find<TvgCustomTextBox>(*page->vgScene, s->widget)->Text(), s->shown) << "as shown";
+                EXPECT_TRUE(FieldHolds(bench.Simulator(), set->Address, V(m, s->variable), s->mask, s->expected));
+                last[{type, std::string(s->variable) + "/" + std::to_string(s->mask)}] = s;
+                ++settings;
+            }
+        }
+    }
+
+    // Exported and imported: the project holds it, and the page offline shows it again.
+    pugi::xml_document file;
+    ModuleSets.SaveXml(file);
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+    ModuleSets.LoadXml(file);
+    for (int type : types) {
+        SCOPED_TRACE("imported type " + std::to_string(type));
+        TModuleSet* set = nullptr;
+        for (auto& s : ModuleSets.Sets)
+            if (s->Address == RoundTripGroup(type)) set = s.get();
+        ASSERT_NE(set, nullptr);
+        TModule* m = set->FindByType(type);
+        ASSERT_NE(m, nullptr);
+        Open(set, false);
+        Select(m);
+        Click("AdvancedButton");
+        for (const auto& [key, s] : last) {
+            if (key.first != type) continue;
+            SCOPED_TRACE(s->widget);
+            const TVariable& v = V(m, s->variable);
+            if (s->mask != 0)
+                EXPECT_EQ(v.AsUInt() & s->mask, uint32_t(s->expected));
+            else
+                EXPECT_NEAR(v.AsFloat(), s->expected, 1e-9);
+            if (*s->tab) Click(s->tab);
+            if (s->way == Way::Type)
+                EXPECT_EQ(gui::Find<TvgCustomTextBox>(*page->vgScene, s->widget)->Text(), s->shown);
+            else if (s->way == Way::Pick)
+                EXPECT_EQ(gui::Find<TvgComboBox>(*page->vgScene, s->widget)->ItemIndex(), s->index);
+            else if (s->way == Way::Click)
+                EXPECT_TRUE(gui::Find<TvgRadioButton>(*page->vgScene, s->widget)->IsChecked());
+            else
+                EXPECT_EQ(page->ContactorStateTabControl->Tag, s->index);
+        }
+    }
+    std::cout << "round trip: " << types.size() << " types, " << std::size(kRoundTrip) << " settings, " << settings
+              << " checked in the field\n";
+}

@@ -782,13 +782,12 @@ TEST_F(ModuleListPage, WithoutTheFirmwareDialogOrTheModuleSetsPageThePageStays)
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
     ASSERT_GE(page->UpgradableFirmwareCount, 1);
-    // The module is offered, but the button that would open the missing dialog stays disabled.
+    // Without the dialog nothing offers the upgrade: boxes and button off.
     auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
     auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
-    EXPECT_TRUE(all->Enabled());
-    EXPECT_TRUE(all->IsChecked());
+    EXPECT_FALSE(all->Enabled());
+    EXPECT_FALSE(all->IsChecked());
     EXPECT_FALSE(button->Enabled());
-    page->FirmwareCheckBoxes[0]->SetIsChecked(false);
     page->FirmwareCheckBoxes[0]->SetIsChecked(true);
     EXPECT_FALSE(button->Enabled());
 
@@ -865,6 +864,64 @@ TEST_F(ModuleListPage, BrokenInterfaceIsRecoveredThroughTheFirmwareDialogAndRead
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
     EXPECT_EQ(firmware->Actions.size(), 1u);
     EXPECT_TRUE(Page()->FieldStructure.Entries.empty());
+}
+
+TEST_F(ModuleListPage, WithoutAFlashingComponentNothingOffersTheUpgrade)
+{
+    // The program as installed: the firmware dialog is there, no flashing component is.
+    FieldBench bench(RotaryField());
+    ResetScreenSlots();
+    RegisterModuleListScreen();
+    RegisterFirmwareUpgradeDialog();
+    InstallScreenSlots();
+    StartOn(bench);
+    Package("in.fwz", 0x2201, "010400", "in.bin");
+    ScanPackages();
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_GE(page->UpgradableFirmwareCount, 1);
+    auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
+    auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
+    EXPECT_FALSE(all->IsChecked());
+    EXPECT_FALSE(all->Enabled());
+    ASSERT_FALSE(page->FirmwareCheckBoxes.empty());
+    for (TvgCheckBox* box : page->FirmwareCheckBoxes) {
+        EXPECT_FALSE(box->IsChecked());
+        EXPECT_FALSE(box->Enabled());
+    }
+    EXPECT_FALSE(button->Enabled());
+    const std::string needs =
+        "Upgrading firmware needs the firmware-update component, which is not installed on this computer.";
+    EXPECT_EQ(button->Hint(), needs);
+    const std::string advice = Label("UsbImportResultLabel2");
+    EXPECT_NE(advice.find(needs), std::string::npos) << advice;
+    EXPECT_EQ(advice.find("obsolete firmware, press"), std::string::npos) << advice;
+    Picture("modulelist-firmware-nocomponent");
+
+    // An Interface with a broken application: no recovery question, a message that says why.
+    fieldsim::Scenario broken = RotaryField();
+    broken.interface.hasConfigurationTable = false;
+    broken.interface.firmware = {fieldsim::Firmware{0x11, 0, 0, 0x010000}};
+    FieldBench again(broken);
+    Preferences.ComPort = again.SlavePath();
+    Package("intf.fwz", 0x2101, "010300", "intf.bin");
+    ScanPackages();
+    expectDialog = true;
+    std::vector<std::string> messages;
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
+    gui::WaitFor([] { return false; }, 500);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Communication interface seems to run a broken firmware.\n\nRecovering it needs the "
+                           "firmware-update component, which is not installed on this computer.");
+    EXPECT_EQ(MainForm->CurrentPage, MenuForm);
 }
 
 TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritten)
@@ -1651,6 +1708,8 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
 TEST_F(ModuleListPage, FirmwareFilesNoticeWarnsOnBothButtonsUntilTheTextsAreApplied)
 {
     FieldBench bench(RotaryField());
+    // The notice concerns an upgrade that can run: the dialog and a flashing component there.
+    WithFirmwareDialog(bench);
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
