@@ -76,7 +76,7 @@ public:
     bool SnapToIncrement() const { return FSnapToIncrement; }
     void SetSnapToIncrement(bool Value) { FSnapToIncrement = Value; }
     int DecimalDigits() const { return FDecimalDigits; }
-    void SetDecimalDigits(int Value) { FDecimalDigits = Value; }
+    void SetDecimalDigits(int Value);
     TvgCustomButton* MinusButton() const { return FMinus; }
     TvgCustomButton* PlusButton() const { return FPlus; }
     std::string FormatValue(float X) const;
