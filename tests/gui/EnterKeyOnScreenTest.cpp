@@ -69,9 +69,18 @@ protected:
         vgStartBackend();
         vgRegisterControls();
         vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+        FILE* p = popen("xdotool getmouselocation 2>/dev/null", "r");
+        int x = 0, y = 0;
+        if (p) {
+            if (std::fscanf(p, "x:%d y:%d", &x, &y) != 2) x = y = 0;
+            pclose(p);
+        }
+        pointerAtStart = std::to_string(x) + " " + std::to_string(y);
     }
     void TearDown() override
     {
+        // The display's pointer goes back where it was: later tests' pictures see no hover of ours.
+        gui::Run("xdotool mousemove " + pointerAtStart + " >/dev/null 2>&1");
         form.reset();
         TEventLoop::Instance().ProcessPending();
         TEventLoop::Shutdown();
@@ -101,6 +110,7 @@ protected:
         ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
         ASSERT_TRUE(XFocus(*form->Window()));
     }
+    std::string pointerAtStart = "0 0";
     std::unique_ptr<TvgForm> form;
     TvgScene* scene = nullptr;
     TvgBackground* root = nullptr;
