@@ -175,6 +175,90 @@ TEST_F(FileDialogWindow, OpensCentredOverItsOwner)
     EXPECT_NEAR(cy, 150 + 300, 30) << shown.Left << "," << shown.Top;  // a frame may add a title bar
 }
 
+// Keys typed on the display's keyboard (xdotool): the name box has the keyboard when the dialog
+// opens and Enter opens; Tab and Shift+Tab reach the lists, the arrows move in them, Enter opens a
+// folder. What the keys did is read on the dialog's pixels.
+TEST_F(FileDialogWindow, KeyboardAloneChoosesAFile)
+{
+    fs::create_directories(dir / "photos");
+    std::ofstream(dir / "photos" / "roof.png") << "x";
+    const auto dialogForm = [] {
+        for (TvgForm* f : LiveForms())
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")); d && f->Window() && f->Window()->Visible())
+                return f;
+        return static_cast<TvgForm*>(nullptr);
+    };
+    const auto sceneOf = [](TvgForm& f) {
+        TvgCustomScene* s = nullptr;
+        for (int i = 0; i < f.ComponentCount() && !s; ++i) s = dynamic_cast<TvgCustomScene*>(f.Component(i));
+        return s;
+    };
+    // The window gets the display's keyboard once the server shows it.
+    const auto focusOn = [](TvgForm& f) {
+        const std::string id = std::to_string(f.Window()->NativeId());
+        return gui::WaitFor([&] { return gui::Run("xdotool windowfocus --sync " + id + " 2>/dev/null") == 0; }, 3000);
+    };
+    const auto keys = [](const std::string& k) { return gui::Run("xdotool key --delay 30 " + k) == 0; };
+    const auto pixelOf = [](TvgForm& f, TvgVisualObject& o, float X, float Y) {
+        const TvgPoint p = o.LocalToAbsolute(vgPoint(X, Y));
+        return gui::Composed(*f.Window()).At(int(p.X), int(p.Y));
+    };
+    TvgFileDialogOptions o;
+    o.Folder = dir.string();
+    o.Filter = "Pictures|*.png";
+
+    // Typed name and Enter.
+    gui::When([&] { return dialogForm() != nullptr; }, [&] {
+        TvgForm& f = *dialogForm();
+        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+        EXPECT_TRUE(gui::WaitFor([&] { return gui::AnimationsAtRest(); }));
+        EXPECT_TRUE(d->NameBox()->IsFocused());
+        EXPECT_TRUE(focusOn(f));
+        // Open carries the accent.
+        auto* ok = dynamic_cast<TvgVisualObject*>(f.FindComponent("OkButton"));
+        EXPECT_EQ(pixelOf(f, *ok, 4, ok->Height() / 2), 0xFF1F6FD1u);
+        EXPECT_EQ(gui::Run("xdotool type --delay 30 hall.png"), 0);
+        EXPECT_TRUE(gui::WaitFor([&] { return d->NameBox()->Text() == "hall.png"; })) << d->NameBox()->Text();
+        gui::Settle();
+        gui::SaveWindowPng(*sceneOf(f), gui::ArtefactDir() / "file-dialog-typed.png");
+        EXPECT_TRUE(keys("Return"));
+    });
+    TvgOpenDialogResult r = vgExecuteFileDialog(o);
+    EXPECT_TRUE(r.Confirmed);
+    EXPECT_EQ(r.FileName, (dir / "hall.png").string());
+
+    // The lists by keyboard: Shift+Tab from the name box reaches the files, Down the second file;
+    // Shift+Tab the folders, Down and Enter open "photos", Tab its files, Enter opens the file.
+    gui::When([&] { return dialogForm() != nullptr; }, [&] {
+        TvgForm& f = *dialogForm();
+        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+        auto* files = dynamic_cast<TvgVisualObject*>(f.FindComponent("FileList"));
+        auto* folders = dynamic_cast<TvgVisualObject*>(f.FindComponent("FolderList"));
+        EXPECT_TRUE(focusOn(f));
+        EXPECT_TRUE(keys("shift+Tab Down"));
+        EXPECT_TRUE(gui::WaitFor([&] { return files->IsFocused() && d->NameBox()->Text() == "hall.png"; }))
+            << d->NameBox()->Text();
+        gui::Settle();
+        gui::SaveWindowPng(*sceneOf(f), gui::ArtefactDir() / "file-dialog-keyboard.png");
+        // The second row carries the selection fill, the first not; the list's field the accent.
+        const uint32_t first = pixelOf(f, *files, 150, 2 + 10), second = pixelOf(f, *files, 150, 24 + 10);
+        EXPECT_EQ(first, 0xFFFFFFFFu);
+        EXPECT_NE(second, 0xFFFFFFFFu);
+        EXPECT_GT(second & 0xFF, (second >> 16) & 0xFF) << std::hex << second;  // bluish
+        EXPECT_EQ(pixelOf(f, *files, files->Width() / 2, -1), 0xFF1F6FD1u);
+        EXPECT_TRUE(keys("shift+Tab Down Return"));
+        EXPECT_TRUE(gui::WaitFor([&] { return folders->IsFocused() && d->Model().Folder() == (dir / "photos").string(); }))
+            << d->Model().Folder();
+        EXPECT_TRUE(keys("Tab"));
+        EXPECT_TRUE(gui::WaitFor([&] { return files->IsFocused() && d->NameBox()->Text() == "roof.png"; }))
+            << d->NameBox()->Text();
+        EXPECT_TRUE(keys("Return"));
+    });
+    r = vgExecuteFileDialog(o);
+    EXPECT_TRUE(r.Confirmed);
+    EXPECT_EQ(r.FileName, (dir / "photos" / "roof.png").string());
+}
+
 TEST_F(FileDialogWindow, MemoTakesTypingThroughTheWindow)
 {
     TvgForm form(nullptr);

@@ -308,16 +308,26 @@ void TvgCalendar::SetData(const TVariant& Value) {
     char tail = 0;
     bool ok = std::sscanf(text.c_str(), "%d-%d-%d%c", &y, &m, &d, &tail) == 3;
     if (!ok) {
-        // The locale's own form of a date.
+        // The locale's own form of a date; where it writes two digits of the year, four are
+        // taken too.
         locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
         if (!loc) return;
-        std::tm t{};
-        const char* end = strptime_l(text.c_str(), nl_langinfo_l(D_FMT, loc), &t, loc);
+        std::string form = nl_langinfo_l(D_FMT, loc);
+        std::string wide = form;
+        for (size_t at = wide.find("%y"); at != std::string::npos; at = wide.find("%y", at)) wide[at + 1] = 'Y';
+        for (const std::string& f : {form, wide}) {
+            std::tm t{};
+            const char* end = strptime_l(text.c_str(), f.c_str(), &t, loc);
+            while (end && (*end == ' ' || *end == '\t')) ++end;
+            if (end && *end == 0) {
+                ok = true;
+                y = t.tm_year + 1900;
+                m = t.tm_mon + 1;
+                d = t.tm_mday;
+                break;
+            }
+        }
         freelocale(loc);
-        ok = end && *end == 0;
-        y = t.tm_year + 1900;
-        m = t.tm_mon + 1;
-        d = t.tm_mday;
     }
     if (!ok || y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > vgDaysInMonth(y, m)) return;
     SetDate({y, m, d});
@@ -383,23 +393,23 @@ TvgCalendarBox::TvgCalendarBox(TComponent* AOwner) : TvgTextControl(AOwner) {
     FCalendar->OnDayChange = [this](TPersistent*) {
         if (FPopup->IsOpen()) FPopup->SetIsOpen(false);
     };
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
 }
 
 TvgDate TvgCalendarBox::Date() const { return FCalendar->Date(); }
 
 void TvgCalendarBox::SetDate(const TVariant& Value) {
     FCalendar->SetData(Value);
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
 }
 
 void TvgCalendarBox::SetDate(const TvgDate& Value) {
     FCalendar->SetDate(Value);
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
 }
 
 void TvgCalendarBox::CalendarChange() {
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
     Repaint();
     if (OnChange) OnChange(this);
 }
@@ -449,7 +459,8 @@ const TClassInfo& TvgCalendarTextBox::StaticClassInfo() {
 
 TvgCalendarTextBox::TvgCalendarTextBox(TComponent* AOwner) : TvgCustomTextBox(AOwner) {
     SetCursor(0);
-    SetFilterChar("0123456789./");
+    // "-": ISO dates and the locales that write theirs that way (sv_SE).
+    SetFilterChar("0123456789./-");
     SetResource("combotextboxstyle");
     SetWidth(100);
     SetHeight(22);
@@ -461,7 +472,7 @@ TvgCalendarTextBox::TvgCalendarTextBox(TComponent* AOwner) : TvgCustomTextBox(AO
     FCalendar->OnDayChange = [this](TPersistent*) {
         if (FPopup->IsOpen()) FPopup->SetIsOpen(false);
     };
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
 }
 
 TvgCalendarTextBox::~TvgCalendarTextBox() {
@@ -473,16 +484,16 @@ TvgDate TvgCalendarTextBox::Date() const { return FCalendar->Date(); }
 
 void TvgCalendarTextBox::SetDate(const TVariant& Value) {
     FCalendar->SetData(Value);
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
 }
 
 void TvgCalendarTextBox::SetDate(const TvgDate& Value) {
     FCalendar->SetDate(Value);
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
 }
 
 void TvgCalendarTextBox::CalendarChange() {
-    SetText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+    SetText(vgCalendarDateText(FCalendar->Date(), 0));
     SetCaretPosition(TextLength());
     Change();  // commits as the text box does
     SetNeedChange(false);
@@ -493,7 +504,7 @@ void TvgCalendarTextBox::Change() {
         FCommitting = true;
         FCalendar->SetData(TVariant(Text()));
         FCommitting = false;
-        StoreText(vgCalendarDateText(FCalendar->Date(), FCalendar->TimeOfDay()));
+        StoreText(vgCalendarDateText(FCalendar->Date(), 0));
     }
     TvgCustomTextBox::Change();
 }

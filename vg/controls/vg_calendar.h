@@ -121,7 +121,7 @@ private:
     TvgCalendar* FCalendar = nullptr;
 };
 
-// The same drop-down under a one-line editor that takes digits, points and slashes.
+// The same drop-down under a one-line editor that takes digits, points, slashes and dashes.
 class TvgCalendarTextBox : public TvgCustomTextBox {
     VG_DECLARE_CLASS
 public:

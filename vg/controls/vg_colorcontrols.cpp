@@ -816,6 +816,8 @@ void TvgComboColorBox::DropDown() {
     }
     FPopup->SetPlacement(FPlacement);
     FColorPanel->ApplyResource();
+    // The text of the colour shown, whether or not it changed since the box was made.
+    FColorText->SetText(Color());
     FPopup->SetIsOpen(true);
 }
 
@@ -853,9 +855,10 @@ void TvgComboColorBox::ColorChanged(TPersistent*) {
 void TvgComboColorBox::TextChanged(TPersistent*) {
     const std::string old = Color();
     // Text that is no colour keeps the colour; the box shows what was typed until it is mended.
-    if (!vgTryStrToColor(FColorText->Text())) return;
+    const std::optional<TvgColor> typed = vgTryStrToColor(FColorText->Text());
+    if (!typed) return;
     try {
-        SetColor(FColorText->Text());
+        SetColor(vgColorToStr(*typed));
     } catch (const std::exception&) {
         SetColor(old);
     }

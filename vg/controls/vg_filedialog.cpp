@@ -217,6 +217,98 @@ TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, 
     return chChosen;
 }
 
+// ---------------------------------------------------------------- a list of rows for the keyboard
+
+namespace {
+
+constexpr TvgColor kRowFill = 0x00FFFFFF, kRowCurrent = 0x331F6FD1, kFieldBorder = 0xFFC9D1DA,
+                   kFieldFocused = 0xFF1F6FD1;
+
+// Places, folders and files: Tab reaches the list, the arrows, Home and End move its current row
+// (kept in view), Enter does what a double click on the row does.
+class TvgFileRowList : public TvgVertScrollBox {
+public:
+    explicit TvgFileRowList(TComponent* AOwner) : TvgVertScrollBox(AOwner) { SetCanFocused(true); }
+
+    std::function<void(TvgVisualObject*)> OnCurrent;   // the row became current
+    std::function<bool(TvgVisualObject*)> OnActivate;  // Enter on it; false leaves Enter to the dialog
+    TvgShape* Field = nullptr;                         // drawn in the accent while focused
+
+    std::vector<TvgVisualObject*> Rows()
+    {
+        std::vector<TvgVisualObject*> r;
+        if (TvgObject* c = Content())
+            for (int i = 0; i < c->ChildrenCount(); ++i)
+                if (auto* v = dynamic_cast<TvgRectangle*>(c->GetChild(i)))
+                    r.push_back(v);
+        return r;
+    }
+    int Current()
+    {
+        const std::vector<TvgVisualObject*> rows = Rows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (static_cast<TvgRectangle*>(rows[i])->Fill().GetSolidColor() == kRowCurrent)
+                return int(i);
+        return -1;
+    }
+    void SetCurrent(int Index)
+    {
+        const std::vector<TvgVisualObject*> rows = Rows();
+        if (rows.empty())
+            return;
+        Index = std::clamp(Index, 0, int(rows.size()) - 1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            static_cast<TvgRectangle*>(rows[i])->Fill().SetSolidColor(int(i) == Index ? kRowCurrent : kRowFill);
+        TvgVisualObject* row = rows[size_t(Index)];
+        const float top = row->Position()->Y(), bottom = top + row->Height() + 2;
+        const float offset = VScrollOffset(), view = ClientHeight();
+        if (top < offset)
+            ScrollTo(0, offset - top);
+        else if (bottom > offset + view)
+            ScrollTo(0, offset + view - bottom);
+        if (OnCurrent)
+            OnCurrent(row);
+    }
+
+    bool TakesEnter() const override { return true; }
+    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override
+    {
+        const int count = int(Rows().size()), cur = Current();
+        switch (Key) {
+        case vk::Up: SetCurrent(cur < 0 ? 0 : cur - 1); Key = 0; return;
+        case vk::Down: SetCurrent(cur + 1); Key = 0; return;
+        case vk::Home: SetCurrent(0); Key = 0; return;
+        case vk::End: SetCurrent(count - 1); Key = 0; return;
+        case vk::Prior: SetCurrent(cur - int(ClientHeight() / 22)); Key = 0; return;
+        case vk::Next: SetCurrent(cur + int(ClientHeight() / 22)); Key = 0; return;
+        case vk::Return:
+            if (cur >= 0 && OnActivate && OnActivate(Rows()[size_t(cur)])) {
+                Key = 0;
+                if (IsFocused() && Current() < 0)
+                    SetCurrent(0);  // a folder opened: its first row
+            }
+            return;
+        default: TvgVertScrollBox::KeyDown(Key, KeyChar, Shift);
+        }
+    }
+    void EnterFocus() override
+    {
+        TvgVertScrollBox::EnterFocus();
+        if (Field)
+            Field->Stroke().SetSolidColor(kFieldFocused);
+        if (Current() < 0)
+            SetCurrent(0);
+    }
+    void KillFocus() override
+    {
+        TvgVertScrollBox::KillFocus();
+        if (Field)
+            Field->Stroke().SetSolidColor(kFieldBorder);
+    }
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- the panel
 
 const TClassInfo& TvgFileDialog::StaticClassInfo()
@@ -240,6 +332,12 @@ TvgFileDialog::TvgFileDialog(TComponent* AOwner) : TvgControl(AOwner)
 
 namespace {
 
+void SetPageFont(TvgFont& Font)
+{
+    Font.SetFamily("Arial");
+    Font.SetSize(12);
+}
+
 template <class T>
 T* Make(TvgVisualObject* Parent, const std::string& Name, float X, float Y, float W, float H)
 {
@@ -260,14 +358,17 @@ void TvgFileDialog::Build()
     back->SetAlign(vaContents);
     back->SetHitTest(false);
     back->Fill().SetSolidColor(0xFFF4F6F8);
-    back->Stroke().SetSolidColor(0xFFC9D1DA);
+    // A frame in the strong border: the dialog stands out from the page it opens over.
+    back->Stroke().SetSolidColor(0xFF8A97A6);
     AddObject(back);
     FPath = Make<TvgLabel>(this, "FolderPath", 12, 8, 536, 20);
     FPath->SetTextAlign(vgTextAlignNear);
     FPath->SetWordWrap(false);
     // Each list on a white field of its own.
+    std::vector<TvgRectangle*> fields;
     for (float x : {12.0f, 140.0f, 338.0f}) {
         auto* field = new TvgRectangle(this);
+        fields.push_back(field);
         field->SetStored(false);
         field->SetHitTest(false);
         field->SetBounds(x - 1, 31, x == 12 ? 122 : x == 140 ? 192 : 212, 242);
@@ -277,9 +378,27 @@ void TvgFileDialog::Build()
         field->SetyRadius(4);
         AddObject(field);
     }
-    FPlacesList = Make<TvgVertScrollBox>(this, "Places", 12, 32, 120, 240);
-    FFolderList = Make<TvgVertScrollBox>(this, "FolderList", 140, 32, 190, 240);
-    FFileList = Make<TvgVertScrollBox>(this, "FileList", 338, 32, 210, 240);
+    auto* places = Make<TvgFileRowList>(this, "Places", 12, 32, 120, 240);
+    auto* folders = Make<TvgFileRowList>(this, "FolderList", 140, 32, 190, 240);
+    auto* files = Make<TvgFileRowList>(this, "FileList", 338, 32, 210, 240);
+    places->Field = fields[0];
+    folders->Field = fields[1];
+    files->Field = fields[2];
+    // A place or a folder opens with Enter; a file becomes the name as the row comes, so Enter
+    // there is the dialog's Open.
+    const auto opens = [](TvgVisualObject* Row) {
+        // A copy: opening a folder refills the lists and frees the row with its handlers.
+        const TNotifyEvent open = Row->OnDblClick ? Row->OnDblClick : Row->OnClick;
+        if (open)
+            open(nullptr);
+        return true;
+    };
+    places->OnActivate = opens;
+    folders->OnActivate = opens;
+    files->OnCurrent = [this](TvgVisualObject* Row) { FNameBox->SetText(Row->TagString); };
+    FPlacesList = places;
+    FFolderList = folders;
+    FFileList = files;
     auto* nameLabel = Make<TvgLabel>(this, "NameLabel", 12, 282, 60, 22);
     nameLabel->SetText("Name:");
     nameLabel->SetTextAlign(vgTextAlignNear);
@@ -308,12 +427,20 @@ void TvgFileDialog::Build()
     FOk = Make<TvgButton>(this, "OkButton", 392, 348, 76, 24);
     FOk->SetText("Open");
     FOk->SetResource("defaultbuttonstyle");  // what Enter in the name box does
+    FOk->SetDefault(true);
     FOk->OnClick = [this](TPersistent*) { Accept(); };
     FCancel = Make<TvgButton>(this, "CancelButton", 472, 348, 76, 24);
     FCancel->SetText("Cancel");
     FCancel->OnClick = [this](TPersistent*) { Cancel(); };
     FNameBox->OnChange = nullptr;
     SetFilter("");
+    // The text of the pages that open it: Arial 12.
+    for (TvgTextControl* t : {static_cast<TvgTextControl*>(FPath), static_cast<TvgTextControl*>(nameLabel),
+                              static_cast<TvgTextControl*>(FMessage), static_cast<TvgTextControl*>(FYes),
+                              static_cast<TvgTextControl*>(FNo), static_cast<TvgTextControl*>(FOk),
+                              static_cast<TvgTextControl*>(FCancel)})
+        SetPageFont(t->Font());
+    SetPageFont(*FNameBox->Font());
     float y = 0;
     for (const TvgFilePlace& p : FModel.Places()) {
         const std::string folder = p.Folder;
@@ -349,6 +476,7 @@ TvgVisualObject* TvgFileDialog::Row(TvgVertScrollBox* List, const std::string& N
     text->SetWordWrap(false);
     text->SetTextAlign(vgTextAlignNear);
     text->SetText(Caption);
+    SetPageFont(text->Font());
     row->AddObject(text);
     return row;
 }
@@ -510,6 +638,7 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
         dialog->ShowMessage(why);
     }
     dialog->SetFileName(Options.FileName);
+    dialog->NameBox()->SetFocus();  // a name can be typed at once
     dialog->OnDone = [&form] { form.SetModalResult(1); };
     form.ShowModal();
     return dialog->Done() ? dialog->Result() : TvgOpenDialogResult{};

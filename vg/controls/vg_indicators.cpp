@@ -145,6 +145,9 @@ void TvgProgressBar::UpdateIndicator() {
     if (TvgVisualObject* other = AsVisual(Part(horz ? ptVTrack : ptHTrack))) other->SetVisible(false);
     TvgObject* track = Part(horz ? ptHTrack : ptVTrack);
     if (!track) track = Part(ptTrack);
+    // A style without a track part: the indicator runs along the style's own body, else it
+    // would keep the length the style drew it with, whatever the value.
+    if (!track) track = ResourceLink() ? ResourceLink() : this;
     TvgVisualObject* t = AsVisual(track);
     if (!t || !(FMax > FMin)) return;
     TvgVisualObject* hi = AsVisual(Part(ptHIndicator));

@@ -111,6 +111,7 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) override;
     void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
+    bool TakesEnter() const override { return !FReadOnly; }
     void ContextMenu(TvgPoint ScreenPosition) override;
     void EnterFocus() override;
     void KillFocus() override;

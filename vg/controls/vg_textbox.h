@@ -107,6 +107,7 @@ public:
     void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
+    bool TakesEnter() const override { return true; }
     void ContextMenu(TvgPoint ScreenPosition) override;
     void EnterFocus() override;
     void KillFocus() override;

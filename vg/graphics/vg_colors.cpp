@@ -298,8 +298,12 @@ std::optional<TvgColor> vgTryStrToColor(std::string_view text)
         text.remove_suffix(1);
     if (text.empty())
         return std::nullopt;
-    if (text[0] == '#') {
-        const std::string_view digits = text.substr(1);
+    // Six or eight hex digits are the "#" form whether or not the "#" was typed: read as a
+    // number, "123456" would be a transparent near-black.
+    const bool bareHex = (text.size() == 6 || text.size() == 8) &&
+                         std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; });
+    if (text[0] == '#' || bareHex) {
+        const std::string_view digits = text[0] == '#' ? text.substr(1) : text;
         if (digits.size() != 6 && digits.size() != 8)
             return std::nullopt;
         uint32_t value = 0;

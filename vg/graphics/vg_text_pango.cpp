@@ -64,12 +64,49 @@ double MatrixFraction(const TvgMatrix& m)
 
 }  // namespace
 
+namespace {
+
+// Outlines for every glyph: a font's embedded bitmap strikes (Tahoma's, at the controls' 11 px)
+// would draw hinted text as 1-bit pixels beside the antialiased text of the pages.
+void NoEmbeddedBitmaps(FcPattern* Pattern, gpointer)
+{
+    FcPatternDel(Pattern, FC_EMBEDDED_BITMAP);
+    FcPatternAddBool(Pattern, FC_EMBEDDED_BITMAP, FcFalse);
+}
+
+// Wine's Tahoma Bold has its bold only in its bitmap strikes: its outlines are the regular ones at
+// bold widths. Drawn from outlines, it is emboldened.
+void EmboldenWineTahomaBold()
+{
+    static FcConfig* patched = nullptr;
+    FcConfig* config = FcConfigGetCurrent();
+    if (!config || config == patched)
+        return;
+    static const char* const kRule = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <test name="file" compare="contains"><string>/wine/</string></test>
+    <test name="file" compare="contains"><string>tahomabd</string></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+  </match>
+</fontconfig>
+)";
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRule), FcFalse))
+        patched = config;
+}
+
+}  // namespace
+
 PangoFontMap* vgSharedFontMap()
 {
     if (!gFontMap) {
+        EmboldenWineTahomaBold();
         gFontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (!gFontMap)
             gFontMap = pango_cairo_font_map_new();
+        if (PANGO_IS_FC_FONT_MAP(gFontMap))
+            pango_fc_font_map_set_default_substitute(PANGO_FC_FONT_MAP(gFontMap), NoEmbeddedBitmaps, nullptr,
+                                                     nullptr);
     }
     return gFontMap;
 }

@@ -261,6 +261,16 @@ void TvgCustomScene::SetFocused(TvgVisualObject* Value)
 
 void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
 {
+    // Enter goes first to a focused editor: a text box commits what was typed before a default
+    // button reads it; a memo breaks its line and the key ends there.
+    bool enterSeen = false;
+    if (Key == vk::Return && FFocused && FFocused->TakesEnter()) {
+        FFocused->KeyDown(Key, KeyChar, Shift);
+        UpdateTextInputRect();
+        if (Key == 0)
+            return;
+        enterSeen = true;
+    }
     if (IsDialogKey(Key) && Root()) {
         if (auto* root = dynamic_cast<TvgVisualObject*>(Root()))
             root->DialogKey(Key, Shift);
@@ -280,7 +290,7 @@ void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
         MoveFocus((Shift & ssShift) != 0);
         return;
     }
-    if (FFocused) {
+    if (FFocused && !enterSeen) {
         FFocused->KeyDown(Key, KeyChar, Shift);
         UpdateTextInputRect();
     }

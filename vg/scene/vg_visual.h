@@ -211,6 +211,8 @@ public:
     virtual void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     virtual void KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     virtual void DialogKey(uint16_t& Key, TShiftState Shift);
+    // Focused, it sees Enter before the dialog keys do (an editor commits or breaks a line).
+    virtual bool TakesEnter() const { return false; }
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
     virtual void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);

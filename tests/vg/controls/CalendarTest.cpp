@@ -125,7 +125,7 @@ TEST_F(CalendarTest, BoxesDropTheCalendarDownAndShowItsDate) {
         ++boxChanges;
     };
     box->SetDate({2024, 3, 8});
-    EXPECT_EQ(box->Text(), vgCalendarDateText({2024, 3, 8}, box->Calendar()->TimeOfDay()));
+    EXPECT_EQ(box->Text(), vgCalendarDateText({2024, 3, 8}, 0));
     EXPECT_EQ(boxChanges, 1);
     EXPECT_FALSE(box->DropDownPart()->IsOpen());
     box->MouseDown(mbLeft, 0, 5, 5);
@@ -235,9 +235,52 @@ TEST_F(CalendarLocales, TypedDateIsReadOrTheTextRestored) {
         char32_t ch = 0;
         edit->KeyDown(key, ch, 0);
         EXPECT_EQ(edit->Date(), k.date);
-        EXPECT_EQ(edit->Text(), vgCalendarDateText(k.date, edit->Calendar()->TimeOfDay()));
+        EXPECT_EQ(edit->Text(), vgCalendarDateText(k.date, 0));
         EXPECT_EQ(commits, 1);
         edit->OnChange = nullptr;
+    }
+}
+
+// Typed key by key (through the box's filter) and committed by moving the focus on, as Tab does:
+// ISO and the user's own form are taken, and the box shows the date alone in the locale's form.
+TEST_F(CalendarLocales, KeysTypedAndTabbedAwayKeepTheDate) {
+    if (std::string w = testlocale::Make("sv_SE.UTF-8"); !w.empty()) GTEST_SKIP() << w;
+    auto type = [](TvgCalendarTextBox* edit, const std::u32string& keys) {
+        for (char32_t k : keys) {
+            uint16_t key = k == U'\b' ? 8 : k == U'\x7f' ? 46 : k == U'\x02' ? 36 : 0;
+            char32_t ch = key ? 0 : k;
+            edit->KeyDown(key, ch, 0);
+        }
+    };
+    struct {
+        const char* locale;
+        std::u32string keys;  // \x02 Home, \x7f Delete
+        TvgDate date;
+        const char* shown;
+    } cases[] = {
+        {"sv_SE.UTF-8", U"2026-12-24", {2026, 12, 24}, "2026-12-24"},
+        {"de_DE.UTF-8", U"2025-01-31", {2025, 1, 31}, "31.01.2025"},
+        {"de_DE.UTF-8", U"24.12.2026", {2026, 12, 24}, "24.12.2026"},
+        {"en_US.UTF-8", U"12/24/2026", {2026, 12, 24}, "12/24/2026"},
+        // The day edited in place: the two digits replaced, the rest of the shown date kept.
+        {"de_DE.UTF-8", U"\x02\x7f\x7f" U"15", {2024, 3, 15}, "15.03.2024"},
+        {"sv_SE.UTF-8", U"\x02\x7f\x7f\x7f\x7f" U"2025", {2025, 3, 8}, "2025-03-08"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.locale + std::string(" ") + k.shown);
+        setenv("LC_TIME", k.locale, 1);
+        auto* edit = Make<TvgCalendarTextBox>(10, 180, 120, 22);
+        auto* next = Make<TvgCalendarTextBox>(10, 210, 120, 22);
+        edit->Calendar()->SetDateTime({2024, 3, 8}, 12 * 3600);  // noon: no time is shown
+        EXPECT_EQ(edit->Text().find(':'), std::string::npos) << edit->Text();
+        edit->SetFocus();
+        if (k.keys[0] != U'\x02') edit->SetText("");
+        type(edit, k.keys);
+        next->SetFocus();
+        EXPECT_EQ(edit->Date(), k.date);
+        EXPECT_EQ(edit->Text(), k.shown);
+        delete edit;
+        delete next;
     }
 }
 

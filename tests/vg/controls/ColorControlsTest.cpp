@@ -446,6 +446,13 @@ TEST_F(ColorControls, EventsAndFocusSettingsArePublished) {
 }
 
 TEST_F(ColorControls, ComboBoxTextAndDropDown) {
+    // A box that never changed colour shows the text of its colour when it drops down.
+    auto* fresh = Add<TvgComboColorBox>(0, 30, 60, 22);
+    fresh->DropDown();
+    EXPECT_EQ(fresh->ColorText()->Text(), fresh->Color());
+    EXPECT_FALSE(fresh->Color().empty());
+    fresh->DropDown();
+
     auto* c = Add<TvgComboColorBox>(0, 0, 60, 22);
     int changes = 0;
     c->OnChange = [&](TPersistent*) { ++changes; };
@@ -469,6 +476,9 @@ TEST_F(ColorControls, ComboBoxTextAndDropDown) {
     c->ColorText()->SetText("#00ff00");
     c->ColorText()->OnChange(c->ColorText());
     EXPECT_EQ(c->Color(), "#FF00FF00");
+    c->ColorText()->SetText("336699");  // without "#"
+    c->ColorText()->OnChange(c->ColorText());
+    EXPECT_EQ(c->Color(), "#FF336699");
 
     // Both looks of the drop-down part are in the default style.
     TvgObject* def = LoadDefaultStyleRoot();

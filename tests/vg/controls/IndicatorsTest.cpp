@@ -2,6 +2,7 @@
 // indicator's clock.
 #include <gtest/gtest.h>
 
+#include "ControlsSupport.h"
 #include "ScrollSupport.h"
 #include "vg_animations.h"
 #include "vg_indicators.h"
@@ -129,6 +130,53 @@ TEST_F(ProgressBar, PartsFollowTheStyleAndTheBarsSize) {
     ASSERT_NE(lh, nullptr);
     EXPECT_FLOAT_EQ(lh->Width(), 100);
     delete loose;
+}
+
+// A style whose body is the groove and holds the indicator itself, with no track part: the bar
+// shows its value all the same. Read from the pixels of a row through the bar's middle.
+TEST_F(ProgressBar, AStyleWithoutATrackShowsTheValue) {
+    auto style = StyleFromText(R"(object TvgBackground
+  object TvgRectangle
+    ResourceName = 'groovestyle'
+    Width = 120
+    Height = 8
+    Align = vaContents
+    Fill.Color = '#FFEEF1F4'
+    Stroke.Style = vgBrushNone
+    object TvgRectangle
+      ResourceName = 'hindicator'
+      Align = vaLeft
+      Width = 60
+      Fill.Color = '#FF1F6FD1'
+      Stroke.Style = vgBrushNone
+    end
+  end
+end
+)");
+    ASSERT_NE(style->Root(), nullptr) << style->ReadError();
+    ControlScene styled(style.get(), 240, 20);
+    TvgBackground back(nullptr);
+    back.SetBounds(0, 0, 240, 20);
+    back.SetFill(TvgBrush(vgBrushSolid, 0xFFFFFFFF));
+    styled.SetRoot(&back);
+    auto* bar = new TvgProgressBar(nullptr);
+    bar->SetBounds(10, 6, 200, 8);
+    back.AddObject(bar);
+    bar->SetResource("groovestyle");
+    bar->ApplyResource();
+    const struct { float value; int accentColumns; } cases[] = {{0, 0}, {10, 20}, {40, 80}, {100, 200}};
+    for (const auto& k : cases) {
+        bar->SetValue(k.value);
+        styled.PaintAll();
+        int accent = 0, groove = 0;
+        for (int x = 10; x < 210; ++x) {
+            const uint32_t p = styled.Pixel(x, 10);
+            accent += p == 0xFF1F6FD1u;
+            groove += p == 0xFFEEF1F4u;
+        }
+        EXPECT_NEAR(accent, k.accentColumns, 1) << k.value << " %";
+        EXPECT_NEAR(groove, 200 - k.accentColumns, 1) << k.value << " %";
+    }
 }
 
 class AngleButton : public ScrollFixture {};

@@ -3,9 +3,14 @@
 // boxes and the string list box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
+#include "ControlsSupport.h"
 #include "ListSupport.h"
+#include "vg_registration.h"
 #include "vg_filter_pixbuf.h"
 #include "vg_boxes.h"
 #include "vg_effects.h"
@@ -991,6 +996,41 @@ TEST_F(ListBox, RowsTakingLooksOutsideThePassAskForTheirArea) {
         }
     }
     top.DeleteChildren();
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of the pages' "+" menu (a list in a popup) keep their right-aligned text clear of the
+// popup's border, as list rows do: at least 4 units of the row's background right of the ink.
+class ListRowLooks : public SceneFixture {};
+
+TEST_F(ListRowLooks, AddMenuTextIsPaddedLikeListRows) {
+    vgRegisterControls();
+    std::ifstream in(JEK_SOURCE_DIR "/resources/bundle/style.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    auto bundle = StyleFromText(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_NE(bundle->Root(), nullptr) << bundle->ReadError();
+    ControlScene scene(bundle.get(), 125, 30);
+    TvgBackground back(nullptr);
+    back.SetBounds(0, 0, 125, 30);
+    back.SetFill(TvgBrush(vgBrushSolid, 0xFFFFFFFF));
+    scene.SetRoot(&back);
+    auto* item = new TvgListBoxItem(nullptr);
+    item->SetBounds(2, 1, 121, 28);
+    back.AddObject(item);
+    item->SetResource("ListItemAddStyle");
+    item->SetTextAlign(vgTextAlignFar);
+    item->SetText("Add a new group");
+    item->ApplyResource();
+    scene.PaintAll();
+    int right = -1;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 125; ++x)
+            if ((scene.Pixel(x, y) & 0xFF) < 160) right = std::max(right, x);
+    ASSERT_GT(right, 60) << "no text drawn";
+    EXPECT_LE(right, 2 + 121 - 1 - 4) << "the text touches the row's right edge";
 }
 
 }  // namespace

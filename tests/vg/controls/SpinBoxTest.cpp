@@ -221,6 +221,12 @@ TEST_P(SpinBox, ValuesFromCodeAndTypes)
     SetPropValue(*loaded, "Value", TVariant(1.0));
     SetPropValue(*loaded, "ValueType", TVariant(std::string("vgValueFloat")));
     EXPECT_EQ(loaded->Text(), N("1.0"));
+    // Digits set later show at once, and bound what can be typed.
+    loaded->SetDecimalDigits(3);
+    EXPECT_EQ(loaded->Text(), N("1.000"));
+    EXPECT_EQ(loaded->MaxLength(), 9);
+    loaded->SetDecimalDigits(0);
+    EXPECT_EQ(loaded->Text(), "1");
 }
 
 TEST_P(SpinBox, NumberBoxDragsAndCommits)

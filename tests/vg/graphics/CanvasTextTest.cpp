@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "CanvasSupport.h"
 #include "vg_canvas_cairo.h"
@@ -132,6 +135,52 @@ TEST_F(CanvasText, EmHeightIsTheFontSizeInWorldUnits)
     m.m11 = m.m22 = 1.5f;
     c.SetMatrix(m);
     EXPECT_NEAR(c.TextHeight("Hg"), h22, 1.5);
+}
+
+// The controls' text (Tahoma 11, grid-fitted) is antialiased like the pages' text: no 1-bit
+// bitmap strikes of the font, and every letter one whole pixel step after the last.
+TEST_F(CanvasText, ControlTextIsAntialiasedAndEvenlySpaced)
+{
+    TvgBitmap b(160, 24);
+    TvgCanvas& c = CanvasOf(b);
+    ASSERT_TRUE(c.Font().ClearType());
+    c.Fill().SetSolidColor(0xFFFFFFFF);
+    c.FillRect({0, 0, 160, 24}, 0, 0, AllCorners, 1);
+    c.Fill().SetSolidColor(0xFF000000);
+    c.FillText({4, 2, 156, 22}, {}, "Network 1", false, 1, vgTextAlignNear);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) colours.insert(b.GetPixels(x, y));
+    EXPECT_GT(colours.size(), 8u) << "text drawn as 1-bit glyphs";
+
+    // Eight equal letters: the ink of each column repeats with the letters' advance exactly.
+    c.Fill().SetSolidColor(0xFFFFFFFF);
+    c.FillRect({0, 0, 160, 24}, 0, 0, AllCorners, 1);
+    c.Fill().SetSolidColor(0xFF000000);
+    c.FillText({4, 2, 156, 22}, {}, "nnnnnnnn", false, 1, vgTextAlignNear);
+    std::vector<int> column(size_t(b.Width()), 0);
+    for (int x = 0; x < b.Width(); ++x)
+        for (int y = 0; y < b.Height(); ++y) column[size_t(x)] += 255 - int(b.GetPixels(x, y) & 0xFF);
+    const int advance = int(std::lround(c.TextWidth("nnnnnnnn") / 8));
+    ASSERT_GT(advance, 3);
+    int uneven = 0;
+    for (int x = 4 + advance; x < 4 + 7 * advance; ++x) uneven += column[size_t(x)] != column[size_t(x + advance)];
+    EXPECT_EQ(uneven, 0) << "advance " << advance;
+
+    // Bold stays bold when drawn from outlines.
+    const auto inkOf = [&](TvgFontStyle Style) {
+        c.Font().SetStyle(Style);
+        c.Fill().SetSolidColor(0xFFFFFFFF);
+        c.FillRect({0, 0, 160, 24}, 0, 0, AllCorners, 1);
+        c.Fill().SetSolidColor(0xFF000000);
+        c.FillText({4, 2, 156, 22}, {}, "Firmware 2.4", false, 1, vgTextAlignNear);
+        long ink = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) ink += 255 - int(b.GetPixels(x, y) & 0xFF);
+        return ink;
+    };
+    const long regular = inkOf(vgFontRegular), bold = inkOf(vgFontBold);
+    EXPECT_GT(double(bold), 1.3 * double(regular)) << regular << " " << bold;
 }
 
 // The canvas keeps the layouts of texts it drew for when they are drawn again. Whatever changed

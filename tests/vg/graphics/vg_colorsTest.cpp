@@ -31,6 +31,9 @@ TEST(vgColors, TypedColorTextFailsWhenItIsNoColor)
         {"", std::nullopt}, {"  ", std::nullopt}, {"hello", std::nullopt}, {"#12", std::nullopt},
         {"#", std::nullopt}, {"#FF00000", std::nullopt}, {"#1FF000000", std::nullopt}, {"#GG0000", std::nullopt},
         {"12a", std::nullopt},
+        // Without "#": six or eight hex digits are the same forms, not a decimal number.
+        {"123456", 0xFF123456}, {"80ff0000", 0x80FF0000}, {" 00FF00 ", 0xFF00FF00}, {"00000000", 0u},
+        {"12345G", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vgTryStrToColor(c.text), c.color) << '"' << c.text << '"';

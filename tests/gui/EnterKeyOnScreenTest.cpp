@@ -1,0 +1,238 @@
+// Enter typed on the display's keyboard (xdotool) into a form with a default button: the focused
+// editor sees it first. A memo breaks its line, a spin box and a colour's hex box commit what was
+// typed before the default button reads them; checked on the drawn pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "EventLoop.h"
+#include "GuiDriver.h"
+#include "SceneDriver.h"
+#include "VirtualDisplay.h"
+#include "vg_backend.h"
+#include "vg_brushdesign.h"
+#include "vg_buttons.h"
+#include "vg_form.h"
+#include "vg_memo.h"
+#include "vg_registration.h"
+#include "vg_resources.h"
+#include "vg_scene.h"
+#include "vg_shapes.h"
+#include "vg_spinbox.h"
+#include "vg_text_controls.h"
+#include "vg_text_image.h"
+
+namespace {
+
+// Real input through the X server: the window gets the keyboard, the pointer clicks at a point
+// of the object, keys are typed by name.
+bool XFocus(TWindow& w) { return gui::Run("xdotool windowfocus --sync " + std::to_string(w.NativeId())) == 0; }
+
+bool XClick(TvgCustomScene& scene, TvgVisualObject& object, float FX = 0.5f, float FY = 0.5f)
+{
+    int x = 0, y = 0;
+    if (!gui::CentreOf(scene, object, x, y) || !scene.Window())
+        return false;
+    const TWinRect b = scene.Window()->ScreenBounds();
+    x += b.Left + int((FX - 0.5f) * object.Width());
+    y += b.Top + int((FY - 0.5f) * object.Height());
+    return gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
+}
+
+bool XType(const std::string& text) { return gui::Run("xdotool type --delay 20 '" + text + "'") == 0; }
+bool XKey(const std::string& keys) { return gui::Run("xdotool key --delay 20 " + keys) == 0; }
+
+bool IsInk(uint32_t c) { return ((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128; }
+
+// Dark text cells of the window's picture inside a scene rectangle.
+int InkIn(TWindow& w, float Left, float Top, float Right, float Bottom)
+{
+    const gui::TPicture p = gui::Composed(w);
+    int n = 0;
+    for (int y = std::max(0, int(Top)); y < std::min(p.Height, int(Bottom)); ++y)
+        for (int x = std::max(0, int(Left)); x < std::min(p.Width, int(Right)); ++x)
+            n += IsInk(p.At(x, y));
+    return n;
+}
+
+class EnterKeyOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string error = EnsureVirtualDisplay();
+        ASSERT_TRUE(error.empty()) << error;
+        ASSERT_NE(TEventLoop::Instance().Windows(), nullptr) << TEventLoop::Instance().DisplayError();
+        vgStartBackend();
+        vgRegisterControls();
+        vgSetDefaultStyleSource([] { return vgDefaultStyleText(); });
+        FILE* p = popen("xdotool getmouselocation 2>/dev/null", "r");
+        int x = 0, y = 0;
+        if (p) {
+            if (std::fscanf(p, "x:%d y:%d", &x, &y) != 2) x = y = 0;
+            pclose(p);
+        }
+        pointerAtStart = std::to_string(x) + " " + std::to_string(y);
+    }
+    void TearDown() override
+    {
+        // The display's pointer goes back where it was: later tests' pictures see no hover of ours.
+        gui::Run("xdotool mousemove " + pointerAtStart + " >/dev/null 2>&1");
+        form.reset();
+        TEventLoop::Instance().ProcessPending();
+        TEventLoop::Shutdown();
+        vgStopBackend();
+    }
+    // A form with a default button "OK" under whatever the test puts on its root.
+    void MakeForm()
+    {
+        form = std::make_unique<TvgForm>(nullptr);
+        form->SetBounds(80, 80, 300, 200);
+        form->SetBorderStyle(bsNone);
+        scene = new TvgScene(form.get());
+        scene->SetAlign(alClient);
+        root = new TvgBackground(form.get());
+        root->SetFill(TvgBrush(vgBrushSolid, 0xFFF4F6F8));
+        scene->AddObject(root);
+        ok = new TvgButton(form.get());
+        ok->SetName("OkButton");
+        ok->SetText("OK");
+        ok->SetDefault(true);
+        ok->SetBounds(200, 160, 80, 26);
+        root->AddObject(ok);
+    }
+    void ShowForm()
+    {
+        form->Show();
+        ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0; }));
+        ASSERT_TRUE(XFocus(*form->Window()));
+    }
+    std::string pointerAtStart = "0 0";
+    std::unique_ptr<TvgForm> form;
+    TvgScene* scene = nullptr;
+    TvgBackground* root = nullptr;
+    TvgButton* ok = nullptr;
+};
+
+TEST_F(EnterKeyOnScreen, AMemoGetsANewLineNotTheDefaultButton)
+{
+    MakeForm();
+    auto* memo = new TvgMemo(form.get());
+    memo->SetName("Notes");
+    memo->SetBounds(20, 20, 260, 120);
+    root->AddObject(memo);
+    int clicks = 0;
+    ok->OnClick = [&clicks](TPersistent*) { ++clicks; };
+    ShowForm();
+    ASSERT_TRUE(XClick(*scene, *memo));
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->IsFocused(); }));
+    ASSERT_TRUE(XType("first"));
+    ASSERT_TRUE(XKey("Return"));
+    ASSERT_TRUE(XType("second"));
+    ASSERT_TRUE(gui::WaitFor([&] { return memo->Lines().GetCount() == 2 && memo->Lines().Get(1) == "second"; }))
+        << memo->Lines().GetCount();
+    gui::Settle();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(memo->Lines().Get(0), "first");
+    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "enter-memo.png");
+    // Both lines are drawn: ink in the band of each, one line height apart.
+    const float lineH = memo->Font()->Size() * 1.2f;
+    EXPECT_GT(InkIn(*form->Window(), 24, 22, 200, 22 + lineH), 10);
+    EXPECT_GT(InkIn(*form->Window(), 24, 22 + lineH, 200, 22 + 2 * lineH), 10);
+}
+
+TEST_F(EnterKeyOnScreen, ASpinBoxCommitsItsTextBeforeTheDefaultButtonActs)
+{
+    MakeForm();
+    auto* spin = new TvgSpinBox(form.get());
+    spin->SetName("Weight");
+    spin->SetBounds(20, 20, 140, 24);
+    spin->SetMax(100);
+    spin->SetValueType(vgValueFloat);
+    spin->SetDecimalDigits(2);
+    root->AddObject(spin);
+    // The form shows what the button read, beside the same text drawn as it should be.
+    auto label = [&](float Y, const std::string& Text) {
+        auto* l = new TvgLabel(form.get());
+        l->SetBounds(20, Y, 120, 20);
+        l->SetTextAlign(vgTextAlignNear);
+        l->SetText(Text);
+        root->AddObject(l);
+        return l;
+    };
+    TvgLabel* read = label(60, "");
+    label(90, "12.55");
+    std::optional<float> seen;
+    ok->OnClick = [&](TPersistent*) {
+        seen = spin->Value();
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", double(spin->Value()));
+        read->SetText(text);
+    };
+    ShowForm();
+    ASSERT_TRUE(XClick(*scene, *spin, 0.3f));
+    ASSERT_TRUE(gui::WaitFor([&] { return spin->IsFocused(); }));
+    ASSERT_TRUE(XKey("ctrl+a"));
+    ASSERT_TRUE(XType("12.55"));
+    ASSERT_TRUE(XKey("Return"));
+    ASSERT_TRUE(gui::WaitFor([&] { return seen.has_value(); }));
+    EXPECT_FLOAT_EQ(*seen, 12.55f);
+    gui::Settle();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->UpdateRects().empty(); }));
+    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "enter-spinbox.png");
+    const gui::TPicture p = gui::Composed(*form->Window());
+    int differ = 0, ink = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 140; ++x) {
+            differ += p.At(x, 60 + y) != p.At(x, 90 + y);
+            ink += IsInk(p.At(x, 60 + y));
+        }
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(differ, 0) << "the value the button read is not the one typed";
+}
+
+TEST_F(EnterKeyOnScreen, TheBrushDialogReturnsTheColourTypedInItsHexBox)
+{
+    // The caller shows the colour it got on a swatch.
+    MakeForm();
+    auto* swatch = new TvgRectangle(form.get());
+    swatch->SetBounds(20, 20, 60, 60);
+    swatch->Fill().SetSolidColor(0xFF336699);
+    root->AddObject(swatch);
+    ShowForm();
+    bool drove = false;
+    gui::When(
+        [&] {
+            for (TvgForm* f : LiveForms())
+                if (auto* d = dynamic_cast<TvgBrushDesign*>(f); d && d->Modal() && d->Window() && d->Visible() &&
+                                                                  d->vgBrushDesigner->PassCount() > 0)
+                    return true;
+            return false;
+        },
+        [&] {
+            for (TvgForm* f : LiveForms())
+                if (auto* d = dynamic_cast<TvgBrushDesign*>(f); d && d->Modal()) {
+                    EXPECT_TRUE(XFocus(*d->Window()));
+                    EXPECT_TRUE(XClick(*d->vgBrushDesigner, *d->textSolidHex));
+                    EXPECT_TRUE(gui::WaitFor([&] { return d->textSolidHex->IsFocused(); }));
+                    EXPECT_TRUE(XKey("ctrl+a"));
+                    EXPECT_TRUE(XType("#FF2E9E5B"));
+                    EXPECT_TRUE(XKey("Return"));
+                    drove = true;
+                    return;
+                }
+        });
+    const std::optional<std::string> chosen = EditColor("#FF336699");
+    ASSERT_TRUE(drove);
+    ASSERT_TRUE(chosen.has_value()) << "Enter did not close the dialog with OK";
+    swatch->Fill().SetColor(*chosen);
+    gui::Settle();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->UpdateRects().empty(); }));
+    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "enter-brush-hex.png");
+    EXPECT_EQ(gui::Composed(*form->Window()).At(50, 50), 0xFF2E9E5Bu) << *chosen;
+}
+
+}  // namespace
