@@ -181,11 +181,13 @@ bool TModuleSets::VariablesLoopCycle()
         OnPortLost(thread);
         return false;  // the thread opens the port again on a later pass
     }
-    PortLost = false;
+    const bool portBack = PortLost.exchange(false);
     // The next cycle comes when a variable is due, or when a page wakes the loop (a new poll focus, a
     // write, a request, a recheck): a cycle with nothing due would only walk every variable.
     thread.NextPassBy(kNoPassDue);
-    if (ReadOnce && RecheckWanted.exchange(false))
+    // A port back after a loss: a read-once loop hears every module once more, as a live one does
+    // within its presence period, so no status stays from before the loss.
+    if (ReadOnce && (RecheckWanted.exchange(false) || portBack))
         MarkForRecheck();
     const bool clear = ClearReadFlags && FirstCycle;
     for (const auto& set : Sets) {
@@ -219,11 +221,11 @@ void TModuleSets::OnPortLost(TCommThread& thread)
     }
     if (PortLost.load())
         return;
-    // What was read stays, but is no longer current: the modules show an error and each variable
-    // read before shows a failed last read.
+    // What was read stays, but is no longer current: each variable read before shows a failed last
+    // read. The modules keep their own statuses (none of their reads failed); the pages show the
+    // lost port on every one of them while it lasts (TModule::ShownCommStatus).
     for (const auto& set : Sets)
         for (const auto& module : set->Modules) {
-            module->CommStatus = 2;
             std::lock_guard lock(module->ValuesLock);
             for (const auto& variable : module->Variables)
                 if (variable->ReadStatus != 0) {
@@ -318,12 +320,28 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
 
     TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
     Clock& clock = DefaultClock();
+    // The module's presence block: the head in the group every poll reads (the scale factors, the
+    // communication-error bit) when it has one, else its first block.
+    size_t presence = Variables.size();
+    auto read = [&](size_t i) {
+        const TVariable& variable = *Variables[i];
+        const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
+        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
+                                                                             : ReadBitBlock(thread, i, count);
+        CommStatus = code != 0 ? 2 : 1;
+        LastHeardTick = static_cast<uint32_t>(clock.MonotonicMs());
+        Heard = true;
+    };
     for (size_t i = 0; i < Variables.size(); ++i) {
         if (CycleMustStop(thread))
             return true;
         if (project)
             ServePendingWrite(*project, thread);
         const TVariable& variable = *Variables[i];
+        if (variable.Descriptor->BlockLength > 0 && variable.ReadFunction != 0 &&
+            (presence == Variables.size() ||
+             (variable.Descriptor->PollGroups == kPollEvery && Variables[presence]->Descriptor->PollGroups != kPollEvery)))
+            presence = i;
         const uint32_t mask = FastPollMask.load();
         const int64_t now = clock.MonotonicMs();
         const int64_t due = variable.DueAtMs(mask, readOnce, now);
@@ -331,15 +349,30 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
             thread.NextPassBy(due);
             continue;
         }
-        const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
-        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
-                                                                             : ReadBitBlock(thread, i, count);
-        CommStatus = code != 0 ? 2 : 1;
+        read(i);
         if (!thread.Client().IsOpen())
             return true;  // lost: no pause owed to a bus that is not there
         PauseAfterAnswer(thread.Client(), kLoopPauseMs);
         // A failed read in read-once mode stays due: the next cycle tries it again.
         thread.NextPassBy(variable.DueAtMs(mask, readOnce, clock.MonotonicMs()));
+    }
+    // A live loop hears from every module each period, also from one that its page does not poll:
+    // a module gone silent (or back) shows in its status on the next tick. A read-once loop reads
+    // what it was asked to once; its pages ask for a recheck.
+    if (!readOnce && presence < Variables.size()) {
+        const int64_t now = clock.MonotonicMs();
+        const uint32_t elapsed = static_cast<uint32_t>(now) - LastHeardTick;
+        if (!Heard || elapsed >= static_cast<uint32_t>(kPresencePeriodMs)) {
+            if (CycleMustStop(thread))
+                return true;
+            read(presence);
+            if (!thread.Client().IsOpen())
+                return true;
+            PauseAfterAnswer(thread.Client(), kLoopPauseMs);
+            thread.NextPassBy(clock.MonotonicMs() + kPresencePeriodMs);
+        } else {
+            thread.NextPassBy(now + (kPresencePeriodMs - static_cast<int64_t>(elapsed)));
+        }
     }
     // At most one request per cycle: one left waits for the next.
     if (!Requests.Empty())

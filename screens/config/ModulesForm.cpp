@@ -457,7 +457,7 @@ TvgListBoxItem* TModulesForm::UpdateListItem(TModule* Module, TvgListBoxItem* It
 
 void TModulesForm::UpdateItemStatus(TvgListBoxItem* Item)
 {
-    if (TModule* m = TagModule(Item)) ShowCommStatus(*Item, m->CommStatus.load());
+    if (TModule* m = TagModule(Item)) ShowCommStatus(*Item, m->ShownCommStatus());
 }
 
 void TModulesForm::UpdateTimerTimer(TPersistent*)
