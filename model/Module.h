@@ -72,6 +72,9 @@ public:
     // The live loop's pass over the module: its queued request, the pending write, the due
     // variables. True when the loop must end.
     bool PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags);
+    // A live loop's presence check: reads one block when nothing of the module was read within the
+    // presence period.
+    void HearFrom(TCommThread& thread);
     // Read count consecutive variables from index first on; the client's code.
     uint16_t ReadRegisterBlock(TCommThread& thread, size_t first, size_t count);
     uint16_t ReadBitBlock(TCommThread& thread, size_t first, size_t count);

@@ -200,8 +200,63 @@ bool TModuleSets::VariablesLoopCycle()
             return false;
         }
     }
+    // After what the pages poll, so a field gone silent delays no set's own reads: a live loop hears
+    // from every module each period, also from one its page does not poll.
+    if (!ReadOnce)
+        for (const auto& set : Sets)
+            for (const auto& module : set->Modules) {
+                if (CycleMustStop(thread)) {
+                    if (thread.Terminated())
+                        return true;
+                    OnPortLost(thread);
+                    return false;
+                }
+                ServePendingWrite(*this, thread);  // a page's write waits for no presence check
+                module->HearFrom(thread);
+            }
     FirstCycle = false;
     return false;
+}
+
+void TModule::HearFrom(TCommThread& thread)
+{
+    Clock& clock = DefaultClock();
+    // The presence block: the head in the group every poll reads (the scale factors, the
+    // communication-error bit) when the module has one, else its first block.
+    size_t presence = Variables.size();
+    for (size_t i = 0; i < Variables.size(); ++i) {
+        const TVariable& v = *Variables[i];
+        if (v.Descriptor->BlockLength <= 0 || v.ReadFunction == 0)
+            continue;
+        if (presence == Variables.size())
+            presence = i;
+        if (v.Descriptor->PollGroups == kPollEvery) {
+            presence = i;
+            break;
+        }
+    }
+    if (presence == Variables.size())
+        return;
+    // A module that does not answer is asked less often: on a silent bus each ask costs its tries'
+    // time-outs, which the modules the pages poll would otherwise wait for.
+    const int64_t period = CommStatus.load() == 2 ? kSilentPresencePeriodMs : kPresencePeriodMs;
+    const int64_t now = clock.MonotonicMs();
+    const uint32_t elapsed = static_cast<uint32_t>(now) - LastHeardTick;
+    if (Heard && elapsed < static_cast<uint32_t>(period)) {
+        thread.NextPassBy(now + (period - static_cast<int64_t>(elapsed)));
+        return;
+    }
+    const TVariable& head = *Variables[presence];
+    const auto count = static_cast<size_t>(head.Descriptor->BlockLength);
+    const uint16_t code = head.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, presence, count)
+                                                                     : ReadBitBlock(thread, presence, count);
+    if (IsPortError(code))
+        return;  // the port's loss, not the module's: the cycle shows it
+    CommStatus = code != 0 ? 2 : 1;
+    LastHeardTick = static_cast<uint32_t>(clock.MonotonicMs());
+    Heard = true;
+    PauseAfterAnswer(thread.Client(), kLoopPauseMs);
+    thread.NextPassBy(clock.MonotonicMs() + (code != 0 ? kSilentPresencePeriodMs : kPresencePeriodMs));
 }
 
 void TModuleSets::OnPortLost(TCommThread& thread)
@@ -320,9 +375,6 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
 
     TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
     Clock& clock = DefaultClock();
-    // The module's presence block: the head in the group every poll reads (the scale factors, the
-    // communication-error bit) when it has one, else its first block.
-    size_t presence = Variables.size();
     auto read = [&](size_t i) {
         const TVariable& variable = *Variables[i];
         const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
@@ -338,10 +390,6 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
         if (project)
             ServePendingWrite(*project, thread);
         const TVariable& variable = *Variables[i];
-        if (variable.Descriptor->BlockLength > 0 && variable.ReadFunction != 0 &&
-            (presence == Variables.size() ||
-             (variable.Descriptor->PollGroups == kPollEvery && Variables[presence]->Descriptor->PollGroups != kPollEvery)))
-            presence = i;
         const uint32_t mask = FastPollMask.load();
         const int64_t now = clock.MonotonicMs();
         const int64_t due = variable.DueAtMs(mask, readOnce, now);
@@ -355,24 +403,6 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
         PauseAfterAnswer(thread.Client(), kLoopPauseMs);
         // A failed read in read-once mode stays due: the next cycle tries it again.
         thread.NextPassBy(variable.DueAtMs(mask, readOnce, clock.MonotonicMs()));
-    }
-    // A live loop hears from every module each period, also from one that its page does not poll:
-    // a module gone silent (or back) shows in its status on the next tick. A read-once loop reads
-    // what it was asked to once; its pages ask for a recheck.
-    if (!readOnce && presence < Variables.size()) {
-        const int64_t now = clock.MonotonicMs();
-        const uint32_t elapsed = static_cast<uint32_t>(now) - LastHeardTick;
-        if (!Heard || elapsed >= static_cast<uint32_t>(kPresencePeriodMs)) {
-            if (CycleMustStop(thread))
-                return true;
-            read(presence);
-            if (!thread.Client().IsOpen())
-                return true;
-            PauseAfterAnswer(thread.Client(), kLoopPauseMs);
-            thread.NextPassBy(clock.MonotonicMs() + kPresencePeriodMs);
-        } else {
-            thread.NextPassBy(now + (kPresencePeriodMs - static_cast<int64_t>(elapsed)));
-        }
     }
     // At most one request per cycle: one left waits for the next.
     if (!Requests.Empty())
