@@ -172,6 +172,13 @@ void TModule::SetDefaults()
     }
 }
 
+int32_t TModule::ShownCommStatus() const
+{
+    if (Set && Set->ProjectOf().PortLost.load())
+        return 2;
+    return CommStatus.load();
+}
+
 int32_t TModule::ModelType() const
 {
     return Model ? Model->Type : 0;

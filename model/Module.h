@@ -33,7 +33,10 @@ public:
     uint8_t RotaryAddress = 0;  // 0: none, the set's group address applies
     TModuleModel* Model = nullptr;
     TModuleSet* Set = nullptr;
-    std::atomic<int32_t> CommStatus{0};  // 0 never polled, 1 ok, 2 error
+    std::atomic<int32_t> CommStatus{0};  // 0 never polled, 1 ok, 2 error: the module's own last read
+    // The live loop's tick of the module's last read (any block, any result); the loop's thread only.
+    uint32_t LastHeardTick = 0;
+    bool Heard = false;
     std::atomic<uint32_t> FastPollMask{0};
     std::atomic<bool> LedState{false};
     std::vector<std::unique_ptr<TVariable>> Variables;
@@ -50,6 +53,9 @@ public:
     bool InitFromModel(TModuleModel* model, bool applyDefaults);
     void SetDefaults();
 
+    // The status a page shows: 2 while the live loop's port is lost (nothing can answer), else the
+    // module's own.
+    int32_t ShownCommStatus() const;
     int32_t ModelType() const;  // 0 without a model
     uint32_t TypeFlags() const;
     std::string DisplayName() const;
@@ -66,6 +72,9 @@ public:
     // The live loop's pass over the module: its queued request, the pending write, the due
     // variables. True when the loop must end.
     bool PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags);
+    // A live loop's presence check: reads one block when nothing of the module was read within the
+    // presence period.
+    void HearFrom(TCommThread& thread);
     // Read count consecutive variables from index first on; the client's code.
     uint16_t ReadRegisterBlock(TCommThread& thread, size_t first, size_t count);
     uint16_t ReadBitBlock(TCommThread& thread, size_t first, size_t count);

@@ -280,7 +280,7 @@ int32_t TModuleSet::CommStatus() const
     std::shared_lock lock(Lock);
     int32_t status = 0;
     for (const auto& module : Modules)
-        status = std::max(status, module->CommStatus.load());
+        status = std::max(status, module->ShownCommStatus());
     return status;
 }
 

@@ -102,7 +102,8 @@ public:
     TVariable* FindVariable(std::string_view name) const;
     uint8_t GroupAddress() const { return Address; }
     uint8_t InterfaceAddress() const;
-    // The highest communication status of the modules; 0 for an empty set.
+    // The highest communication status of the modules; 0 for an empty set, 2 for any other while the
+    // live loop's port is lost.
     int32_t CommStatus() const;
     void PushCommand(TExtCommRequest request, bool toModules);
     // The live loop's pass over the set: its queued request, then its modules. True when the

@@ -181,11 +181,13 @@ bool TModuleSets::VariablesLoopCycle()
         OnPortLost(thread);
         return false;  // the thread opens the port again on a later pass
     }
-    PortLost = false;
+    const bool portBack = PortLost.exchange(false);
     // The next cycle comes when a variable is due, or when a page wakes the loop (a new poll focus, a
     // write, a request, a recheck): a cycle with nothing due would only walk every variable.
     thread.NextPassBy(kNoPassDue);
-    if (ReadOnce && RecheckWanted.exchange(false))
+    // A port back after a loss: a read-once loop hears every module once more, as a live one does
+    // within its presence period, so no status stays from before the loss.
+    if (ReadOnce && (RecheckWanted.exchange(false) || portBack))
         MarkForRecheck();
     const bool clear = ClearReadFlags && FirstCycle;
     for (const auto& set : Sets) {
@@ -198,8 +200,63 @@ bool TModuleSets::VariablesLoopCycle()
             return false;
         }
     }
+    // After what the pages poll, so a field gone silent delays no set's own reads: a live loop hears
+    // from every module each period, also from one its page does not poll.
+    if (!ReadOnce)
+        for (const auto& set : Sets)
+            for (const auto& module : set->Modules) {
+                if (CycleMustStop(thread)) {
+                    if (thread.Terminated())
+                        return true;
+                    OnPortLost(thread);
+                    return false;
+                }
+                ServePendingWrite(*this, thread);  // a page's write waits for no presence check
+                module->HearFrom(thread);
+            }
     FirstCycle = false;
     return false;
+}
+
+void TModule::HearFrom(TCommThread& thread)
+{
+    Clock& clock = DefaultClock();
+    // The presence block: the head in the group every poll reads (the scale factors, the
+    // communication-error bit) when the module has one, else its first block.
+    size_t presence = Variables.size();
+    for (size_t i = 0; i < Variables.size(); ++i) {
+        const TVariable& v = *Variables[i];
+        if (v.Descriptor->BlockLength <= 0 || v.ReadFunction == 0)
+            continue;
+        if (presence == Variables.size())
+            presence = i;
+        if (v.Descriptor->PollGroups == kPollEvery) {
+            presence = i;
+            break;
+        }
+    }
+    if (presence == Variables.size())
+        return;
+    // A module that does not answer is asked less often: on a silent bus each ask costs its tries'
+    // time-outs, which the modules the pages poll would otherwise wait for.
+    const int64_t period = CommStatus.load() == 2 ? kSilentPresencePeriodMs : kPresencePeriodMs;
+    const int64_t now = clock.MonotonicMs();
+    const uint32_t elapsed = static_cast<uint32_t>(now) - LastHeardTick;
+    if (Heard && elapsed < static_cast<uint32_t>(period)) {
+        thread.NextPassBy(now + (period - static_cast<int64_t>(elapsed)));
+        return;
+    }
+    const TVariable& head = *Variables[presence];
+    const auto count = static_cast<size_t>(head.Descriptor->BlockLength);
+    const uint16_t code = head.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, presence, count)
+                                                                     : ReadBitBlock(thread, presence, count);
+    if (IsPortError(code))
+        return;  // the port's loss, not the module's: the cycle shows it
+    CommStatus = code != 0 ? 2 : 1;
+    LastHeardTick = static_cast<uint32_t>(clock.MonotonicMs());
+    Heard = true;
+    PauseAfterAnswer(thread.Client(), kLoopPauseMs);
+    thread.NextPassBy(clock.MonotonicMs() + (code != 0 ? kSilentPresencePeriodMs : kPresencePeriodMs));
 }
 
 void TModuleSets::OnPortLost(TCommThread& thread)
@@ -219,11 +276,11 @@ void TModuleSets::OnPortLost(TCommThread& thread)
     }
     if (PortLost.load())
         return;
-    // What was read stays, but is no longer current: the modules show an error and each variable
-    // read before shows a failed last read.
+    // What was read stays, but is no longer current: each variable read before shows a failed last
+    // read. The modules keep their own statuses (none of their reads failed); the pages show the
+    // lost port on every one of them while it lasts (TModule::ShownCommStatus).
     for (const auto& set : Sets)
         for (const auto& module : set->Modules) {
-            module->CommStatus = 2;
             std::lock_guard lock(module->ValuesLock);
             for (const auto& variable : module->Variables)
                 if (variable->ReadStatus != 0) {
@@ -327,6 +384,17 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
 
     TModuleSets* project = Set ? &Set->ProjectOf() : nullptr;
     Clock& clock = DefaultClock();
+    auto read = [&](size_t i) {
+        const TVariable& variable = *Variables[i];
+        const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
+        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
+                                                                             : ReadBitBlock(thread, i, count);
+        CommStatus = code != 0 ? 2 : 1;
+        if (code == kMbOk && project)
+            ++project->BlocksAnswered;
+        LastHeardTick = static_cast<uint32_t>(clock.MonotonicMs());
+        Heard = true;
+    };
     for (size_t i = 0; i < Variables.size(); ++i) {
         if (CycleMustStop(thread))
             return true;
@@ -340,12 +408,7 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
             thread.NextPassBy(due);
             continue;
         }
-        const auto count = static_cast<size_t>(variable.Descriptor->BlockLength);
-        const uint16_t code = variable.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, i, count)
-                                                                             : ReadBitBlock(thread, i, count);
-        CommStatus = code != 0 ? 2 : 1;
-        if (code == kMbOk && project)
-            ++project->BlocksAnswered;
+        read(i);
         if (!thread.Client().IsOpen())
             return true;  // lost: no pause owed to a bus that is not there
         PauseAfterAnswer(thread.Client(), kLoopPauseMs);

@@ -12,6 +12,11 @@ class TCommThread;
 
 // The bus is shared by everything: a pause after every write and every block read.
 constexpr int64_t kLoopPauseMs = 10;
+// A live loop reads something of every module at least this often, so each module's status is
+// current whatever the pages poll.
+constexpr int64_t kPresencePeriodMs = 1000;
+// ... and a module that did not answer, this often.
+constexpr int64_t kSilentPresencePeriodMs = 5000;
 // Pause after each variable that WritePersistent writes.
 constexpr int64_t kPersistentPauseMs = 1;
 // Longest wait of a write through the pending-write slot: the loop first finishes what it does (a

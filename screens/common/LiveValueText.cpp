@@ -6,6 +6,14 @@ std::string NotAvailableText = "-";
 
 bool SnapshotAvailable(const TVariableSnapshot& Snapshot) { return Snapshot.Valid && Snapshot.ReadStatus != 2; }
 
+int32_t ShownDecimals(const TVariableDescriptor& Descriptor, std::string_view Unit)
+{
+    // A current in amperes whose decimals the register map leaves open (the nominal current, a
+    // trip's value) is shown as the thresholds it stands beside: In 400.00 A under Ir 360.00 A.
+    if (Descriptor.ValueType == kValueReal && Descriptor.Decimals == 0 && Unit == "A") return 2;
+    return Descriptor.Decimals;
+}
+
 std::string LiveValueText(const TVariableSnapshot& Snapshot, const TVariableDescriptor& Descriptor,
                           std::string_view Unit, std::string_view DefaultText, std::string_view Sep)
 {
@@ -14,7 +22,7 @@ std::string LiveValueText(const TVariableSnapshot& Snapshot, const TVariableDesc
     switch (Descriptor.ValueType) {
     case kValueUnsigned: text = std::to_string(Snapshot.Value.UInt); break;
     case kValueSigned: text = std::to_string(Snapshot.Value.Int); break;
-    case kValueReal: text = FormatFixed(Snapshot.Value.Real, Descriptor.Decimals, Sep); break;
+    case kValueReal: text = FormatFixed(Snapshot.Value.Real, ShownDecimals(Descriptor, Unit), Sep); break;
     case kValueBool: text = std::to_string(unsigned(Snapshot.Value.Bool)); break;
     default: return std::string(DefaultText);
     }

@@ -16,8 +16,12 @@ extern std::string NotAvailableText;
 // the valid flag after a failed read, so a silent module would otherwise show its last value.
 bool SnapshotAvailable(const TVariableSnapshot& Snapshot);
 
+// The decimals of a real value shown with Unit: the descriptor's, and two for a current in amperes
+// whose descriptor leaves them open (one rule for every current on the monitoring pages).
+int32_t ShownDecimals(const TVariableDescriptor& Descriptor, std::string_view Unit);
+
 // "%u" (unsigned and byte), "%d" (signed) or the descriptor's decimals with the separator Sep
-// (real), then " " and the unit when there is one; DefaultText when not available.
+// (real, ShownDecimals), then " " and the unit when there is one; DefaultText when not available.
 std::string LiveValueText(const TVariableSnapshot& Snapshot, const TVariableDescriptor& Descriptor,
                           std::string_view Unit, std::string_view DefaultText, std::string_view Sep);
 // The same for a variable (none: DefaultText) with the user's separator.

@@ -460,7 +460,7 @@ TvgListBoxItem* TModulesForm::UpdateListItem(TModule* Module, TvgListBoxItem* It
 void TModulesForm::UpdateItemStatus(TvgListBoxItem* Item)
 {
     // Offline the field's state is not the project's: the last online session's errors stay unshown.
-    if (TModule* m = TagModule(Item)) ShowCommStatus(*Item, m->CommStatus.load(), Online());
+    if (TModule* m = TagModule(Item)) ShowCommStatus(*Item, m->ShownCommStatus(), Online());
 }
 
 void TModulesForm::UpdateTimerTimer(TPersistent*)

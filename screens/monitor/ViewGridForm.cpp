@@ -1,5 +1,6 @@
 #include "ViewGridForm.h"
 
+#include <algorithm>
 #include <shared_mutex>
 
 #include "BusyWait.h"
@@ -14,9 +15,11 @@
 #include "ViewStates.h"
 #include "ViewValues.h"
 #include "vg_boxes.h"
+#include "vg_canvas.h"
 #include "vg_buttons.h"
 #include "vg_layouts.h"
 #include "vg_lists.h"
+#include "vg_scene.h"
 #include "vg_scrollbox.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
@@ -276,7 +279,56 @@ void TViewGridForm::UpdateTimerTimer(TPersistent*)
     else
         FollowCommands(*set);
     if (split.MeasureColumns > 0) FillGridMeasureLines(*this, *set, split.StateColumns + 1, split.MeasureColumns);
+    FitCalloutColumns();
     StateMeasureScrollBox->SetShowScrollBars(true);
+}
+
+void TViewGridForm::FitCalloutColumns()
+{
+    TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
+    // The form's widths of the two columns: 180 and 170 of the 360 between the paddings.
+    constexpr float kFirstWidth = 180;
+    constexpr float kRoom = 360;
+    // The label style's text padding, both sides.
+    constexpr float kPadding = 4;
+    float widest[2] = {0, 0};
+    bool used[2] = {false, false};
+    TvgLabel* labels[2][8] = {};
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 8; ++r) {
+            auto* label =
+                dynamic_cast<TvgLabel*>(FindComponent("StateMeasure" + std::to_string(c + 1) + std::to_string(r + 1) + "Label"));
+            labels[c][r] = label;
+            if (!label || !label->Visible()) continue;
+            used[c] = true;
+            if (!canvas) continue;
+            TvgFont& font = canvas->Font();
+            const TvgFont& own = label->Font();
+            if (font.Family() != own.Family()) font.SetFamily(own.Family());
+            if (font.Size() != own.Size()) font.SetSize(own.Size());
+            if (font.Style() != own.Style()) font.SetStyle(own.Style());
+            widest[c] = std::max(widest[c], canvas->TextWidth(label->Text()) + kPadding);
+        }
+    // Where column 2 starts.
+    float split = kFirstWidth;
+    if (!used[0]) {
+        split = 0;
+    } else if (!used[1]) {
+        split = kRoom;
+    } else {
+        split = std::max(kFirstWidth, widest[0]);
+        if (kRoom - split < widest[1]) split = std::max(widest[0], kRoom - widest[1]);
+        split = std::min(split, kRoom);
+    }
+    auto place = [](TvgLabel* label, float x, float width) {
+        if (!label) return;
+        if (label->Position()->X() != x) label->Position()->SetX(x);
+        if (label->Width() != width) label->SetWidth(width);
+    };
+    for (int r = 0; r < 8; ++r) {
+        place(labels[0][r], 0, split);
+        place(labels[1][r], split, kRoom - split);
+    }
 }
 
 void TViewGridForm::FollowCommands(const TModuleSet& Set)

@@ -59,6 +59,10 @@ protected:
 private:
     // The command widgets of a set without state lines (no state function).
     void FollowCommands(const TModuleSet& Set);
+    // The two columns of lines share the callout's width by what their lines need: a column with no
+    // line gives its room to the other, a long line widens its column as far as the other's lines
+    // allow.
+    void FitCalloutColumns();
 };
 
 extern TViewGridForm* ViewGridForm;

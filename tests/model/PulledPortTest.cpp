@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+using liveloop::BlockReads;
 using liveloop::WaitUntil;
 using nlohmann::json;
 
@@ -92,9 +93,14 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 6, "function": 3})"));
     ASSERT_TRUE(WaitUntil([&] { return project->PortLost.load(); }, 30));
     ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
-    for (const auto& set : project->Sets)
-        for (const auto& module : set->Modules)
-            EXPECT_EQ(module->CommStatus.load(), 2);
+    // The pages show the lost port on every module; none of the modules' own reads failed.
+    for (const auto& set : project->Sets) {
+        EXPECT_EQ(set->CommStatus(), 2);
+        for (const auto& module : set->Modules) {
+            EXPECT_EQ(module->ShownCommStatus(), 2);
+            EXPECT_NE(module->CommStatus.load(), 0);
+        }
+    }
     const TVariableSnapshot lost = options->Snapshot();
     EXPECT_TRUE(lost.Valid) << "the value read before stays";
     EXPECT_EQ(lost.ReadStatus, 2) << "but is not current";
@@ -120,6 +126,33 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     EXPECT_EQ(trace.losses, 1u);
     EXPECT_LE(trace.operationsWhileLost, 1u);
     EXPECT_EQ(trace.requestsWhileLost, 0u);
+}
+
+// The port back after a loss: every module's status is current again within a period, also that
+// of a module its page does not poll (mask 0, nothing with a period of its own), and no module keeps
+// the loss as its own failure.
+TEST_F(PulledPortTest, EveryModuleIsCurrentOnceThePortIsBackPolledOrNot)
+{
+    StartField();
+    TModuleSet* focus = AddSetOf(5, {0x2201});
+    AddSetOf(6, {0x2201, 0x2201});
+    project->SetPollFocus(focus, 0x1);
+    RunFirstCycle(false, false);
+    TModule& unpolled = *project->Sets[1]->Modules[1];
+    ASSERT_TRUE(WaitUntil([&] { return unpolled.CommStatus.load() == 1; }, 30)) << "heard without a mask";
+    sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear"})"));
+    ASSERT_TRUE(WaitUntil([&] { return project->PortLost.load(); }, 30));
+    EXPECT_EQ(project->Sets[1]->CommStatus(), 2) << "the lost port shows";
+    ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
+    Plug();
+    ASSERT_TRUE(WaitUntil([&] { return !project->PortLost.load(); }, 30));
+    sim->ClearLog();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& set : project->Sets)
+            if (set->CommStatus() != 1) return false;
+        return !BlockReads(sim->Log(), 6).empty();
+    }, 30));
+    project->VariablesLoop(false, false, false, "");
 }
 
 // A job whose port goes away mid-way ends at once with a port error instead of trying every step;

@@ -118,6 +118,51 @@ TEST_F(LiveLoopTest, PollsAtThePeriodWhatTheMaskSelects)
     EXPECT_TRUE(fieldsim::CheckGaps(sim->Log(), 0).empty());
 }
 
+// A live loop hears from every module each period, whatever its mask: a module with nothing to
+// poll is asked for one block a period (its scale factors when it has them, else its first block),
+// so its status shows it answering and, once silent, failing; a module whose mask reads something
+// gets no extra read. A read-once loop adds none.
+TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
+{
+    UseFakeClock();
+    Start(Field({Module(22, "0x2201", "0x101", 5), Module(35, "0x3501", "0x102", 6), Module(22, "0x2201", "0x103", 7)}));
+    AddSetOf(5, {0x2201});
+    AddSetOf(6, {0x3501});
+    TModuleSet* focus = AddSetOf(7, {0x2201});
+    project->SetPollFocus(focus, 0x1);
+    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    TModule& inputs = *project->Sets[0]->Modules[0];
+    TModule& measure = *project->Sets[1]->Modules[0];
+    auto reads = [this](uint8_t slave) { return BlockReads(sim->Log(), slave); };
+    ASSERT_TRUE(WaitUntil([&] { return reads(5).size() >= 3 && reads(6).size() >= 3 && reads(7).size() >= 3; }));
+    EXPECT_EQ(inputs.CommStatus.load(), 1);
+    EXPECT_EQ(measure.CommStatus.load(), 1);
+    for (const Block& b : reads(5)) EXPECT_EQ(b, (Block{2, 0x1000, 3})) << "the first block only";
+    for (const Block& b : reads(6)) EXPECT_EQ(b, (Block{3, 0x5007, 6})) << "the scale factors only";
+    for (const Block& b : reads(7)) EXPECT_EQ(b, (Block{2, 0x1000, 3})) << "what its mask reads, nothing more";
+    // One a period, as the mask's own reads.
+    std::vector<int64_t> at;
+    for (const auto& r : sim->Log())
+        if (r.slave == 5) at.push_back(r.timeMs);
+    for (size_t i = 1; i < at.size(); ++i) EXPECT_GE(at[i] - at[i - 1], 1000);
+    // The module goes silent while nothing polls it: its status shows it at the next period.
+    Fault(R"({"kind": "silence", "slave": 5, "times": 0})");
+    EXPECT_TRUE(WaitUntil([&] { return inputs.CommStatus.load() == 2; }));
+    EXPECT_EQ(measure.CommStatus.load(), 1);
+    project->VariablesLoop(false, false, false, "");
+
+    // Read once: what it was asked to, once, and nothing for the module without a mask.
+    sim->ClearFaults();
+    sim->ClearLog();
+    inputs.Heard = measure.Heard = false;  // never heard: a live loop would ask them at once
+    project->SetPollFocus(focus, 0x100);
+    RunFirstCycle(true, true);
+    project->VariablesLoop(false, false, false, "");
+    EXPECT_FALSE(reads(7).empty());
+    EXPECT_TRUE(reads(5).empty());
+    EXPECT_TRUE(reads(6).empty());
+}
+
 TEST_F(LiveLoopTest, OptionalBlockTheModuleLacksIsReadButNotValid)
 {
     UseFakeClock();
@@ -208,7 +253,9 @@ TEST_F(LiveLoopTest, LedRequestsGoThroughTheInterfaceAddress)
     TModuleSet* set = AddSetOf(5, {0x2201});
     project->InterfaceAddress = 3;
     TModule& module = *set->Modules[0];
-    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));  // mask 0: nothing else to read
+    // Read once with mask 0: nothing else to read, and no module heard each period, so the status
+    // comes from the LED sequence alone.
+    ASSERT_TRUE(project->VariablesLoop(true, true, false, port));
 
     struct Step {
         TExtCommRequest request;
@@ -438,7 +485,8 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     const int64_t ran = fakeClock.MonotonicMs() - started;
     const TModule& module = *project->Sets[0]->Modules[0];
     EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
-    EXPECT_EQ(module.CommStatus.load(), 2);
+    EXPECT_EQ(module.CommStatus.load(), 0) << "never asked";
+    EXPECT_EQ(module.ShownCommStatus(), 2) << "but shown with the lost port";
     EXPECT_TRUE(project->FirstCycle.load());
     size_t errors = 0, summaries = 0;
     unsigned long tries = 0;

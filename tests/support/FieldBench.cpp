@@ -90,6 +90,21 @@ void FieldBench::Start(bool paced)
     Preferences.ComPort = portPath_;
 }
 
+void FieldBench::Restart()
+{
+    const bool attached = lineClock_;
+    if (attached)
+        LineClock::Instance().Attach(nullptr);
+    server_.reset();
+    fieldsim::PtyServer::Options options;
+    if (!linkDir_.empty())
+        options.linkPath = linkDir_ + "/line";
+    server_ = std::make_unique<fieldsim::PtyServer>(*simulator_, options);
+    server_->Start();
+    if (attached)
+        LineClock::Instance().Attach(server_.get());
+}
+
 FieldBench::~FieldBench()
 {
     if (lineClock_) {

@@ -38,6 +38,9 @@ public:
     void AddFault(const fieldsim::FaultRule& fault) { simulator_->AddFault(fault); }
     // Every request from now on goes unanswered (a module or the Interface gone silent).
     void Silence();
+    // The simulator's terminal closed (the program's port vanishes) and a new one opened on the same
+    // path, as when the simulator is killed and started again on its link.
+    void Restart();
     // From now on until the bench goes, the program's serial time-outs count on a clock that moves
     // only while the simulator has handled every request it was sent: a request left unanswered
     // times out after a few looks instead of real milliseconds, and a slow answer on a loaded

@@ -56,6 +56,13 @@ const Case kCases[] = {
     {"never read", kValueReal, 2, Real(1.0), false, 0, "V", "-", "-"},
     {"valid but the last read failed", kValueReal, 2, Real(230.0), true, 2, "V", "-", "-"},
     {"stored offline, never read", kValueUnsigned, 0, UInt(3), true, 0, "", "3", "3"},
+    // Currents in amperes whose decimals the tables leave open (the nominal current, the last trip's
+    // value) take the protection thresholds' two; their own decimals stand where given.
+    {"current, decimals left open", kValueReal, 0, Real(400.0), true, 1, "A", "400.00 A", "400,00 A"},
+    {"current with its own decimals", kValueReal, 3, Real(12.3456), true, 1, "A", "12.346 A", "12,346 A"},
+    {"threshold current", kValueReal, 2, Real(360.0), true, 1, "A", "360.00 A", "360,00 A"},
+    {"residual current, decimals left open", kValueReal, 0, Real(30.4), true, 1, "mA", "30 mA", "30 mA"},
+    {"temperature, decimals left open", kValueReal, 0, Real(45.0), true, 1, "°C", "45 °C", "45 °C"},
 };
 
 void Check(const char* locale, bool comma)

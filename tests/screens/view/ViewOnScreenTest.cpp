@@ -6,6 +6,10 @@
 // command, silent-field and filter pictures too, their field held still as well).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <tuple>
+
 
 #include "../../model/LiveLoopSupport.h"
 #include "Clock.h"
@@ -307,12 +311,21 @@ TEST_F(View, OnlyTheSelectedSetIsPolledFastInTheLeafsGroups)
         }, 10000));
         gui::WaitFor([] { return false; }, 2200);
         const auto log = bench.Simulator().Log();
+        // Every other set is asked only for its breaker contacts, which have a period of their own,
+        // and, each period, for one block of each module that nothing else reads (the scale factors
+        // when it has them): what shows the module answering.
+        const std::set<std::tuple<int, int, int>> heard = {
+            {10, 1, 0x4800}, {11, 3, 0x5007}, {12, 2, 0x4100}, {13, 2, 0x1000}, {13, 1, 0x1100}, {14, 3, 0x7400}};
         for (uint8_t other : {10, 11, 12, 13, 14}) {
             if (other == c.slave) continue;
-            for (const auto& [function, start, count] : liveloop::BlockReads(log, other))
-                // Every other set is asked only for its breaker contacts, which have a period of their own.
-                EXPECT_TRUE(function == 2 && start >= 0x4000 && start <= 0x4002)
+            std::map<std::pair<int, int>, int> count;
+            for (const auto& [function, start, n] : liveloop::BlockReads(log, other)) {
+                EXPECT_TRUE((function == 2 && start >= 0x4000 && start <= 0x4002) || heard.count({other, function, start}))
                     << "slave " << int(other) << " function " << function << " block 0x" << std::hex << start;
+                ++count[{function, start}];
+            }
+            for (const auto& [block, times] : count)
+                EXPECT_LE(times, 4) << "slave " << int(other) << " block 0x" << std::hex << block.second << ": once a period";
         }
     }
 }
@@ -437,16 +450,80 @@ TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
             if (r.slave == 11) return true;
         return false;
     }, 10000)) << "no probe of the silent module";
-    // No row shows Ok before the picture: the breaker's contacts, read for every set, fail too; sets
-    // never read show no icon.
+    // No row shows Ok before the picture: every set is heard from each period and fails too.
     EXPECT_TRUE(gui::WaitFor([] {
         for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
             if (RowStyle(i, "commstatus") == "IconCommunicationOk") return false;
-        return RowStyle(0, "commstatus") == "IconCommunicationKo";
+        return RowStyle(0, "commstatus") == "IconCommunicationKo" && RowStyle(3, "commstatus") == "IconCommunicationKo";
     }, 15000));
     Matches("silent-field");
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
+}
+
+// Every set is heard from each poll period, whatever the page polls: a set that is not selected
+// and has no breaker contacts (read by their own period) shows its status, and the error icon once
+// it goes silent.
+TEST_F(ViewLive, ASetThatGoesSilentWhileNotSelectedShowsKo)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    SelectSet("Meter");
+    ClickLeaf(kLeaves[5]);
+    // Rows in address order: Breaker 10, Meter 11, Contactor 12, Generic 13, Pulses 14.
+    ASSERT_TRUE(gui::WaitFor([] {
+        for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+            if (RowStyle(i, "commstatus") != "IconCommunicationOk") return false;
+        return true;
+    }, 10000)) << "Generic: " << RowStyle(3, "commstatus") << ", Pulses: " << RowStyle(4, "commstatus");
+    fieldsim::FaultRule silent;
+    silent.kind = fieldsim::FaultKind::Silence;
+    silent.slave = 13;
+    silent.times = 0;
+    bench.AddFault(silent);
+    EXPECT_TRUE(gui::WaitFor([] { return RowStyle(3, "commstatus") == "IconCommunicationKo"; }, 15000));
+    EXPECT_EQ(RowStyle(1, "commstatus"), "IconCommunicationOk") << "the selected set still answers";
+    EXPECT_EQ(RowStyle(4, "commstatus"), "IconCommunicationOk");
+    EXPECT_EQ(MaskOf("Generic"), 0u) << "heard without being polled fast";
+    bench.Simulator().ClearFaults();
+    EXPECT_TRUE(gui::WaitFor([] { return RowStyle(3, "commstatus") == "IconCommunicationOk"; }, 15000));
+}
+
+// The simulator killed and started again on the same link: once it answers again every row is green
+// and the values are read again, without leaving the page.
+TEST_F(ViewLive, ThePortComingBackMakesEveryRowAndValueCurrent)
+{
+    FieldBench bench("monitor.json");
+    Open(bench);
+    SelectSet("Meter");
+    ClickLeaf(kLeaves[5]);
+    auto allRows = [](const char* style) {
+        return [style] {
+            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+                if (RowStyle(i, "commstatus") != style) return false;
+            return true;
+        };
+    };
+    ASSERT_TRUE(gui::WaitFor(allRows("IconCommunicationOk"), 10000));
+    ASSERT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != "-"; }, 10000));
+    bench.Restart();
+    ASSERT_TRUE(gui::WaitFor([] { return ModuleSets.PortLosses.load() > 0; }, 15000));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.PortLost.load(); }, 15000)) << "the port was not opened again";
+    EXPECT_TRUE(gui::WaitFor(allRows("IconCommunicationOk"), 15000))
+        << RowStyle(0, "commstatus") << " " << RowStyle(2, "commstatus") << " " << RowStyle(3, "commstatus") << " "
+        << RowStyle(4, "commstatus");
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("PInstLabel") != "-"; }, 15000));
+    // Every module's own status comes from a read after the return.
+    EXPECT_TRUE(gui::WaitFor([] {
+        for (const auto& set : ModuleSets.Sets)
+            for (const auto& m : set->Modules)
+                if (!m->Variables.empty() && m->CommStatus.load() != 1) return false;
+        return true;
+    }, 15000));
+    gui::Settle();
+    ASSERT_TRUE(gui::SaveWindowPng(Scene(), gui::ArtefactDir() / "view-port-back.png"));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
 }
 
 TEST_F(ViewLive, APortVanishingDuringACommandKeepsThePage)

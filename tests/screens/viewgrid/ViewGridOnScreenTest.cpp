@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "../../fixtures/TestFiles.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
@@ -25,6 +26,7 @@
 #include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_canvas.h"
 #include "vg_layouts.h"
 #include "vg_lists.h"
 #include "vg_scene.h"
@@ -393,6 +395,93 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
 // The points a new user sees: tiles in address order whatever the project's order, no tile for a
 // protection-only set, the sixth tile's callout place, three command cells of 120, commands of a set
 // without state lines following that set, and in the field's own log polling of the selected set only.
+// The simulator killed and started again on the same link: every tile, the selected one's lines
+// included, is current again without leaving the page; a set that goes silent shows the error icon
+// though it is not selected.
+TEST_F(ViewGrid, ThePortComingBackMakesEveryTileCurrent)
+{
+    FieldBench bench(GridField());
+    Open(bench);
+    auto allTiles = [this](const char* style) {
+        return [this, style] {
+            for (int i = 0; i < Grid().Count(); ++i) {
+                auto* c = dynamic_cast<TvgControl*>(Grid().ItemByIndex(i)->FindBinding("commstatus"));
+                if (!c || !c->Visible() || c->Resource() != style) return false;
+            }
+            return true;
+        };
+    };
+    // Index 1 is the meter at 11 (tiles in address order 10, 11, 12, ...).
+    ClickTile(1);
+    ASSERT_TRUE(gui::WaitFor(allTiles("IconCommunicationOk"), 10000)) << "every tile heard without being selected";
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 2).find(": -") == std::string::npos && Line(1, 2) != "<hidden>"; }, 10000))
+        << Line(1, 2);
+    bench.Restart();
+    ASSERT_TRUE(gui::WaitFor([] { return ModuleSets.PortLosses.load() > 0; }, 15000));
+    EXPECT_TRUE(gui::WaitFor(allTiles("IconCommunicationOk"), 15000));
+    EXPECT_TRUE(gui::WaitFor([&] { return Line(1, 2).find(": -") == std::string::npos; }, 15000)) << Line(1, 2);
+    EXPECT_TRUE(ViewGridForm->DetailsCalloutPanel->Visible());
+    Picture("port-back");
+    // The contactor at 12 (index 2) goes silent while the meter stays selected.
+    fieldsim::FaultRule silent;
+    silent.kind = fieldsim::FaultKind::Silence;
+    silent.slave = 12;
+    silent.times = 0;
+    bench.AddFault(silent);
+    EXPECT_TRUE(gui::WaitFor([this] {
+        auto* c = dynamic_cast<TvgControl*>(Grid().ItemByIndex(2)->FindBinding("commstatus"));
+        return c && c->Visible() && c->Resource() == "IconCommunicationKo";
+    }, 15000));
+    ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
+}
+
+// A set of a draw-out position and a spring only writes its lines into the second column, the
+// first staying empty: the lines take the room the empty column leaves and none is cut.
+TEST_F(ViewGrid, LongStateLinesFitTheCallout)
+{
+    // The product's model table: the test catalogue has no position or spring module.
+    const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+    testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                   {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                   {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+    FieldBench bench("monitor.json");
+    Start({"-nosplash"});
+    WaitForMenu();
+    Preferences.ComPort = bench.SlavePath();
+    AddSet(10, "Breaker", {1010, 31});
+    AddSet(15, "Position", {24, 25});
+    MenuForm->UpdateMenuState();
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+    ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
+    ASSERT_EQ(Tiles(), (std::vector<std::string>{"Breaker", "Position"}));
+    ClickTile(1);
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 2) == "Spring state : READY TO CLOSE"; }, 10000)) << Line(2, 2);
+    EXPECT_EQ(Line(2, 1), "Breaker position : TEST");
+    EXPECT_EQ(Line(1, 1), "<hidden>");
+    TvgCanvas* canvas = Scene().GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const TvgRect inside = ViewGridForm->StateMeasureScrollBox->AbsoluteRect();
+    for (int row : {1, 2}) {
+        auto* label = gui::Find<TvgLabel>(Scene(), "StateMeasure2" + std::to_string(row) + "Label");
+        canvas->Font().Assign(label->Font());
+        EXPECT_GE(label->Width(), canvas->TextWidth(label->Text())) << label->Text();
+        EXPECT_LE(label->AbsoluteRect().Right, inside.Right + 0.5f) << label->Text();
+        EXPECT_GE(label->AbsoluteRect().Left, inside.Left - 0.5f) << label->Text();
+    }
+    Picture("long-state-lines");
+    // The breaker's set puts its line back into the first column, and the second starts where the
+    // form has it.
+    ClickTile(0);
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1).rfind("Circuit state : ", 0) == 0; }, 10000)) << Line(1, 1);
+    EXPECT_FLOAT_EQ(gui::Find<TvgLabel>(Scene(), "StateMeasure21Label")->Position()->X(), 180);
+    EXPECT_FLOAT_EQ(gui::Find<TvgLabel>(Scene(), "StateMeasure11Label")->Width(), 180);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
+    EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
+}
+
 TEST_F(ViewGrid, MustShowPointsOfANewUser)
 {
     FakeClock still;
