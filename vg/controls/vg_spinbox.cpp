@@ -312,17 +312,6 @@ void TvgSpinBox::SetValueType(TvgValueType Value)
     Repaint();
 }
 
-// The shown value takes the new number of digits at once, not at the next change.
-void TvgSpinBox::SetDecimalDigits(int Value)
-{
-    if (Value == FDecimalDigits)
-        return;
-    FDecimalDigits = Value;
-    UpdateInputLimits();
-    StoreText(FormatValue(FValue));
-    Repaint();
-}
-
 void TvgSpinBox::StepBy(float D)
 {
     float number = FValue;
