@@ -76,8 +76,9 @@ public:
     // presence period.
     void HearFrom(TCommThread& thread);
     // Read count consecutive variables from index first on; the client's code.
-    uint16_t ReadRegisterBlock(TCommThread& thread, size_t first, size_t count);
-    uint16_t ReadBitBlock(TCommThread& thread, size_t first, size_t count);
+    // Tries: the loop's steps try kStepTries times; a presence check once.
+    uint16_t ReadRegisterBlock(TCommThread& thread, size_t first, size_t count, int tries = 0);
+    uint16_t ReadBitBlock(TCommThread& thread, size_t first, size_t count, int tries = 0);
     // Write one variable's value to write; the client's code.
     uint16_t WriteRegisterVariable(TCommThread& thread, TVariable* variable);
     uint16_t WriteCoilVariable(TCommThread& thread, TVariable* variable);

@@ -181,6 +181,8 @@ public:
     std::atomic<uint32_t> PortLosses{0};
     // Counts the blocks the loop read with an answer: the read-once pass's sign of progress.
     std::atomic<uint32_t> BlocksAnswered{0};
+    // The module the live loop's presence checks go on from (loop thread only).
+    size_t PresenceNext = 0;
     std::atomic<TVariable*> PendingWrite{nullptr};
     std::atomic<bool> RecheckWanted{false};
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address

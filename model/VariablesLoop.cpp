@@ -157,6 +157,8 @@ bool TModuleSets::VariablesLoop(bool start, bool readOnce, bool clearReadFlags, 
         CommThread->Terminate();
         CommThread->Wait();
         CommThread.reset();
+        // With no loop nothing watches the port: a loss it saw is no longer shown on every module.
+        PortLost = false;
         return true;
     }
     if (CommThread)
@@ -202,18 +204,29 @@ bool TModuleSets::VariablesLoopCycle()
     }
     // After what the pages poll, so a field gone silent delays no set's own reads: a live loop hears
     // from every module each period, also from one its page does not poll.
-    if (!ReadOnce)
+    // The checks go round the modules and take at most a few seconds a cycle: on a silent bus each
+    // costs a time-out, and the sets the pages poll wait for no whole round of a large field.
+    if (!ReadOnce) {
+        std::vector<TModule*> modules;
         for (const auto& set : Sets)
-            for (const auto& module : set->Modules) {
-                if (CycleMustStop(thread)) {
-                    if (thread.Terminated())
-                        return true;
-                    OnPortLost(thread);
-                    return false;
-                }
-                ServePendingWrite(*this, thread);  // a page's write waits for no presence check
-                module->HearFrom(thread);
+            for (const auto& module : set->Modules) modules.push_back(module.get());
+        Clock& clock = DefaultClock();
+        const int64_t start = clock.MonotonicMs();
+        for (size_t n = 0; n < modules.size(); ++n) {
+            if (CycleMustStop(thread)) {
+                if (thread.Terminated())
+                    return true;
+                OnPortLost(thread);
+                return false;
             }
+            if (clock.MonotonicMs() - start >= kSilentPresencePeriodMs) {
+                thread.NextPassBy(clock.MonotonicMs());  // the rest in the next cycle
+                break;
+            }
+            ServePendingWrite(*this, thread);  // a page's write waits for no presence check
+            modules[PresenceNext++ % modules.size()]->HearFrom(thread);
+        }
+    }
     FirstCycle = false;
     return false;
 }
@@ -248,8 +261,9 @@ void TModule::HearFrom(TCommThread& thread)
     }
     const TVariable& head = *Variables[presence];
     const auto count = static_cast<size_t>(head.Descriptor->BlockLength);
-    const uint16_t code = head.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, presence, count)
-                                                                     : ReadBitBlock(thread, presence, count);
+    // One try: a check only asks whether the module is there, and on a silent bus each try costs a time-out.
+    const uint16_t code = head.Descriptor->DataFormat != kFormatBit ? ReadRegisterBlock(thread, presence, count, 1)
+                                                                     : ReadBitBlock(thread, presence, count, 1);
     if (IsPortError(code))
         return;  // the port's loss, not the module's: the cycle shows it
     CommStatus = code != 0 ? 2 : 1;
@@ -449,8 +463,10 @@ int64_t TVariable::DueAtMs(uint32_t fastPollMask, bool readOnce, int64_t nowMs) 
     return elapsed >= static_cast<uint64_t>(periodMs) ? nowMs : nowMs + (periodMs - static_cast<int64_t>(elapsed));
 }
 
-uint16_t TModule::ReadRegisterBlock(TCommThread& thread, size_t first, size_t count)
+uint16_t TModule::ReadRegisterBlock(TCommThread& thread, size_t first, size_t count, int tries)
 {
+    if (tries <= 0)
+        tries = kStepTries;
     if (first >= Variables.size())
         return kMbOk;
     count = std::min(count, Variables.size() - first);
@@ -464,7 +480,7 @@ uint16_t TModule::ReadRegisterBlock(TCommThread& thread, size_t first, size_t co
     TModbusClient& client = thread.Client();
 
     uint16_t code = kMbOk;
-    for (int attempt = 0; attempt < kStepTries; ++attempt) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
         if (function == 3 || function == 4) {
             code = client.ReadRegisters(slave, function, head.Descriptor->Register, static_cast<uint16_t>(bytes / 2),
                                         words.data());
@@ -496,8 +512,10 @@ uint16_t TModule::ReadRegisterBlock(TCommThread& thread, size_t first, size_t co
     return result;
 }
 
-uint16_t TModule::ReadBitBlock(TCommThread& thread, size_t first, size_t count)
+uint16_t TModule::ReadBitBlock(TCommThread& thread, size_t first, size_t count, int tries)
 {
+    if (tries <= 0)
+        tries = kStepTries;
     if (first >= Variables.size() || count == 0)
         return kMbOk;
     count = std::min(count, Variables.size() - first);
@@ -507,7 +525,7 @@ uint16_t TModule::ReadBitBlock(TCommThread& thread, size_t first, size_t count)
     TModbusClient& client = thread.Client();
 
     uint16_t code = kMbOk;
-    for (int attempt = 0; attempt < kStepTries; ++attempt) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
         code = client.ReadBits(slave, head.ReadFunction, head.Descriptor->Register, static_cast<uint16_t>(count),
                                bits.data());
         if (code == kMbOk || IsPortError(code) || (head.Optional && IsOptionalMiss(code)))

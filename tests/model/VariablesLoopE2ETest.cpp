@@ -481,12 +481,13 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
         fakeClock.Advance(kReopenIntervalMs);
         ASSERT_TRUE(liveloop::WaitUntil([&] { return project->CommThread->OpenTries() > tried; }));
     }
+    const TModule& module = *project->Sets[0]->Modules[0];
+    EXPECT_EQ(module.ShownCommStatus(), 2) << "shown with the lost port while the loop runs";
     project->VariablesLoop(false, false, false, "");
     const int64_t ran = fakeClock.MonotonicMs() - started;
-    const TModule& module = *project->Sets[0]->Modules[0];
     EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
     EXPECT_EQ(module.CommStatus.load(), 0) << "never asked";
-    EXPECT_EQ(module.ShownCommStatus(), 2) << "but shown with the lost port";
+    EXPECT_EQ(module.ShownCommStatus(), 0) << "with no loop, no loss is shown";
     EXPECT_TRUE(project->FirstCycle.load());
     size_t errors = 0, summaries = 0;
     unsigned long tries = 0;

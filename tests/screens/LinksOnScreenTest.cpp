@@ -465,7 +465,7 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
 {
     std::vector<std::string> names;
     for (const std::string& n : gui::ShippedModelNames()) names.push_back("Set 1: " + n);
-    ASSERT_NE(std::find(names.begin(), names.end(), "Set 1: Modulo universale, stato interruttore, veloce"), names.end());
+    ASSERT_NE(std::find(names.begin(), names.end(), "Set 1: Modulo universale, posizione interr., replica"), names.end());
     FieldBench bench(TwoLinks());
     Import(bench);
     ShellPages.ShowLinks(true);
@@ -496,7 +496,7 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
         }
     }
     dynamic_cast<TvgText*>(row->FindBinding("nameleft"))->SetText("Set 1: Breaker A with measures and earth leakage");
-    dynamic_cast<TvgText*>(row->FindBinding("nameright"))->SetText("Set 1: Modulo universale, stato interruttore, veloce");
+    dynamic_cast<TvgText*>(row->FindBinding("nameright"))->SetText("Set 1: Modulo universale, posizione interr., replica");
     Picture("links-long-model-names.png");
 }
 
@@ -553,7 +553,7 @@ TEST_F(LinksOnScreen, EveryModelNameFitsTheModuleBoxesBesideTheArrow)
         FitsFaceAndRows(*editor->vgScene, *combo, names);
     // The longest name of each language on the faces, and the list open with long names in it.
     editor->TriggerModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, stato interruttore");
-    editor->ActionModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, stato interruttore, veloce");
+    editor->ActionModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, posizione interr., replica");
     editor->TriggerModuleComboBox->Repaint();
     editor->ActionModuleComboBox->Repaint();
     gui::Settle();

@@ -36,6 +36,7 @@
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_popup.h"
+#include "vg_indicators.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
 #include "vg_spinbox.h"
@@ -407,6 +408,8 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
         for (const char* bar : {"DeviceProgressBar", "OverallProgressBar"}) {
             std::vector<TvgObject*> all;
             ASSERT_NE(gui::FindObject(*firmware, bar), nullptr) << bar;
+            // A bar at 0 shows no indicator and so runs no loop: halfway, its indicator's loop starts.
+            if (auto* progress = dynamic_cast<TvgProgressBar*>(gui::FindObject(*firmware, bar))) progress->SetValue(50);
             gui::FindObject(*firmware, bar)->AddObjectsToList(all);
             for (TvgObject* o : all)
                 if (auto* a = dynamic_cast<TvgAnimation*>(o); a && a->Loop() && a->Running()) loops.push_back(a);

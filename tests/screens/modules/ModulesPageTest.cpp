@@ -245,7 +245,7 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
     const TvgRect box = name->AbsoluteRect(), below = id->AbsoluteRect();
     const float icons = std::min(status->AbsoluteRect().Left, led->AbsoluteRect().Left);
     const std::vector<std::string> names = gui::ShippedModelNames();
-    ASSERT_NE(std::find(names.begin(), names.end(), "Modulo universale, stato interruttore, veloce"), names.end());
+    ASSERT_NE(std::find(names.begin(), names.end(), "Modulo universale, posizione interr., replica"), names.end());
     for (const std::string& n : names) {
         name->SetText(n);
         const TvgRect t = gui::InkOf(*name);
@@ -257,7 +257,7 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
         EXPECT_LE(t.Bottom, below.Top) << n << " runs into the id";
     }
     // The longest of each language in the first two rows, as the picture shows them.
-    const char* longest[] = {"Breaker A with measures and earth leakage", "Modulo universale, stato interruttore, veloce"};
+    const char* longest[] = {"Universal module, breaker position, replica", "Modulo universale, posizione interr., replica"};
     for (int i = 0; i < 2; ++i)
         dynamic_cast<TvgText*>(page->ListBox->GetItem(i)->FindBinding("name"))->SetText(longest[i]);
     Picture("long-model-names");

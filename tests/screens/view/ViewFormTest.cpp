@@ -446,9 +446,9 @@ TEST_F(ViewPage, AlarmCellsAndTheLastTrip)
         const char* info;
     };
     const Trip trips[] = {
-        {0x2, 12345, "Short circuit", "12 A"},
+        {0x2, 12345, "Short circuit", "12.35 A"},
         {0x10, 85, "Overtemperature", "85 °C"},
-        {0x18, 4000, "Earth fault", "4 A"},
+        {0x18, 4000, "Earth fault", "4.00 A"},
         {0, 0, "-", "-"},
         {kNaN, 0, "-", "-"},
     };

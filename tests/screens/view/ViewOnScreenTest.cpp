@@ -315,7 +315,8 @@ TEST_F(View, OnlyTheSelectedSetIsPolledFastInTheLeafsGroups)
         // and, each period, for one block of each module that nothing else reads (the scale factors
         // when it has them): what shows the module answering.
         const std::set<std::tuple<int, int, int>> heard = {
-            {10, 1, 0x4800}, {11, 3, 0x5007}, {12, 2, 0x4100}, {13, 2, 0x1000}, {13, 1, 0x1100}, {14, 3, 0x7400}};
+            {10, 1, 0x4800}, {10, 3, 0x5008}, {11, 3, 0x5007}, {12, 2, 0x4100}, {13, 2, 0x1000}, {13, 1, 0x1100},
+            {14, 3, 0x7400}};
         for (uint8_t other : {10, 11, 12, 13, 14}) {
             if (other == c.slave) continue;
             std::map<std::pair<int, int>, int> count;

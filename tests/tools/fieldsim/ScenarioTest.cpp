@@ -44,7 +44,7 @@ TEST(FieldSimScenario, ErrorsNameTheFileAndThePlace)
         {WithModule(R"({"type": 22, "object_code": 1})"), "s.json: modules[1]: a module needs \"id\""},
         {WithModule(R"({"type": 22, "object_code": "0x1FFFF", "id": 2})"), "s.json: modules[1].object_code: 131071 is above"},
         {WithModule(R"({"type": 22, "object_code": "12G", "id": 2})"), "s.json: modules[1].object_code: \"12G\" is not a number"},
-        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "group": 248})"), "s.json: modules[1].group: 248 is above"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "group": 248})"), "s.json: modules[1].group: a group address is 0 to 247, or 254 (none yet)"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "firmware": [{"application": "1.2"}]})"),
          "s.json: modules[1].firmware[0].application: \"1.2\" is not a version"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "absent": [{"table": "holding", "start": "0x1000"}]})"),
