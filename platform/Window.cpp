@@ -1342,6 +1342,8 @@ void TWindowSystem::PopModal(TWindow* w)
 {
     if (auto it = std::find(modal_.rbegin(), modal_.rend(), w); it != modal_.rend())
         modal_.erase(std::next(it).base());
+    if (auto it = std::find(closeThrough_.rbegin(), closeThrough_.rend(), w); it != closeThrough_.rend())
+        closeThrough_.erase(std::next(it).base());
 }
 
 void TWindowSystem::BeginBusy()
@@ -1482,7 +1484,10 @@ bool TWindowSystem::Dispatch(const void* event)
             }
             break;
         case SDL_WINDOWEVENT_CLOSE:
-            if (w->client_ && !InputBlocked(w))
+            if (w->client_ && (!InputBlocked(w) || (busy_ == 0 && std::all_of(modal_.begin(), modal_.end(), [&](TWindow* m) {
+                                                        return std::find(closeThrough_.begin(), closeThrough_.end(), m) !=
+                                                               closeThrough_.end();
+                                                    }))))
                 w->client_->CloseRequested();
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:

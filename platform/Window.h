@@ -326,7 +326,13 @@ public:
     void CancelHint();
 
     // While a window runs modally, input reaches only it, the windows it owns and popups.
-    void PushModal(TWindow* w) { modal_.push_back(w); }
+    // A message pushed with LetsCloseThrough holds the input but not the window manager's close of
+    // the windows behind it (closing the main window under a start-up error still ends the program).
+    void PushModal(TWindow* w, bool LetsCloseThrough = false)
+    {
+        modal_.push_back(w);
+        if (LetsCloseThrough) closeThrough_.push_back(w);
+    }
     void PopModal(TWindow* w);
     // Raises the windows running modally over every other window (a press on one they block).
     void RaiseModal();
@@ -377,6 +383,7 @@ private:
     TWindow* hover_ = nullptr;
     TWindow* pressed_ = nullptr;   // holds the mouse while a button is down
     std::vector<TWindow*> modal_;  // windows running modally, innermost last
+    std::vector<TWindow*> closeThrough_;  // of those, the ones that let a close request through
     int busy_ = 0;
     // The wait cursor is still on the screen after the last EndBusy; the next loop turn restores it.
     bool waitCursorShown_ = false;

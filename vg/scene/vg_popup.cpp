@@ -696,7 +696,7 @@ int TvgPopup::PopupModal()
     if (FStaysOpen && FPopupForm && FPopupForm->Window() && Windows()) {
         hold.ws = Windows();
         hold.window = FPopupForm->Window();
-        hold.ws->PushModal(hold.window);
+        hold.ws->PushModal(hold.window, true);
     }
     TEventLoop& loop = TEventLoop::Instance();
     for (;;) {
