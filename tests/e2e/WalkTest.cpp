@@ -236,6 +236,13 @@ protected:
             for (const auto& r : bench.Simulator().Log()) n += r.slave == set.Address;
             return n > set.Modules.size();
         }, 10000)) << set.Name;
+        // The presence checks alone also make that count: a set with measured values has them read
+        // twice (no wait without such values).
+        gui::WaitFor([&] {
+            size_t n = 0;
+            for (const auto& r : bench.Simulator().Log()) n += r.slave == set.Address && r.function == 4;
+            return n >= 2;
+        }, 5000);
         refresh();
     }
     std::vector<std::string> pictures;
@@ -541,6 +548,14 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     EXPECT_TRUE(MasksAre(0));
     const int tiles = ViewGridForm->GridBox->Count();
     EXPECT_GT(tiles, 0);
+    // The field answers again: every set, polled or not, is heard from again (a module silent before
+    // is asked every few seconds), and the page shows it at its next refresh.
+    EXPECT_TRUE(gui::WaitFor([] {
+        for (const auto& set : ModuleSets.Sets)
+            if (set->CommStatus() != 1) return false;
+        return true;
+    }, 30000)) << "a set still not heard from";
+    gui::WaitFor([] { return false; }, 1500);
     Picture("grid-view", "grid view, no tile selected");
     for (int i = 0; i < tiles; ++i) {
         ClickItem(*ViewGridForm->vgScene, ViewGridForm->GridBox, i, ViewGridForm->DetailsCalloutPanel);

@@ -109,6 +109,9 @@ TEST_F(BrushDialogOnScreen, EditedGradientIsTheOneReturned)
         EXPECT_TRUE(Click(s, *d.gradQuad, 0.8f, 0.3f));
         EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Gradient().Points().GetPoint(1)->IntColor != 0xFF808080u; }));
         d.gradAngle->SetValue(0);  // left to right, as the dial would
+        // The keyboard on OK for the picture: the first box, which has it when the dialog opens,
+        // shows a blinking caret.
+        if (auto* ok = gui::Find<TvgControl>(s, "btnOK")) ok->SetFocus();
         // The picture only once the state animations (hover, press) have come to rest.
         gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
         gui::Settle();
