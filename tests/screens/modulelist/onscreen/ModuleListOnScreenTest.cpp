@@ -199,6 +199,17 @@ protected:
     std::map<uint16_t, uint32_t> versions;
     bool firmwareDialogClosed = false;
     bool expectDialog = false;
+    // Every message from now on is kept in `into` and closed with Enter, as a user closes it.
+    std::function<void(TvgMessagePopup*)> answerEvery;
+    void AnswerEveryMessage(std::vector<std::string>& into)
+    {
+        answerEvery = [this, &into](TvgMessagePopup* popup) {
+            into.push_back(MessageOf(popup));
+            OnDialog(answerEvery);
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        };
+        OnDialog(answerEvery);
+    }
     bool moduleSetsShown = false;
     bool moduleSetsOnline = false;
 };
@@ -475,12 +486,7 @@ TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
     Type(SpinOf(1), "9");
     bench.Silence();
     std::vector<std::string> messages;
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        messages.push_back(MessageOf(popup));
-        OnDialog(answer);
-        gui::PressKey(*PopupWindow(popup), vk::Return);
-    };
-    OnDialog(answer);
+    AnswerEveryMessage(messages);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     gui::WaitFor([] { return false; }, 1000);
@@ -538,12 +544,7 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     // the project is as it was.
     bench.Silence();
     std::vector<std::string> messages;
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        messages.push_back(MessageOf(popup));
-        OnDialog(answer);
-        gui::PressKey(*PopupWindow(popup), vk::Return);
-    };
-    OnDialog(answer);
+    AnswerEveryMessage(messages);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     gui::WaitFor([] { return false; }, 300);
@@ -1242,12 +1243,7 @@ TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
     bench.AddFault(refuse);
     expectDialog = true;
     std::vector<std::string> messages;
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        messages.push_back(MessageOf(popup));
-        OnDialog(answer);
-        gui::PressKey(*PopupWindow(popup), vk::Return);
-    };
-    OnDialog(answer);
+    AnswerEveryMessage(messages);
     Menu("EditOnlineButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     ASSERT_EQ(messages.size(), 1u);
@@ -1375,12 +1371,7 @@ TEST_F(ModuleListPage, PortLostDuringTheFirmwareCheckIsShownAndNothingIsImported
     bench.AddFault(vanish);
     expectDialog = true;
     std::vector<std::string> messages;
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        messages.push_back(MessageOf(popup));
-        OnDialog(answer);
-        gui::PressKey(*PopupWindow(popup), vk::Return);
-    };
-    OnDialog(answer);
+    AnswerEveryMessage(messages);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && PageShown(); }, 60000));
     gui::WaitFor([] { return false; }, 500);
@@ -1467,12 +1458,7 @@ TEST_F(ModuleListPage, AFailedRefreshOfTheAddressingTableSaysSoOnce)
     bench.CountTimeOutsOnTheLine();
     bench.Silence();
     std::vector<std::string> messages;
-    std::function<void(TvgMessagePopup*)> answer = [&](TvgMessagePopup* popup) {
-        messages.push_back(MessageOf(popup));
-        OnDialog(answer);
-        gui::PressKey(*PopupWindow(popup), vk::Return);
-    };
-    OnDialog(answer);
+    AnswerEveryMessage(messages);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingRefreshButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     gui::WaitFor([&] { return messages.size() > 1; }, 3000);
