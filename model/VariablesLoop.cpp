@@ -250,8 +250,8 @@ void TModule::HearFrom(TCommThread& thread)
     }
     if (presence == Variables.size())
         return;
-    // A module that does not answer is asked less often: on a silent bus each ask costs its tries'
-    // time-outs, which the modules the pages poll would otherwise wait for.
+    // A module that does not answer is asked less often: on a silent bus each ask costs a time-out,
+    // which the modules the pages poll would otherwise wait for.
     const int64_t period = CommStatus.load() == 2 ? kSilentPresencePeriodMs : kPresencePeriodMs;
     const int64_t now = clock.MonotonicMs();
     const uint32_t elapsed = static_cast<uint32_t>(now) - LastHeardTick;
