@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the form layouts of the links page and the link editor (resources/forms/TLinksForm.vgform,
 TLinkConfigForm.vgform). Run it after changing a place or a property here; the .vgform files are the
-ones the program reads."""
+ones the program reads. With a folder argument it writes there instead."""
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FORMS = os.path.join(HERE, "..", "..", "resources", "forms")
+# An optional folder argument writes the forms there (the check that they match the files in the tree).
+FORMS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "resources", "forms")
 
 
 def q(s):

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes resources/forms/TViewForm.vgform: the live view's header, set list and tab tree with its
 value tables, kept as data here because the tables are long and regular. Run it after a change:
-    python3 screens/monitor/ViewFormLayout.py
+    python3 screens/monitor/ViewFormLayout.py [folder]
+(with a folder it writes there instead)
 """
 import os
+import sys
 
 out = []
 
@@ -403,6 +405,7 @@ obj(1, "vgScene", "TvgScene", [("Left", -1), ("Top", -1), ("Width", 892), ("Heig
 w(0, "end")
 
 here = os.path.dirname(os.path.abspath(__file__))
-target = os.path.join(here, "..", "..", "resources", "forms", "TViewForm.vgform")
+forms = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "resources", "forms")
+target = os.path.join(forms, "TViewForm.vgform")
 with open(target, "w", encoding="utf-8") as f:
     f.write("\n".join(out) + "\n")
