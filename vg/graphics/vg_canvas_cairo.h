@@ -164,6 +164,7 @@ private:
         PangoFont* Font;           // owned reference
         PangoGlyphString* Glyphs;  // owned
         int X;                     // from the line's start, Pango units
+        int Rise;                  // its baseline above the line's (below: negative), Pango units
     };
     struct TCachedLayout {
         std::string Key;               // the text and how it is laid out (TextLayout)

@@ -3,6 +3,7 @@
 #include "vg_text_pango.h"
 
 #include <fontconfig/fcfreetype.h>
+#include <hb-ot.h>
 #include <pango/pangofc-fontmap.h>
 #include <unistd.h>
 
@@ -515,6 +516,35 @@ const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription*
     return item;
 }
 
+namespace {
+
+hb_script_t ItemScript(const PangoItem& Item)
+{
+    return hb_script_from_iso15924_tag(hb_tag_t(g_unicode_script_to_iso15924(GUnicodeScript(Item.analysis.script))));
+}
+
+// A line through several fonts (a fallback font for some of its characters) stands each run on the
+// baseline its first run's script hangs its text from (the ideographic one for CJK, the Roman one for
+// Latin), taken in each run's own font, as the layout does. Fonts without a baseline table have one
+// derived from their metrics, and these differ between fonts. Pango units, upwards.
+int ScriptBaseline(const PangoItem& Item, hb_ot_layout_baseline_tag_t Tag)
+{
+    hb_font_t* font = pango_font_get_hb_font(Item.analysis.font);
+    if (!font)
+        return 0;
+    hb_tag_t scripts[HB_OT_MAX_TAGS_PER_SCRIPT], languages[HB_OT_MAX_TAGS_PER_LANGUAGE];
+    unsigned scriptCount = HB_OT_MAX_TAGS_PER_SCRIPT, languageCount = HB_OT_MAX_TAGS_PER_LANGUAGE;
+    hb_ot_tags_from_script_and_language(ItemScript(Item), HB_LANGUAGE_INVALID, &scriptCount, scripts, &languageCount,
+                                        languages);
+    hb_position_t baseline = 0;
+    hb_ot_layout_get_baseline_with_fallback(font, Tag, HB_DIRECTION_LTR,
+                                            scriptCount ? scripts[scriptCount - 1] : HB_OT_TAG_DEFAULT_SCRIPT,
+                                            HB_OT_TAG_DEFAULT_LANGUAGE, &baseline);
+    return baseline;
+}
+
+}  // namespace
+
 bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc)
 {
     const char* text = AText.data();
@@ -544,6 +574,9 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
     bool plain = items != nullptr;
     // The line's logical box grows from the origin, as a layout line's does.
     int left = 0, right = 0, top = 0, bottom = 0, x = 0;
+    // Where a line of more than one run aligns them.
+    hb_ot_layout_baseline_tag_t baselineTag = HB_OT_LAYOUT_BASELINE_TAG_ROMAN;
+    int lineBaseline = 0;
     for (GList* l = items; l && plain; l = l->next) {
         auto* item = static_cast<PangoItem*>(l->data);
         cairo_scaled_font_t* scaled =
@@ -554,7 +587,17 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
         }
         PangoGlyphString* glyphs = pango_glyph_string_new();
         pango_shape_with_flags(text + item->offset, item->length, text, length, &item->analysis, glyphs, flags);
-        Entry.Runs.push_back({PANGO_FONT(g_object_ref(item->analysis.font)), glyphs, x});
+        // Upwards; a line of one run stands on its own baseline.
+        int rise = 0;
+        if (items->next) {
+            if (l == items)
+                baselineTag = hb_ot_layout_get_horizontal_baseline_tag_for_script(ItemScript(*item));
+            const int baseline = ScriptBaseline(*item, baselineTag);
+            if (l == items)
+                lineBaseline = baseline;
+            rise = lineBaseline - baseline;
+        }
+        Entry.Runs.push_back({PANGO_FONT(g_object_ref(item->analysis.font)), glyphs, x, rise});
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
             const PangoGlyph g = glyphs->glyphs[i].glyph;
             // Missing glyphs are drawn as boxes with their code by the layout's renderer.
@@ -567,8 +610,8 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
             plain = false;
         left = std::min(left, x + logical.x);
         right = std::max(right, x + logical.x + logical.width);
-        top = std::min(top, logical.y);
-        bottom = std::max(bottom, logical.y + logical.height);
+        top = std::min(top, logical.y - rise);
+        bottom = std::max(bottom, logical.y - rise + logical.height);
         x += logical.width;
     }
     g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
@@ -704,12 +747,13 @@ void TvgCanvasCairo::ShowText(cairo_t* cr, bool AsPath)
     cairo_save(cr);
     for (const TGlyphRun& run : FText->Runs) {
         const double baseX = x0 + double(run.X) / PANGO_SCALE;
+        const double runY = run.Rise == 0 ? baseY : baseY - double(run.Rise) / PANGO_SCALE;
         out.clear();
         int position = 0;
         for (int i = 0; i < run.Glyphs->num_glyphs; ++i) {
             const PangoGlyphInfo& g = run.Glyphs->glyphs[i];
             if (g.glyph != PANGO_GLYPH_EMPTY) {
-                const double gy = g.geometry.y_offset == 0 ? baseY : baseY + double(g.geometry.y_offset) / PANGO_SCALE;
+                const double gy = g.geometry.y_offset == 0 ? runY : runY + double(g.geometry.y_offset) / PANGO_SCALE;
                 out.push_back({g.glyph, baseX + double(position + g.geometry.x_offset) / PANGO_SCALE, gy});
             }
             position += g.geometry.width;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -245,52 +247,25 @@ TEST_F(CanvasText, ATextDrawnAgainShowsWhatChangedSince)
     }
 }
 
-// A plain line of text is shaped and drawn without a full layout; it must look exactly as the
-// layout draws it, and whatever the shortcut cannot draw exactly goes through the layout.
-TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
+// A row of the table below: drawn directly (without a layout) and through the layout, it must look,
+// measure and outline the same.
+struct LineCase {
+    const char* what;
+    std::string text;
+    bool direct;  // drawn without a layout
+    TvgTextAlign align = vgTextAlignNear;
+    float width = 230;  // of the box
+    TvgFontStyle style = vgFontRegular;
+    float scale = 1;
+    const char* family = "Tahoma";
+};
+
+template <size_t N>
+void ExpectDirectAsLayout(const LineCase (&cases)[N], const std::filesystem::path& sheetFile)
 {
-    struct Case {
-        const char* what;
-        std::string text;
-        bool direct;  // drawn without a layout
-        TvgTextAlign align = vgTextAlignNear;
-        float width = 230;  // of the box
-        TvgFontStyle style = vgFontRegular;
-        float scale = 1;
-        const char* family = "Tahoma";
-    } cases[] = {
-        {"ascii", "Module 100042 (Ag) jpg", true},
-        {"digits and signs", "100042 / -7.5% [#3]", true},
-        {"accents", "Entrée réglée, crème brûlée", true},
-        {"cyrillic", "Модуль питания 12", true},
-        {"greek", "Ισχύς ρεύματος αβγ", true},
-        {"mixed scripts", "Ток I = 5 A, ρ ≈ 0.9, café", true},
-        {"spaces only", "     ", true},
-        {"leading and trailing spaces", "  Bus 3  ", true},
-        {"serif fallback", "Zone ∑ ∫ ≤", true, vgTextAlignNear, 230, vgFontRegular, 1, "DejaVu Serif"},
-        {"wider than the box, near", "A row far wider than its little box", true, vgTextAlignNear, 60},
-        {"wider than the box, centre", "A row far wider than its little box", true, vgTextAlignCenter, 60},
-        {"wider than the box, far", "A row far wider than its little box", true, vgTextAlignFar, 60},
-        {"centred", "Centre", true, vgTextAlignCenter},
-        {"far", "Right", true, vgTextAlignFar},
-        {"bold", "Bold row 7", true, vgTextAlignNear, 230, vgFontBold},
-        {"scaled", "Scaled row 8", true, vgTextAlignCenter, 230, vgFontRegular, 1.37f},
-        {"scaled bold", "Scaled bold", true, vgTextAlignFar, 100, vgFontBold, 2},
-        {"underline", "Underlined row", false, vgTextAlignNear, 230, vgFontUnderline},
-        {"strikeout", "Struck row", false, vgTextAlignCenter, 230, vgFontStrikeout},
-        {"right to left", "שלום עולם", false, vgTextAlignNear},
-        {"right to left, far", "مرحبا 12", false, vgTextAlignFar},
-        {"mixed directions", "Module שלום 5", false},
-        {"missing glyph", "Zone \xF0\x9F\x82\xA1 \xEE\x80\x80", false},
-        {"CJK", "模块 12", false},
-        {"newline", "Two\nlines", false},
-        {"tab", "Col\tumn", false},
-        {"line separator", "Line\xE2\x80\xA8" "break", false},
-        {"invalid UTF-8", "Bad \xC3\x28 byte", false},
-        {"empty", "", false},
-    };
+    using Case = LineCase;
     constexpr int kW = 240, kH = 40;
-    TvgBitmap sheet(2 * kW, kH * int(std::size(cases)));
+    TvgBitmap sheet(2 * kW, kH * int(N));
     sheet.Clear(0xFFFFFFFF);
     auto draw = [&](TvgBitmap& b, const Case& k, bool direct, TvgRect& measured, TvgPathData& outline) {
         TvgCanvasCairo& c = CairoOf(b);
@@ -317,7 +292,7 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
         c.TextToPath(outline, box, k.text, false, k.align, vgTextAlignCenter);
         return drewDirectly;
     };
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    for (size_t i = 0; i < N; ++i) {
         const Case& k = cases[i];
         SCOPED_TRACE(k.what);
         TvgBitmap direct(kW, kH), layout(kW, kH);
@@ -331,7 +306,8 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
         ASSERT_EQ(directOutline.PathData.size(), layoutOutline.PathData.size());
         for (size_t p = 0; p < directOutline.PathData.size(); ++p) {
             EXPECT_EQ(directOutline.PathData[p].Kind, layoutOutline.PathData[p].Kind) << p;
-            EXPECT_TRUE(directOutline.PathData[p].Point == layoutOutline.PathData[p].Point) << p;
+            const TvgPoint d = directOutline.PathData[p].Point, l = layoutOutline.PathData[p].Point;
+            EXPECT_TRUE(d == l) << p << ": " << d.X << "," << d.Y << " against " << l.X << "," << l.Y;
         }
         if (k.style == vgFontRegular)
             EXPECT_EQ(directOutline.PathData.empty(), k.text.find_first_not_of(' ') == std::string::npos);
@@ -346,7 +322,70 @@ TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
         EXPECT_EQ(worst, 0);
         EXPECT_EQ(inked > 0, k.text.find_first_not_of(' ') != std::string::npos) << inked;
     }
-    sheet.SaveToFile((TempDir() / "plain-lines-direct-and-layout.png").string());
+    sheet.SaveToFile(sheetFile.string());
+}
+
+// A plain line of text is shaped and drawn without a full layout; it must look exactly as the
+// layout draws it, and whatever the shortcut cannot draw exactly goes through the layout.
+TEST_F(CanvasText, PlainLinesDrawAsTheLayoutDrawsThem)
+{
+    const LineCase cases[] = {
+        {"ascii", "Module 100042 (Ag) jpg", true},
+        {"digits and signs", "100042 / -7.5% [#3]", true},
+        {"accents", "Entrée réglée, crème brûlée", true},
+        {"cyrillic", "Модуль питания 12", true},
+        {"greek", "Ισχύς ρεύματος αβγ", true},
+        {"mixed scripts", "Ток I = 5 A, ρ ≈ 0.9, café", true},
+        {"spaces only", "     ", true},
+        {"leading and trailing spaces", "  Bus 3  ", true},
+        {"serif fallback", "Zone ∑ ∫ ≤", true, vgTextAlignNear, 230, vgFontRegular, 1, "DejaVu Serif"},
+        {"wider than the box, near", "A row far wider than its little box", true, vgTextAlignNear, 60},
+        {"wider than the box, centre", "A row far wider than its little box", true, vgTextAlignCenter, 60},
+        {"wider than the box, far", "A row far wider than its little box", true, vgTextAlignFar, 60},
+        {"centred", "Centre", true, vgTextAlignCenter},
+        {"far", "Right", true, vgTextAlignFar},
+        {"bold", "Bold row 7", true, vgTextAlignNear, 230, vgFontBold},
+        {"scaled", "Scaled row 8", true, vgTextAlignCenter, 230, vgFontRegular, 1.37f},
+        {"scaled bold", "Scaled bold", true, vgTextAlignFar, 100, vgFontBold, 2},
+        {"underline", "Underlined row", false, vgTextAlignNear, 230, vgFontUnderline},
+        {"strikeout", "Struck row", false, vgTextAlignCenter, 230, vgFontStrikeout},
+        {"right to left", "שלום עולם", false, vgTextAlignNear},
+        {"right to left, far", "مرحبا 12", false, vgTextAlignFar},
+        {"mixed directions", "Module שלום 5", false},
+        {"missing glyph", "Zone \xF0\x9F\x82\xA1 \xEE\x80\x80", false},
+        {"CJK without a CJK font", "模块 12", false},
+        {"newline", "Two\nlines", false},
+        {"tab", "Col\tumn", false},
+        {"line separator", "Line\xE2\x80\xA8" "break", false},
+        {"invalid UTF-8", "Bad \xC3\x28 byte", false},
+        {"empty", "", false},
+    };
+    ExpectDirectAsLayout(cases, TempDir() / "plain-lines-direct-and-layout.png");
+}
+
+// On a machine with a CJK font, CJK rows are drawn through it as a fallback of the asked family: both
+// ways of drawing a line must then give the outline the pixels show. The font is added to this process
+// only (a suite of its own runs in a process of its own).
+class CanvasTextCjkFont : public CanvasText {};
+
+TEST_F(CanvasTextCjkFont, LinesThroughAFallbackFontDrawAndOutlineAsTheLayout)
+{
+    const char* file = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "no CJK font on this machine: " << file;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in), {}};
+    static TvgPrivateFonts fonts;  // lives as long as the process's font configuration holds it
+    ASSERT_TRUE(fonts.Add(data));
+    const LineCase cases[] = {
+        {"CJK", "模块 12", true},
+        {"CJK and Latin", "Modulo 模块 Bus 3 总线", true, vgTextAlignCenter},
+        {"CJK, bold", "电流 5 A", true, vgTextAlignFar, 230, vgFontBold},
+        {"CJK, scaled", "模块 12", true, vgTextAlignCenter, 230, vgFontRegular, 1.37f},
+        {"CJK, then Latin", "总线 Bus 3", true},
+        {"kana", "モジュール 12", true},
+    };
+    ExpectDirectAsLayout(cases, TempDir() / "cjk-lines-direct-and-layout.png");
 }
 
 TEST_F(CanvasText, FullOpacityTextIsDrawnAtNinetyNinePercent)
