@@ -529,6 +529,13 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
     EXPECT_TRUE(popupOnTop);
     EXPECT_EQ(sim->Actions.size(), 2u);
     EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 0, failed: 2, remaining: 1");
+    // The question's pictures, saved while it stood, against their references (compared here, once the
+    // dialog has ended, so that the answers keep their pace).
+    for (const char* name : {"firmware-upgrade-error-question-main.png", "firmware-upgrade-error-question.png"}) {
+        gui::TPicture shown;
+        ASSERT_TRUE(gui::LoadPng(gui::ArtefactDir() / name, shown)) << name;
+        gui::ExpectMatchesReference(shown, name);
+    }
 }
 
 }  // namespace

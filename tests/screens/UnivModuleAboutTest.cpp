@@ -140,7 +140,7 @@ TEST_F(UnivModuleAbout, StandsCentredOnItsDisplayAndTheCloseElementEndsIt)
             const TWinRect usable = displays.front().UsableBounds;
             EXPECT_EQ(form->Top(), usable.Top + (usable.Height() - form->ClientHeight()) / 2);
             EXPECT_LE(form->ClientHeight(), usable.Height());
-            gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / s.picture);
+            gui::ExpectMatchesReference(gui::Composed(*form->Window()), s.picture);
             // The title bar's close element is hooked to the box's close handler.
             auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
             ASSERT_TRUE(close && close->OnClick);
