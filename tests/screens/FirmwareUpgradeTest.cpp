@@ -3,6 +3,8 @@
 // estimate on a fake clock, and the question shown over the dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,7 +179,20 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
         auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
         EXPECT_TRUE(close && close->OnClick);
         EXPECT_EQ(form->Background->GetBinding("caption").ToString(), "Firmware upgrade");
-        gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "firmware-upgrade-done.png");
+        // The end of the run as drawn: the state just set reaches the screen with the next pass.
+        const auto passes = form->vgScene->PassCount();
+        EXPECT_TRUE(gui::WaitFor(
+            [&] { return form->vgScene->PassCount() > passes && form->vgScene->UpdateRects().empty(); }, 5000));
+        // The bars' shine moves on its own: the bars are left out of the comparison.
+        gui::TPicture done = gui::Composed(*form->Window());
+        for (TvgVisualObject* bar : {static_cast<TvgVisualObject*>(form->DeviceProgressBar),
+                                     static_cast<TvgVisualObject*>(form->OverallProgressBar)}) {
+            const TvgRect r = bar->AbsoluteRect();
+            for (int y = std::max(0, int(r.Top) - 1); y < std::min(done.Height, int(std::ceil(r.Bottom)) + 1); ++y)
+                for (int x = std::max(0, int(r.Left) - 1); x < std::min(done.Width, int(std::ceil(r.Right)) + 1); ++x)
+                    done.Cells[size_t(y) * done.Width + x] = 0xFF808080;
+        }
+        gui::ExpectMatchesReference(done, "firmware-upgrade-done.png");
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
     EXPECT_EQ(form->ShowModal(), mrOk);
