@@ -15,6 +15,8 @@ packages=(
   socat python3 python3-pymodbus dpkg-dev openssl python3-serial-asyncio mbpoll zip unzip xvfb xauth locales
   xdotool x11-apps x11-utils libxext-dev openbox
   xclip
+  # a CJK font the text tests add to one suite's own process (the others run without it)
+  fonts-droid-fallback
   # the package check (tests/package/package_test.sh)
   lintian desktop-file-utils
   libmodbus-dev
