@@ -833,12 +833,14 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
 // each text a page looks up has a text of its own in the files and is one the list of looked-up
 // texts (tests/fixtures/ui-texts.txt) holds, whose Italian the translation coverage test checks.
 // The pages are pictured for a person to judge (e2e-it-*.png, not compared: a change of wording
-// would otherwise renew pictures in every language).
+// would otherwise renew pictures in every language). The line is paced as the real one.
 TEST_F(Walk, EveryPageInItalian)
 {
     FakeClock still;
     fieldsim::Scenario scenario = LargeField();
-    FieldBench bench(scenario, still);
+    // On a line paced as the real one (38400 baud): a page that floods the line or waits too little
+    // for an answer shows here.
+    FieldBench bench(scenario, still, FieldBench::Paced{});
     for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language"))
         std::filesystem::copy_file(f.path(), dir + "/bin/Language/" + f.path().filename().string(),
                                    std::filesystem::copy_options::overwrite_existing);

@@ -37,7 +37,7 @@ json SoftwareScenario()
     return json::parse(R"({
       "interface": {"type": 21, "object_code": "0x2101", "address": 1, "rotary": 0, "id": "0xAA", "clock": "now"},
       "modules": [
-        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000003", "dip_switches": [1, 0],
+        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000003", "configuration": 255, "dip_switches": [1, 0],
          "configurations": [{"configuration": 3, "type": 33, "object_code": "0x3301"}]},
         {"type": 22, "object_code": "0x2201", "id": "0x4000000000000001", "dip_switches": [1, 7]},
         {"type": 32, "object_code": "0x3201", "id": "0x4000000000000002", "dip_switches": [1, 7]}
@@ -340,7 +340,7 @@ TEST_F(FieldJobsTest, AddressingStopsAtARefusedModuleAndKeepsAnInterfaceFailure)
     } cases[] = {
         {"second module refused",
          R"({"kind": "exception", "function": "0x42", "inner_function": "0x67", "inner_sub": "0x24", "occurrence": 2, "code": 4, "times": 0})",
-         0x00030304, 30, {0, 5, 0}},
+         0x00030304, 30, {254, 5, 254}},
         {"Interface refused",
          R"({"kind": "exception", "function": "0x69", "sub": "0x10", "code": 4, "times": 0})", 0x00030304, 1,
          {5, 5, 6}},

@@ -45,7 +45,7 @@ nlohmann::json Installation()
       },
       "modules": [
         {"type": 22, "object_code": "0x2201", "id": "0x1000000000000101", "group": 5, "model_text": "IN-3I",
-         "dip_switches": [18, 0],
+         "configuration": 255, "dip_switches": [18, 0], "configurations": [{"configuration": 3, "type": 22, "object_code": "0x2201"}],
          "firmware": [{"kind": "0x21", "version_a": "1.0.0", "application": "1.3.0", "boot_loader": "1.0.0"}]},
         {"type": 32, "object_code": "0x3201", "id": "0x1000000000000102", "group": 5, "model_text": "CC-1"},
         {"type": 48, "object_code": "0x4801", "id": "0x1000000000000103", "group": 9, "model_text": "DS-GN",

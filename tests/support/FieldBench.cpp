@@ -74,6 +74,12 @@ FieldBench::FieldBench(fieldsim::Scenario scenario, Paced)
     Start(true);
 }
 
+FieldBench::FieldBench(fieldsim::Scenario scenario, Clock& clock, Paced)
+    : simulator_(std::make_unique<fieldsim::FieldSimulator>(std::move(scenario), clock))
+{
+    Start(true);
+}
+
 void FieldBench::Start(bool paced)
 {
     fieldsim::PtyServer::Options options;

@@ -25,6 +25,8 @@ public:
     // A line paced at 38400 baud, as the real one: every byte takes its time.
     struct Paced {};
     FieldBench(fieldsim::Scenario scenario, Paced);
+    // Paced, its moving values on the given clock (the line's pace keeps to real time).
+    FieldBench(fieldsim::Scenario scenario, Clock& clock, Paced);
     ~FieldBench();
     FieldBench(const FieldBench&) = delete;
     FieldBench& operator=(const FieldBench&) = delete;

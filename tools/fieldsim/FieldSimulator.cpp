@@ -924,9 +924,10 @@ struct FieldSimulator::Impl {
                 if (!Allowed(s.sessions, kConfiguration, ctx))
                     return Exception(fc, deny);
                 if (Get64(inner, 5) == s.id) {
-                    if (inner[1] == 0x24 && (flags & kFlagModuleAddress))
+                    // A rotary switch off 0 is the address: a software one is not taken.
+                    if (inner[1] == 0x24 && (flags & kFlagModuleAddress) && m.setup.rotary == 0)
                         s.group = inner[4];
-                    if (inner[1] == 0x28)
+                    if (inner[1] == 0x28 && (flags & kFlagDipSwitches) && Takes(m, inner[4]))
                         Configure(m, inner[4]);
                 }
                 return inner;
@@ -998,11 +999,18 @@ struct FieldSimulator::Impl {
         return Exception(fc, 1);
     }
 
+    // Whether the module's model lists this dip-switch configuration; it ignores any other.
+    static bool Takes(const Module& m, uint8_t configuration)
+    {
+        return std::any_of(m.setup.configurations.begin(), m.setup.configurations.end(),
+                           [&](const DipConfiguration& d) { return d.configuration == configuration; });
+    }
+
     // A new dip-switch configuration may turn a universal module into another model.
     void Configure(Module& m, uint8_t configuration)
     {
         m.state.configuration = configuration;
-        m.state.dipSwitches[1] = configuration;
+        m.state.dipSwitches[1] = DipSwitchState(configuration);
         for (const DipConfiguration& d : m.setup.configurations) {
             if (d.configuration != configuration)
                 continue;

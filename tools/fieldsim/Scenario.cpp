@@ -260,11 +260,16 @@ public:
         if (v.contains("configuration"))
             m.configuration = static_cast<uint8_t>(UInt(v["configuration"], Join(path, "configuration"), 0xFF));
         if (v.contains("rotary")) m.rotary = static_cast<uint8_t>(UInt(v["rotary"], Join(path, "rotary"), 247));
+        // A module's rotary switch is its address; at 0 the module waits for one given by software
+        // and reports 254 ("no address") until then.
+        m.group = m.rotary != 0 ? m.rotary : kNoAddress;
         if (v.contains("group")) {
-            // 254 is "no address yet" as the Interface reports it too; 0 is the simulator's own.
-            const auto group = UInt(v["group"], Join(path, "group"), 254);
-            if (group > 247 && group != 254)
-                Fail(Join(path, "group"), "a group address is 0 to 247, or 254 (none yet)");
+            const auto group = UInt(v["group"], Join(path, "group"), kNoAddress);
+            if (group > 247 && group != kNoAddress)
+                Fail(Join(path, "group"), "a group address is 0 to 247, or 254 (no address)");
+            if (m.rotary != 0 && group != m.rotary)
+                Fail(Join(path, "group"), "a module whose rotary switch is at " + std::to_string(m.rotary) +
+                                              " has the group address " + std::to_string(m.rotary));
             m.group = static_cast<uint8_t>(group);
         }
         if (v.contains("model_text")) m.modelText = ModelText(v["model_text"], Join(path, "model_text"));
@@ -322,11 +327,33 @@ public:
                 m.configurations.push_back(d);
             }
         }
+        DipSwitchesAgree(m, v.contains("dip_switches"), path);
         if (v.contains("led")) m.led = Bool(v["led"], Join(path, "led"));
         if (v.contains("holds_group_names"))
             m.holdsGroupNames = Bool(v["holds_group_names"], Join(path, "holds_group_names"));
         if (v.contains("group_names")) m.groupNames = Names(v["group_names"], Join(path, "group_names"));
         return m;
+    }
+
+    // A module with dip switches that is not configured reports 255 in the table and 0 as the state
+    // of its switches; a configured one a state other than 0. Left out, the state follows the table.
+    void DipSwitchesAgree(ModuleDescription& m, bool given, const std::string& path) const
+    {
+        const ModelTypeInfo* info = FindModelType(m.type);
+        if (!info || !(info->flags & kFlagDipSwitches)) {
+            if (!m.configurations.empty())
+                Fail(Join(path, "configurations"), "model type " + std::to_string(m.type) + " has no dip switches");
+            return;
+        }
+        const bool unconfigured = m.configuration == kNotConfigured;
+        if (!given) {
+            m.dipSwitches[1] = DipSwitchState(m.configuration);
+        } else if (unconfigured != (m.dipSwitches[1] == 0)) {
+            Fail(Join(path, "dip_switches"),
+                 unconfigured ? "a module not configured (configuration 255) reads 0 as its dip-switch state"
+                              : "a configured module (configuration " + std::to_string(m.configuration) +
+                                    ") reads a dip-switch state other than 0");
+        }
     }
 
     // The model text as shown ("SL-ABCD") or, without the dash, the raw field; ASCII, at most 14 bytes.

@@ -53,20 +53,30 @@ struct DipConfiguration {
 
 using GroupNames = std::map<uint8_t, std::string>;  // group address -> UTF-8 name
 
+// The group address of a module that has none yet, as the field reports it.
+constexpr uint8_t kNoAddress = 254;
+// The configuration a module with dip switches reports while they are not configured.
+constexpr uint8_t kNotConfigured = 255;
+// The dip-switch state a module reads for a configuration: 0 only while it is not configured.
+constexpr uint8_t DipSwitchState(uint8_t configuration)
+{
+    return configuration == kNotConfigured ? 0 : configuration != 0 ? configuration : 1;
+}
+
 struct ModuleDescription {
     int type = 0;
     uint16_t objectCode = 0;
     uint64_t id = 0;
     uint8_t configuration = 0;
     uint8_t rotary = 0;
-    uint8_t group = 0;
+    uint8_t group = kNoAddress;
     std::string modelText;  // as the product shows it: "SL-ABCD"
     std::vector<Firmware> firmware;
-    uint8_t dipSwitches[2] = {0, 0};  // s1, s2; s2 = 0 means not configured
+    uint8_t dipSwitches[2] = {0, 0};  // s1, s2; s2 = 0 means not configured (configuration 255)
     std::map<Table, std::map<uint16_t, uint16_t>> registers;  // values given by the scenario
     std::vector<AbsentBlock> absent;
     std::vector<LiveValue> live;
-    std::vector<DipConfiguration> configurations;
+    std::vector<DipConfiguration> configurations;  // the configurations its model takes
     bool led = false;
     bool holdsGroupNames = false;
     GroupNames groupNames;

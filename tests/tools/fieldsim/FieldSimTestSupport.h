@@ -27,7 +27,7 @@ inline nlohmann::json BaseScenario()
       },
       "modules": [
         {"type": 22, "object_code": "0x0B16", "id": "0x1000000000000101", "group": 5, "model_text": "IN-3I",
-         "dip_switches": [18, 0],
+         "configuration": 255, "dip_switches": [18, 0],
          "firmware": [{"kind": "0x21", "version_a": "1.0.0", "application": "1.3.0", "boot_loader": "1.0.0"},
                       {"kind": "0x22", "version_a": "0.0.1", "application": "0.9.0", "boot_loader": "0.1.0"}],
          "registers": {"holding": {"0x1000": [11, 12, 13]}, "discrete": {"0x1000": [1, 0, 1]}},

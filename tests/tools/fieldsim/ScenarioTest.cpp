@@ -44,7 +44,15 @@ TEST(FieldSimScenario, ErrorsNameTheFileAndThePlace)
         {WithModule(R"({"type": 22, "object_code": 1})"), "s.json: modules[1]: a module needs \"id\""},
         {WithModule(R"({"type": 22, "object_code": "0x1FFFF", "id": 2})"), "s.json: modules[1].object_code: 131071 is above"},
         {WithModule(R"({"type": 22, "object_code": "12G", "id": 2})"), "s.json: modules[1].object_code: \"12G\" is not a number"},
-        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "group": 248})"), "s.json: modules[1].group: a group address is 0 to 247, or 254 (none yet)"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "group": 248})"), "s.json: modules[1].group: a group address is 0 to 247, or 254 (no address)"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "rotary": 3, "group": 9})"),
+         "s.json: modules[1].group: a module whose rotary switch is at 3 has the group address 3"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "configuration": 255, "dip_switches": [1, 1]})"),
+         "s.json: modules[1].dip_switches: a module not configured (configuration 255) reads 0"},
+        {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "dip_switches": [1, 0]})"),
+         "s.json: modules[1].dip_switches: a configured module (configuration 0) reads a dip-switch state other than 0"},
+        {WithModule(R"({"type": 35, "object_code": 1, "id": 2, "configurations": [{"configuration": 1, "type": 35, "object_code": 1}]})"),
+         "s.json: modules[1].configurations: model type 35 has no dip switches"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "firmware": [{"application": "1.2"}]})"),
          "s.json: modules[1].firmware[0].application: \"1.2\" is not a version"},
         {WithModule(R"({"type": 22, "object_code": 1, "id": 2, "absent": [{"table": "holding", "start": "0x1000"}]})"),
@@ -91,6 +99,27 @@ TEST(FieldSimScenario, ReadsValuesInEveryWrittenForm)
     EXPECT_FALSE(s.strict);
 }
 
+// Left out, a module's address is its rotary switch's, or 254 ("no address") with the switch at 0;
+// its dip-switch state says configured unless the table says 255.
+TEST(FieldSimScenario, AddressAndDipSwitchStateFollowTheSwitches)
+{
+    struct Case {
+        std::string module;
+        int group, dipState;
+    } cases[] = {
+        {R"({"type": 22, "object_code": 1, "id": 2, "rotary": 4})", 4, 1},
+        {R"({"type": 22, "object_code": 1, "id": 2})", 254, 1},
+        {R"({"type": 22, "object_code": 1, "id": 2, "group": 254, "configuration": 255})", 254, 0},
+        {R"({"type": 22, "object_code": 1, "id": 2, "group": 6, "configuration": 12})", 6, 12},
+        {R"({"type": 35, "object_code": 1, "id": 2, "group": 6})", 6, 0},
+    };
+    for (const Case& c : cases) {
+        const Scenario s = ParseScenario(WithModule(c.module), "s.json");
+        EXPECT_EQ(s.modules[1].group, c.group) << c.module;
+        EXPECT_EQ(s.modules[1].dipSwitches[1], c.dipState) << c.module;
+    }
+}
+
 TEST(FieldSimScenario, ReadyScenariosLoadAndCoverWhatTheyPromise)
 {
     for (const char* name : {"small.json", "large.json", "every-model-type.json"}) {
@@ -131,6 +160,16 @@ TEST(FieldSimScenario, ReadyScenariosLoadAndCoverWhatTheyPromise)
         ASSERT_GT(i, 0u);
         EXPECT_EQ(every.modules[i - 1].type, 55);
         EXPECT_EQ(every.modules[i - 1].id + 1, every.modules[i].id);
+    }
+
+    // Universal modules as they come: waiting for software addressing, not configured.
+    const Scenario universal = LoadScenarioFile(kScenarios + "universal.json");
+    EXPECT_EQ(universal.interface.rotary, 0);
+    for (const ModuleDescription& m : universal.modules) {
+        EXPECT_EQ(m.rotary, 0);
+        EXPECT_EQ(m.group, kNoAddress);
+        EXPECT_EQ(m.configuration, kNotConfigured);
+        EXPECT_GE(m.configurations.size(), 9u) << "every configuration its model lists";
     }
 
     EXPECT_NE(ErrorOf("{"), "no error");
@@ -188,4 +227,40 @@ TEST(FieldSimScenario, ANumberBeyondEveryTypeIsAnErrorNotACrash)
     const std::string error = ErrorOf(R"({"interface": {"type": 21, "object_code": 1, "address": 1e99999}})");
     EXPECT_EQ(error.rfind("s.json: ", 0), 0u) << error;
     EXPECT_NE(error.find("number overflow"), std::string::npos) << error;
+}
+
+// The ready scenarios lack the optional blocks their models lack: a read of one gets exception 2
+// (illegal data address), the same block of a model that has it an answer.
+TEST(FieldSimScenario, ReadyScenariosLackTheOptionalBlocksTheirModelsLack)
+{
+    struct Case {
+        const char* scenario;
+        uint8_t group, function;
+        uint16_t start, quantity;
+        bool answered;
+    } cases[] = {
+        {"editors.json", 17, 3, 0x5007, 6, false},          // measure with CT: no scale factors, no "3P factor"
+        {"editors.json", 17, 3, 0x500D, 5, true},           // its load-shedding event
+        {"every-model-type.json", 14, 4, 0x5094, 2, false}, // single phase: no phase 2 and 3 harmonic 15
+        {"every-model-type.json", 14, 4, 0x5096, 1, true},
+        {"every-model-type.json", 22, 4, 0x50E2, 2, false},
+        {"every-model-type.json", 30, 4, 0x5004, 1, false}, // breaker without earth leakage: no Ig
+        {"every-model-type.json", 31, 4, 0x5004, 1, false},
+        {"every-model-type.json", 32, 4, 0x5004, 1, true},  // the one with earth leakage
+        {"every-model-type.json", 30, 4, 0x5003, 1, true},  // IN
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        FieldSimulator sim(LoadScenarioFile(kScenarios + c.scenario), clock);
+        const Bytes request{c.function, static_cast<uint8_t>(c.start >> 8), static_cast<uint8_t>(c.start), 0,
+                            static_cast<uint8_t>(c.quantity)};
+        const Reply r = sim.Handle(MakeFrame(c.group, request));
+        ASSERT_EQ(r.chunks.size(), 1u) << c.scenario << " group " << int(c.group);
+        const Bytes& f = r.chunks[0].bytes;
+        if (c.answered)
+            EXPECT_EQ(f[1], c.function) << c.scenario << " group " << int(c.group) << " 0x" << std::hex << c.start;
+        else
+            EXPECT_EQ(Bytes(f.begin() + 1, f.begin() + 3), (Bytes{static_cast<uint8_t>(c.function | 0x80), 0x02}))
+                << c.scenario << " group " << int(c.group) << " 0x" << std::hex << c.start;
+    }
 }

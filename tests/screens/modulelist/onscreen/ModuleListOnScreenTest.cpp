@@ -249,6 +249,17 @@ fieldsim::Scenario RotaryField()
     return s;
 }
 
+// universal.json with its devices on their rotary switches (the Interface at 1, the modules at 2, 3
+// and 4): the universal modules in the basic table.
+fieldsim::Scenario UniversalOnRotarySwitches()
+{
+    fieldsim::Scenario s = FieldBench::Load("universal.json");
+    s.interface.address = s.interface.rotary = 1;
+    uint8_t address = 2;
+    for (auto& m : s.modules) m.rotary = m.group = address++;
+    return s;
+}
+
 // RotaryField with names for two more groups in its display (the Interface's model type stores
 // none), and a three-channel measure module in a group of its own.
 fieldsim::Scenario NamedField()
@@ -501,7 +512,7 @@ TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
 
 TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
 {
-    FieldBench bench("universal.json");
+    FieldBench bench(UniversalOnRotarySwitches());
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
@@ -567,7 +578,7 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
 // clear of the cell's "..." button.
 TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
 {
-    FieldBench bench("universal.json");
+    FieldBench bench(UniversalOnRotarySwitches());
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
@@ -610,7 +621,7 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
 
 TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
 {
-    FieldBench bench("universal.json");
+    FieldBench bench(UniversalOnRotarySwitches());
     ResetScreenSlots();
     RegisterModuleListScreen();
     RegisterUnivModuleDialogs();
