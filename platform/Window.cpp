@@ -1336,6 +1336,11 @@ void TWindowSystem::RaiseModal()
             t->stackOrder_ = ++stackCount_;
         }
     }
+    // A window manager gave the keyboard to the window pressed; the innermost modal window takes it
+    // back (a popup that never takes it gets its keys through the window that has it).
+    if (!modal_.empty())
+        if (TWindow* t = modal_.back()->TopLevel(); t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate)
+            SDL_SetWindowInputFocus(static_cast<SDL_Window*>(t->native_));
 }
 
 void TWindowSystem::PopModal(TWindow* w)

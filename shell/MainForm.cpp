@@ -8,6 +8,7 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "FormattedHintWindow.h"
+#include "HeldPageTimers.h"
 #include "InstanceMessages.h"
 #include "MenuForm.h"
 #include "ModuleModels.h"
@@ -319,7 +320,8 @@ void PresetDialog(TFileDialogRequest& d)
 bool TMainForm::ImportXmlDialog()
 {
     PresetDialog(OpenDialog);
-    if (!FileDialogHook || !FileDialogHook(OpenDialog)) return false;
+    if (!FileDialogHook) return false;
+    if (const THeldPageTimers held(CurrentPage); !FileDialogHook(OpenDialog)) return false;
     try {
         ImportXml(OpenDialog.Path);
     } catch (const std::exception& e) {
@@ -339,7 +341,8 @@ bool TMainForm::ExportXml()
 {
     FLastExportOk = false;
     PresetDialog(SaveDialog);
-    if (!FileDialogHook || !FileDialogHook(SaveDialog)) return false;
+    if (!FileDialogHook) return false;
+    if (const THeldPageTimers held(CurrentPage); !FileDialogHook(SaveDialog)) return false;
     std::string path = SaveDialog.Path;
     if (!std::filesystem::path(path).has_extension()) path += ".xml";
     try {

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
+#include "HeldPageTimers.h"
 #include "MainForm.h"
 #include "UiTextHandler.h"
 #include "Window.h"
@@ -71,25 +72,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
             owner = *it;
             break;
         }
-    // The page's own timers hold while the box is open, as through a busy wait: a timer's own box
-    // (a failed read every 3 s) never stacks on this one. They run again as they were after it.
-    struct HeldTimers {
-        std::vector<TWeakRef<TvgTimer>> held;
-        explicit HeldTimers(TvgForm* page)
-        {
-            if (!page) return;
-            for (int i = 0; i < page->ComponentCount(); ++i)
-                if (auto* t = dynamic_cast<TvgTimer*>(page->Component(i)); t && t->Enabled()) {
-                    held.emplace_back(t);
-                    t->SetEnabled(false);
-                }
-        }
-        ~HeldTimers()
-        {
-            for (auto& t : held)
-                if (TvgTimer* timer = t.Get()) timer->SetEnabled(true);
-        }
-    } heldTimers{CurrentPage};
+    const THeldPageTimers heldTimers(CurrentPage);
 
     // Unnamed: a box asked while another is open (or not yet freed) shares its owner.
     auto popup = std::make_unique<TShellMessagePopup>(owner);

@@ -194,6 +194,55 @@ TEST_F(EnterKeyOnScreen, ASpinBoxCommitsItsTextBeforeTheDefaultButtonActs)
     EXPECT_EQ(differ, 0) << "the value the button read is not the one typed";
 }
 
+// The first column of ink of the window's picture inside a scene rectangle, or -1.
+int FirstInkColumn(TWindow& w, int Left, int Top, int Right, int Bottom)
+{
+    const gui::TPicture p = gui::Composed(w);
+    for (int x = std::max(0, Left); x < std::min(p.Width, Right); ++x)
+        for (int y = std::max(0, Top); y < std::min(p.Height, Bottom); ++y)
+            if (IsInk(p.At(x, y)))
+                return x;
+    return -1;
+}
+
+// A spin box's centred text stays where it stands when the box takes the focus by a click and
+// when keys move the caret or select in it.
+TEST_F(EnterKeyOnScreen, ASpinBoxKeepsItsTextWhereItStandsWhileEdited)
+{
+    MakeForm();
+    auto* spin = new TvgSpinBox(form.get());
+    spin->SetName("Delay");
+    spin->SetBounds(20, 20, 160, 24);
+    spin->SetMax(6000);
+    spin->SetValueType(vgValueFloat);
+    spin->SetDecimalDigits(1);
+    spin->SetValue(12.5f);
+    spin->SetShowCaret(false);  // the text alone is looked at
+    root->AddObject(spin);
+    ShowForm();
+    auto column = [&] {
+        gui::Settle();
+        gui::WaitFor([&] { return scene->UpdateRects().empty(); });
+        // Between the two buttons, clear of the caret's column at the text's left edge.
+        return FirstInkColumn(*form->Window(), 20 + 26, 24, 20 + 160 - 26, 40);
+    };
+    const int idle = column();
+    ASSERT_GT(idle, 0) << "no text drawn";
+    struct Step { const char* what; std::function<bool()> act; } steps[] = {
+        {"a click gives it the focus", [&] { return XClick(*scene, *spin, 0.8f) && gui::WaitFor([&] { return spin->IsFocused(); }); }},
+        {"End", [] { return XKey("End"); }},
+        {"Home", [] { return XKey("Home"); }},
+        {"Right", [] { return XKey("Right"); }},
+        {"shift+End", [] { return XKey("shift+End"); }},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(s.act()) << s.what;
+        const int now = column();
+        gui::SaveWindowPng(*scene, gui::ArtefactDir() / "spinbox-edited.png");
+        EXPECT_NEAR(now, idle, 1) << "after " << s.what << " the text moved from x " << idle << " to x " << now;
+    }
+}
+
 TEST_F(EnterKeyOnScreen, TheBrushDialogReturnsTheColourTypedInItsHexBox)
 {
     // The caller shows the colour it got on a swatch.

@@ -28,6 +28,7 @@
 #include "ShellFixture.h"
 #include "vg_animation.h"
 #include "vg_buttons.h"
+#include "vg_filedialog.h"
 #include "vg_messagepopup.h"
 #include "vg_popup.h"
 #include "vg_scene.h"
@@ -283,6 +284,83 @@ TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
     });
     ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && !MainForm->MessagePopup(); }, 20000));
     EXPECT_EQ(messages[1].rfind("Unable to read alarms from interface.", 0), 0u) << messages[1];
+    ModuleSets.Modified = false;
+}
+
+// Yes to the close question opens the file dialog; while it is open (longer than the page's period)
+// with the Interface gone, no box of the page's read stands over it. Keys from the display.
+TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
+{
+    OpenFromMenu(AlarmScenario());
+    if (HasFatalFailure()) return;
+    FileDialogHook = [](TFileDialogRequest& r) {
+        TvgFileDialogOptions o;
+        o.Kind = r.Save ? vgFileSave : vgFileOpen;
+        o.Filter = r.Filter;
+        o.Folder = r.Folder;
+        return vgExecuteFileDialog(o).Confirmed;
+    };
+    ModuleSets.Modified = true;
+    ModuleSets.LoadedFromFile = false;
+    bench->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 4})"));
+    std::vector<std::string> messages;
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        // Yes, clicked on the display.
+        TvgCustomScene* scene = PopupScene(popup);
+        auto* yes = scene ? dynamic_cast<TvgVisualObject*>(gui::FindObject(*scene, "YesButton")) : nullptr;
+        int x = 0, y = 0;
+        ASSERT_TRUE(yes && scene->Window() && gui::CentreOf(*scene, *yes, x, y));
+        scene->Window()->ClientToScreen(x, y);
+        EXPECT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    });
+    auto fileDialog = []() -> TvgForm* {
+        for (TvgForm* f : LiveForms())
+            if (f->Modal() && f->FindComponent("FileDialog") && f->Window() && f->Window()->Visible()) return f;
+        return nullptr;
+    };
+    bool seen = false;
+    int boxesOverTheDialog = -1;
+    int polls = 0;
+    std::function<void()> poll = [&] {
+        TvgForm* dialog = fileDialog();
+        if (!dialog) {
+            if (++polls < 300) TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 100, [&] { poll(); });
+            return;
+        }
+        seen = true;
+        const size_t before = messages.size();
+        // A box asked meanwhile is pictured, recorded and closed (its loop would outlast this step).
+        OnDialog([&](TvgMessagePopup* popup) {
+            messages.push_back(MessageOf(popup));
+            gui::WaitFor([] { return false; }, 300);
+            gui::TPicture screen;
+            const TWinRect m = MainForm->Window()->ScreenBounds();
+            if (gui::ScreenRegion(m.Left, m.Top, m.Width(), m.Height(), screen))
+                gui::SavePng(screen, gui::ArtefactDir() / "alarms-export-dialog-interface-gone-box.png");
+            if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+        });
+        // Longer than the page's period: a read due meanwhile would ask its box now.
+        gui::WaitFor([] { return false; }, 4500);
+        boxesOverTheDialog = int(messages.size() - before);
+        gui::TPicture screen;
+        const TWinRect m = MainForm->Window()->ScreenBounds();
+        if (gui::ScreenRegion(m.Left, m.Top, m.Width(), m.Height(), screen))
+            gui::SavePng(screen, gui::ArtefactDir() / "alarms-export-dialog-interface-gone.png");
+        dialog->SetModalResult(mrCancel);
+    };
+    poll();
+    TEventLoop::Instance().Post([] { MainForm->Close(); });
+    ASSERT_TRUE(gui::WaitFor([&] { return seen && !fileDialog(); }, 40000)) << "seen " << seen << ", box open " << (MainForm->MessagePopup() != nullptr) << ", messages " << messages.size() << (messages.empty() ? "" : ": " + messages[0]);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Do you want to export project to a file?");
+    EXPECT_EQ(boxesOverTheDialog, 0) << "a box of the page stood over the file dialog: " << (messages.size() > 1 ? messages[1] : "");
+    // The page's timer runs again once the dialog is gone: its box comes alone.
+    OnDialog([&](TvgMessagePopup* popup) {
+        messages.push_back(MessageOf(popup));
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
+    });
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.back().rfind("Unable to read alarms from interface.", 0) == 0 && !MainForm->MessagePopup(); }, 20000));
     ModuleSets.Modified = false;
 }
 

@@ -4,20 +4,26 @@
 // suites run once without a window manager and once under one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "Clock.h"
 #include "EventLoop.h"
 #include "MainForm.h"
+#include "MenuForm.h"
 #include "SceneDriver.h"
 #include "SettingsForm.h"
 #include "ShellFixture.h"
 #include "VirtualDisplay.h"
+#include "vg_buttons.h"
 #include "vg_combos.h"
+#include "vg_filedialog.h"
 #include "vg_messagepopup.h"
 #include "vg_popup.h"
 #include "vg_scene.h"
+#include "vg_tabs.h"
+#include "vg_textbox.h"
 
 namespace {
 
@@ -129,6 +135,75 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterADropDownChoiceAndAfterAMessageC
     EXPECT_GT(RingCells(picture, scene, *scene.GetFocused()), 20);
 }
 
+// The first column of dark (text) cells of a screen region in rows [top, bottom) and columns
+// [left, right), or -1.
+int FirstTextColumn(int left, int top, int right, int bottom)
+{
+    gui::TPicture p;
+    if (!gui::ScreenRegion(left, top, right - left, bottom - top, p))
+        return -1;
+    for (int x = 0; x < p.Width; ++x)
+        for (int y = 0; y < p.Height; ++y) {
+            const uint32_t c = p.At(x, y);
+            if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 110)
+                return left + x;
+        }
+    return -1;
+}
+
+class DropDownRows : public KeyboardAfterPopups {};
+
+// The open list's rows start their text where the closed box starts its own, with each list style
+// the pages' drop-downs use.
+TEST_F(DropDownRows, StartTheirTextWhereTheClosedBoxStartsIt)
+{
+    OpenSettings();
+    TvgCustomScene& scene = *SettingsForm->Scene;
+    TvgStringComboBox* language = SettingsForm->LanguageComboBox;
+    ASSERT_GE(language->Items().Count(), 2);
+    const struct { const char* list; const char* item; } styles[] = {
+        {"SettingsComboListBoxStyle", "SettingsComboItemStyle"},  // the settings page
+        {"ComboListBoxStyle", "ComboItemStyle"},                   // the links pages
+        {"ModulesComboListBoxStyle", "ComboItemStyle"},            // the modules page
+    };
+    for (const auto& s : styles) {
+        SCOPED_TRACE(s.list);
+        language->SetListBoxResource(s.list);
+        language->SetItemResource(s.item);
+        gui::WaitFor([] { return false; }, 200);
+        // The closed box: the band of its text, left of the arrow.
+        const TvgRect b = language->AbsoluteRect();
+        int ox = 0, oy = 0;
+        MainForm->Window()->ClientToScreen(ox, oy);
+        const int boxLeft = ox + int(b.Left), boxTop = oy + int(b.Top);
+        const int closed = FirstTextColumn(boxLeft + 2, boxTop + 4, ox + int(b.Right) - 30, oy + int(b.Bottom) - 4);
+        ASSERT_GT(closed, 0) << "no text in the closed box";
+        // Opened by the mouse: the row of the chosen item.
+        int x = 0, y = 0;
+        ASSERT_TRUE(ScreenCentre(scene, *language, x, y));
+        XClick(x, y);
+        ASSERT_TRUE(gui::WaitFor([] { return !OpenPopups().empty() && OpenPopups().back()->PopupForm() &&
+                                              OpenPopups().back()->PopupForm()->Window() &&
+                                              OpenPopups().back()->PopupForm()->Window()->Visible(); }));
+        gui::WaitFor([] { return false; }, 300);
+        gui::WaitFor(gui::AnimationsAtRest);
+        TWindow* listWindow = OpenPopups().back()->PopupForm()->Window();
+        auto* row = language->ListBox()->ItemByIndex(language->ItemIndex());
+        ASSERT_NE(row, nullptr);
+        const TvgRect r = row->AbsoluteRect();
+        int lx = 0, ly = 0;
+        listWindow->ClientToScreen(lx, ly);
+        const TWinRect list = listWindow->ScreenBounds();
+        const int open = FirstTextColumn(list.Left + 3, ly + int(r.Top) + 2, list.Right - 10, ly + int(r.Bottom) - 2);
+        gui::TPicture screen;
+        if (gui::ScreenRegion(boxLeft - 10, boxTop - 10, list.Right - boxLeft + 20, list.Bottom - boxTop + 20, screen))
+            gui::SavePng(screen, gui::ArtefactDir() / ("dropdown-rows-" + std::string(s.list) + ".png"));
+        XKey("Escape");
+        ASSERT_TRUE(gui::WaitFor([] { return OpenPopups().empty(); }));
+        EXPECT_NEAR(open, closed, 1) << "the row's text starts at x " << open << ", the closed box's at x " << closed;
+    }
+}
+
 class BoxOverItsOwner : public ShellFixture {};
 
 // A question is open over the page; the user clicks the page beside it: the question still stands
@@ -188,6 +263,105 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
     auto* root = dynamic_cast<TvgVisualObject*>(MainForm->CurrentScene->Root());
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->Enabled());
+}
+
+// The file dialog of "Import configuration from file", opened from the menu page by the keyboard,
+// stands above the page, stays there when the user clicks the page beside it, and keeps the
+// keyboard (Escape ends it).
+TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked)
+{
+    FileDialogHook = [](TFileDialogRequest& r) {
+        TvgFileDialogOptions o;
+        o.Kind = r.Save ? vgFileSave : vgFileOpen;
+        o.Filter = r.Filter;
+        o.Folder = r.Folder;
+        return vgExecuteFileDialog(o).Confirmed;
+    };
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    auto dialogWindow = []() -> TWindow* {
+        for (TvgForm* f : LiveForms())
+            if (f != MainForm && f->Modal() && f->Window() && f->Window()->Visible() && f->Window()->ClientWidth() == 560)
+                return f->Window();
+        return nullptr;
+    };
+    bool opened = false, onTop = false, stillOnTop = false, closed = false;
+    std::string why, transient;
+    // Looked for every 100 ms (the dialog's own loop runs meanwhile), for at most 30 s.
+    int polls = 0;
+    std::function<void()> onDialog;
+    std::function<void()> poll = [&] {
+        if (dialogWindow())
+            onDialog();
+        else if (++polls < 300)
+            TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 100, [&] { poll(); });
+    };
+    onDialog = [&] {
+        opened = true;
+        TWindow* w = dialogWindow();
+        auto shown = [&] {
+            for (int tries = 0; tries < 10; ++tries) {
+                gui::WaitFor([] { return false; }, 200);
+                const gui::TPicture drawn = gui::Composed(*w);
+                const TWinRect box = w->ScreenBounds();
+                gui::TPicture screen;
+                if (!gui::ScreenRegion(box.Left, box.Top, box.Width(), box.Height(), screen)) {
+                    why = "no screenshot";
+                    continue;
+                }
+                why = gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20));
+                if (why.empty())
+                    return true;
+            }
+            return false;
+        };
+        onTop = shown();
+        // What a window manager keeps above the main window: a window transient for it.
+        if (FILE* p = popen(("xprop -id " + std::to_string(w->NativeId()) + " WM_TRANSIENT_FOR 2>&1").c_str(), "r")) {
+            char line[256] = "";
+            if (!std::fgets(line, sizeof line, p)) line[0] = 0;
+            pclose(p);
+            transient = line;
+        }
+        const TWinRect main = MainForm->Window()->ScreenBounds();
+        XClick(main.Left + 40, main.Bottom - 40);
+        gui::WaitFor([] { return false; }, 500);
+        stillOnTop = shown();
+        gui::TPicture screen;
+        if (gui::ScreenRegion(main.Left, main.Top, main.Width(), main.Height(), screen))
+            gui::SavePng(screen, gui::ArtefactDir() / ("file-dialog-after-click-beside" + Suffix() + ".png"));
+        XKey("Escape");
+        // Its loop, further out, ends once this step returns.
+        TvgForm* dialog = nullptr;
+        for (TvgForm* f : LiveForms())
+            if (f->Window() == w) dialog = f;
+        closed = dialog && gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000);
+        if (dialog && !closed)  // ended by the test so that it does not hang
+            dialog->SetModalResult(mrCancel);
+    };
+    // The system configuration sheet, then its import entry.
+    int x = 0, y = 0;
+    ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuForm->SystemCfgButton, x, y));
+    XClick(x, y);
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
+    // Tab to the import entry, then Enter, as a user of the keyboard does.
+    for (int tabs = 0; tabs < 12 && MenuForm->Scene->GetFocused() != MenuForm->FileImportButton; ++tabs) {
+        XKey("Tab");
+        gui::WaitFor([] { return false; }, 100);
+    }
+    ASSERT_EQ(MenuForm->Scene->GetFocused(), MenuForm->FileImportButton);
+    poll();
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([&] { return opened && dialogWindow() == nullptr; }, 40000)) << "opened " << opened;
+    EXPECT_TRUE(onTop) << why;
+    char mainId[32];
+    std::snprintf(mainId, sizeof mainId, "# 0x%llx", static_cast<unsigned long long>(MainForm->Window()->NativeId()));
+    EXPECT_NE(transient.find(mainId), std::string::npos) << "not transient for the main window (" << mainId << "): " << transient;
+    EXPECT_TRUE(stillOnTop) << "a click on the page hid the file dialog: " << why;
+    EXPECT_TRUE(closed) << "Escape did not reach the file dialog";
 }
 
 }  // namespace

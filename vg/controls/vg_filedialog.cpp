@@ -604,8 +604,9 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
     // which goes when the dialog takes the focus). The form is not owned by it: a form frees the
     // forms it owns, and this one lives on the stack.
     TvgForm* owner = Options.Owner;
+    TWindow* focusWindow = TEventLoop::Instance().Windows()->Focus();
     if (!owner)
-        if (TWindow* focus = TEventLoop::Instance().Windows()->Focus())
+        if (TWindow* focus = focusWindow)
             for (TvgForm* f : LiveForms())
                 if (f->Window() && f->Window() == focus->TopLevel() && !dynamic_cast<TvgPopupForm*>(f))
                     owner = f;
@@ -619,6 +620,11 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
     TvgForm form(nullptr);
     form.SetCaption(Options.Title.empty() ? (Options.Kind == vgFileSave ? "Save" : "Open") : Options.Title);
     form.SetBounds(left, top, kWidth, kHeight);
+    // Its window belongs to the owner's (a window manager keeps it above the owner and gives it the
+    // keyboard): the form without an owner of its own takes the window with the keyboard for it.
+    form.SetPosition(poOwnerFormCenter);
+    if (owner && owner->Window() && !(focusWindow && focusWindow->TopLevel() == owner->Window()))
+        owner->Window()->SetFocus();
     auto* scene = new TvgScene(&form);
     scene->SetAlign(alClient);
     auto* dialog = new TvgFileDialog(&form);

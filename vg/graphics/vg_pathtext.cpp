@@ -132,6 +132,19 @@ std::string TvgPathData::GetData() const
     return out;
 }
 
+namespace {
+
+// The cubic curve that draws the same parabola: its control points two thirds of the way from each
+// end towards the quadratic one.
+void QuadTo(TvgPathData& Path, TvgPoint From, TvgPoint Control, TvgPoint End)
+{
+    constexpr float k = 2.0f / 3.0f;
+    Path.CurveTo({From.X + k * (Control.X - From.X), From.Y + k * (Control.Y - From.Y)},
+                 {End.X + k * (Control.X - End.X), End.Y + k * (Control.Y - End.Y)}, End);
+}
+
+}  // namespace
+
 void TvgPathData::SetData(std::string_view Value)
 {
     std::string text;
@@ -141,12 +154,14 @@ void TvgPathData::SetData(std::string_view Value)
             text += c;
     PathData.clear();
     PathReader in(std::move(text));
+    std::optional<TvgPoint> quadControl;  // of the last quadratic segment, for T
 
     for (;;) {
         const size_t roundStart = in.Position();
         const std::string token = in.Command();
         for (char letter : token) {
             const bool relative = letter >= 'a' && letter <= 'z';
+            bool quadratic = false;  // a following T mirrors this letter's control point
             switch (letter) {
             case 'Z':
             case 'z':
@@ -203,13 +218,37 @@ void TvgPathData::SetData(std::string_view Value)
                 break;
             case 'Q':
             case 'q':
-                // Quadratic curves are read and dropped.
-                if (in.Point())
-                    in.Point();
+                do {
+                    auto c = in.Point();
+                    auto e = c ? in.Point() : std::nullopt;
+                    if (!e)
+                        break;
+                    const TvgPoint from = LastPoint();
+                    if (relative) {
+                        c = TvgPoint{from.X + c->X, from.Y + c->Y};
+                        e = TvgPoint{from.X + e->X, from.Y + e->Y};
+                    }
+                    QuadTo(*this, from, *c, *e);
+                    quadControl = *c;
+                    quadratic = true;
+                } while (in.NumberFollows());
                 break;
             case 'T':
             case 't':
-                in.Point();
+                do {
+                    auto e = in.Point();
+                    if (!e)
+                        break;
+                    const TvgPoint from = LastPoint();
+                    if (relative)
+                        e = TvgPoint{from.X + e->X, from.Y + e->Y};
+                    // The previous quadratic segment's control point mirrored, else the current point.
+                    const TvgPoint c = quadControl ? TvgPoint{2 * from.X - quadControl->X, 2 * from.Y - quadControl->Y}
+                                                   : from;
+                    QuadTo(*this, from, c, *e);
+                    quadControl = c;
+                    quadratic = true;
+                } while (in.NumberFollows());
                 break;
             case 'A':
             case 'a': {
@@ -228,6 +267,8 @@ void TvgPathData::SetData(std::string_view Value)
             default:
                 break;
             }
+            if (!quadratic)
+                quadControl.reset();
         }
         if (in.Position() == roundStart)
             break;

@@ -196,7 +196,6 @@ TEST(vgPathText, ReadsTheCommandLanguage)
         {"M 0 0 10 0 10 10", {{M, {0, 0}}, {L, {10, 0}}, {L, {10, 10}}}},
         {"m 5,5 l 1,0 z l 0,1", {{M, {5, 5}}, {L, {6, 5}}, {Z, {5, 5}}, {L, {5, 6}}}},
         {"M 0,0 H 10 20", {{M, {0, 0}}, {L, {10, 0}}}},
-        {"M 0,0 Q 5,5 10,0 L 20,0", {{M, {0, 0}}, {L, {20, 0}}}},
         {"M 0,0 L 1.5.5,2 L 3,3", {{M, {0, 0}}, {L, {3, 3}}}},
         {"M 0,0 A 0,0 0 0,1 20,0", {{M, {0, 0}}}},
         {"   ", {}},
@@ -207,7 +206,7 @@ TEST(vgPathText, ReadsTheCommandLanguage)
         {"M 5", {}},
         {"M\t1,\r\n2 Zm 1,1", {{M, {1, 2}}, {Z, {1, 2}}, {M, {2, 3}}}},
         {"L 1,1 .5,.5", {{L, {1, 1}}}},
-        {"M 0,0 T 4,4 V 3 v 2 h -1", {{M, {0, 0}}, {L, {0, 3}}, {L, {0, 5}}, {L, {-1, 5}}}},
+        {"M 0,0 V 3 v 2 h -1", {{M, {0, 0}}, {L, {0, 3}}, {L, {0, 5}}, {L, {-1, 5}}}},
         {"M 0,0 L 1e1,2e-1", {{M, {0, 0}}, {L, {10, 0.2f}}}},
         {"M 0,0 , L 1,1", {{M, {0, 0}}, {L, {1, 1}}}},
         {"M 0,0 ; L 1,1", {{M, {0, 0}}}},
@@ -230,6 +229,38 @@ TEST(vgPathText, CurvesAndSmoothCurves)
     EXPECT_EQ(p.PathData[6].Point, (TvgPoint{30, 0}));
     EXPECT_EQ(p.PathData[7].Point, (TvgPoint{30, 10}));  // reflected second control point
     EXPECT_EQ(p.PathData[12].Point, (TvgPoint{53, 3}));
+}
+
+// Quadratic segments become the cubic curve that draws the same parabola (the icons of the pages use
+// them); T reflects the previous quadratic control point, or starts at the current point.
+TEST(vgPathText, QuadraticSegmentsAreDrawnAsCubicCurves)
+{
+    constexpr auto C = vgPathPointCurveTo;
+    const struct { const char* text; Records want; } cases[] = {
+        {"M 0,0 Q 6,6 12,0 L 20,0", {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {L, {20, 0}}}},
+        {"m 3,0 q 6,6 12,0", {{M, {3, 0}}, {C, {7, 4}}, {C, {11, 4}}, {C, {15, 0}}}},
+        {"M 0,0 Q 6,6 12,0 18,-6 24,0",
+         {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {C, {16, -4}}, {C, {20, -4}}, {C, {24, 0}}}},
+        {"M 0,0 Q 6,6 12,0 T 24,0",
+         {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {C, {16, -4}}, {C, {20, -4}}, {C, {24, 0}}}},
+        {"M 0,0 Q 6,6 12,0 t 12,0",
+         {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {C, {16, -4}}, {C, {20, -4}}, {C, {24, 0}}}},
+        {"M 0,0 T 12,0", {{M, {0, 0}}, {C, {0, 0}}, {C, {4, 0}}, {C, {12, 0}}}},
+        {"M 0,0 Q 6,6 12,0 L 12,6 T 24,6", {{M, {0, 0}}, {C, {4, 4}}, {C, {8, 4}}, {C, {12, 0}}, {L, {12, 6}},
+                                            {C, {12, 6}}, {C, {16, 6}}, {C, {24, 6}}}},
+        {"M 0,0 Q 6,6 L 1,1", {{M, {0, 0}}, {L, {1, 1}}}},
+        {"M 17,3 Q 21,3 21,7", {{M, {17, 3}}, {C, {19.6667f, 3}}, {C, {21, 4.3333f}}, {C, {21, 7}}}},
+    };
+    for (const auto& c : cases) {
+        TvgPathData p;
+        p.SetData(c.text);
+        ASSERT_EQ(p.PathData.size(), c.want.size()) << '"' << c.text << '"';
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_EQ(p.PathData[i].Kind, c.want[i].Kind) << '"' << c.text << "\" record " << i;
+            EXPECT_NEAR(p.PathData[i].Point.X, c.want[i].Point.X, 1e-3) << '"' << c.text << "\" record " << i;
+            EXPECT_NEAR(p.PathData[i].Point.Y, c.want[i].Point.Y, 1e-3) << '"' << c.text << "\" record " << i;
+        }
+    }
 }
 
 // The first control point of a smooth curve is reflected once the path holds three records, and
