@@ -263,7 +263,29 @@ bool TModule::IsVariableUsed(const TVariable* variable) const
 
 bool TModule::MeasureRange(std::string_view name, double& min, double& max) const
 {
-    return ModelMeasureRange(ModelType(), name, min, max);
+    if (ModelMeasureRange(ModelType(), name, min, max))
+        return true;
+    // A current or power of a type the table has no row for: what its register carries, in the
+    // units its scale factor gives (currents and apparent powers are not negative).
+    const bool currentOrPower = (name.size() == 1 || (name.size() == 2 && name[1] >= '0' && name[1] <= '9')) &&
+                                (name[0] == 'I' || name[0] == 'S' || name[0] == 'P');
+    const TVariable* v = currentOrPower ? FindVariable(name) : nullptr;
+    double lo = 0, hi = 0;
+    if (!v || !RegisterLimits(*v->Descriptor, lo, hi))
+        return false;
+    double factor = 1;
+    if (const TVariable* d = v->Dependency) {
+        const TVariableSnapshot s = d->Snapshot();
+        if ((OfflineEditing || s.Valid) && s.Value.Int != 0)
+            factor = s.Value.Int;
+    }
+    lo /= factor;
+    hi /= factor;
+    if (factor < 0)
+        std::swap(lo, hi);
+    min = name[0] == 'P' ? lo : std::max(lo, 0.0);
+    max = hi;
+    return true;
 }
 
 bool TModule::ContactsKnown() const

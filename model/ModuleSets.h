@@ -109,6 +109,9 @@ public:
     // The live loop's pass over the set: its queued request, then its modules. True when the
     // loop must end.
     bool ProcessCommands(TCommThread& thread, bool readOnce, bool clearReadFlags);
+    // The live loop's presence check of the set (loop thread only).
+    void HearFrom(TCommThread& thread);
+    size_t PresenceNext = 0;  // the module whose turn it is to be asked
     // Has the live loop write the set's name to the group-name holder and waits for it. False at
     // once when no loop runs, and false when the loop has not served it within the bound.
     bool WriteNameNow();
@@ -181,7 +184,7 @@ public:
     std::atomic<uint32_t> PortLosses{0};
     // Counts the blocks the loop read with an answer: the read-once pass's sign of progress.
     std::atomic<uint32_t> BlocksAnswered{0};
-    // The module the live loop's presence checks go on from (loop thread only).
+    // The set the live loop's presence checks go on from (loop thread only).
     size_t PresenceNext = 0;
     std::atomic<TVariable*> PendingWrite{nullptr};
     std::atomic<bool> RecheckWanted{false};

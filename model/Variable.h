@@ -74,6 +74,10 @@ constexpr int RegisterCount(int32_t format)
     return 0;
 }
 
+// The values a descriptor's register carries, scaled, short of the "not available" marker; false for
+// bits and computed entries.
+bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& hi);
+
 // While set (offline editing) values count as known without a field read.
 extern bool OfflineEditing;
 

@@ -206,13 +206,10 @@ bool TModuleSets::VariablesLoopCycle()
     // from every module each period, also from one its page does not poll.
     // The checks go round the modules and take at most a few seconds a cycle: on a silent bus each
     // costs a time-out, and the sets the pages poll wait for no whole round of a large field.
-    if (!ReadOnce) {
-        std::vector<TModule*> modules;
-        for (const auto& set : Sets)
-            for (const auto& module : set->Modules) modules.push_back(module.get());
+    if (!ReadOnce && !Sets.empty()) {
         Clock& clock = DefaultClock();
         const int64_t start = clock.MonotonicMs();
-        for (size_t n = 0; n < modules.size(); ++n) {
+        for (size_t n = 0; n < Sets.size(); ++n) {
             if (CycleMustStop(thread)) {
                 if (thread.Terminated())
                     return true;
@@ -223,12 +220,48 @@ bool TModuleSets::VariablesLoopCycle()
                 thread.NextPassBy(clock.MonotonicMs());  // the rest in the next cycle
                 break;
             }
-            ServePendingWrite(*this, thread);  // a page's write waits for no presence check
-            modules[PresenceNext++ % modules.size()]->HearFrom(thread);
+            Sets[PresenceNext++ % Sets.size()]->HearFrom(thread);
         }
     }
     FirstCycle = false;
     return false;
+}
+
+void TModuleSet::HearFrom(TCommThread& thread)
+{
+    // The modules of a set answer at one address: a set heard from within the period (by its own
+    // reads or a check of one of its modules) needs no check; else one of its modules is asked, each
+    // in turn. A module that did not answer is asked again on its own, less often.
+    Clock& clock = DefaultClock();
+    TModuleSets& project = ProjectOf();
+    int64_t lastHeard = -1;
+    for (const auto& module : Modules) {
+        if (CycleMustStop(thread))
+            return;
+        if (module->CommStatus.load() == 2) {
+            ServePendingWrite(project, thread);  // a page's write waits for no presence check
+            module->HearFrom(thread);
+            continue;
+        }
+        const int64_t now = clock.MonotonicMs();
+        const uint32_t elapsed = static_cast<uint32_t>(now) - module->LastHeardTick;
+        if (module->Heard && elapsed < static_cast<uint32_t>(kPresencePeriodMs))
+            lastHeard = std::max(lastHeard, now - static_cast<int64_t>(elapsed));
+    }
+    if (lastHeard >= 0) {
+        thread.NextPassBy(lastHeard + kPresencePeriodMs);
+        return;
+    }
+    for (size_t n = 0; n < Modules.size(); ++n) {
+        TModule& module = *Modules[PresenceNext++ % Modules.size()];
+        if (module.CommStatus.load() == 2)
+            continue;  // asked above, on its own period
+        if (CycleMustStop(thread))
+            return;
+        ServePendingWrite(project, thread);
+        module.HearFrom(thread);
+        return;
+    }
 }
 
 void TModule::HearFrom(TCommThread& thread)

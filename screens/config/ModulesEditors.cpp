@@ -47,21 +47,7 @@ long ReadInteger(const std::string& Text)
 // module cannot hold is refused online and makes the saved project unreadable.
 bool RegisterLimits(const TVariable* V, double& Lo, double& Hi)
 {
-    if (!V || !V->Descriptor) return false;
-    double lo = 0, hi = 0;
-    switch (V->Descriptor->DataFormat) {
-    case kFormatU16: hi = 0x7FFF; break;
-    case kFormatS16:
-    case kFormatSm16: lo = -0x7FFF; hi = 0x7FFF; break;
-    case kFormatU32: hi = 0x7FFFFFFF; break;
-    case kFormatS32:
-    case kFormatSm32: lo = -0x7FFFFFFF; hi = 0x7FFFFFFF; break;
-    default: return false;
-    }
-    const double scale = V->Descriptor->Scale > 0 ? V->Descriptor->Scale : 1.0;
-    Lo = lo * scale;
-    Hi = hi * scale;
-    return true;
+    return V && V->Descriptor && RegisterLimits(*V->Descriptor, Lo, Hi);
 }
 
 // A spin box takes no more than its variable's register carries.

@@ -118,3 +118,29 @@ TEST_F(LiveLoopTest, AWaitingLoopIsWokenByWhatItServes)
         WakeCommThreads();  // let the test end
     stopper.join();
 }
+
+// Sets outside the pages' focus are heard from once a period each, not once per module: the modules
+// of a set answer at one address. A set that goes silent is then asked on its module's own period.
+TEST_F(LiveLoopTest, PresenceChecksAskEachSetOnceAPeriodNotEachModule)
+{
+    UseFakeClock();
+    const json field{{"interface", {{"type", 21}, {"object_code", "0x2101"}, {"address", 3}}},
+                     {"modules", json::array({{{"type", 22}, {"object_code", "0x2201"}, {"id", "0x101"}, {"group", 5}, {"rotary", 5}},
+                                              {{"type", 30}, {"object_code", "0x3001"}, {"id", "0x102"}, {"group", 5}, {"rotary", 5}},
+                                              {{"type", 22}, {"object_code", "0x2201"}, {"id", "0x103"}, {"group", 6}, {"rotary", 6}}})}};
+    Start(field);
+    AddSetOf(5, {0x2201, 0x3001});
+    AddSetOf(6, {0x2201});
+    project->SetPollFocus(nullptr, 0);  // nothing on screen: only the presence checks read
+    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    ASSERT_TRUE(WaitUntil([&] { return BlockReads(sim->Log(), 5).size() >= 1 && BlockReads(sim->Log(), 6).size() >= 1; }));
+    sim->ClearLog();
+    const int64_t from = fakeClock.MonotonicMs();
+    ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 6000; }));
+    const size_t twoModules = BlockReads(sim->Log(), 5).size(), oneModule = BlockReads(sim->Log(), 6).size();
+    project->VariablesLoop(false, false, false, "");
+    EXPECT_GE(oneModule, 4u);
+    EXPECT_LE(oneModule, 8u);
+    EXPECT_LE(twoModules, oneModule + 1) << "a set of two modules asked as two";
+    for (const auto& m : project->Sets[0]->Modules) EXPECT_EQ(m->CommStatus.load(), 1);
+}

@@ -213,6 +213,42 @@ TEST_F(ModuleTest, MeasureRanges)
     }
 }
 
+// A measure module without a row in the current-and-power table (the breaker with measures) gives its
+// currents and powers the range their registers carry in the units of their scale factor; a factor
+// not read leaves the registers' own units.
+TEST_F(ModuleTest, MeasureRangesOfATypeWithoutARowComeFromItsRegisters)
+{
+    struct Case {
+        const char* name;
+        const char* factor;  // set to 100 when given; the other factors stay unread
+        bool found;
+        double min, max;
+    };
+    const Case cases[] = {
+        {"I1", "I factor", true, 0, 327.67},        {"IN", "I factor", false, 7, 7},
+        {"I3", nullptr, true, 0, 32767},             {"P", "3P factor", true, -327.67, 327.67},
+        {"P2", "P factor", true, -327.67, 327.67},  {"P2", "3P factor", true, -32767, 32767},
+        {"S", "3P factor", true, 0, 327.67},         {"S3", nullptr, true, 0, 32767},
+        {"I", "I factor", false, 7, 7},              {"Q1", "P factor", false, 7, 7},
+        {"U12", nullptr, true, 0, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.factor ? std::string(" with ") + c.factor : std::string()));
+        auto module = NewModule(1011);
+        if (c.factor) Set(*module, c.factor, 100);
+        double min = 7, max = 7;
+        EXPECT_EQ(module->MeasureRange(c.name, min, max), c.found);
+        EXPECT_DOUBLE_EQ(min, c.min);
+        EXPECT_DOUBLE_EQ(max, c.max);
+    }
+    // A type with a row keeps the table's range whatever its factor.
+    auto meter = NewModule(35);
+    Set(*meter, "I factor", 1000);
+    double min = 7, max = 7;
+    ASSERT_TRUE(meter->MeasureRange("I1", min, max));
+    EXPECT_EQ(std::make_pair(min, max), std::make_pair(0.0, 75.0));
+}
+
 TEST_F(ModuleTest, LinkRoles)
 {
     struct Case {

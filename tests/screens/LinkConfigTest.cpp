@@ -476,10 +476,12 @@ TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
             double proposal = 0;
             ASSERT_TRUE(ParseLocaleNumber(page->MsThresholdTextBox->Text(), sep, proposal)) << page->MsThresholdTextBox->Text();
             EXPECT_LE(std::fabs(TLinkConfigForm::StoredThreshold(meter, *spec, proposal)), double(0x7FFFFFFF));
-            if (spec->name == "IN") {
-                double lo = 0, hi = 0;
-                if (meter->MeasureRange("I1", lo, hi)) EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi));
-            }
+            // Every measure has a range of its own (the breaker's from its registers).
+            double lo = 0, hi = 0;
+            EXPECT_TRUE(meter->MeasureRange(variable == "IN" ? "I1" : variable, lo, hi));
+            EXPECT_GE(proposal, lo);
+            EXPECT_LE(proposal, hi);
+            if (spec->name == "IN") EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi));
             std::string text = typed.at(spec->unit);
             std::replace(text.begin(), text.end(), '.', sep[0]);
             page->MsThresholdTextBox->SetText(text);

@@ -894,16 +894,94 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
     Choose(editor, meter, 1, outputs, 2);
     ASSERT_TRUE(editor->MsMeasure4PComboBox->Visible());
     EXPECT_TRUE(gui::IsShown(*editor->SettingsTitleLabel));
-    // The long list opens (its picture kept), and the keys walk it to its last entry.
+    // The long list opens with a scroll bar, and the wheel, the bar and the keys each bring its last
+    // entry into view (pictures kept).
     ASSERT_TRUE(gui::ClickObject(scene, "MsMeasure4PComboBox"));
     ASSERT_TRUE(gui::WaitFor([&] { return editor->MsMeasure4PComboBox->DropDownShown(); }));
     gui::Settle();
     TvgPopup* drop = editor->MsMeasure4PComboBox->DropDownPopup();
-    if (drop->PopupForm() && drop->PopupForm()->Window()) {
+    ASSERT_TRUE(drop->PopupForm() && drop->PopupForm()->Window() && drop->PopupScene());
+    TWindow& dropWindow = *drop->PopupForm()->Window();
+    TvgCustomScene& dropScene = *drop->PopupScene();
+    TvgComboListBox* list = editor->MsMeasure4PComboBox->ListBox();
+    ASSERT_EQ(list->Count(), 27);
+    const int first = list->ItemIndex();
+    const auto shot = [&](const char* name) {
+        gui::Settle();
         gui::WaitFor(gui::AnimationsAtRest);
-        gui::SavePng(gui::Composed(*drop->PopupForm()->Window()), gui::ArtefactDir() / "link-editor-measure-list.png");
+        const gui::TPicture p = gui::Composed(dropWindow);
+        gui::SavePng(p, gui::ArtefactDir() / name);
+        return p;
+    };
+    // Whole inside the list's view, as drawn.
+    const auto inView = [&](int index) {
+        auto* view = dynamic_cast<TvgVisualObject*>(list->FindResource("content"));
+        TvgVisualObject* item = list->ItemByIndex(index);
+        if (!view || !item) return false;
+        const TvgRect v = view->AbsoluteRect(), r = item->AbsoluteRect();
+        return r.Top >= v.Top - 0.5f && r.Bottom <= v.Bottom + 0.5f;
+    };
+    ASSERT_TRUE(inView(0));
+    EXPECT_FALSE(inView(26));
+    TvgScrollBar* bar = list->VScrollBar();
+    ASSERT_NE(bar, nullptr) << "no vertical scroll bar";
+    ASSERT_TRUE(gui::IsShown(*bar));
+    // The thumb drawn in the bar's place: its colour right of the rows, none in the rows.
+    {
+        const gui::TPicture p = shot("link-editor-measure-list.png");
+        const TvgRect b = bar->AbsoluteRect();
+        const int left = dropScene.Left() + int(b.Left), top = dropScene.Top() + int(b.Top);
+        const uint32_t thumb = 0xFF8A97A6;
+        int inBar = 0;
+        for (int y = std::max(top, 0); y < top + int(b.Bottom - b.Top) && y < p.Height; ++y)
+            for (int x = std::max(left - 1, 0); x < left + int(b.Right - b.Left) + 1 && x < p.Width; ++x)
+                inBar += gui::ChannelDistance(p.At(x, y), thumb) <= 12;
+        EXPECT_GT(inBar, 40) << "no thumb drawn";
     }
-    gui::PressKey(drop->PopupForm() && drop->PopupForm()->Window() ? *drop->PopupForm()->Window() : *scene.Window(), vk::Escape);
+    int bx = 0, by = 0;
+    ASSERT_TRUE(gui::CentreOf(dropScene, *list, bx, by));
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    ws.InjectMouseMove(dropWindow, bx, by);
+    for (int i = 0; i < 20 && !inView(26); ++i) {
+        ws.InjectWheel(dropWindow, -1);
+        gui::WaitFor([] { return false; }, 60);
+    }
+    EXPECT_TRUE(gui::WaitFor([&] { return inView(26); }, 3000)) << "the wheel does not reach the last entry";
+    EXPECT_FALSE(inView(0));
+    shot("link-editor-measure-list-wheel.png");
+    for (int i = 0; i < 20 && !inView(0); ++i) {
+        ws.InjectWheel(dropWindow, 1);
+        gui::WaitFor([] { return false; }, 60);
+    }
+    ASSERT_TRUE(gui::WaitFor([&] { return inView(0); }, 3000));
+    // The thumb dragged to the bottom of its track.
+    {
+        // The thumb stands at the top of its track while the list shows its first rows.
+        int tx = 0, ty = 0;
+        ASSERT_TRUE(gui::CentreOf(dropScene, *bar, tx, ty));
+        ty = dropScene.Top() + int(bar->AbsoluteRect().Top) + 12;
+        const int bottom = dropScene.Top() + int(bar->AbsoluteRect().Bottom) + 10;
+        ws.InjectMouseMove(dropWindow, tx, ty);
+        ws.InjectMouseButton(dropWindow, TMouseButton::mbLeft, true, tx, ty);
+        gui::Settle();
+        for (int y = ty; y <= bottom; y += 8) {
+            ws.InjectMouseMove(dropWindow, tx, y);
+            gui::Settle();
+        }
+        ws.InjectMouseButton(dropWindow, TMouseButton::mbLeft, false, tx, bottom);
+        gui::Settle();
+    }
+    EXPECT_TRUE(gui::WaitFor([&] { return inView(26); }, 2000)) << "the bar does not reach the last entry";
+    EXPECT_TRUE(drop->IsOpen()) << "the drag chose nothing";
+    EXPECT_EQ(list->ItemIndex(), first);
+    shot("link-editor-measure-list-bar.png");
+    gui::PressKey(dropWindow, vk::Home);
+    EXPECT_TRUE(gui::WaitFor([&] { return inView(0); }, 2000));
+    gui::PressKey(dropWindow, vk::End);
+    EXPECT_EQ(list->ItemIndex(), 26);
+    EXPECT_TRUE(gui::WaitFor([&] { return inView(26); }, 2000)) << "the keys do not bring the last entry into view";
+    shot("link-editor-measure-list-end.png");
+    gui::PressKey(dropWindow, vk::Escape);
     ASSERT_TRUE(gui::WaitFor([&] { return !editor->MsMeasure4PComboBox->DropDownShown(); }));
     ASSERT_TRUE(Pick(scene, "MsMeasure4PComboBox", 26));
 
@@ -1031,6 +1109,39 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
     EXPECT_EQ(brokenLink(), nullptr);
     EXPECT_EQ(Holding(sim, command->GroupAddress(), V(command, "Map position Open").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
+
+    // The row whose two modules are both gone from the bus: nothing to reset, the unlink names the
+    // field's two ids, and the Interface's table drops the record, so the row stays gone when the
+    // page is shown again.
+    auto orphan = [&]() -> TModulesLink* {
+        for (const auto& l : ModuleSets.Links)
+            if (!l->Trigger && !l->Action) return l.get();
+        return nullptr;
+    };
+    ASSERT_NE(orphan(), nullptr);
+    row = RowOf(orphan());
+    EXPECT_EQ(Part(row, "textkoleft"), "Broken or misconfigured module");
+    EXPECT_EQ(Part(row, "textkoright"), "Broken or misconfigured module");
+    sim.ClearLog();
+    message.clear();
+    YesThenOkInto(message);
+    ASSERT_TRUE(ClickPart(row, "deletebutton"));
+    EXPECT_TRUE(gui::WaitFor([&] { return !HasPair(sim.Links(), kGoneId, kGoneId + 1) && BusyDepth() == 0; }, 30000))
+        << "the field still holds the record";
+    ASSERT_TRUE(Listed(2));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(LinksForm->HintLabel->Text(), "Module link deleted");
+    int unlinks = 0, writes = 0;
+    for (const auto& r : sim.Log()) {
+        if (r.innerFunction == 0x67 && r.innerSub == 0x34 && r.broadcast && r.request.size() >= 12 && r.request[11] == 0x11) ++unlinks;
+        if (r.function == 6 || r.function == 16 || r.function == 5 || r.function == 15) ++writes;
+    }
+    EXPECT_EQ(unlinks, 1) << "one unlink by broadcast";
+    EXPECT_EQ(writes, 0) << "no module to reset";
+    ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "RefreshButton"));
+    ASSERT_TRUE(Listed(2));
+    EXPECT_EQ(orphan(), nullptr);
+    Picture("links-page-orphan-deleted.png");
 }
 
 }  // namespace

@@ -827,6 +827,15 @@ struct FieldSimulator::Impl {
             for (Module& m : modules)
                 if (!IgnoresBroadcast(m))
                     (void)ModuleRequest(m, inner, ctx);
+            // An unlink of two modules neither of which is on the bus: no module can take it, and the
+            // Interface, which forwards it, drops the record of its table.
+            if (!ctx.link && inner.size() == 25 && inner[0] == 0x67 && inner[1] == 0x34 && inner[2] == 0x11) {
+                const uint64_t id1 = Get64(inner, 6), id2 = Get64(inner, 17);
+                const bool onBus = std::any_of(modules.begin(), modules.end(),
+                                               [&](const Module& m) { return m.state.id == id1 || m.state.id == id2; });
+                if (!onBus)
+                    ctx.link = std::make_tuple(inner[2], id1, id2);
+            }
             ApplyLink(ctx);
             return Bytes{0x42, 0x00, 0x01, 0x00};
         }

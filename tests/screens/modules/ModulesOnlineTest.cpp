@@ -659,6 +659,50 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "Back keeps the loop";
 }
 
+// The cable pulled during a save and put back: the save fails with a message and the list shows the
+// module failed; once the port is back a good save leaves the module's row with the
+// "ok" icon, not the error of the loss.
+TEST_F(ModulesOnline, AfterThePortIsBackAGoodSaveLeavesNoErrorIcon)
+{
+    FieldBench bench("editors.json");
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModule* inputs = inputsSet->Modules[0].get();
+    for (auto& v : inputs->Variables) v->Valid = false;
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    ThroughSets(inputsSet);
+    Select(inputs);
+    auto shows = [&](const char* look) {
+        auto* icon = dynamic_cast<TvgControl*>(page->ListBox->GetItem(0)->FindBinding("commstatus"));
+        return icon && icon->Visible() && icon->Resource() == look;
+    };
+    ASSERT_TRUE(gui::WaitFor([&] { return shows("IconCommunicationOk"); }, 5000));
+    Click("AdvancedButton");
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.slave = 1;
+    vanish.function = 16;
+    bench.AddFault(vanish);
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    Click("SaveButton");
+    EXPECT_FALSE(message.empty()) << "the failed save says nothing";
+    EXPECT_TRUE(gui::WaitFor([&] { return shows("IconCommunicationKo"); }, 5000)) << "the loss shown on the row";
+
+    bench.Restart();
+    ASSERT_TRUE(gui::WaitFor([] { return !ModuleSets.PortLost.load(); }, 15000)) << "the port was not opened again";
+    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
+    ClickSave();
+    EXPECT_TRUE(gui::WaitFor([&] { return shows("IconCommunicationOk"); }, 3000)) << "the row still shows the error";
+    EXPECT_EQ(inputs->ShownCommStatus(), 1);
+}
+
 // The pulse counter online: a weight typed with the user's decimal comma and a unit picked reach
 // the module through the loop, and read back as typed.
 TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
