@@ -46,9 +46,10 @@ public:
             time_.Advance(ms - time_.MonotonicMs());
     }
 
-private:
     // A 600 ms exchange ends after four looks.
     static constexpr int64_t kStepMs = 200;
+
+private:
     mutable std::mutex mutex_;
     mutable FakeClock time_;
     fieldsim::PtyServer* server_ = nullptr;
@@ -140,9 +141,11 @@ void FieldBench::Silence()
 void FieldBench::CountTimeOutsOnTheLine()
 {
     // The pauses the program keeps count on this clock too: the simulator judges them on it, from
-    // where the default clock, which stamped the requests so far, stands.
+    // where the default clock, which stamped the requests so far, stands. Its steps are coarse, and
+    // the client's write looks at it twice before the bytes go: a stamp may lag by two of them.
     LineClock::Instance().CatchUp(DefaultClock().MonotonicMs());
     server_->StampArrivalsOn(&LineClock::Instance());
+    simulator_->SetPauseSlack(2 * LineClock::kStepMs);
     LineClock::Instance().Attach(server_.get());
     SetSerialTimeoutClock(&LineClock::Instance());
     lineClock_ = true;

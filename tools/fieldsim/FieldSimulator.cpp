@@ -396,7 +396,7 @@ struct FieldSimulator::Impl {
         // A device still busy after a broadcast or a failed request does not take the next request
         // that comes before the client's pause is over: it stays silent, as a real one would.
         GapViolation early;
-        record.tooSoon = previous && ViolatesGap(*previous, record, kGapToleranceMs, early);
+        record.tooSoon = previous && ViolatesGap(*previous, record, pauseSlackMs, early);
         if (record.tooSoon && !lenient) {
             record.outcome = "busy";
             record.failed = true;
@@ -521,7 +521,7 @@ struct FieldSimulator::Impl {
             droppedRecords += kLogLimit / 2;
         }
         GapViolation v;
-        record.tooSoon = previous && ViolatesGap(*previous, record, kGapToleranceMs, v);
+        record.tooSoon = previous && ViolatesGap(*previous, record, pauseSlackMs, v);
         previous = record;
         previous->request.clear();
         previous->answer.clear();
@@ -1211,6 +1211,7 @@ struct FieldSimulator::Impl {
     Scenario scenario;
     InterfaceClock interfaceClock;
     bool lenient = false;
+    int64_t pauseSlackMs = kGapToleranceMs;
     uint8_t interfaceAddress = 1;
     uint32_t interfaceSessions = 0;
     GroupNames interfaceNames;
@@ -1287,6 +1288,12 @@ std::vector<RequestRecord> FieldSimulator::Log() const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->log;
+}
+
+void FieldSimulator::SetPauseSlack(int64_t ms)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->pauseSlackMs = ms;
 }
 
 std::vector<RequestRecord> FieldSimulator::Violations() const

@@ -72,6 +72,8 @@ public:
     // over are answered as if they were in order (they are still marked in the log). For trying a
     // client by hand; strict, the default, is what the field does.
     void SetLenient(bool lenient);
+    // The slack allowed to a pause for late or coarse time stamps (kGapToleranceMs unless set).
+    void SetPauseSlack(int64_t ms);
 
     // The newest requests (at most 200000; older ones are dropped in halves).
     std::vector<RequestRecord> Log() const;
