@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     fieldsim::FieldSimulator simulator(fieldsim::ParseScenario(kScenario, "fuzz"));
-    simulator.SetStrict(data[0] & 1);
+    simulator.SetLenient(data[0] & 1);
+    // A second apart, so that the pauses are kept and every request reaches the rules behind them.
+    int64_t arrival = 0;
     // The rest is either raw line bytes or, with bit 1 set, PDUs whose frames get a right CRC.
     if (data[0] & 2) {
         size_t at = 1;
@@ -41,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const size_t take = std::min(length, size - at);
             const fieldsim::Bytes pdu(data + at, data + at + take);
             at += take;
-            (void)simulator.Handle(fieldsim::MakeFrame(slave, pdu));
+            (void)simulator.Handle(fieldsim::MakeFrame(slave, pdu), arrival += 1000);
         }
     } else {
         fieldsim::FrameAssembler assembler;
         for (const auto& frame : assembler.Feed(data + 1, size - 1))
-            (void)simulator.Handle(frame);
+            (void)simulator.Handle(frame, arrival += 1000);
     }
     return 0;
 }

@@ -147,6 +147,9 @@ public:
 
     // The pause kept between the start of the previous request and the next one.
     uint32_t Delay() const { return delay_; }
+    // When that pause ends, on the line's clock, in microseconds; 0 when none is owed. The next client
+    // on the port knows nothing of it: whoever gives the port up waits it out.
+    int64_t PauseEndUs() const { return delay_ != 0 ? lastSendLineUs_ + static_cast<int64_t>(delay_) * 1000 : 0; }
     // When the last exchange's reading ended (its answer's last byte, or the time-out), in the
     // clock's microseconds: the live loop's pauses count from there.
     int64_t AnswerEndUs() const { return answerEndUs_; }

@@ -9,6 +9,7 @@
 #include "FieldJob.h"
 #include "Module.h"
 #include "ModuleSets.h"
+#include "SerialPort.h"
 #include "Variable.h"
 
 #include <algorithm>
@@ -129,12 +130,26 @@ void PauseAfterAnswer(const TModbusClient& client, int64_t pauseMs)
     DefaultClock().SleepUntilUs(client.AnswerEndUs() + pauseMs * 1000);
 }
 
+namespace {
+
+// The loop's client goes with its thread, and the next job or loop opens one that knows nothing of
+// the pause owed after the last request (a refused write, a module that did not answer): kept here,
+// or that client's first request would come too soon for the field.
+void KeepPauseOf(TCommThread& thread)
+{
+    if (const int64_t end = thread.Client().PauseEndUs())
+        SerialLineClock().SleepUntilUs(end);
+}
+
+}  // namespace
+
 void ReleaseLoopThread(TCommThread* thread)
 {
     if (!thread)
         return;
     thread->Terminate();
     thread->Wait();
+    KeepPauseOf(*thread);
     CommLog("END VARIABLES LOOP\n");
     delete thread;
 }

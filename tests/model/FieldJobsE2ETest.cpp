@@ -1,5 +1,5 @@
-// The field jobs end to end: the client on a pseudo-terminal, the field simulator behind it in
-// strict session mode.
+// The field jobs end to end: the client on a pseudo-terminal, the field simulator behind it (sessions
+// enforced).
 #include "CommLog.h"
 #include "FieldJob.h"
 #include "FieldJobsSupport.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The product's model catalogue, and a field simulator on a pseudo-terminal in strict session mode,
+// The product's model catalogue, and a field simulator on a pseudo-terminal (sessions enforced),
 // for the field-job tests. The simulator and the client share one fake clock, so the pauses the
 // client keeps cost no real time and the simulator still sees them. The client's time-outs count on
 // that clock too, and it moves for them only while the simulator has handled all it was sent: an
@@ -134,7 +134,6 @@ protected:
         lineClock.Attach(nullptr);
         server.reset();
         sim = std::make_unique<fieldsim::FieldSimulator>(std::move(scenario), clock);
-        sim->SetStrict(true);
         server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
         server->Start();
         lineClock.Attach(server.get());

@@ -98,7 +98,6 @@ protected:
         Stop();
         sim = std::make_unique<fieldsim::FieldSimulator>(fieldsim::ParseScenario(scenario.dump(), "test"),
                                                          DefaultClock());
-        sim->SetStrict(true);
         server = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{});
         server->Start();
         port = server->SlavePath();

@@ -92,8 +92,11 @@ fieldsim::Bytes Read(fieldsim::FieldSimulator& sim, const ProductBlock& b)
 {
     const fieldsim::Bytes pdu = {b.function, static_cast<uint8_t>(b.start >> 8), static_cast<uint8_t>(b.start),
                                  static_cast<uint8_t>(b.count >> 8), static_cast<uint8_t>(b.count)};
+    // A failed read, an absent block's, asks a pause of the next: each read comes after it.
+    static int64_t arrivalMs = 0;
+    arrivalMs += fieldsim::kFailureGapMs;
     fieldsim::Bytes frame;
-    for (const auto& chunk : sim.Handle(fieldsim::MakeFrame(kGroup, pdu)).chunks)
+    for (const auto& chunk : sim.Handle(fieldsim::MakeFrame(kGroup, pdu), arrivalMs).chunks)
         frame.insert(frame.end(), chunk.bytes.begin(), chunk.bytes.end());
     if (frame.size() < 3)
         return {};

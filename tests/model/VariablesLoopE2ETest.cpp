@@ -1,5 +1,5 @@
 // The live loop end to end: the loop's thread and client on a pseudo-terminal, the field simulator
-// behind it in strict session mode.
+// behind it, sessions enforced.
 #include "FieldStructure.h"
 #include "LiveLoopSupport.h"
 #include "ProjectFile.h"

@@ -51,8 +51,7 @@ nlohmann::json Installation()
         {"type": 48, "object_code": "0x4801", "id": "0x1000000000000103", "group": 9, "model_text": "DS-GN",
          "holds_group_names": true, "group_names": {"5": "Panel"}}
       ],
-      "links": [["0x1000000000000101", "0x1000000000000102"]],
-      "strict": true
+      "links": [["0x1000000000000101", "0x1000000000000102"]]
     })");
 }
 
@@ -243,19 +242,20 @@ TEST_F(VendorAgainstSimulator, EveryOperationArrivesByteForByte)
 }
 
 // The private session's code goes only with the entry; the answer echoes 69 00 or 69 01, and the
-// Interface's address is assigned only inside the session. Entering an open session is exception
-// 0x10, from the Interface and from a module alike.
+// Interface's address is assigned only inside the session: outside it nothing answers, and the
+// client reports no answer. Entering an open session is exception 0x10, from the Interface and from
+// a module alike.
 TEST_F(VendorAgainstSimulator, SessionsAsTheSimulatorEnforcesThem)
 {
     Start();
-    EXPECT_EQ(client.PrivateSession(kService, true), 0x0311) << "outside the service session";
+    EXPECT_EQ(client.PrivateSession(kService, true), kMbNoAnswer) << "outside the service session";
     EnterService();
-    EXPECT_EQ(client.AssignInterfaceAddress(kService, 7), 0x0311) << "outside the private session";
+    EXPECT_EQ(client.AssignInterfaceAddress(kService, 7), kMbNoAnswer) << "outside the private session";
     EXPECT_EQ(client.PrivateSession(kService, true), kMbOk);
     EXPECT_EQ(client.PrivateSession(kService, true), 0x0310);
     EXPECT_EQ(client.AssignInterfaceAddress(kService, 7), kMbOk);
     EXPECT_EQ(client.PrivateSession(kService, false), kMbOk);
-    EXPECT_EQ(client.AssignInterfaceAddress(kService, 8), 0x0311) << "the session was left";
+    EXPECT_EQ(client.AssignInterfaceAddress(kService, 8), kMbNoAnswer) << "the session was left";
     EXPECT_EQ(client.ServiceSession(kService, true), 0x0310);
 
     EXPECT_EQ(client.ModuleServiceSession(kService, 5, kInputsCode, true), kMbOk);
@@ -270,8 +270,8 @@ TEST_F(VendorAgainstSimulator, SessionsAsTheSimulatorEnforcesThem)
     EXPECT_EQ(pdus[11], Hex("42 00 0B 00 05 22 01 00 66 00 5A 57 33 38"));
     EXPECT_EQ(pdus[12], Hex("42 00 07 00 05 22 01 00 66 01"));
     EXPECT_EQ(sim->InterfaceAddress(), 7);
-    // No module there: the Interface itself refuses the forwarding with its own exception.
-    EXPECT_EQ(client.ModuleServiceSession(kService, 5, 0x7777, true), 0x030B);
+    // No module there: nothing comes back, neither from a module nor from the Interface.
+    EXPECT_EQ(client.ModuleServiceSession(kService, 5, 0x7777, true), kMbNoAnswer);
     ExpectNoGaps();
 }
 
@@ -280,7 +280,7 @@ TEST_F(VendorAgainstSimulator, GroupNames)
     Start();
     EnterService();
     char16_t name[17];
-    EXPECT_EQ(client.ReadInterfaceGroupName(kService, 5, name, 17), 0x0311) << "outside the configuration session";
+    EXPECT_EQ(client.ReadInterfaceGroupName(kService, 5, name, 17), kMbNoAnswer) << "outside the configuration session";
     ASSERT_EQ(client.ConfigurationSession(kService, true), kMbOk);
 
     struct Case {
@@ -417,13 +417,14 @@ TEST_F(VendorAgainstSimulator, ForwardedLedExceptionIsAShortAnswer)
     Start();
     EnterService();
     ASSERT_EQ(client.ModuleServiceSession(kService, 5, kInputsCode, true), kMbOk);
+    ASSERT_EQ(client.ModuleDiagnosticSession(kService, 5, kInputsCode, true), kMbOk);
+    Fault(R"({"kind": "module_exception", "inner_function": "0x68", "inner_sub": "0x15", "code": 4})");
     EXPECT_EQ(client.SetModuleDiagnosticLed(kService, 5, kInputsCode, true), kMbBadLength);
     EXPECT_EQ(client.Delay(), 600u);
     const fieldsim::RequestRecord refused = sim->Log().back();
-    EXPECT_TRUE(refused.sessionViolation);
-    EXPECT_EQ(refused.answer, fieldsim::MakeFrame(kService, Hex("42 00 07 00 05 22 01 00 E8 11")));
+    EXPECT_EQ(refused.answer, fieldsim::MakeFrame(kService, Hex("42 00 07 00 05 22 01 00 E8 04")));
+    EXPECT_FALSE(sim->Module(0).led);
 
-    ASSERT_EQ(client.ModuleDiagnosticSession(kService, 5, kInputsCode, true), kMbOk);
     EXPECT_EQ(client.SetModuleDiagnosticLed(kService, 5, kInputsCode, true), kMbOk);
     EXPECT_TRUE(sim->Module(0).led);
     // The request after the failed one came no sooner than 600 ms after it.

@@ -5,8 +5,9 @@ killed and started again on the same link at random moments (the cable pulled an
 
 It fails on a crash, a sanitizer report, a freeze (the screen unchanged across 10 s and 100 random
 inputs, and what another window covered not drawn again), a window of the program left hidden under
-its main window (a box behind its page) or a window left black, and prints its seed first so that a
-failure replays:
+its main window (a box behind its page), a window left black, or a request the simulator left
+unanswered because the program sent it outside its session or before its pause was over, and prints
+its seed first so that a failure replays:
 
     python3 tests/monkey/monkey.py --build build/debug --seconds 3600            # a new seed
     python3 tests/monkey/monkey.py --build build/debug --seconds 120 --seed 7    # a replay
@@ -100,10 +101,13 @@ class Session:
         self.out = args.out or self.work
         os.makedirs(self.out, exist_ok=True)
         self.link = os.path.join(self.work, "interface")
+        self.sim_runs = 0
         self.display = None
         self.xvfb = self.wm = self.sim = self.program = None
         self.inputs = self.pulls = self.starts = self.still_pages = 0
         self.program_log = os.path.join(self.out, "program.log")
+        # Emptied: the last run's program, ended by SIGTERM after its checks, may have left a report.
+        open(self.program_log, "w").close()
 
     # -- the display -----------------------------------------------------------------------------
     def start_display(self):
@@ -138,8 +142,9 @@ class Session:
         if os.path.lexists(self.link):
             os.unlink(self.link)
         out = open(os.path.join(self.work, "fieldsim.out"), "w")
+        self.sim_runs += 1  # a log of each run: a new one would empty the last
         self.sim = subprocess.Popen([self.args.fieldsim, self.args.scenario, "--link", self.link,
-                                     "--log", os.path.join(self.work, "fieldsim.log")],
+                                     "--log", os.path.join(self.work, "fieldsim-%d.log" % self.sim_runs)],
                                     stdout=out, stderr=subprocess.STDOUT)
         deadline = time.time() + 20
         while not os.path.lexists(self.link):
@@ -280,6 +285,17 @@ class Session:
                        timeout=20)
         self.inputs += 1
 
+    def broken_field_rules(self):
+        """The requests the simulator left unanswered because they came outside their session or too soon."""
+        found = []
+        for run in range(1, self.sim_runs + 1):
+            try:
+                with open(os.path.join(self.work, "fieldsim-%d.log" % run), errors="replace") as f:
+                    found += [l.rstrip() for l in f if "OUTSIDE SESSION" in l or "TOO SOON" in l]
+            except OSError:
+                pass
+        return found
+
     # -- the run ------------------------------------------------------------------------------------------
     def fail(self, why, screen=None):
         print("FAIL after %d inputs, %d cable pulls, %d program starts: %s" % (self.inputs, self.pulls, self.starts, why))
@@ -372,6 +388,9 @@ class Session:
         report = self.sanitizer_report()
         if report:
             self.fail("a sanitizer report")
+        broken = self.broken_field_rules()
+        if broken:
+            self.fail("%d requests outside their session or too soon for the field, the first: %s" % (len(broken), broken[0]))
         print("PASS: seed %d, %d inputs, %d cable pulls, %d program starts in %d s (%d times a page stayed the same "
               "across %d inputs and still drew)" % (self.args.seed, self.inputs, self.pulls, self.starts, self.args.seconds,
                                                    self.still_pages, FREEZE_INPUTS))

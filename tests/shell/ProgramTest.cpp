@@ -158,6 +158,10 @@ TEST_F(Program, StartsReadingFromUsbAgainstTheSimulatorAndEndsWithZeroWhenClosed
 
     ASSERT_EQ(found, 0) << "no window appeared";
     EXPECT_TRUE(tableRead()) << Read(log);
+    // Every request inside the session it needs and after the pause the one before asked for: the
+    // simulator leaves the others unanswered and marks them.
+    EXPECT_EQ(Read(log).find("OUTSIDE SESSION"), std::string::npos) << Read(log);
+    EXPECT_EQ(Read(log).find("TOO SOON"), std::string::npos) << Read(log);
     EXPECT_TRUE(listShown);
     ASSERT_TRUE(fs::exists(codeFile)) << "the program did not end";
     EXPECT_EQ(Read(codeFile), "0\n") << Read(dir / "out");

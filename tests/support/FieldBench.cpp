@@ -4,6 +4,8 @@
 #include "Config.h"
 #include "SerialPort.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
@@ -36,10 +38,18 @@ public:
     TLocalTime LocalNow() const override { return time_.LocalNow(); }
     int64_t UnixSeconds() const override { return time_.UnixSeconds(); }
     void SleepMs(int64_t ms) override { time_.Advance(ms); }
+    // Never behind the given time: requests stamped before it on another clock stay in the past.
+    void CatchUp(int64_t ms)
+    {
+        std::lock_guard lock(mutex_);
+        if (time_.MonotonicMs() < ms)
+            time_.Advance(ms - time_.MonotonicMs());
+    }
 
-private:
     // A 600 ms exchange ends after four looks.
     static constexpr int64_t kStepMs = 200;
+
+private:
     mutable std::mutex mutex_;
     mutable FakeClock time_;
     fieldsim::PtyServer* server_ = nullptr;
@@ -107,12 +117,15 @@ void FieldBench::Restart()
         options.linkPath = linkDir_ + "/line";
     server_ = std::make_unique<fieldsim::PtyServer>(*simulator_, options);
     server_->Start();
-    if (attached)
+    if (attached) {
+        server_->StampArrivalsOn(&LineClock::Instance());
         LineClock::Instance().Attach(server_.get());
+    }
 }
 
 FieldBench::~FieldBench()
 {
+    ExpectOrderlyLine();
     if (lineClock_) {
         LineClock::Instance().Attach(nullptr);
         SetSerialTimeoutClock(nullptr);
@@ -133,7 +146,27 @@ void FieldBench::Silence()
 
 void FieldBench::CountTimeOutsOnTheLine()
 {
+    // The pauses the program keeps count on this clock too: the simulator judges them on it, from
+    // where the default clock, which stamped the requests so far, stands. Its steps are coarse, and
+    // the client's write looks at it twice before the bytes go: a stamp may lag by two of them.
+    LineClock::Instance().CatchUp(DefaultClock().MonotonicMs());
+    server_->StampArrivalsOn(&LineClock::Instance());
+    simulator_->SetPauseSlack(2 * LineClock::kStepMs);
     LineClock::Instance().Attach(server_.get());
     SetSerialTimeoutClock(&LineClock::Instance());
     lineClock_ = true;
+}
+
+void FieldBench::ExpectOrderlyLine() const
+{
+    // Such a request went unanswered, which the test may have taken in its stride: the program's
+    // fault shows here all the same (also when the test cleared the log meanwhile).
+    for (const fieldsim::RequestRecord& r : simulator_->Violations()) {
+        if (r.sessionViolation)
+            ADD_FAILURE() << "the program sent a request outside the session it needs:\n  " << fieldsim::FormatRecord(r);
+        if (r.tooSoon)
+            ADD_FAILURE() << "the program did not keep its pause (150 ms after a broadcast, 600 ms after a "
+                             "failed request):\n  "
+                          << fieldsim::FormatRecord(r);
+    }
 }

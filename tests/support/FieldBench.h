@@ -51,6 +51,9 @@ public:
 
 private:
     void Start(bool paced = false);
+    // The test fails on any request the program sent outside its session or before its pause was
+    // over: the simulator left them unanswered, as the field would.
+    void ExpectOrderlyLine() const;
     std::unique_ptr<fieldsim::FieldSimulator> simulator_;
     std::unique_ptr<fieldsim::PtyServer> server_;
     std::string savedPort_;

@@ -271,7 +271,6 @@ constexpr uint16_t kAlarmRegister = 0x2500;
 constexpr uint16_t kAlarmCount = 100;
 constexpr size_t kAlarmEntryRegisters = 5;
 constexpr uint8_t kAlreadyInSession = 0x10;
-constexpr uint8_t kGatewayTargetFailed = 0x0B;
 
 }  // namespace
 
@@ -298,7 +297,6 @@ struct FieldSimulator::Impl {
 
     Impl(Scenario s, Clock& c) : clock(c), scenario(std::move(s)), interfaceClock(scenario.interface.clock, c)
     {
-        strict = scenario.strict;
         interfaceAddress = scenario.interface.address;
         interfaceNames = scenario.interface.groupNames;
         links = scenario.links;
@@ -395,6 +393,17 @@ struct FieldSimulator::Impl {
             if (pdu.size() > 9) record.innerSub = pdu[9];
         }
 
+        // A device still busy after a broadcast or a failed request does not take the next request
+        // that comes before the client's pause is over: it stays silent, as a real one would.
+        GapViolation early;
+        record.tooSoon = previous && ViolatesGap(*previous, record, pauseSlackMs, early);
+        if (record.tooSoon && !lenient) {
+            record.outcome = "busy";
+            record.failed = true;
+            Finish(record);
+            return {};
+        }
+
         Context ctx;
         ctx.record = &record;
         ctx.fault = FindFault(record);
@@ -474,11 +483,11 @@ struct FieldSimulator::Impl {
             out.back() ^= 0xFF;
         record.answer = out;
 
+        // A late or slow answer is a right answer: whether it came in time the client's clock says (a
+        // test's clock may wait for it). Counted failed, it would ask a pause of a client that took it.
         if (ctx.fault && kind == FaultKind::Late) {
             reply.chunks.push_back({ctx.fault->value, out});
             record.outcome += " late " + std::to_string(ctx.fault->value) + " ms";
-            if (ctx.fault->value >= 600)
-                record.failed = true;
         } else if (ctx.fault && kind == FaultKind::Chunked) {
             const auto size = static_cast<size_t>(ctx.fault->value);
             for (size_t at = 0; at < out.size(); at += size)
@@ -486,8 +495,6 @@ struct FieldSimulator::Impl {
                                         Bytes(out.begin() + static_cast<std::ptrdiff_t>(at),
                                               out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), at + size)))});
             record.outcome += " chunked";
-            if (ctx.fault->gapMs >= 600)
-                record.failed = true;
         } else {
             reply.chunks.push_back({0, out});
         }
@@ -513,12 +520,18 @@ struct FieldSimulator::Impl {
             log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(kLogLimit / 2));
             droppedRecords += kLogLimit / 2;
         }
+        GapViolation v;
+        record.tooSoon = previous && ViolatesGap(*previous, record, pauseSlackMs, v);
+        previous = record;
+        previous->request.clear();
+        previous->answer.clear();
+        if ((record.sessionViolation || record.tooSoon) && violations.size() < kViolationLimit)
+            violations.push_back(record);
         log.push_back(std::move(record));
         if (sink) {
             sink(FormatRecord(log.back()));
-            GapViolation v;
-            if (CheckLastGap(log, kGapToleranceMs, v)) {
-                v.index += droppedRecords;
+            if (log.back().tooSoon) {
+                v.index = log.size() - 1 + droppedRecords;
                 sink(FormatViolation(v));
             }
         }
@@ -559,8 +572,10 @@ struct FieldSimulator::Impl {
 
     // ---- The Interface ----
 
-    Bytes SessionRequest(uint32_t& sessions, uint32_t bit, const Bytes& pdu, const char* code, Context& ctx,
-                         bool* programming = nullptr)
+    // Sessions are entered in order: the service session first, then the others; leaving the service
+    // session leaves them all. Leaving is always acknowledged: a job leaves also when entering failed.
+    std::optional<Bytes> SessionRequest(uint32_t& sessions, uint32_t bit, const Bytes& pdu, const char* code,
+                                        Context& ctx, bool* programming = nullptr)
     {
         const uint8_t fc = pdu[0];
         if (pdu[1] == 1) {
@@ -573,28 +588,31 @@ struct FieldSimulator::Impl {
             } else {
                 sessions &= ~bit;
             }
-            return {fc, 1};
+            return Bytes{fc, 1};
         }
         const size_t expected = code ? 6 : 2;
         if (pdu.size() != expected || (code && std::memcmp(pdu.data() + 2, code, 4) != 0))
             return Exception(fc, 3);
         if (sessions & bit)
             return Exception(fc, kAlreadyInSession);
-        if (strict && bit != kService && !(sessions & kService)) {
-            ctx.record->sessionViolation = true;
-            return Exception(fc, scenario.sessionException);
-        }
+        if (bit != kService && !(sessions & kService) && !Tolerates(ctx))
+            return std::nullopt;
         sessions |= bit;
-        return {fc, 0};
+        return Bytes{fc, 0};
     }
 
-    // Strict mode: a request needs the service session and its own.
+    // A request needs the service session and its own; outside them the device does not answer (it
+    // does not understand the request then). The lenient mode answers anyway; the log marks it still.
     bool Allowed(uint32_t sessions, uint32_t needed, Context& ctx)
     {
-        if (!strict || (sessions & (needed | kService)) == (needed | kService))
-            return true;
+        return (sessions & (needed | kService)) == (needed | kService) || Tolerates(ctx);
+    }
+
+    // A request outside its session: marked, and let through only in the lenient mode.
+    bool Tolerates(Context& ctx)
+    {
         ctx.record->sessionViolation = true;
-        return false;
+        return lenient;
     }
 
     Bytes ConfigurationTable() const
@@ -702,7 +720,7 @@ struct FieldSimulator::Impl {
                 if (!setup.holdsGroupNames || !type || !(type->flags & kFlagGroupNames))
                     return Exception(fc, 1);
                 if (!Allowed(interfaceSessions, kConfiguration, ctx))
-                    return Exception(fc, scenario.sessionException);
+                    return std::nullopt;
                 return GroupNameRequest(interfaceNames, pdu, ctx);
             }
             break;
@@ -712,7 +730,7 @@ struct FieldSimulator::Impl {
                 break;
             if (pdu[1] == 0x29 || pdu[1] == 0x30 || pdu[1] == 0x03 || pdu[1] == 0x05) {
                 if (!Allowed(interfaceSessions, kDiagnostic, ctx))
-                    return Exception(fc, scenario.sessionException);
+                    return std::nullopt;
             }
             if (pdu[1] == 0x29) {
                 if (!setup.hasConfigurationTable) return Exception(fc, 1);
@@ -746,7 +764,7 @@ struct FieldSimulator::Impl {
                 if (pdu.size() != 9 || std::memcmp(pdu.data(), head, sizeof head) != 0)
                     return Exception(fc, 3);
                 if (!Allowed(interfaceSessions, kPrivate, ctx))
-                    return Exception(fc, scenario.sessionException);
+                    return std::nullopt;
                 if (pdu[8] < 1 || pdu[8] > 247)
                     return Exception(fc, 3);
                 interfaceAddress = pdu[8];
@@ -852,15 +870,17 @@ struct FieldSimulator::Impl {
             target = &m;
             break;
         }
+        // No such module, or one that does not answer: the Interface has nothing to bring back and
+        // stays silent too (it has no answer of its own for a module that does not answer).
         if (!target)
-            return Exception(0x42, kGatewayTargetFailed);
+            return std::nullopt;
         Bytes innerAnswer;
         if (ctx.fault && ctx.fault->kind == FaultKind::ModuleException) {
             innerAnswer = Exception(inner[0], static_cast<uint8_t>(ctx.fault->value));
         } else {
             auto a = ModuleRequest(*target, inner, ctx);
             if (!a)
-                return Exception(0x42, kGatewayTargetFailed);
+                return std::nullopt;
             innerAnswer = std::move(*a);
             ApplyLink(ctx);
         }
@@ -900,7 +920,6 @@ struct FieldSimulator::Impl {
         ModuleState& s = m.state;
         const uint32_t flags = FindModelType(s.type) ? FindModelType(s.type)->flags : 0;
         const bool session = inner.size() >= 2 && (inner[1] == 0 || inner[1] == 1);
-        const uint8_t deny = scenario.sessionException;
         switch (fc) {
         case 0x64:
             if (session) return SessionRequest(s.sessions, kService, inner, nullptr, ctx, &s.programming);
@@ -910,14 +929,13 @@ struct FieldSimulator::Impl {
             if (inner.size() == 7 && inner[1] == 0x12 && (inner[2] == 0x12 || inner[2] == 0x13) && inner[3] == 0 &&
                 inner[4] == 2) {
                 if (!Allowed(s.sessions, kFactory, ctx))
-                    return Exception(fc, deny);
+                    return std::nullopt;
                 if (inner[2] == 0x13) {
                     s.preparedForTest = true;
                 } else {
-                    if (strict && !s.preparedForTest) {
-                        ctx.record->sessionViolation = true;
-                        return Exception(fc, deny);
-                    }
+                    // A test goes to a trigger prepared for it.
+                    if (!s.preparedForTest && !Tolerates(ctx))
+                        return std::nullopt;
                     s.lastTestTrigger = Get16(inner, 5);
                 }
                 return inner;
@@ -931,7 +949,7 @@ struct FieldSimulator::Impl {
                 if (inner.size() != 13 || inner[2] != 0x05 || inner[3] != 0)
                     return Exception(fc, 3);
                 if (!Allowed(s.sessions, kConfiguration, ctx))
-                    return Exception(fc, deny);
+                    return std::nullopt;
                 if (Get64(inner, 5) == s.id) {
                     // A rotary switch off 0 is the address: a software one is not taken.
                     if (inner[1] == 0x24 && (flags & kFlagModuleAddress) && m.setup.rotary == 0)
@@ -945,7 +963,7 @@ struct FieldSimulator::Impl {
                 if (inner.size() != 2)
                     return Exception(fc, 3);
                 if (!Allowed(s.sessions, kConfiguration, ctx))
-                    return Exception(fc, deny);
+                    return std::nullopt;
                 s.programming = true;
                 return inner;
             }
@@ -955,10 +973,9 @@ struct FieldSimulator::Impl {
                 const uint64_t id1 = Get64(inner, 6), id2 = Get64(inner, 17);
                 if (s.id != id1 && s.id != id2)
                     return inner;
-                if (!Allowed(s.sessions, kConfiguration, ctx) || (strict && !s.programming)) {
-                    ctx.record->sessionViolation = true;
-                    return Exception(fc, deny);
-                }
+                // Linking needs push & link programming started.
+                if (!Allowed(s.sessions, kConfiguration, ctx) || (!s.programming && !Tolerates(ctx)))
+                    return std::nullopt;
                 ctx.link = std::make_tuple(inner[2], id1, id2);
                 return inner;
             }
@@ -966,7 +983,7 @@ struct FieldSimulator::Impl {
                 if (!(flags & kFlagGroupNames) || !m.setup.holdsGroupNames)
                     return Exception(fc, 1);
                 if (!Allowed(s.sessions, kConfiguration, ctx))
-                    return Exception(fc, deny);
+                    return std::nullopt;
                 return GroupNameRequest(m.setup.groupNames, inner, ctx);
             }
             break;
@@ -974,14 +991,14 @@ struct FieldSimulator::Impl {
             if (session) return SessionRequest(s.sessions, kDiagnostic, inner, nullptr, ctx);
             if (inner.size() == 2 && inner[1] == 0x05) {
                 if (!Allowed(s.sessions, kDiagnostic, ctx))
-                    return Exception(fc, deny);
+                    return std::nullopt;
                 return VersionsAnswer(fc, m.setup.firmware);
             }
             if (inner.size() == 3 && inner[1] == 0x15) {
                 if (!(flags & kFlagDiagnosticLed))
                     return Exception(fc, 1);
                 if (!Allowed(s.sessions, kDiagnostic, ctx))
-                    return Exception(fc, deny);
+                    return std::nullopt;
                 if (inner[2] > 1)
                     return Exception(fc, 3);
                 s.led = inner[2] == 1;
@@ -996,7 +1013,7 @@ struct FieldSimulator::Impl {
                 if (!(flags & kFlagDipSwitches))
                     return Exception(fc, 1);
                 if (!Allowed(s.sessions, kPowerbus, ctx))
-                    return Exception(fc, deny);
+                    return std::nullopt;
                 if (Get64(inner, 3) != s.id)
                     return Exception(fc, 2);
                 return Bytes{0x6B, 0x22, 0x01, s.dipSwitches[0], s.dipSwitches[1]};
@@ -1210,7 +1227,8 @@ struct FieldSimulator::Impl {
     Clock& clock;
     Scenario scenario;
     InterfaceClock interfaceClock;
-    bool strict = false;
+    bool lenient = false;
+    int64_t pauseSlackMs = kGapToleranceMs;
     uint8_t interfaceAddress = 1;
     uint32_t interfaceSessions = 0;
     GroupNames interfaceNames;
@@ -1218,6 +1236,9 @@ struct FieldSimulator::Impl {
     std::vector<Module> modules;
     std::vector<FaultState> faults;
     std::vector<RequestRecord> log;
+    std::optional<RequestRecord> previous;
+    std::vector<RequestRecord> violations;
+    static constexpr size_t kViolationLimit = 1000;  // the last request, kept when the log is cleared: the pause counts from it
     size_t droppedRecords = 0;
     static constexpr size_t kLogLimit = 200'000;
     std::function<void(const std::string&)> sink;
@@ -1274,16 +1295,28 @@ void FieldSimulator::ClearFaults()
     impl_->faults.clear();
 }
 
-void FieldSimulator::SetStrict(bool strict)
+void FieldSimulator::SetLenient(bool lenient)
 {
     std::lock_guard lock(impl_->mutex);
-    impl_->strict = strict;
+    impl_->lenient = lenient;
 }
 
 std::vector<RequestRecord> FieldSimulator::Log() const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->log;
+}
+
+void FieldSimulator::SetPauseSlack(int64_t ms)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->pauseSlackMs = ms;
+}
+
+std::vector<RequestRecord> FieldSimulator::Violations() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->violations;
 }
 
 void FieldSimulator::ClearLog()

@@ -68,12 +68,20 @@ public:
 
     void AddFault(const FaultRule& fault);
     void ClearFaults();
-    void SetStrict(bool strict);
+    // Lenient: requests outside their session and requests that come before the client's pause is
+    // over are answered as if they were in order (they are still marked in the log). For trying a
+    // client by hand; strict, the default, is what the field does.
+    void SetLenient(bool lenient);
+    // The slack allowed to a pause for late or coarse time stamps (kGapToleranceMs unless set).
+    void SetPauseSlack(int64_t ms);
 
     // The newest requests (at most 200000; older ones are dropped in halves).
     std::vector<RequestRecord> Log() const;
     void ClearLog();
-    // Called with each log line (requests, gap violations) as it happens.
+    // The requests that came outside their session or too soon, since the start (the first 1000),
+    // kept when the log is cleared.
+    std::vector<RequestRecord> Violations() const;
+    // Called with each log line (requests, pause violations) as it happens.
     void SetLogSink(std::function<void(const std::string&)> sink);
 
     // State, for tests and scripts.

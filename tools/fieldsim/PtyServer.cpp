@@ -43,6 +43,17 @@ PtyServer::PtyServer(FieldSimulator& simulator, Options options)
 
 PtyServer::~PtyServer() { Stop(); }
 
+void PtyServer::StampArrivalsOn(const Clock* clock)
+{
+    arrivalClock_ = clock;
+}
+
+int64_t PtyServer::ArrivalMs() const
+{
+    const Clock* clock = arrivalClock_.load();
+    return clock ? clock->MonotonicMs() : DefaultClock().MonotonicMs();
+}
+
 void PtyServer::Start()
 {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -184,13 +195,15 @@ void PtyServer::Run(std::stop_token stop)
             continue;
         }
         SetWorking(true);  // before the bytes leave the line, so that no look finds neither
+        // Stamped once the bytes are in hand: a clock that moves only while all is handled stands now.
+        const int64_t arrival = ArrivalMs();
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) {
             SetWorking(assembler.Pending());
             continue;  // no client on the slave side at the moment
         }
         if (!assembler.Pending())
-            firstByteMs = now;
+            firstByteMs = arrival;
         lastByteMs = now;
         if (options_.pace)
             requestWireEndNs = std::max(requestWireEndNs, clock.MonotonicUs() * 1000) + n * kByteNs;
@@ -210,7 +223,7 @@ void PtyServer::Run(std::stop_token stop)
                 return;
             }
             Send(reply, stop);
-            firstByteMs = clock.MonotonicMs();
+            firstByteMs = ArrivalMs();
         }
         // An incomplete frame is still in hand: its last bytes are on their way.
         SetWorking(assembler.Pending());

@@ -40,6 +40,9 @@ public:
     bool AllHandled() const;
     // Waits until AllHandled() or `ms` of real time have passed (a hang guard); true when handled.
     bool WaitAllHandled(int64_t ms) const;
+    // The clock the requests' arrival is stamped on (the default clock when none): the clock a client
+    // keeps its pauses on, so that the simulator judges them in the same time. Callable any time.
+    void StampArrivalsOn(const Clock* clock);
 
 private:
     void Run(std::stop_token stop);
@@ -50,6 +53,7 @@ private:
     bool HandledLocked() const;
     // Waits up to `ms` for the stop pipe; true when asked to stop.
     bool Wait(int64_t ms);
+    int64_t ArrivalMs() const;
 
     FieldSimulator& simulator_;
     Options options_;
@@ -58,6 +62,7 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::string slavePath_;
     std::atomic<bool> disappeared_{false};
+    std::atomic<const Clock*> arrivalClock_{nullptr};
     // Guards the descriptors against Vanish() while another thread looks at the line, and `working_`.
     mutable std::mutex lineMutex_;
     mutable std::condition_variable handled_;

@@ -4,9 +4,7 @@
 
 namespace fieldsim {
 
-namespace {
-
-bool Violates(const RequestRecord& previous, const RequestRecord& current, int64_t toleranceMs, GapViolation& v)
+bool ViolatesGap(const RequestRecord& previous, const RequestRecord& current, int64_t toleranceMs, GapViolation& v)
 {
     const int64_t required = previous.failed ? kFailureGapMs : previous.broadcast ? kBroadcastGapMs : 0;
     const int64_t gap = current.timeMs - previous.timeMs;
@@ -18,27 +16,17 @@ bool Violates(const RequestRecord& previous, const RequestRecord& current, int64
     return true;
 }
 
-}  // namespace
-
 std::vector<GapViolation> CheckGaps(const std::vector<RequestRecord>& log, int64_t toleranceMs)
 {
     std::vector<GapViolation> violations;
     for (size_t i = 1; i < log.size(); ++i) {
         GapViolation v;
-        if (Violates(log[i - 1], log[i], toleranceMs, v)) {
+        if (ViolatesGap(log[i - 1], log[i], toleranceMs, v)) {
             v.index = i;
             violations.push_back(v);
         }
     }
     return violations;
-}
-
-bool CheckLastGap(const std::vector<RequestRecord>& log, int64_t toleranceMs, GapViolation& violation)
-{
-    if (log.size() < 2 || !Violates(log[log.size() - 2], log.back(), toleranceMs, violation))
-        return false;
-    violation.index = log.size() - 1;
-    return true;
 }
 
 std::string Hex(const Bytes& bytes)
@@ -75,6 +63,8 @@ std::string FormatRecord(const RequestRecord& r)
     line += "  " + r.outcome;
     if (r.sessionViolation)
         line += "  OUTSIDE SESSION";
+    if (r.tooSoon)
+        line += "  TOO SOON";
     line += "  -> " + Hex(r.request) + "  <- " + Hex(r.answer);
     return line;
 }

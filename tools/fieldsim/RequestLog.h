@@ -17,7 +17,8 @@ struct RequestRecord {
     int innerSub = -1;
     bool broadcast = false; // forwarded to every module
     bool failed = false;    // the client gets no success from this request
-    bool sessionViolation = false;  // strict mode: outside the session it needs
+    bool sessionViolation = false;  // outside the session it needs: unanswered (but in the lenient mode)
+    bool tooSoon = false;           // before the pause the client owes: unanswered (but in the lenient mode)
     Bytes request;          // the frame as received (empty for a frame whose CRC failed)
     Bytes answer;           // the frame as sent, all chunks, empty when silent
     std::string outcome;    // "answer", "exception 0x02", "silent", "fault bad_crc", ...
@@ -34,13 +35,16 @@ struct GapViolation {
 
 constexpr int64_t kBroadcastGapMs = 150;
 constexpr int64_t kFailureGapMs = 600;
-// Arrival is stamped when the simulator's thread wakes to the first byte; under load that wake-up
-// comes late by a varying amount, which this much slack absorbs.
-constexpr int64_t kGapToleranceMs = 20;
+// Arrival is stamped when the simulator's thread wakes to the first byte; on a loaded machine that
+// wake-up comes late by a varying amount (90 ms seen under eight parallel sanitizer builds), which
+// this much slack absorbs. A client that keeps no pause, or lost the one it owed, comes far sooner;
+// the pauses to the millisecond are the client's own tests' business, on a fake clock.
+constexpr int64_t kGapToleranceMs = 100;
 
+// Whether `current` came too soon after `previous`; the violation is filled in when it did.
+bool ViolatesGap(const RequestRecord& previous, const RequestRecord& current, int64_t toleranceMs,
+                 GapViolation& violation);
 std::vector<GapViolation> CheckGaps(const std::vector<RequestRecord>& log, int64_t toleranceMs = kGapToleranceMs);
-// The violation the last record makes, if any.
-bool CheckLastGap(const std::vector<RequestRecord>& log, int64_t toleranceMs, GapViolation& violation);
 
 // One line per record: time, slave, function, outcome and both frames in hexadecimal.
 std::string FormatRecord(const RequestRecord& record);

@@ -37,7 +37,9 @@ TEST_F(FieldSimFaults, EachKindChangesTheAnswerAsNamed)
         {R"({"kind": "late", "delay_ms": 450})", good, 1, 450},
         {R"({"kind": "chunked", "chunk": 3, "gap_ms": 20})", good, 3, 0},
     };
+    EnterSessions();
     for (const Case& c : cases) {
+        KeepPause();
         sim->ClearFaults();
         sim->AddFault(ParseFault(c.fault));
         const Reply reply = sim->Handle(request);
@@ -51,6 +53,7 @@ TEST_F(FieldSimFaults, EachKindChangesTheAnswerAsNamed)
         }
     }
 
+    KeepPause();
     sim->ClearFaults();
     sim->AddFault(ParseFault(R"({"kind": "bad_crc"})"));
     const Bytes corrupt = Joined(sim->Handle(request));
@@ -58,6 +61,7 @@ TEST_F(FieldSimFaults, EachKindChangesTheAnswerAsNamed)
     EXPECT_EQ(Bytes(corrupt.begin(), corrupt.end() - 2), Bytes(good.begin(), good.end() - 2));
     EXPECT_NE(Crc16(corrupt), 0);
 
+    KeepPause();
     sim->ClearFaults();
     sim->AddFault(ParseFault(R"({"kind": "disappear"})"));
     const Reply gone = sim->Handle(request);
@@ -67,6 +71,7 @@ TEST_F(FieldSimFaults, EachKindChangesTheAnswerAsNamed)
 
 TEST_F(FieldSimFaults, MatchesSlaveFunctionSubFunctionAndOccurrence)
 {
+    EnterSessions();
     sim->AddFault(ParseFault(R"({"kind": "silence", "slave": 248, "function": "0x68", "sub": "0x05",
                                  "occurrence": 2, "times": 2})"));
     EXPECT_FALSE(Ask(248, {0x68, 0x03}).empty()) << "another sub-function";
@@ -93,6 +98,7 @@ TEST_F(FieldSimFaults, PagedTableFaults)
         {"kind": "status", "sub": "0x29", "occurrence": 3, "status": 0}
     ])");
     Load(scenario);
+    EnterSessions();
     EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01})[3], 1);
     EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x02})[3], 3) << "answers page 2 as page 3";
     EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x02})[2], 0) << "status not 1";
@@ -100,6 +106,7 @@ TEST_F(FieldSimFaults, PagedTableFaults)
     scenario["page_words"] = 123;
     scenario["faults"] = nlohmann::json::parse(R"([{"kind": "oversize", "sub": "0x30"}])");
     Load(scenario);
+    EnterSessions();
     size_t total = 0;
     for (int page = 1;; ++page) {
         const Bytes a = Ask(248, {0x68, 0x30, 0x00, static_cast<uint8_t>(page)});
@@ -114,12 +121,14 @@ TEST_F(FieldSimFaults, PagedTableFaults)
     // An empty table: page 1 of 1 without words, once; the next read has the records again.
     scenario["faults"] = nlohmann::json::parse(R"([{"kind": "empty", "sub": "0x29"}])");
     Load(scenario);
+    EnterSessions();
     EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01}), (Bytes{0x68, 0x29, 0x01, 0x01, 0x01, 0x00}));
     EXPECT_GT(Ask(248, {0x68, 0x29, 0x00, 0x01})[5], 0);
 }
 
 TEST_F(FieldSimFaults, GroupNameWithoutTerminator)
 {
+    EnterSessions();
     sim->AddFault(ParseFault(R"({"kind": "no_terminator", "function": "0x67", "sub": "0x08"})"));
     const Bytes a = Ask(248, {0x67, 0x08, 0x00, 0x05});
     ASSERT_EQ(a.size(), 15u);
@@ -163,8 +172,10 @@ TEST_F(FieldSimFaults, LogRecordsEachRequestWithItsTimeAndOutcome)
         << line;
 }
 
+// The check of a log, on a lenient simulator that answers what came too soon as if it had not.
 TEST_F(FieldSimFaults, GapCheckFindsRequestsThatCameTooSoon)
 {
+    sim->SetLenient(true);
     struct Step {
         int64_t atMs;
         Bytes pdu;

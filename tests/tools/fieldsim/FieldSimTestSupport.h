@@ -1,5 +1,6 @@
 #pragma once
-// A simulator on a fake clock and the small helpers the simulator's tests share.
+// A simulator on a fake clock and the small helpers the simulator's tests share. The fixture asks as
+// an orderly client does: it keeps the pause each answer asks for, on the fake clock.
 #include "Clock.h"
 #include "FieldSimulator.h"
 #include "Rtu.h"
@@ -53,6 +54,7 @@ protected:
     // The answer PDU, or nothing when the simulator stays silent. Checks the frame around it.
     Bytes Ask(uint8_t slave, const Bytes& pdu)
     {
+        KeepPause();
         last = sim->Handle(MakeFrame(slave, pdu));
         Bytes frame;
         for (const auto& chunk : last.chunks)
@@ -62,6 +64,31 @@ protected:
         EXPECT_EQ(Crc16(frame), 0) << "answer CRC";
         EXPECT_EQ(frame[0], slave) << "answer slave";
         return Bytes(frame.begin() + 1, frame.end() - 2);
+    }
+
+    // Waits out, on the fake clock, the pause the last request asks for: 600 ms after one that
+    // failed, 150 ms after a broadcast.
+    void KeepPause()
+    {
+        const auto log = sim->Log();
+        if (log.empty())
+            return;
+        const RequestRecord& r = log.back();
+        const int64_t due = r.timeMs + (r.failed ? kFailureGapMs : r.broadcast ? kBroadcastGapMs : 0);
+        if (clock.MonotonicMs() < due)
+            clock.Advance(due - clock.MonotonicMs());
+    }
+
+    // The Interface's service, diagnostic, configuration and private sessions, and every module's
+    // service, factory, configuration, diagnostic and powerbus sessions (by broadcast).
+    void EnterSessions()
+    {
+        const Bytes interfaceSessions[] = {{0x64, 0x00}, {0x68, 0x00}, {0x67, 0x00}, {0x69, 0x00, 'K', 'Q', '7', '1'}};
+        for (const Bytes& pdu : interfaceSessions)
+            ASSERT_EQ(Ask(248, pdu), Bytes(pdu.begin(), pdu.begin() + 2));
+        const Bytes moduleSessions[] = {{0x64, 0x00}, {0x66, 0x00, 'Z', 'W', '3', '8'}, {0x67, 0x00}, {0x68, 0x00}, {0x6B, 0x00}};
+        for (const Bytes& pdu : moduleSessions)
+            ASSERT_EQ(Ask(248, Forwarded(0, 0, pdu)), (Bytes{0x42, 0x00, 0x01, 0x00}));
     }
 
     // A forwarded request to one module (group 0 and object code 0: every module).

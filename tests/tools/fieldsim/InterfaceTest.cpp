@@ -33,6 +33,7 @@ TEST_F(FieldSimInterface, ConfigurationTableComesInPagesOfTheConfiguredSize)
     auto scenario = BaseScenario();
     scenario["page_words"] = 20;
     Load(scenario);
+    EnterSessions();
     Bytes table;
     const uint8_t sizes[] = {20, 20, 8};
     for (uint8_t page = 1; page <= 3; ++page) {
@@ -60,20 +61,24 @@ TEST_F(FieldSimInterface, ConfigurationTableComesInPagesOfTheConfiguredSize)
 
 TEST_F(FieldSimInterface, LinkTableHoldsSixteenBytesPerLinkAndAnEmptyPageWhenNone)
 {
+    EnterSessions();
     EXPECT_EQ(Ask(248, {0x68, 0x30, 0x00, 0x01}), (Bytes{0x68, 0x30, 0x01, 0x01, 0x01, 0x00}));
     auto scenario = BaseScenario();
     scenario["links"] = nlohmann::json::parse(R"([["0x1000000000000101", "0xFFFFFFFFFFFFFFFF"]])");
     Load(scenario);
+    EnterSessions();
     const Bytes expected = Cat(Cat({0x68, 0x30, 0x01, 0x01, 0x01, 0x08}, Id(0x1000000000000101)), Id(~0ull));
     EXPECT_EQ(Ask(248, {0x68, 0x30, 0x00, 0x01}), expected);
 
     scenario["interface"]["link_table"] = false;
     Load(scenario);
+    EnterSessions();
     EXPECT_EQ(Ask(248, {0x68, 0x30, 0x00, 0x01}), (Bytes{0xE8, 0x01})) << "an Interface without a link table";
 }
 
 TEST_F(FieldSimInterface, ObjectCodeVersionsAndAddressAssignment)
 {
+    EnterSessions();
     EXPECT_EQ(Ask(248, {0x68, 0x03}), (Bytes{0x68, 0x03, 0x01, 0x0A, 0x01}));
     // One firmware: kind << 24 | version A, application, boot loader, each 32 bits.
     EXPECT_EQ(Ask(248, {0x68, 0x05}), (Bytes{0x68, 0x05, 0x06, 0x11, 0x01, 0x02, 0x03, 0x00, 0x02, 0x04, 0x01,
@@ -122,6 +127,7 @@ TEST_F(FieldSimInterface, GroupNamesTravelAsUtf16WithTheirTerminator)
         {5, {0x67, 0x08, 0x06, 0x00, 0x05, 0x00, 'M', 0x00, 'a', 0x00, 'i', 0x00, 'n', 0x00, 0x00}},
         {9, {0x67, 0x08, 0x02, 0x00, 0x09, 0x00, 0x00}},  // no name: empty
     };
+    EnterSessions();
     for (const Case& c : cases)
         EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, c.group}), c.answer);
 
@@ -143,10 +149,12 @@ TEST_F(FieldSimInterface, GroupNamesTravelAsUtf16WithTheirTerminator)
     auto scenario = BaseScenario();
     scenario["interface"]["holds_group_names"] = false;
     Load(scenario);
+    EnterSessions();
     EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, 0x05}), (Bytes{0xE7, 0x01}));
     scenario["interface"]["type"] = 21;
     scenario["interface"]["holds_group_names"] = true;
     Load(scenario);
+    EnterSessions();
     EXPECT_EQ(Ask(248, {0x67, 0x08, 0x00, 0x05}), (Bytes{0xE7, 0x01}));
     EXPECT_EQ(Ask(248, write), (Bytes{0xE7, 0x01}));
 }
@@ -189,6 +197,7 @@ TEST_F(FieldSimInterface, OtherAddressesStaySilent)
 
 TEST_F(FieldSimInterface, MalformedRequestsAreRefusedWithoutReadingPastThem)
 {
+    EnterSessions();
     struct Case {
         uint8_t slave;
         Bytes request, answer;
@@ -213,6 +222,7 @@ TEST_F(FieldSimInterface, ABrokenInterfaceHandsOutItsTableOnceItsApplicationIsWr
     scenario["interface"]["configuration_table"] = false;
     scenario["interface"]["firmware"] = nlohmann::json::array({{{"kind", "0x11"}, {"application", 0}}});
     Load(scenario);
+    EnterSessions();
     const Bytes first = {0x68, 0x29, 0x00, 0x01};
     EXPECT_EQ(Ask(248, first), (Bytes{0xE8, 0x01}));
     // Another kind, or an application of 0, does not start it.

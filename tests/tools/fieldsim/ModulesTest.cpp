@@ -55,23 +55,16 @@ TEST_F(FieldSimModules, OneModuleAnswersInsideTheForwardingFrame)
 
 TEST_F(FieldSimModules, ForwardedLedAlsoWorksAtTheInterfaceAddress)
 {
+    EnterSessions();
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B20, {0x68, 0x15, 0x01})), ForwardAnswer(5, 0x0B20, {0x68, 0x15, 0x01}));
     EXPECT_TRUE(sim->Module(2).led);
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B20, {0x68, 0x15, 0x00})), ForwardAnswer(5, 0x0B20, {0x68, 0x15, 0x00}));
     EXPECT_FALSE(sim->Module(2).led);
 }
 
-TEST_F(FieldSimModules, NoModuleAtThatAddressAndCodeIsAGatewayFailure)
-{
-    EXPECT_EQ(Ask(248, Forwarded(5, 0x0B99, {0x68, 0x05})), (Bytes{0xC2, 0x0B}));
-    EXPECT_EQ(Ask(248, Forwarded(9, 0x0B16, {0x68, 0x05})), (Bytes{0xC2, 0x0B}));
-    Bytes wrongLength = Forwarded(5, 0x0B16, {0x68, 0x05});
-    wrongLength[2] = 0x09;  // says one byte more than follows
-    EXPECT_EQ(Ask(248, wrongLength), (Bytes{0xC2, 0x03}));
-}
-
 TEST_F(FieldSimModules, AddressesAndConfigurationsGoByIdentificationCode)
 {
+    EnterSessions();
     EXPECT_EQ(Ask(248, Forwarded(0, 0, Cat({0x67, 0x24, 0x05, 0x00, 0x09}, Id(kMeasure)))), kBroadcastAck);
     EXPECT_EQ(sim->Module(1).group, 9);
     EXPECT_EQ(sim->Module(0).group, 5) << "only the module with that id";
@@ -91,6 +84,7 @@ TEST_F(FieldSimModules, AddressesAndConfigurationsGoByIdentificationCode)
 
 TEST_F(FieldSimModules, DipSwitchStateNeedsTheModulesOwnIdAndDipSwitches)
 {
+    EnterSessions();
     EXPECT_EQ(Ask(248, Forwarded(5, 0x0B16, Cat({0x6B, 0x22, 0x04}, Id(kMeasure)))),
               ForwardAnswer(5, 0x0B16, {0xEB, 0x02}));
     EXPECT_EQ(Ask(248, Forwarded(6, 0x4100, Cat({0x6B, 0x22, 0x04}, Id(kBreaker)))),
@@ -102,6 +96,7 @@ TEST_F(FieldSimModules, LinkProgrammingAddsAndRemovesTableEntries)
     const Bytes link = Cat(Cat(Cat({0x67, 0x34, 0x10, 0x05, 0x0B, 0x16}, Id(kInputs)), {0x05, 0x0B, 0x20}), Id(kContactor));
     Bytes unlink = link;
     unlink[2] = 0x11;
+    EnterSessions();
     EXPECT_EQ(Ask(248, Forwarded(0, 0, {0x67, 0x30})), kBroadcastAck);
     EXPECT_TRUE(sim->Module(0).programming);
     EXPECT_EQ(Ask(248, Forwarded(0, 0, link)), kBroadcastAck);
@@ -125,6 +120,7 @@ TEST_F(FieldSimModules, DisplayModuleHoldsGroupNames)
         R"({"type": 47, "object_code": "0x0C2F", "id": "0x300", "group": 8, "holds_group_names": true,
             "group_names": {"5": "Hall"}})"));
     Load(scenario);
+    EnterSessions();
     EXPECT_EQ(Ask(248, Forwarded(8, 0x0C2F, {0x67, 0x08, 0x00, 0x05})),
               ForwardAnswer(8, 0x0C2F, {0x67, 0x08, 0x06, 0x00, 0x05, 0x00, 'H', 0x00, 'a', 0x00, 'l', 0x00, 'l', 0x00, 0x00}));
     EXPECT_EQ(Ask(248, Forwarded(8, 0x0C2F, {0x67, 0x07, 0x03, 0x00, 0x06, 0x00, 'X', 0x00, 0x00})),
@@ -133,44 +129,4 @@ TEST_F(FieldSimModules, DisplayModuleHoldsGroupNames)
               ForwardAnswer(8, 0x0C2F, {0x67, 0x08, 0x03, 0x00, 0x06, 0x00, 'X', 0x00, 0x00}));
     EXPECT_EQ(Ask(248, Forwarded(5, 0x0B16, {0x67, 0x08, 0x00, 0x05})), ForwardAnswer(5, 0x0B16, {0xE7, 0x01}))
         << "a module that holds no names";
-}
-
-// In strict mode every request needs the sessions a client enters first; the log marks those that
-// came outside them.
-TEST_F(FieldSimModules, StrictModeRefusesRequestsOutsideTheirSession)
-{
-    sim->SetStrict(true);
-    const Bytes denied = {0xE8, 0x11};
-    EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01}), denied);
-    EXPECT_EQ(Ask(248, {0x68, 0x00}), denied) << "diagnostic before service";
-    EXPECT_EQ(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x15, 0x01})), ForwardAnswer(5, 0x0B16, denied));
-    EXPECT_EQ(Ask(248, Forwarded(0, 0, Cat({0x67, 0x24, 0x05, 0x00, 0x09}, Id(kMeasure)))), kBroadcastAck);
-    EXPECT_EQ(sim->Module(1).group, 5) << "the module ignored an assignment outside its configuration session";
-
-    size_t violations = 0;
-    for (const RequestRecord& r : sim->Log())
-        violations += r.sessionViolation;
-    EXPECT_EQ(violations, 4u);
-
-    // The same requests inside their sessions.
-    EXPECT_EQ(Ask(248, {0x64, 0x00}), (Bytes{0x64, 0x00}));
-    EXPECT_EQ(Ask(248, {0x68, 0x00}), (Bytes{0x68, 0x00}));
-    EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01})[0], 0x68);
-    EXPECT_EQ(Ask(248, Forwarded(0, 0, {0x64, 0x00})), kBroadcastAck);
-    EXPECT_EQ(Ask(248, Forwarded(0, 0, {0x67, 0x00})), kBroadcastAck);
-    EXPECT_EQ(Ask(248, Forwarded(0, 0, Cat({0x67, 0x24, 0x05, 0x00, 0x09}, Id(kMeasure)))), kBroadcastAck);
-    EXPECT_EQ(sim->Module(1).group, 9);
-
-    // Linking needs programming started; a link test needs the trigger prepared.
-    const Bytes link = Cat(Cat(Cat({0x67, 0x34, 0x10, 0x05, 0x0B, 0x16}, Id(kInputs)), {0x05, 0x0B, 0x20}), Id(kContactor));
-    EXPECT_EQ(Ask(248, Forwarded(0, 0, link)), kBroadcastAck);
-    EXPECT_TRUE(sim->Links().empty());
-    EXPECT_EQ(Ask(248, Forwarded(0, 0, {0x67, 0x30})), kBroadcastAck);
-    EXPECT_EQ(Ask(248, Forwarded(0, 0, link)), kBroadcastAck);
-    EXPECT_EQ(sim->Links().size(), 1u);
-    EXPECT_EQ(Ask(248, Forwarded(5, 0x0B16, {0x66, 0x00, 'Z', 'W', '3', '8'})), ForwardAnswer(5, 0x0B16, {0x66, 0x00}));
-    EXPECT_EQ(Ask(248, Forwarded(5, 0x0B16, {0x66, 0x12, 0x12, 0x00, 0x02, 0x10, 0x00})),
-              ForwardAnswer(5, 0x0B16, {0xE6, 0x11}));
-    EXPECT_EQ(Ask(248, Forwarded(5, 0x0B16, {0x66, 0x12, 0x13, 0x00, 0x02, 0x00, 0x00}))[8], 0x66);
-    EXPECT_EQ(Ask(248, Forwarded(5, 0x0B16, {0x66, 0x12, 0x12, 0x00, 0x02, 0x10, 0x00}))[8], 0x66);
 }

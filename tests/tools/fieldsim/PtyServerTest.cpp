@@ -91,6 +91,7 @@ protected:
     void Start(bool pace = false, const std::string& link = {}, int64_t quietResetMs = 50)
     {
         sim = std::make_unique<FieldSimulator>(ParseScenario(BaseScenario().dump(), "test"));
+        sim->SetLenient(true);  // the line is under test here, not the rules of the field
         server = std::make_unique<PtyServer>(*sim, PtyServer::Options{pace, link, quietResetMs});
         server->Start();
     }
@@ -152,6 +153,21 @@ TEST_F(FieldSimPty, PacedExchangeTakesTheWireTimeOfBothFrames)
     SetDefaultClock(nullptr);
     ASSERT_EQ(answer.size(), 105u);
     EXPECT_GE(clock.Elapsed(), (8 + 105) * 10'000 / 38400);
+}
+
+// A client that keeps its pauses on a clock of its own has its requests stamped on that clock, so
+// that the simulator judges the pauses in the same time.
+TEST_F(FieldSimPty, ArrivalIsStampedOnTheClockGiven)
+{
+    Start();
+    FakeClock line{5'000'000};
+    server->StampArrivalsOn(&line);
+    Line client(server->SlavePath());
+    ASSERT_TRUE(client.Open());
+    client.Write(MakeFrame(248, {0x03, 0x00, 0x90, 0x00, 0x03}));
+    EXPECT_EQ(client.Read(11).size(), 11u);
+    ASSERT_EQ(sim->Log().size(), 1u);
+    EXPECT_EQ(sim->Log()[0].timeMs, 5'000'000);
 }
 
 TEST_F(FieldSimPty, CorruptFrameIsLoggedAndTheNextOneAnswered)

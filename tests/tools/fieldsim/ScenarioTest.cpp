@@ -205,6 +205,9 @@ TEST(FieldSimScenario, LargeScenarioAnswersAPagedReadOfItsWholeTable)
 {
     FakeClock clock;
     FieldSimulator sim(LoadScenarioFile(kScenarios + "large.json"), clock);
+    // The table is read in the Interface's diagnostic session.
+    ASSERT_FALSE(sim.Handle(MakeFrame(248, {0x64, 0x00})).chunks.empty());
+    ASSERT_FALSE(sim.Handle(MakeFrame(248, {0x68, 0x00})).chunks.empty());
     size_t bytes = 0;
     int pages = 0;
     for (uint8_t page = 1;; ++page) {

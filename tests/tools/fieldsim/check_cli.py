@@ -18,8 +18,8 @@ def run(*args):
 
 r = run("--help")
 f.check(r.returncode == 0, "--help exits with 0")
-f.check("Usage: fieldsim SCENARIO.json [--link PATH] [--pace] [--strict] [--log FILE]" in r.stdout, "--help shows the usage")
-for option in ("--link PATH", "--pace", "--strict", "--log FILE", "SIGINT or SIGTERM", "248", "38400"):
+f.check("Usage: fieldsim SCENARIO.json [--link PATH] [--pace] [--lenient] [--log FILE]" in r.stdout, "--help shows the usage")
+for option in ("--link PATH", "--pace", "--lenient", "--log FILE", "SIGINT or SIGTERM", "248", "38400"):
     f.check(option in r.stdout, "--help explains %s" % option)
 
 r = run()
@@ -52,7 +52,7 @@ f.check(r.returncode == 2 and "cannot be opened" in r.stderr, "missing scenario 
 # A run with every option, ended by SIGINT; another ended by SIGTERM.
 link = os.path.join(work, "ttyJEK0")
 log = os.path.join(work, "requests.log")
-sim = Simulator(exe, os.path.join(scenarios, "small.json"), "--link", link, "--pace", "--strict", "--log", log)
+sim = Simulator(exe, os.path.join(scenarios, "small.json"), "--link", link, "--pace", "--lenient", "--log", log)
 f.check(os.path.realpath(link) == sim.path, "the link points at the printed path")
 sim.stop(signal.SIGINT)
 f.check(not os.path.lexists(link), "the link is removed on exit")

@@ -4,6 +4,7 @@ import json
 import logging
 import os
 import sys
+import time
 
 from fieldsim_run import SKIP, Failures, Simulator, work_dir
 
@@ -46,7 +47,9 @@ with Simulator(exe, path) as sim:
     rr = client.read_holding_registers(0x0090, 4, slave=248)
     f.check(rr.isError() and getattr(rr, "exception_code", None) == 2, "a fourth clock register: %s" % rr)
 
-    # The alarm log at the Interface's Modbus address.
+    # The alarm log at the Interface's Modbus address, after the pause a refused request asks for (the
+    # field does not answer sooner; pymodbus keeps no such pause itself).
+    time.sleep(0.7)
     rr = client.read_input_registers(0x2500, 10, slave=1)
     f.check(not rr.isError() and rr.registers == [0x1A01, 0x1F0C, 0x2D00, 0x0505, 3, 0x1A01, 0x1F0C, 0x2E10, 0x0605, 6],
             "alarm log: %s" % rr)

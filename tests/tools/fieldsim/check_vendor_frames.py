@@ -1,5 +1,5 @@
 """The simulator's vendor side, driven by frames built here byte by byte from the published request
-tables, in strict session mode, keeping the pauses a client must keep; the simulator's log must then
+tables, inside the sessions they need, keeping the pauses a client must keep; the simulator's log must then
 show no request outside its session and no pause too short, except the one made on purpose at the end."""
 import os
 import select
@@ -68,8 +68,8 @@ class Line:
                 if not more:
                     break
         ok = len(answer) >= 5 and crc16(answer) == 0 and answer[0] == slave and not answer[1] & 0x80
-        # The pauses a client keeps, with a margin well above the simulator's 20 ms tolerance, so that
-        # a late wake-up of either side does not turn into a pause too short in the log.
+        # The pauses a client keeps, with a margin, so that a late wake-up of either side does not
+        # turn into a pause too short in the log.
         self.delay = 0.7 if not ok else 0.25 if broadcast else 0.0
         return list(answer[1:-2]) if len(answer) >= 5 and crc16(answer) == 0 else None
 
@@ -81,7 +81,7 @@ def forwarded(group, code, inner):
 INPUTS, CONTACTOR, MEASURE = 0x1000000000000101, 0x1000000000000102, 0x1000000000000103
 
 log = os.path.join(work_dir(), "vendor.log")
-with Simulator(exe, os.path.join(scenarios, "small.json"), "--strict", "--log", log) as sim:
+with Simulator(exe, os.path.join(scenarios, "small.json"), "--log", log) as sim:
     line = Line(sim.path)
 
     # Interface sessions, then the configuration table, page by page.
@@ -183,10 +183,10 @@ with Simulator(exe, os.path.join(scenarios, "small.json"), "--strict", "--log", 
     f.check(line.ask(248, forwarded(0, 0, [0x64, 0x01]), broadcast=True) is not None, "modules' sessions left")
     f.check(line.ask(248, [0x64, 0x01]) == [0x64, 0x01], "Interface's session left")
 
-    # On purpose: a request right after a broadcast, which the log must report.
+    # On purpose: a request right after a broadcast, which the log must report and nobody answers.
     line.ask(248, forwarded(0, 0, [0x64, 0x00]), broadcast=True)
     line.delay = 0
-    line.ask(248, [0x03, 0x00, 0x90, 0x00, 0x03])
+    f.check(line.ask(248, [0x03, 0x00, 0x90, 0x00, 0x03], silent=True) is None, "no answer to a request too soon")
     line.ask(248, forwarded(0, 0, [0x64, 0x01]), broadcast=True)
     os.close(line.fd)
 
@@ -196,5 +196,6 @@ outside = [l for l in text if "OUTSIDE SESSION" in l]
 gaps = [l for l in text if l.startswith("GAP ")]
 f.check(not outside, "no request outside its session: %s" % outside)
 f.check(len(gaps) == 1 and "after a broadcast" in gaps[0], "only the pause made too short on purpose: %s" % gaps)
+f.check(len([l for l in text if "TOO SOON" in l and "busy" in l]) == 1, "the request too soon is marked in the log")
 f.check(len(text) >= 40, "every request is logged (%d lines)" % len(text))
 f.finish()

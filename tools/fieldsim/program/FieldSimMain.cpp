@@ -16,7 +16,7 @@
 namespace {
 
 const char* const kHelp =
-    "Usage: fieldsim SCENARIO.json [--link PATH] [--pace] [--strict] [--log FILE]\n"
+    "Usage: fieldsim SCENARIO.json [--link PATH] [--pace] [--lenient] [--log FILE]\n"
     "\n"
     "Simulates an Interface and the modules behind it on a pseudo-terminal, speaking Modbus RTU\n"
     "as described by the scenario (see tools/fieldsim/scenarios/README.md).\n"
@@ -28,14 +28,18 @@ const char* const kHelp =
     "versions, address assignment, group names, clock registers 0x0090-0x0092, forwarding 0x42), at\n"
     "the Interface's Modbus address (alarm log at input registers 0x2500-0x2563, forwarding) and at\n"
     "every group address (functions 1, 2, 3, 4, 5, 6, 15 and 16 over the modules' registers).\n"
+    "A request outside the session it needs, one that comes sooner than the pause a client owes\n"
+    "(150 ms after a broadcast, 600 ms after a failed request), and one forwarded to a module that\n"
+    "is not there get no answer, as from the field.\n"
     "\n"
     "Options:\n"
     "  --link PATH   also make PATH a symbolic link to the pseudo-terminal (an existing link is\n"
     "                replaced; the link is removed on exit)\n"
     "  --pace        a 38400-baud line (10 bits a byte): each request taken when its last byte\n"
     "                has crossed the wire, each answer byte sent one byte time after the one before\n"
-    "  --strict      answer requests made outside the session they need with an exception\n"
-    "                (the scenario's \"session_exception\", 0x11 unless set)\n"
+    "  --lenient     answer requests made outside the session they need, and requests that\n"
+    "                come before the client's pause is over, as if they were in order (without\n"
+    "                it, as the field does: no answer). For trying a client by hand.\n"
     "  --log FILE    write every request, its answer and every pause violation to FILE\n"
     "                (one line each; pauses of 150 ms after a broadcast and 600 ms after a\n"
     "                failed request are checked)\n"
@@ -46,7 +50,7 @@ const char* const kHelp =
 
 int Usage(const std::string& problem)
 {
-    std::cerr << "fieldsim: " << problem << "\nUsage: fieldsim SCENARIO.json [--link PATH] [--pace] [--strict] "
+    std::cerr << "fieldsim: " << problem << "\nUsage: fieldsim SCENARIO.json [--link PATH] [--pace] [--lenient] "
                                             "[--log FILE]\nTry 'fieldsim --help' for more.\n";
     return 2;
 }
@@ -56,7 +60,7 @@ int Usage(const std::string& problem)
 int main(int argc, char** argv)
 {
     std::string scenarioPath, linkPath, logPath;
-    bool pace = false, strict = false;
+    bool pace = false, lenient = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -65,8 +69,8 @@ int main(int argc, char** argv)
         }
         if (arg == "--pace") {
             pace = true;
-        } else if (arg == "--strict") {
-            strict = true;
+        } else if (arg == "--lenient") {
+            lenient = true;
         } else if (arg == "--link" || arg == "--log") {
             if (i + 1 >= argc)
                 return Usage(arg + " needs a path");
@@ -89,8 +93,6 @@ int main(int argc, char** argv)
         std::cerr << "fieldsim: " << e.what() << "\n";
         return 2;
     }
-    if (strict)
-        scenario.strict = true;
 
     std::ofstream log;
     if (!logPath.empty()) {
@@ -109,6 +111,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     fieldsim::FieldSimulator simulator(std::move(scenario));
+    simulator.SetLenient(lenient);
     std::mutex logMutex;
     if (log.is_open())
         simulator.SetLogSink([&](const std::string& line) {
