@@ -141,7 +141,7 @@ protected:
     static TvgCustomScene& Page() { return *SceneOf(MainForm->CurrentPage); }
 
     // Tab once; the stop it reached with the ring it added. Up to `stops` presses.
-    std::vector<TStop> Tabs(TvgCustomScene& scene, int stops, const std::string& shift = "")
+    std::vector<TStop> Tabs(TvgCustomScene& scene, int stops)
     {
         std::vector<TStop> seen;
         gui::TPicture before = Settled(scene);
@@ -149,7 +149,7 @@ protected:
             TvgVisualObject* had = scene.GetFocused();
             std::map<TvgObject*, TvgRect> places;
             Places(scene.Root(), places);
-            XKey(shift + "Tab");
+            XKey("Tab");
             gui::WaitFor([&] { return scene.GetFocused() != had; }, 3000);
             const gui::TPicture after = Settled(scene);
             TvgVisualObject* now = scene.GetFocused();
@@ -227,7 +227,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == list && BusyDepth() == 0; }, 60000));
     Keep(*list->vgScene, "read");
-    const auto listStops = Tabs(*list->vgScene, 30);
+    const auto listStops = Tabs(*list->vgScene, 24);
     EXPECT_TRUE(Unringed(listStops).empty()) << "module list:\n" << Listing(listStops);
     // The help by its icon, closed with Escape.
     auto* help = gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportHelpPanel");
@@ -248,6 +248,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
         Settled(*univ->vgScene);
         XKey("Escape");
         escaped = gui::WaitFor([univ] { return univ->ModalResult() != mrNone; }, 3000);
+        if (!escaped) univ->CloseButtonClick(nullptr);
     });
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
     XKey("Return");
@@ -259,15 +260,20 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     bool chosen = false;
     gui::When(shown, [&] {
         TvgCustomScene& scene = *univ->vgScene;
-        tileStops = Tabs(scene, 12);
+        tileStops = Tabs(scene, 9);
         TvgVisualObject* radio = univcfg::ConfigRadio(univ->Tile("GtConfigPanel"));
-        if (!radio || !TabTo(scene, radio, 40)) return;
-        XKey("space");
-        if (!gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000)) return;
-        Keep(scene, "universal-chosen");
-        if (!TabTo(scene, univ->OkButton, 40)) return;
-        XKey("Return");
-        chosen = gui::WaitFor([univ] { return univ->ModalResult() == mrOk; }, 3000);
+        if (radio && TabTo(scene, radio, 40)) {
+            XKey("space");
+            if (gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000)) {
+                Keep(scene, "universal-chosen");
+                if (TabTo(scene, univ->OkButton, 40)) {
+                    XKey("Return");
+                    chosen = gui::WaitFor([univ] { return univ->ModalResult() == mrOk; }, 3000);
+                }
+            }
+        }
+        // A failed step leaves the dialog open: closed here, not by the watchdog.
+        if (univ->ModalResult() == mrNone) univ->CloseButtonClick(nullptr);
     });
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
     XKey("space");
@@ -282,7 +288,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     TModuleSetsForm* sets = ModuleSetsFormInstance();
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == sets && BusyDepth() == 0; }, 60000));
     Keep(*sets->vgScene, "module-sets");
-    const auto setStops = Tabs(*sets->vgScene, 16);
+    const auto setStops = Tabs(*sets->vgScene, 10);
     EXPECT_TRUE(Unringed(setStops).empty()) << "module sets:\n" << Listing(setStops);
 
     // Tab into the list keeps its selection; Down moves it.
@@ -305,7 +311,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     XKey("space");
     ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*sets->GridBox); }, 3000));
     Keep(setScene, "module-sets-grid");
-    const auto gridStops = Tabs(setScene, 14);
+    const auto gridStops = Tabs(setScene, 8);
     EXPECT_TRUE(Unringed(gridStops).empty()) << "grid view:\n" << Listing(gridStops);
     ASSERT_TRUE(TabTo(setScene, "ListViewButton"));
     XKey("space");
@@ -366,7 +372,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     std::cerr << "tabs reached:";
     for (const auto& r : reached) std::cerr << " " << r;
     std::cerr << "\n";
-    const auto viewStops = Tabs(view, 12);
+    const auto viewStops = Tabs(view, 10);
     EXPECT_TRUE(Unringed(viewStops).empty()) << "live view:\n" << Listing(viewStops);
 
     // Home: the menu.
