@@ -186,6 +186,16 @@ void TModuleListForm::PageCreate()
         bindClick("RefreshButton", [this](TPersistent* s) { UsbImportAddressingRefreshButtonClick(s); });
         bindClick("FirmwareButton", [this](TPersistent* s) { UsbImportAddressingFirmwareButtonClick(s); });
         bindClick("HelpPanel", [this](TPersistent* s) { PanelGroupsHelpClick(s); });
+        // The help icon is a tab stop: Space or Enter opens the help, Escape closes it.
+        if (auto* help = Find<TvgVisualObject>(p + "HelpPanel")) {
+            help->SetCanFocused(true);
+            help->OnKeyDown = [this, help](TPersistent*, uint16_t& Key, char32_t&, TShiftState) {
+                if (Key == vk::Return || Key == vk::Space || (Key == vk::Escape && HelpCalloutPanel->Visible())) {
+                    Key = 0;
+                    PanelGroupsHelpClick(help);
+                }
+            };
+        }
         if (auto* all = Find<TvgCheckBox>(p + "AllFirmwareCheckBox"))
             all->OnChange = [this](TPersistent* s) { UsbImportAddressingAllFirmwareCheckBoxChange(s); };
     }

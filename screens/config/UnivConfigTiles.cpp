@@ -160,6 +160,10 @@ void HookConfigParts(TvgPanel* tile, int mode, int page, TNotifyEvent about, TNo
         radio->SetGroupName(kConfigGroup);
         radio->Tag = mode;
         radio->TagFloat = float(page);
+        // Space or Enter on the focused tile chooses it as a click does (the radio checks itself).
+        radio->OnKeyDown = [radio, config](TPersistent*, uint16_t& Key, char32_t&, TShiftState) {
+            if (Key == vk::Space || Key == vk::Return) config(radio);
+        };
         radio->OnClick = std::move(config);
     }
 }

@@ -187,10 +187,11 @@ void TViewForm::PageCreate()
     GridViewButton->SetEnabled(ScreenBuilt(TScreenSlot::ViewGrid));
     FilterComboBox->OnChange = handler(&TViewForm::FilterComboBoxChange);
     ListBox->OnChange = handler(&TViewForm::ListBoxChange);
-    // The rows show the selection themselves; the form text cannot say this for a list box.
-    ListBox->SetDisableFocusEffect(true);
-    for (TvgTabControl* c : {TabControl, StateTabControl, MeasureTabControl, ProtectionTabControl})
+    for (TvgTabControl* c : {TabControl, StateTabControl, MeasureTabControl, ProtectionTabControl}) {
         c->OnChange = handler(&TViewForm::TabControlsChange);
+        // The tabs are in the Tab order, and Ctrl+Tab switches them.
+        for (TvgTabItem* item : TabItemsOf(c)) item->SetCanFocused(true);
+    }
     BreakerCommandOpenButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
     BreakerCommandCloseButton->OnClick = handler(&TViewForm::BreakerCommandButtonsClick);
     for (TvgCheckBox* b : {ContactorCommandCheckBox, GenericCommand1CheckBox, GenericCommand2CheckBox})

@@ -203,6 +203,9 @@ void TvgListBoxItem::CheckChanged(TPersistent*) {
 bool TvgListBoxItem::ChildFocused(TvgVisualObject*) {
     TvgListBox* list = ListBox();
     if (!list) return false;
+    // Tab walking through a row's controls leaves the selection to the arrows (the list still
+    // brings the row into view).
+    if (vgFocusMovingByTab()) return false;
     if (list->MultiSelect()) list->ClearSelection();
     list->SetItemIndex(GetIndex());
     return true;

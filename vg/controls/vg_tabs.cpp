@@ -116,6 +116,13 @@ void TvgTabItem::MouseUp(TMouseButton Button, TShiftState Shift, float X, float 
     if (TvgTabControl* tc = TabControl()) tc->SetItemIndex(FIndex);
 }
 
+void TvgTabItem::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+    TvgTextControl::KeyDown(Key, KeyChar, Shift);
+    if (Key != 13 && Key != 32) return;
+    if (TvgTabControl* tc = TabControl()) tc->SetItemIndex(FIndex);
+    Key = 0;
+}
+
 void TvgTabItem::Realign() {
     if (FAligning) return;
     TvgTextControl::Realign();
@@ -178,6 +185,37 @@ void TvgTabControl::SetItemIndex(int Value) {
     Realign();
     if (TvgTabItem* now = ActiveTabItem()) now->Select(true);
     if (OnChange) OnChange(this);
+}
+
+bool TvgTabControl::KeyboardTabs() {
+    for (int i = 0; i < ChildrenCount(); ++i)
+        if (auto* t = dynamic_cast<TvgTabItem*>(GetChild(i)); t && t->Visible() && t->CanFocused()) return true;
+    return false;
+}
+
+void TvgTabControl::DialogKey(uint16_t& Key, TShiftState Shift) {
+    TvgControl::DialogKey(Key, Shift);
+    if (Key == 0 || !(Shift & ssCtrl) || (Key != 9 && Key != 33 && Key != 34) || !KeyboardTabs() || !Scene()) return;
+    TvgVisualObject* focused = Scene()->GetFocused();
+    bool holdsFocus = false, inOther = false;
+    for (TvgObject* p = focused; p; p = p->Parent()) {
+        if (p == this) holdsFocus = true;
+        if (auto* tc = dynamic_cast<TvgTabControl*>(p); tc && tc != this && tc->KeyboardTabs()) inOther = true;
+    }
+    if (!holdsFocus) {
+        if (inOther) return;
+        for (TvgObject* p = Parent(); p; p = p->Parent())
+            if (auto* tc = dynamic_cast<TvgTabControl*>(p); tc && tc->KeyboardTabs()) return;
+    }
+    const int n = VisibleItemCount();
+    if (n == 0) return;
+    const bool back = Key == 33 || (Key == 9 && (Shift & ssShift));
+    Key = 0;
+    const int from = FItemIndex < 0 ? (back ? 0 : n - 1) : FItemIndex;
+    SetItemIndex((from + (back ? n - 1 : 1)) % n);
+    // The page that held the focus may be hidden now: the focus goes to the tab shown.
+    if (holdsFocus)
+        if (TvgTabItem* now = ActiveTabItem(); now && now->CanFocused()) now->SetFocus();
 }
 
 void TvgTabControl::SetActiveTabItem(TvgTabItem* Value) {

@@ -29,6 +29,8 @@ public:
     void DesignSelect() override;
     void DesignInsert() override;
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    // A tab that takes the focus is chosen with Space or Enter.
+    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
     void Realign() override;
 
 protected:
@@ -72,6 +74,12 @@ public:
     std::string ItemClass() override { return "TvgTabItem"; }
     void AddObject(TvgObject* AObject) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    // Ctrl+Tab or Ctrl+PageDown selects the next tab, Ctrl+Shift+Tab or Ctrl+PageUp the one before,
+    // when the tabs take the focus: in the innermost such control that holds the focus, or in the
+    // outermost one when the focus is in none.
+    void DialogKey(uint16_t& Key, TShiftState Shift) override;
+    // Whether a visible tab takes the focus (the keyboard reaches the tabs).
+    bool KeyboardTabs();
     void PaintChildren() override;
     bool PaintsChild(TvgVisualObject* AChild) override;
     void Realign() override;

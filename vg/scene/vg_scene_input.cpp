@@ -19,6 +19,8 @@ TWeakRef<TvgVisualObject>& DragOverObject()
 
 bool IsSizeGrip(TvgVisualObject* O) { return dynamic_cast<IvgSizeGrip*>(O) != nullptr; }
 
+bool gFocusMovingByTab = false;
+
 bool IsDialogKey(uint16_t k)
 {
     switch (k) {
@@ -271,7 +273,9 @@ void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
             return;
         enterSeen = true;
     }
-    if (IsDialogKey(Key) && Root()) {
+    // Ctrl+Tab and Ctrl+PageUp/PageDown are offered first to the tab controls on the way.
+    const bool tabSwitch = (Shift & ssCtrl) && (Key == vk::Tab || Key == vk::Prior || Key == vk::Next);
+    if ((IsDialogKey(Key) || tabSwitch) && Root()) {
         if (auto* root = dynamic_cast<TvgVisualObject*>(Root()))
             root->DialogKey(Key, Shift);
         if (Key == 0)
@@ -364,9 +368,14 @@ void TvgCustomScene::MoveFocus(bool Backward)
             if (candidate(i))
                 chosen = l[size_t(i)];
     }
-    if (chosen)
+    if (chosen) {
+        gFocusMovingByTab = true;
         chosen->SetFocus();
+        gFocusMovingByTab = false;
+    }
 }
+
+bool vgFocusMovingByTab() { return gFocusMovingByTab; }
 
 void TvgCustomScene::UpdateTextInputRect()
 {

@@ -49,6 +49,8 @@ using TvgKeyEvent = std::function<void(TPersistent* Sender, uint16_t& Key, char3
 
 // The library-wide switch that silences every focus trigger (nothing in the library sets it).
 extern bool vgDisableFocusEffects;
+// True while Tab or Shift+Tab moves the focus (a list keeps its selection then).
+bool vgFocusMovingByTab();
 
 // How a context popup is shown: the procedure clears the popup's StaysOpen and runs it modally at
 // the screen point. The popup unit installs it; without it a context popup shows nothing.

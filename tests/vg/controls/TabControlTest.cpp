@@ -247,4 +247,72 @@ TEST_F(Tabs, ItemIndexStreamsAnOrderAndTheHudControlNamesItsItems) {
     EXPECT_EQ(tabs->ItemClass(), "TvgTabItem");
 }
 
+// Tabs that take the focus are reached by keys: Ctrl+Tab and Ctrl+PageDown select the next tab of
+// the innermost such control that holds the focus (the outermost one when none does), Ctrl+Shift+Tab
+// and Ctrl+PageUp the one before, both wrapping; Space or Enter on a focused tab selects it.
+TEST_F(Tabs, CtrlTabSwitchesTheTabsThatHoldTheFocus) {
+    AddTabs(3);
+    tabs->SetItemIndex(0);
+    // A second row of tabs on the first page.
+    auto* inner = new TvgTabControl(nullptr);
+    inner->SetBounds(0, 0, 300, 100);
+    items[0]->Layout()->AddObject(inner);
+    inner->ApplyResource();
+    std::vector<TvgTabItem*> innerItems;
+    for (int i = 0; i < 2; ++i) {
+        auto* page = new TvgVisualObject(nullptr);
+        inner->AddObject(page);
+        auto* t = new TvgTabItem(nullptr);
+        t->SetLayout(page);
+        inner->AddObject(t);
+        t->ApplyResource();
+        innerItems.push_back(t);
+    }
+    inner->SetItemIndex(0);
+    auto press = [&](uint16_t key, TShiftState shift) {
+        root->DialogKey(key, shift);
+        return key;
+    };
+    // Tabs that do not take the focus (page switchers) ignore the keys.
+    EXPECT_EQ(press(9, ssCtrl), 9);
+    EXPECT_EQ(tabs->ItemIndex(), 0);
+    for (TvgTabItem* t : items) t->SetCanFocused(true);
+    for (TvgTabItem* t : innerItems) t->SetCanFocused(true);
+    struct Case {
+        TvgVisualObject* focus;
+        uint16_t key;
+        TShiftState shift;
+        int outer, inner;
+        TvgVisualObject* focusAfter;
+    } cases[] = {
+        {nullptr, 9, ssCtrl, 1, 0, nullptr},                  // nothing focused: the outer row
+        {nullptr, 34, ssCtrl, 2, 0, nullptr},                 // Ctrl+PageDown
+        {nullptr, 9, ssCtrl, 0, 0, nullptr},                  // wraps to the first
+        {nullptr, 9, ssCtrl | ssShift, 2, 0, nullptr},        // back, wrapping to the last
+        {nullptr, 33, ssCtrl, 1, 0, nullptr},                 // Ctrl+PageUp
+        {items[1], 9, ssCtrl, 2, 0, items[2]},                // a focused tab: its row, the focus follows
+        {items[2], 9, ssCtrl, 0, 0, items[0]},
+        {innerItems[0], 9, ssCtrl, 0, 1, innerItems[1]},      // inside the page: the inner row
+        {innerItems[1], 34, ssCtrl, 0, 0, innerItems[0]},
+        {innerItems[0], 9, 0, 0, 0, innerItems[0]},           // Tab alone is not theirs
+    };
+    for (const Case& c : cases) {
+        scene->SetFocused(c.focus);
+        const uint16_t left = press(c.key, c.shift);
+        const bool mine = (c.shift & ssCtrl) != 0;
+        EXPECT_EQ(left, mine ? 0 : c.key) << c.key << " " << c.shift;
+        EXPECT_EQ(tabs->ItemIndex(), c.outer) << c.key << " " << c.shift;
+        EXPECT_EQ(inner->ItemIndex(), c.inner) << c.key << " " << c.shift;
+        EXPECT_EQ(scene->GetFocused(), c.focusAfter);
+    }
+    // Space or Enter on a focused tab.
+    for (uint16_t key : {uint16_t(32), uint16_t(13)}) {
+        TvgTabItem* t = key == 32 ? items[2] : items[1];
+        char32_t ch = 0;
+        t->KeyDown(key, ch, 0);
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(tabs->ActiveTabItem(), t);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,386 @@
+// The program as a new user meets it without a mouse, against the field simulator's large
+// installation: every key goes through the X server (xdotool) to the window that has the keyboard,
+// and each stop of the Tab order is looked at for its focus ring (test-tmp/gui/keys-*.png).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "../fixtures/TestFiles.h"
+#include "BusyWait.h"
+#include "Clock.h"
+#include "Config.h"
+#include "FieldBench.h"
+#include "MainForm.h"
+#include "MenuForm.h"
+#include "ModuleListForm.h"
+#include "ModuleSets.h"
+#include "ModuleSetsForm.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellFixture.h"
+#include "UnivConfigTiles.h"
+#include "UnivStateModuleConfigForm.h"
+#include "ViewForm.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_lists.h"
+#include "vg_messagepopup.h"
+#include "vg_scene.h"
+#include "vg_tabs.h"
+
+namespace {
+
+fieldsim::Scenario LargeField()
+{
+    fieldsim::Scenario s = FieldBench::Load("large.json");
+    s.interface.rotary = s.interface.address;
+    for (auto& m : s.modules) m.rotary = m.group;
+    return s;
+}
+
+void XKey(const std::string& key) { ASSERT_EQ(gui::Run("xdotool key " + key), 0) << key; }
+
+TWindow* WindowOf(TvgCustomScene& scene)
+{
+    TvgForm* form = TvgForm::FormOf(&scene);
+    return form ? form->Window() : nullptr;
+}
+
+// The window that holds the scene, as its top-level window shows it, once nothing moves.
+gui::TPicture Settled(TvgCustomScene& scene)
+{
+    gui::WaitFor([] { return false; }, 150);
+    gui::WaitFor([&] { return gui::AnimationsAtRest() && scene.UpdateRects().empty(); }, 3000);
+    return gui::Composed(*WindowOf(scene)->TopLevel());
+}
+
+// The ring's accent on the pages, or white on the dialogs' coloured tiles and title bar.
+bool Accent(uint32_t c)
+{
+    const int red = (c >> 16) & 0xFF, blue = c & 0xFF;
+    return blue > 150 && blue - red > 60;
+}
+bool White(uint32_t c) { return ((c >> 16) & 0xFF) > 235 && ((c >> 8) & 0xFF) > 235 && (c & 0xFF) > 235; }
+
+// Where every visual object of the tree stands, to tell whether the one that takes the focus was
+// scrolled into view.
+void Places(TvgObject* o, std::map<TvgObject*, TvgRect>& out)
+{
+    if (!o) return;
+    if (auto* v = dynamic_cast<TvgVisualObject*>(o)) out[o] = v->AbsoluteRect();
+    for (int i = 0; i < o->ChildrenCount(); ++i) Places(o->GetChild(i), out);
+}
+
+// Cells of the ring's colour in the band just outside the object that `before` did not have: the
+// ring is what the focus added there. An object that moved (scrolled into view) is compared with
+// nothing: every such cell counts.
+int NewRingCells(const gui::TPicture& before, const gui::TPicture& after, TvgCustomScene& scene, TvgVisualObject& o,
+                 bool moved = false)
+{
+    TWindow* w = WindowOf(scene);
+    int wx = 0, wy = 0, tx = 0, ty = 0;
+    w->ClientToScreen(wx, wy);
+    w->TopLevel()->ClientToScreen(tx, ty);
+    const TvgRect r = o.AbsoluteRect();
+    const int left = int(r.Left) + wx - tx, top = int(r.Top) + wy - ty;
+    const int right = int(r.Right) + wx - tx, bottom = int(r.Bottom) + wy - ty;
+    int n = 0;
+    for (int y = top - 4; y < bottom + 4; ++y)
+        for (int x = left - 4; x < right + 4; ++x) {
+            if (x < 0 || y < 0 || x >= after.Width || y >= after.Height || (x >= left && x < right && y >= top && y < bottom))
+                continue;
+            const uint32_t a = after.At(x, y), b = before.At(x, y);
+            if (moved ? Accent(a) : ((Accent(a) && !Accent(b)) || (White(a) && !White(b))) && gui::ChannelDistance(a, b) > 40)
+                ++n;
+        }
+    return n;
+}
+
+std::string NameOf(TvgObject* o)
+{
+    std::string name;
+    for (TvgObject* p = o; p && name.size() < 120; p = p->Parent()) {
+        if (!p->Name().empty()) return name + p->Name();
+        name += p->ClassName() + "<";
+    }
+    return name;
+}
+
+struct TStop {
+    TvgVisualObject* Object;
+    std::string Name;
+    int Ring;
+};
+
+class KeyboardOnly : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string src = std::string(JEK_SOURCE_DIR) + "/resources/bundle/";
+        testfiles::WriteZip(dir + "/bin/jekcfgR.res", {{"strings.txt", testfiles::ReadFile(src + "strings.txt")},
+                                                       {"modeltable.txt", testfiles::ReadFile(src + "modeltable.txt")},
+                                                       {"style.txt", testfiles::ReadFile(src + "style.txt")}});
+        RegisterScreens();
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        PageCalls = {};
+    }
+    int WatchdogSeconds() const override { return 600; }
+
+    static TvgCustomScene& Page() { return *SceneOf(MainForm->CurrentPage); }
+
+    // Tab once; the stop it reached with the ring it added. Up to `stops` presses.
+    std::vector<TStop> Tabs(TvgCustomScene& scene, int stops)
+    {
+        std::vector<TStop> seen;
+        gui::TPicture before = Settled(scene);
+        for (int i = 0; i < stops; ++i) {
+            TvgVisualObject* had = scene.GetFocused();
+            std::map<TvgObject*, TvgRect> places;
+            Places(scene.Root(), places);
+            XKey("Tab");
+            gui::WaitFor([&] { return scene.GetFocused() != had; }, 3000);
+            const gui::TPicture after = Settled(scene);
+            TvgVisualObject* now = scene.GetFocused();
+            if (!now) break;
+            const auto was = places.find(now);
+            const TvgRect r = now->AbsoluteRect();
+            const bool moved = was == places.end() || std::abs(was->second.Top - r.Top) > 0.5f || std::abs(was->second.Left - r.Left) > 0.5f;
+            seen.push_back({now, NameOf(now), NewRingCells(before, after, scene, *now, moved)});
+            if (seen.back().Ring < kRingCells)
+                gui::SavePng(after, gui::ArtefactDir() / ("keys-unringed-" + std::to_string(++unringedPictures) + ".png"));
+            before = after;
+        }
+        return seen;
+    }
+    // Tab until the object has the focus; false when it never came within the bound.
+    bool TabTo(TvgCustomScene& scene, const std::function<bool(TvgVisualObject*)>& wanted, int bound = 120)
+    {
+        for (int i = 0; i < bound; ++i) {
+            if (scene.GetFocused() && wanted(scene.GetFocused())) return true;
+            TvgVisualObject* had = scene.GetFocused();
+            XKey("Tab");
+            gui::WaitFor([&] { return scene.GetFocused() != had; }, 3000);
+        }
+        return scene.GetFocused() && wanted(scene.GetFocused());
+    }
+    bool TabTo(TvgCustomScene& scene, const std::string& name, int bound = 120)
+    {
+        return TabTo(scene, [&](TvgVisualObject* o) { return o->Name() == name; }, bound);
+    }
+    bool TabTo(TvgCustomScene& scene, TvgVisualObject* object, int bound = 120)
+    {
+        return TabTo(scene, [&](TvgVisualObject* o) { return o == object; }, bound);
+    }
+    // The stops whose ring did not show.
+    static std::vector<std::string> Unringed(const std::vector<TStop>& stops)
+    {
+        std::vector<std::string> names;
+        for (const auto& st : stops)
+            if (st.Ring < kRingCells) names.push_back(st.Name);
+        return names;
+    }
+    static constexpr int kRingCells = 20;
+    int unringedPictures = 0;
+    static std::string Listing(const std::vector<TStop>& stops)
+    {
+        std::ostringstream s;
+        for (const auto& st : stops) s << "  " << st.Name << " ring " << st.Ring << "\n";
+        return s.str();
+    }
+    static void Keep(TvgCustomScene& scene, const std::string& name)
+    {
+        EXPECT_TRUE(gui::SavePng(Settled(scene), gui::ArtefactDir() / ("keys-" + name + ".png")));
+    }
+};
+
+TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
+{
+    FakeClock still;
+    FieldBench bench(LargeField(), still);
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    Preferences.ComPort = bench.SlavePath();
+    OnDialog([](TvgMessagePopup* popup) {
+        ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+
+    // The menu: System configuration, then Read configuration from USB.
+    TvgCustomScene& menu = *MenuForm->Scene;
+    ASSERT_TRUE(TabTo(menu, "SystemCfgButton"));
+    XKey("space");
+    ASSERT_TRUE(TabTo(menu, "UsbImportButton"));
+    XKey("Return");
+    auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == list && BusyDepth() == 0; }, 60000));
+    Keep(*list->vgScene, "read");
+    const auto listStops = Tabs(*list->vgScene, 24);
+    EXPECT_TRUE(Unringed(listStops).empty()) << "module list:\n" << Listing(listStops);
+    // The help by its icon, closed with Escape.
+    auto* help = gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportHelpPanel");
+    ASSERT_TRUE(TabTo(*list->vgScene, help));
+    XKey("space");
+    EXPECT_TRUE(gui::WaitFor([&] { return list->HelpCalloutPanel->Visible(); }, 3000)) << "Space did not open the help";
+    Keep(*list->vgScene, "help");
+    XKey("Escape");
+    EXPECT_TRUE(gui::WaitFor([&] { return !list->HelpCalloutPanel->Visible(); }, 3000)) << "Escape did not close the help";
+
+    // The universal state module's dialog: Escape leaves it as Back does, the entry as read.
+    auto* univ = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(univ, nullptr);
+    const int configuration = list->FieldStructure.Entries[2].DesiredConfiguration;
+    auto shown = [univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; };
+    bool escaped = false;
+    gui::When(shown, [&] {
+        Settled(*univ->vgScene);
+        XKey("Escape");
+        escaped = gui::WaitFor([univ] { return univ->ModalResult() != mrNone; }, 3000);
+        if (!escaped) univ->CloseButtonClick(nullptr);
+    });
+    ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
+    XKey("Return");
+    EXPECT_TRUE(gui::WaitFor([&] { return escaped && !univ->Visible(); }, 15000)) << "Escape did not close the dialog";
+    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, configuration);
+
+    // Again: its tiles by Tab, each with its ring; general tripped chosen with Space, OK with Enter.
+    std::vector<TStop> tileStops;
+    bool chosen = false;
+    gui::When(shown, [&] {
+        TvgCustomScene& scene = *univ->vgScene;
+        tileStops = Tabs(scene, 9);
+        TvgVisualObject* radio = univcfg::ConfigRadio(univ->Tile("GtConfigPanel"));
+        if (radio && TabTo(scene, radio, 40)) {
+            XKey("space");
+            if (gui::WaitFor([univ] { return univ->OkButton->Enabled(); }, 3000)) {
+                Keep(scene, "universal-chosen");
+                if (TabTo(scene, univ->OkButton, 40)) {
+                    XKey("Return");
+                    chosen = gui::WaitFor([univ] { return univ->ModalResult() == mrOk; }, 3000);
+                }
+            }
+        }
+        // A failed step leaves the dialog open: closed here, not by the watchdog.
+        if (univ->ModalResult() == mrNone) univ->CloseButtonClick(nullptr);
+    });
+    ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
+    XKey("space");
+    EXPECT_TRUE(gui::WaitFor([&] { return !tileStops.empty() && !univ->Visible(); }, 15000));
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(Unringed(tileStops).empty()) << "universal dialog:\n" << Listing(tileStops);
+    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, 5) << "general tripped";
+
+    // Continue to the module sets.
+    ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportContinueButton"));
+    XKey("Return");
+    TModuleSetsForm* sets = ModuleSetsFormInstance();
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == sets && BusyDepth() == 0; }, 60000));
+    Keep(*sets->vgScene, "module-sets");
+    const auto setStops = Tabs(*sets->vgScene, 10);
+    EXPECT_TRUE(Unringed(setStops).empty()) << "module sets:\n" << Listing(setStops);
+
+    // Tab into the list keeps its selection; Down moves it.
+    TvgCustomScene& setScene = *sets->vgScene;
+    for (int round = 0; round < 2; ++round) {
+        XKey("Tab");
+        ASSERT_TRUE(gui::WaitFor([&] { return setScene.GetFocused() != sets->ListBox; }, 3000));
+        const int selected = sets->ListBox->ItemIndex();
+        ASSERT_TRUE(TabTo(setScene, sets->ListBox, 40));
+        gui::Settle();
+        EXPECT_EQ(sets->ListBox->ItemIndex(), selected) << "round " << round;
+    }
+    const int before = sets->ListBox->ItemIndex();
+    XKey("Down");
+    EXPECT_TRUE(gui::WaitFor([&] { return sets->ListBox->ItemIndex() == before + 1; }, 2000))
+        << before << " -> " << sets->ListBox->ItemIndex() << ", focus on " << NameOf(setScene.GetFocused());
+
+    // The grid view and back.
+    ASSERT_TRUE(TabTo(setScene, "GridViewButton"));
+    XKey("space");
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*sets->GridBox); }, 3000));
+    Keep(setScene, "module-sets-grid");
+    const auto gridStops = Tabs(setScene, 8);
+    EXPECT_TRUE(Unringed(gridStops).empty()) << "grid view:\n" << Listing(gridStops);
+    ASSERT_TRUE(TabTo(setScene, "ListViewButton"));
+    XKey("space");
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*sets->ListBox); }, 3000));
+
+    // The live view: every tab reached by keys, its page shown and the ring on it.
+    ASSERT_TRUE(TabTo(setScene, "ViewButton"));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == ViewForm && BusyDepth() == 0; }, 60000));
+    TvgCustomScene& view = *ViewForm->vgScene;
+    ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->Visible(); }, 5000));
+    std::vector<TvgTabItem*> tops;
+    for (int i = 0; i < ViewForm->TabControl->ChildrenCount(); ++i)
+        if (auto* t = dynamic_cast<TvgTabItem*>(ViewForm->TabControl->GetChild(i)); t && t->Visible()) tops.push_back(t);
+    ASSERT_GE(tops.size(), 2u);
+    // Ctrl+Tab from outside the tabs walks the top row; Ctrl+PageUp goes back.
+    for (size_t k = 1; k <= tops.size(); ++k) {
+        XKey("ctrl+Tab");
+        TvgTabItem* want = tops[k % tops.size()];
+        EXPECT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == want; }, 2000)) << want->Name();
+        EXPECT_TRUE(gui::IsShown(*want->Layout())) << want->Name();
+    }
+    XKey("ctrl+Prior");
+    EXPECT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == tops.back(); }, 2000));
+    XKey("ctrl+Next");
+    EXPECT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == tops[0]; }, 2000));
+    // Each top tab by Tab and Space, then each of its own tabs by Ctrl+Tab, the ring on the tab.
+    std::vector<std::string> reached;
+    for (TvgTabItem* top : tops) {
+        ASSERT_TRUE(TabTo(view, top, 80)) << top->Name();
+        XKey("space");
+        ASSERT_TRUE(gui::WaitFor([&] { return ViewForm->TabControl->ActiveTabItem() == top; }, 2000)) << top->Name();
+        reached.push_back(top->Name());
+        auto* sub = dynamic_cast<TvgTabControl*>(top->Layout()->GetChild(0));
+        ASSERT_NE(sub, nullptr);
+        std::vector<TvgTabItem*> leaves;
+        for (int i = 0; i < sub->ChildrenCount(); ++i)
+            if (auto* t = dynamic_cast<TvgTabItem*>(sub->GetChild(i)); t && t->Visible()) leaves.push_back(t);
+        if (leaves.empty()) continue;
+        ASSERT_TRUE(TabTo(view, [&](TvgVisualObject* o) { return o->Parent() == sub; }, 40)) << top->Name();
+        for (size_t k = 0; k < leaves.size(); ++k) {
+            const gui::TPicture before = Settled(view);
+            if (k > 0) {
+                XKey("ctrl+Tab");
+                ASSERT_TRUE(gui::WaitFor([&] { return sub->ActiveTabItem() == leaves[k]; }, 2000)) << leaves[k]->Name();
+            } else {
+                XKey("Return");
+                ASSERT_TRUE(gui::WaitFor([&] { return sub->ActiveTabItem() == leaves[0]; }, 2000)) << leaves[0]->Name();
+            }
+            const gui::TPicture after = Settled(view);
+            EXPECT_EQ(view.GetFocused(), leaves[k]);
+            EXPECT_TRUE(gui::IsShown(*leaves[k]->Layout())) << leaves[k]->Name();
+            if (k > 0) EXPECT_GE(NewRingCells(before, after, view, *leaves[k]), kRingCells) << leaves[k]->Name();
+            reached.push_back(leaves[k]->Name());
+            if (k == 0 || k + 1 == leaves.size()) Keep(view, "view-" + leaves[k]->Name());
+        }
+    }
+    std::cerr << "tabs reached:";
+    for (const auto& r : reached) std::cerr << " " << r;
+    std::cerr << "\n";
+    const auto viewStops = Tabs(view, 10);
+    EXPECT_TRUE(Unringed(viewStops).empty()) << "live view:\n" << Listing(viewStops);
+
+    // Home: the menu.
+    ASSERT_TRUE(TabTo(view, "HomeButton"));
+    XKey("Return");
+    EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && BusyDepth() == 0; }, 30000));
+    EXPECT_FALSE(ModuleSets.LoopRunning());
+    Keep(*MenuForm->Scene, "menu-again");
+}
+
+}  // namespace
