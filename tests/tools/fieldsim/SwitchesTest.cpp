@@ -25,7 +25,7 @@ nlohmann::json SwitchField()
       ]})");
 }
 
-const Bytes kAck = {0x42, 0x00, 0x01, 0x00};
+const Bytes kSwitchAck = {0x42, 0x00, 0x01, 0x00};
 
 }  // namespace
 
@@ -56,7 +56,8 @@ TEST_F(FieldSimSwitches, AModuleTakesOnlyWhatItsSwitchesAllow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Load(SwitchField());
-        EXPECT_EQ(Ask(248, Forwarded(0, 0, Cat({0x67, c.sub, 0x05, 0x00, c.value}, Id(c.id)))), kAck);
+        EnterSessions();
+        EXPECT_EQ(Ask(248, Forwarded(0, 0, Cat({0x67, c.sub, 0x05, 0x00, c.value}, Id(c.id)))), kSwitchAck);
         const ModuleState m = sim->Module(c.module);
         EXPECT_EQ(m.group, c.group);
         EXPECT_EQ(m.configuration, c.configuration);
@@ -69,6 +70,7 @@ TEST_F(FieldSimSwitches, AModuleTakesOnlyWhatItsSwitchesAllow)
 TEST_F(FieldSimSwitches, TableAndDipSwitchStateAgree)
 {
     Load(SwitchField());
+    EnterSessions();
     const Bytes table = sim->ConfigurationTable();
     // Interface record first (4 + 2 + 1 + 1 + 8 bytes without a model text), then the module's.
     ASSERT_GT(table.size(), 16u);
