@@ -79,7 +79,7 @@ uint64_t TEventLoop::Turn() { return g_turn; }
 ITimerQueue::TimerId TEventLoop::Add(int64_t dueMs, std::function<void()> callback)
 {
     const TimerId id = nextId_++;
-    timers_[id] = Timer{dueMs, std::move(callback)};
+    timers_[id] = Timer{dueMs, std::move(callback), armSerial_++, dueMs > DefaultClock().MonotonicMs()};
     return id;
 }
 
@@ -89,6 +89,8 @@ bool TEventLoop::Move(TimerId id, int64_t dueMs)
     if (it == timers_.end())
         return false;
     it->second.due = dueMs;
+    it->second.armed = armSerial_++;
+    it->second.later = dueMs > DefaultClock().MonotonicMs();
     return true;
 }
 
@@ -148,18 +150,19 @@ int64_t TEventLoop::NextDeadline() const
     return next;
 }
 
-bool TEventLoop::RunDueTimers()
+bool TEventLoop::RunDueTimers(uint64_t armedFrom)
 {
     // Only the timers due when the turn began run, each once, so a timer that re-arms itself at
     // "now" cannot hold the loop.
     const int64_t now = DefaultClock().MonotonicMs();
     std::vector<TimerId> due;
+    auto runs = [&](const Timer& t) { return t.due <= now && !(armedFrom && t.later && t.armed >= armedFrom); };
     for (const auto& [id, t] : timers_)
-        if (t.due <= now)
+        if (runs(t))
             due.push_back(id);
     for (TimerId id : due) {
         auto it = timers_.find(id);
-        if (it == timers_.end() || it->second.due > now)
+        if (it == timers_.end() || !runs(it->second))
             continue;  // removed or moved by an earlier callback
         std::function<void()> fn = std::move(it->second.fn);
         timers_.erase(it);
@@ -246,7 +249,9 @@ void TEventLoop::Wait(int64_t timeoutMs)
         cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
 }
 
-bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
+bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs) { return ProcessTurn(wait, maxWaitMs, 0); }
+
+bool TEventLoop::ProcessTurn(bool wait, int64_t maxWaitMs, uint64_t armedFrom)
 {
     assert(std::this_thread::get_id() == guiThread_ && "the event loop runs on the GUI thread");
     ++g_turn;
@@ -268,7 +273,7 @@ bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
         }
     }
     handled |= RunPosted();
-    handled |= RunDueTimers();
+    handled |= RunDueTimers(armedFrom);
     if (repaint_ || (windows_ && windows_->RepaintPending())) {
         repaint_ = false;
         if (windows_)
@@ -301,7 +306,10 @@ bool TEventLoop::ProcessOne(bool wait, int64_t maxWaitMs)
 
 void TEventLoop::ProcessPending()
 {
-    while (ProcessOne(false)) {
+    // The animations' clock re-arms itself each step: on a loaded machine a turn with a paint can
+    // outlast its period, and a call that ran every timer due would never end.
+    const uint64_t armedFrom = armSerial_;
+    while (ProcessTurn(false, -1, armedFrom)) {
     }
 }
 

@@ -47,7 +47,9 @@ public:
     // wait is set, first sleeps until the next event or deadline, at most maxWaitMs (-1: no bound).
     // True when something was handled.
     bool ProcessOne(bool wait, int64_t maxWaitMs = -1);
-    // Handles everything ready now without waiting.
+    // Handles everything ready now without waiting: what is queued, the timers due, and what they
+    // start at once. A timer armed meanwhile for later is left to a later turn, so a periodic one
+    // slower to handle than its period cannot hold the call for ever.
     void ProcessPending();
     // Runs until Quit; returns the exit code.
     int Run();
@@ -75,7 +77,9 @@ private:
         std::string key;
         std::function<void()> fn;
     };
-    bool RunDueTimers();
+    // armedFrom: timers armed from this serial on for a later time are not run (0: all due run).
+    bool RunDueTimers(uint64_t armedFrom);
+    bool ProcessTurn(bool wait, int64_t maxWaitMs, uint64_t armedFrom);
     bool RunPosted();
     int64_t NextDeadline() const;  // -1 when none
     void Wake();
@@ -90,9 +94,12 @@ private:
     struct Timer {
         int64_t due;
         std::function<void()> fn;
+        uint64_t armed = 0;  // serial of the last Add or Move
+        bool later = false;  // armed for a time after the one it was armed at
     };
     std::map<TimerId, Timer> timers_;
     TimerId nextId_ = 1;
+    uint64_t armSerial_ = 1;
 
     std::mutex mutex_;
     std::condition_variable cv_;

@@ -83,6 +83,27 @@ TEST_F(EventLoopTest, CallbacksMayRemoveAndReArmTimers)
     EXPECT_EQ(spins, 3);
 }
 
+TEST_F(EventLoopTest, PendingWorkEndsThoughAPeriodicTimerOutlastsItsPeriod)
+{
+    // An animation step that takes longer than its period, as a paint does on a loaded machine:
+    // each run finds the next one already due.
+    int steps = 0;
+    std::function<void()> step = [&] {
+        if (++steps < 1000)  // a guard so that the old fault fails instead of hanging
+            loop_->Add(clock_.MonotonicMs() + 33, step);
+        clock_.Advance(40);
+    };
+    loop_->Add(5000, step);
+    bool posted = false;
+    loop_->Post([&] { posted = true; });
+    loop_->ProcessPending();
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(steps, 1);
+    // The step armed meanwhile runs in the loop's next turn.
+    loop_->ProcessOne(false);
+    EXPECT_EQ(steps, 2);
+}
+
 TEST_F(EventLoopTest, WaitingJumpsAFakeClockToTheNextDeadline)
 {
     bool fired = false;
