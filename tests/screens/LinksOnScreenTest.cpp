@@ -66,14 +66,8 @@ int64_t Sm32(uint16_t high, uint16_t low)
 
 std::vector<uint16_t> Holding(fieldsim::FieldSimulator& sim, uint8_t slave, uint16_t start, uint16_t count)
 {
-    const fieldsim::Bytes pdu{3, uint8_t(start >> 8), uint8_t(start), uint8_t(count >> 8), uint8_t(count)};
-    const fieldsim::Reply reply = sim.Handle(fieldsim::MakeFrame(slave, pdu));
-    fieldsim::Bytes answer;
-    for (const auto& chunk : reply.chunks) answer.insert(answer.end(), chunk.bytes.begin(), chunk.bytes.end());
-    std::vector<uint16_t> values;
-    if (answer.size() < 3u + 2u * count || answer[1] != 3) return values;
-    for (uint16_t i = 0; i < count; ++i) values.push_back(uint16_t(answer[3 + 2 * i] << 8 | answer[4 + 2 * i]));
-    return values;
+    // Read past the line: the test's look must not take the program's place on it.
+    return sim.HoldingRegisters(slave, start, count);
 }
 
 bool HasPair(const std::vector<fieldsim::LinkPair>& links, uint64_t a, uint64_t b)

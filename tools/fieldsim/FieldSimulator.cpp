@@ -1414,6 +1414,19 @@ std::vector<uint16_t> FieldSimulator::ClockRegisters() const
     return impl_->interfaceClock.Registers();
 }
 
+std::vector<uint16_t> FieldSimulator::HoldingRegisters(uint8_t group, uint16_t start, uint16_t count) const
+{
+    std::lock_guard lock(impl_->mutex);
+    std::vector<uint16_t> values;
+    for (uint32_t k = 0; k < count; ++k) {
+        const auto v = start + k < 0x10000 ? impl_->GroupRead(group, Table::Holding, static_cast<uint16_t>(start + k)) : std::nullopt;
+        if (!v)
+            return {};
+        values.push_back(*v);
+    }
+    return values;
+}
+
 Bytes FieldSimulator::ConfigurationTable() const
 {
     std::lock_guard lock(impl_->mutex);

@@ -92,6 +92,9 @@ public:
     std::vector<LinkPair> Links() const;
     std::optional<std::string> GroupName(uint8_t group) const;  // of the Interface
     std::vector<uint16_t> ClockRegisters() const;
+    // What a group's holding registers hold, read past the line (no log, no session, no pause): for
+    // a test's look at the field. Empty when a register is not there.
+    std::vector<uint16_t> HoldingRegisters(uint8_t group, uint16_t start, uint16_t count) const;
     // The configuration table as the Interface hands it out (without any fault).
     Bytes ConfigurationTable() const;
 
