@@ -10,6 +10,7 @@
 // and compared with its reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -230,19 +231,30 @@ protected:
     // are read again after the selection, then the page refreshes as its timer would within a second.
     static void ReadAgainAndRefresh(FieldBench& bench, const TModuleSet& set, const std::function<void()>& refresh)
     {
+        // Every block the set's masks make due, asked for again since now: a count of requests is
+        // reached by the presence checks and the first blocks of a round, before the blocks the
+        // leaf shows.
         bench.Simulator().ClearLog();
+        size_t seen = 0;
         EXPECT_TRUE(gui::WaitFor([&] {
-            size_t n = 0;
-            for (const auto& r : bench.Simulator().Log()) n += r.slave == set.Address;
-            return n > set.Modules.size();
+            const auto log = bench.Simulator().Log();
+            seen = log.size();
+            for (const auto& m : set.Modules) {
+                const uint32_t mask = m->FastPollMask.load();
+                for (const auto& v : m->Variables) {
+                    const TVariableDescriptor& d = *v->Descriptor;
+                    if (d.BlockLength <= 0 || d.FastPeriod <= 0 || (d.PollGroups & mask) == 0) continue;
+                    const bool asked = std::any_of(log.begin(), log.end(), [&](const auto& r) {
+                        return r.slave == set.Address && r.function == v->ReadFunction && r.request.size() >= 4 &&
+                               ((r.request[2] << 8) | r.request[3]) == d.Register;
+                    });
+                    if (!asked) return false;
+                }
+            }
+            return true;
         }, 10000)) << set.Name;
-        // The presence checks alone also make that count: a set with measured values has them read
-        // twice (no wait without such values).
-        gui::WaitFor([&] {
-            size_t n = 0;
-            for (const auto& r : bench.Simulator().Log()) n += r.slave == set.Address && r.function == 4;
-            return n >= 2;
-        }, 5000);
+        // The loop sends its next request only once it has taken in the last answer.
+        gui::WaitFor([&] { return bench.Simulator().Log().size() > seen; }, 3000);
         refresh();
     }
     std::vector<std::string> pictures;
@@ -501,6 +513,18 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             EXPECT_TRUE(MasksAre(0, set)) << leaf.leaf;
             if (leavesSeen.insert(leaf.leaf).second) {
                 ReadAgainAndRefresh(bench, *set, [] { ViewForm->UpdateTimerTimer(nullptr); });
+                // The first set's meter, scaled by its factors (held still: each ramp at its start).
+                const std::map<std::string, std::map<std::string, std::string>> shown = {
+                    {"MeasureEnergyTabItem", {{"EapLabel", "100000"}, {"Ea1pLabel", "33000"}, {"ErpLabel", "35000"}}},
+                    {"MeasurePowerTabItem", {{"PInstLabel", "3.00"}, {"P1InstLabel", "1.00"}, {"PfLabel", "0.92"}}},
+                    {"MeasureVifTabItem", {{"V1InstLabel", "230.0"}, {"I1InstLabel", "8.000"}, {"FInstLabel", "50.00"}}},
+                };
+                if (row == 0 && shown.count(leaf.leaf))
+                    for (const auto& [label, text] : shown.at(leaf.leaf)) {
+                        auto* l = gui::Find<TvgLabel>(*ViewForm->vgScene, label);
+                        ASSERT_NE(l, nullptr) << label;
+                        EXPECT_EQ(l->Text(), text) << label;
+                    }
                 Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
             }
         }
