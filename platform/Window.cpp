@@ -1268,8 +1268,10 @@ void TWindowSystem::RouteMouse(TWindow* top, int kind, int x, int y, int button,
             pressed_ = target;
         buttons_ |= ButtonBit(b);
         ButtonsHeld() = true;
+        // Presses count on after a double click; as everywhere, the one after it is a press of its
+        // own and the next a double click again (a triple click opens a folder once, not twice).
         if (c)
-            c->MouseDown(b, shift | ButtonBit(b) | (clicks >= 2 ? ssDouble : 0), x, y);
+            c->MouseDown(b, shift | ButtonBit(b) | (clicks >= 2 && clicks % 2 == 0 ? ssDouble : 0), x, y);
         break;
     case kUp:
         if (!ButtonOfSdl(button, b))

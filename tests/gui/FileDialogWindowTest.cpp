@@ -259,6 +259,75 @@ TEST_F(FileDialogWindow, KeyboardAloneChoosesAFile)
     EXPECT_EQ(r.FileName, (dir / "photos" / "roof.png").string());
 }
 
+// Clicks of the display's pointer (xdotool): a double click on a folder opens it, on ".. (up)" goes
+// back, on a file opens the file. Opening a folder refills the lists, which frees the row that took
+// the double click while its press is still being handled. A third click is a click of its own, as
+// it is everywhere: a triple click on ".. (up)" goes up one folder, not two. What opened is read on
+// the pixels.
+TEST_F(FileDialogWindow, DoubleClicksOpenFoldersAndAFile)
+{
+    fs::create_directories(dir / "photos" / "old");
+    std::ofstream(dir / "photos" / "roof.png") << "x";
+    const auto dialogForm = [] {
+        for (TvgForm* f : LiveForms())
+            if (auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")); d && f->Window() && f->Window()->Visible())
+                return f;
+        return static_cast<TvgForm*>(nullptr);
+    };
+    // The dark text cells of a row at its place in the window's picture; -1: no such row.
+    const auto inkOfRow = [](TvgForm& f, const std::string& row) {
+        auto* r = dynamic_cast<TvgVisualObject*>(f.FindComponent(row));
+        if (!r) return -1;
+        const TvgRect b = r->AbsoluteRect();
+        const gui::TPicture p = gui::Composed(*f.Window());
+        int n = 0;
+        for (int y = int(b.Top); y < int(b.Bottom); ++y)
+            for (int x = int(b.Left); x < int(b.Right); ++x)
+                n += (p.At(x, y) & 0xFF) < 100 && ((p.At(x, y) >> 16) & 0xFF) < 100;
+        return n;
+    };
+    const auto clicks = [](TvgForm& f, const std::string& row, int count) {
+        auto* r = dynamic_cast<TvgVisualObject*>(f.FindComponent(row));
+        const TvgRect b = r ? r->AbsoluteRect() : TvgRect{};
+        const TWinRect w = f.Window()->ScreenBounds();
+        const int x = w.Left + int(b.Left) + 20, y = w.Top + int((b.Top + b.Bottom) / 2);
+        return r && gui::Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                             " click --repeat " + std::to_string(count) + " --delay 80 1") == 0;
+    };
+    TvgFileDialogOptions o;
+    o.Folder = dir.string();
+    o.Filter = "Pictures|*.png";
+    gui::When([&] { return dialogForm() != nullptr; }, [&] {
+        TvgForm& f = *dialogForm();
+        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+        const auto in = [&](const fs::path& folder) {
+            return gui::WaitFor([&] { return d->Model().Folder() == folder.string(); });
+        };
+        EXPECT_TRUE(gui::WaitFor([&] { return gui::AnimationsAtRest(); }));
+        // ".. (up)" and "photos/"; three pictures.
+        EXPECT_GT(inkOfRow(f, "Folder1"), 20);
+        EXPECT_GT(inkOfRow(f, "File2"), 20);
+        EXPECT_TRUE(clicks(f, "Folder1", 2));
+        EXPECT_TRUE(in(dir / "photos")) << d->Model().Folder();
+        gui::Settle();
+        gui::SavePng(gui::Composed(*f.Window()), gui::ArtefactDir() / "file-dialog-double-clicked-folder.png");
+        // ".. (up)" and "old/"; one picture, roof.png.
+        EXPECT_GT(inkOfRow(f, "Folder1"), 20);
+        EXPECT_GT(inkOfRow(f, "File0"), 20);
+        EXPECT_EQ(inkOfRow(f, "File1"), -1);
+        EXPECT_TRUE(clicks(f, "Folder1", 2));
+        EXPECT_TRUE(in(dir / "photos" / "old")) << d->Model().Folder();
+        EXPECT_TRUE(clicks(f, "Folder0", 3));
+        EXPECT_TRUE(in(dir / "photos")) << d->Model().Folder();
+        gui::Settle();
+        EXPECT_GT(inkOfRow(f, "Folder1"), 20);
+        EXPECT_TRUE(clicks(f, "File0", 2));
+    });
+    const TvgOpenDialogResult r = vgExecuteFileDialog(o);
+    EXPECT_TRUE(r.Confirmed);
+    EXPECT_EQ(r.FileName, (dir / "photos" / "roof.png").string());
+}
+
 TEST_F(FileDialogWindow, MemoTakesTypingThroughTheWindow)
 {
     TvgForm form(nullptr);

@@ -210,6 +210,16 @@ class Session:
         except (KeyError, ValueError):
             return None
 
+    def screen(self):
+        """The screen; read again when xwd failed (a window that went while it walked the windows, as
+        when the program ends under it). None when it keeps failing."""
+        for attempt in range(3):
+            try:
+                return Screen(self.env)
+            except (RuntimeError, subprocess.TimeoutExpired):
+                time.sleep(1)
+        return None
+
     def repaints(self):
         """Whether the program draws again what another window covered: a window of ours is shown over
         the middle of its main window and closed; a loop that no longer runs leaves its pixels there."""
@@ -218,12 +228,16 @@ class Session:
         cover = subprocess.Popen(["xlogo", "-geometry", "%dx%d+%d+%d" % (w // 2, h // 2, box[0], box[1])],
                                  env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.5)
-        covered = Screen(self.env).region(box)
+        shot = self.screen()
         cover.terminate()
         cover.wait()
+        if not shot:
+            return True  # nothing to tell by
+        covered = shot.region(box)
         for _ in range(20):
             time.sleep(0.5)
-            if Screen(self.env).region(box) != covered:
+            shot = self.screen()
+            if shot and shot.region(box) != covered:
                 return True
         return False
 
@@ -298,6 +312,10 @@ class Session:
 
     # -- the run ------------------------------------------------------------------------------------------
     def fail(self, why, screen=None):
+        # A sanitizer writes its whole report before the program ends: wait for the end of it.
+        deadline = time.time() + 60
+        while self.program and self.program.poll() is None and self.sanitizer_report() and time.time() < deadline:
+            time.sleep(1)
         print("FAIL after %d inputs, %d cable pulls, %d program starts: %s" % (self.inputs, self.pulls, self.starts, why))
         if screen:
             picture = os.path.join(self.out, "monkey-fail.png")
@@ -337,7 +355,12 @@ class Session:
         next_pull = time.time() + self.rng.uniform(15, 60)
         back_at = None
         last_digest, same_since, same_inputs, checked = None, time.time(), 0, 0.0
+        started, told = time.time(), time.time()
         while time.time() < end:
+            if time.time() - told >= 300:
+                told = time.time()
+                print("%d s: %d inputs, %d cable pulls, %d program starts" % (told - started, self.inputs, self.pulls,
+                                                                          self.starts), flush=True)
             if self.program.poll() is not None:
                 report = self.sanitizer_report()
                 if report or self.program.returncode != 0:
@@ -363,11 +386,16 @@ class Session:
             if not window:
                 continue
             self.window = window
-            screen = Screen(self.env)
+            screen = self.screen()
+            if not screen:
+                # A program that ended (a crash) is told at the top of the loop, with its report.
+                if self.program.poll() is not None:
+                    continue
+                self.fail("the screen could not be read")
             _, x, y, w, h = window
             if screen.black_fraction((x, y, x + w, y + h)) > 0.97:
                 time.sleep(2)
-                screen = Screen(self.env)
+                screen = self.screen() or screen
                 if screen.black_fraction((x, y, x + w, y + h)) > 0.97:
                     self.fail("the window is black", screen)
             if self.hidden_window():

@@ -510,8 +510,10 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     EXPECT_EQ(Preferences.ComPort, "ttyS9");
 
     // The port in use is a link the port list cannot show (as the demo's simulator is): the box names
-    // it, listed last and chosen, and Save keeps it.
-    const std::string link = dir + "/interface-link";
+    // it, listed last and chosen, and Save keeps it. Its path is longer than the box: the text stops
+    // at the box's edge (no ink right of the box).
+    std::filesystem::create_directories(dir + "/demo-profile-of-the-configurator");
+    const std::string link = dir + "/demo-profile-of-the-configurator/interface-link";
     std::filesystem::create_symlink("/dev/null", link);
     Preferences.ComPort = link;
     MainForm->ShowMenu();
@@ -519,6 +521,27 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     ASSERT_EQ(f.ComPortComboBox->Items().Count(), int(ports.size()) + 1);
     EXPECT_EQ(f.ComPortComboBox->ItemIndex(), int(ports.size()));
     EXPECT_EQ(f.ComPortComboBox->Items().Get(int(ports.size())), link);
+    ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
+    gui::Settle();
+    {
+        const gui::TPicture p = gui::Composed(*f.Scene->Window());
+        gui::SavePng(p, gui::ArtefactDir() / "settings-long-port.png");
+        const TvgRect box = f.ComPortComboBox->AbsoluteRect();
+        // Text cells: dark in every channel (the focus ring around the box is blue).
+        const auto dark = [&](int x, int y) {
+            const uint32_t c = p.At(x, y);
+            return ((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128;
+        };
+        int ink = 0, inside = 0;
+        for (int y = int(box.Top) + 2; y < int(box.Bottom) - 2; ++y) {
+            for (int x = int(box.Right) + 2; x < int(box.Right) + 200 && x < p.Width; ++x)
+                ink += dark(x, y);
+            for (int x = int(box.Left) + 4; x < int(box.Left) + 100; ++x)
+                inside += dark(x, y);
+        }
+        EXPECT_EQ(ink, 0) << "text past the box";
+        EXPECT_GT(inside, 20) << "the path's start in the box";
+    }
     f.SwInfoSaveButtonClick(f.SwInfoSaveButton);
     EXPECT_EQ(Preferences.ComPort, link);
 }

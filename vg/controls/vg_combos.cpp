@@ -346,8 +346,12 @@ void TvgComboBox::DoContentPaint(TPersistent* Sender, TvgCanvas* Canvas, const T
     } else if (newLooks && !laidOut) {
         item->Realign();
     }
-    // Painted as if it hung in the content part: it takes the box's opacity from there.
+    // Painted as if it hung in the content part: it takes the box's opacity from there. A text
+    // longer than the face (a port's whole path) stops at its edge, never over the arrow or past it.
+    const uint32_t clip = Canvas->SaveCanvas();
+    Canvas->IntersectClipRect(ARect);
     item->PaintTo(Canvas, r, dynamic_cast<TvgObject*>(Sender));
+    Canvas->RestoreCanvas(clip);
     if (relayout) {
         item->SetSizeWithoutChange(w, h);
         item->Realign();

@@ -991,7 +991,10 @@ void TvgVisualObject::MouseDown(TMouseButton Button, TShiftState Shift, float X,
     }
     if (FAutoCapture && s) s->SetCaptured(this);
     if (Shift & ssDouble) {
+        // A double click may free the object (a file dialog's folder row refills its list).
+        TWeakRef<TvgVisualObject> alive(this);
         DblClick();
+        if (!alive) return;
         FDoubleClick = true;
     } else if (Button == mbLeft) {
         FPressed = true;
