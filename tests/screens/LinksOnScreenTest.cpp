@@ -948,7 +948,10 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
         gui::WaitFor([] { return false; }, 60);
     }
     ASSERT_TRUE(gui::WaitFor([&] { return inView(0); }, 3000));
-    // The thumb dragged to the bottom of its track.
+    // The thumb dragged to the bottom of its track, once the wheel's scrolling has come to rest (a
+    // press while the thumb still slides up lands on the track, not on the thumb).
+    gui::Settle();
+    gui::WaitFor(gui::AnimationsAtRest);
     {
         // The thumb stands at the top of its track while the list shows its first rows.
         int tx = 0, ty = 0;

@@ -160,7 +160,8 @@ TEST_F(FieldSimPty, PacedExchangeTakesTheWireTimeOfBothFrames)
 TEST_F(FieldSimPty, ArrivalIsStampedOnTheClockGiven)
 {
     Start();
-    FakeClock line{5'000'000};
+    // Outlives the server's thread, which may still look at it after the test body ends.
+    static FakeClock line{5'000'000};
     server->StampArrivalsOn(&line);
     Line client(server->SlavePath());
     ASSERT_TRUE(client.Open());
