@@ -75,6 +75,10 @@ public:
     virtual void ShowingChanged() {}
 };
 
+// Declares a form's widget member bound to the layout object of the same name, so the name is
+// written once in the code: VG_BOUND(TvgLabel, TitleLabel); in the form class's body.
+#define VG_BOUND(Type, Name) Type* Name = this->template BoundMember<Type>(#Name, Name)
+
 class TvgForm : public TComponent, public IvgEvents, private IWindowClient {
     VG_DECLARE_CLASS
 public:
@@ -161,6 +165,13 @@ protected:
                                     Member = t;
                                 return t != nullptr;
                             }});
+    }
+    // For VG_BOUND: binds Member by Name and gives its starting value (none until the layout is read).
+    template <class T>
+    T* BoundMember(const char* Name, T*& Member)
+    {
+        BindMember(Name, Member);
+        return nullptr;
     }
     // Handler table entries: a name the text may use and the member function it stands for.
     template <class F>

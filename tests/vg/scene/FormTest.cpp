@@ -56,14 +56,12 @@ class TOkForm : public TvgForm {
 public:
     explicit TOkForm(TComponent* AOwner) : TvgForm(AOwner)
     {
-        BindMember("OkButton", OkButton);
-        BindMember("CancelButton", CancelButton);
         BindHandler("OkButtonClick", &TOkForm::OkButtonClick);
         BindHandler("FormCreate", &TOkForm::FormCreate);
         BindHandler("FormClose", &TOkForm::FormClose);
     }
-    TTestButton* OkButton = nullptr;
-    TTestButton* CancelButton = nullptr;
+    VG_BOUND(TTestButton, OkButton);
+    VG_BOUND(TTestButton, CancelButton);
     int Created = 0;
     TCloseAction NextAction = caHide;  // what FormClose answers (when AnswerClose)
     bool AnswerClose = false;
