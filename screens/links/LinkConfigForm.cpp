@@ -560,20 +560,20 @@ void TLinkConfigForm::LoadInputTrigger(TModule* M, int32_t Code)
     const std::string c = std::to_string(Code);
     AlarmMessageTextBox->SetText(M->GetLabel("Event " + c + " Tag"));
     const TVariable* v = M->FindVariable("Options " + c);
-    const uint32_t o = UIntOf(v);
-    if (Counts(v)) {
+    const uint32_t o = SnapshotUInt(v);
+    if (VariableCounts(v)) {
         SetRadio(GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, o & kInputOptionActiveOff);
         MarkLoaded({GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton});
     }
     // The alarm follows the module's bit even when it was never read.
     AlarmCheckBox->SetIsChecked((o & kInputOptionAlarm) != 0);
-    if (Counts(v)) {
+    if (VariableCounts(v)) {
         SetRadio(GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton, o & kInputOptionAlarmOff);
         MarkLoaded({GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton});
     }
     const TVariable* time = M->FindVariable("Alarm time " + c);
-    if (Counts(time)) {
-        GiAlarmTimeSpinBox->SetValue(float(RealOf(time)));
+    if (VariableCounts(time)) {
+        GiAlarmTimeSpinBox->SetValue(float(SnapshotReal(time)));
         MarkLoaded({GiAlarmTimeSpinBox});
     }
     GiAlarmTimeSpinBox->SetEnabled(true);
@@ -583,8 +583,8 @@ void TLinkConfigForm::LoadInputTrigger(TModule* M, int32_t Code)
 void TLinkConfigForm::LoadInputAction(TModule* M, int32_t Code)
 {
     const TVariable* v = M->FindVariable("Options " + std::to_string(Code));
-    if (Counts(v)) {
-        SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, UIntOf(v) & kInputOptionActiveOff);
+    if (VariableCounts(v)) {
+        SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, SnapshotUInt(v) & kInputOptionActiveOff);
         MarkLoaded({GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton});
     }
     ActionSettingsTabControl->SetItemIndex(ActionTabOf(TPanel::Input, Code));
@@ -596,7 +596,7 @@ template <class Mark>
 void LoadSpin(TvgSpinBox* Box, const TVariable* V, bool Counts, Mark&& Loaded)
 {
     if (Counts) {
-        Box->SetValue(float(RealOf(V)));
+        Box->SetValue(float(SnapshotReal(V)));
         Loaded();
     }
     Box->SetEnabled(Counts);
@@ -607,8 +607,8 @@ void TLinkConfigForm::LoadGenericCommand(TModule* M, int32_t Code)
 {
     const std::string c = std::to_string(Code);
     const TVariable* v = M->FindVariable("Options " + c);
-    if (Counts(v)) {
-        const uint32_t o = UIntOf(v);
+    if (VariableCounts(v)) {
+        const uint32_t o = SnapshotUInt(v);
         SetRadio(Gc.NormalOpen, Gc.NormalClosed, o & kOutputOptionNormallyClosed);
         GcInterlockedCheckBox->SetIsChecked((o & kOutputOptionInterlocked) != 0);
         Gc.Activation->SetItemIndex(int((o & kOutputOptionActivation) >> 1));
@@ -617,10 +617,10 @@ void TLinkConfigForm::LoadGenericCommand(TModule* M, int32_t Code)
         MarkLoaded({Gc.NormalOpen, Gc.NormalClosed, GcInterlockedCheckBox, Gc.Activation});
     }
     const TVariable* time = M->FindVariable("Time " + c);
-    LoadSpin(Gc.Time, time, Counts(time), [&] { MarkLoaded({Gc.Time}); });
+    LoadSpin(Gc.Time, time, VariableCounts(time), [&] { MarkLoaded({Gc.Time}); });
     if (Gc.Activation->Enabled()) GcActivationComboBoxChange(Gc.Activation);
     const TVariable* delay = M->FindVariable("Delay " + c);
-    LoadSpin(Gc.Delay, delay, Counts(delay), [&] { MarkLoaded({Gc.Delay}); });
+    LoadSpin(Gc.Delay, delay, VariableCounts(delay), [&] { MarkLoaded({Gc.Delay}); });
     ActionSettingsTabControl->SetItemIndex(ActionTabOf(TPanel::GenericCommand, Code));
 }
 
@@ -628,16 +628,16 @@ void TLinkConfigForm::LoadCommandRows(TModule* M, TCommandRows& R, const std::st
 {
     // The options of a breaker or contactor command are shown, never written.
     const TVariable* v = M->FindVariable("Options" + Suffix);
-    if (Counts(v)) {
-        const uint32_t o = UIntOf(v);
+    if (VariableCounts(v)) {
+        const uint32_t o = SnapshotUInt(v);
         (o & kOutputOptionNormallyClosed ? R.NormalClosed : R.NormalOpen)->SetIsChecked(true);
         Quietly(R.Activation, [&] { R.Activation->SetItemIndex(int((o & kOutputOptionActivation) >> 1)); });
     }
     for (TvgControl* d : std::initializer_list<TvgControl*>{R.NormalOpen, R.NormalClosed, R.Activation}) d->SetEnabled(false);
     const TVariable* time = M->FindVariable("Time" + Suffix);
-    LoadSpin(R.Time, time, Counts(time), [&] { MarkLoaded({R.Time}); });
+    LoadSpin(R.Time, time, VariableCounts(time), [&] { MarkLoaded({R.Time}); });
     const TVariable* delay = M->FindVariable("Delay" + Suffix);
-    LoadSpin(R.Delay, delay, Counts(delay), [&] { MarkLoaded({R.Delay}); });
+    LoadSpin(R.Delay, delay, VariableCounts(delay), [&] { MarkLoaded({R.Delay}); });
 }
 
 void TLinkConfigForm::TriggerSettingsTabControlChange(TPersistent*)

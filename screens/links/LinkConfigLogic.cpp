@@ -161,9 +161,9 @@ void HalfLinks(std::vector<TLinkWrite>& Out, int32_t Code, int Half, uint16_t R)
 
 const char* const kHalfNames[2] = {"Open", "Close"};
 
-bool Counts(const TVariable* V) { return V && (OfflineEditing || V->Snapshot().Valid); }
+bool VariableCounts(const TVariable* V) { return V && (OfflineEditing || V->Snapshot().Valid); }
 
-uint32_t UIntOf(const TVariable* V)
+uint32_t SnapshotUInt(const TVariable* V)
 {
     if (!V) return 0;
     const TVariableSnapshot s = V->Snapshot();
@@ -176,7 +176,7 @@ uint32_t UIntOf(const TVariable* V)
     }
 }
 
-double RealOf(const TVariable* V)
+double SnapshotReal(const TVariable* V)
 {
     if (!V) return 0;
     const TVariableSnapshot s = V->Snapshot();
@@ -238,7 +238,7 @@ std::vector<TEntityItem> EntityList(const TModule& M, bool TriggerSide, const st
     case E::ContactorCommands: fixed(kContactorCommands); break;
     case E::Contacts: {
         // At most four contacts, and only those the module has.
-        const int count = std::clamp(int(UIntOf(M.FindVariable("Contacts"))), 0, 4);
+        const int count = std::clamp(int(SnapshotUInt(M.FindVariable("Contacts"))), 0, 4);
         for (int k = 1; k <= count; ++k) {
             const std::string ks = std::to_string(k);
             if (M.FindVariable("Contact " + ks)) out.push_back({k, M.GetLabel("Contact " + ks + " Tag"), RegisterOf(M, "Contact " + ks)});
@@ -471,10 +471,10 @@ bool LoadSheddingConflict(TModule* Trigger, TModule* Action, const TModulesLink*
     if (!measure || !command) return false;
     const TVariable* m = measure->FindVariable("Measure Ev1");
     const TVariable* p = command->FindVariable("Map position 1");
-    if (!Counts(m) || !Counts(p) || UIntOf(p) != (UIntOf(m) & 0xFF00)) return false;
+    if (!VariableCounts(m) || !VariableCounts(p) || SnapshotUInt(p) != (SnapshotUInt(m) & 0xFF00)) return false;
     // Shedding is set up only where output 1 maps a measure page; nothing mapped (or nothing
     // measured) is no configuration to conflict with.
-    const uint32_t mapped = UIntOf(p), measured = UIntOf(m);
+    const uint32_t mapped = SnapshotUInt(p), measured = SnapshotUInt(m);
     if (mapped == 0 || mapped == kNotAvailable || measured == kNotAvailable) return false;
     // Output 1 mapped by this very link is its own doing, not shedding.
     if (!EditingOwned && Editing && Editing->Action == command && Editing->ActionEntity == 1 && Editing->TriggerAddress == mapped)
@@ -520,7 +520,7 @@ bool TwoPoleMeasures(const TModule& M, int32_t Type)
 {
     const TVariable* options = M.FindVariable("Options");
     return Type == kModelTypeMeasure1P || Type == kModelTypeThreeChannel ||
-           (Type == kModelTypeMeasureCt && Counts(options) && (UIntOf(options) & 0xFF00) == 0x1100);
+           (Type == kModelTypeMeasureCt && VariableCounts(options) && (SnapshotUInt(options) & 0xFF00) == 0x1100);
 }
 
 TThresholdGroup ThresholdGroupOf(int Index, bool FourPole)
@@ -540,8 +540,8 @@ bool ThresholdConflict(const TModule* Trigger, int Index, bool FourPole, const T
     for (const TModulesLink* other : Trigger->Links) {
         if (other == Editing || other->Trigger != Trigger) continue;
         const TVariable* measure = Trigger->FindVariable("Measure Ev" + std::to_string(other->TriggerEntity));
-        if (!Counts(measure)) continue;
-        const uint32_t reg = UIntOf(measure) & 0xFFFF;
+        if (!VariableCounts(measure)) continue;
+        const uint32_t reg = SnapshotUInt(measure) & 0xFFFF;
         for (int i = group.First; i <= group.Last; ++i) {
             const TVariable* v = Trigger->FindVariable(MeasureVariable(rows[size_t(i)].Name));
             if (v && v->Descriptor->Register == reg) return true;
@@ -555,8 +555,8 @@ double ThresholdFactor(const TModule* M, const std::string& Name)
     const TVariable* v = M ? M->FindVariable(MeasureVariable(Name)) : nullptr;
     if (!v) return 1;
     const TVariable* d = v->Dependency;
-    if (Counts(d)) {
-        const int32_t f = int32_t(UIntOf(d));
+    if (VariableCounts(d)) {
+        const int32_t f = int32_t(SnapshotUInt(d));
         if (f != 0) return f;
     }
     return 1;

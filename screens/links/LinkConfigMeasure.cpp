@@ -40,9 +40,9 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
     const TVariable* o = M->FindVariable("Options Ev" + n);
     const TVariable* measure = M->FindVariable("Measure Ev" + n);
     int match = -1;
-    if (Counts(measure)) {
-        const bool under = (UIntOf(o) & kEventOptionUnder) != 0;
-        const uint32_t reg = UIntOf(measure) & 0xFFFF;
+    if (VariableCounts(measure)) {
+        const bool under = (SnapshotUInt(o) & kEventOptionUnder) != 0;
+        const uint32_t reg = SnapshotUInt(measure) & 0xFFFF;
         for (int i = 0; i < combo->Items().Count() && match < 0; ++i) {
             const auto* spec = static_cast<const TMeasureSpec*>(combo->Items().GetObject(i));
             const TVariable* v = M->FindVariable(MeasureVariable(spec->name));
@@ -52,21 +52,21 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
     combo->SetItemIndex(match);
     if (match >= 0) {
         const TVariable* threshold = M->FindVariable("Threshold Ev" + n);
-        if (Counts(threshold) && FThresholdSpec) {
-            const double shown = ShownThreshold(M, *FThresholdSpec, RealOf(threshold));
+        if (VariableCounts(threshold) && FThresholdSpec) {
+            const double shown = ShownThreshold(M, *FThresholdSpec, SnapshotReal(threshold));
             MsThresholdTextBox->SetText(FormatFixed(shown, FThresholdDecimals, UserDecimalSeparator()));
             MarkLoaded({MsThresholdTextBox});
         }
         for (auto [box, name] : {std::pair{MsHysteresisSpinBox, "Hysteresis Ev"}, std::pair{MsDelaySpinBox, "Delay Ev"}}) {
             const TVariable* v = M->FindVariable(name + n);
-            if (Counts(v)) {
-                box->SetValue(float(RealOf(v)));
+            if (VariableCounts(v)) {
+                box->SetValue(float(SnapshotReal(v)));
                 MarkLoaded({box});
             }
         }
     }
     TriggerSettingsTabControl->SetItemIndex(1);
-    AlarmCheckBox->SetIsChecked((UIntOf(o) & kEventOptionAlarm) != 0);
+    AlarmCheckBox->SetIsChecked((SnapshotUInt(o) & kEventOptionAlarm) != 0);
 }
 
 void TLinkConfigForm::ShowThresholdLabel()
