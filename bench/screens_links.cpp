@@ -17,6 +17,8 @@
 #include "FieldLinks.h"
 #include "FieldStructure.h"
 #include "LinkConfigForm.h"
+#include "../tests/screens/LinkConfigDriver.h"
+#include "../tests/screens/LinksDriver.h"
 #include "LinksForm.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -114,20 +116,20 @@ void BM_LinksPageRefreshPaced(benchmark::State& state)
     const std::string saved = Preferences.ComPort;
     Preferences.ComPort = State().pacedLine->SlavePath();
     for (auto _ : state) {
-        LinksForm->RefreshButtonClick(LinksForm);
+        TLinksDriver(LinksForm).RefreshButtonClick();
         Settle();
     }
     Preferences.ComPort = saved;
-    state.counters["rows"] = LinksForm->ListBox->Count();
+    state.counters["rows"] = TLinksDriver(LinksForm).ListBox->Count();
 }
 
 void BM_LinksPageRefresh(benchmark::State& state)
 {
     for (auto _ : state) {
-        LinksForm->RefreshButtonClick(LinksForm);
+        TLinksDriver(LinksForm).RefreshButtonClick();
         Settle();
     }
-    state.counters["rows"] = LinksForm->ListBox->Count();
+    state.counters["rows"] = TLinksDriver(LinksForm).ListBox->Count();
     state.counters["links"] = double(ModuleSets.Links.size());
 }
 
@@ -138,12 +140,12 @@ void BM_LinksPageRefreshParts(benchmark::State& state)
     double read = 0, rebuild = 0, rows = 0, paint = 0;
     for (auto _ : state) {
         auto t0 = clk::now();
-        LinksForm->ReadLinks();
+        TLinksDriver(LinksForm).ReadLinks();
         auto t1 = clk::now();
-        ModuleSets.RebuildLinks(LinksForm->FieldLinks);
+        ModuleSets.RebuildLinks(TLinksDriver(LinksForm).FieldLinks);
         auto t2 = clk::now();
-        LinksForm->FilterIndex = -1;
-        LinksForm->FilterComboBox->SetItemIndex(0);
+        TLinksDriver(LinksForm).FilterIndex = -1;
+        TLinksDriver(LinksForm).FilterComboBox->SetItemIndex(0);
         auto t3 = clk::now();
         Settle();
         auto t4 = clk::now();
@@ -178,9 +180,9 @@ void BM_LinkEditorFormShow192(benchmark::State& state)
         }
     }
     LinkConfigForm->SetLink(nullptr, false);
-    for (auto _ : state) LinkConfigForm->FormShow(LinkConfigForm);
+    for (auto _ : state) TLinkConfigDriver(LinkConfigForm).FormShow(LinkConfigForm);
     state.counters["modules"] = 64 + 128;
-    state.counters["trigger_items"] = LinkConfigForm->TriggerModuleComboBox->Items().Count();
+    state.counters["trigger_items"] = TLinkConfigDriver(LinkConfigForm).TriggerModuleComboBox->Items().Count();
 }
 
 TModulesLink* FirstLink()
@@ -212,8 +214,8 @@ void BM_OnlineSaveThroughThePage(benchmark::State& state)
         !WaitRead(link->Action, {"Options 1", "Options 2", "Time 1", "Delay 1"}))
         return state.SkipWithError("not read");
     for (auto _ : state) {
-        LinkConfigForm->EditControlsChange(LinkConfigForm->AlarmMessageTextBox);
-        LinkConfigForm->SaveButtonClick(LinkConfigForm->SaveButton);
+        TLinkConfigDriver(LinkConfigForm).EditControlsChange(TLinkConfigDriver(LinkConfigForm).AlarmMessageTextBox);
+        TLinkConfigDriver(LinkConfigForm).SaveButtonClick(TLinkConfigDriver(LinkConfigForm).SaveButton);
     }
 }
 
@@ -270,7 +272,7 @@ int main(int argc, char** argv)
     }
     LinksForm->SetOnline(true);
     MainForm->ShowPage(SceneOf(LinksForm));
-    if (!RunFor([] { return LinksForm->ListBox->Count() == kPairs; }, 60000)) {
+    if (!RunFor([] { return TLinksDriver(LinksForm).ListBox->Count() == kPairs; }, 60000)) {
         std::fprintf(stderr, "links page not filled\n");
         return 1;
     }

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "CommLog.h"
 #include "FieldJob.h"
+#include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
@@ -73,21 +74,22 @@ int32_t BreakerEvents(const TModule* m, int32_t address)
 
 int32_t TriggerEntity(const TModule* m, int32_t address)
 {
-    switch (m->ModelType()) {
-    case 22: return Entity(m, address, "Input 1", 1);
-    case 23:
-    case 29: return Entity(m, address, "Opened", 1);
-    case 24: return Entity(m, address, "Draw-out", 1);
-    case 25: return Entity(m, address, "Discharged", 1);
-    case 33:
-    case 37: return Entity(m, address, "Contact 1", 1);
-    case 35: case 36: case 44: case 49: case 50: case 51: case 52: case 53: case 54:
+    const int32_t type = m->ModelType();
+    if (IsMeasureType(type))
         return Entity(m, address, "Event 1", 1);
-    case 1000:
-    case 1001:
-    case 1010: return BreakerEvents(m, address);
-    case 1002:
-    case 1003: {
+    switch (type) {
+    case kModelTypeInputs: return Entity(m, address, "Input 1", 1);
+    case kModelTypeBreakerState:
+    case kModelTypeBreakerStateFast: return Entity(m, address, "Opened", 1);
+    case kModelTypeDrawOutPosition: return Entity(m, address, "Draw-out", 1);
+    case kModelTypeSpringCharge: return Entity(m, address, "Discharged", 1);
+    case kModelTypeContactsContactor:
+    case kModelTypeContacts: return Entity(m, address, "Contact 1", 1);
+    case kModelTypeBreakerA:
+    case kModelTypeBreakerAM:
+    case kModelTypeBreakerB: return BreakerEvents(m, address);
+    case kModelTypeBreakerAE:
+    case kModelTypeBreakerAME: {
         int32_t e = BreakerEvents(m, address);
         if (!Within(e, 1, 30)) {
             e = Entity(m, address, "pAlarm EaLk", 31);
@@ -96,7 +98,7 @@ int32_t TriggerEntity(const TModule* m, int32_t address)
         }
         return e;
     }
-    case 1011: {
+    case kModelTypeBreakerBM: {
         const int32_t e = Entity(m, address, "Event 1", 1);
         return Within(e, 1, 11) ? e : BreakerEvents(m, address);
     }
@@ -112,14 +114,13 @@ bool DecodedAlarm(const TModulesLink& link)
     if (!m || e <= 0)
         return false;
     const int32_t t = m->ModelType();
-    if (t == 22 && e <= 3) {
+    if (t == kModelTypeInputs && e <= 3) {
         const TVariable* v = Counting(m, ("Options " + std::to_string(e)).c_str());
-        return v && (v->AsUInt() & 0x02) != 0;
+        return v && (v->AsUInt() & kInputOptionAlarm) != 0;
     }
-    const bool measure = t == 35 || t == 36 || t == 44 || (t >= 49 && t <= 54) || t == 1011;
-    if (measure && e <= 11) {
+    if (HasMeasureEvent(t) && e <= 11) {
         const TVariable* v = Counting(m, ("Options Ev" + std::to_string(e)).c_str());
-        return v && (v->AsUInt() & 0x01) != 0;
+        return v && (v->AsUInt() & kEventOptionAlarm) != 0;
     }
     return false;
 }
@@ -242,11 +243,11 @@ void TModuleSets::DecodeLink(TModulesLink* link) const
             }
         };
         switch (action->ModelType()) {
-        case 22: mapPositions({{"Map position 1", 1}, {"Map position 2", 2}, {"Map position 3", 3}}); break;
-        case 30: mapPositions({{"Map position 1", 1}, {"Map position 2", 2}}); break;
-        case 31:
-        case 32:
-        case 33:
+        case kModelTypeInputs: mapPositions({{"Map position 1", 1}, {"Map position 2", 2}, {"Map position 3", 3}}); break;
+        case kModelTypeGenericCommand: mapPositions({{"Map position 1", 1}, {"Map position 2", 2}}); break;
+        case kModelTypeBreakerCommand:
+        case kModelTypeContactorCommand:
+        case kModelTypeContactsContactor:
             mapPositions({{"Map position Open", 1}, {"Map position Close", 2}});
             if (link->TriggerAddress != 0) {
                 if (const TVariable* v = Counting(action, "Automation Open"); v && v->AsUInt() == 0)

@@ -10,8 +10,72 @@
 
 // Model types that code tests by number.
 constexpr int32_t kModelTypeInterface = 21;  // also the model of a set in the project file
-constexpr int32_t kModelTypeThreeChannel = 49;
+constexpr int32_t kModelTypeInputs = 22;     // three inputs
+constexpr int32_t kModelTypeBreakerState = 23;
+constexpr int32_t kModelTypeDrawOutPosition = 24;
+constexpr int32_t kModelTypeSpringCharge = 25;
+constexpr int32_t kModelTypeBreakerStateFast = 29;
+constexpr int32_t kModelTypeGenericCommand = 30;  // two outputs
+constexpr int32_t kModelTypeBreakerCommand = 31;
+constexpr int32_t kModelTypeContactorCommand = 32;
+constexpr int32_t kModelTypeContactsContactor = 33;  // four contacts, also drives a contactor
+constexpr int32_t kModelTypePulseCounter = 34;
+constexpr int32_t kModelTypeMeasure1P = 35;
+constexpr int32_t kModelTypeMeasure3PN = 36;
+constexpr int32_t kModelTypeContacts = 37;  // four contacts
+constexpr int32_t kModelTypeMeasureCt = 44;  // single- or three-phase by its "Options"
+constexpr int32_t kModelTypeTripState = 46;
+constexpr int32_t kModelTypeThreeChannel = 49;  // measure, two-pole lists
+constexpr int32_t kModelTypeMeasure3P = 50;
+constexpr int32_t kModelTypeMeasureCompact3PN = 51;
+constexpr int32_t kModelTypeMeasureDin3P = 52;
+constexpr int32_t kModelTypeMeasureDin3PN = 53;
+constexpr int32_t kModelTypeMeasurePanel = 54;
 constexpr int32_t kModelTypePairing = 55;
+// Breakers with built-in measures and protection: A and B, with measures (M) and earth leakage (E).
+constexpr int32_t kModelTypeBreakerA = 1000;
+constexpr int32_t kModelTypeBreakerAM = 1001;
+constexpr int32_t kModelTypeBreakerAE = 1002;
+constexpr int32_t kModelTypeBreakerAME = 1003;
+constexpr int32_t kModelTypeBreakerB = 1010;
+constexpr int32_t kModelTypeBreakerBM = 1011;  // also has a measure event
+
+// The measure modules, in the order a search for one in a set tries them.
+constexpr int32_t kMeasureModelTypes[] = {kModelTypeMeasure1P,    kModelTypeMeasure3PN,        kModelTypeMeasureCt,
+                                          kModelTypeThreeChannel, kModelTypeMeasure3P,         kModelTypeMeasureCompact3PN,
+                                          kModelTypeMeasureDin3P, kModelTypeMeasureDin3PN,     kModelTypeMeasurePanel};
+constexpr bool IsMeasureType(int32_t type)
+{
+    return type == kModelTypeMeasure1P || type == kModelTypeMeasure3PN || type == kModelTypeMeasureCt ||
+           (type >= kModelTypeThreeChannel && type <= kModelTypeMeasurePanel);
+}
+constexpr bool IsProtectionBreakerType(int32_t type)
+{
+    return (type >= kModelTypeBreakerA && type <= kModelTypeBreakerAME) || type == kModelTypeBreakerB ||
+           type == kModelTypeBreakerBM;
+}
+// A measure module, or the breaker whose measure event makes it one.
+constexpr bool HasMeasureEvent(int32_t type) { return IsMeasureType(type) || type == kModelTypeBreakerBM; }
+constexpr bool IsBreakerStateType(int32_t type) { return type == kModelTypeBreakerState || type == kModelTypeBreakerStateFast; }
+constexpr bool IsContactsType(int32_t type)
+{
+    return type == kModelTypeContactorCommand || type == kModelTypeContactsContactor || type == kModelTypeContacts;
+}
+
+// Bits of an input's "Options " + k (inputs module).
+constexpr uint32_t kInputOptionActiveOff = 0x01;  // active state OFF (clear: ON)
+constexpr uint32_t kInputOptionAlarm = 0x02;      // an alarm is raised
+constexpr uint32_t kInputOptionAlarmOff = 0x04;   // alarm state OFF (clear: ON)
+constexpr uint32_t kInputOptionSaved = 0x10;      // set by every save
+constexpr uint32_t kInputOptionLinked = 0x20;     // the input triggers a link with an action
+// Bits of an output's or a command half's options word.
+constexpr uint32_t kOutputOptionNormallyClosed = 0x01;
+constexpr uint32_t kOutputOptionActivation = 0x06;  // the activation index, shifted left by one
+constexpr uint32_t kOutputOptionInterlocked = 0x08;  // generic command outputs only
+// Bits of a measure event's "Options Ev" + n.
+constexpr uint32_t kEventOptionAlarm = 0x01;
+constexpr uint32_t kEventOptionLinked = 0x02;
+constexpr uint32_t kEventOptionUnder = 0x04;  // fires below the threshold (clear: above)
 
 // Type flag bits.
 constexpr uint32_t kTypeFlagInterfaceAddress = 0x01;  // address can be assigned as the Interface's

@@ -21,16 +21,6 @@ bool OneOf(int32_t type, std::initializer_list<int32_t> types)
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-bool IsMeasureType(int32_t type)
-{
-    return type == 35 || type == 36 || type == 44 || (type >= 49 && type <= 54);
-}
-
-bool IsBreakerWithMeasures(int32_t type)
-{
-    return (type >= 1000 && type <= 1003) || type == 1010 || type == 1011;
-}
-
 }  // namespace
 
 TModule::TModule() = default;
@@ -110,13 +100,13 @@ void TModule::SetDefaults()
 
     const int32_t type = ModelType();
     switch (type) {
-    case 22:
+    case kModelTypeInputs:
         for (const char* n : {"1", "2", "3"}) {
             set(std::string("Options ") + n, 0);
             set(std::string("Alarm time ") + n, 1.0);
         }
         break;
-    case 30:
+    case kModelTypeGenericCommand:
         for (const char* n : {"1", "2"}) {
             set(std::string("Map position ") + n, 0);
             set(std::string("Options ") + n, 0);
@@ -124,50 +114,50 @@ void TModule::SetDefaults()
             set(std::string("Delay ") + n, 0);
         }
         break;
-    case 31:
+    case kModelTypeBreakerCommand:
         for (const char* s : {"Open", "Close"}) {
             set(std::string("Options ") + s, 0);
             set(std::string("Time ") + s, 1.0);
             set(std::string("Delay ") + s, 0);
         }
         break;
-    case 32:
+    case kModelTypeContactorCommand:
         set("Options", 0);
         set("Time", 1.0);
         set("Delay", 0);
         break;
-    case 33:
-    case 37:
+    case kModelTypeContactsContactor:
+    case kModelTypeContacts:
         set("Contacts", 1);
         for (const char* n : {"1", "2", "3", "4"})
             set(std::string("Options ") + n, 0);
         break;
-    case 34:
+    case kModelTypePulseCounter:
         for (const char* n : {"1", "2", "3"}) {
             set(std::string("Unit ") + n, 1);
             set(std::string("Weight ") + n, 1.0);
         }
         break;
-    case 35:
-    case 49:
+    case kModelTypeMeasure1P:
+    case kModelTypeThreeChannel:
         set("Options", 0x1100);
         measureEvent();
         break;
-    case 36:
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
+    case kModelTypeMeasure3PN:
+    case kModelTypeMeasure3P:
+    case kModelTypeMeasureCompact3PN:
+    case kModelTypeMeasureDin3P:
+    case kModelTypeMeasureDin3PN:
+    case kModelTypeMeasurePanel:
         set("Options", 0x3300);
         measureEvent();
         break;
-    case 44:
+    case kModelTypeMeasureCt:
         set("Options", 0x3300);
         set("CT Ratio", 50);
         measureEvent();
         break;
-    case 1010: measureEvent(); break;
+    case kModelTypeBreakerB: measureEvent(); break;
     default: break;
     }
 }
@@ -232,19 +222,19 @@ bool TModule::IsVariableUsed(const TVariable* variable) const
     const std::string_view name = variable->Name();
     const int32_t type = ModelType();
 
-    if (type == 22) {
+    if (type == kModelTypeInputs) {
         if (StartsWith(name, "Alarm time ")) {
             const std::string_view digit = name.substr(11, 1);  // the input number
             return ValueOf("Options " + std::string(digit), 2) != 0;
         }
         return true;
     }
-    if (type == 30 || type == 31) {
+    if (type == kModelTypeGenericCommand || type == kModelTypeBreakerCommand) {
         if (StartsWith(name, "Time "))
             return ValueOf("Options " + std::string(name.substr(5)), 6) == 0;
         return true;
     }
-    if (type == 33 || type == 37) {
+    if (type == kModelTypeContactsContactor || type == kModelTypeContacts) {
         if (StartsWith(name, "Options ")) {
             const int contact = name.size() > 8 && name[8] >= '0' && name[8] <= '9' ? name[8] - '0' : 0;
             const TVariable* contacts = FindVariable("Contacts");
@@ -303,11 +293,13 @@ bool TModule::CanTrigger(const TModule* other, bool skipCheck) const
         return (TypeFlags() & kTypeFlagLinkTrigger) != 0;
     const int32_t action = other->ModelType();
     switch (ModelType()) {
-    case 22: return OneOf(action, {30, 31, 32, 33});
-    case 33:
-        if (OneOf(action, {30, 31, 32}))
+    case kModelTypeInputs:
+        return OneOf(action, {kModelTypeGenericCommand, kModelTypeBreakerCommand, kModelTypeContactorCommand,
+                              kModelTypeContactsContactor});
+    case kModelTypeContactsContactor:
+        if (OneOf(action, {kModelTypeGenericCommand, kModelTypeBreakerCommand, kModelTypeContactorCommand}))
             return true;
-        if (action == 33)
+        if (action == kModelTypeContactsContactor)
             return skipCheck || !ContactsKnown();
         return false;
     default: return (TypeFlags() & kTypeFlagLinkTrigger) != 0;
@@ -320,11 +312,13 @@ bool TModule::CanBeActionOf(const TModule* other, bool skipCheck) const
         return (TypeFlags() & kTypeFlagLinkAction) != 0;
     const int32_t trigger = other->ModelType();
     switch (ModelType()) {
-    case 22: return IsMeasureType(trigger) || IsBreakerWithMeasures(trigger);
-    case 33:
-        if (trigger == 33)
+    case kModelTypeInputs: return IsMeasureType(trigger) || IsProtectionBreakerType(trigger);
+    case kModelTypeContactsContactor:
+        if (trigger == kModelTypeContactsContactor)
             return skipCheck || ContactsKnown();
-        return OneOf(trigger, {22, 23, 24, 25, 29, 37, 46}) || IsMeasureType(trigger) || IsBreakerWithMeasures(trigger);
+        return OneOf(trigger, {kModelTypeInputs, kModelTypeBreakerState, kModelTypeDrawOutPosition, kModelTypeSpringCharge,
+                               kModelTypeBreakerStateFast, kModelTypeContacts, kModelTypeTripState}) ||
+               IsMeasureType(trigger) || IsProtectionBreakerType(trigger);
     default: return (TypeFlags() & kTypeFlagLinkAction) != 0;
     }
 }

@@ -1,5 +1,6 @@
-// The link editor: opening, the module lists and their rules, the entity lists, the settings panels
-// and the measure events. Saving, testing and deleting are in LinkConfigSave.cpp.
+// The link editor: opening, the module lists, the entity lists and the settings panels. The measure
+// events are in LinkConfigMeasure.cpp, saving, testing and deleting in LinkConfigSave.cpp, the rules
+// by module type in LinkConfigLogic.cpp.
 #include "LinkConfigForm.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "BusyWait.h"
 #include "Config.h"
 #include "MainForm.h"
+#include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
@@ -31,46 +33,9 @@ TLinkConfigForm* LinkConfigForm = nullptr;
 namespace {
 constexpr const char* kSection = "Link config";
 
-std::string Text(const char* Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
+std::string Text(const std::string& Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
 
-void* EntityObject(uint16_t Register, uint16_t Code)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(uint32_t(Register) << 16 | Code));
-}
-
-uint16_t RegisterOf(const TModule* M, const std::string& Name)
-{
-    const TVariable* v = M ? M->FindVariable(Name) : nullptr;
-    return v ? v->Descriptor->Register : 0;
-}
-
-uint32_t UIntOf(const TVariable* V)
-{
-    if (!V) return 0;
-    const TVariableSnapshot s = V->Snapshot();
-    switch (V->ValueType()) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return static_cast<uint32_t>(s.Value.Int);
-    case kValueReal: return static_cast<uint32_t>(static_cast<int64_t>(s.Value.Real));
-    case kValueBool: return s.Value.Bool;
-    default: return 0;
-    }
-}
-
-double FloatOf(const TVariable* V)
-{
-    if (!V) return 0;
-    const TVariableSnapshot s = V->Snapshot();
-    switch (V->ValueType()) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return s.Value.Int;
-    case kValueReal: return s.Value.Real;
-    case kValueBool: return s.Value.Bool;
-    default: return 0;
-    }
-}
-
-bool IsMeasureType(int32_t t) { return t == 35 || t == 36 || t == 44 || (t >= 49 && t <= 54); }
+void* EntityObject(uint32_t Packed) { return reinterpret_cast<void*>(static_cast<uintptr_t>(Packed)); }
 
 template <class C, class F>
 void Quietly(C* Control, F&& Set)
@@ -93,62 +58,6 @@ void SetRadio(TvgRadioButton* On, TvgRadioButton* Off, bool OffChecked)
     On->SetEnabled(true);
     Off->SetEnabled(true);
 }
-
-struct TEventEntry {
-    int32_t Code;
-    const char* Variable;
-    const char* Key;
-    const char* Default;
-};
-constexpr TEventEntry kProtectionEvents[] = {
-    {20, "Opened", "BreakerOpened", "Open"},
-    {21, "Closed", "BreakerClosed", "Closed"},
-    {22, "Tripped", "BreakerTripped", "Tripped"},
-    {23, "pAlarm OvLoad", "ProtPAlarmOverload", "Overload prealarm"},
-    {24, "Alarm OvLoad", "ProtAlarmOverload", "Overload alarm"},
-    {25, "Alarm OvTemp", "ProtAlarmOvertemp", "Over temperature"},
-    {26, "Tripped OvLoad", "ProtTrippedOverload", "Tripped overload"},
-    {27, "Tripped ShCi", "ProtTrippedShortCircuit", "Tripped short-circuit"},
-    {28, "Tripped DevPr", "ProtTrippedDeviceProt", "Tripped device protection"},
-    {29, "Tripped EaFlt", "ProtTrippedEarthFault", "Tripped earth fault"},
-    {30, "Tripped OvTemp", "ProtTrippedOvertemp", "Tripped over temperature"},
-};
-constexpr TEventEntry kEarthLeakageEvents[] = {
-    {31, "pAlarm EaLk", "ProtPAlarmEarthLeakage", "Earth leakage prealarm"},
-    {32, "Alarm EaLk", "ProtAlarmEarthLeakage", "Earth leakage alarm"},
-    {33, "Tripped EaLk", "ProtTrippedEarthLeakage", "Tripped earth leakage"},
-};
-
-struct TMeasureRow {
-    const char* Name;
-    const char* Unit;
-    bool Under;
-};
-constexpr TMeasureRow k4P[] = {
-    {"V1", "V", false},  {"V2", "V", false},  {"V3", "V", false},   {"V1", "V", true},    {"V2", "V", true},
-    {"V3", "V", true},   {"U12", "V", false}, {"U13", "V", false},  {"U23", "V", false},  {"U12", "V", true},
-    {"U13", "V", true},  {"U23", "V", true},  {"I1", "A", false},   {"I2", "A", false},   {"I3", "A", false},
-    {"IN", "A", false},  {"P", "kW", false},  {"P1", "kW", false},  {"P2", "kW", false},  {"P3", "kW", false},
-    {"S", "kVA", false}, {"S1", "kVA", false}, {"S2", "kVA", false}, {"S3", "kVA", false}, {"f", "Hz", false},
-    {"f", "Hz", true},   {"PF", "", true},
-};
-constexpr TMeasureRow k2P[] = {
-    {"V1", "V", false}, {"V1", "V", true}, {"I1", "A", false}, {"P", "kW", false},
-    {"S", "kVA", false}, {"f", "Hz", false}, {"f", "Hz", true}, {"PF", "", true},
-};
-// The shared-threshold groups as first and last item index.
-struct TGroup {
-    int First, Last;
-};
-constexpr TGroup kGroups4P[] = {{0, 11}, {12, 15}, {16, 19}, {20, 23}, {24, 25}, {26, 26}};
-constexpr TGroup kGroups2P[] = {{0, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 6}, {7, 7}};
-
-const TGroup* GroupOf(int Index, bool FourPole)
-{
-    for (const TGroup& g : FourPole ? std::span<const TGroup>(kGroups4P) : std::span<const TGroup>(kGroups2P))
-        if (Index >= g.First && Index <= g.Last) return &g;
-    return nullptr;
-}
 }  // namespace
 
 const TClassInfo& TLinkConfigForm::StaticClassInfo()
@@ -160,89 +69,34 @@ const TClassInfo& TLinkConfigForm::StaticClassInfo()
 TLinkConfigForm::TLinkConfigForm(TComponent* AOwner) : TPageForm(AOwner, kLinkConfigPageTable)
 {
     LinkConfigForm = this;
-    BindMember("TriggerTitleLabel", TriggerTitleLabel);
-    BindMember("ActionTitleLabel", ActionTitleLabel);
-    BindMember("ModuleTitleLabel", ModuleTitleLabel);
-    BindMember("EntityTitleLabel", EntityTitleLabel);
-    BindMember("TriggerModuleComboBox", TriggerModuleComboBox);
-    BindMember("TriggerModuleLightCheckBox", TriggerModuleLightCheckBox);
-    BindMember("TriggerEntityComboBox", TriggerEntityComboBox);
-    BindMember("TriggerLayout", TriggerLayout);
-    BindMember("ActionModuleComboBox", ActionModuleComboBox);
-    BindMember("ActionModuleLightCheckBox", ActionModuleLightCheckBox);
-    BindMember("ActionEntityComboBox", ActionEntityComboBox);
-    BindMember("NoActionModuleHintLabel", NoActionModuleHintLabel);
-    BindMember("ActionSettingsTabControl", ActionSettingsTabControl);
-    BindMember("TestButton", TestButton);
-    BindMember("DeleteButton", DeleteButton);
-    BindMember("SaveButton", SaveButton);
-    BindMember("CalloutPanel", CalloutPanel);
-    BindMember("CalloutLabel", CalloutLabel);
-    BindMember("TriggerSettingsLayout", TriggerSettingsLayout);
-    BindMember("SettingsTitleLabel", SettingsTitleLabel);
-    BindMember("TriggerSettingsTabControl", TriggerSettingsTabControl);
-    BindMember("MeasureTabItem", MeasureTabItem);
-    BindMember("GiTriggerActiveStateLabel", GiTriggerActiveStateLabel);
-    BindMember("GiTriggerActiveStateOnRadioButton", GiTriggerActiveStateOnRadioButton);
-    BindMember("GiTriggerActiveStateOffRadioButton", GiTriggerActiveStateOffRadioButton);
-    BindMember("TriggerAlarmLayout", TriggerAlarmLayout);
-    BindMember("AlarmTitleLabel", AlarmTitleLabel);
-    BindMember("AlarmLabel", AlarmLabel);
-    BindMember("AlarmCheckBox", AlarmCheckBox);
-    BindMember("AlarmMessageLabel", AlarmMessageLabel);
-    BindMember("AlarmMessageTextBox", AlarmMessageTextBox);
-    BindMember("AlarmTabControl", AlarmTabControl);
-    BindMember("GiAlarmStateLabel", GiAlarmStateLabel);
-    BindMember("GiAlarmStateOnRadioButton", GiAlarmStateOnRadioButton);
-    BindMember("GiAlarmStateOffRadioButton", GiAlarmStateOffRadioButton);
-    BindMember("GiAlarmTimeLabel", GiAlarmTimeLabel);
-    BindMember("GiAlarmTimeSpinBox", GiAlarmTimeSpinBox);
-    BindMember("MsMeasureLabel", MsMeasureLabel);
-    BindMember("MsMeasure4PComboBox", MsMeasure4PComboBox);
-    BindMember("MsMeasure2PComboBox", MsMeasure2PComboBox);
-    BindMember("MsThresholdLabel", MsThresholdLabel);
-    BindMember("MsThresholdTextBox", MsThresholdTextBox);
-    BindMember("MsHysteresisLabel", MsHysteresisLabel);
-    BindMember("MsThreasholdConflictPanel", MsThreasholdConflictPanel);
-    BindMember("MsHysteresisSpinBox", MsHysteresisSpinBox);
-    BindMember("MsDelayLabel", MsDelayLabel);
-    BindMember("MsDelaySpinBox", MsDelaySpinBox);
-    BindMember("GiActionActiveStateLabel", GiActionActiveStateLabel);
-    BindMember("GiActionActiveStateOnRadioButton", GiActionActiveStateOnRadioButton);
-    BindMember("GiActionActiveStateOffRadioButton", GiActionActiveStateOffRadioButton);
-    BindMember("CcsNormalStateOpenRadioButton", Ccs.NormalOpen);
-    BindMember("CcsNormalStateClosedRadioButton", Ccs.NormalClosed);
-    BindMember("CcsActivationComboBox", Ccs.Activation);
-    BindMember("CcsActivationTimeSpinBox", Ccs.Time);
-    BindMember("CcsDelaySpinBox", Ccs.Delay);
-    static const char* const kPrefixes[] = {"Bc", "BcO", "BcC"};
-    for (size_t i = 0; i < Bc.size(); ++i) {
-        const std::string p = kPrefixes[i];
-        BindMember(p + "NormalStateOpenRadioButton", Bc[i].NormalOpen);
-        BindMember(p + "NormalStateClosedRadioButton", Bc[i].NormalClosed);
-        BindMember(p + "ActivationComboBox", Bc[i].Activation);
-        BindMember(p + "ActivationTimeSpinBox", Bc[i].Time);
-        BindMember(p + "DelaySpinBox", Bc[i].Delay);
-    }
-    BindMember("BreakerCommand2TabControl", BreakerCommand2TabControl);
-    BindMember("BcOpenTabItem", BcOpenTabItem);
-    BindMember("BcCloseTabItem", BcCloseTabItem);
-    BindMember("GcNormalStateOpenRadioButton", GcNormalStateOpenRadioButton);
-    BindMember("GcNormalStateClosedRadioButton", GcNormalStateClosedRadioButton);
-    BindMember("GcInterlockedCheckBox", GcInterlockedCheckBox);
-    BindMember("GcActivationComboBox", GcActivationComboBox);
-    BindMember("GcActivationTimeSpinBox", GcActivationTimeSpinBox);
-    BindMember("GcDelaySpinBox", GcDelaySpinBox);
+    BindCommandRows("Ccs", Ccs);
+    BindCommandRows("Bc", Bc[0]);
+    BindCommandRows("BcO", Bc[1]);
+    BindCommandRows("BcC", Bc[2]);
+    BindCommandRows("Gc", Gc);
     BindHandler("FormShow", &TLinkConfigForm::FormShow);
     BindHandler("FormHide", &TLinkConfigForm::FormHide);
-    for (const TMeasureRow& r : k4P) FMeasures4P.push_back({r.Name, 0, 0, r.Unit, r.Under});
-    for (const TMeasureRow& r : k2P) FMeasures2P.push_back({r.Name, 0, 0, r.Unit, r.Under});
+    FMeasures4P = MeasureList(true);
+    FMeasures2P = MeasureList(false);
 }
 
 TLinkConfigForm::~TLinkConfigForm()
 {
     if (OwnsLink) delete Link;
     if (LinkConfigForm == this) LinkConfigForm = nullptr;
+}
+
+void TLinkConfigForm::BindCommandRows(const std::string& P, TCommandRows& R)
+{
+    BindMember(P + "NormalStateLabel", R.NormalStateLabel);
+    BindMember(P + "NormalStateOpenRadioButton", R.NormalOpen);
+    BindMember(P + "NormalStateClosedRadioButton", R.NormalClosed);
+    BindMember(P + "ActivationLabel", R.ActivationLabel);
+    BindMember(P + "ActivationComboBox", R.Activation);
+    BindMember(P + "ActivationTimeLabel", R.TimeLabel);
+    BindMember(P + "ActivationTimeSpinBox", R.Time);
+    BindMember(P + "DelayLabel", R.DelayLabel);
+    BindMember(P + "DelaySpinBox", R.Delay);
 }
 
 void TLinkConfigForm::PageCreate()
@@ -259,20 +113,20 @@ void TLinkConfigForm::PageCreate()
     AlarmMessageTextBox->OnChangeTracking = edit;
     for (TvgRadioButton* r : {GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, GiAlarmStateOnRadioButton,
                               GiAlarmStateOffRadioButton, GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton,
-                              Ccs.NormalOpen, Ccs.NormalClosed, GcNormalStateOpenRadioButton, GcNormalStateClosedRadioButton})
+                              Ccs.NormalOpen, Ccs.NormalClosed, Gc.NormalOpen, Gc.NormalClosed})
         r->OnChange = edit;
     Ccs.Activation->OnChange = edit;
     for (TvgSpinBox* s : {GiAlarmTimeSpinBox, Ccs.Time, Ccs.Delay, MsHysteresisSpinBox, MsDelaySpinBox}) {
         s->OnChange = edit;
         s->OnChangeTracking = edit;
     }
-    for (TBreakerHalfControls& h : Bc) {
+    for (TCommandRows& h : Bc) {
         h.Delay->OnChange = edit;
         h.Delay->OnChangeTracking = edit;
     }
-    GcActivationComboBox->OnChange = [this](TPersistent* s) { GcActivationComboBoxChange(s); };
-    GcActivationTimeSpinBox->OnChangeTracking = edit;
-    GcDelaySpinBox->OnChangeTracking = edit;
+    Gc.Activation->OnChange = [this](TPersistent* s) { GcActivationComboBoxChange(s); };
+    Gc.Time->OnChangeTracking = edit;
+    Gc.Delay->OnChangeTracking = edit;
     for (TvgStringComboBox* c : {MsMeasure4PComboBox, MsMeasure2PComboBox}) {
         c->OnChange = [this](TPersistent* s) { MsMeasureComboBoxChange(s); };
         auto& specs = c == MsMeasure4PComboBox ? FMeasures4P : FMeasures2P;
@@ -285,14 +139,14 @@ void TLinkConfigForm::PageCreate()
     MsThresholdTextBox->SetFilterChar("-0123456789" + UserDecimalSeparator());
     MsThresholdTextBox->OnChange = [this](TPersistent* s) { MsThresholdChange(s); };
     MsThresholdTextBox->OnChangeTracking = edit;
-    MsThreasholdConflictPanel->OnClick = [this](TPersistent* s) { MsThreasholdConflictPanelClick(s); };
+    MsThresholdConflictPanel->OnClick = [this](TPersistent* s) { MsThresholdConflictPanelClick(s); };
     SaveButton->OnClick = [this](TPersistent* s) { SaveButtonClick(s); };
     TestButton->OnClick = [this](TPersistent* s) { TestButtonClick(s); };
     DeleteButton->OnClick = [this](TPersistent* s) { DeleteButtonClick(s); };
     CalloutPanel->SetVisible(false);
     // A zero read from the form keeps the text formatted before the decimals were known.
     for (TvgSpinBox* b : {GiAlarmTimeSpinBox, MsHysteresisSpinBox, MsDelaySpinBox, Ccs.Time, Ccs.Delay, Bc[0].Time, Bc[0].Delay,
-                          Bc[1].Time, Bc[1].Delay, Bc[2].Time, Bc[2].Delay, GcActivationTimeSpinBox, GcDelaySpinBox}) {
+                          Bc[1].Time, Bc[1].Delay, Bc[2].Time, Bc[2].Delay, Gc.Time, Gc.Delay}) {
         const float v = b->Value();
         b->SetValue(v + 1);
         b->SetValue(v);
@@ -322,36 +176,29 @@ void TLinkConfigForm::ApplyPageTexts()
     GiAlarmStateOffRadioButton->SetText(Text("InputAlarmStateOff", "OFF"));
     GiAlarmTimeLabel->SetText(Text("InputAlarmTime", "Time for alarm activation [s] :"));
 
-    auto rows = [this](const std::string& Stem, const std::string& Prefix, TBreakerHalfControls& H, bool Third) {
-        const std::string key = Stem;
-        auto label = [this](const std::string& Name) { return dynamic_cast<TvgLabel*>(FindComponent(Name)); };
-        if (auto* l = label(Prefix + "NormalStateLabel")) l->SetText(TextHandler.GetText(kSection, key + "NormalState", "Normal state :"));
-        H.NormalOpen->SetText(TextHandler.GetText(kSection, key + "NormalStateNO", "N.O."));
-        H.NormalClosed->SetText(TextHandler.GetText(kSection, key + "NormalStateNC", "N.C."));
-        if (auto* l = label(Prefix + "ActivationLabel")) l->SetText(TextHandler.GetText(kSection, key + "Activation", "Activation :"));
-        if (auto* l = label(Prefix + "ActivationTimeLabel")) l->SetText(TextHandler.GetText(kSection, key + "Time", "Activation time [s] :"));
-        if (auto* l = label(Prefix + "DelayLabel")) l->SetText(TextHandler.GetText(kSection, key + "Delay", "Delay [s] :"));
+    auto rows = [](const std::string& Stem, TCommandRows& H, bool Third) {
+        H.NormalStateLabel->SetText(Text(Stem + "NormalState", "Normal state :"));
+        H.NormalOpen->SetText(Text(Stem + "NormalStateNO", "N.O."));
+        H.NormalClosed->SetText(Text(Stem + "NormalStateNC", "N.C."));
+        H.ActivationLabel->SetText(Text(Stem + "Activation", "Activation :"));
+        H.TimeLabel->SetText(Text(Stem + "Time", "Activation time [s] :"));
+        H.DelayLabel->SetText(Text(Stem + "Delay", "Delay [s] :"));
         const int index = H.Activation->ItemIndex();
         auto& items = H.Activation->Items();
         items.BeginUpdate();
         items.Clear();
-        items.Add(TextHandler.GetText(kSection, key + "ActivationImpulsive", "Impulsive"));
-        items.Add(TextHandler.GetText(kSection, key + "ActivationMaintained", "Maintained"));
+        items.Add(Text(Stem + "ActivationImpulsive", "Impulsive"));
+        items.Add(Text(Stem + "ActivationMaintained", "Maintained"));
         if (Third) items.Add("");
         items.EndUpdate();
         H.Activation->RebuildItems();
         Quietly(H.Activation, [&] { H.Activation->SetItemIndex(index); });
     };
-    TBreakerHalfControls gc{GcNormalStateOpenRadioButton, GcNormalStateClosedRadioButton, GcActivationComboBox,
-                            GcActivationTimeSpinBox, GcDelaySpinBox};
-    rows("Output", "Gc", gc, false);
-    if (auto* l = dynamic_cast<TvgLabel*>(FindComponent("GcInterlockedLabel")))
-        l->SetText(Text("OutputInterlocked", "Interlocked outputs :"));
-    rows("Contactor", "Ccs", Ccs, false);
+    rows("Output", Gc, false);
+    GcInterlockedLabel->SetText(Text("OutputInterlocked", "Interlocked outputs :"));
+    rows("Contactor", Ccs, false);
     // The two halves copy the single command's texts.
-    rows("Breaker", "Bc", Bc[0], true);
-    rows("Breaker", "BcO", Bc[1], true);
-    rows("Breaker", "BcC", Bc[2], true);
+    for (TCommandRows& b : Bc) rows("Breaker", b, true);
     BcOpenTabItem->SetText(Text("BreakerOpen", "Open"));
     BcCloseTabItem->SetText(Text("BreakerClose", "Close"));
 
@@ -382,8 +229,6 @@ void TLinkConfigForm::LoopStart(bool ClearFlags)
     BusyWait(this, [port, ClearFlags] { ModuleSets.VariablesLoop(true, true, ClearFlags, port); });
 }
 
-void TLinkConfigForm::LoopStop() { StopLiveLoop(); }
-
 void TLinkConfigForm::SetLink(TModulesLink* ALink, bool AOnline)
 {
     if (OwnsLink && Link != ALink) delete Link;
@@ -405,7 +250,7 @@ void TLinkConfigForm::SetLink(TModulesLink* ALink, bool AOnline)
         ModuleSets.SetPollFocus(nullptr, 256);
         // Read afresh for this visit: a read-once loop already running would not read again what it
         // read before, and a second start is refused while one runs.
-        if (ModuleSets.LoopRunning()) LoopStop();
+        if (ModuleSets.LoopRunning()) StopLiveLoop();
         LoopStart(true);
     }
 }
@@ -466,9 +311,7 @@ void TLinkConfigForm::FillModuleLists()
         for (int i = 0; i < l.Combo->ListBox()->Count(); ++i)
             if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) item->SetWordWrap(true);
         for (int i : l.Headers)
-            if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) {
-                item->Font().SetStyle(vgFontBold);
-            }
+            if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) item->Font().SetStyle(vgFontBold);
     }
 }
 
@@ -518,7 +361,7 @@ void TLinkConfigForm::FormShow(TPersistent*)
 void TLinkConfigForm::SelectEntity(TvgStringComboBox* Combo, int32_t Code)
 {
     for (int i = 0; i < Combo->Items().Count(); ++i)
-        if (int32_t(reinterpret_cast<uintptr_t>(Combo->Items().GetObject(i)) & 0xFFFF) == (Code & 0xFFFF)) {
+        if (EntityCode(uint32_t(reinterpret_cast<uintptr_t>(Combo->Items().GetObject(i)))) == (Code & 0xFFFF)) {
             Combo->SetItemIndex(i);
             return;
         }
@@ -532,38 +375,6 @@ void TLinkConfigForm::FormHide(TPersistent*)
         Link = nullptr;
         OwnsLink = false;
     }
-}
-
-// ---- eligibility
-
-bool TLinkConfigForm::CanBeTrigger(const TModule* Module, bool Strict) const
-{
-    if (!Module) return false;
-    if (Link && Module == Link->Trigger) return true;
-    const int32_t t = Module->ModelType();
-    const int limit = t == 22 ? 3 : (t == 35 || t == 36 || t == 44 || (t >= 49 && t <= 54)) ? 10 : 1;
-    int alarms = 0, actions = 0;
-    for (const TModulesLink* l : Module->Links) {
-        alarms += l->Alarm;
-        if (l->HasAction) ++actions;
-    }
-    return !(alarms >= limit || (Strict && actions > 0));
-}
-
-bool TLinkConfigForm::CanBeAction(const TModule* Module) const
-{
-    if (!Module) return false;
-    if (Link && Module == Link->Action) return true;
-    return std::none_of(Module->Links.begin(), Module->Links.end(), [](const TModulesLink* l) { return l->HasAction != 0; });
-}
-
-bool TLinkConfigForm::IsEntityFree(const TModule* Module, int32_t Code, bool Strict) const
-{
-    if (Link && Code == Link->TriggerEntity) return true;
-    if (!Module) return true;
-    for (const TModulesLink* l : Module->Links)
-        if (l->TriggerEntity == Code && (!Strict || l->HasAction)) return false;
-    return true;
 }
 
 // ---- module choice
@@ -644,8 +455,6 @@ bool TLinkConfigForm::Validate()
 
 // ---- entities
 
-bool TLinkConfigForm::Counts(const TVariable* V) const { return V && (OfflineEditing || V->Snapshot().Valid); }
-
 bool TLinkConfigForm::Known(std::initializer_list<const TvgObject*> Controls) const
 {
     for (const TvgObject* c : Controls)
@@ -668,10 +477,9 @@ void TLinkConfigForm::ForgetSide(bool Trigger)
         side = {GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, GiAlarmStateOnRadioButton,
                 GiAlarmStateOffRadioButton, GiAlarmTimeSpinBox, MsThresholdTextBox, MsDelaySpinBox, MsHysteresisSpinBox};
     } else {
-        side = {GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, GcNormalStateOpenRadioButton,
-                GcNormalStateClosedRadioButton, GcInterlockedCheckBox, GcActivationComboBox, GcActivationTimeSpinBox,
-                GcDelaySpinBox, Ccs.Time, Ccs.Delay};
-        for (const TBreakerHalfControls& b : Bc) {
+        side = {GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, Gc.NormalOpen, Gc.NormalClosed,
+                GcInterlockedCheckBox, Gc.Activation, Gc.Time, Gc.Delay, Ccs.Time, Ccs.Delay};
+        for (const TCommandRows& b : Bc) {
             side.push_back(b.Time);
             side.push_back(b.Delay);
         }
@@ -684,206 +492,55 @@ void TLinkConfigForm::ForgetSide(bool Trigger)
 
 void TLinkConfigForm::FillEntityList(TModule* M, TvgStringComboBox* Combo, bool TriggerSide)
 {
-    auto& items = Combo->Items();
-    auto add = [&](int32_t code, const std::string& text, uint16_t reg) { items.AddObject(text, EntityObject(reg, uint16_t(code))); };
-    auto fixed = [&](std::initializer_list<TEventEntry> entries) {
-        for (const TEventEntry& e : entries) add(e.Code, Text(e.Key, e.Default), e.Variable ? RegisterOf(M, e.Variable) : 0);
-    };
-    const std::string n = "";
-    switch (const int32_t t = M->ModelType()) {
-    case 22:
-        for (int k = 1; k <= 3; ++k) {
-            const std::string ks = std::to_string(k);
-            if (TriggerSide && !IsEntityFree(M, k, true)) continue;
-            add(k, M->GetLabel("Input " + ks + " Tag"), RegisterOf(M, (TriggerSide ? "Input " : "Map position ") + ks));
-        }
-        break;
-    case 23:
-    case 29:
-        fixed({{1, "Opened", "BreakerOpened", "Open"}, {2, "Closed", "BreakerClosed", "Closed"}, {3, "Tripped", "BreakerTripped", "Tripped"}});
-        break;
-    case 24:
-        fixed({{1, "Draw-out", "BreakerDrawOut", "Draw out"}, {2, "Inserted", "BreakerInserted", "Inserted"}, {3, "Test", "BreakerTest", "Test"}});
-        break;
-    case 25:
-        fixed({{1, "Discharged", "SpringDischarged", "Discharged"},
-               {2, "Charged", "SpringCharged", "Charged"},
-               {3, "Ready to close", "SpringReadyToClose", "Ready to close"}});
-        break;
-    case 30:
-        for (int k = 1; k <= 2; ++k) {
-            const std::string ks = std::to_string(k);
-            add(k, M->GetLabel("Output " + ks + " Tag"), RegisterOf(M, "Map position " + ks));
-        }
-        break;
-    case 31:
-        fixed({{1, nullptr, "BreakerActionOpen", "Open command"},
-               {2, nullptr, "BreakerActionClose", "Close command"},
-               {3, nullptr, "BreakerActionOpenClose", "Open + close command"},
-               {4, nullptr, "BreakerActionCloseOpen", "Close + open command"}});
-        break;
-    case 32:
-    case 33:
-    case 37:
-        if (TriggerSide) {
-            // At most four contacts, and only those the module has.
-            const int count = std::clamp(int(UIntOf(M->FindVariable("Contacts"))), 0, 4);
-            for (int k = 1; k <= count; ++k) {
-                const std::string ks = std::to_string(k);
-                if (!M->FindVariable("Contact " + ks)) continue;
-                add(k, M->GetLabel("Contact " + ks + " Tag"), RegisterOf(M, "Contact " + ks));
-            }
-        } else {
-            fixed({{1, nullptr, "ContactorActionOpen", "Open command"},
-                   {2, nullptr, "ContactorActionClose", "Close command"},
-                   {3, nullptr, "ContactorActionOpenClose", "Open + close command"},
-                   {4, nullptr, "ContactorActionCloseOpen", "Close + open command"}});
-        }
-        break;
-    case 46: fixed({{1, "Tripped", "GeneralTripped", "Tripped"}}); break;
-    case 1000:
-    case 1001:
-    case 1010: FillEventList(M, Combo, false, true, false); break;
-    case 1002:
-    case 1003: FillEventList(M, Combo, true, true, false); break;
-    case 1011: FillEventList(M, Combo, false, true, true); break;
-    default:
-        if (IsMeasureType(t)) FillEventList(M, Combo, false, false, true);
-        break;
-    }
+    for (const TEntityItem& e : EntityList(*M, TriggerSide, [&](int32_t code) { return IsEntityFree(M, code, true); }))
+        Combo->Items().AddObject(e.Text, EntityObject(e.Packed()));
 }
 
-void TLinkConfigForm::FillEventList(TModule* M, TvgStringComboBox* Combo, bool EarthLeakage, bool Protection, bool Measure)
-{
-    auto& items = Combo->Items();
-    auto add = [&](const TEventEntry& e) { items.AddObject(Text(e.Key, e.Default), EntityObject(RegisterOf(M, e.Variable), uint16_t(e.Code))); };
-    if (Measure && IsEntityFree(M, 1, true)) add({1, "Event 1", "MeasureEvent", "Event"});
-    if (Protection)
-        for (const TEventEntry& e : kProtectionEvents) add(e);
-    if (EarthLeakage)
-        for (const TEventEntry& e : kEarthLeakageEvents) add(e);
-}
+// ---- an entity's settings
 
 void TLinkConfigForm::EntityComboBoxesChange(TPersistent* Sender)
 {
     const bool trigger = Sender == TriggerEntityComboBox;
     TModule* m = trigger ? SelectedTriggerModule() : SelectedActionModule();
-    const int32_t code = int32_t(SelectedEntity(trigger ? TriggerEntityComboBox : ActionEntityComboBox) & 0xFFFF);
-    bool showSettings = m != nullptr, showAlarm = false;
-    int alarmTab = -1;
+    const int32_t code = EntityCode(SelectedEntity(trigger ? TriggerEntityComboBox : ActionEntityComboBox));
     ForgetSide(trigger);
     FLoading = true;
     struct Done {
         bool& f;
         ~Done() { f = false; }
     } done{FLoading};
-    const std::string c = std::to_string(code);
-    auto var = [&](const std::string& name) { return m->FindVariable(name); };
-    auto spin = [&](TvgSpinBox* box, const TVariable* v, bool enable) {
-        const bool counts = Counts(v);
-        if (counts) {
-            box->SetValue(float(FloatOf(v)));
-            MarkLoaded({box});
-        }
-        if (enable) box->SetEnabled(counts);
-    };
     const int32_t t = m ? m->ModelType() : 0;
-    if (!m) {
-        showSettings = false;
-    } else if (t == 22 && trigger) {
-        AlarmMessageTextBox->SetText(m->GetLabel("Event " + c + " Tag"));
-        const TVariable* v = var("Options " + c);
-        const uint32_t o = UIntOf(v);
-        if (Counts(v)) {
-            SetRadio(GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, o & 1);
-            MarkLoaded({GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton});
-        }
-        AlarmCheckBox->SetIsChecked((o & 2) != 0);
-        showAlarm = true;
-        if (Counts(v)) {
-            SetRadio(GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton, o & 4);
-            MarkLoaded({GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton});
-        }
-        spin(GiAlarmTimeSpinBox, var("Alarm time " + c), false);
-        GiAlarmTimeSpinBox->SetEnabled(true);
-        TriggerSettingsTabControl->SetItemIndex(0);
-        alarmTab = 0;
-    } else if (t == 22) {
-        const TVariable* v = var("Options " + c);
-        if (Counts(v)) {
-            SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, UIntOf(v) & 1);
-            MarkLoaded({GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton});
-        }
-        ActionSettingsTabControl->SetItemIndex(0);
-    } else if (t == 30) {
-        const TVariable* v = var("Options " + c);
-        if (Counts(v)) {
-            const uint32_t o = UIntOf(v);
-            SetRadio(GcNormalStateOpenRadioButton, GcNormalStateClosedRadioButton, o & 1);
-            GcInterlockedCheckBox->SetIsChecked((o & 8) != 0);
-            GcActivationComboBox->SetItemIndex(int((o & 6) >> 1));
-            GcInterlockedCheckBox->SetEnabled(true);
-            GcActivationComboBox->SetEnabled(true);
-            MarkLoaded({GcNormalStateOpenRadioButton, GcNormalStateClosedRadioButton, GcInterlockedCheckBox, GcActivationComboBox});
-        }
-        spin(GcActivationTimeSpinBox, var("Time " + c), true);
-        if (GcActivationComboBox->Enabled()) GcActivationComboBoxChange(GcActivationComboBox);
-        spin(GcDelaySpinBox, var("Delay " + c), true);
-        ActionSettingsTabControl->SetItemIndex(4);
-    } else if (t == 31) {
-        if (code >= 1 && code <= 4) {
-            static constexpr int kHalfControls[5][2] = {{-1, -1}, {0, -1}, {-1, 0}, {1, 2}, {1, 2}};
-            static const char* const kHalves[2] = {"Open", "Close"};
-            for (int h = 0; h < 2; ++h) {
-                const int ci = kHalfControls[code][h];
-                if (ci < 0) continue;
-                TBreakerHalfControls& b = Bc[size_t(ci)];
-                const std::string half = kHalves[h];
-                const TVariable* v = var("Options " + half);
-                if (Counts(v)) {
-                    const uint32_t o = UIntOf(v);
-                    (o & 1 ? b.NormalClosed : b.NormalOpen)->SetIsChecked(true);
-                    Quietly(b.Activation, [&] { b.Activation->SetItemIndex(int((o & 6) >> 1)); });
-                }
-                for (TvgControl* d : std::initializer_list<TvgControl*>{b.NormalOpen, b.NormalClosed, b.Activation}) d->SetEnabled(false);
-                spin(b.Time, var("Time " + half), true);
-                spin(b.Delay, var("Delay " + half), true);
-            }
-            ActionSettingsTabControl->SetItemIndex(code <= 2 ? 2 : 3);
-            BreakerCommand2TabControl->SetItemIndex(0);
-        }
-    } else if ((t == 32 || t == 33 || t == 37) && trigger) {
-        showSettings = false;
-    } else if (t == 32 || t == 33 || t == 37) {
-        const TVariable* v = var("Options");
-        if (Counts(v)) {
-            const uint32_t o = UIntOf(v);
-            (o & 1 ? Ccs.NormalClosed : Ccs.NormalOpen)->SetIsChecked(true);
-            Quietly(Ccs.Activation, [&] { Ccs.Activation->SetItemIndex(int((o & 6) >> 1)); });
-        }
-        for (TvgControl* d : std::initializer_list<TvgControl*>{Ccs.NormalOpen, Ccs.NormalClosed, Ccs.Activation}) d->SetEnabled(false);
-        spin(Ccs.Time, var("Time"), true);
-        spin(Ccs.Delay, var("Delay"), true);
-        ActionSettingsTabControl->SetItemIndex(1);
-    } else if (IsMeasureType(t)) {
-        LoadEventSettings(m, t, code);
-        showAlarm = true;
-    } else if (t == 46) {
-        showSettings = false;
-    } else if ((t >= 1000 && t <= 1003) || t == 1010) {
-        TriggerSettingsTabControl->SetItemIndex(0);
-        showSettings = false;
-    } else if (t == 1011) {
-        if (code >= 1 && code <= 11) {
-            LoadEventSettings(m, t, code);
-            showAlarm = true;
+    const TPanel panel = m ? PanelOf(t, trigger, code) : TPanel::None;
+    int alarmTab = -1;
+    switch (panel) {
+    case TPanel::Input:
+        if (trigger) {
+            LoadInputTrigger(m, code);
+            alarmTab = 0;
         } else {
-            TriggerSettingsTabControl->SetItemIndex(0);
-            showSettings = false;
+            LoadInputAction(m, code);
         }
-    } else {
-        showSettings = false;
+        break;
+    case TPanel::GenericCommand: LoadGenericCommand(m, code); break;
+    case TPanel::BreakerCommand:
+        if (code < 1 || code > 4) break;  // loads nothing
+        for (int h = 0; h < 2; ++h)
+            if (const int ci = BreakerHalfControls(code, h); ci >= 0) LoadCommandRows(m, Bc[size_t(ci)], std::string(" ") + kHalfNames[h]);
+        ActionSettingsTabControl->SetItemIndex(ActionTabOf(panel, code));
+        BreakerCommand2TabControl->SetItemIndex(0);
+        break;
+    case TPanel::Contactor:
+        LoadCommandRows(m, Ccs, "");
+        ActionSettingsTabControl->SetItemIndex(ActionTabOf(panel, code));
+        break;
+    case TPanel::Measure: LoadEventSettings(m, t, code); break;
+    case TPanel::None:
+        // A protection event: the trigger's input tab comes back for the next entity.
+        if (m && LinkSideRule(t, trigger).Entities == TEntities::Events) TriggerSettingsTabControl->SetItemIndex(0);
+        break;
     }
+    const bool showSettings = panel != TPanel::None;
+    const bool showAlarm = showSettings && LinkSideRule(t, trigger).Alarm;
     if (trigger) {
         TriggerSettingsTabControl->SetVisible(showSettings);
         // A title over nothing looks like a fault.
@@ -896,6 +553,91 @@ void TLinkConfigForm::EntityComboBoxesChange(TPersistent* Sender)
         ActionSettingsTabControl->SetVisible(showSettings);
     }
     if (!FShowing) SaveButton->SetEnabled(Validate());
+}
+
+void TLinkConfigForm::LoadInputTrigger(TModule* M, int32_t Code)
+{
+    const std::string c = std::to_string(Code);
+    AlarmMessageTextBox->SetText(M->GetLabel("Event " + c + " Tag"));
+    const TVariable* v = M->FindVariable("Options " + c);
+    const uint32_t o = SnapshotUInt(v);
+    if (VariableCounts(v)) {
+        SetRadio(GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, o & kInputOptionActiveOff);
+        MarkLoaded({GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton});
+    }
+    // The alarm follows the module's bit even when it was never read.
+    AlarmCheckBox->SetIsChecked((o & kInputOptionAlarm) != 0);
+    if (VariableCounts(v)) {
+        SetRadio(GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton, o & kInputOptionAlarmOff);
+        MarkLoaded({GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton});
+    }
+    const TVariable* time = M->FindVariable("Alarm time " + c);
+    if (VariableCounts(time)) {
+        GiAlarmTimeSpinBox->SetValue(float(SnapshotReal(time)));
+        MarkLoaded({GiAlarmTimeSpinBox});
+    }
+    GiAlarmTimeSpinBox->SetEnabled(true);
+    TriggerSettingsTabControl->SetItemIndex(0);
+}
+
+void TLinkConfigForm::LoadInputAction(TModule* M, int32_t Code)
+{
+    const TVariable* v = M->FindVariable("Options " + std::to_string(Code));
+    if (VariableCounts(v)) {
+        SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, SnapshotUInt(v) & kInputOptionActiveOff);
+        MarkLoaded({GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton});
+    }
+    ActionSettingsTabControl->SetItemIndex(ActionTabOf(TPanel::Input, Code));
+}
+
+namespace {
+// A spin box shows its variable when it counts; enabled exactly then.
+template <class Mark>
+void LoadSpin(TvgSpinBox* Box, const TVariable* V, bool Counts, Mark&& Loaded)
+{
+    if (Counts) {
+        Box->SetValue(float(SnapshotReal(V)));
+        Loaded();
+    }
+    Box->SetEnabled(Counts);
+}
+}  // namespace
+
+void TLinkConfigForm::LoadGenericCommand(TModule* M, int32_t Code)
+{
+    const std::string c = std::to_string(Code);
+    const TVariable* v = M->FindVariable("Options " + c);
+    if (VariableCounts(v)) {
+        const uint32_t o = SnapshotUInt(v);
+        SetRadio(Gc.NormalOpen, Gc.NormalClosed, o & kOutputOptionNormallyClosed);
+        GcInterlockedCheckBox->SetIsChecked((o & kOutputOptionInterlocked) != 0);
+        Gc.Activation->SetItemIndex(int((o & kOutputOptionActivation) >> 1));
+        GcInterlockedCheckBox->SetEnabled(true);
+        Gc.Activation->SetEnabled(true);
+        MarkLoaded({Gc.NormalOpen, Gc.NormalClosed, GcInterlockedCheckBox, Gc.Activation});
+    }
+    const TVariable* time = M->FindVariable("Time " + c);
+    LoadSpin(Gc.Time, time, VariableCounts(time), [&] { MarkLoaded({Gc.Time}); });
+    if (Gc.Activation->Enabled()) GcActivationComboBoxChange(Gc.Activation);
+    const TVariable* delay = M->FindVariable("Delay " + c);
+    LoadSpin(Gc.Delay, delay, VariableCounts(delay), [&] { MarkLoaded({Gc.Delay}); });
+    ActionSettingsTabControl->SetItemIndex(ActionTabOf(TPanel::GenericCommand, Code));
+}
+
+void TLinkConfigForm::LoadCommandRows(TModule* M, TCommandRows& R, const std::string& Suffix)
+{
+    // The options of a breaker or contactor command are shown, never written.
+    const TVariable* v = M->FindVariable("Options" + Suffix);
+    if (VariableCounts(v)) {
+        const uint32_t o = SnapshotUInt(v);
+        (o & kOutputOptionNormallyClosed ? R.NormalClosed : R.NormalOpen)->SetIsChecked(true);
+        Quietly(R.Activation, [&] { R.Activation->SetItemIndex(int((o & kOutputOptionActivation) >> 1)); });
+    }
+    for (TvgControl* d : std::initializer_list<TvgControl*>{R.NormalOpen, R.NormalClosed, R.Activation}) d->SetEnabled(false);
+    const TVariable* time = M->FindVariable("Time" + Suffix);
+    LoadSpin(R.Time, time, VariableCounts(time), [&] { MarkLoaded({R.Time}); });
+    const TVariable* delay = M->FindVariable("Delay" + Suffix);
+    LoadSpin(R.Delay, delay, VariableCounts(delay), [&] { MarkLoaded({R.Delay}); });
 }
 
 void TLinkConfigForm::TriggerSettingsTabControlChange(TPersistent*)
@@ -921,170 +663,7 @@ void TLinkConfigForm::AlarmCheckBoxChange(TPersistent* Sender)
 
 void TLinkConfigForm::GcActivationComboBoxChange(TPersistent* Sender)
 {
-    GcActivationTimeSpinBox->SetEnabled(GcActivationComboBox->ItemIndex() == 0);
+    Gc.Time->SetEnabled(Gc.Activation->ItemIndex() == 0);
     EditControlsChange(Sender);
 }
 
-// ---- measure events
-
-TvgStringComboBox* TLinkConfigForm::MeasureCombo() const
-{
-    return MsMeasure4PComboBox->Visible() ? MsMeasure4PComboBox : MsMeasure2PComboBox;
-}
-
-std::string TLinkConfigForm::MeasureVariable(const std::string& Name) { return Name == "U13" ? "U31" : Name; }
-
-double TLinkConfigForm::StoredThreshold(const TModule* M, const TMeasureSpec& Spec, double Shown)
-{
-    const TVariable* v = M ? M->FindVariable(MeasureVariable(Spec.name)) : nullptr;
-    const double scale = v && v->Descriptor->Scale != 0 ? v->Descriptor->Scale : 1.0;
-    // The module keeps whole units: a shown value between two of them would be cut on the way.
-    return std::round(Shown / scale * ThresholdFactor(M, Spec.name));
-}
-
-double TLinkConfigForm::ShownThreshold(const TModule* M, const TMeasureSpec& Spec, double Stored)
-{
-    const TVariable* v = M ? M->FindVariable(MeasureVariable(Spec.name)) : nullptr;
-    return Stored * (v ? v->Descriptor->Scale : 1.0) / ThresholdFactor(M, Spec.name);
-}
-
-double TLinkConfigForm::ThresholdFactor(const TModule* M, const std::string& Name)
-{
-    const TVariable* v = M ? M->FindVariable(MeasureVariable(Name)) : nullptr;
-    if (!v) return 1;
-    const TVariable* d = v->Dependency;
-    if (d && (OfflineEditing || d->Snapshot().Valid)) {
-        const int32_t f = int32_t(UIntOf(d));
-        if (f != 0) return f;
-    }
-    return 1;
-}
-
-void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
-{
-    const TVariable* options = M->FindVariable("Options");
-    const bool twoPole = Type == 35 || Type == 49 || (Type == 44 && Counts(options) && (UIntOf(options) & 0xFF00) == 0x1100);
-    MsMeasure2PComboBox->SetVisible(twoPole);
-    MsMeasure4PComboBox->SetVisible(!twoPole);
-    TvgStringComboBox* combo = MeasureCombo();
-    const std::string n = std::to_string(Event);
-    AlarmMessageTextBox->SetText(M->GetLabel("Event " + n + " Tag"));
-    const TVariable* o = M->FindVariable("Options Ev" + n);
-    const TVariable* measure = M->FindVariable("Measure Ev" + n);
-    int match = -1;
-    if (Counts(measure)) {
-        const bool under = (UIntOf(o) & 4) != 0;
-        const uint32_t reg = UIntOf(measure) & 0xFFFF;
-        for (int i = 0; i < combo->Items().Count() && match < 0; ++i) {
-            const auto* spec = static_cast<const TMeasureSpec*>(combo->Items().GetObject(i));
-            const TVariable* v = M->FindVariable(MeasureVariable(spec->name));
-            if (v && v->Descriptor->Register == reg && spec->under == under) match = i;
-        }
-    }
-    combo->SetItemIndex(match);
-    if (match >= 0) {
-        const TVariable* threshold = M->FindVariable("Threshold Ev" + n);
-        if (Counts(threshold) && FThresholdSpec) {
-            const double shown = ShownThreshold(M, *FThresholdSpec, FloatOf(threshold));
-            MsThresholdTextBox->SetText(FormatFixed(shown, FThresholdDecimals, UserDecimalSeparator()));
-            MarkLoaded({MsThresholdTextBox});
-        }
-        for (auto [box, name] : {std::pair{MsHysteresisSpinBox, "Hysteresis Ev"}, std::pair{MsDelaySpinBox, "Delay Ev"}}) {
-            const TVariable* v = M->FindVariable(name + n);
-            if (Counts(v)) {
-                box->SetValue(float(FloatOf(v)));
-                MarkLoaded({box});
-            }
-        }
-    }
-    TriggerSettingsTabControl->SetItemIndex(1);
-    AlarmCheckBox->SetIsChecked((UIntOf(o) & 1) != 0);
-}
-
-void TLinkConfigForm::ShowThresholdLabel()
-{
-    std::string unit;
-    if (MeasureCombo()->ItemIndex() >= 0 && FThresholdSpec && !FThresholdSpec->unit.empty()) unit = "[" + FThresholdSpec->unit + "] ";
-    MsThresholdLabel->SetText(FormatText(UiFormat(kSection, "MeasureThreshold", "Threshold %s:"), {unit}));
-}
-
-void TLinkConfigForm::MsMeasureComboBoxChange(TPersistent*)
-{
-    TvgStringComboBox* combo = MeasureCombo();
-    const bool fourPole = combo == MsMeasure4PComboBox;
-    const int index = combo->ItemIndex();
-    const bool chosen = index >= 0;
-    bool conflict = false;
-    if (chosen) {
-        TModule* m = SelectedTriggerModule();
-        auto* spec = static_cast<TMeasureSpec*>(combo->Items().GetObject(index));
-        const std::string name = MeasureVariable(spec->name);
-        const TVariable* v = m ? m->FindVariable(name) : nullptr;
-        FThresholdDecimals = v ? v->Descriptor->Decimals : 0;
-        spec->min = -1e10;
-        spec->max = 1e10;
-        // The neutral carries at most what a phase does.
-        if (m) m->MeasureRange(name == "IN" ? "I1" : name, spec->min, spec->max);
-        // Nor more than the module's threshold register holds (signed 32 bits of its own units).
-        constexpr double kStoredLimit = 0x7FFFFFFF;
-        spec->min = std::max(spec->min, ShownThreshold(m, *spec, -kStoredLimit));
-        spec->max = std::min(spec->max, ShownThreshold(m, *spec, kStoredLimit));
-        FThresholdSpec = spec;
-        conflict = ThresholdConflict(m, index, fourPole);
-    }
-    ShowThresholdLabel();
-    for (TvgControl* c : std::initializer_list<TvgControl*>{MsThresholdTextBox, MsHysteresisSpinBox, MsDelaySpinBox}) c->SetEnabled(chosen);
-    MsThresholdChange(MsThresholdTextBox);
-    MsThreasholdConflictPanel->SetVisible(conflict);
-    if (!conflict) CalloutPanel->SetVisible(false);
-}
-
-bool TLinkConfigForm::ThresholdConflict(const TModule* Trigger, int Index, bool FourPole) const
-{
-    const TGroup* group = GroupOf(Index, FourPole);
-    if (!Trigger || !group) return false;
-    const auto& specs = FourPole ? FMeasures4P : FMeasures2P;
-    for (const TModulesLink* other : Trigger->Links) {
-        if (other == Link || other->Trigger != Trigger) continue;
-        const TVariable* measure = Trigger->FindVariable("Measure Ev" + std::to_string(other->TriggerEntity));
-        if (!measure || !Counts(measure)) continue;
-        const uint32_t reg = UIntOf(measure) & 0xFFFF;
-        for (int i = group->First; i <= group->Last; ++i) {
-            const TVariable* v = Trigger->FindVariable(MeasureVariable(specs[size_t(i)].name));
-            if (v && v->Descriptor->Register == reg) return true;
-        }
-    }
-    return false;
-}
-
-void TLinkConfigForm::MsThresholdChange(TPersistent* Sender)
-{
-    auto* box = dynamic_cast<TvgTextBox*>(Sender);
-    if (!box) return;
-    if (box->Enabled() && FThresholdSpec) {
-        const std::string sep = UserDecimalSeparator();
-        double value = FThresholdSpec->min;
-        if (!ParseLocaleNumber(box->Text(), sep, value)) value = FThresholdSpec->min;
-        value = std::clamp(value, FThresholdSpec->min, FThresholdSpec->max);
-        // Shown as the module will hold it, on a step of its own units inside the range.
-        const TModule* m = SelectedTriggerModule();
-        const double stored = StoredThreshold(m, *FThresholdSpec, value);
-        double shown = ShownThreshold(m, *FThresholdSpec, stored);
-        if (shown > FThresholdSpec->max) shown = ShownThreshold(m, *FThresholdSpec, stored - 1);
-        if (shown < FThresholdSpec->min) shown = ShownThreshold(m, *FThresholdSpec, stored + 1);
-        box->SetText(FormatFixed(shown, FThresholdDecimals, sep));
-    } else {
-        box->SetText("");
-    }
-    EditControlsChange(Sender);
-}
-
-void TLinkConfigForm::MsThreasholdConflictPanelClick(TPersistent*)
-{
-    const bool show = !CalloutPanel->Visible();
-    CalloutPanel->SetVisible(show);
-    if (!show) return;
-    const TvgPoint p = MsThreasholdConflictPanel->LocalToAbsolute(TvgPoint{MsThreasholdConflictPanel->Width() / 2, 0});
-    CalloutPanel->Position()->SetX(p.X - (CalloutPanel->Width() + CalloutPanel->CalloutOffset() - CalloutPanel->CalloutWidth() / 2));
-    CalloutPanel->Position()->SetY(p.Y - CalloutPanel->Height() - 2);
-}

@@ -1,7 +1,8 @@
 #pragma once
 // The link editor: one push & link automation between a trigger module's entity and an action
 // module's entity (or only an alarm), with the settings of both sides; saved into the modules'
-// variables and the project, linked, tested and deleted in the field when online.
+// variables and the project, linked, tested and deleted in the field when online. What it decides
+// per module type is LinkConfigLogic's; the page shows, reads its controls and applies.
 //
 // Online the page runs the live loop (read once, flags cleared, every module on the configuration
 // poll group) from SetLink on; its writes go through the loop's pending-write slot and its own field
@@ -12,44 +13,31 @@
 #include <string>
 #include <vector>
 
+#include "LinkConfigLogic.h"
 #include "PageForm.h"
+// Complete classes: each bound member checks its object's class when the layout is read.
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
 
-class TvgStringComboBox;
-class TvgCheckBox;
-class TvgRadioButton;
-class TvgSpinBox;
-class TvgTextBox;
-class TvgTabControl;
-class TvgTabItem;
-class TvgLayout;
-class TvgPanel;
-class TvgCalloutPanel;
-class TModule;
 class TVariable;
-struct TModulesLink;
 
-// One entry of a measure list: the measure's variable name, its unit and the crossing direction.
-// Min and max are set on every choice of the entry.
-struct TMeasureSpec {
-    std::string name;
-    double min = 0;
-    double max = 0;
-    std::string unit;
-    bool under = false;
-};
-
-// The controls of one half of a breaker command ("Bc" + prefix + ...).
-struct TBreakerHalfControls {
+// The rows of a command's settings, "Gc", "Ccs", "Bc", "BcO" or "BcC" + the row's name.
+struct TCommandRows {
+    TvgLabel* NormalStateLabel = nullptr;
     TvgRadioButton* NormalOpen = nullptr;
     TvgRadioButton* NormalClosed = nullptr;
+    TvgLabel* ActivationLabel = nullptr;
     TvgStringComboBox* Activation = nullptr;
+    TvgLabel* TimeLabel = nullptr;
     TvgSpinBox* Time = nullptr;
+    TvgLabel* DelayLabel = nullptr;
     TvgSpinBox* Delay = nullptr;
-};
-
-// Raised by a step of Save that cannot go on; the text is shown once.
-struct TLinkSaveError {
-    std::string Text;
 };
 
 class TLinkConfigForm : public TPageForm {
@@ -58,74 +46,95 @@ public:
     explicit TLinkConfigForm(TComponent* AOwner);
     ~TLinkConfigForm() override;
 
+    // Prepares the page for one visit on a link of the project, or on a new one (none); the caller
+    // shows the page afterwards.
+    void SetLink(TModulesLink* ALink, bool AOnline);
+    // Resets the link's settings in both modules, unlinks them in the field when online, removes the
+    // link from the project. 0, or the unlink job's field result. Leaves the live loop as it found it.
+    uint32_t DeleteLink(TModulesLink* ALink, bool AOnline);
+    // What to tell the user after DeleteLink: its failed unlink, else its first reset that did not
+    // reach the module; empty when all went well.
+    std::string DeleteLinkError(uint32_t Result) const;
+
+    // The page's eligibility rules for the link on the page.
+    bool CanBeTrigger(const TModule* Module, bool Strict) const { return ::CanBeTrigger(Module, Strict, Link); }
+    bool CanBeAction(const TModule* Module) const { return ::CanBeAction(Module, Link); }
+    bool IsEntityFree(const TModule* Module, int32_t Code, bool Strict) const { return ::IsEntityFree(Module, Code, Strict, Link); }
+    // The modules the page holds now (none without a selection) and the link it edits.
+    TModule* SelectedTriggerModule() const;
+    TModule* SelectedActionModule() const;
+    TModulesLink* EditedLink() const { return Link; }
+    bool OwnsEditedLink() const { return OwnsLink; }
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+    bool HasUnsavedChanges() const override { return Unsaved; }
+
+private:
+    friend class TLinkConfigDriver;  // the tests' hands on the page
+
     // ---- widgets
-    TvgLabel* TriggerTitleLabel = nullptr;
-    TvgLabel* ActionTitleLabel = nullptr;
-    TvgLabel* ModuleTitleLabel = nullptr;
-    TvgLabel* EntityTitleLabel = nullptr;
-    TvgStringComboBox* TriggerModuleComboBox = nullptr;
-    TvgCheckBox* TriggerModuleLightCheckBox = nullptr;
-    TvgStringComboBox* TriggerEntityComboBox = nullptr;
-    TvgLayout* TriggerLayout = nullptr;
-    TvgStringComboBox* ActionModuleComboBox = nullptr;
-    TvgCheckBox* ActionModuleLightCheckBox = nullptr;
-    TvgStringComboBox* ActionEntityComboBox = nullptr;
-    TvgLabel* NoActionModuleHintLabel = nullptr;
-    TvgTabControl* ActionSettingsTabControl = nullptr;
-    TvgPathButton* TestButton = nullptr;
-    TvgPathButton* DeleteButton = nullptr;
-    TvgPathButton* SaveButton = nullptr;
-    TvgCalloutPanel* CalloutPanel = nullptr;
-    TvgLabel* CalloutLabel = nullptr;
-
+    VG_BOUND(TvgLabel, TriggerTitleLabel);
+    VG_BOUND(TvgLabel, ActionTitleLabel);
+    VG_BOUND(TvgLabel, ModuleTitleLabel);
+    VG_BOUND(TvgLabel, EntityTitleLabel);
+    VG_BOUND(TvgStringComboBox, TriggerModuleComboBox);
+    VG_BOUND(TvgCheckBox, TriggerModuleLightCheckBox);
+    VG_BOUND(TvgStringComboBox, TriggerEntityComboBox);
+    VG_BOUND(TvgLayout, TriggerLayout);
+    VG_BOUND(TvgStringComboBox, ActionModuleComboBox);
+    VG_BOUND(TvgCheckBox, ActionModuleLightCheckBox);
+    VG_BOUND(TvgStringComboBox, ActionEntityComboBox);
+    VG_BOUND(TvgLabel, NoActionModuleHintLabel);
+    VG_BOUND(TvgTabControl, ActionSettingsTabControl);
+    VG_BOUND(TvgPathButton, TestButton);
+    VG_BOUND(TvgPathButton, DeleteButton);
+    VG_BOUND(TvgPathButton, SaveButton);
+    VG_BOUND(TvgCalloutPanel, CalloutPanel);
+    VG_BOUND(TvgLabel, CalloutLabel);
     // trigger settings
-    TvgLayout* TriggerSettingsLayout = nullptr;
-    TvgLabel* SettingsTitleLabel = nullptr;
-    TvgTabControl* TriggerSettingsTabControl = nullptr;
-    TvgTabItem* MeasureTabItem = nullptr;
-    TvgLabel* GiTriggerActiveStateLabel = nullptr;
-    TvgRadioButton* GiTriggerActiveStateOnRadioButton = nullptr;
-    TvgRadioButton* GiTriggerActiveStateOffRadioButton = nullptr;
-    TvgLayout* TriggerAlarmLayout = nullptr;
-    TvgLabel* AlarmTitleLabel = nullptr;
-    TvgLabel* AlarmLabel = nullptr;
-    TvgCheckBox* AlarmCheckBox = nullptr;
-    TvgLabel* AlarmMessageLabel = nullptr;
-    TvgTextBox* AlarmMessageTextBox = nullptr;
-    TvgTabControl* AlarmTabControl = nullptr;
-    TvgLabel* GiAlarmStateLabel = nullptr;
-    TvgRadioButton* GiAlarmStateOnRadioButton = nullptr;
-    TvgRadioButton* GiAlarmStateOffRadioButton = nullptr;
-    TvgLabel* GiAlarmTimeLabel = nullptr;
-    TvgSpinBox* GiAlarmTimeSpinBox = nullptr;
-
+    VG_BOUND(TvgLayout, TriggerSettingsLayout);
+    VG_BOUND(TvgLabel, SettingsTitleLabel);
+    VG_BOUND(TvgTabControl, TriggerSettingsTabControl);
+    VG_BOUND(TvgLabel, GiTriggerActiveStateLabel);
+    VG_BOUND(TvgRadioButton, GiTriggerActiveStateOnRadioButton);
+    VG_BOUND(TvgRadioButton, GiTriggerActiveStateOffRadioButton);
+    VG_BOUND(TvgLayout, TriggerAlarmLayout);
+    VG_BOUND(TvgLabel, AlarmTitleLabel);
+    VG_BOUND(TvgLabel, AlarmLabel);
+    VG_BOUND(TvgCheckBox, AlarmCheckBox);
+    VG_BOUND(TvgLabel, AlarmMessageLabel);
+    VG_BOUND(TvgTextBox, AlarmMessageTextBox);
+    VG_BOUND(TvgTabControl, AlarmTabControl);
+    VG_BOUND(TvgLabel, GiAlarmStateLabel);
+    VG_BOUND(TvgRadioButton, GiAlarmStateOnRadioButton);
+    VG_BOUND(TvgRadioButton, GiAlarmStateOffRadioButton);
+    VG_BOUND(TvgLabel, GiAlarmTimeLabel);
+    VG_BOUND(TvgSpinBox, GiAlarmTimeSpinBox);
     // measure event
-    TvgLabel* MsMeasureLabel = nullptr;
-    TvgStringComboBox* MsMeasure4PComboBox = nullptr;
-    TvgStringComboBox* MsMeasure2PComboBox = nullptr;
-    TvgLabel* MsThresholdLabel = nullptr;
-    TvgTextBox* MsThresholdTextBox = nullptr;
-    TvgLabel* MsHysteresisLabel = nullptr;
-    TvgPanel* MsThreasholdConflictPanel = nullptr;
-    TvgSpinBox* MsHysteresisSpinBox = nullptr;
-    TvgLabel* MsDelayLabel = nullptr;
-    TvgSpinBox* MsDelaySpinBox = nullptr;
-
+    VG_BOUND(TvgLabel, MsMeasureLabel);
+    VG_BOUND(TvgStringComboBox, MsMeasure4PComboBox);
+    VG_BOUND(TvgStringComboBox, MsMeasure2PComboBox);
+    VG_BOUND(TvgLabel, MsThresholdLabel);
+    VG_BOUND(TvgTextBox, MsThresholdTextBox);
+    VG_BOUND(TvgLabel, MsHysteresisLabel);
+    VG_BOUND(TvgPanel, MsThresholdConflictPanel);
+    VG_BOUND(TvgSpinBox, MsHysteresisSpinBox);
+    VG_BOUND(TvgLabel, MsDelayLabel);
+    VG_BOUND(TvgSpinBox, MsDelaySpinBox);
     // action settings
-    TvgLabel* GiActionActiveStateLabel = nullptr;
-    TvgRadioButton* GiActionActiveStateOnRadioButton = nullptr;
-    TvgRadioButton* GiActionActiveStateOffRadioButton = nullptr;
-    TBreakerHalfControls Ccs;          // the contactor command's single half
-    std::array<TBreakerHalfControls, 3> Bc;  // prefixes "", "O", "C"
-    TvgTabControl* BreakerCommand2TabControl = nullptr;
-    TvgTabItem* BcOpenTabItem = nullptr;
-    TvgTabItem* BcCloseTabItem = nullptr;
-    TvgRadioButton* GcNormalStateOpenRadioButton = nullptr;
-    TvgRadioButton* GcNormalStateClosedRadioButton = nullptr;
-    TvgCheckBox* GcInterlockedCheckBox = nullptr;
-    TvgStringComboBox* GcActivationComboBox = nullptr;
-    TvgSpinBox* GcActivationTimeSpinBox = nullptr;
-    TvgSpinBox* GcDelaySpinBox = nullptr;
+    VG_BOUND(TvgLabel, GiActionActiveStateLabel);
+    VG_BOUND(TvgRadioButton, GiActionActiveStateOnRadioButton);
+    VG_BOUND(TvgRadioButton, GiActionActiveStateOffRadioButton);
+    TCommandRows Ccs;                  // the contactor command
+    std::array<TCommandRows, 3> Bc;    // the breaker command: one half ("Bc"), both ("BcO", "BcC")
+    VG_BOUND(TvgTabControl, BreakerCommand2TabControl);
+    VG_BOUND(TvgTabItem, BcOpenTabItem);
+    VG_BOUND(TvgTabItem, BcCloseTabItem);
+    TCommandRows Gc;                   // the generic command's output
+    VG_BOUND(TvgLabel, GcInterlockedLabel);
+    VG_BOUND(TvgCheckBox, GcInterlockedCheckBox);
 
     // ---- state of the visit
     TModulesLink* Link = nullptr;
@@ -139,87 +148,53 @@ public:
     bool Unsaved = false;
 
     // ---- opening and module choice
-    void SetLink(TModulesLink* ALink, bool AOnline);
+    void BindCommandRows(const std::string& Prefix, TCommandRows& Rows);
     void FormShow(TPersistent* Sender);
     void FormHide(TPersistent* Sender);
+    void FillModuleLists();
     void ModuleComboBoxesChange(TPersistent* Sender);
     void ModuleLightCheckBoxesClick(TPersistent* Sender);
     void EditControlsChange(TPersistent* Sender);
     bool Validate();
-    bool CanBeTrigger(const TModule* Module, bool Strict) const;
-    bool CanBeAction(const TModule* Module) const;
-    bool IsEntityFree(const TModule* Module, int32_t Code, bool Strict) const;
 
     // ---- entities and settings
-    void EntityComboBoxesChange(TPersistent* Sender);
+    uint32_t SelectedEntity(const TvgStringComboBox* Combo) const;
+    void SelectEntity(TvgStringComboBox* Combo, int32_t Code);
     void FillEntityList(TModule* Module, TvgStringComboBox* Combo, bool TriggerSide);
-    void FillEventList(TModule* Module, TvgStringComboBox* Combo, bool EarthLeakage, bool Protection, bool Measure);
+    void EntityComboBoxesChange(TPersistent* Sender);
+    void LoadInputTrigger(TModule* M, int32_t Code);
+    void LoadInputAction(TModule* M, int32_t Code);
+    void LoadGenericCommand(TModule* M, int32_t Code);
+    void LoadCommandRows(TModule* M, TCommandRows& Rows, const std::string& Suffix);
     void TriggerSettingsTabControlChange(TPersistent* Sender);
     void AlarmCheckBoxChange(TPersistent* Sender);
     void GcActivationComboBoxChange(TPersistent* Sender);
-
-    // ---- measure events
-    void LoadEventSettings(TModule* Module, int32_t Type, int32_t Event);
-    void MsMeasureComboBoxChange(TPersistent* Sender);
-    void MsThresholdChange(TPersistent* Sender);
-    void MsThreasholdConflictPanelClick(TPersistent* Sender);
-    // "Threshold %s:" with the chosen measure's unit.
-    void ShowThresholdLabel();
-    // The visible measure list and its groups.
-    TvgStringComboBox* MeasureCombo() const;
-    // Stored threshold <-> shown threshold for a module's measure variable of that name.
-    static double ThresholdFactor(const TModule* Module, const std::string& Name);
-    // The module's variable that an entry of the measure lists names: the lists' "U13" is the
-    // modules' "U31".
-    static std::string MeasureVariable(const std::string& Name);
-    // A shown threshold as the module stores it, in its own whole units, and back.
-    static double StoredThreshold(const TModule* Module, const TMeasureSpec& Spec, double Shown);
-    static double ShownThreshold(const TModule* Module, const TMeasureSpec& Spec, double Stored);
-    // Another link of the selected trigger module uses a measure of the chosen item's group.
-    bool ThresholdConflict(const TModule* Trigger, int Index, bool FourPole) const;
-
-    // ---- saving, testing, deleting
-    void SaveButtonClick(TPersistent* Sender);
-    void TestButtonClick(TPersistent* Sender);
-    void DeleteButtonClick(TPersistent* Sender);
-    // Resets the link's settings in both modules, unlinks them in the field when online, removes the
-    // link from the project. 0, or the unlink job's field result. Leaves the live loop as it found it.
-    uint32_t DeleteLink(TModulesLink* ALink, bool AOnline);
-    // What to tell the user after DeleteLink: its failed unlink, else its first reset that did not
-    // reach the module; empty when all went well.
-    std::string DeleteLinkError(uint32_t Result) const;
-    std::string FailedReset;  // the variable of the last DeleteLink's first failed reset
-
-    // The modules and codes the page holds now (none / 0 without a selection).
-    TModule* SelectedTriggerModule() const;
-    TModule* SelectedActionModule() const;
-    uint32_t SelectedEntity(const TvgStringComboBox* Combo) const;
-
-    std::vector<TMeasureSpec>& Measures4P() { return FMeasures4P; }
-    std::vector<TMeasureSpec>& Measures2P() { return FMeasures2P; }
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-    bool HasUnsavedChanges() const override { return Unsaved; }
-
-private:
-    bool Counts(const TVariable* V) const;
     // A control whose value the page may write: loaded from a variable that counted, or changed by
     // the user since.
     bool Known(std::initializer_list<const TvgObject*> Controls) const;
     void MarkLoaded(std::initializer_list<const TvgObject*> Controls);
     // Before a side's panel loads: what it held belonged to the previous entity or module.
     void ForgetSide(bool Trigger);
-    void FillModuleLists();
-    void SelectEntity(TvgStringComboBox* Combo, int32_t Code);
-    bool AskLoadShedding(TModule* Trigger, TModule* Action);
-    void WriteTrigger(TModule* M, int32_t C);
-    void WriteAction(TModule* M, int32_t C, uint16_t R);
-    // One variable: online through the loop (a refused write stops Save), offline into the project.
-    void PutUInt(TModule* M, const std::string& Name, uint32_t Value, uint32_t Mask = 0xFFFFFFFFu);
-    void PutFloat(TModule* M, const std::string& Name, double Value, bool FieldToo = true);
-    void PutMapping(TModule* M, const std::string& Name, uint32_t Value);
+
+    // ---- measure events
+    void LoadEventSettings(TModule* Module, int32_t Type, int32_t Event);
+    void MsMeasureComboBoxChange(TPersistent* Sender);
+    void MsThresholdChange(TPersistent* Sender);
+    void MsThresholdConflictPanelClick(TPersistent* Sender);
+    // "Threshold %s:" with the chosen measure's unit.
+    void ShowThresholdLabel();
+    // The visible measure list.
+    TvgStringComboBox* MeasureCombo() const;
+
+    // ---- saving, testing, deleting (LinkConfigSave.cpp)
+    void SaveButtonClick(TPersistent* Sender);
+    void TestButtonClick(TPersistent* Sender);
+    void DeleteButtonClick(TPersistent* Sender);
+    // What the controls hold, as Save needs it; the measure event's values as the module will hold them.
+    TLinkControls ReadControls(TModule* Trigger) const;
+    // One write of the logic: online through the loop, offline into the project; false when it did not
+    // reach the module.
+    bool Apply(TModule* M, const TLinkWrite& W, bool AOnline);
     // Online: a variable never read is read before its bits are merged; false when it could not be.
     bool ReadBeforeMasking(TVariable* V);
     // The name of the first variable whose reset did not reach the module (online), else empty.
@@ -228,15 +203,15 @@ private:
     // the link out of the project and the page back on a new link. The first reset that failed, else empty.
     std::string RollBackUnlinked();
     void LoopStart(bool ClearFlags);
-    void LoopStop();
 
     std::vector<TMeasureSpec> FMeasures4P, FMeasures2P;
-    bool FShowing = false;  // inside FormShow
-    bool FLoading = false;  // inside an entity's loading: control changes are not the user's
+    bool FShowing = false;        // inside FormShow
+    bool FLoading = false;        // inside an entity's loading: control changes are not the user's
     bool FLinkedInField = false;  // the field holds the link: opened on one, or linked in this visit
     std::set<const TvgObject*> FLoaded, FTouched;
     TMeasureSpec* FThresholdSpec = nullptr;  // the text box's tag object
-    int FThresholdDecimals = 0;               // the text box's Tag
+    int FThresholdDecimals = 0;              // the text box's Tag
+    std::string FailedReset;                 // the variable of the last DeleteLink's first failed reset
 };
 
 extern TLinkConfigForm* LinkConfigForm;

@@ -1,7 +1,7 @@
-// The link editor's Save, Test and Delete, and DeleteLink, which the links page calls as well.
+// The link editor's Save, Test and Delete, and DeleteLink, which the links page calls as well. What
+// each side writes or undoes comes from LinkConfigLogic; here it is read from the controls and applied.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "BusyWait.h"
 #include "Clock.h"
@@ -24,32 +24,6 @@
 
 namespace {
 constexpr const char* kSection = "Link config";
-
-bool IsMeasureType(int32_t t) { return t == 35 || t == 36 || t == 44 || (t >= 49 && t <= 54); }
-bool IsEventTrigger(int32_t t) { return IsMeasureType(t) || t == 1011; }
-
-bool CountsVar(const TVariable* V) { return V && (OfflineEditing || V->Snapshot().Valid); }
-
-uint32_t SnapUInt(const TVariable* V)
-{
-    if (!V) return 0;
-    const TVariableSnapshot s = V->Snapshot();
-    switch (V->ValueType()) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return static_cast<uint32_t>(s.Value.Int);
-    case kValueReal: return static_cast<uint32_t>(static_cast<int64_t>(s.Value.Real));
-    case kValueBool: return s.Value.Bool;
-    default: return 0;
-    }
-}
-
-// The value a of a half (Open 0, Close 1) of a breaker or contactor command by its code; < 0 unused.
-int HalfValue(int32_t Code, int Half)
-{
-    static constexpr int kTable[5][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 0}, {0, 1}};
-    return Code >= 1 && Code <= 4 ? kTable[Code][Half] : -1;
-}
-constexpr const char* kHalves[2] = {"Open", "Close"};
 
 // How long a masked write waits for the loop to read its variable first.
 constexpr int64_t kReadBeforeMaskMs = 10000;
@@ -82,6 +56,13 @@ std::string FieldResultText(const char* Key, const char* Default, uint32_t Resul
 {
     return FormatText(UiFormat(kSection, Key, Default), {unsigned(Result >> 16), unsigned(Result & 0xFFFF)});
 }
+
+std::string WriteFailedText(const std::string& Variable)
+{
+    return FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {Variable});
+}
+
+TSpinSetting SpinOf(const TvgSpinBox* Box, bool Known) { return {Box->Value(), Known, Box->Enabled()}; }
 }  // namespace
 
 // ---- writes
@@ -113,204 +94,123 @@ bool TLinkConfigForm::ReadBeforeMasking(TVariable* V)
     });
 }
 
-void TLinkConfigForm::PutUInt(TModule* M, const std::string& Name, uint32_t Value, uint32_t Mask)
+bool TLinkConfigForm::Apply(TModule* M, const TLinkWrite& W, bool AOnline)
 {
-    TVariable* v = M ? M->FindVariable(Name) : nullptr;
-    if (!v || Mask == 0) return;
-    if (Online()) {
-        if (v->WriteFunction == 0) return;
-        if ((Mask != 0xFFFFFFFFu && !ReadBeforeMasking(v)) || !BusyWait(this, [v, Value, Mask] { return v->WriteUInt(Value, Mask); }))
-            throw TLinkSaveError{FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {Name})};
-        return;
+    if (W.Kind == TLinkWrite::Label) {
+        M->Labels[W.Variable] = W.Text;
+        return true;
     }
-    std::lock_guard lock(v->Owner->ValuesLock);
-    v->SetUInt((Value & Mask) | (v->AsUInt() & ~Mask));
-}
-
-void TLinkConfigForm::PutFloat(TModule* M, const std::string& Name, double Value, bool FieldToo)
-{
-    TVariable* v = M ? M->FindVariable(Name) : nullptr;
-    if (!v) return;
-    if (Online() && FieldToo) {
-        if (v->WriteFunction == 0) return;
-        if (!BusyWait(this, [v, Value] { return v->WriteFloat(Value); }))
-            throw TLinkSaveError{FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {Name})};
-        return;
-    }
-    std::lock_guard lock(v->Owner->ValuesLock);
-    v->SetFloat(Value);
-}
-
-void TLinkConfigForm::PutMapping(TModule* M, const std::string& Name, uint32_t Value)
-{
-    PutUInt(M, Name, Value);
-    if (TVariable* v = M ? M->FindVariable(Name) : nullptr) {
-        std::lock_guard lock(v->Owner->ValuesLock);
-        v->Valid = Value != kNotAvailable;
-    }
-}
-
-void TLinkConfigForm::WriteTrigger(TModule* M, int32_t C)
-{
-    const int32_t t = M->ModelType();
-    const bool alarm = AlarmCheckBox->IsChecked();
-    if (t == 22) {
-        for (int k = 1; k <= 3; ++k) {
-            const std::string ks = std::to_string(k);
-            if (k == C) {
-                uint32_t value = (GiTriggerActiveStateOnRadioButton->IsChecked() ? 0 : 1) + 0x10 + (alarm ? 2 : 0) +
-                                 (alarm && !GiAlarmStateOnRadioButton->IsChecked() ? 4 : 0) + 0x20;
-                uint32_t mask = 0x37;
-                // Settings never read from the module stay as the module has them, unless the user set them.
-                if (!Known({GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton})) mask &= ~1u;
-                if (!Known({GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton})) mask &= ~4u;
-                PutUInt(M, "Options " + ks, value, mask);
-                if (alarm) {
-                    if (Known({GiAlarmTimeSpinBox})) PutFloat(M, "Alarm time " + ks, GiAlarmTimeSpinBox->Value());
-                    M->Labels["Event " + ks + " Tag"] = AlarmMessageTextBox->Text();
-                }
-                PutMapping(M, "Map position " + ks, kNotAvailable);
-            } else {
-                const uint32_t mask = 0x20 | (k == OpeningTriggerEntity && OpeningAlarm ? 0x02 : 0);
-                PutUInt(M, "Options " + ks, 0, mask);
-            }
-        }
-    } else if (t == 32 || t == 33) {
-        PutMapping(M, "Map position Open", kNotAvailable);
-        PutMapping(M, "Map position Close", kNotAvailable);
-    } else if (IsEventTrigger(t)) {
-        if (C == 1) {
-            const TMeasureSpec* spec = FThresholdSpec;
-            const TVariable* measured = spec ? M->FindVariable(MeasureVariable(spec->name)) : nullptr;
-            if (measured) PutUInt(M, "Measure Ev1", measured->Descriptor->Register);
-            // What the event shows is what it gets, a new event's proposals too, each as the module
-            // holds it (whole units of its own), and shown so afterwards.
-            if (spec) {
-                double shown = 0;
-                if (!ParseLocaleNumber(MsThresholdTextBox->Text(), UserDecimalSeparator(), shown)) shown = 0;
-                const double stored = StoredThreshold(M, *spec, shown);
-                PutFloat(M, "Threshold Ev1", stored);
-                MsThresholdTextBox->SetText(FormatFixed(ShownThreshold(M, *spec, stored), FThresholdDecimals, UserDecimalSeparator()));
-            }
-            for (auto [box, name] : {std::pair{MsDelaySpinBox, "Delay Ev1"}, std::pair{MsHysteresisSpinBox, "Hysteresis Ev1"}}) {
-                const TVariable* v = M->FindVariable(name);
-                const double scale = v && v->Descriptor->Scale != 0 ? v->Descriptor->Scale : 1.0;
-                const double held = std::round(double(box->Value()) / scale) * scale;
-                PutFloat(M, name, held);
-                box->SetValue(float(held));
-            }
-            if (alarm) M->Labels["Event 1 Tag"] = AlarmMessageTextBox->Text();
-            PutUInt(M, "Options Ev1", (alarm ? 1 : 0) + 2 + (spec && spec->under ? 4 : 0), 7);
+    TVariable* v = M->FindVariable(W.Variable);
+    if (!v || W.Mask == 0) return true;
+    bool ok = true;
+    if (W.Kind == TLinkWrite::Float) {
+        // Online through the loop; offline, or a value the field does not take now, in the project.
+        if (AOnline && W.FieldToo) {
+            if (v->WriteFunction != 0) ok = BusyWait(this, [v, &W] { return v->WriteFloat(W.Real); });
         } else {
-            PutUInt(M, "Options Ev1", 0, 2 | (OpeningTriggerEntity == 1 && OpeningAlarm ? 1 : 0));
+            std::lock_guard lock(M->ValuesLock);
+            v->SetFloat(W.Real);
         }
+        return ok;
     }
+    if (AOnline) {
+        if (v->WriteFunction != 0)
+            ok = (W.Mask == 0xFFFFFFFFu || ReadBeforeMasking(v)) && BusyWait(this, [v, &W] { return v->WriteUInt(W.Value, W.Mask); });
+    } else {
+        std::lock_guard lock(M->ValuesLock);
+        v->SetUInt((W.Value & W.Mask) | (v->AsUInt() & ~W.Mask));
+    }
+    // A mapping is valid exactly while it maps something; a reset one is not, whatever its write did.
+    if ((W.Kind == TLinkWrite::Map && ok) || W.Kind == TLinkWrite::Unmap) {
+        std::lock_guard lock(M->ValuesLock);
+        v->Valid = W.Kind == TLinkWrite::Map && W.Value != kNotAvailable;
+    }
+    return ok;
 }
 
-void TLinkConfigForm::WriteAction(TModule* M, int32_t C, uint16_t R)
+TLinkControls TLinkConfigForm::ReadControls(TModule* Trigger) const
 {
-    const int32_t t = M->ModelType();
-    // Online, a delay of an output or contactor whose box is disabled is kept in the project only.
-    auto delay = [&](TvgSpinBox* box, const std::string& name) {
-        if (Known({box})) PutFloat(M, name, box->Value(), box->Enabled());
-    };
-    auto halfLinks = [&](int h) {
-        const int a = HalfValue(C, h);
-        PutMapping(M, std::string("Map position ") + kHalves[h], a < 0 ? kNotAvailable : R);
-        PutUInt(M, std::string("Automation ") + kHalves[h], uint32_t(std::abs(a)));
-    };
-    if (t == 22) {
-        for (int k = 1; k <= 3; ++k) {
-            const std::string ks = std::to_string(k);
-            if (k == C) {
-                uint32_t mask = 0x31;
-                if (!Known({GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton})) mask &= ~1u;
-                PutUInt(M, "Options " + ks, GiActionActiveStateOnRadioButton->IsChecked() ? 0x10 : 0x11, mask);
-            } else {
-                PutUInt(M, "Options " + ks, 0, 0x20);
-            }
-            PutMapping(M, "Map position " + ks, k == C ? R : kNotAvailable);
+    TLinkControls c;
+    c.ActiveOn = GiTriggerActiveStateOnRadioButton->IsChecked();
+    c.ActiveKnown = Known({GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton});
+    c.Alarm = AlarmCheckBox->IsChecked();
+    c.AlarmStateOn = GiAlarmStateOnRadioButton->IsChecked();
+    c.AlarmStateKnown = Known({GiAlarmStateOnRadioButton, GiAlarmStateOffRadioButton});
+    c.AlarmTime = SpinOf(GiAlarmTimeSpinBox, Known({GiAlarmTimeSpinBox}));
+    c.AlarmMessage = AlarmMessageTextBox->Text();
+    if (const TMeasureSpec* spec = FThresholdSpec; spec && Trigger) {
+        c.HasMeasure = true;
+        c.Under = spec->under;
+        if (const TVariable* measured = Trigger->FindVariable(MeasureVariable(spec->name))) {
+            c.HasMeasureVariable = true;
+            c.MeasureRegister = measured->Descriptor->Register;
         }
-    } else if (t == 30) {
-        const std::string c = std::to_string(C);
-        if (Known({GcNormalStateOpenRadioButton, GcNormalStateClosedRadioButton, GcInterlockedCheckBox, GcActivationComboBox}))
-            PutUInt(M, "Options " + c,
-                    (GcNormalStateClosedRadioButton->IsChecked() ? 1 : 0) + (GcInterlockedCheckBox->IsChecked() ? 8 : 0) +
-                        2 * std::max(0, GcActivationComboBox->ItemIndex()),
-                    0x0F);
-        if (GcActivationTimeSpinBox->Enabled() && Known({GcActivationTimeSpinBox}))
-            PutFloat(M, "Time " + c, GcActivationTimeSpinBox->Value());
-        delay(GcDelaySpinBox, "Delay " + c);
-        for (int k = 1; k <= 2; ++k) PutMapping(M, "Map position " + std::to_string(k), k == C ? R : kNotAvailable);
-    } else if (t == 31) {
-        // Each half whole before the next: a write that fails leaves the other half untouched.
-        for (int h = 0; h < 2; ++h) {
-            if (HalfValue(C, h) >= 0) {
-                TBreakerHalfControls& b = Bc[C <= 2 ? 0 : size_t(h + 1)];
-                if (b.Time->Enabled() && Known({b.Time})) PutFloat(M, std::string("Time ") + kHalves[h], b.Time->Value());
-                // Written whether its box is enabled or not (a box never loaded is not known and stays out).
-                if (Known({b.Delay})) PutFloat(M, std::string("Delay ") + kHalves[h], b.Delay->Value());
-            }
-            halfLinks(h);
-        }
-    } else if (t == 32 || t == 33) {
-        if (Ccs.Time->Enabled() && Known({Ccs.Time})) PutFloat(M, "Time", Ccs.Time->Value());
-        delay(Ccs.Delay, "Delay");
-        halfLinks(0);
-        halfLinks(1);
+        double shown = 0;
+        if (!ParseLocaleNumber(MsThresholdTextBox->Text(), UserDecimalSeparator(), shown)) shown = 0;
+        c.Threshold = StoredThreshold(Trigger, *spec, shown);
     }
+    if (Trigger) {
+        c.Delay = HeldValue(*Trigger, "Delay Ev1", MsDelaySpinBox->Value());
+        c.Hysteresis = HeldValue(*Trigger, "Hysteresis Ev1", MsHysteresisSpinBox->Value());
+    }
+    c.ActionActiveOn = GiActionActiveStateOnRadioButton->IsChecked();
+    c.ActionActiveKnown = Known({GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton});
+    c.NormalClosed = Gc.NormalClosed->IsChecked();
+    c.Interlocked = GcInterlockedCheckBox->IsChecked();
+    c.Activation = Gc.Activation->ItemIndex();
+    c.OptionsKnown = Known({Gc.NormalOpen, Gc.NormalClosed, GcInterlockedCheckBox, Gc.Activation});
+    c.Time = SpinOf(Gc.Time, Known({Gc.Time}));
+    c.OutputDelay = SpinOf(Gc.Delay, Known({Gc.Delay}));
+    const int32_t code = EntityCode(SelectedEntity(ActionEntityComboBox));
+    for (int h = 0; h < 2; ++h) {
+        const TCommandRows& b = Bc[code <= 2 ? 0 : size_t(h + 1)];
+        c.HalfTime[h] = SpinOf(b.Time, Known({b.Time}));
+        c.HalfDelay[h] = SpinOf(b.Delay, Known({b.Delay}));
+    }
+    c.ContactorTime = SpinOf(Ccs.Time, Known({Ccs.Time}));
+    c.ContactorDelay = SpinOf(Ccs.Delay, Known({Ccs.Delay}));
+    c.OpeningTriggerEntity = OpeningTriggerEntity;
+    c.OpeningAlarm = OpeningAlarm != 0;
+    return c;
 }
 
 // ---- Save
-
-bool TLinkConfigForm::AskLoadShedding(TModule* Trigger, TModule* Action)
-{
-    TModule* measure = Trigger && Trigger->FunctionMasks && Trigger->FunctionMasks[3] != 0 ? Trigger : nullptr;
-    TModule* command = Action && Action->ModelType() == 30 ? Action : nullptr;
-    if (!measure && command && command->Set) {
-        for (int32_t t : {35, 36, 44, 49, 50, 51, 52, 53, 54})
-            if ((measure = command->Set->FindByType(t))) break;
-    } else if (measure && !command && measure->Set) {
-        measure->Set->BeginRead();
-        for (const auto& m : measure->Set->Modules)
-            if (m->ModelType() == 30) {
-                command = m.get();
-                break;
-            }
-        measure->Set->EndRead();
-    }
-    if (!measure || !command) return true;
-    const TVariable* m = measure->FindVariable("Measure Ev1");
-    const TVariable* p = command->FindVariable("Map position 1");
-    if (!CountsVar(m) || !CountsVar(p) || SnapUInt(p) != (SnapUInt(m) & 0xFF00)) return true;
-    // Shedding is set up only where output 1 maps a measure page; nothing mapped (or nothing
-    // measured) is no configuration to conflict with.
-    const uint32_t mapped = SnapUInt(p), measured = SnapUInt(m);
-    if (mapped == 0 || mapped == kNotAvailable || measured == kNotAvailable) return true;
-    // Output 1 mapped by this very link is its own doing, not shedding.
-    if (!OwnsLink && Link && Link->Action == command && Link->ActionEntity == 1 && Link->TriggerAddress == mapped) return true;
-    return AskQuestion(MainForm, mbYes | mbNo,
-                       UiFormat(kSection, "IgnoreLsConflict",
-                                "Selected modules are involved in a Load Shedding configuration; this P&L action can conflict "
-                                "with it.\nAre you sure you want to save this link?")) == mrYes;
-}
 
 void TLinkConfigForm::SaveButtonClick(TPersistent*)
 {
     TModule* trigger = SelectedTriggerModule();
     TModule* action = ActionModuleComboBox->ItemIndex() >= 1 ? SelectedActionModule() : nullptr;
     const uint32_t triggerEntity = SelectedEntity(TriggerEntityComboBox);
-    const int32_t triggerCode = int32_t(triggerEntity & 0xFFFF);
-    const uint16_t r = uint16_t(triggerEntity >> 16);
-    const int32_t actionCode = int32_t(SelectedEntity(ActionEntityComboBox) & 0xFFFF);
-    if (!Link || !AskLoadShedding(trigger, action)) return;
-    try {
-        if (trigger) WriteTrigger(trigger, triggerCode);
-        if (action) WriteAction(action, actionCode, r);
-    } catch (const TLinkSaveError& e) {
-        ShowError(MainForm, e.Text);
+    const int32_t triggerCode = EntityCode(triggerEntity);
+    const uint16_t r = EntityRegister(triggerEntity);
+    const int32_t actionCode = EntityCode(SelectedEntity(ActionEntityComboBox));
+    if (!Link) return;
+    if (LoadSheddingConflict(trigger, action, Link, OwnsLink) &&
+        AskQuestion(MainForm, mbYes | mbNo,
+                    UiFormat(kSection, "IgnoreLsConflict",
+                             "Selected modules are involved in a Load Shedding configuration; this P&L action can conflict "
+                             "with it.\nAre you sure you want to save this link?")) != mrYes)
         return;
+    const TLinkControls controls = ReadControls(trigger);
+    std::vector<std::pair<TModule*, TLinkWrite>> writes;
+    if (trigger)
+        for (TLinkWrite& w : TriggerWrites(trigger->ModelType(), triggerCode, controls)) writes.emplace_back(trigger, std::move(w));
+    if (action)
+        for (TLinkWrite& w : ActionWrites(action->ModelType(), actionCode, r, controls)) writes.emplace_back(action, std::move(w));
+    // The measure event as the module will hold it: whole units of its own.
+    if (trigger && LinkSideRule(trigger->ModelType(), true).Writes == TWrites::MeasureEvent && triggerCode == 1) {
+        if (FThresholdSpec)
+            MsThresholdTextBox->SetText(FormatFixed(ShownThreshold(trigger, *FThresholdSpec, controls.Threshold), FThresholdDecimals,
+                                                    UserDecimalSeparator()));
+        MsDelaySpinBox->SetValue(float(controls.Delay));
+        MsHysteresisSpinBox->SetValue(float(controls.Hysteresis));
     }
+    // A write refused online stops Save: the rest would describe an automation the module lacks.
+    for (const auto& [module, w] : writes)
+        if (!Apply(module, w, Online())) {
+            ShowError(MainForm, WriteFailedText(w.Variable));
+            return;
+        }
     Link->Trigger = trigger;
     Link->Action = action;
     Link->TriggerEntity = triggerCode;
@@ -334,8 +234,7 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
             std::string text = FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
             if (!FLinkedInField) {
                 const std::string failed = RollBackUnlinked();
-                if (!failed.empty())
-                    text += "\n" + FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {failed});
+                if (!failed.empty()) text += "\n" + WriteFailedText(failed);
             }
             ShowError(MainForm, text);
             Unsaved = true;
@@ -403,49 +302,15 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
 std::string TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool AOnline)
 {
     TModule* m = TriggerSide ? L->Trigger : L->Action;
-    const int32_t code = TriggerSide ? L->TriggerEntity : L->ActionEntity;
     // A side whose entity could not be decoded (0) still loses what does not depend on it: the
     // mappings, the link bits.
     if (!m) return {};
     // Online through the loop; offline in the project, so that an export does not bring the
     // automation back. A write that does not reach the module is reported, not taken as done.
     std::string failed;
-    auto failedOn = [&](const TVariable* v) {
-        if (failed.empty()) failed = std::string(v->Name());
-    };
-    auto clearBits = [&](const std::string& name, uint32_t mask) {
-        TVariable* v = m->FindVariable(name);
-        if (!v || mask == 0) return;
-        if (AOnline) {
-            if (v->WriteFunction == 0) return;
-            if (!ReadBeforeMasking(v) || !BusyWait(this, [v, mask] { return v->WriteUInt(0, mask); })) failedOn(v);
-        } else {
-            std::lock_guard lock(m->ValuesLock);
-            v->SetUInt(v->AsUInt() & ~mask);
-        }
-    };
-    auto reset = [&](const std::string& name) {
-        TVariable* v = m->FindVariable(name);
-        if (!v) return;
-        if (AOnline && v->WriteFunction != 0 && !BusyWait(this, [v] { return v->WriteUInt(kNotAvailable); })) failedOn(v);
-        std::lock_guard lock(m->ValuesLock);
-        if (!AOnline) v->SetUInt(kNotAvailable);
-        v->Valid = false;
-    };
-    const int32_t t = m->ModelType();
-    if (t == 22 && TriggerSide) {
-        for (int k = 1; k <= 3; ++k) clearBits("Options " + std::to_string(k), (k == code ? 2 : 0) + (L->HasAction ? 0x20 : 0));
-    } else if (t == 22) {
-        for (int k = 1; k <= 3; ++k) reset("Map position " + std::to_string(k));
-    } else if (t == 30) {
-        reset("Map position 1");
-        reset("Map position 2");
-    } else if (t == 31 || t == 32 || t == 33) {
-        reset("Map position Open");
-        reset("Map position Close");
-    } else if (IsEventTrigger(t)) {
-        clearBits("Options Ev1", (code == 1 ? 1 : 0) + (L->HasAction ? 2 : 0));
-    }
+    const int32_t code = TriggerSide ? L->TriggerEntity : L->ActionEntity;
+    for (const TLinkWrite& w : ResetWrites(m->ModelType(), TriggerSide, code, L->HasAction != 0))
+        if (!Apply(m, w, AOnline) && failed.empty()) failed = w.Variable;
     return failed;
 }
 
@@ -485,7 +350,7 @@ std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
 {
     if (Result != 0) return FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", Result);
     // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
-    if (!FailedReset.empty()) return FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {FailedReset});
+    if (!FailedReset.empty()) return WriteFailedText(FailedReset);
     return {};
 }
 

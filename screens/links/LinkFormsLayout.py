@@ -5,32 +5,9 @@ ones the program reads. With a folder argument it writes there instead."""
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-# An optional folder argument writes the forms there (the check that they match the files in the tree).
-FORMS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "resources", "forms")
-
-
-def q(s):
-    return "'" + s.replace("'", "''") + "'"
-
-
-def obj(name, cls, props=(), children=()):
-    return (name, cls, list(props), list(children))
-
-
-def emit(node, indent, out):
-    name, cls, props, children = node
-    pad = "  " * indent
-    out.append(f"{pad}object {name}: {cls}" if name else f"{pad}object {cls}")
-    for k, v in props:
-        out.append(f"{pad}  {k} = {v}")
-    for c in children:
-        emit(c, indent + 1, out)
-    out.append(f"{pad}end")
-
-
-def at(x, y, w, h):
-    return [("Position.Point", q(f"({x},{y})")), ("Width", w), ("Height", h)]
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from vgform import back_and_home, node as obj, pos as at, q, save_form, update_button, write_page_form  # noqa: E402
 
 
 def label(name, x, y, w, h, text, size=14, align="vgTextAlignNear", bold=False, extra=()):
@@ -86,24 +63,13 @@ def button(name, x, y, w, h, text, path, style="ButtonPageStyle", visible=True):
     return obj(name, "TvgPathButton", p)
 
 
-def header(form_class, caption, on_hide):
-    return [
-        obj("BackButton", "TvgPathButton", at(13, 5, 83, 34) + [
-            ("Resource", q("ButtonHeaderStyle")), ("Text", q("back")), ("Font.Family", q("Arial")),
-            ("TextAlign", "vgTextAlignNear"), ("PathSize", 20), ("StyledPath", "True"),
-            ("Path.Data", q("M 15,5 L 8,12 L 15,19"))]),
-        obj("HomeButton", "TvgPathButton", at(100, 5, 83, 34) + [
-            ("Resource", q("ButtonHeaderStyle")), ("Text", q("home")), ("Font.Family", q("Arial")),
-            ("TextAlign", "vgTextAlignNear"), ("PathSize", 20), ("StyledPath", "True"),
-            ("Path.Data", q("M 3,12 L 12,4 L 21,12 M 6,10 L 6,20 L 18,20 L 18,10"))]),
+def header():
+    return back_and_home() + [
         obj("HeaderTitleLabel", "TvgLabel", at(205, 0, 480, 44) + [
             ("Resource", q("LabelHeaderTitleStyle")), ("Font.Family", q("Arial")), ("Font.Size", 16),
             ("TextAlign", "vgTextAlignCenter"), ("VertTextAlign", "vgTextAlignCenter"), ("WordWrap", "False")]),
         obj("HeaderIconsLayout", "TvgLayout", at(788, 12, 75, 20), [
-            obj("AppUpdateButton", "TvgPathButton", [("Width", 20), ("Height", 20), ("Visible", "False"),
-                                                    ("ShowHint", "True"), ("Resource", q("ButtonHeaderStyle")),
-                                                    ("PathSize", 20), ("StyledPath", "True"),
-                                                    ("Path.Data", q("M 12,3 L 12,15 M 7,10 L 12,15 L 17,10 M 4,20 L 20,20"))]),
+            update_button(),
             obj("OnlineIconPanel", "TvgPathPanel", [("Align", "vaRight"), ("Width", 24), ("Height", 20),
                                                    ("ShowHint", "True"), ("Resource", q("PathHeaderIconStyle")),
                                                    ("StyledPath", "True"),
@@ -118,16 +84,9 @@ def hint_label():
 
 
 def write_form(form_name, form_class, caption, body, on_hide=False):
-    props = [("Caption", q(caption)), ("ClientWidth", 890), ("ClientHeight", 640), ("BorderStyle", "bsNone"),
-             ("OnShow", "FormShow")]
-    if on_hide:
-        props.append(("OnHide", "FormHide"))
-    root = obj("Root", "TvgBackground", [("Width", 892), ("Height", 642)], header(form_class, caption, on_hide) + body)
-    scene = obj("vgScene", "TvgScene", [("Left", -1), ("Top", -1), ("Width", 892), ("Height", 642)], [root])
     out = []
-    emit(obj(form_name, form_class, props, [scene]), 0, out)
-    with open(os.path.join(FORMS, form_class + ".vgform"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_page_form(out, form_name, form_class, caption, header() + body, on_hide)
+    save_form(form_class, out)
 
 
 REFRESH = "M 20,12 A 8,8 0 1 1 17.7,6.3 M 20,4 L 20,9 L 15,9"
@@ -196,7 +155,7 @@ def link_config_form():
             ("Text", q("")), ("TextAlign", "vgTextAlignFar"), ("MaxLength", 11), ("Font.Family", q("Arial")),
             ("Font.Size", 16)]),
         label("MsHysteresisLabel", 0, 88, 150, 30, "Hysteresis [%] :"),
-        obj("MsThreasholdConflictPanel", "TvgPanel", at(152, 90, 30, 30) + [
+        obj("MsThresholdConflictPanel", "TvgPanel", at(152, 90, 30, 30) + [
             ("Resource", q("IconBrokenLink")), ("Visible", "False")]),
         spin("MsHysteresisSpinBox", 188, 88, 0, 100, 0.1, 5),
         label("MsDelayLabel", 0, 132, 188, 30, "Delay [s] :"),

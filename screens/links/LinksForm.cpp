@@ -4,6 +4,7 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
+#include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
@@ -43,12 +44,6 @@ const TClassInfo& TLinksForm::StaticClassInfo()
 TLinksForm::TLinksForm(TComponent* AOwner) : TPageForm(AOwner, kLinksPageTable)
 {
     LinksForm = this;
-    BindMember("LeftTitleLabel", LeftTitleLabel);
-    BindMember("FilterComboBox", FilterComboBox);
-    BindMember("LightCheckBox", LightCheckBox);
-    BindMember("RefreshButton", RefreshButton);
-    BindMember("AddButton", AddButton);
-    BindMember("ListBox", ListBox);
     BindHandler("FormShow", &TLinksForm::FormShow);
     // Created online: the menu and the module-sets page open it so.
     SetOnline(true);
@@ -163,7 +158,7 @@ void TLinksForm::FilterComboBoxChange(TPersistent*)
     const int i = FilterComboBox->ItemIndex();
     auto& items = FilterComboBox->Items();
     TModule* m = i >= 0 && i < items.Count() ? static_cast<TModule*>(items.GetObject(i)) : nullptr;
-    LightCheckBox->SetEnabled(m && (m->TypeFlags() & 0x04) != 0);
+    LightCheckBox->SetEnabled(m && (m->TypeFlags() & kTypeFlagDiagnosticLed) != 0);
     if (!m && i > 0) {
         // A set header: back to what was listed.
         FilterComboBox->SetItemIndex(FilterIndex);

@@ -8,11 +8,13 @@
 
 #include "FieldLinks.h"
 #include "PageForm.h"
+// Complete classes: each bound member checks its object's class when the layout is read.
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_lists.h"
+#include "vg_text_controls.h"
 
-class TvgStringComboBox;
-class TvgCheckBox;
-class TvgListBox;
-class TvgListBoxItem;
 class TModule;
 struct TModulesLink;
 
@@ -22,15 +24,26 @@ public:
     explicit TLinksForm(TComponent* AOwner);
     ~TLinksForm() override;
 
-    TvgLabel* LeftTitleLabel = nullptr;
-    TvgStringComboBox* FilterComboBox = nullptr;
-    TvgCheckBox* LightCheckBox = nullptr;
-    TvgPathButton* RefreshButton = nullptr;
-    TvgPathButton* AddButton = nullptr;
-    TvgListBox* ListBox = nullptr;
+    // The text of a module's identification code on its row.
+    static std::string ModuleIdText(const TModule* Module);
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+
+private:
+    friend class TLinksDriver;  // the tests' hands on the page
+
+    VG_BOUND(TvgLabel, LeftTitleLabel);
+    VG_BOUND(TvgStringComboBox, FilterComboBox);
+    VG_BOUND(TvgCheckBox, LightCheckBox);
+    VG_BOUND(TvgPathButton, RefreshButton);
+    VG_BOUND(TvgPathButton, AddButton);
+    VG_BOUND(TvgListBox, ListBox);
 
     TFieldLinks FieldLinks;
     int FilterIndex = -1;
+    std::vector<int> FHeaders;  // the set headers' entries in the filter
 
     void FormShow(TPersistent* Sender);
     void RefreshButtonClick(TPersistent* Sender);
@@ -45,16 +58,8 @@ public:
     TvgListBoxItem* AddLinkItem(TModulesLink* Link);
     // A row's parts, texts and handlers made to show the link.
     void BindLinkItem(TvgListBoxItem& Item, TModulesLink* Link);
-    static std::string ModuleIdText(const TModule* Module);
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-
-private:
     void FillFilter();
     void BoldHeaders();
-    std::vector<int> FHeaders;  // the set headers' entries in the filter
 };
 
 extern TLinksForm* LinksForm;

@@ -8,6 +8,7 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
+#include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleSets.h"
 #include "PageTables.h"
@@ -40,7 +41,7 @@ constexpr std::array<FixedText, 6> kKind5Texts{{
 }};
 
 // The model types whose links name their alarms by the event's label.
-bool NamesEvents(int32_t type) { return type == 22 || type == 35 || type == 36 || type == 44 || (type >= 49 && type <= 54); }
+bool NamesEvents(int32_t type) { return type == kModelTypeInputs || IsMeasureType(type); }
 
 // The strftime form with the month, day and hour written without leading zeros, and the year in two
 // digits when asked; the composite conversions are spelt out first (%r as the POSIX 12-hour time,

@@ -7,28 +7,15 @@ value tables, kept as data here because the tables are long and regular. Run it 
 import os
 import sys
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from vgform import back_and_home, header_button, pos, q, save_form, update_button, write_object, write_page_form  # noqa: E402
+
 out = []
 
 
-def w(depth, text):
-    out.append("  " * depth + text)
-
-
 def obj(depth, name, cls, props, children=None):
-    w(depth, f"object {name}: {cls}")
-    for k, v in props:
-        w(depth + 1, f"{k} = {v}")
-    for c in children or []:
-        c(depth + 1)
-    w(depth, "end")
-
-
-def q(s):
-    return "'" + s.replace("'", "''") + "'"
-
-
-def pos(x, y, wd, ht):
-    return [("Position.Point", q(f"({x},{y})")), ("Width", wd), ("Height", ht)]
+    write_object(out, depth, name, cls, props, children or [])
 
 
 def label(name, x, y, wd, ht, text="", size=12, align="vgTextAlignNear", bold=False, style=None, extra=()):
@@ -348,22 +335,16 @@ protection_tabs = tab_control("ProtectionTabControl", [
 
 
 def header(d):
-    def pathbutton(name, x, text, path):
-        obj(d, name, "TvgPathButton", pos(x, 5 if name != "GridViewButton" else 49, 83, 34) + [
-            ("Resource", q("ButtonHeaderStyle")), ("Text", q(text)), ("Font.Family", q("Arial")),
-            ("TextAlign", "vgTextAlignNear"), ("PathSize", 20), ("StyledPath", "True"), ("Path.Data", q(path))])
-    pathbutton("BackButton", 13, "back", "M 15,5 L 8,12 L 15,19")
-    pathbutton("HomeButton", 100, "home", "M 3,12 L 12,4 L 21,12 M 6,10 L 6,20 L 18,20 L 18,10")
+    for button in back_and_home():
+        write_object(out, d, *button)
     obj(d, "HeaderTitleLabel", "TvgLabel", pos(205, 0, 480, 44) + [
         ("Resource", q("LabelHeaderTitleStyle")), ("Font.Family", q("Arial")), ("Font.Size", 16),
         ("TextAlign", "vgTextAlignCenter"), ("WordWrap", "False"), ("Text", q("Devices"))])
     obj(d, "TopIconsLayout", "TvgGridLayout", pos(788, 12, 40, 20) + [
-        ("ItemWidth", 20), ("ItemHeight", 20), ("Orientation", "vgHorizontal")], [
-        lambda d2: obj(d2, "AppUpdateButton", "TvgPathButton", [("Width", 20), ("Height", 20), ("Visible", "False"),
-            ("ShowHint", "True"), ("Resource", q("ButtonHeaderStyle")), ("PathSize", 20), ("StyledPath", "True"),
-            ("Path.Data", q("M 12,3 L 12,15 M 7,10 L 12,15 L 17,10 M 4,20 L 20,20"))])])
-    pathbutton("GridViewButton", 13, "grid view", "M 4,4 L 10,4 L 10,10 L 4,10 Z M 14,4 L 20,4 L 20,10 L 14,10 Z "
-               "M 4,14 L 10,14 L 10,20 L 4,20 Z M 14,14 L 20,14 L 20,20 L 14,20 Z")
+        ("ItemWidth", 20), ("ItemHeight", 20), ("Orientation", "vgHorizontal")], [update_button()])
+    write_object(out, d, *header_button("GridViewButton", 13, 49, "grid view",
+                                        "M 4,4 L 10,4 L 10,10 L 4,10 Z M 14,4 L 20,4 L 20,10 L 14,10 Z "
+                                        "M 4,14 L 10,14 L 10,20 L 4,20 Z M 14,14 L 20,14 L 20,20 L 14,20 Z"))
     obj(d, "LeftTitleLabel", "TvgLabel", pos(11, 126, 167, 44) + [
         ("Font.Family", q("Arial")), ("Font.Size", 24), ("TextAlign", "vgTextAlignNear"),
         ("VertTextAlign", "vgTextAlignCenter"), ("WordWrap", "False"), ("Text", q("Devices"))])
@@ -396,16 +377,5 @@ def tab_item_top(name, text, layout):
     return lambda d: obj(d, name, "TvgTabItem", p)
 
 
-w(0, "object ViewForm: TViewForm")
-for k, v in [("Caption", q("Devices")), ("ClientWidth", 890), ("ClientHeight", 640), ("BorderStyle", "bsNone"),
-             ("OnShow", "FormShow"), ("OnHide", "FormHide")]:
-    w(1, f"{k} = {v}")
-obj(1, "vgScene", "TvgScene", [("Left", -1), ("Top", -1), ("Width", 892), ("Height", 642)], [
-    lambda d: obj(d, "Root", "TvgBackground", [("Width", 892), ("Height", 642)], [header])])
-w(0, "end")
-
-here = os.path.dirname(os.path.abspath(__file__))
-forms = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "resources", "forms")
-target = os.path.join(forms, "TViewForm.vgform")
-with open(target, "w", encoding="utf-8") as f:
-    f.write("\n".join(out) + "\n")
+write_page_form(out, "ViewForm", "TViewForm", "Devices", [header], on_hide=True)
+save_form("TViewForm", out)

@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
 """Prints the live view's block of resources/bundle/style.txt (placed before the file's last line)."""
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from vgform import q, write_object  # noqa: E402
+
 out = []
-def o(d, cls, props, kids=()):
-    out.append("  " * d + f"object {cls}")
-    for k, v in props:
-        out.append("  " * (d + 1) + f"{k} = {v}")
-    for kid in kids:
-        kid(d + 1)
-    out.append("  " * d + "end")
-def q(s): return "'" + s + "'"
-def K(cls, props, kids=()): return lambda d: o(d, cls, props, kids)
+def K(cls, props, kids=()): return lambda d: write_object(out, d, "", cls, props, kids)
 rect = lambda name, fill, stroke=None, r=0, extra=(), kids=(): K("TvgRectangle",
     ([("ResourceName", q(name))] if name else []) + [("Align", "vaContents"), ("HitTest", "False"), ("Fill.Color", q(fill))]
     + ([("Stroke.Color", q(stroke))] if stroke else [("Stroke.Style", "vgBrushNone")])

@@ -29,6 +29,8 @@
 #include "FirmwareUpgradeForm.h"
 #include "LinkConfigForm.h"
 #include "LinksForm.h"
+#include "tests/screens/LinkConfigDriver.h"
+#include "tests/screens/LinksDriver.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
@@ -631,15 +633,15 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     // The links page with the field's three links, and the link editor's save.
     Menu("SystemCfgButton", "LinksConfigButton");
     ASSERT_TRUE(Reached(LinksForm));
-    ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 3 && BusyDepth() == 0; }, 30000))
-        << LinksForm->ListBox->Count();
+    ASSERT_TRUE(gui::WaitFor([] { return TLinksDriver(LinksForm).ListBox->Count() == 3 && BusyDepth() == 0; }, 30000))
+        << TLinksDriver(LinksForm).ListBox->Count();
     Picture("links", "links page, the field's three links");
-    Click(*LinksForm->vgScene, LinksForm->AddButton);
+    Click(*LinksForm->vgScene, TLinksDriver(LinksForm).AddButton);
     ASSERT_TRUE(Reached(LinkConfigForm));
     Picture("link-editor", "link editor, a new link");
     // A new link saved: the first module with an action, and the first other module that can
     // trigger it (not yet a trigger, an entity of its own).
-    TLinkConfigForm* editor = LinkConfigForm;
+    TLinkConfigDriver editor(LinkConfigForm);
     auto chooseFrom = [](TvgStringComboBox* modules, TvgStringComboBox* entities, int i) {
         modules->SetItemIndex(i);
         if (entities->Items().Count() == 0) return false;
@@ -647,25 +649,25 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         return true;
     };
     int action = 0;
-    while (action < editor->ActionModuleComboBox->Items().Count() &&
-           !chooseFrom(editor->ActionModuleComboBox, editor->ActionEntityComboBox, action))
+    while (action < editor.ActionModuleComboBox->Items().Count() &&
+           !chooseFrom(editor.ActionModuleComboBox, editor.ActionEntityComboBox, action))
         ++action;
-    ASSERT_LT(action, editor->ActionModuleComboBox->Items().Count());
-    const void* actionModule = editor->ActionModuleComboBox->Items().GetObject(action);
-    for (int i = 0; i < editor->TriggerModuleComboBox->Items().Count() && !editor->SaveButton->Enabled(); ++i)
-        if (editor->TriggerModuleComboBox->Items().GetObject(i) != actionModule)
-            chooseFrom(editor->TriggerModuleComboBox, editor->TriggerEntityComboBox, i);
-    ASSERT_TRUE(editor->SaveButton->Enabled());
+    ASSERT_LT(action, editor.ActionModuleComboBox->Items().Count());
+    const void* actionModule = editor.ActionModuleComboBox->Items().GetObject(action);
+    for (int i = 0; i < editor.TriggerModuleComboBox->Items().Count() && !editor.SaveButton->Enabled(); ++i)
+        if (editor.TriggerModuleComboBox->Items().GetObject(i) != actionModule)
+            chooseFrom(editor.TriggerModuleComboBox, editor.TriggerEntityComboBox, i);
+    ASSERT_TRUE(editor.SaveButton->Enabled());
     Picture("link-editor-filled", "link editor, a trigger and an action chosen");
-    editor->SaveButtonClick(editor->SaveButton);
+    editor.SaveButtonClick(editor.SaveButton);
     ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 60000));
     EXPECT_EQ(ModuleSets.Links.size(), 4u);
     EXPECT_EQ(bench.Simulator().Links().size(), 4u);
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "started again after the link job";
     ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "BackButton"));
     ASSERT_TRUE(Reached(LinksForm));
-    ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 4 && BusyDepth() == 0; }, 30000))
-        << LinksForm->ListBox->Count();
+    ASSERT_TRUE(gui::WaitFor([] { return TLinksDriver(LinksForm).ListBox->Count() == 4 && BusyDepth() == 0; }, 30000))
+        << TLinksDriver(LinksForm).ListBox->Count();
     ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "HomeButton"));
     ASSERT_TRUE(Reached(MenuForm));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
@@ -1007,23 +1009,23 @@ TEST_F(Walk, EveryPageInItalian)
     // The links, the link editor with a link chosen, the alarms.
     Menu("SystemCfgButton", "LinksConfigButton");
     ASSERT_TRUE(Reached(LinksForm));
-    ASSERT_TRUE(gui::WaitFor([] { return LinksForm->ListBox->Count() == 3 && BusyDepth() == 0; }, 30000));
+    ASSERT_TRUE(gui::WaitFor([] { return TLinksDriver(LinksForm).ListBox->Count() == 3 && BusyDepth() == 0; }, 30000));
     shot("links", "links page");
-    Click(*LinksForm->vgScene, LinksForm->AddButton);
+    Click(*LinksForm->vgScene, TLinksDriver(LinksForm).AddButton);
     ASSERT_TRUE(Reached(LinkConfigForm));
     shot("link-editor", "link editor, a new link");
-    TLinkConfigForm* editor = LinkConfigForm;
-    for (int i = 0; i < editor->TriggerModuleComboBox->Items().Count(); ++i) {
-        editor->TriggerModuleComboBox->SetItemIndex(i);
-        if (editor->TriggerEntityComboBox->Items().Count() > 0) {
-            editor->TriggerEntityComboBox->SetItemIndex(0);
+    TLinkConfigDriver editor(LinkConfigForm);
+    for (int i = 0; i < editor.TriggerModuleComboBox->Items().Count(); ++i) {
+        editor.TriggerModuleComboBox->SetItemIndex(i);
+        if (editor.TriggerEntityComboBox->Items().Count() > 0) {
+            editor.TriggerEntityComboBox->SetItemIndex(0);
             break;
         }
     }
-    for (int i = editor->ActionModuleComboBox->Items().Count() - 1; i >= 0; --i) {
-        editor->ActionModuleComboBox->SetItemIndex(i);
-        if (editor->ActionEntityComboBox->Items().Count() > 0) {
-            editor->ActionEntityComboBox->SetItemIndex(0);
+    for (int i = editor.ActionModuleComboBox->Items().Count() - 1; i >= 0; --i) {
+        editor.ActionModuleComboBox->SetItemIndex(i);
+        if (editor.ActionEntityComboBox->Items().Count() > 0) {
+            editor.ActionEntityComboBox->SetItemIndex(0);
             break;
         }
     }

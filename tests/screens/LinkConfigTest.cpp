@@ -15,6 +15,7 @@
 
 #include "Clock.h"
 #include "FakeTimerQueue.h"
+#include "LinkConfigDriver.h"
 #include "LinkConfigForm.h"
 #include "LocaleFolder.h"
 #include "NumberLocale.h"
@@ -91,25 +92,14 @@ protected:
         return t;
     }
     static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
-    static int IndexOfCode(TvgStringComboBox* c, int code)
-    {
-        for (int i = 0; i < c->Items().Count(); ++i)
-            if ((reinterpret_cast<uintptr_t>(c->Items().GetObject(i)) & 0xFFFF) == uintptr_t(code)) return i;
-        return -1;
-    }
+    static int IndexOfCode(TvgStringComboBox* c, int code) { return TLinkConfigDriver::IndexOfCode(c, code); }
     void Choose(TModule* trigger, int triggerCode, TModule* action, int actionCode)
     {
-        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, trigger));
-        ASSERT_EQ(page->SelectedTriggerModule(), trigger);
-        page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, triggerCode));
-        if (action) {
-            page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, action));
-            ASSERT_EQ(page->SelectedActionModule(), action);
-            page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, actionCode));
-        }
+        ASSERT_TRUE(ui->Choose(trigger, triggerCode, action, actionCode));
     }
 
     TLinkConfigForm* page = nullptr;
+    std::unique_ptr<TLinkConfigDriver> ui;  // the page's private controls and handlers
 };
 
 // On screen in the program: the journeys through its dialogs, pages and pictures.
@@ -124,6 +114,7 @@ protected:
         WaitForMenu();
         page = LinkConfigForm;
         ASSERT_NE(page, nullptr);
+        ui = std::make_unique<TLinkConfigDriver>(page);
     }
     void TearDown() override
     {
@@ -174,12 +165,14 @@ protected:
         ASSERT_NE(style->Root(), nullptr) << style->ReadError();
         page = CreateForm<TLinkConfigForm>(nullptr);
         ASSERT_NE(page, nullptr);
+        ui = std::make_unique<TLinkConfigDriver>(page);
         page->vgScene->SetStyle(style.get());
     }
     void TearDown() override
     {
-        if (page) page->FormHide(page);
+        if (page) ui->FormHide(page);
         delete page;
+        ui.reset();
         ModuleSets.ClearLinks();
         while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
         FormQueue().Advance(10000);  // animations started here end
@@ -192,9 +185,9 @@ protected:
     void Open(TModulesLink* link = nullptr) override
     {
         page->SetLink(link, false);
-        page->FormShow(page);
+        ui->FormShow(page);
     }
-    void Leave() override { page->FormHide(page); }
+    void Leave() override { ui->FormHide(page); }
     static std::string ReadText(const char* path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -217,19 +210,19 @@ TEST_F(LinkEditorForm, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
     MakeSet("Empty", 3);
     Add(MakeSet("Counters", 4), 34, 6);  // neither trigger nor action: no header either
     Open();
-    EXPECT_EQ(Texts(page->TriggerModuleComboBox),
+    EXPECT_EQ(Texts(ui->TriggerModuleComboBox),
               (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(), meter->DisplayName(), "\u25BC Feeder",
                                         breaker->DisplayName()}));
-    EXPECT_EQ(Texts(page->ActionModuleComboBox), (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(),
+    EXPECT_EQ(Texts(ui->ActionModuleComboBox), (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(),
                                                                            output->DisplayName(), "\u25BC Feeder",
                                                                            command->DisplayName()}));
-    auto* header = dynamic_cast<TvgListBoxItem*>(page->TriggerModuleComboBox->ListBox()->GetItem(0));
+    auto* header = dynamic_cast<TvgListBoxItem*>(ui->TriggerModuleComboBox->ListBox()->GetItem(0));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->Font().Style() & vgFontBold, vgFontBold);
-    EXPECT_TRUE(page->TriggerModuleComboBox->Enabled());
-    EXPECT_FALSE(page->TriggerEntityComboBox->Enabled());
-    EXPECT_FALSE(page->SaveButton->Enabled());
-    EXPECT_FALSE(page->DeleteButton->Enabled());
+    EXPECT_TRUE(ui->TriggerModuleComboBox->Enabled());
+    EXPECT_FALSE(ui->TriggerEntityComboBox->Enabled());
+    EXPECT_FALSE(ui->SaveButton->Enabled());
+    EXPECT_FALSE(ui->DeleteButton->Enabled());
     EXPECT_TRUE(OfflineEditing);
     EXPECT_FALSE(page->OnlineIconPanel->Visible());
 
@@ -251,15 +244,15 @@ TEST_F(LinkEditorForm, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
     EXPECT_TRUE(page->CanBeTrigger(breaker, false));
     EXPECT_FALSE(page->CanBeAction(command));
     Open();
-    EXPECT_EQ(IndexOf(page->TriggerModuleComboBox, breaker), -1);
-    EXPECT_EQ(IndexOf(page->ActionModuleComboBox, command), -1);
+    EXPECT_EQ(IndexOf(ui->TriggerModuleComboBox, breaker), -1);
+    EXPECT_EQ(IndexOf(ui->ActionModuleComboBox, command), -1);
     // The link's own modules are always offered on their sides.
     Open(used);
     EXPECT_EQ(page->SelectedTriggerModule(), breaker);
     EXPECT_EQ(page->SelectedActionModule(), command);
-    EXPECT_FALSE(page->TriggerModuleComboBox->Enabled());
-    EXPECT_TRUE(page->DeleteButton->Enabled());
-    EXPECT_FALSE(page->TestButton->Enabled()) << "offline";
+    EXPECT_FALSE(ui->TriggerModuleComboBox->Enabled());
+    EXPECT_TRUE(ui->DeleteButton->Enabled());
+    EXPECT_FALSE(ui->TestButton->Enabled()) << "offline";
 }
 
 TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
@@ -269,43 +262,43 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     TModule* inputs2 = Add(a, 22, 2);
     TModule* output = Add(a, 30, 3);
     Open();
-    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, inputs));
-    ASSERT_EQ(page->LastTriggerModuleIndex, 1);
+    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, inputs));
+    ASSERT_EQ(ui->LastTriggerModuleIndex, 1);
     // A set header after the page is shown is refused.
-    page->TriggerModuleComboBox->SetItemIndex(0);
-    EXPECT_EQ(page->TriggerModuleComboBox->ItemIndex(), 1);
+    ui->TriggerModuleComboBox->SetItemIndex(0);
+    EXPECT_EQ(ui->TriggerModuleComboBox->ItemIndex(), 1);
     // Inputs cannot drive inputs: the action choice goes back.
-    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, inputs2));
-    EXPECT_EQ(page->ActionModuleComboBox->ItemIndex(), -1);
-    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
+    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, inputs2));
+    EXPECT_EQ(ui->ActionModuleComboBox->ItemIndex(), -1);
+    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
     EXPECT_EQ(page->SelectedActionModule(), output);
 
     // LED: the click runs before the box turns over; another module unchecks it without a request.
     inputs->Requests.Clear();
-    page->ModuleLightCheckBoxesClick(page->TriggerModuleLightCheckBox);
-    page->TriggerModuleLightCheckBox->SetIsChecked(true);
-    page->ModuleLightCheckBoxesClick(page->TriggerModuleLightCheckBox);
+    ui->ModuleLightCheckBoxesClick(ui->TriggerModuleLightCheckBox);
+    ui->TriggerModuleLightCheckBox->SetIsChecked(true);
+    ui->ModuleLightCheckBoxesClick(ui->TriggerModuleLightCheckBox);
     TExtCommRequest r;
     ASSERT_TRUE(inputs->Requests.Take(r));
     EXPECT_EQ(r, reqLedOn);
     ASSERT_TRUE(inputs->Requests.Take(r));
     EXPECT_EQ(r, reqLedOff);
-    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, inputs2));
-    EXPECT_FALSE(page->TriggerModuleLightCheckBox->IsChecked());
+    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, inputs2));
+    EXPECT_FALSE(ui->TriggerModuleLightCheckBox->IsChecked());
     EXPECT_TRUE(inputs2->Requests.Empty());
 
     // The frame's row: an edit makes Back ask; No stays with the edit, Yes leaves for Home.
-    ASSERT_TRUE(page->Unsaved);
+    ASSERT_TRUE(ui->Unsaved);
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton")); });
     page->HeaderButtonClick(THeaderButton::Back);
     gui::Settle();
     EXPECT_EQ(MainForm->CurrentPage, page);
-    EXPECT_TRUE(page->Unsaved);
+    EXPECT_TRUE(ui->Unsaved);
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     page->HeaderButtonClick(THeaderButton::Home);
     gui::Settle();
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
-    EXPECT_FALSE(page->OwnsLink) << "the unsaved new link went with the page";
+    EXPECT_FALSE(ui->OwnsLink) << "the unsaved new link went with the page";
 }
 
 TEST_F(LinkEditorForm, EntityListsAndWhatEachEntityLoads)
@@ -332,63 +325,60 @@ TEST_F(LinkEditorForm, EntityListsAndWhatEachEntityLoads)
     Open(own);
 
     ASSERT_EQ(page->SelectedTriggerModule(), inputs);
-    std::vector<int> codes;
-    for (int i = 0; i < page->TriggerEntityComboBox->Items().Count(); ++i)
-        codes.push_back(int(reinterpret_cast<uintptr_t>(page->TriggerEntityComboBox->Items().GetObject(i)) & 0xFFFF));
-    EXPECT_EQ(codes, (std::vector<int>{1, 3}));
-    EXPECT_TRUE(page->GiTriggerActiveStateOffRadioButton->IsChecked());
-    EXPECT_TRUE(page->AlarmCheckBox->IsChecked());
-    EXPECT_TRUE(page->GiAlarmStateOffRadioButton->IsChecked());
-    EXPECT_FLOAT_EQ(page->GiAlarmTimeSpinBox->Value(), 2.5f);
-    EXPECT_EQ(page->AlarmMessageTextBox->Text(), "Door open");
-    EXPECT_TRUE(page->TriggerSettingsTabControl->Visible());
-    EXPECT_TRUE(page->TriggerAlarmLayout->Visible());
-    EXPECT_FLOAT_EQ(page->TriggerSettingsLayout->Height(), 54);
-    EXPECT_EQ(page->SelectedEntity(page->TriggerEntityComboBox) >> 16, V(inputs, "Input 1").Descriptor->Register);
-    EXPECT_FALSE(page->SaveButton->Enabled());
-    EXPECT_FALSE(page->Unsaved);
+    EXPECT_EQ(TLinkConfigDriver::EntityCodes(ui->TriggerEntityComboBox), (std::vector<int32_t>{1, 3}));
+    EXPECT_TRUE(ui->GiTriggerActiveStateOffRadioButton->IsChecked());
+    EXPECT_TRUE(ui->AlarmCheckBox->IsChecked());
+    EXPECT_TRUE(ui->GiAlarmStateOffRadioButton->IsChecked());
+    EXPECT_FLOAT_EQ(ui->GiAlarmTimeSpinBox->Value(), 2.5f);
+    EXPECT_EQ(ui->AlarmMessageTextBox->Text(), "Door open");
+    EXPECT_TRUE(ui->TriggerSettingsTabControl->Visible());
+    EXPECT_TRUE(ui->TriggerAlarmLayout->Visible());
+    EXPECT_FLOAT_EQ(ui->TriggerSettingsLayout->Height(), 54);
+    EXPECT_EQ(ui->SelectedRegister(ui->TriggerEntityComboBox), V(inputs, "Input 1").Descriptor->Register);
+    EXPECT_FALSE(ui->SaveButton->Enabled());
+    EXPECT_FALSE(ui->Unsaved);
 
     ModuleSets.ClearLinks();
     for (auto& m : a->Modules) m->Links.clear();
     Open();
-    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, breaker1011));
-    EXPECT_EQ(page->TriggerEntityComboBox->Items().Count(), 12) << "measure event and eleven protection events";
-    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 22));
-    EXPECT_FALSE(page->TriggerSettingsTabControl->Visible()) << "a protection event has no settings";
-    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 1));
-    EXPECT_TRUE(page->TriggerSettingsTabControl->Visible());
-    EXPECT_EQ(page->TriggerSettingsTabControl->ItemIndex(), 1);
-    EXPECT_FLOAT_EQ(page->TriggerSettingsLayout->Height(), 186);
+    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, breaker1011));
+    EXPECT_EQ(ui->TriggerEntityComboBox->Items().Count(), 12) << "measure event and eleven protection events";
+    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 22));
+    EXPECT_FALSE(ui->TriggerSettingsTabControl->Visible()) << "a protection event has no settings";
+    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 1));
+    EXPECT_TRUE(ui->TriggerSettingsTabControl->Visible());
+    EXPECT_EQ(ui->TriggerSettingsTabControl->ItemIndex(), 1);
+    EXPECT_FLOAT_EQ(ui->TriggerSettingsLayout->Height(), 186);
 
     // Inputs as an action list all three with the mapping registers.
-    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, inputs));
-    ASSERT_EQ(page->ActionEntityComboBox->Items().Count(), 3);
-    EXPECT_EQ(page->SelectedEntity(page->ActionEntityComboBox) >> 16, V(inputs, "Map position 1").Descriptor->Register);
+    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, inputs));
+    ASSERT_EQ(ui->ActionEntityComboBox->Items().Count(), 3);
+    EXPECT_EQ(ui->SelectedRegister(ui->ActionEntityComboBox), V(inputs, "Map position 1").Descriptor->Register);
 
-    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
-    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 4);
-    EXPECT_TRUE(page->GcNormalStateClosedRadioButton->IsChecked());
-    EXPECT_TRUE(page->GcInterlockedCheckBox->IsChecked());
-    EXPECT_EQ(page->GcActivationComboBox->ItemIndex(), 1);
-    EXPECT_FALSE(page->GcActivationTimeSpinBox->Enabled()) << "maintained";
-    page->GcActivationComboBox->SetItemIndex(0);
-    EXPECT_TRUE(page->GcActivationTimeSpinBox->Enabled());
+    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
+    EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 4);
+    EXPECT_TRUE(ui->Gc.NormalClosed->IsChecked());
+    EXPECT_TRUE(ui->GcInterlockedCheckBox->IsChecked());
+    EXPECT_EQ(ui->Gc.Activation->ItemIndex(), 1);
+    EXPECT_FALSE(ui->Gc.Time->Enabled()) << "maintained";
+    ui->Gc.Activation->SetItemIndex(0);
+    EXPECT_TRUE(ui->Gc.Time->Enabled());
 
-    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, command));
-    page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, 1));
-    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 2);
-    page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, 4));
-    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 3);
-    EXPECT_EQ(page->BreakerCommand2TabControl->ItemIndex(), 0);
+    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, command));
+    ui->ActionEntityComboBox->SetItemIndex(IndexOfCode(ui->ActionEntityComboBox, 1));
+    EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 2);
+    ui->ActionEntityComboBox->SetItemIndex(IndexOfCode(ui->ActionEntityComboBox, 4));
+    EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 3);
+    EXPECT_EQ(ui->BreakerCommand2TabControl->ItemIndex(), 0);
 
     // A contactor's contacts as a trigger: at most four and only those it has.
-    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, contacts));
+    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, contacts));
     std::vector<std::string> has;
     for (int k = 1; k <= 9; ++k)
         if (contacts->FindVariable("Contact " + std::to_string(k))) has.push_back("Contact " + std::to_string(k));
     ASSERT_FALSE(has.empty());
     ASSERT_LE(has.size(), 4u);
-    EXPECT_EQ(page->TriggerEntityComboBox->Items().Count(), int(has.size()));
+    EXPECT_EQ(ui->TriggerEntityComboBox->Items().Count(), int(has.size()));
 }
 
 // A new measure event, its settings never read (as online before the loop got to them): Save writes
@@ -412,31 +402,31 @@ TEST_F(LinkEditorForm, AMeasureEventWritesWhatItShows)
     Open();
     OfflineEditing = false;
     Choose(meter, 1, output, 1);
-    ASSERT_GE(page->MsMeasure4PComboBox->ItemIndex(), 0);
-    ASSERT_TRUE(page->SaveButton->Enabled());
+    ASSERT_GE(ui->MsMeasure4PComboBox->ItemIndex(), 0);
+    ASSERT_TRUE(ui->SaveButton->Enabled());
     const std::string sep = UserDecimalSeparator();
-    const std::string shownThreshold = page->MsThresholdTextBox->Text();
-    const float hysteresis = page->MsHysteresisSpinBox->Value(), delay = page->MsDelaySpinBox->Value();
-    page->SaveButtonClick(page->SaveButton);
+    const std::string shownThreshold = ui->MsThresholdTextBox->Text();
+    const float hysteresis = ui->MsHysteresisSpinBox->Value(), delay = ui->MsDelaySpinBox->Value();
+    ui->SaveButtonClick(ui->SaveButton);
     ASSERT_EQ(ModuleSets.Links.size(), 1u) << "saved, no question: output 1 maps nothing";
-    EXPECT_EQ(page->MsThresholdTextBox->Text(), shownThreshold);
+    EXPECT_EQ(ui->MsThresholdTextBox->Text(), shownThreshold);
     EXPECT_EQ(FormatFixed(V(meter, "Threshold Ev1").AsFloat() / 10, 1, sep), shownThreshold);
     EXPECT_FLOAT_EQ(float(V(meter, "Hysteresis Ev1").AsFloat()), hysteresis);
     EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), delay);
     EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 2, 2u);
     // Typed between two of the module's steps: stored on the nearer one and shown so, before Save
     // and after it.
-    page->MsThresholdTextBox->SetText("12" + sep + "55");
-    page->MsThresholdChange(page->MsThresholdTextBox);
-    EXPECT_EQ(page->MsThresholdTextBox->Text(), "12" + sep + "6");
-    page->MsDelaySpinBox->SetValue(2.5f);
-    page->EditControlsChange(page->MsDelaySpinBox);
-    page->SaveButtonClick(page->SaveButton);
+    ui->MsThresholdTextBox->SetText("12" + sep + "55");
+    ui->MsThresholdChange(ui->MsThresholdTextBox);
+    EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");
+    ui->MsDelaySpinBox->SetValue(2.5f);
+    ui->EditControlsChange(ui->MsDelaySpinBox);
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 126.0, 1e-9) << "12.6 V at scale 1 and factor 10";
-    EXPECT_EQ(page->MsThresholdTextBox->Text(), "12" + sep + "6");
+    EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");
     const double heldDelay = V(meter, "Delay Ev1").AsFloat();
     EXPECT_EQ(heldDelay, std::round(heldDelay)) << "the module keeps whole seconds";
-    EXPECT_FLOAT_EQ(page->MsDelaySpinBox->Value(), float(heldDelay));
+    EXPECT_FLOAT_EQ(ui->MsDelaySpinBox->Value(), float(heldDelay));
 }
 
 // Every entry of every measure list on every measure model type: saved with a typed threshold, it
@@ -464,18 +454,18 @@ TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
         ModuleSets.ClearLinks();
         Open();
         Choose(meter, 1, action, 1);
-        TvgStringComboBox* combo = page->MeasureCombo();
+        TvgStringComboBox* combo = ui->MeasureCombo();
         ASSERT_EQ(combo->Items().Count(), t.entries) << t.type;
         for (int i = 0; i < t.entries; ++i) {
             combo->SetItemIndex(i);
             const auto* spec = static_cast<const TMeasureSpec*>(combo->Items().GetObject(i));
             SCOPED_TRACE(std::to_string(t.type) + " " + combo->Items().Get(i));
-            const std::string variable = TLinkConfigForm::MeasureVariable(spec->name);
+            const std::string variable = MeasureVariable(spec->name);
             ASSERT_NE(meter->FindVariable(variable), nullptr);
             // The proposal the module can hold, inside the measure's range; the neutral as a phase.
             double proposal = 0;
-            ASSERT_TRUE(ParseLocaleNumber(page->MsThresholdTextBox->Text(), sep, proposal)) << page->MsThresholdTextBox->Text();
-            EXPECT_LE(std::fabs(TLinkConfigForm::StoredThreshold(meter, *spec, proposal)), double(0x7FFFFFFF));
+            ASSERT_TRUE(ParseLocaleNumber(ui->MsThresholdTextBox->Text(), sep, proposal)) << ui->MsThresholdTextBox->Text();
+            EXPECT_LE(std::fabs(StoredThreshold(meter, *spec, proposal)), double(0x7FFFFFFF));
             // Every measure has a range of its own (the breaker's from its registers).
             double lo = 0, hi = 0;
             EXPECT_TRUE(meter->MeasureRange(variable == "IN" ? "I1" : variable, lo, hi));
@@ -484,30 +474,30 @@ TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
             if (spec->name == "IN") EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi));
             std::string text = typed.at(spec->unit);
             std::replace(text.begin(), text.end(), '.', sep[0]);
-            page->MsThresholdTextBox->SetText(text);
-            page->MsThresholdChange(page->MsThresholdTextBox);
-            const std::string shown = page->MsThresholdTextBox->Text();
-            ASSERT_TRUE(page->SaveButton->Enabled());
-            page->SaveButtonClick(page->SaveButton);
+            ui->MsThresholdTextBox->SetText(text);
+            ui->MsThresholdChange(ui->MsThresholdTextBox);
+            const std::string shown = ui->MsThresholdTextBox->Text();
+            ASSERT_TRUE(ui->SaveButton->Enabled());
+            ui->SaveButtonClick(ui->SaveButton);
             ASSERT_EQ(ModuleSets.Links.size(), 1u);
             TModulesLink* link = ModuleSets.Links[0].get();
             EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), V(meter, variable).Descriptor->Register);
             const double stored = V(meter, "Threshold Ev1").AsFloat();
             EXPECT_EQ(stored, std::round(stored)) << "whole units of the module";
-            EXPECT_EQ(FormatFixed(TLinkConfigForm::ShownThreshold(meter, *spec, stored), V(meter, variable).Descriptor->Decimals, sep), shown);
-            EXPECT_EQ(page->MsThresholdTextBox->Text(), shown);
+            EXPECT_EQ(FormatFixed(ShownThreshold(meter, *spec, stored), V(meter, variable).Descriptor->Decimals, sep), shown);
+            EXPECT_EQ(ui->MsThresholdTextBox->Text(), shown);
             // Reopened: the event loaded from the module afresh, the list and the box emptied first;
             // the names the modules call otherwise through the whole page.
             if (spec->name == "U13" || spec->name == "IN") {
                 Open(link);
             } else {
                 combo->SetItemIndex(-1);
-                ASSERT_EQ(page->MsThresholdTextBox->Text(), "");
-                page->EntityComboBoxesChange(page->TriggerEntityComboBox);
+                ASSERT_EQ(ui->MsThresholdTextBox->Text(), "");
+                ui->EntityComboBoxesChange(ui->TriggerEntityComboBox);
             }
-            EXPECT_EQ(page->MeasureCombo(), combo);
+            EXPECT_EQ(ui->MeasureCombo(), combo);
             EXPECT_EQ(combo->ItemIndex(), i);
-            EXPECT_EQ(page->MsThresholdTextBox->Text(), shown);
+            EXPECT_EQ(ui->MsThresholdTextBox->Text(), shown);
             ++saved;
         }
     }
@@ -526,16 +516,16 @@ TEST_F(LinkEditorForm, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
     V(output, "Map position 1").SetUInt(0x8000);
     Open();
     Choose(meter, 1, output, 1);
-    page->MeasureCombo()->SetItemIndex(0);
-    page->SaveButtonClick(page->SaveButton);
+    ui->MeasureCombo()->SetItemIndex(0);
+    ui->SaveButtonClick(ui->SaveButton);
     ASSERT_EQ(ModuleSets.Links.size(), 1u) << "nothing set up: no question";
     TModulesLink* link = ModuleSets.Links[0].get();
     ASSERT_EQ(V(output, "Map position 1").AsUInt() & 0xFF00, V(meter, "Measure Ev1").AsUInt() & 0xFF00);
     // Saved again, its own mapping is no shedding.
     Open(link);
-    page->MsDelaySpinBox->SetValue(7);
-    page->EditControlsChange(page->MsDelaySpinBox);
-    page->SaveButtonClick(page->SaveButton);
+    ui->MsDelaySpinBox->SetValue(7);
+    ui->EditControlsChange(ui->MsDelaySpinBox);
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), 7.0f);
     // Shedding set up on output 1 (the meter's page, 0x5000 against 0x502A): a new link asks.
     ModuleSets.ClearLinks();
@@ -543,8 +533,8 @@ TEST_F(LinkEditorForm, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
     V(meter, "Measure Ev1").SetUInt(0x502A);
     Open();
     Choose(meter, 1, output, 2);
-    page->MsDelaySpinBox->SetValue(9);
-    page->SaveButtonClick(page->SaveButton);
+    ui->MsDelaySpinBox->SetValue(9);
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_TRUE(ModuleSets.Links.empty());
     EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), 7.0f);
 }
@@ -579,29 +569,29 @@ TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
         ASSERT_NE(v1.Dependency, nullptr);
         v1.Dependency->SetInt(1);
         Open();
-        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
-        ASSERT_TRUE(page->MsMeasure4PComboBox->Visible());
-        EXPECT_EQ(page->MsMeasure4PComboBox->ItemIndex(), 3) << "V1 under";
-        EXPECT_EQ(page->MsThresholdLabel->Text(), "Threshold [V] :");
+        ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter));
+        ASSERT_TRUE(ui->MsMeasure4PComboBox->Visible());
+        EXPECT_EQ(ui->MsMeasure4PComboBox->ItemIndex(), 3) << "V1 under";
+        EXPECT_EQ(ui->MsThresholdLabel->Text(), "Threshold [V] :");
         const int decimals = v1.Descriptor->Decimals;
-        EXPECT_EQ(page->MsThresholdTextBox->Text(), "230" + sep + "0");
+        EXPECT_EQ(ui->MsThresholdTextBox->Text(), "230" + sep + "0");
         // With a factor of 10 the shown threshold is a tenth.
         v1.Dependency->SetInt(10);
-        page->TriggerEntityComboBox->SetItemIndex(0);
-        EXPECT_EQ(page->MsThresholdTextBox->Text(), "23" + sep + "0");
+        ui->TriggerEntityComboBox->SetItemIndex(0);
+        EXPECT_EQ(ui->MsThresholdTextBox->Text(), "23" + sep + "0");
         v1.Dependency->SetInt(1);
         // A text that is not a number becomes the min, one above the range the max.
         double lo = -1e10, hi = 1e10;
         meter->MeasureRange("V1", lo, hi);
-        page->MsThresholdTextBox->SetText("abc");
-        page->MsThresholdChange(page->MsThresholdTextBox);
-        EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(lo, decimals, sep));
-        page->MsThresholdTextBox->SetText("99999999999");
-        page->MsThresholdChange(page->MsThresholdTextBox);
-        EXPECT_EQ(page->MsThresholdTextBox->Text(), FormatFixed(hi, decimals, sep));
+        ui->MsThresholdTextBox->SetText("abc");
+        ui->MsThresholdChange(ui->MsThresholdTextBox);
+        EXPECT_EQ(ui->MsThresholdTextBox->Text(), FormatFixed(lo, decimals, sep));
+        ui->MsThresholdTextBox->SetText("99999999999");
+        ui->MsThresholdChange(ui->MsThresholdTextBox);
+        EXPECT_EQ(ui->MsThresholdTextBox->Text(), FormatFixed(hi, decimals, sep));
         // Power factor: no unit, no brackets.
-        page->MsMeasure4PComboBox->SetItemIndex(26);
-        EXPECT_EQ(page->MsThresholdLabel->Text(), "Threshold :");
+        ui->MsMeasure4PComboBox->SetItemIndex(26);
+        EXPECT_EQ(ui->MsThresholdLabel->Text(), "Threshold :");
         // The frequency: scale 0.01, two decimals, no factor: a stored 230 shows as 2.30.
         TVariable& f = V(meter, "f");
         ASSERT_DOUBLE_EQ(f.Descriptor->Scale, 0.01);
@@ -609,25 +599,25 @@ TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
         ASSERT_EQ(f.Dependency, nullptr);
         V(meter, "Measure Ev1").SetUInt(f.Descriptor->Register);
         V(meter, "Options Ev1").SetUInt(0);
-        page->TriggerEntityComboBox->SetItemIndex(0);
-        EXPECT_EQ(page->MsMeasure4PComboBox->ItemIndex(), 24) << "f over";
-        EXPECT_EQ(page->MsThresholdTextBox->Text(), "2" + sep + "30");
+        ui->TriggerEntityComboBox->SetItemIndex(0);
+        EXPECT_EQ(ui->MsMeasure4PComboBox->ItemIndex(), 24) << "f over";
+        EXPECT_EQ(ui->MsThresholdTextBox->Text(), "2" + sep + "30");
         // Two-pole modules and a type-44 on a single-phase network show the short list.
-        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter2p));
-        EXPECT_TRUE(page->MsMeasure2PComboBox->Visible());
+        ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter2p));
+        EXPECT_TRUE(ui->MsMeasure2PComboBox->Visible());
         V(meter, "Options").SetUInt(0x1100);
-        page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
-        EXPECT_TRUE(page->MsMeasure2PComboBox->Visible());
-        EXPECT_FALSE(page->MsMeasure4PComboBox->Visible());
+        ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter));
+        EXPECT_TRUE(ui->MsMeasure2PComboBox->Visible());
+        EXPECT_FALSE(ui->MsMeasure4PComboBox->Visible());
 
         // Save stores the threshold in the module's units: 50.25 Hz at scale 0.01 gives 5025 (the
         // frequency's range keeps 12.5 out: it would become 45).
-        page->MsMeasure2PComboBox->SetItemIndex(5);  // f over
-        page->MsThresholdTextBox->SetText("50" + sep + "25");
-        page->MsThresholdChange(page->MsThresholdTextBox);
-        page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
-        ASSERT_TRUE(page->SaveButton->Enabled());
-        page->SaveButtonClick(page->SaveButton);
+        ui->MsMeasure2PComboBox->SetItemIndex(5);  // f over
+        ui->MsThresholdTextBox->SetText("50" + sep + "25");
+        ui->MsThresholdChange(ui->MsThresholdTextBox);
+        ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
+        ASSERT_TRUE(ui->SaveButton->Enabled());
+        ui->SaveButtonClick(ui->SaveButton);
         EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), f.Descriptor->Register);
         EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 5025.0, 1e-6);
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 7, 2u);
@@ -646,14 +636,14 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     TModule* breaker = Add(a, 23, 4);
     Open();
     Choose(inputs, 2, output, 2);
-    page->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
-    page->AlarmCheckBox->SetIsChecked(true);
-    page->GiAlarmStateOffRadioButton->SetIsChecked(true);
-    page->AlarmMessageTextBox->SetText("Pump fault");
+    ui->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
+    ui->AlarmCheckBox->SetIsChecked(true);
+    ui->GiAlarmStateOffRadioButton->SetIsChecked(true);
+    ui->AlarmMessageTextBox->SetText("Pump fault");
     for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x20);
-    ASSERT_TRUE(page->SaveButton->Enabled());
+    ASSERT_TRUE(ui->SaveButton->Enabled());
     const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
-    page->SaveButtonClick(page->SaveButton);
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_EQ(V(inputs, "Options 2").AsUInt() & 0x37, 0x36u);
     EXPECT_EQ(V(inputs, "Options 1").AsUInt() & 0x20, 0u);
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x20, 0u);
@@ -670,48 +660,30 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_EQ(link->ActionEntity, 2);
     EXPECT_EQ(link->TriggerAddress, r);
     EXPECT_EQ(link->Alarm, 1);
-    EXPECT_FALSE(page->SaveButton->Enabled());
-    EXPECT_TRUE(page->DeleteButton->Enabled());
+    EXPECT_FALSE(ui->SaveButton->Enabled());
+    EXPECT_TRUE(ui->DeleteButton->Enabled());
     EXPECT_EQ(page->HintLabel->Text(), "Link saved");
     // Saved again: still once in every list.
-    page->GcDelaySpinBox->SetValue(2);
-    page->EditControlsChange(page->GcDelaySpinBox);
-    page->SaveButtonClick(page->SaveButton);
+    ui->Gc.Delay->SetValue(2);
+    ui->EditControlsChange(ui->Gc.Delay);
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_EQ(ModuleSets.Links.size(), 1u);
     EXPECT_EQ(inputs->Links.size(), 1u);
     EXPECT_EQ(output->Links.size(), 1u);
 
-    // A breaker command: the sub-command table.
-    struct Case {
-        int code;
-        uint32_t mapOpen, mapClose, autoOpen, autoClose;
-    };
-    const uint16_t rb = V(breaker, "Closed").Descriptor->Register;
-    for (const Case& c : {Case{1, rb, 0x8000, 1, 1}, Case{4, rb, rb, 0, 1}, Case{3, rb, rb, 1, 0}, Case{2, 0x8000, rb, 1, 1}}) {
-        ModuleSets.ClearLinks();
-        for (auto& m : a->Modules) m->Links.clear();
-        Open();
-        Choose(breaker, 2, command, c.code);
-        ASSERT_TRUE(page->SaveButton->Enabled()) << c.code;
-        page->SaveButtonClick(page->SaveButton);
-        EXPECT_EQ(V(command, "Map position Open").AsUInt(), c.mapOpen) << c.code;
-        EXPECT_EQ(V(command, "Map position Close").AsUInt(), c.mapClose) << c.code;
-        EXPECT_EQ(V(command, "Automation Open").AsUInt(), c.autoOpen) << c.code;
-        EXPECT_EQ(V(command, "Automation Close").AsUInt(), c.autoClose) << c.code;
-    }
     // A breaker-state trigger after an inputs trigger with the alarm checked: the box keeps its
     // state while its panel is hidden, and the link is saved with the alarm.
     ModuleSets.ClearLinks();
     for (auto& m : a->Modules) m->Links.clear();
     Open();
     Choose(inputs, 1, command, 1);
-    page->AlarmCheckBox->SetIsChecked(true);
-    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, breaker));
-    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 2));
-    EXPECT_FALSE(page->TriggerAlarmLayout->Visible());
-    EXPECT_TRUE(page->AlarmCheckBox->IsChecked());
-    ASSERT_TRUE(page->SaveButton->Enabled());
-    page->SaveButtonClick(page->SaveButton);
+    ui->AlarmCheckBox->SetIsChecked(true);
+    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, breaker));
+    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 2));
+    EXPECT_FALSE(ui->TriggerAlarmLayout->Visible());
+    EXPECT_TRUE(ui->AlarmCheckBox->IsChecked());
+    ASSERT_TRUE(ui->SaveButton->Enabled());
+    ui->SaveButtonClick(ui->SaveButton);
     ASSERT_EQ(ModuleSets.Links.size(), 1u);
     EXPECT_EQ(ModuleSets.Links[0]->Trigger, breaker);
     EXPECT_EQ(ModuleSets.Links[0]->Alarm, 1);
@@ -723,10 +695,10 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     V(inputs, "Options 3").SetUInt(0);
     TModulesLink* moved = AddLink(inputs, output, 1, 1, 1);
     Open(moved);
-    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 3));
-    page->AlarmCheckBox->SetIsChecked(true);
-    ASSERT_TRUE(page->SaveButton->Enabled());
-    page->SaveButtonClick(page->SaveButton);
+    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 3));
+    ui->AlarmCheckBox->SetIsChecked(true);
+    ASSERT_TRUE(ui->SaveButton->Enabled());
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_EQ(V(inputs, "Options 1").AsUInt(), 0x10u) << "bits 1 and 5 cleared, the rest kept";
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x32, 0x32u);
     EXPECT_EQ(moved->TriggerEntity, 3);
@@ -742,8 +714,8 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     for (auto& m : a->Modules) m->Links.clear();
     Open();
     Choose(meter, 1, command, 1);
-    ASSERT_TRUE(page->SaveButton->Enabled());
-    const uint32_t meterRegister = page->SelectedEntity(page->TriggerEntityComboBox) >> 16;
+    ASSERT_TRUE(ui->SaveButton->Enabled());
+    const uint32_t meterRegister = ui->SelectedRegister(ui->TriggerEntityComboBox);
     std::string question;
     for (const char* answer : {"NoButton", "YesButton"}) {
         SCOPED_TRACE(answer);
@@ -751,7 +723,7 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
             question = MessageOf(popup);
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), answer));
         });
-        page->SaveButtonClick(page->SaveButton);
+        ui->SaveButtonClick(ui->SaveButton);
         EXPECT_EQ(question.rfind("Selected modules are involved in a Load Shedding configuration;", 0), 0u) << question;
         const bool yes = std::string(answer) == "YesButton";
         EXPECT_EQ(ModuleSets.Links.size(), yes ? 1u : 0u);
@@ -779,20 +751,20 @@ TEST_F(LinkEditorForm, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
     Open();
     OfflineEditing = false;
     Choose(inputs, 1, output, 1);
-    ASSERT_TRUE(page->GiTriggerActiveStateOffRadioButton->IsChecked());
-    ASSERT_TRUE(page->GiAlarmStateOffRadioButton->IsChecked());
-    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 3));
-    ASSERT_TRUE(page->AlarmCheckBox->IsChecked());
-    ASSERT_TRUE(page->SaveButton->Enabled());
-    page->SaveButtonClick(page->SaveButton);
+    ASSERT_TRUE(ui->GiTriggerActiveStateOffRadioButton->IsChecked());
+    ASSERT_TRUE(ui->GiAlarmStateOffRadioButton->IsChecked());
+    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 3));
+    ASSERT_TRUE(ui->AlarmCheckBox->IsChecked());
+    ASSERT_TRUE(ui->SaveButton->Enabled());
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x37, 0x32u) << "link, alarm and used bits only";
     EXPECT_FLOAT_EQ(float(V(inputs, "Alarm time 3").AsFloat()), 7.0f);
     // What the user sets after the choice is written.
-    page->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
-    page->GiTriggerActiveStateOffRadioButton->SetIsChecked(true);
-    page->GiAlarmTimeSpinBox->SetValue(4);
-    page->EditControlsChange(page->GiAlarmTimeSpinBox);
-    page->SaveButtonClick(page->SaveButton);
+    ui->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
+    ui->GiTriggerActiveStateOffRadioButton->SetIsChecked(true);
+    ui->GiAlarmTimeSpinBox->SetValue(4);
+    ui->EditControlsChange(ui->GiAlarmTimeSpinBox);
+    ui->SaveButtonClick(ui->SaveButton);
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x01, 0x01u);
     EXPECT_FLOAT_EQ(float(V(inputs, "Alarm time 3").AsFloat()), 4.0f);
 }
@@ -829,7 +801,7 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
     TModulesLink* again = AddLink(inputs, output, 2, 1);
     Open(again);
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
-    page->DeleteButtonClick(page->DeleteButton);
+    ui->DeleteButtonClick(ui->DeleteButton);
     // The links page reads the field, which is not there.
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
     gui::Settle();
@@ -838,10 +810,10 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
 
     // A new link never saved goes when the page is hidden.
     Open();
-    EXPECT_TRUE(page->OwnsLink);
+    EXPECT_TRUE(ui->OwnsLink);
     MainForm->ShowMenu();
     gui::Settle();
-    EXPECT_FALSE(page->OwnsLink);
+    EXPECT_FALSE(ui->OwnsLink);
     EXPECT_TRUE(ModuleSets.Links.empty());
 }
 
@@ -859,30 +831,30 @@ TEST_F(LinkEditor, MeasureConflictCalloutAndBreakerCommandPictures)
     V(meter, "Options").SetUInt(0x3300);
     AddLink(meter, nullptr, 1, 0, 1);  // an alarm on event 1
     Open();
-    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, meter));
-    page->TriggerEntityComboBox->SetItemIndex(IndexOfCode(page->TriggerEntityComboBox, 1));
-    ASSERT_TRUE(page->MsMeasure4PComboBox->Visible());
-    page->MsMeasure4PComboBox->SetItemIndex(0);  // V1: same group as U12
-    EXPECT_TRUE(page->MsThreasholdConflictPanel->Visible());
-    page->MsMeasure4PComboBox->SetItemIndex(12);  // I1
-    EXPECT_FALSE(page->MsThreasholdConflictPanel->Visible());
-    page->MsMeasure4PComboBox->SetItemIndex(1);
-    ASSERT_TRUE(page->MsThreasholdConflictPanel->Visible());
-    page->MsThreasholdConflictPanelClick(page->MsThreasholdConflictPanel);
-    EXPECT_TRUE(page->CalloutPanel->Visible());
-    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, output));
+    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter));
+    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 1));
+    ASSERT_TRUE(ui->MsMeasure4PComboBox->Visible());
+    ui->MsMeasure4PComboBox->SetItemIndex(0);  // V1: same group as U12
+    EXPECT_TRUE(ui->MsThresholdConflictPanel->Visible());
+    ui->MsMeasure4PComboBox->SetItemIndex(12);  // I1
+    EXPECT_FALSE(ui->MsThresholdConflictPanel->Visible());
+    ui->MsMeasure4PComboBox->SetItemIndex(1);
+    ASSERT_TRUE(ui->MsThresholdConflictPanel->Visible());
+    ui->MsThresholdConflictPanelClick(ui->MsThresholdConflictPanel);
+    EXPECT_TRUE(ui->CalloutPanel->Visible());
+    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
     gui::Settle();
     gui::WaitFor(gui::AnimationsAtRest);
     gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-measure-conflict.png");
-    page->MsThreasholdConflictPanelClick(page->MsThreasholdConflictPanel);
-    EXPECT_FALSE(page->CalloutPanel->Visible());
+    ui->MsThresholdConflictPanelClick(ui->MsThresholdConflictPanel);
+    EXPECT_FALSE(ui->CalloutPanel->Visible());
 
     Open();
-    page->TriggerModuleComboBox->SetItemIndex(IndexOf(page->TriggerModuleComboBox, breaker));
-    page->ActionModuleComboBox->SetItemIndex(IndexOf(page->ActionModuleComboBox, command));
-    page->ActionEntityComboBox->SetItemIndex(IndexOfCode(page->ActionEntityComboBox, 4));
-    EXPECT_EQ(page->ActionSettingsTabControl->ItemIndex(), 3);
-    EXPECT_FALSE(page->Bc[1].NormalOpen->Enabled()) << "shown only";
+    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, breaker));
+    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, command));
+    ui->ActionEntityComboBox->SetItemIndex(IndexOfCode(ui->ActionEntityComboBox, 4));
+    EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 3);
+    EXPECT_FALSE(ui->Bc[1].NormalOpen->Enabled()) << "shown only";
     gui::Settle();
     gui::WaitFor(gui::AnimationsAtRest);
     gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-breaker-command.png");

@@ -20,7 +20,9 @@
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "FieldStructure.h"
+#include "LinkConfigDriver.h"
 #include "LinkConfigForm.h"
+#include "LinksDriver.h"
 #include "LinksForm.h"
 #include "MainForm.h"
 #include "Module.h"
@@ -122,19 +124,16 @@ protected:
         return *v;
     }
     static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
-    static int IndexOfCode(TvgStringComboBox* c, int code)
-    {
-        for (int i = 0; i < c->Items().Count(); ++i)
-            if ((reinterpret_cast<uintptr_t>(c->Items().GetObject(i)) & 0xFFFF) == uintptr_t(code)) return i;
-        return -1;
-    }
+    static int IndexOfCode(TvgStringComboBox* c, int code) { return TLinkConfigDriver::IndexOfCode(c, code); }
+    static TLinkConfigDriver Drive(TLinkConfigForm* editor) { return TLinkConfigDriver(editor); }
+    static TLinksDriver Links() { return TLinksDriver(LinksForm); }
     // The page shown and its read done: the rows are there.
     static testing::AssertionResult Listed(size_t rows)
     {
-        if (gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && size_t(LinksForm->ListBox->Count()) == rows && BusyDepth() == 0; },
+        if (gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && size_t(Links().ListBox->Count()) == rows && BusyDepth() == 0; },
                          30000))
             return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "rows: " << LinksForm->ListBox->Count();
+        return testing::AssertionFailure() << "rows: " << Links().ListBox->Count();
     }
     static std::string Part(TvgObject* row, const std::string& binding)
     {
@@ -168,8 +167,8 @@ protected:
     // The row that shows the link.
     static TvgObject* RowOf(const TModulesLink* link)
     {
-        for (int i = 0; i < LinksForm->ListBox->Count(); ++i)
-            if (TvgObject* row = LinksForm->ListBox->GetItem(i); TagLink(row) == link) return row;
+        for (int i = 0; i < Links().ListBox->Count(); ++i)
+            if (TvgObject* row = Links().ListBox->GetItem(i); TagLink(row) == link) return row;
         return nullptr;
     }
     // A click where a row's part (its edit or delete button) is on screen.
@@ -184,7 +183,7 @@ protected:
     // The next dialog's message into `message`, answered with OK.
     void OkInto(std::string& message)
     {
-        OnDialog([this, &message](TvgMessagePopup* popup) {
+        OnDialog([&message](TvgMessagePopup* popup) {
             message = MessageOf(popup);
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
         });
@@ -283,17 +282,17 @@ protected:
     static void Choose(TLinkConfigForm* editor, TModule* trigger, int triggerCode, TModule* action, int actionCode)
     {
         TvgCustomScene& scene = *editor->vgScene;
-        EXPECT_TRUE(Pick(scene, "TriggerModuleComboBox", IndexOf(editor->TriggerModuleComboBox, trigger)));
-        EXPECT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(editor->TriggerEntityComboBox, triggerCode)));
-        EXPECT_TRUE(Pick(scene, "ActionModuleComboBox", IndexOf(editor->ActionModuleComboBox, action)));
-        EXPECT_TRUE(Pick(scene, "ActionEntityComboBox", IndexOfCode(editor->ActionEntityComboBox, actionCode)));
+        EXPECT_TRUE(Pick(scene, "TriggerModuleComboBox", IndexOf(Drive(editor).TriggerModuleComboBox, trigger)));
+        EXPECT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(Drive(editor).TriggerEntityComboBox, triggerCode)));
+        EXPECT_TRUE(Pick(scene, "ActionModuleComboBox", IndexOf(Drive(editor).ActionModuleComboBox, action)));
+        EXPECT_TRUE(Pick(scene, "ActionEntityComboBox", IndexOfCode(Drive(editor).ActionEntityComboBox, actionCode)));
     }
     // The threshold box emptied and typed into as a person does, Enter taking it.
     static void TypeThreshold(TLinkConfigForm* editor, const std::string& text)
     {
         TvgCustomScene& scene = *editor->vgScene;
         ASSERT_TRUE(gui::KeyToObject(scene, "MsThresholdTextBox", vk::End));
-        for (size_t i = editor->MsThresholdTextBox->Text().size(); i > 0; --i) gui::PressKey(*scene.Window(), vk::Back);
+        for (size_t i = Drive(editor).MsThresholdTextBox->Text().size(); i > 0; --i) gui::PressKey(*scene.Window(), vk::Back);
         ASSERT_TRUE(gui::TypeInto(scene, "MsThresholdTextBox", text));
         gui::PressKey(*scene.Window(), vk::Return);
         gui::Settle();
@@ -340,11 +339,11 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_TRUE(ModuleSets.LinksRead);
     EXPECT_TRUE(LinksForm->OnlineIconPanel->Visible());
     EXPECT_FALSE(ModuleSets.LoopRunning());
-    EXPECT_EQ(LinksForm->FilterComboBox->ItemIndex(), 0);
-    EXPECT_EQ(LinksForm->FilterComboBox->Items().Get(0), "(all modules)");
+    EXPECT_EQ(Links().FilterComboBox->ItemIndex(), 0);
+    EXPECT_EQ(Links().FilterComboBox->Items().Get(0), "(all modules)");
     TModule* breakerState = ById(kBreakerId);
     ASSERT_NE(breakerState, nullptr);
-    TvgObject* first = LinksForm->ListBox->GetItem(0);
+    TvgObject* first = Links().ListBox->GetItem(0);
     EXPECT_EQ(Part(first, "nameleft"), breakerState->Set->Name + ": " + breakerState->DisplayName());
     EXPECT_EQ(Part(first, "idleft"), "2000-0000-0000-0110");
     TModule* contactor = ById(kContactorId);
@@ -352,7 +351,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_EQ(Part(first, "nameright"), contactor->Set->Name + ": " + contactor->DisplayName());
     EXPECT_EQ(Part(first, "idright"), "2000-0000-0000-01A0");
     EXPECT_TRUE(Shown(first, "editbutton"));
-    TvgObject* broken = LinksForm->ListBox->GetItem(1);
+    TvgObject* broken = Links().ListBox->GetItem(1);
     EXPECT_EQ(Part(broken, "textkoleft"), "Broken or misconfigured module");
     EXPECT_TRUE(Shown(broken, "iconkoleft"));
     EXPECT_FALSE(Shown(broken, "editbutton"));
@@ -370,13 +369,13 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_TRUE(ReadByLoop(outputs, {"Options 1", "Time 1", "Delay 1"}));
     Choose(editor, inputs, 2, outputs, 1);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "AlarmCheckBox"));
-    EXPECT_TRUE(editor->AlarmCheckBox->IsChecked());
+    EXPECT_TRUE(Drive(editor).AlarmCheckBox->IsChecked());
     // The box comes with a text of its own: emptied first, as a person would.
     ASSERT_TRUE(gui::KeyToObject(*editor->vgScene, "AlarmMessageTextBox", vk::End));
-    for (size_t i = editor->AlarmMessageTextBox->Text().size(); i > 0; --i) gui::PressKey(*editor->vgScene->Window(), vk::Back);
+    for (size_t i = Drive(editor).AlarmMessageTextBox->Text().size(); i > 0; --i) gui::PressKey(*editor->vgScene->Window(), vk::Back);
     ASSERT_TRUE(gui::TypeInto(*editor->vgScene, "AlarmMessageTextBox", "Pump fault"));
-    EXPECT_EQ(editor->AlarmMessageTextBox->Text(), "Pump fault");
-    ASSERT_TRUE(editor->SaveButton->Enabled());
+    EXPECT_EQ(Drive(editor).AlarmMessageTextBox->Text(), "Pump fault");
+    ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
     Picture("link-editor-input-trigger.png");
     const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
     // Options not read yet: the loop reads them before their bits are merged, no error.
@@ -394,7 +393,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_EQ(options2[0] & 0x32, 0x32) << "linked, mapped, alarm";
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "started again after the link job";
     EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
-    EXPECT_TRUE(editor->TestButton->Enabled());
+    EXPECT_TRUE(Drive(editor).TestButton->Enabled());
     EXPECT_EQ(ModuleSets.Links.size(), 3u);
 
     // Test: the trigger fires once with its register.
@@ -420,7 +419,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_NE(added(), nullptr);
     ASSERT_TRUE(ClickPart(RowOf(added()), "editbutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
-    EXPECT_EQ(editor->Link, added());
+    EXPECT_EQ(Drive(editor).Link, added());
     EXPECT_EQ(editor->SelectedTriggerModule(), inputs);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(3));
@@ -464,7 +463,7 @@ TEST_F(LinksOnScreen, EveryModelNameFitsItsRowBesideTheArrowAndButtons)
     Import(bench);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(2));
-    TvgObject* row = LinksForm->ListBox->GetItem(0);
+    TvgObject* row = Links().ListBox->GetItem(0);
     auto* arrow = dynamic_cast<TvgVisualObject*>(row->FindBinding("arrow"));
     auto* edit = dynamic_cast<TvgVisualObject*>(row->FindBinding("editbutton"));
     ASSERT_TRUE(arrow && edit);
@@ -509,7 +508,7 @@ TEST_F(LinksOnScreen, ARowScrolledFarAwayAndBackStillEdits)
     for (const auto& l : ModuleSets.Links)
         if (l->Action) link = l.get();
     ASSERT_NE(link, nullptr);
-    TvgScrollBar* bar = LinksForm->ListBox->VScrollBar();
+    TvgScrollBar* bar = Links().ListBox->VScrollBar();
     ASSERT_TRUE(bar && bar->Max() > 5 * bar->ViewportSize()) << "too few rows to scroll far";
     gui::Settle();
     EXPECT_FALSE(Shown(RowOf(link), "iconkoleft"));
@@ -522,7 +521,7 @@ TEST_F(LinksOnScreen, ARowScrolledFarAwayAndBackStillEdits)
     EXPECT_FALSE(Shown(row, "textkoleft"));
     ASSERT_TRUE(ClickPart(row, "editbutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == LinkConfigForm; }));
-    EXPECT_EQ(LinkConfigForm->Link, link);
+    EXPECT_EQ(Drive(LinkConfigForm).Link, link);
     ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(80));
 }
@@ -537,28 +536,28 @@ TEST_F(LinksOnScreen, EveryModelNameFitsTheModuleBoxesBesideTheArrow)
     Import(bench);
     ShellPages.ShowLinks(true);
     ASSERT_TRUE(Listed(2));
-    FitsFaceAndRows(*LinksForm->vgScene, *LinksForm->FilterComboBox, names);
+    FitsFaceAndRows(*LinksForm->vgScene, *Links().FilterComboBox, names);
     TLinkConfigForm* editor = AddFromLinksPage({});
     ASSERT_NE(editor, nullptr);
     // A module of the first set as trigger, of the last as action.
-    editor->TriggerModuleComboBox->SetItemIndex(1);
-    editor->ActionModuleComboBox->SetItemIndex(editor->ActionModuleComboBox->Items().Count() - 1);
-    for (TvgStringComboBox* combo : {editor->TriggerModuleComboBox, editor->ActionModuleComboBox})
+    Drive(editor).TriggerModuleComboBox->SetItemIndex(1);
+    Drive(editor).ActionModuleComboBox->SetItemIndex(Drive(editor).ActionModuleComboBox->Items().Count() - 1);
+    for (TvgStringComboBox* combo : {Drive(editor).TriggerModuleComboBox, Drive(editor).ActionModuleComboBox})
         FitsFaceAndRows(*editor->vgScene, *combo, names);
     // The longest name of each language on the faces, and the list open with long names in it.
-    editor->TriggerModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, stato interruttore");
-    editor->ActionModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, posizione interr., replica");
-    editor->TriggerModuleComboBox->Repaint();
-    editor->ActionModuleComboBox->Repaint();
+    Drive(editor).TriggerModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, stato interruttore");
+    Drive(editor).ActionModuleComboBox->ListBox()->Selected()->SetText("Modulo universale, posizione interr., replica");
+    Drive(editor).TriggerModuleComboBox->Repaint();
+    Drive(editor).ActionModuleComboBox->Repaint();
     gui::Settle();
     Picture("link-editor-long-model-names.png");
     // Long names in the list's rows as well.
-    for (int i = 1; i < editor->TriggerModuleComboBox->ListBox()->Count(); i += 2)
-        if (auto* row = dynamic_cast<TvgListBoxItem*>(editor->TriggerModuleComboBox->ListBox()->GetItem(i)))
+    for (int i = 1; i < Drive(editor).TriggerModuleComboBox->ListBox()->Count(); i += 2)
+        if (auto* row = dynamic_cast<TvgListBoxItem*>(Drive(editor).TriggerModuleComboBox->ListBox()->GetItem(i)))
             row->SetText(i % 4 == 1 ? "Universal module, contacts and contactor" : "Interruttore A con misure e differenziale");
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TriggerModuleComboBox"));
-    ASSERT_TRUE(gui::WaitFor([&] { return editor->TriggerModuleComboBox->DropDownShown(); }));
-    TvgPopup* drop = editor->TriggerModuleComboBox->DropDownPopup();
+    ASSERT_TRUE(gui::WaitFor([&] { return Drive(editor).TriggerModuleComboBox->DropDownShown(); }));
+    TvgPopup* drop = Drive(editor).TriggerModuleComboBox->DropDownPopup();
     ASSERT_TRUE(drop->PopupForm() && drop->PopupForm()->Window());
     gui::WaitFor(gui::AnimationsAtRest);
     gui::SavePng(gui::Composed(*drop->PopupForm()->Window()), gui::ArtefactDir() / "link-editor-long-model-names-list.png");
@@ -583,13 +582,13 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     // Listed without a read (which would rebuild the links from the field): the filter on the inputs
     // module lists its own links only, and back on "(all modules)" every link.
     TvgCustomScene& scene = *LinksForm->vgScene;
-    const int inputsEntry = LinksForm->FilterComboBox->Items().IndexOfObject(inputs);
+    const int inputsEntry = Links().FilterComboBox->Items().IndexOfObject(inputs);
     ASSERT_GT(inputsEntry, 1);
     ASSERT_TRUE(Pick(scene, "FilterComboBox", inputsEntry));
-    ASSERT_EQ(LinksForm->ListBox->Count(), 1);
-    EXPECT_TRUE(LinksForm->LightCheckBox->Enabled() == ((inputs->TypeFlags() & 0x04) != 0));
+    ASSERT_EQ(Links().ListBox->Count(), 1);
+    EXPECT_TRUE(Links().LightCheckBox->Enabled() == ((inputs->TypeFlags() & 0x04) != 0));
     // The row that showed the breaker's link shows the alarm now, nothing of the old link left.
-    TvgObject* rebound = LinksForm->ListBox->GetItem(0);
+    TvgObject* rebound = Links().ListBox->GetItem(0);
     EXPECT_EQ(TagLink(rebound), alarmLink);
     EXPECT_EQ(Part(rebound, "nameleft"), inputs->Set->Name + ": " + inputs->DisplayName());
     EXPECT_FALSE(Shown(rebound, "nameright"));
@@ -597,40 +596,40 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_TRUE(Shown(rebound, "iconalarmright"));
     EXPECT_EQ(Part(rebound, "textkoright"), "Alarm 3");
     ASSERT_TRUE(Pick(scene, "FilterComboBox", 0));
-    ASSERT_EQ(LinksForm->ListBox->Count(), 3);
-    TvgObject* alarmRow = LinksForm->ListBox->GetItem(2);
+    ASSERT_EQ(Links().ListBox->Count(), 3);
+    TvgObject* alarmRow = Links().ListBox->GetItem(2);
     EXPECT_EQ(Part(alarmRow, "textkoright"), "Alarm 3");
     EXPECT_TRUE(Shown(alarmRow, "iconalarmright"));
-    EXPECT_NE(ColourOf(alarmRow, "textkoright"), ColourOf(LinksForm->ListBox->GetItem(1), "textkoright")) << "an alarm is not broken";
+    EXPECT_NE(ColourOf(alarmRow, "textkoright"), ColourOf(Links().ListBox->GetItem(1), "textkoright")) << "an alarm is not broken";
     EXPECT_TRUE(Shown(alarmRow, "editbutton"));
     Picture("links-page.png");
 
     // Filter: a header snaps back to the entry before it.
-    auto* header = dynamic_cast<TvgListBoxItem*>(LinksForm->FilterComboBox->ListBox()->GetItem(inputsEntry - 1));
+    auto* header = dynamic_cast<TvgListBoxItem*>(Links().FilterComboBox->ListBox()->GetItem(inputsEntry - 1));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->Font().Style() & vgFontBold, vgFontBold);
-    EXPECT_EQ(LinksForm->FilterComboBox->Items().Get(inputsEntry - 1), "\u25BC " + inputs->Set->Name);
+    EXPECT_EQ(Links().FilterComboBox->Items().Get(inputsEntry - 1), "\u25BC " + inputs->Set->Name);
     ASSERT_TRUE(Pick(scene, "FilterComboBox", inputsEntry));
     EXPECT_TRUE(Pick(scene, "FilterComboBox", inputsEntry - 1, inputsEntry));
-    EXPECT_EQ(LinksForm->FilterIndex, inputsEntry);
-    EXPECT_EQ(LinksForm->ListBox->Count(), 1);
+    EXPECT_EQ(Links().FilterIndex, inputsEntry);
+    EXPECT_EQ(Links().ListBox->Count(), 1);
 
     // The LED of a module that has one: lit, and a failed job leaves the box as it was.
     int ledEntry = -1;
-    for (int i = 0; i < LinksForm->FilterComboBox->Items().Count() && ledEntry < 0; ++i)
-        if (auto* m = static_cast<TModule*>(LinksForm->FilterComboBox->Items().GetObject(i)); m && (m->TypeFlags() & 0x04))
+    for (int i = 0; i < Links().FilterComboBox->Items().Count() && ledEntry < 0; ++i)
+        if (auto* m = static_cast<TModule*>(Links().FilterComboBox->Items().GetObject(i)); m && (m->TypeFlags() & 0x04))
             ledEntry = i;
     ASSERT_GT(ledEntry, 0);
-    TModule* lit = static_cast<TModule*>(LinksForm->FilterComboBox->Items().GetObject(ledEntry));
+    TModule* lit = static_cast<TModule*>(Links().FilterComboBox->Items().GetObject(ledEntry));
     ASSERT_TRUE(Pick(scene, "FilterComboBox", ledEntry));
-    ASSERT_TRUE(LinksForm->LightCheckBox->Enabled());
+    ASSERT_TRUE(Links().LightCheckBox->Enabled());
     auto ledOf = [&] {
         for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i)
             if (bench.Simulator().Module(i).id == (uint64_t(lit->IdHigh) << 32 | lit->IdLow)) return bench.Simulator().Module(i).led;
         return false;
     };
     ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "LightCheckBox"));
-    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && LinksForm->LightCheckBox->IsChecked(); }, 30000));
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && Links().LightCheckBox->IsChecked(); }, 30000));
     EXPECT_TRUE(ledOf());
     fieldsim::FaultRule refuseAll;
     refuseAll.kind = fieldsim::FaultKind::Exception;
@@ -640,14 +639,14 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(gui::ClickObject(*LinksForm->vgScene, "LightCheckBox"));
     gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
     gui::Settle();
-    EXPECT_TRUE(LinksForm->LightCheckBox->IsChecked()) << "a failed job leaves the box as it was";
+    EXPECT_TRUE(Links().LightCheckBox->IsChecked()) << "a failed job leaves the box as it was";
     EXPECT_TRUE(ledOf());
     bench.Simulator().ClearFaults();
 
     // A Delete whose reset the module refuses (the alarm bit of input 3): the write named instead of
     // the hint, and the row goes (the link is out of the project all the same).
     ASSERT_TRUE(Pick(scene, "FilterComboBox", 0));
-    ASSERT_EQ(LinksForm->ListBox->Count(), 3);
+    ASSERT_EQ(Links().ListBox->Count(), 3);
     fieldsim::FaultRule refuseWrites;
     refuseWrites.kind = fieldsim::FaultKind::Exception;
     refuseWrites.slave = inputs->GroupAddress();
@@ -662,7 +661,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     gui::Settle();
     EXPECT_EQ(message, "Unable to write Options 3 to the module.");
     EXPECT_NE(LinksForm->HintLabel->Text(), "Module link deleted");
-    EXPECT_EQ(LinksForm->ListBox->Count(), 2);
+    EXPECT_EQ(Links().ListBox->Count(), 2);
     EXPECT_EQ(ModuleSets.Links.size(), 2u);
     EXPECT_FALSE(ModuleSets.LoopRunning());
     bench.Simulator().ClearFaults();
@@ -683,8 +682,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
     EXPECT_TRUE(ModuleSets.LoopRunning());
-    EXPECT_TRUE(editor->SaveButton->Enabled());
-    EXPECT_TRUE(editor->Unsaved);
+    EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
+    EXPECT_TRUE(Drive(editor).Unsaved);
     // Back to what the field holds: no such link in the project nor in the modules' lists, output 2
     // mapping nothing, and the page on a new link whose modules can still be changed.
     fieldsim::FieldSimulator& sim = bench.Simulator();
@@ -692,16 +691,16 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_TRUE(outputs->Links.empty());
     EXPECT_TRUE(inputs->Links.empty());
     EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 2").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
-    EXPECT_TRUE(editor->ActionModuleComboBox->Enabled());
-    EXPECT_FALSE(editor->DeleteButton->Enabled());
-    EXPECT_TRUE(editor->OwnsLink);
+    EXPECT_TRUE(Drive(editor).ActionModuleComboBox->Enabled());
+    EXPECT_FALSE(Drive(editor).DeleteButton->Enabled());
+    EXPECT_TRUE(Drive(editor).OwnsLink);
     // Another action module, the field taking the link now; deleted from its row, it leaves nothing
     // behind in the first action module, whose list the next visit reads.
     sim.ClearFaults();
     TModule* command = ById(kCommandId);
     ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(editor->ActionModuleComboBox, command)));
-    ASSERT_TRUE(Pick(*editor->vgScene, "ActionEntityComboBox", IndexOfCode(editor->ActionEntityComboBox, 1)));
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(Drive(editor).ActionModuleComboBox, command)));
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionEntityComboBox", IndexOfCode(Drive(editor).ActionEntityComboBox, 1)));
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
     EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
@@ -720,7 +719,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(Listed(2));
     editor = AddFromLinksPage({});
     ASSERT_NE(editor, nullptr);
-    EXPECT_GE(IndexOf(editor->ActionModuleComboBox, outputs), 0);
+    EXPECT_GE(IndexOf(Drive(editor).ActionModuleComboBox, outputs), 0);
 
     // A failed read keeps the project's links and its modified flag.
     ModuleSets.VariablesLoop(false, false, false, std::string());
@@ -728,14 +727,14 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ModuleSets.Modified = false;
     bench.Silence();
     OkInto(message);
-    editor->Unsaved = false;
+    Drive(editor).Unsaved = false;
     ShellPages.ShowLinks(true);
     gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 && !message.empty(); }, 30000);
     gui::Settle();
     EXPECT_EQ(message.rfind("Unable to read links configuration from USB.", 0), 0u) << message;
     EXPECT_EQ(ModuleSets.Links.size(), links);
     EXPECT_FALSE(ModuleSets.Modified);
-    EXPECT_EQ(size_t(LinksForm->ListBox->Count()), links);
+    EXPECT_EQ(size_t(Links().ListBox->Count()), links);
 }
 
 // The field goes silent during Save's writes: the first write's name in the error, nothing linked. Then
@@ -771,7 +770,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     // A breaker command's halves are written one after the other, each whole: with its third write
     // refused, the Open half's mapping is where Save stops, before anything of the Close half.
     Choose(editor, inputs, 2, command, 4);
-    ASSERT_TRUE(editor->SaveButton->Enabled());
+    ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
     fieldsim::FaultRule third;
     third.kind = fieldsim::FaultKind::Exception;
     third.slave = command->GroupAddress();
@@ -786,8 +785,8 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(message, "Unable to write Map position Open to the module.");
     bench.Simulator().ClearFaults();
 
-    ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(editor->ActionModuleComboBox, outputs)));
-    ASSERT_TRUE(Pick(*editor->vgScene, "ActionEntityComboBox", IndexOfCode(editor->ActionEntityComboBox, 1)));
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(Drive(editor).ActionModuleComboBox, outputs)));
+    ASSERT_TRUE(Pick(*editor->vgScene, "ActionEntityComboBox", IndexOfCode(Drive(editor).ActionEntityComboBox, 1)));
     fieldsim::FaultRule silence;
     silence.kind = fieldsim::FaultKind::Silence;
     silence.times = 0;
@@ -797,13 +796,13 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(message, "Unable to write Options 1 to the module.");
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
     EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
-    EXPECT_TRUE(editor->SaveButton->Enabled());
-    EXPECT_TRUE(editor->OwnsLink);
+    EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
+    EXPECT_TRUE(Drive(editor).OwnsLink);
 
     // Back on the links page (the unsaved edit let go), an existing link opened from its row while
     // a loop runs: the loop starts over and reads the modules again for this visit.
     bench.Simulator().ClearFaults();
-    ASSERT_TRUE(editor->Unsaved);
+    ASSERT_TRUE(Drive(editor).Unsaved);
     OnDialog([](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(2));
@@ -814,8 +813,8 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     bench.Simulator().ClearLog();
     ASSERT_TRUE(ClickPart(RowOf(existing), "editbutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
-    ASSERT_EQ(editor->Link, existing);
-    ASSERT_TRUE(editor->DeleteButton->Enabled());
+    ASSERT_EQ(Drive(editor).Link, existing);
+    ASSERT_TRUE(Drive(editor).DeleteButton->Enabled());
     const uint8_t contactorSlave = existing->Action->GroupAddress();
     EXPECT_TRUE(gui::WaitFor(
         [&] {
@@ -854,7 +853,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "DeleteButton"));
     deleting = false;
     EXPECT_TRUE(probed) << "the window turned during the wait";
-    EXPECT_EQ(editor->Link, nullptr);
+    EXPECT_EQ(Drive(editor).Link, nullptr);
     EXPECT_EQ(ModuleSets.Links.size(), before - 1);
     EXPECT_FALSE(ModuleSets.LoopRunning());
     ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000))
@@ -864,7 +863,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(messages[0].rfind("Unable to delete modules link.\nError: ", 0), 0u) << messages[0];
     EXPECT_EQ(messages[1].rfind("Unable to read links configuration from USB.", 0), 0u) << messages[1];
     EXPECT_EQ(MainForm->CurrentPage, LinksForm);
-    EXPECT_EQ(size_t(LinksForm->ListBox->Count()), before - 1) << "the project's links kept";
+    EXPECT_EQ(size_t(Links().ListBox->Count()), before - 1) << "the project's links kept";
 }
 
 // A measure link as a new user makes it on a four-pole meter: "U13" (the modules' U31), then, reopened,
@@ -882,22 +881,22 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
     ASSERT_TRUE(Listed(2));
     TLinkConfigForm* editor = AddFromLinksPage({{meter, {"Options", "Measure Ev1", "Options Ev1"}}, {outputs, {"Options 2", "Time 2", "Delay 2"}}});
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(gui::IsShown(*editor->SettingsTitleLabel)) << "no title over settings not there yet";
+    EXPECT_FALSE(gui::IsShown(*Drive(editor).SettingsTitleLabel)) << "no title over settings not there yet";
     Picture("link-editor-new-link.png");
     TvgCustomScene& scene = *editor->vgScene;
     Choose(editor, meter, 1, outputs, 2);
-    ASSERT_TRUE(editor->MsMeasure4PComboBox->Visible());
-    EXPECT_TRUE(gui::IsShown(*editor->SettingsTitleLabel));
+    ASSERT_TRUE(Drive(editor).MsMeasure4PComboBox->Visible());
+    EXPECT_TRUE(gui::IsShown(*Drive(editor).SettingsTitleLabel));
     // The long list opens with a scroll bar, and the wheel, the bar and the keys each bring its last
     // entry into view (pictures kept).
     ASSERT_TRUE(gui::ClickObject(scene, "MsMeasure4PComboBox"));
-    ASSERT_TRUE(gui::WaitFor([&] { return editor->MsMeasure4PComboBox->DropDownShown(); }));
+    ASSERT_TRUE(gui::WaitFor([&] { return Drive(editor).MsMeasure4PComboBox->DropDownShown(); }));
     gui::Settle();
-    TvgPopup* drop = editor->MsMeasure4PComboBox->DropDownPopup();
+    TvgPopup* drop = Drive(editor).MsMeasure4PComboBox->DropDownPopup();
     ASSERT_TRUE(drop->PopupForm() && drop->PopupForm()->Window() && drop->PopupScene());
     TWindow& dropWindow = *drop->PopupForm()->Window();
     TvgCustomScene& dropScene = *drop->PopupScene();
-    TvgComboListBox* list = editor->MsMeasure4PComboBox->ListBox();
+    TvgComboListBox* list = Drive(editor).MsMeasure4PComboBox->ListBox();
     ASSERT_EQ(list->Count(), 27);
     const int first = list->ItemIndex();
     const auto shot = [&](const char* name) {
@@ -979,7 +978,7 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
     EXPECT_TRUE(gui::WaitFor([&] { return inView(26); }, 2000)) << "the keys do not bring the last entry into view";
     shot("link-editor-measure-list-end.png");
     gui::PressKey(dropWindow, vk::Escape);
-    ASSERT_TRUE(gui::WaitFor([&] { return !editor->MsMeasure4PComboBox->DropDownShown(); }));
+    ASSERT_TRUE(gui::WaitFor([&] { return !Drive(editor).MsMeasure4PComboBox->DropDownShown(); }));
     ASSERT_TRUE(Pick(scene, "MsMeasure4PComboBox", 26));
 
     fieldsim::FieldSimulator& sim = bench.Simulator();
@@ -993,12 +992,12 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
         SCOPED_TRACE(step.variable);
         ASSERT_TRUE(Pick(scene, "MsMeasure4PComboBox", step.entry));
         TypeThreshold(editor, step.typed);
-        const std::string shown = editor->MsThresholdTextBox->Text();
-        ASSERT_TRUE(editor->SaveButton->Enabled());
+        const std::string shown = Drive(editor).MsThresholdTextBox->Text();
+        ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
         ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
         gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
         EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
-        EXPECT_EQ(editor->MsThresholdTextBox->Text(), shown);
+        EXPECT_EQ(Drive(editor).MsThresholdTextBox->Text(), shown);
         // Measure, threshold (two words), delay, hysteresis, options, as the meter holds them.
         const std::vector<uint16_t> held = Holding(sim, meter->GroupAddress(), V(meter, "Measure Ev1").Descriptor->Register, 6);
         ASSERT_EQ(held.size(), 6u);
@@ -1009,10 +1008,10 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
         const TVariable* factorOf = measured.Dependency;
         const double factor = factorOf && factorOf->Snapshot().Valid && factorOf->AsInt() != 0 ? factorOf->AsInt() : 1;
         EXPECT_EQ(Sm32(held[1], held[2]), std::llround(value / measured.Descriptor->Scale * factor)) << shown;
-        EXPECT_EQ(held[3], std::lround(editor->MsDelaySpinBox->Value())) << "delay";
-        EXPECT_EQ(held[4], std::lround(editor->MsHysteresisSpinBox->Value() * 10)) << "hysteresis";
+        EXPECT_EQ(held[3], std::lround(Drive(editor).MsDelaySpinBox->Value())) << "delay";
+        EXPECT_EQ(held[4], std::lround(Drive(editor).MsHysteresisSpinBox->Value() * 10)) << "hysteresis";
         EXPECT_EQ(held[5] & 7, 2);
-        const float delay = editor->MsDelaySpinBox->Value(), hysteresis = editor->MsHysteresisSpinBox->Value();
+        const float delay = Drive(editor).MsDelaySpinBox->Value(), hysteresis = Drive(editor).MsHysteresisSpinBox->Value();
         if (step.entry == 15) Picture("link-editor-measure-IN-saved.png");
         // Reopened from its row.
         ASSERT_TRUE(gui::ClickObject(scene, "BackButton"));
@@ -1020,10 +1019,10 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
         ASSERT_NE(LinkOf(meter), nullptr);
         ASSERT_TRUE(ClickPart(RowOf(LinkOf(meter)), "editbutton"));
         ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
-        EXPECT_EQ(editor->MsMeasure4PComboBox->ItemIndex(), step.entry);
-        EXPECT_EQ(editor->MsThresholdTextBox->Text(), shown);
-        EXPECT_FLOAT_EQ(editor->MsDelaySpinBox->Value(), delay);
-        EXPECT_FLOAT_EQ(editor->MsHysteresisSpinBox->Value(), hysteresis);
+        EXPECT_EQ(Drive(editor).MsMeasure4PComboBox->ItemIndex(), step.entry);
+        EXPECT_EQ(Drive(editor).MsThresholdTextBox->Text(), shown);
+        EXPECT_FLOAT_EQ(Drive(editor).MsDelaySpinBox->Value(), delay);
+        EXPECT_FLOAT_EQ(Drive(editor).MsHysteresisSpinBox->Value(), hysteresis);
     }
 }
 
@@ -1066,10 +1065,10 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == LinkConfigForm; }));
     TLinkConfigForm* editor = LinkConfigForm;
     TvgCustomScene& scene = *editor->vgScene;
-    EXPECT_TRUE(editor->AlarmCheckBox->IsChecked());
-    ASSERT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(editor->TriggerEntityComboBox, 3)));
-    if (!editor->AlarmCheckBox->IsChecked()) ASSERT_TRUE(gui::ClickObject(scene, "AlarmCheckBox"));
-    ASSERT_TRUE(editor->SaveButton->Enabled());
+    EXPECT_TRUE(Drive(editor).AlarmCheckBox->IsChecked());
+    ASSERT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(Drive(editor).TriggerEntityComboBox, 3)));
+    if (!Drive(editor).AlarmCheckBox->IsChecked()) ASSERT_TRUE(gui::ClickObject(scene, "AlarmCheckBox"));
+    ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
     ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
     gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);
     EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
