@@ -46,9 +46,42 @@ const TClassInfo& TModuleListForm::StaticClassInfo()
 
 TModuleListForm::TModuleListForm(TComponent* AOwner) : TPageForm(AOwner, kModuleListPageTable)
 {
-    BindMember("TabControl", TabControl);
-    BindMember("HelpCalloutPanel", HelpCalloutPanel);
-    BindMember("HelpNonVGLayout", HelpNonVGLayout);
+    FImport.Prefix = "UsbImport";
+    FAddressing.Prefix = "UsbAddressing";
+    BindTab(FImport, false);
+    BindTab(FAddressing, true);
+}
+
+// The two tabs repeat one another under their prefixes; the import tab alone has Advanced, the
+// addressing tab alone the address box and the placeholder row.
+void TModuleListForm::BindTab(TModuleListTab& Tab, bool Addressing)
+{
+    const std::string& p = Tab.Prefix;
+    BindMember(p + "TabItem", Tab.TabItem);
+    BindMember(p + "ResultLabel1", Tab.ResultLabel1);
+    BindMember(p + "ResultLabel2", Tab.ResultLabel2);
+    BindMember(p + "HelpPanel", Tab.HelpPanel);
+    BindMember(p + "TablePanel", Tab.TablePanel);
+    BindMember(p + "TableTitleLabel", Tab.TableTitleLabel);
+    BindMember(p + "TitleModelLabel", Tab.TitleModelLabel);
+    BindMember(p + "TitleIdLabel", Tab.TitleIdLabel);
+    BindMember(p + "TitleAddressLabel", Tab.TitleAddressLabel);
+    BindMember(p + "TitleResultLabel", Tab.TitleResultLabel);
+    BindMember(p + "AllFirmwareCheckBox", Tab.AllFirmwareCheckBox);
+    for (size_t c = 0; c < Tab.TableLabel.size(); ++c) BindMember(p + "TableLabel" + std::to_string(c + 1), Tab.TableLabel[c]);
+    BindMember(p + "LightTemplateCheckBox", Tab.LightTemplateCheckBox);
+    BindMember(p + "ActionTemplateButton", Tab.ActionTemplateButton);
+    BindMember(p + "FirmwareTemplateCheckBox", Tab.FirmwareTemplateCheckBox);
+    BindMember(p + "BasicButton", Tab.BasicButton);
+    BindMember(p + "RefreshButton", Tab.RefreshButton);
+    BindMember(p + "FirmwareButton", Tab.FirmwareButton);
+    BindMember(p + "ContinueButton", Tab.ContinueButton);
+    if (Addressing) {
+        BindMember(p + "TemplateSpinBox", Tab.TemplateSpinBox);
+        BindMember(p + "TableLayout", Tab.TableLayout);
+    } else {
+        BindMember(p + "AdvancedButton", Tab.AdvancedButton);
+    }
 }
 
 TModuleListForm::~TModuleListForm()
@@ -60,33 +93,26 @@ TModuleListForm::~TModuleListForm()
 void TModuleListForm::PageCreate()
 {
     TabControl->OnChange = [this](TPersistent* s) { TabControlChange(s); };
-    for (const char* prefix : {"UsbImport", "UsbAddressing"}) {
-        const std::string p = prefix;
-        auto bindClick = [&](const std::string& name, std::function<void(TPersistent*)> handler) {
-            if (auto* o = Find<TvgVisualObject>(p + name)) o->OnClick = handler;
-        };
-        bindClick("BasicButton", [this](TPersistent* s) { UsbImportAddressingAdvancedBasicButtonClick(s); });
-        bindClick("AdvancedButton", [this](TPersistent* s) { UsbImportAddressingAdvancedBasicButtonClick(s); });
-        bindClick("RefreshButton", [this](TPersistent* s) { UsbImportAddressingRefreshButtonClick(s); });
-        bindClick("FirmwareButton", [this](TPersistent* s) { UsbImportAddressingFirmwareButtonClick(s); });
-        bindClick("HelpPanel", [this](TPersistent* s) { PanelGroupsHelpClick(s); });
+    for (TModuleListTab* tab : {&FImport, &FAddressing}) {
+        auto basic = [this](TPersistent* s) { UsbImportAddressingAdvancedBasicButtonClick(s); };
+        tab->BasicButton->OnClick = basic;
+        if (tab->AdvancedButton) tab->AdvancedButton->OnClick = basic;
+        tab->RefreshButton->OnClick = [this](TPersistent* s) { UsbImportAddressingRefreshButtonClick(s); };
+        tab->FirmwareButton->OnClick = [this](TPersistent* s) { UsbImportAddressingFirmwareButtonClick(s); };
+        TvgPanel* help = tab->HelpPanel;
+        help->OnClick = [this](TPersistent* s) { PanelGroupsHelpClick(s); };
         // The help icon is a tab stop: Space or Enter opens the help, Escape closes it.
-        if (auto* help = Find<TvgVisualObject>(p + "HelpPanel")) {
-            help->SetCanFocused(true);
-            help->OnKeyDown = [this, help](TPersistent*, uint16_t& Key, char32_t&, TShiftState) {
-                if (Key == vk::Return || Key == vk::Space || (Key == vk::Escape && HelpCalloutPanel->Visible())) {
-                    Key = 0;
-                    PanelGroupsHelpClick(help);
-                }
-            };
-        }
-        if (auto* all = Find<TvgCheckBox>(p + "AllFirmwareCheckBox"))
-            all->OnChange = [this](TPersistent* s) { UsbImportAddressingAllFirmwareCheckBoxChange(s); };
+        help->SetCanFocused(true);
+        help->OnKeyDown = [this, help](TPersistent*, uint16_t& Key, char32_t&, TShiftState) {
+            if (Key == vk::Return || Key == vk::Space || (Key == vk::Escape && HelpCalloutPanel->Visible())) {
+                Key = 0;
+                PanelGroupsHelpClick(help);
+            }
+        };
+        tab->AllFirmwareCheckBox->OnChange = [this](TPersistent* s) { UsbImportAddressingAllFirmwareCheckBoxChange(s); };
     }
-    if (auto* b = Find<TvgVisualObject>("UsbImportContinueButton"))
-        b->OnClick = [this](TPersistent* s) { UsbImportContinueButtonClick(s); };
-    if (auto* b = Find<TvgVisualObject>("UsbAddressingContinueButton"))
-        b->OnClick = [this](TPersistent* s) { UsbAddressingContinueButtonClick(s); };
+    FImport.ContinueButton->OnClick = [this](TPersistent* s) { UsbImportContinueButtonClick(s); };
+    FAddressing.ContinueButton->OnClick = [this](TPersistent* s) { UsbAddressingContinueButtonClick(s); };
     HelpWebBrowser = new TReleaseNotesView();
     HelpNonVGLayout->SetNonVGControl(HelpWebBrowser);
     HelpNonVGLayout->SetHitTest(true);
@@ -96,8 +122,8 @@ void TModuleListForm::PageCreate()
         Handled = true;
     };
     HelpCalloutPanel->SetVisible(false);
-    for (const char* prefix : {"UsbImport", "UsbAddressing"})
-        if (auto* panel = Find<TvgVisualObject>(std::string(prefix) + "TablePanel")) panel->SetVisible(false);
+    FImport.TablePanel->SetVisible(false);
+    FAddressing.TablePanel->SetVisible(false);
     ShowFirstTab();
 }
 
@@ -105,55 +131,54 @@ uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job) { return 
 
 // ---- entry points -------------------------------------------------------------------------------
 
-int TModuleListForm::ReadFieldStructure()
+TReadResult TModuleListForm::ReadFieldStructure()
 {
-    FieldStructure.Reset();
+    FFieldStructure.Reset();
     const std::string port = Port();
-    uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(FieldStructure, port); });
-    if (r == 0x30301) {
-        r = RunJob([&] { return ModuleSets.ReadInterfaceInfo(FieldStructure, port); });
-        if (r == 0 && FieldStructure.Count() > 0) r = RecoveryCheck(FieldStructure.Entries[0]);
-        else if (r == 0) r = 0x50001;
+    uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(FFieldStructure, port); });
+    if (r == kResultConfigurationRefused) {
+        r = RunJob([&] { return ModuleSets.ReadInterfaceInfo(FFieldStructure, port); });
+        if (r == 0 && FFieldStructure.Count() > 0) r = RecoveryCheck(FFieldStructure.Entries[0]);
+        else if (r == 0) r = kRecoveryNoModel;
         // Without the firmware dialog no recovery can be offered: the refused read is reported.
-        if (r == 0 && !PageCalls.UpgradeFirmware) r = 0x30301;
+        if (r == 0 && !PageCalls.UpgradeFirmware) r = kResultConfigurationRefused;
         if (r == 0 && !FirmwareUpgradeOffered()) {
             // Asking would only lead to a failure after the answer.
             ShowError(MainForm, Text("InterfaceRecoveryNoComponent",
                                      "Communication interface seems to run a broken firmware.\n\nRecovering it needs "
                                      "the firmware-update component, which is not installed on this computer."));
-            FieldStructure.Reset();
-            UpgradableFirmwareCount = 0;
-            return 1;
+            FFieldStructure.Reset();
+            FUpgradableFirmwareCount = 0;
+            return TReadResult::Failed;
         }
         if (r == 0) {
             const std::string question = Text(
                 "InterfaceRecovery",
                 "Communication interface seems to run a broken firmware.\n\nWould you like to upload a valid firmware "
                 "and try to recover it?");
-            int result = 1;
+            TReadResult result = TReadResult::Failed;
             if (MainForm && MainForm->MessageDialog(mdWarning, mbYes | mbNo, question) == mrYes) {
-                const std::vector<TFirmwareRecord> list = RecoveryRequest(FieldStructure.Entries[0]);
+                const std::vector<TFirmwareRecord> list = RecoveryRequest(FFieldStructure.Entries[0]);
                 try {
-                    result = PageCalls.UpgradeFirmware(list) == mrOk ? 2 : 1;
+                    result = PageCalls.UpgradeFirmware(list) == mrOk ? TReadResult::ReadAgain : TReadResult::Failed;
                 } catch (const std::exception& e) {
-                    ShowError(MainForm, UiFormat("FW upgrade", "InitError", "An error occurred initializing upgrade procedure.\nError: %s"),
-                              {std::string(e.what())});
-                    result = 1;
+                    ShowInitError(e);
+                    result = TReadResult::Failed;
                 }
             }
-            FieldStructure.Reset();
-            UpgradableFirmwareCount = 0;
+            FFieldStructure.Reset();
+            FUpgradableFirmwareCount = 0;
             return result;
         }
-    } else if (r == 0 && FieldStructure.Count() > 0) {
-        r = RunJob([&] { return ModuleSets.ReadInterfaceRtc(FieldStructure, port); });
+    } else if (r == 0 && FFieldStructure.Count() > 0) {
+        r = RunJob([&] { return ModuleSets.ReadInterfaceRtc(FFieldStructure, port); });
     }
-    if (r == 0 && FieldStructure.Count() > 0) return 0;
+    if (r == 0 && FFieldStructure.Count() > 0) return TReadResult::Read;
     ShowFieldError("GetConfigurationError",
                    "Unable to read module structure from USB.\nPlease check the connection or the power supply.\n\nError: "
                    "%04X-%04X.",
                    r);
-    return 1;
+    return TReadResult::Failed;
 }
 
 void TModuleListForm::ShowFirstTab() { ShowTab(0); }
@@ -170,41 +195,41 @@ void TModuleListForm::TabControlChange(TPersistent*)
     if (!item) return;
     SetTitle(item->Text());
     const std::string& name = item->Name();
-    TabPrefix = name.substr(0, name.find("TabItem"));
+    FTabPrefix = name.substr(0, name.find("TabItem"));
 }
 
-int TModuleListForm::BeginSession(int mode, bool autoContinue)
+TSessionResult TModuleListForm::BeginSession(TSessionMode mode, bool autoContinue)
 {
-    if (mode >= 0) {
-        Mode = mode;
-        if (mode == 0)
-            BasicAddressing = !(FieldStructure.Count() > 0 && FieldStructure.Entries[0].Rotary == 0);
+    if (mode != TSessionMode::Keep) {
+        FMode = mode;
+        if (mode == TSessionMode::Import)
+            FBasicAddressing = !(FFieldStructure.Count() > 0 && FFieldStructure.Entries[0].Rotary == 0);
         else
-            BasicAddressing = !ModuleSets.SoftwareAddressing;
+            FBasicAddressing = !ModuleSets.SoftwareAddressing;
     }
     return ShowStructure(autoContinue);
 }
 
-int TModuleListForm::ShowStructure(bool autoContinue)
+TSessionResult TModuleListForm::ShowStructure(bool autoContinue)
 {
-    const uint32_t n = BasicAddressing ? ModuleSets.PreCheckBasic(FieldStructure) : ModuleSets.PreCheckAdvanced(FieldStructure);
+    const uint32_t n = FBasicAddressing ? ModuleSets.PreCheckBasic(FFieldStructure) : ModuleSets.PreCheckAdvanced(FFieldStructure);
     if (n > 0) {
         ShowErrorTable(n);
-        return 1;
+        return TSessionResult::Shown;
     }
-    if (BasicAddressing) {
+    if (FBasicAddressing) {
         CheckFirmware();
         return ShowBasicResults(autoContinue);
     }
     FNoFreeAddress = false;
-    if (AssignMissingAddresses() != 0) {
+    if (!AssignMissingAddresses()) {
         // With no address left the read itself is sound: show it, with Continue barred while a module
         // has no address.
         if (FNoFreeAddress) ShowAddressingTable(false);
-        return 1;
+        return TSessionResult::Shown;
     }
     // A read that failed has said so already (and left nothing to address): it is not tried again.
-    if (FieldStructure.Count() > 0) ReadFieldStructure();
+    if (FFieldStructure.Count() > 0) ReadFieldStructure();
     return ShowAddressingTable(autoContinue);
 }
 
@@ -212,16 +237,16 @@ int TModuleListForm::ShowStructure(bool autoContinue)
 
 uint32_t TModuleListForm::ReadFieldLinks()
 {
-    FieldLinks.Items.clear();
+    FFieldLinks.Items.clear();
     const std::string port = Port();
-    return RunJob([&] { return ModuleSets.ReadFieldLinks(FieldLinks, port); });
+    return RunJob([&] { return ModuleSets.ReadFieldLinks(FFieldLinks, port); });
 }
 
 bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
 {
     // A field the page could not read whole is not taken over.
     if (FFirmwareCheckError != 0) return false;
-    const bool advanced = Sender && Sender == Find<TvgVisualObject>("UsbAddressingContinueButton");
+    const bool advanced = Sender && Sender == FAddressing.ContinueButton;
     const std::string port = Port();
     // The values of every module read once: nothing when all were read, else how many were not.
     auto readValues = [&]() -> std::optional<size_t> {
@@ -245,8 +270,8 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     };
     const char* writeKey = "WriteModulesError";
     const char* writeText = "Unable to write the configuration to the modules.\nError: %04X-%04X";
-    if (Mode == 0) {
-        if (const uint32_t a = RunJob([&] { return ModuleSets.AssignDipSwitches(FieldStructure, port); }); a != 0) {
+    if (FMode == TSessionMode::Import) {
+        if (const uint32_t a = RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }); a != 0) {
             ShowFieldError(writeKey, writeText, a);
             return false;
         }
@@ -256,7 +281,7 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
         }
         // The project stays as it was until the new one is read whole: names, values and links.
         TProjectContent previous = ModuleSets.TakeContent();
-        ModuleSets.ImportFieldStructure(FieldStructure, !advanced);
+        ModuleSets.ImportFieldStructure(FFieldStructure, !advanced);
         const std::string kept = "\n\n" + Text("ImportNotDone", "Nothing was imported: the project is as it was.");
         const char* readKey = "ReadModulesError";
         const char* readText = "Unable to read the configuration from the modules.\nError: %04X-%04X";
@@ -274,9 +299,9 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
             return false;
         }
         if (const uint32_t r = ReadFieldLinks(); r != 0) return fail(r);
-        ModuleSets.RebuildLinks(FieldLinks);
-    } else if (Mode == 1) {
-        if (const uint32_t r = RunJob([&] { return ModuleSets.ExportToField(FieldStructure, port); }); r != 0) {
+        ModuleSets.RebuildLinks(FFieldLinks);
+    } else if (FMode == TSessionMode::Export) {
+        if (const uint32_t r = RunJob([&] { return ModuleSets.ExportToField(FFieldStructure, port); }); r != 0) {
             ShowFieldError(writeKey, writeText, r);
             return false;
         }
@@ -295,24 +320,23 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
 
 void TModuleListForm::UsbImportAddressingRefreshButtonClick(TPersistent*)
 {
-    int r = ReadFieldStructure();
-    for (int reads = 1; r == 2 && reads < 5; ++reads) r = ReadFieldStructure();
-    BeginSession(-1, false);
+    TReadResult r = ReadFieldStructure();
+    for (int reads = 1; r == TReadResult::ReadAgain && reads < 5; ++reads) r = ReadFieldStructure();
+    BeginSession(TSessionMode::Keep, false);
 }
 
 void TModuleListForm::UsbImportAddressingAdvancedBasicButtonClick(TPersistent* Sender)
 {
-    BasicAddressing = Sender == Find<TvgVisualObject>("UsbImportBasicButton") ||
-                      Sender == Find<TvgVisualObject>("UsbAddressingBasicButton");
-    BeginSession(-1, false);
+    FBasicAddressing = Sender == FImport.BasicButton || Sender == FAddressing.BasicButton;
+    BeginSession(TSessionMode::Keep, false);
 }
 
 void TModuleListForm::Redisplay()
 {
-    if (BasicAddressing)
+    if (FBasicAddressing)
         ShowBasicResults(false);
     else
-        Find<TvgVisualObject>("UsbAddressingContinueButton")->SetEnabled(UpdateAddressingResults(false) == 0);
+        FAddressing.ContinueButton->SetEnabled(UpdateAddressingResults(false));
 }
 
 // The tables are rebuilt after the click that asked for it has ended: the rebuild destroys the button
@@ -360,7 +384,7 @@ void TModuleListForm::SyncInterfaceRtcClick(TPersistent*)
     const std::string port = Port();
     const uint32_t r = RunJob([&] { return ModuleSets.SetInterfaceRtc(now, port); });
     if (r != 0) return;
-    FieldStructure.ClockOffset = 0;
+    FFieldStructure.ClockOffset = 0;
     PostRedisplay();
 }
 
@@ -370,32 +394,27 @@ void TModuleListForm::ApplyPageTexts()
 {
     const auto& t = TextHandler;
     const std::string tab = t.GetText("Main menu", "ReadCfgButton", "Read configuration from USB");
-    for (const char* prefix : {"UsbImport", "UsbAddressing"}) {
-        const std::string p = prefix;
-        if (auto* item = Find<TvgTabItem>(p + "TabItem")) item->SetText(tab);
-        auto text = [&](const std::string& name, const std::string& value) {
-            if (auto* c = Find<TvgTextControl>(p + name)) c->SetText(value);
-        };
-        auto hint = [&](const std::string& name, const std::string& value) {
-            if (auto* c = Find<TvgVisualObject>(p + name)) c->SetHint(value);
-        };
-        text("TitleModelLabel", Text("TableTitleModel", "Model"));
-        text("TitleIdLabel", Text("TableTitleId", "Module ID"));
-        text("TitleAddressLabel", Text("TableTitleAddress", "Address"));
-        text("TitleResultLabel", Text("TableTitleResult", "Result"));
-        hint("LightTemplateCheckBox", Text("LightButtonHint", "Light diagnostic led on module"));
-        text("AdvancedButton", Text("AdvancedButton", "Advanced"));
-        hint("AdvancedButton", Text("AdvancedButtonHint", "Assign modules address by software instead of rotary switches"));
-        text("BasicButton", Text("BasicButton", "Basic"));
-        hint("BasicButton", Text("BasicButtonHint", "Assign modules address by rotary switches"));
-        text("RefreshButton", Text("RefreshButton", "Refresh"));
-        hint("RefreshButton", Text("RefreshButtonHint", "Try again to read module structure"));
-        text("FirmwareButton", Text("FirmwareButton", "Update FW"));
-        hint("FirmwareButton", FirmwareUpgradeOffered()
-                                   ? Text("FirmwareButtonHint", "Update firmware of the selected modules")
-                                   : Text("FirmwareNoComponent", kNoComponentText));
-        text("ContinueButton", Text("ContinueButton", "Continue"));
-        hint("ContinueButton", Text("ContinueButtonHint", "Import structure"));
+    for (TModuleListTab* w : {&FImport, &FAddressing}) {
+        w->TabItem->SetText(tab);
+        w->TitleModelLabel->SetText(Text("TableTitleModel", "Model"));
+        w->TitleIdLabel->SetText(Text("TableTitleId", "Module ID"));
+        w->TitleAddressLabel->SetText(Text("TableTitleAddress", "Address"));
+        w->TitleResultLabel->SetText(Text("TableTitleResult", "Result"));
+        w->LightTemplateCheckBox->SetHint(Text("LightButtonHint", "Light diagnostic led on module"));
+        if (w->AdvancedButton) {
+            w->AdvancedButton->SetText(Text("AdvancedButton", "Advanced"));
+            w->AdvancedButton->SetHint(
+                Text("AdvancedButtonHint", "Assign modules address by software instead of rotary switches"));
+        }
+        w->BasicButton->SetText(Text("BasicButton", "Basic"));
+        w->BasicButton->SetHint(Text("BasicButtonHint", "Assign modules address by rotary switches"));
+        w->RefreshButton->SetText(Text("RefreshButton", "Refresh"));
+        w->RefreshButton->SetHint(Text("RefreshButtonHint", "Try again to read module structure"));
+        w->FirmwareButton->SetText(Text("FirmwareButton", "Update FW"));
+        w->FirmwareButton->SetHint(FirmwareUpgradeOffered() ? Text("FirmwareButtonHint", "Update firmware of the selected modules")
+                                                            : Text("FirmwareNoComponent", kNoComponentText));
+        w->ContinueButton->SetText(Text("ContinueButton", "Continue"));
+        w->ContinueButton->SetHint(Text("ContinueButtonHint", "Import structure"));
     }
     TabControlChange(TabControl);
 }
@@ -404,8 +423,8 @@ void TModuleListForm::SetFirmwareHint(bool Warn)
 {
     // The disabled button says why it is off.
     const std::string hint = FirmwareUpgradeOffered() ? FirmwareButtonHint(Warn) : Text("FirmwareNoComponent", kNoComponentText);
-    for (const char* name : {"UsbImportFirmwareButton", "UsbAddressingFirmwareButton"})
-        if (auto* b = Find<TvgVisualObject>(name)) b->SetHint(hint);
+    FImport.FirmwareButton->SetHint(hint);
+    FAddressing.FirmwareButton->SetHint(hint);
 }
 
 void TModuleListForm::ProcessNotification(TvgMessage& Message)
@@ -419,8 +438,7 @@ void TModuleListForm::ProcessNotification(TvgMessage& Message)
 void TModuleListForm::PanelGroupsHelpClick(TPersistent* Sender)
 {
     auto* icon = dynamic_cast<TvgVisualObject*>(Sender);
-    const bool fromIcon =
-        icon && (icon == Find<TvgVisualObject>("UsbImportHelpPanel") || icon == Find<TvgVisualObject>("UsbAddressingHelpPanel"));
+    const bool fromIcon = icon && (icon == FImport.HelpPanel || icon == FAddressing.HelpPanel);
     if (!HelpCalloutPanel->Visible() && fromIcon) {
         HelpCalloutPanel->SetResource("CalloutPanelGridViewTopStyle");
         HelpCalloutPanel->SetWidth(700);
@@ -454,3 +472,7 @@ void TModuleListForm::PanelGroupsHelpClick(TPersistent* Sender)
     HelpCalloutPanel->SetVisible(!HelpCalloutPanel->Visible());
     if (HelpCalloutPanel->Visible()) HelpCalloutPanel->BringToFront();
 }
+
+bool TModuleListForm::HelpShown() const { return HelpCalloutPanel->Visible(); }
+
+std::string TModuleListForm::HelpText() const { return HelpWebBrowser ? HelpWebBrowser->VisibleText() : std::string(); }

@@ -1,7 +1,7 @@
 #pragma once
 // What the module-list page's sources share: the section of its texts, the table's geometry and
 // the small helpers that fill cells and boxes.
-#include <charconv>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -18,15 +18,12 @@
 
 namespace modulelist {
 
-
 // The upgrade runs only with the firmware dialog and the flashing component it drives; without
 // them nothing offers it, rather than failing after the user asked for it.
 inline bool FirmwareUpgradeOffered() { return PageCalls.UpgradeFirmware && FirmwareUpdaterInstalled(); }
 
 const char* const kNoComponentText =
     "Upgrading firmware needs the firmware-update component, which is not installed on this computer.";
-
-
 
 constexpr const char* kSection = "USB import";
 constexpr float kRowHeight = 27;
@@ -37,7 +34,7 @@ constexpr int kFirmwareColumn = 6;
 inline std::string Text(const char* key, const char* english) { return TextHandler.GetText(kSection, key, english); }
 
 // The advice below the table; obsolete firmware is pointed at the upgrade only where it can run.
-inline std::string Advice(bool basic, int mode, int verdict, uint32_t entries, int32_t upgradable)
+inline std::string Advice(bool basic, TSessionMode mode, TVerdict verdict, uint32_t entries, int32_t upgradable)
 {
     if (FirmwareUpgradeOffered()) return AdviceText(basic, mode, verdict, entries, upgradable);
     std::string text = AdviceText(basic, mode, verdict, entries, 0);
@@ -55,18 +52,6 @@ constexpr int kLastAddress = 247;
 inline std::string FirmwareReadAdvice()
 {
     return Text("FirmwareReadAdvice", "The firmware of the modules could not be read.\nPress \u201cRefresh\u201d to retry.");
-}
-
-// A box's text as the whole number typed, whatever its range; 0 when it is none.
-inline int TypedNumber(const std::string& text)
-{
-    int v = 0;
-    const char* b = text.data();
-    const char* e = b + text.size();
-    while (b < e && *b == ' ') ++b;
-    while (e > b && e[-1] == ' ') --e;
-    const auto [p, ec] = std::from_chars(b, e, v);
-    return ec == std::errc() && p == e && b != e ? v : 0;
 }
 
 inline void ShowFieldError(const char* key, const char* english, uint32_t result)
@@ -132,5 +117,18 @@ inline void PlaceLike(TvgControl* clone, TvgControl* t, TvgObject* parent)
     clone->SetPosition(at);
     clone->SetResource(t->Resource());
 }
+
+// The firmware dialog could not be set up.
+inline void ShowInitError(const std::exception& e)
+{
+    ShowError(MainForm, UiFormat("FW upgrade", "InitError", "An error occurred initializing upgrade procedure.\nError: %s"),
+              {std::string(e.what())});
+}
+
+// The identifier column's text.
+inline std::string IdText(const TFieldModule& e) { return FormatIdCode(uint32_t(e.IdCode), uint32_t(e.IdCode >> 32)); }
+
+// Exports and online editing also list the project's modules the field lacks.
+inline bool ListsProjectModules(TSessionMode mode) { return mode == TSessionMode::Export || mode == TSessionMode::Online; }
 
 }  // namespace modulelist

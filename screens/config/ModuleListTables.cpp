@@ -46,27 +46,26 @@ std::string TModuleListForm::ModelReference(const TFieldModule& Entry) const
     return Entry.Model ? Entry.Model->Name : std::string();
 }
 
-void TModuleListForm::RemoveRows(const std::string& Prefix, bool Placeholders)
+void TModuleListForm::RemoveRows(TModuleListTab& Tab, bool Placeholders)
 {
-    auto* panel = Find<TvgVisualObject>(Prefix + "TablePanel");
+    TvgPanel* panel = Tab.TablePanel;
     std::vector<TvgObject*> doomed;
     for (int i = 0; i < panel->ChildrenCount(); ++i) {
         TvgObject* child = panel->GetChild(i);
         if (auto* label = dynamic_cast<TvgLabel*>(child)) {
             if (label->Visible() && StartsWith(label->Resource(), "LabelTableCell")) doomed.push_back(child);
-        } else if (Placeholders && dynamic_cast<TvgLayout*>(child) && StartsWith(child->Name(), "UsbAddressingRow")) {
+        } else if (Placeholders && dynamic_cast<TvgLayout*>(child) && StartsWith(child->Name(), (Tab.Prefix + "Row").c_str())) {
             doomed.push_back(child);
         }
     }
-    FirmwareCheckBoxes.clear();
+    FFirmwareCheckBoxes.clear();
     for (TvgObject* o : doomed) delete o;
-    FRows.clear();
 }
 
-TvgLabel* TModuleListForm::CloneCell(const std::string& Prefix, int Column, int Row, int Span, TComponent* Owner,
+TvgLabel* TModuleListForm::CloneCell(TModuleListTab& Tab, int Column, int Row, int Span, TComponent* Owner,
                                      TvgVisualObject* Parent)
 {
-    auto* t = Find<TvgLabel>(Prefix + "TableLabel" + std::to_string(Column + 1));
+    TvgLabel* t = Tab.TableLabel[size_t(Column)];
     auto* cell = new TvgLabel(Owner ? Owner : this);
     cell->SetParent(Parent ? Parent : t->Parent());
     cell->SetTextAlign(t->TextAlign());
@@ -86,12 +85,12 @@ TvgLabel* TModuleListForm::CloneCell(const std::string& Prefix, int Column, int 
     return cell;
 }
 
-void TModuleListForm::FinishTable(const std::string& Prefix, float Bottom)
+void TModuleListForm::FinishTable(TModuleListTab& Tab, float Bottom)
 {
-    auto* panel = Find<TvgVisualObject>(Prefix + "TablePanel");
+    TvgPanel* panel = Tab.TablePanel;
     panel->SetHeight(Bottom + 2);
-    auto* result = Find<TvgLabel>(Prefix + "TableLabel6");
-    auto* firmware = Find<TvgLabel>(Prefix + "TableLabel7");
+    TvgLabel* result = Tab.TableLabel[kResultColumn];
+    TvgLabel* firmware = Tab.TableLabel[kFirmwareColumn];
     const float x = result->Position()->X();
     for (int i = 0; i < panel->ChildrenCount(); ++i) {
         auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i));
@@ -102,15 +101,14 @@ void TModuleListForm::FinishTable(const std::string& Prefix, float Bottom)
 
 // The all box checked and enabled with something to upgrade, its mark whole; the button enabled only
 // when the firmware dialog is there too.
-void TModuleListForm::SetFirmwareControls(const std::string& Prefix, bool Upgradable)
+void TModuleListForm::SetFirmwareControls(TModuleListTab& Tab, bool Upgradable)
 {
     Upgradable = Upgradable && FirmwareUpgradeOffered();
-    if (auto* all = Find<TvgCheckBox>(Prefix + "AllFirmwareCheckBox")) {
-        all->SetEnabled(Upgradable);
-        SetCheckedQuietly(all, Upgradable);
-        SetMarkOpacity(all, 1);
-    }
-    auto* button = Find<TvgVisualObject>(Prefix + "FirmwareButton");
+    TvgCheckBox* all = Tab.AllFirmwareCheckBox;
+    all->SetEnabled(Upgradable);
+    SetCheckedQuietly(all, Upgradable);
+    SetMarkOpacity(all, 1);
+    TvgPathButton* button = Tab.FirmwareButton;
     button->SetEnabled(Upgradable);
     button->SetHint(FirmwareUpgradeOffered() ? FirmwareButtonHint(FirmwareFilesMayBeStale())
                                              : Text("FirmwareNoComponent", kNoComponentText));
@@ -118,93 +116,98 @@ void TModuleListForm::SetFirmwareControls(const std::string& Prefix, bool Upgrad
 
 // The cells of an entry's row; a channel or pair entry after the first has none in the columns the
 // first one spans.
-std::array<TvgLabel*, 7> TModuleListForm::CloneRow(const std::string& Prefix, size_t Index, int Row)
+std::array<TvgLabel*, 7> TModuleListForm::CloneRow(TModuleListTab& Tab, size_t Index, int Row)
 {
-    const TCellSpans spans = CellSpansOf(FieldStructure, Index);
+    const TCellSpans spans = CellSpansOf(FFieldStructure, Index);
     std::array<TvgLabel*, kColumns> cells{};
     for (int c = 0; c < kColumns; ++c) {
         const int span = c == 0 ? spans.Light : c == 4 ? spans.Address : c == kFirmwareColumn ? spans.Firmware : 1;
-        if (span > 0) cells[size_t(c)] = CloneCell(Prefix, c, Row, span);
+        if (span > 0) cells[size_t(c)] = CloneCell(Tab, c, Row, span);
     }
+    return cells;
+}
+
+// Seven single-height cells: the rows of the error table and of project modules the field lacks.
+std::array<TvgLabel*, 7> TModuleListForm::CloneFlatRow(TModuleListTab& Tab, int Row)
+{
+    std::array<TvgLabel*, kColumns> cells{};
+    for (int c = 0; c < kColumns; ++c) cells[size_t(c)] = CloneCell(Tab, c, Row, 1);
     return cells;
 }
 
 void TModuleListForm::ShowErrorTable(uint32_t Errors)
 {
     ShowTab(0);
-    const std::string p = "UsbImport";
-    Find<TvgLabel>(p + "ResultLabel1")->SetText(FoundErrorsText(Errors));
-    Find<TvgLabel>(p + "ResultLabel2")->SetText(ErrorAdviceText(BasicAddressing, Mode));
-    Find<TvgLabel>(p + "TableTitleLabel")
-        ->SetText(BasicAddressing ? Text("TableTitleBasicErr", "Found errors") : Text("TableTitleAdvancedErr", "Found errors"));
-    Find<TvgVisualObject>(p + "TablePanel")->SetVisible(true);
-    RemoveRows(p, false);
+    TModuleListTab& t = FImport;
+    t.ResultLabel1->SetText(FoundErrorsText(Errors));
+    t.ResultLabel2->SetText(ErrorAdviceText(FBasicAddressing, FMode));
+    t.TableTitleLabel->SetText(FBasicAddressing ? Text("TableTitleBasicErr", "Found errors")
+                                                : Text("TableTitleAdvancedErr", "Found errors"));
+    t.TablePanel->SetVisible(true);
+    RemoveRows(t, false);
     int row = 0;
-    float bottom = Find<TvgLabel>(p + "TableLabel1")->Position()->Y();
-    for (const TFieldModule& e : FieldStructure.Entries) {
+    float bottom = t.TableLabel[0]->Position()->Y();
+    for (const TFieldModule& e : FFieldStructure.Entries) {
         if (e.Status == fsOk) continue;
-        std::array<TvgLabel*, kColumns> cells{};
-        for (int c = 0; c < kColumns; ++c) cells[size_t(c)] = CloneCell(p, c, row, 1);
+        const auto cells = CloneFlatRow(t, row);
         cells[1]->SetText(ModelReference(e));
         if (e.Model) {
             cells[2]->SetText(e.Model->DisplayName());
             if (e.Unconfigured) cells[2]->Font().SetStyle(vgFontItalic);
         }
-        cells[3]->SetText(FormatIdCode(uint32_t(e.IdCode), uint32_t(e.IdCode >> 32)));
+        cells[3]->SetText(IdText(e));
         if (e.Status != InvalidAddress && e.GroupAddress != 0) cells[4]->SetText(std::to_string(e.GroupAddress));
         SetResultCell(cells[kResultColumn], e.Status);
         bottom = cells[0]->Position()->Y() + kRowHeight;
         ++row;
     }
-    FinishTable(p, bottom);
-    SetFirmwareControls(p, false);
-    Find<TvgVisualObject>(p + "ContinueButton")->SetEnabled(false);
-    Find<TvgVisualObject>(p + "AdvancedButton")->SetVisible(BasicAddressing);
-    Find<TvgVisualObject>(p + "BasicButton")->SetVisible(!BasicAddressing);
+    FinishTable(t, bottom);
+    SetFirmwareControls(t, false);
+    t.ContinueButton->SetEnabled(false);
+    t.AdvancedButton->SetVisible(FBasicAddressing);
+    t.BasicButton->SetVisible(!FBasicAddressing);
 }
 
-int TModuleListForm::ShowBasicResults(bool autoContinue)
+TSessionResult TModuleListForm::ShowBasicResults(bool autoContinue)
 {
     std::vector<TModule*> missing;
-    const bool withList = Mode == 1 || Mode == 2;
-    int d = ModuleSets.ValidateBasic(FieldStructure, withList ? &missing : nullptr);
-    if (FFirmwareCheckError != 0) d = 1;
-    if (ContinuesByItself(autoContinue, FieldStructure.Count(), d, Mode)) {
+    TVerdict d = TVerdict(ModuleSets.ValidateBasic(FFieldStructure, ListsProjectModules(FMode) ? &missing : nullptr));
+    if (FFirmwareCheckError != 0) d = TVerdict::Errors;
+    if (ContinuesByItself(autoContinue, FFieldStructure.Count(), d, FMode)) {
         // A Continue that failed has said so; the table then shows what is there.
-        if (UsbImportContinueButtonClick(nullptr)) return 0;
+        if (UsbImportContinueButtonClick(nullptr)) return TSessionResult::WentOn;
     }
     ShowTab(0);
-    const std::string p = "UsbImport";
-    const uint32_t count = FieldStructure.Count();
-    Find<TvgLabel>(p + "ResultLabel1")->SetText(count > 0 ? FoundModulesText(count, FieldStructure.GroupCount) : "");
-    Find<TvgLabel>(p + "ResultLabel2")->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
-                                                                          : Advice(true, Mode, d, count, UpgradableFirmwareCount));
-    Find<TvgLabel>(p + "TableTitleLabel")->SetText(Text("TableTitleBasic", "Found modules"));
-    Find<TvgVisualObject>(p + "TablePanel")->SetVisible(count > 0);
-    RemoveRows(p, false);
+    TModuleListTab& t = FImport;
+    const uint32_t count = FFieldStructure.Count();
+    t.ResultLabel1->SetText(count > 0 ? FoundModulesText(count, FFieldStructure.GroupCount) : "");
+    t.ResultLabel2->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
+                                                     : Advice(true, FMode, d, count, FUpgradableFirmwareCount));
+    t.TableTitleLabel->SetText(Text("TableTitleBasic", "Found modules"));
+    t.TablePanel->SetVisible(count > 0);
+    RemoveRows(t, false);
 
     int row = 0;
-    float bottom = Find<TvgLabel>(p + "TableLabel1")->Position()->Y();
-    for (size_t i = 0; i < FieldStructure.Entries.size(); ++i) {
-        const TFieldModule& e = FieldStructure.Entries[i];
-        const auto cells = CloneRow(p, i, row);
+    float bottom = t.TableLabel[0]->Position()->Y();
+    for (size_t i = 0; i < FFieldStructure.Entries.size(); ++i) {
+        const TFieldModule& e = FFieldStructure.Entries[i];
+        const auto cells = CloneRow(t, i, row);
         cells[1]->SetText(ModelReference(e));
         const bool action = e.Unconfigured || e.Status == InvalidRtc || e.Status == DesyncRtc;
         const TModuleModel* shown = action ? e.DesiredModel : e.Model;
         cells[2]->SetText(shown ? shown->DisplayName() : "-");
-        if (action) AddActionButton(p, cells[2], int(i), i == 0);
-        cells[3]->SetText(FormatIdCode(uint32_t(e.IdCode), uint32_t(e.IdCode >> 32)));
+        if (action) AddActionButton(t, cells[2], int(i), i == 0);
+        cells[3]->SetText(IdText(e));
         if (cells[4]) cells[4]->SetText(std::to_string(e.GroupAddress));
         SetResultCell(cells[kResultColumn], e.Status);
         if (cells[0] && e.RowIndex >= 0 && e.Model && (e.Model->TypeFlags() & kTypeFlagDiagnosticLed))
-            AddLightCheckBox(p, cells[0], e.RowIndex);
+            AddLightCheckBox(t, cells[0], e.RowIndex);
         if (cells[kFirmwareColumn] && e.RowIndex >= 0) SetFirmwareCell(e.RowIndex, cells[kFirmwareColumn]);
         bottom = cells[1]->Position()->Y() + kRowHeight;
         ++row;
     }
     for (TModule* m : missing) {
-        std::array<TvgLabel*, kColumns> cells{};
-        for (int c = 0; c < kColumns; ++c) cells[size_t(c)] = CloneCell(p, c, row, 1);
+        const auto cells = CloneFlatRow(t, row);
         if (m->Model) {
             cells[1]->SetText(m->Model->Name);
             cells[2]->SetText(m->Model->DisplayName());
@@ -214,19 +217,20 @@ int TModuleListForm::ShowBasicResults(bool autoContinue)
         bottom = cells[1]->Position()->Y() + kRowHeight;
         ++row;
     }
-    FinishTable(p, bottom);
-    SetFirmwareControls(p, UpgradableFirmwareCount != 0);
-    const bool canContinue = FFirmwareCheckError == 0 && (Mode == 0 ? FieldStructure.ValidCount > 1 : d != 1);
-    Find<TvgVisualObject>(p + "ContinueButton")->SetEnabled(canContinue);
-    Find<TvgVisualObject>(p + "AdvancedButton")->SetVisible(true);
-    Find<TvgVisualObject>(p + "BasicButton")->SetVisible(false);
+    FinishTable(t, bottom);
+    SetFirmwareControls(t, FUpgradableFirmwareCount != 0);
+    const bool canContinue = FFirmwareCheckError == 0 &&
+                             (FMode == TSessionMode::Import ? FFieldStructure.ValidCount > 1 : d != TVerdict::Errors);
+    t.ContinueButton->SetEnabled(canContinue);
+    t.AdvancedButton->SetVisible(true);
+    t.BasicButton->SetVisible(false);
     ReportFirmwareCheck();
-    return 1;
+    return TSessionResult::Shown;
 }
 
-void TModuleListForm::AddLightCheckBox(const std::string& Prefix, TvgLabel* Cell, int Tag)
+void TModuleListForm::AddLightCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Tag)
 {
-    auto* t = Find<TvgCheckBox>(Prefix + "LightTemplateCheckBox");
+    TvgCheckBox* t = Tab.LightTemplateCheckBox;
     auto* box = new TvgCheckBox(Cell);
     PlaceLike(box, t, Cell);
     box->SetHint(t->Hint());
@@ -239,11 +243,11 @@ void TModuleListForm::AddLightCheckBox(const std::string& Prefix, TvgLabel* Cell
     Cell->SetText("");
 }
 
-void TModuleListForm::AddActionButton(const std::string& Prefix, TvgLabel* Cell, int Index, bool Clock)
+void TModuleListForm::AddActionButton(TModuleListTab& Tab, TvgLabel* Cell, int Index, bool Clock)
 {
-    auto* t = Find<TvgCircleButton>(Prefix + "ActionTemplateButton");
+    TvgCircleButton* t = Tab.ActionTemplateButton;
     auto* button = new TvgCircleButton(Cell);
-    button->SetName(TabPrefix + "ActionButton" + std::to_string(Index));
+    button->SetName(FTabPrefix + "ActionButton" + std::to_string(Index));
     PlaceLike(button, t, Cell);
     button->SetFont(t->Font());
     button->SetShowHint(true);
@@ -268,7 +272,7 @@ void TModuleListForm::AddActionButton(const std::string& Prefix, TvgLabel* Cell,
 
 // ---- cells --------------------------------------------------------------------------------------
 
-std::string TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
+void TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
 {
     const auto& table = StatusTable();
     const TStatusEntry& entry = table[size_t(std::clamp(Code, 0, kStatusCount - 1))];
@@ -279,11 +283,11 @@ std::string TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
     WhenStyled(Cell, [Cell, Code, text = entry.Text] {
         float width = 0;
         if (auto* link = Element(Cell, "link")) link->SetVisible(false);
-        const int icon = StatusIcon(Code);
-        if (auto* e = Element(Cell, "iconwarning")) e->SetVisible(icon == 1);
-        if (auto* e = Element(Cell, "iconerror")) e->SetVisible(icon == 2);
+        const TStatusIcon icon = StatusIcon(Code);
+        if (auto* e = Element(Cell, "iconwarning")) e->SetVisible(icon == TStatusIcon::Warning);
+        if (auto* e = Element(Cell, "iconerror")) e->SetVisible(icon == TStatusIcon::Error);
         if (auto* e = Element(Cell, "iconok")) {
-            e->SetVisible(icon == 0);
+            e->SetVisible(icon == TStatusIcon::Ok);
             width += e->Width();
         }
         if (auto* t = dynamic_cast<TvgText*>(Element(Cell, "text"))) {
@@ -293,14 +297,13 @@ std::string TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
         }
         if (auto* layout = Element(Cell, "layout")) layout->SetWidth(width);
     });
-    return {};
 }
 
-std::string TModuleListForm::SetFirmwareCell(int Index, TvgLabel* Cell)
+void TModuleListForm::SetFirmwareCell(int Index, TvgLabel* Cell)
 {
-    if (Index < 0 || size_t(Index) >= FieldStructure.Entries.size()) return {};
-    const TFirmwareCell cell = FirmwareCellOf(FieldStructure.Entries[size_t(Index)]);
-    if (cell.Empty) return {};
+    if (Index < 0 || size_t(Index) >= FFieldStructure.Entries.size()) return;
+    const TFirmwareCell cell = FirmwareCellOf(FFieldStructure.Entries[size_t(Index)]);
+    if (cell.Empty) return;
     Cell->SetText("");
     Cell->SetHint(cell.Hint);
     Cell->SetShowHint(true);
@@ -312,7 +315,7 @@ std::string TModuleListForm::SetFirmwareCell(int Index, TvgLabel* Cell)
             auto* icon = Element(Cell, "icon");
             if (auto* layout = Element(Cell, "layout"); layout && icon) layout->SetWidth(icon->Width());
         });
-        return {};
+        return;
     }
     if (Index == 0) {
         SetStyleLater(Cell, "LabelTableCellWarningStyle");
@@ -324,13 +327,12 @@ std::string TModuleListForm::SetFirmwareCell(int Index, TvgLabel* Cell)
             }
         });
     }
-    AddFirmwareCheckBox(BasicAddressing ? "UsbImport" : "UsbAddressing", Cell, Index, cell.Hint);
-    return {};
+    AddFirmwareCheckBox(FBasicAddressing ? FImport : FAddressing, Cell, Index, cell.Hint);
 }
 
-void TModuleListForm::AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* Cell, int Index, const std::string& Hint)
+void TModuleListForm::AddFirmwareCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Index, const std::string& Hint)
 {
-    auto* t = Find<TvgCheckBox>(Prefix + "FirmwareTemplateCheckBox");
+    TvgCheckBox* t = Tab.FirmwareTemplateCheckBox;
     auto* box = new TvgCheckBox(Cell);
     PlaceLike(box, t, Cell);
     box->SetText(t->Text());
@@ -343,23 +345,23 @@ void TModuleListForm::AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* C
     box->SetIsChecked(offered);
     box->SetEnabled(offered);
     box->OnChange = [this](TPersistent* s) { UsbImportAddressingFirmwareCheckBoxChange(s); };
-    FirmwareCheckBoxes.push_back(box);
+    FFirmwareCheckBoxes.push_back(box);
 }
 
 // ---- firmware -----------------------------------------------------------------------------------
 
-int TModuleListForm::CheckFirmware()
+bool TModuleListForm::CheckFirmware()
 {
     const std::string port = Port();
-    const uint32_t a = RunJob([&] { return ModuleSets.ReadFieldVersions(FieldStructure, port); });
-    UpgradableFirmwareCount = ComputeFirmwareFlags(FieldStructure, Preferences.ForceFwUpgrade);
-    const uint32_t b = RunJob([&] { return ModuleSets.ReadFieldDipSwitches(FieldStructure, port); });
-    AssignRowIndexes(FieldStructure);
+    const uint32_t a = RunJob([&] { return ModuleSets.ReadFieldVersions(FFieldStructure, port); });
+    FUpgradableFirmwareCount = ComputeFirmwareFlags(FFieldStructure, Preferences.ForceFwUpgrade);
+    const uint32_t b = RunJob([&] { return ModuleSets.ReadFieldDipSwitches(FFieldStructure, port); });
+    AssignRowIndexes(FFieldStructure);
     // A module left unread shows as such in the table (its firmware record is empty), and the page
     // says so once the table is up; nothing continues until a read goes through whole.
     FFirmwareCheckError = a != 0 ? a : b;
     FFirmwareCheckReported = false;
-    return a != 0 || b != 0 ? 1 : 0;
+    return a == 0 && b == 0;
 }
 
 void TModuleListForm::ReportFirmwareCheck()
@@ -377,36 +379,33 @@ void TModuleListForm::UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* 
     auto* all = dynamic_cast<TvgCheckBox*>(Sender);
     if (!all) return;
     const bool checked = all->IsChecked();
-    for (TvgCheckBox* box : FirmwareCheckBoxes) SetCheckedQuietly(box, checked);
-    OfTab<TvgVisualObject>("FirmwareButton")
-        ->SetEnabled(checked && !FirmwareCheckBoxes.empty() && FirmwareUpgradeOffered());
+    for (TvgCheckBox* box : FFirmwareCheckBoxes) SetCheckedQuietly(box, checked);
+    ActiveTab().FirmwareButton->SetEnabled(checked && !FFirmwareCheckBoxes.empty() && FirmwareUpgradeOffered());
     SetMarkOpacity(all, 1);
 }
 
 void TModuleListForm::UsbImportAddressingFirmwareCheckBoxChange(TPersistent*)
 {
-    const size_t checked = size_t(std::count_if(FirmwareCheckBoxes.begin(), FirmwareCheckBoxes.end(),
+    const size_t checked = size_t(std::count_if(FFirmwareCheckBoxes.begin(), FFirmwareCheckBoxes.end(),
                                                 [](TvgCheckBox* b) { return b->IsChecked(); }));
-    OfTab<TvgVisualObject>("FirmwareButton")->SetEnabled(checked > 0 && FirmwareUpgradeOffered());
-    if (auto* all = OfTab<TvgCheckBox>("AllFirmwareCheckBox")) {
-        SetCheckedQuietly(all, checked > 0);
-        const bool some = checked > 0 && checked < FirmwareCheckBoxes.size();
-        SetMarkOpacity(all, some ? 0.5f : 1.0f);
-    }
+    TModuleListTab& t = ActiveTab();
+    t.FirmwareButton->SetEnabled(checked > 0 && FirmwareUpgradeOffered());
+    SetCheckedQuietly(t.AllFirmwareCheckBox, checked > 0);
+    const bool some = checked > 0 && checked < FFirmwareCheckBoxes.size();
+    SetMarkOpacity(t.AllFirmwareCheckBox, some ? 0.5f : 1.0f);
 }
 
 void TModuleListForm::UsbImportAddressingFirmwareButtonClick(TPersistent*)
 {
     std::vector<int> entries;
-    for (TvgCheckBox* box : FirmwareCheckBoxes)
+    for (TvgCheckBox* box : FFirmwareCheckBoxes)
         if (box->IsChecked()) entries.push_back(int(box->Tag));
-    const std::vector<TFirmwareRecord> list = FirmwareRequests(FieldStructure, entries, Preferences.ForceFwUpgrade);
+    const std::vector<TFirmwareRecord> list = FirmwareRequests(FFieldStructure, entries, Preferences.ForceFwUpgrade);
     if (!FirmwareUpgradeOffered()) return;
     try {
         if (!list.empty()) PageCalls.UpgradeFirmware(list);
     } catch (const std::exception& e) {
-        ShowError(MainForm, UiFormat("FW upgrade", "InitError", "An error occurred initializing upgrade procedure.\nError: %s"),
-                  {std::string(e.what())});
+        ShowInitError(e);
     }
     UsbImportAddressingRefreshButtonClick(nullptr);
 }
