@@ -68,32 +68,6 @@ TModuleSetsForm::TModuleSetsForm(TComponent* AOwner) : TPageForm(AOwner, kModule
 {
     gModuleSetsForm = this;
     BindHandler("FormShow", &TModuleSetsForm::FormShow);
-    BindMember("TabControl", TabControl);
-    BindMember("ListViewTabItem", ListViewTabItem);
-    BindMember("GridViewTabItem", GridViewTabItem);
-    BindMember("GridViewButton", GridViewButton);
-    BindMember("ModulesButton", ModulesButton);
-    BindMember("LeftTitleLabel", LeftTitleLabel);
-    BindMember("AddButton", AddButton);
-    BindMember("AddPopup", AddPopup);
-    BindMember("AddListBox", AddListBox);
-    BindMember("AddListBoxItem", AddListBoxItem);
-    BindMember("DuplicateListBoxItem", DuplicateListBoxItem);
-    BindMember("ListBox", ListBox);
-    BindMember("RightTitleLabel", RightTitleLabel);
-    BindMember("NameLabel", NameLabel);
-    BindMember("NameTextBox", NameTextBox);
-    BindMember("AddressLabel", AddressLabel);
-    BindMember("InterfaceAddressLabel", InterfaceAddressLabel);
-    BindMember("InterfaceAddressSpinBox", InterfaceAddressSpinBox);
-    BindMember("SetAddressLabel", SetAddressLabel);
-    BindMember("SetAddressSpinBox", SetAddressSpinBox);
-    BindMember("LinksButton", LinksButton);
-    BindMember("ViewButton", ViewButton);
-    BindMember("DeleteButton", DeleteButton);
-    BindMember("SaveButton", SaveButton);
-    BindMember("ListViewButton", ListViewButton);
-    BindMember("GridBox", GridBox);
 
     UpdateTimer = new TvgTimer(this);
     UpdateTimer->SetName("UpdateTimer");
@@ -173,7 +147,7 @@ void TModuleSetsForm::Load(bool IsOnline)
         for (int i = 0; i < ListBox->Count(); ++i)
             if (TvgListBoxItem* row = ItemOf(ListBox, i)) rows.push_back(row);
         for (int i = 0; i < GridBox->Count(); ++i)
-            if (TvgListBoxItem* tile = ItemOf(GridBox, i); tile && tile != AddTile) tiles.push_back(tile);
+            if (TvgListBoxItem* tile = ItemOf(GridBox, i); tile && tile != FAddTile) tiles.push_back(tile);
         for (TvgListBox* box : {ListBox, GridBox}) {
             box->ClearSelection();
             box->StoreItemIndex(-1);
@@ -183,8 +157,8 @@ void TModuleSetsForm::Load(bool IsOnline)
         TvgCloneBatch batch;
         for (size_t k = sets.size(); k < rows.size(); ++k) delete rows[k];
         for (size_t k = sets.size(); k < tiles.size(); ++k) delete tiles[k];
-        if (!AddTile) UpdateGridItem(nullptr, nullptr);
-        AddTile->SetVisible(!Online());
+        if (!FAddTile) UpdateGridItem(nullptr, nullptr);
+        FAddTile->SetVisible(!Online());
         for (size_t k = 0; k < sets.size(); ++k) {
             TvgListBoxItem* row = k < rows.size() ? rows[k] : NewListItem();
             SetTagSet(*row, sets[k]);
@@ -252,7 +226,7 @@ void TModuleSetsForm::ApplyEditorState(bool Selected)
     AddListBoxItem->SetEnabled(s.AddItem);
     DuplicateListBoxItem->SetEnabled(s.DuplicateItem);
     AddButton->SetEnabled(s.Add);
-    if (AddTile) AddTile->SetEnabled(s.AddTile);
+    if (FAddTile) FAddTile->SetEnabled(s.AddTile);
 }
 
 void TModuleSetsForm::ListBoxChange(TPersistent* Sender)
@@ -268,14 +242,14 @@ void TModuleSetsForm::ListBoxChange(TPersistent* Sender)
         ShowSpinValue(SetAddressSpinBox, 0);
         NameTextBox->SetText("");
     }
-    NameFollowsAddress = false;
+    FNameFollowsAddress = false;
     ApplyEditorState(set != nullptr);
     Reselect(GridBox, set ? ListBox->ItemIndex() : -1);
 }
 
 void TModuleSetsForm::EditControlsChange(TPersistent* Sender)
 {
-    if (Sender == SetAddressSpinBox && NameFollowsAddress) {
+    if (Sender == SetAddressSpinBox && FNameFollowsAddress) {
         const int address = TypedAddress(SetAddressSpinBox->Text(), int(SetAddressSpinBox->Value()));
         if (address >= 1 && address <= 247) NameTextBox->SetText(ModuleSets.NewSetName(uint8_t(address)));
     }
@@ -283,7 +257,7 @@ void TModuleSetsForm::EditControlsChange(TPersistent* Sender)
 }
 
 // What the user types is the name: the address no longer replaces it.
-void TModuleSetsForm::NameTextBoxTyping(TPersistent*) { NameFollowsAddress = false; }
+void TModuleSetsForm::NameTextBoxTyping(TPersistent*) { FNameFollowsAddress = false; }
 
 void TModuleSetsForm::AddButtonClick(TPersistent*)
 {
@@ -308,7 +282,7 @@ void TModuleSetsForm::AddListBoxItemClick(TPersistent*)
     SetAddressSpinBox->SetEnabled(true);
     DeleteButton->SetEnabled(false);
     SaveButton->SetEnabled(true);
-    NameFollowsAddress = true;
+    FNameFollowsAddress = true;
 }
 
 void TModuleSetsForm::DuplicateListBoxItemClick(TPersistent*)
@@ -421,23 +395,18 @@ void TModuleSetsForm::RemoveSetAt(int Index)
 // ---- views, status, leaving ---------------------------------------------------------------------
 
 // A view shown again brings its icons up to date: the ticks refresh only the view in sight.
-void TModuleSetsForm::ShowListView()
+void TModuleSetsForm::ShowView(int Index)
 {
-    if (TabControl->ItemIndex() == 0) return;
-    Quietly([this] {
-        TabControl->SetItemIndex(0);
-        RefreshStatus(ListBox);
+    if (TabControl->ItemIndex() == Index) return;
+    Quietly([this, Index] {
+        TabControl->SetItemIndex(Index);
+        RefreshStatus(Index == 0 ? ListBox : GridBox);
     });
 }
 
-void TModuleSetsForm::ShowGridView()
-{
-    if (TabControl->ItemIndex() == 1) return;
-    Quietly([this] {
-        TabControl->SetItemIndex(1);
-        RefreshStatus(GridBox);
-    });
-}
+void TModuleSetsForm::ShowListView() { ShowView(0); }
+
+void TModuleSetsForm::ShowGridView() { ShowView(1); }
 
 void TModuleSetsForm::RefreshStatus(TvgListBox* Box)
 {

@@ -127,17 +127,22 @@ void TModuleSetsForm::FillItem(TvgListBoxItem& Item, TModuleSet& Set, bool Tile)
     UpdateItemStatus(&Item);
 }
 
+// A row or tile made for the set when there is none yet, filled and put in its place.
+TvgListBoxItem* TModuleSetsForm::UpdateItem(TModuleSet& Set, TvgListBoxItem* Item, bool Tile)
+{
+    if (!Item) {
+        Item = Tile ? NewGridItem() : NewListItem();
+        SetTagSet(*Item, &Set);
+        ShowItemMode(*Item, Tile);
+    }
+    FillItem(*Item, Set, Tile);
+    Place(Tile ? *GridBox : *ListBox, *Item, Set, Tile ? FAddTile : nullptr);
+    return Item;
+}
+
 TvgListBoxItem* TModuleSetsForm::UpdateListItem(TModuleSet* Set, TvgListBoxItem* Item)
 {
-    if (!Set) return Item;
-    if (!Item) {
-        Item = NewListItem();
-        SetTagSet(*Item, Set);
-        ShowItemMode(*Item, false);
-    }
-    FillItem(*Item, *Set, false);
-    Place(*ListBox, *Item, *Set, nullptr);
-    return Item;
+    return Set ? UpdateItem(*Set, Item, false) : Item;
 }
 
 TvgListBoxItem* TModuleSetsForm::UpdateGridItem(TModuleSet* Set, TvgListBoxItem* Tile)
@@ -150,17 +155,10 @@ TvgListBoxItem* TModuleSetsForm::UpdateGridItem(TModuleSet* Set, TvgListBoxItem*
         add->SetVisible(!Online());
         if (auto* background = dynamic_cast<TvgVisualObject*>(add->FindBinding("background")))
             background->OnClick = [this](TPersistent* s) { AddTileClick(s); };
-        AddTile = add;
+        FAddTile = add;
         return add;
     }
-    if (!Tile) {
-        Tile = NewGridItem();
-        SetTagSet(*Tile, Set);
-        ShowItemMode(*Tile, true);
-    }
-    FillItem(*Tile, *Set, true);
-    Place(*GridBox, *Tile, *Set, AddTile);
-    return Tile;
+    return UpdateItem(*Set, Tile, true);
 }
 
 void TModuleSetsForm::UpdateItemStatus(TvgListBoxItem* Item)
@@ -185,7 +183,7 @@ void TModuleSetsForm::UpdateItemStatus(TvgListBoxItem* Item)
 
 void TModuleSetsForm::AddTileClick(TPersistent*)
 {
-    if (!AddTile || !AddTile->Enabled() || Online()) return;
+    if (!FAddTile || !FAddTile->Enabled() || Online()) return;
     ShowListView();
     AddListBoxItemClick(AddListBoxItem);
 }

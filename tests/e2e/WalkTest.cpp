@@ -420,7 +420,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_NE(first, nullptr);
     Click(*sets->vgScene, sets->ModulesButton);
     ASSERT_TRUE(Reached(ModulesFormInstance()));
-    EXPECT_EQ(ModulesFormInstance()->ModuleSet, first);
+    EXPECT_EQ(ModulesFormInstance()->ModuleSet(), first);
     Picture("modules", "the modules page of " + first->Name);
     // Each module of the set: its advanced editor, where its model has one, shown on its tab.
     TModulesForm* modulesPage = ModulesFormInstance();
