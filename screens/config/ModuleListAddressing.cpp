@@ -160,7 +160,7 @@ void TModuleListForm::AddPlaceholderRows(TModuleListTab& t)
             if (c == 1) cell->SetName(p + "ModelNoLabel" + n);
             if (c == 2) cell->SetName(p + "ModelNameLabel" + n);
             if (c == 4) cell->SetName(p + "AddressLabel" + n);
-            if (c == 5) cell->SetName(p + "ErrorLabel" + n);
+            if (c == kResultColumn) cell->SetName(p + "ErrorLabel" + n);
         }
     }
 }
