@@ -108,10 +108,10 @@ TEST_F(SetsPageBench, Run)
     // The switch from the list to the grid of 32 tiles (and back, untimed), to the first present.
     benchmark::RegisterBenchmark("SwitchToGrid32Tiles/first-present", [&](benchmark::State& state) {
         for (auto _ : state) {
-            page->ViewButtonsClick(page->GridViewButton);
+            page->GridViewButton->OnClick(page->GridViewButton);
             gui::Settle();
             state.PauseTiming();
-            page->ViewButtonsClick(page->ListViewButton);
+            page->ListViewButton->OnClick(page->ListViewButton);
             gui::Settle();
             state.ResumeTiming();
         }
@@ -140,7 +140,7 @@ TEST_F(SetsPageBench, Run)
             state.PauseTiming();
             turnAll();
             state.ResumeTiming();
-            page->UpdateTimerTimer(page);
+            page->UpdateTimer->OnTimer()(page);
             gui::Settle();
         }
     };
@@ -154,7 +154,7 @@ TEST_F(SetsPageBench, Run)
         online();
         for (int warm = 0; warm < 2; ++warm) {
             turnAll();
-            page->UpdateTimerTimer(page);
+            page->UpdateTimer->OnTimer()(page);
             gui::Settle();
         }
         turningTicks(state);
@@ -162,7 +162,7 @@ TEST_F(SetsPageBench, Run)
     benchmark::RegisterBenchmark("StatusTick/nothing-turns", [&](benchmark::State& state) {
         online();
         for (auto _ : state) {
-            page->UpdateTimerTimer(page);
+            page->UpdateTimer->OnTimer()(page);
             gui::Settle();
         }
     })->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -132,30 +132,27 @@ TEST_F(ModuleListBench, ReadAndTableAgainstTheJobsAlone)
         gui::Settle();
         field.sim.ClearLog();
         start = NowMs();
-        ASSERT_EQ(page->ReadFieldStructure(), 0);
+        ASSERT_EQ(page->ReadFieldStructure(), TReadResult::Read);
         const double pageReadMs = NowMs() - start;
         page->ShowFirstTab();
-        page->BeginSession(0, false);
+        page->BeginSession(TSessionMode::Import, false);
         const double pageShownMs = NowMs() - start;
         const double cpu = ThreadCpuMs();
         gui::Settle();
         const double paintCpuMs = ThreadCpuMs() - cpu;
         const double pageMs = NowMs() - start;
         const size_t pageExchanges = field.sim.Log().size();
-        ASSERT_EQ(page->FieldStructure.Count(), uint32_t(n + 1));
+        ASSERT_EQ(page->FieldStructure().Count(), uint32_t(n + 1));
         std::printf("%8d %10.1f %10.1f %8.3f %10.1f %10.1f %10.1f %10.1f %10.1f %6zu %6zu\n", n, jobsMs, pageMs,
                     pageMs / jobsMs, jobsReadMs, pageReadMs, pageShownMs - pageReadMs, pageMs - pageShownMs, paintCpuMs,
                     jobsExchanges, pageExchanges);
-        // Where the page's time goes beyond the read: its firmware check (the version and dip-switch
-        // jobs through the busy wait) against those jobs alone, and the table built anew.
+        // Where the page's time goes beyond the read: the session again on the structure read, its
+        // firmware check (the version and dip-switch jobs through the busy wait) and the table built
+        // anew, against those jobs alone.
         start = NowMs();
-        page->CheckFirmware();
-        const double checkMs = NowMs() - start;
-        start = NowMs();
-        page->ShowBasicResults(false);
-        const double tableMs = NowMs() - start;
-        std::printf("%8s firmware check %.1f ms (jobs alone %.1f ms), table built %.1f ms\n", "", checkMs,
-                    jobsMs - jobsReadMs, tableMs);
+        page->BeginSession(TSessionMode::Keep, false);
+        const double sessionMs = NowMs() - start;
+        std::printf("%8s firmware check and table %.1f ms (jobs alone %.1f ms)\n", "", sessionMs, jobsMs - jobsReadMs);
         std::fflush(stdout);
         MainForm->ShowMenu();
         gui::Settle();
@@ -172,12 +169,12 @@ TEST_F(ModuleListBench, AddressingResultsPerKeystrokeAt192Entries)
     Line field(191, false);
     Preferences.ComPort = field.line->PathA();
     ShellPages.ShowModuleList();
-    ASSERT_EQ(page->ReadFieldStructure(), 0);
+    ASSERT_EQ(page->ReadFieldStructure(), TReadResult::Read);
     page->ShowFirstTab();
-    page->BeginSession(0, false);
+    page->BeginSession(TSessionMode::Import, false);
     gui::Settle();
-    ASSERT_EQ(page->FieldStructure.Count(), 192u);
-    ASSERT_EQ(page->TabPrefix, "UsbAddressing");
+    ASSERT_EQ(page->FieldStructure().Count(), 192u);
+    ASSERT_EQ(page->TabPrefix(), "UsbAddressing");
 
     std::vector<TvgSpinBox*> spins;
     TvgObject* panel = gui::FindObject(*page->vgScene, "UsbAddressingTablePanel");
@@ -194,7 +191,7 @@ TEST_F(ModuleListBench, AddressingResultsPerKeystrokeAt192Entries)
         TvgSpinBox* spin = spins[k];
         spin->SetText(std::to_string(5 + (k * 7) % 40));
         double start = NowMs();
-        page->UsbAddressingSpinBoxesChangeTracking(spin);
+        spin->OnChangeTracking(spin);
         handler.push_back(NowMs() - start);
         const double cpu = ThreadCpuMs();
         gui::Settle();

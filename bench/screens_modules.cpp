@@ -90,7 +90,7 @@ TEST_F(ModulesBench, Run)
             benchmark::RegisterBenchmark(("SelectAndFill/" + std::to_string(type)).c_str(), [this, g, type, &offline, &sets](benchmark::State& state) {
                 offline();
                 TModuleSet* set = sets[g];
-                if (page->ModuleSet != set || MainForm->CurrentPage != page || page->Online()) Open(set);
+                if (page->ModuleSet() != set || MainForm->CurrentPage != page || page->Online()) Open(set);
                 TModule* m = set->FindByType(type);
                 const int index = IndexOf(m);
                 for (auto _ : state) {

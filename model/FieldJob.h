@@ -30,6 +30,14 @@ constexpr uint32_t FieldResult(uint16_t step, uint16_t code)
 {
     return static_cast<uint32_t>(step) << 16 | code;
 }
+// The structure read's paged configuration table (step 3) refused by the Interface with exception 1:
+// the sign of an Interface whose firmware is broken.
+constexpr uint32_t kResultConfigurationRefused = FieldResult(3, kMbException | 0x01);
+// Why such an Interface cannot be recovered (step 5, after its information was read): no model, not
+// exactly one firmware of kind 0x11, or a running firmware or no newer file for it.
+constexpr uint32_t kRecoveryNoModel = FieldResult(5, 1);
+constexpr uint32_t kRecoveryNotOneFirmware = FieldResult(5, 3);
+constexpr uint32_t kRecoveryNothingNewer = FieldResult(5, 4);
 // Port not open, request too long, write failed: the job cannot go on.
 constexpr bool IsPortError(uint16_t code)
 {

@@ -4,29 +4,61 @@
 // actions (universal function, diagnostic LED, Interface clock) and continues to the module sets,
 // importing, exporting or only reading the values. The decisions live in ModuleListLogic.h.
 //
-// Index: data and widgets; entry points (read, session, structure); tables; result and firmware
-// cells; Continue; addressing; firmware; row actions; texts and help.
+// Sources: ModuleListForm.cpp (creation, the read, the session, Continue, row actions, texts and
+// help), ModuleListTables.cpp (the result and error tables, their cells, the firmware check),
+// ModuleListAddressing.cpp (the addressing table and its Continue).
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FieldLinks.h"
 #include "FieldStructure.h"
+#include "ModuleListLogic.h"
 #include "PageForm.h"
+// The types of the members VG_BOUND declares are complete wherever the page is included.
+#include "vg_layouts.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
 
-class TvgCalloutPanel;
 class TvgCheckBox;
 class TvgCircleButton;
 class TvgLabel;
 class TvgLayout;
-class TvgNonVGLayout;
 class TvgPanel;
 class TvgPathButton;
 class TvgSpinBox;
-class TvgTabControl;
 class TvgTabItem;
 class TReleaseNotesView;
+
+// The widgets of one tab, bound under its prefix ("UsbImport" + "RefreshButton"), so that a layout
+// lacking one fails at load like any other member.
+struct TModuleListTab {
+    std::string Prefix;
+    TvgTabItem* TabItem = nullptr;
+    TvgLabel* ResultLabel1 = nullptr;  // the summary
+    TvgLabel* ResultLabel2 = nullptr;  // the advice
+    TvgPanel* HelpPanel = nullptr;
+    TvgPanel* TablePanel = nullptr;
+    TvgLabel* TableTitleLabel = nullptr;
+    TvgLabel* TitleModelLabel = nullptr;
+    TvgLabel* TitleIdLabel = nullptr;
+    TvgLabel* TitleAddressLabel = nullptr;
+    TvgLabel* TitleResultLabel = nullptr;
+    TvgCheckBox* AllFirmwareCheckBox = nullptr;
+    std::array<TvgLabel*, 7> TableLabel{};  // the hidden template cell of each column
+    TvgCheckBox* LightTemplateCheckBox = nullptr;
+    TvgCircleButton* ActionTemplateButton = nullptr;
+    TvgCheckBox* FirmwareTemplateCheckBox = nullptr;
+    TvgPathButton* BasicButton = nullptr;
+    TvgPathButton* AdvancedButton = nullptr;  // tab 0 only
+    TvgPathButton* RefreshButton = nullptr;
+    TvgPathButton* FirmwareButton = nullptr;
+    TvgPathButton* ContinueButton = nullptr;
+    TvgSpinBox* TemplateSpinBox = nullptr;  // tab 1 only
+    TvgLayout* TableLayout = nullptr;       // tab 1 only: the placeholder rows' template
+};
 
 class TModuleListForm : public TPageForm {
     VG_DECLARE_CLASS
@@ -34,106 +66,119 @@ public:
     explicit TModuleListForm(TComponent* AOwner);
     ~TModuleListForm() override;
 
-    TFieldStructure FieldStructure;
-    TFieldLinks FieldLinks;
-    int32_t UpgradableFirmwareCount = 0;
-    bool BasicAddressing = true;
-    std::string TabPrefix = "UsbImport";
-    int32_t Mode = 0;
-    std::vector<TvgCheckBox*> FirmwareCheckBoxes;
-
-    TvgTabControl* TabControl = nullptr;
-    TvgCalloutPanel* HelpCalloutPanel = nullptr;
-    TvgNonVGLayout* HelpNonVGLayout = nullptr;
-    TReleaseNotesView* HelpWebBrowser = nullptr;
-
-    // ---- entry points
-    // 0 read, 1 failed (reported) or recovery declined, 2 recovered: read again.
-    int ReadFieldStructure();
+    // ---- what the menu calls
+    TReadResult ReadFieldStructure();
     void ShowFirstTab();
-    // 0 when the page went on to the module sets by itself, else 1.
-    int BeginSession(int mode, bool autoContinue);
-    int ShowStructure(bool autoContinue);
-    int ShowBasicResults(bool autoContinue);
-    int ShowAddressingTable(bool autoContinue);
-    // 0 when Continue may run, 1 when not; Continued tells whether the page went on by itself.
-    int UpdateAddressingResults(bool autoContinue, bool* Continued = nullptr);
-    int AssignMissingAddresses();
-    int CheckFirmware();
-    uint32_t ReadFieldLinks();
-
-    // ---- cells
-    std::string SetResultCell(TvgLabel* Cell, int Code);
-    std::string SetFirmwareCell(int Index, TvgLabel* Cell);
-
-    // ---- handlers
-    // True when the page went on to the module sets.
-    bool UsbImportContinueButtonClick(TPersistent* Sender);
-    void UsbAddressingContinueButtonClick(TPersistent* Sender);
-    void UsbImportAddressingRefreshButtonClick(TPersistent* Sender);
-    void UsbImportAddressingAdvancedBasicButtonClick(TPersistent* Sender);
-    void UsbImportAddressingFirmwareButtonClick(TPersistent* Sender);
-    void UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* Sender);
-    void UsbImportAddressingFirmwareCheckBoxChange(TPersistent* Sender);
-    void UsbImportAddressingLightCheckBoxClick(TPersistent* Sender);
-    void UsbAddressingSpinBoxesChangeTracking(TPersistent* Sender);
-    void UnivConfigButtonClick(TPersistent* Sender);
-    void SyncInterfaceRtcClick(TPersistent* Sender);
-    void TabControlChange(TPersistent* Sender);
-    void PanelGroupsHelpClick(TPersistent* Sender);
+    // Sets the mode and addressing (Keep leaves both) and shows the structure.
+    TSessionResult BeginSession(TSessionMode mode, bool autoContinue);
 
     void ProcessNotification(TvgMessage& Message) override;
 
-    // A widget of the page by name; nullptr when none.
-    template <class T>
-    T* Find(const std::string& Name) const
-    {
-        return dynamic_cast<T*>(FindComponent(Name));
-    }
-    // The widget of the tab on show: TabPrefix + Name.
-    template <class T>
-    T* OfTab(const std::string& Name) const
-    {
-        return Find<T>(TabPrefix + Name);
-    }
-    // The help page last navigated to (empty when none was found).
+    // ---- queries
+    const TFieldStructure& FieldStructure() const { return FFieldStructure; }
+    TSessionMode Mode() const { return FMode; }
+    bool BasicAddressing() const { return FBasicAddressing; }
+    // "UsbImport" on tab 0, "UsbAddressing" on tab 1.
+    const std::string& TabPrefix() const { return FTabPrefix; }
+    int32_t UpgradableFirmwareCount() const { return FUpgradableFirmwareCount; }
+    // The firmware check boxes of the table on show, in row order.
+    const std::vector<TvgCheckBox*>& FirmwareCheckBoxes() const { return FFirmwareCheckBoxes; }
+    // The help page last navigated to (empty when none was found), and whether the help shows.
     const std::string& HelpPage() const { return FHelpPage; }
+    bool HelpShown() const;
+    // The help's text as it shows.
+    std::string HelpText() const;
 
 protected:
     void PageCreate() override;
     void ApplyPageTexts() override;
 
 private:
-    // Table building.
-    void RemoveRows(const std::string& Prefix, bool Placeholders);
-    TvgLabel* CloneCell(const std::string& Prefix, int Column, int Row, int Span, TComponent* Owner = nullptr,
-                        TvgVisualObject* Parent = nullptr);
-    void FinishTable(const std::string& Prefix, float Bottom);
-    std::array<TvgLabel*, 7> CloneRow(const std::string& Prefix, size_t Index, int Row);
-    void SetFirmwareControls(const std::string& Prefix, bool Upgradable);
+    void BindTab(TModuleListTab& Tab, bool Addressing);
+    TModuleListTab& ActiveTab() { return FTabPrefix == FAddressing.Prefix ? FAddressing : FImport; }
     void ShowTab(int Index);
-    // The entry a row's control stands for by its Tag; nullptr when there is none.
-    TFieldModule* EntryOfTag(TvgObject* Control);
-    void ShowErrorTable(uint32_t Errors);
-    void AddLightCheckBox(const std::string& Prefix, TvgLabel* Cell, int Tag);
-    void AddActionButton(const std::string& Prefix, TvgLabel* Cell, int Index, bool Clock);
-    void AddFirmwareCheckBox(const std::string& Prefix, TvgLabel* Cell, int Index, const std::string& Hint);
+    // A cell the tables named at run time ("UsbAddressingErrorLabel" + entry); nullptr when none.
+    template <class T>
+    T* Find(const std::string& Name) const
+    {
+        return dynamic_cast<T*>(FindComponent(Name));
+    }
+
+    // ---- the session (ModuleListForm.cpp)
+    TSessionResult ShowStructure(bool autoContinue);
+    uint32_t ReadFieldLinks();
+    // True when the page went on to the module sets.
+    bool UsbImportContinueButtonClick(TPersistent* Sender);
+    void UsbImportAddressingRefreshButtonClick(TPersistent* Sender);
+    void UsbImportAddressingAdvancedBasicButtonClick(TPersistent* Sender);
+    void UnivConfigButtonClick(TPersistent* Sender);
+    void UsbImportAddressingLightCheckBoxClick(TPersistent* Sender);
+    void SyncInterfaceRtcClick(TPersistent* Sender);
+    void TabControlChange(TPersistent* Sender);
+    void PanelGroupsHelpClick(TPersistent* Sender);
     void Redisplay();
     void PostRedisplay();
-    std::string ModelReference(const TFieldModule& Entry) const;
     void SetFirmwareHint(bool Warn);
     // Runs a job of the field through the busy wait.
     uint32_t RunJob(const std::function<uint32_t()>& Job);
 
+    // ---- tables and cells (ModuleListTables.cpp)
+    TSessionResult ShowBasicResults(bool autoContinue);
+    void ShowErrorTable(uint32_t Errors);
+    void RemoveRows(TModuleListTab& Tab, bool Placeholders);
+    TvgLabel* CloneCell(TModuleListTab& Tab, int Column, int Row, int Span, TComponent* Owner = nullptr,
+                        TvgVisualObject* Parent = nullptr);
+    void FinishTable(TModuleListTab& Tab, float Bottom);
+    std::array<TvgLabel*, 7> CloneRow(TModuleListTab& Tab, size_t Index, int Row);
+    std::array<TvgLabel*, 7> CloneFlatRow(TModuleListTab& Tab, int Row);
+    void SetFirmwareControls(TModuleListTab& Tab, bool Upgradable);
+    void AddLightCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Tag);
+    void AddActionButton(TModuleListTab& Tab, TvgLabel* Cell, int Index, bool Clock);
+    void AddFirmwareCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Index, const std::string& Hint);
+    std::string ModelReference(const TFieldModule& Entry) const;
+    void SetResultCell(TvgLabel* Cell, int Code);
+    void SetFirmwareCell(int Index, TvgLabel* Cell);
+    // True when both reads went through.
+    bool CheckFirmware();
+    void ReportFirmwareCheck();
+    void UsbImportAddressingFirmwareButtonClick(TPersistent* Sender);
+    void UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* Sender);
+    void UsbImportAddressingFirmwareCheckBoxChange(TPersistent* Sender);
+
+    // ---- addressing (ModuleListAddressing.cpp)
+    // True when nothing was missing or the addresses were written.
+    bool AssignMissingAddresses();
+    TSessionResult ShowAddressingTable(bool autoContinue);
+    // True when Continue may run; Continued tells whether the page went on by itself.
+    bool UpdateAddressingResults(bool autoContinue, bool* Continued = nullptr);
+    void AddAddressBox(TvgLabel* Cell, size_t Index);
+    void AddPlaceholderRows(TModuleListTab& Tab);
+    void UsbAddressingSpinBoxesChangeTracking(TPersistent* Sender);
+    void UsbAddressingContinueButtonClick(TPersistent* Sender);
+    // The entry a row's control stands for by its Tag; nullptr when there is none.
+    TFieldModule* EntryOfTag(TvgObject* Control);
+
+    VG_BOUND(TvgTabControl, TabControl);
+    VG_BOUND(TvgCalloutPanel, HelpCalloutPanel);
+    VG_BOUND(TvgNonVGLayout, HelpNonVGLayout);
+    TReleaseNotesView* HelpWebBrowser = nullptr;
+    TModuleListTab FImport, FAddressing;
+
+    TFieldStructure FFieldStructure;
+    TFieldLinks FFieldLinks;
+    int32_t FUpgradableFirmwareCount = 0;
+    bool FBasicAddressing = true;
+    std::string FTabPrefix = "UsbImport";
+    TSessionMode FMode = TSessionMode::Import;
+    std::vector<TvgCheckBox*> FFirmwareCheckBoxes;
+
     float FRowTop = 0;
-    bool FContinued = false;  // the last addressing Continue went on to the module sets
+    bool FContinued = false;      // the last addressing Continue went on to the module sets
     bool FNoFreeAddress = false;  // the last address gift found none free
-    // The last firmware check's failed read (0: read whole), and whether its message was shown.
     // The address box last typed above the last address, with the number typed.
     std::pair<TvgSpinBox*, int> FTypedAboveLast{nullptr, 0};
+    // The last firmware check's failed read (0: read whole), and whether its message was shown.
     uint32_t FFirmwareCheckError = 0;
     bool FFirmwareCheckReported = false;
-    void ReportFirmwareCheck();
     std::string FHelpPage;
-    std::vector<TvgObject*> FRows;  // cells and placeholder rows of the table on show
 };

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "AppUpdaterThread.h"
+#include "FieldJob.h"
 #include "MainForm.h"
 #include "ModelTypes.h"
 #include "ModuleModels.h"
@@ -81,10 +82,10 @@ const std::array<TStatusEntry, kStatusCount>& StatusTable()
 
 void ResetStatusTable() { gStatusTable.reset(); }
 
-int StatusIcon(int32_t status)
+TStatusIcon StatusIcon(int32_t status)
 {
-    if (status >= 1 && status <= 4) return 1;
-    return status > 4 ? 2 : 0;
+    if (status >= 1 && status <= 4) return TStatusIcon::Warning;
+    return status > 4 ? TStatusIcon::Error : TStatusIcon::Ok;
 }
 
 int32_t ComputeFirmwareFlags(TFieldStructure& structure, bool forceUpgrade)
@@ -223,9 +224,9 @@ std::vector<TFirmwareRecord> FirmwareRequests(const TFieldStructure& structure, 
 
 uint32_t RecoveryCheck(const TFieldModule& e)
 {
-    if (!e.Model) return 0x50001;
-    if (e.FirmwareCount != 1 || e.Firmware[0].Kind != 0x11) return 0x50003;
-    if (e.Firmware[0].ApplicationVersion != 0 || e.Model->IsUpToDate(0x11, 0) != 0) return 0x50004;
+    if (!e.Model) return kRecoveryNoModel;
+    if (e.FirmwareCount != 1 || e.Firmware[0].Kind != 0x11) return kRecoveryNotOneFirmware;
+    if (e.Firmware[0].ApplicationVersion != 0 || e.Model->IsUpToDate(0x11, 0) != 0) return kRecoveryNothingNewer;
     return 0;
 }
 
@@ -306,15 +307,20 @@ TAddressGift GiveMissingAddresses(TFieldStructure& structure)
     return given ? TAddressGift::Given : TAddressGift::None;
 }
 
-int AddressOfText(const std::string& text)
+int TypedNumber(const std::string& text)
 {
     int v = 0;
     const char* b = text.data();
     const char* e = b + text.size();
     while (b < e && *b == ' ') ++b;
     while (e > b && e[-1] == ' ') --e;
-    auto [p, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || p != e || b == e) return 0;
+    const auto [p, ec] = std::from_chars(b, e, v);
+    return ec == std::errc() && p == e && b != e ? v : 0;
+}
+
+int AddressOfText(const std::string& text)
+{
+    const int v = TypedNumber(text);
     return v >= 1 && v <= 247 ? v : 0;
 }
 
@@ -350,9 +356,9 @@ std::string FoundErrorsText(uint32_t errors)
                       {errors, errors == 1 ? Text("OneModule", "module") : Text("MoreModules", "modules")});
 }
 
-std::string ErrorAdviceText(bool basic, int mode)
+std::string ErrorAdviceText(bool basic, TSessionMode mode)
 {
-    const bool import = mode == 0;
+    const bool import = mode == TSessionMode::Import;
     if (basic) {
         const char* en =
             "One or more modules have not been recognized or have rotary switch set to position \u201c0\u201d. Please "
@@ -366,20 +372,21 @@ std::string ErrorAdviceText(bool basic, int mode)
     return Text(import ? "ImportResultAdvancedErr" : "ExportResultAdvancedErr", en);
 }
 
-bool ContinuesByItself(bool autoContinue, uint32_t entries, int verdict, int mode)
+bool ContinuesByItself(bool autoContinue, uint32_t entries, TVerdict verdict, TSessionMode mode)
 {
-    return autoContinue && entries > 1 && (verdict == 0 || (verdict == 2 && mode == 2));
+    return autoContinue && entries > 1 &&
+           (verdict == TVerdict::Clean || (verdict == TVerdict::WarningsOnly && mode == TSessionMode::Online));
 }
 
-std::string AdviceText(bool basic, int mode, int verdict, uint32_t entries, int32_t upgradable)
+std::string AdviceText(bool basic, TSessionMode mode, TVerdict verdict, uint32_t entries, int32_t upgradable)
 {
-    const bool import = mode == 0;
+    const bool import = mode == TSessionMode::Import;
     std::string text;
     if (entries <= 1) {
         text = Text(import ? "ImportResultNoModules" : "ExportResultNoModules",
                     "No modules found. Press \u201cRefresh\u201d to retry.");
     } else if (basic) {
-        if (verdict == 1)
+        if (verdict == TVerdict::Errors)
             text = import ? Text("ImportResultBasicKo",
                                  "Press \u201cContinue\u201d to import structure ignoring faulty modules or press "
                                  "\u201cRefresh\u201d to retry.")
@@ -390,7 +397,7 @@ std::string AdviceText(bool basic, int mode, int verdict, uint32_t entries, int3
                           : Text("ExportResultBasicOk",
                                  "Press \u201cContinue\u201d to export project data or press \u201cRefresh\u201d to retry.");
     } else {
-        if (verdict == 1)
+        if (verdict == TVerdict::Errors)
             text = Text(import ? "ImportResultAdvancedKo" : "ExportResultAdvancedKo",
                         "Group modules in sets assigning the same address.\nPress \u201cRefresh\u201d to retry.");
         else

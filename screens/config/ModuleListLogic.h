@@ -24,6 +24,18 @@ struct TListElement<std::function<R(const std::vector<T>&)>> {
 };
 using TFirmwareRecord = TListElement<decltype(TPageCalls::UpgradeFirmware)>::type;
 
+// ---- the session
+// What Continue does with the field: import its structure, export the project to it, or only read
+// the values for online editing. Keep is BeginSession's "the mode and addressing as they are".
+enum class TSessionMode : int32_t { Keep = -1, Import = 0, Export = 1, Online = 2 };
+// The validation's verdict on a table (ValidateBasic, ValidateAdvanced).
+enum class TVerdict { Clean = 0, Errors = 1, WarningsOnly = 2 };
+// How a read of the field ended: read; failed (said so) or recovery declined; an Interface
+// recovered, to be read again.
+enum class TReadResult { Read = 0, Failed = 1, ReadAgain = 2 };
+// Whether a session's table went on to the module sets by itself or stays on the page.
+enum class TSessionResult { WentOn = 0, Shown = 1 };
+
 // ---- result cells
 struct TStatusEntry {
     std::string Text;
@@ -34,8 +46,9 @@ inline constexpr int kStatusCount = 15;
 const std::array<TStatusEntry, kStatusCount>& StatusTable();
 // Forgets the kept texts (tests of the first use).
 void ResetStatusTable();
-// Icons of a result cell by status: 0 ok, 1 warning, 2 error.
-int StatusIcon(int32_t status);
+// The icon of a result cell by status: codes 1 to 4 warn, above 4 are errors.
+enum class TStatusIcon { Ok, Warning, Error };
+TStatusIcon StatusIcon(int32_t status);
 
 // ---- firmware
 // Clears and sets the flags of every firmware record of every entry; returns the number of records
@@ -64,8 +77,7 @@ std::vector<TFirmwareRecord> FirmwareRequests(const TFieldStructure& structure, 
 // file of kind 0x11.
 std::vector<TFirmwareRecord> RecoveryRequest(const TFieldModule& interfaceEntry);
 // The recovery check of an Interface that refused its configuration table: 0 when it may be
-// recovered, else 0x50001 (no model), 0x50003 (not one firmware of kind 0x11) or 0x50004 (version
-// not 0 or no newer file).
+// recovered, else kRecoveryNoModel, kRecoveryNotOneFirmware or kRecoveryNothingNewer (FieldJob.h).
 uint32_t RecoveryCheck(const TFieldModule& interfaceEntry);
 
 // ---- table layout
@@ -86,6 +98,8 @@ bool HasUnaddressedModule(const TFieldStructure& structure);
 // The status a row of the addressing table shows: a module left without address is an error
 // (InvalidAddress) whatever the validation, which compares only addresses it has.
 int32_t AddressingRowStatus(const TFieldStructure& structure, size_t index);
+// A box's text as the whole number typed, whatever its range; 0 when it is none.
+int TypedNumber(const std::string& text);
 // A spin box's text as an address: 0 when it is no decimal number in 1..247.
 int AddressOfText(const std::string& text);
 
@@ -97,15 +111,15 @@ int32_t UniversalObjectCode(TUnivKind kind, int value);
 
 // Whether a table goes on to Continue by itself: asked to, more than the Interface found, and a
 // clean verdict (warnings too when editing online without export).
-bool ContinuesByItself(bool autoContinue, uint32_t entries, int verdict, int mode);
+bool ContinuesByItself(bool autoContinue, uint32_t entries, TVerdict verdict, TSessionMode mode);
 
 // ---- texts
 // "Found:\n%d %s - %d %s" with the plurals, or the error summary.
 std::string FoundModulesText(uint32_t entries, uint32_t groups);
 std::string FoundErrorsText(uint32_t errors);
 // Advice keys: addressing, mode, verdict, entry count and the firmware note.
-std::string AdviceText(bool basic, int mode, int verdict, uint32_t entries, int32_t upgradable);
-std::string ErrorAdviceText(bool basic, int mode);
+std::string AdviceText(bool basic, TSessionMode mode, TVerdict verdict, uint32_t entries, int32_t upgradable);
+std::string ErrorAdviceText(bool basic, TSessionMode mode);
 
 // The help page beside the program: "<program>.<code>.help/addressingprocedure.htm", else the
 // English one, else empty.

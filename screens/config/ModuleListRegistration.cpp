@@ -12,13 +12,13 @@ void RegisterModuleListScreen()
     RegisterScreenForm<TModuleListForm>(TScreenSlot::ModuleList);
     ShellPages.ReadFieldStructure = [] {
         TModuleListForm* page = Page();
-        return page ? page->ReadFieldStructure() : 1;
+        return int(page ? page->ReadFieldStructure() : TReadResult::Failed);
     };
     ShellPages.StartModuleList = [](int mode, bool autoContinue) {
         TModuleListForm* page = Page();
         if (!page) return 0;
         page->ShowFirstTab();
-        return page->BeginSession(mode, autoContinue);
+        return int(page->BeginSession(TSessionMode(mode), autoContinue));
     };
     ShellPages.ShowModuleList = [] {
         ShowScreen(TScreenSlot::ModuleList);

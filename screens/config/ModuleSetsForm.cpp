@@ -28,74 +28,13 @@
 #include "vg_textbox.h"
 #include "vg_timer.h"
 
+#include "ModuleSetsParts.h"
+
+using namespace modulesets;
+
 namespace {
 
 TModuleSetsForm* gModuleSetsForm = nullptr;
-
-constexpr const char* kSection = "Module sets";
-
-std::string Text(const char* Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
-
-// A spin box shows the value even when its text was typed over since it last held it (SetValue
-// alone keeps a typed text when the value is unchanged). Neither call runs a change event.
-void ShowSpinValue(TvgSpinBox* Box, float Value)
-{
-    Box->SetValue(Value == Box->Min() ? Box->Min() + 1 : Box->Min());
-    Box->SetValue(Value);
-}
-
-// The set's name as the rows and tiles show it.
-void NameFont(TvgListBoxItem& Item)
-{
-    Item.Font().SetFamily("Arial");
-    Item.Font().SetSize(16);
-    Item.Font().SetStyle(vgFontBold);
-}
-
-void MoveTo(TvgObject& Item, const char* Name, float X, float Y)
-{
-    if (auto* v = dynamic_cast<TvgVisualObject*>(Item.FindBinding(Name))) v->SetBounds(X, Y, v->Width(), v->Height());
-}
-
-// Sets a check box with its change event detached.
-void QuietlyCheck(TvgCheckBox* Box, bool Checked)
-{
-    auto saved = std::move(Box->OnChange);
-    Box->OnChange = nullptr;
-    Box->SetIsChecked(Checked);
-    Box->OnChange = std::move(saved);
-}
-
-TvgListBoxItem* ItemOf(TvgListBox* Box, int Index) { return dynamic_cast<TvgListBoxItem*>(Box->GetItem(Index)); }
-
-TvgListBoxItem* ItemOfSet(TvgListBox* Box, const TModuleSet* Set)
-{
-    for (int i = 0; i < Box->Count(); ++i)
-        if (TvgListBoxItem* item = ItemOf(Box, i); item && TagSet(item) == Set) return item;
-    return nullptr;
-}
-
-// Selects the index anew: the list's change event runs even when the index stays, and an item that
-// moved under the old index loses its mark.
-void Reselect(TvgListBox* Box, int Index)
-{
-    Box->ClearSelection();
-    Box->StoreItemIndex(-1);
-    Box->SetItemIndex(Index);
-}
-
-// Settles the places of everything shown under Object: a place first worked out during a paint asks
-// for one more paint of its own.
-void SettlePlaces(TvgObject* Object)
-{
-    auto* visual = dynamic_cast<TvgVisualObject*>(Object);
-    if (visual && !visual->Visible()) return;
-    if (visual) {
-        visual->AbsoluteMatrix();
-        visual->UpdateRect();
-    }
-    for (int i = 0; i < Object->ChildrenCount(); ++i) SettlePlaces(Object->GetChild(i));
-}
 
 }  // namespace
 
@@ -129,32 +68,6 @@ TModuleSetsForm::TModuleSetsForm(TComponent* AOwner) : TPageForm(AOwner, kModule
 {
     gModuleSetsForm = this;
     BindHandler("FormShow", &TModuleSetsForm::FormShow);
-    BindMember("TabControl", TabControl);
-    BindMember("ListViewTabItem", ListViewTabItem);
-    BindMember("GridViewTabItem", GridViewTabItem);
-    BindMember("GridViewButton", GridViewButton);
-    BindMember("ModulesButton", ModulesButton);
-    BindMember("LeftTitleLabel", LeftTitleLabel);
-    BindMember("AddButton", AddButton);
-    BindMember("AddPopup", AddPopup);
-    BindMember("AddListBox", AddListBox);
-    BindMember("AddListBoxItem", AddListBoxItem);
-    BindMember("DuplicateListBoxItem", DuplicateListBoxItem);
-    BindMember("ListBox", ListBox);
-    BindMember("RightTitleLabel", RightTitleLabel);
-    BindMember("NameLabel", NameLabel);
-    BindMember("NameTextBox", NameTextBox);
-    BindMember("AddressLabel", AddressLabel);
-    BindMember("InterfaceAddressLabel", InterfaceAddressLabel);
-    BindMember("InterfaceAddressSpinBox", InterfaceAddressSpinBox);
-    BindMember("SetAddressLabel", SetAddressLabel);
-    BindMember("SetAddressSpinBox", SetAddressSpinBox);
-    BindMember("LinksButton", LinksButton);
-    BindMember("ViewButton", ViewButton);
-    BindMember("DeleteButton", DeleteButton);
-    BindMember("SaveButton", SaveButton);
-    BindMember("ListViewButton", ListViewButton);
-    BindMember("GridBox", GridBox);
 
     UpdateTimer = new TvgTimer(this);
     UpdateTimer->SetName("UpdateTimer");
@@ -234,7 +147,7 @@ void TModuleSetsForm::Load(bool IsOnline)
         for (int i = 0; i < ListBox->Count(); ++i)
             if (TvgListBoxItem* row = ItemOf(ListBox, i)) rows.push_back(row);
         for (int i = 0; i < GridBox->Count(); ++i)
-            if (TvgListBoxItem* tile = ItemOf(GridBox, i); tile && tile != AddTile) tiles.push_back(tile);
+            if (TvgListBoxItem* tile = ItemOf(GridBox, i); tile && tile != FAddTile) tiles.push_back(tile);
         for (TvgListBox* box : {ListBox, GridBox}) {
             box->ClearSelection();
             box->StoreItemIndex(-1);
@@ -244,8 +157,8 @@ void TModuleSetsForm::Load(bool IsOnline)
         TvgCloneBatch batch;
         for (size_t k = sets.size(); k < rows.size(); ++k) delete rows[k];
         for (size_t k = sets.size(); k < tiles.size(); ++k) delete tiles[k];
-        if (!AddTile) UpdateGridItem(nullptr, nullptr);
-        AddTile->SetVisible(!Online());
+        if (!FAddTile) UpdateGridItem(nullptr, nullptr);
+        FAddTile->SetVisible(!Online());
         for (size_t k = 0; k < sets.size(); ++k) {
             TvgListBoxItem* row = k < rows.size() ? rows[k] : NewListItem();
             SetTagSet(*row, sets[k]);
@@ -281,155 +194,6 @@ void TModuleSetsForm::Load(bool IsOnline)
     }
 }
 
-void TModuleSetsForm::ShowPart(TvgObject& Item, const char* Name, bool Visible)
-{
-    if (auto* v = dynamic_cast<TvgVisualObject*>(Item.FindBinding(Name))) v->SetVisible(Visible);
-}
-
-int TModuleSetsForm::ShowFunctions(TvgObject& Item, TModuleSet& Set)
-{
-    const bool shown[4] = {Set.HasFunction(3, 0xFFFF) || Set.HasFunction(2, 0xFFFF), Set.HasFunction(0, 0xFFFF),
-                           Set.HasFunction(1, 0xFFFF), Set.HasLinks()};
-    const char* names[4] = {"functionmeasure", "functionstate", "functioncommand", "linked"};
-    int count = 0;
-    for (int i = 0; i < 4; ++i) {
-        ShowPart(Item, names[i], shown[i]);
-        count += shown[i] ? 1 : 0;
-    }
-    return count;
-}
-
-void TModuleSetsForm::Place(TvgListBox& Box, TvgListBoxItem& Item, const TModuleSet& Set, const TvgListBoxItem* Before)
-{
-    // The place among the others: before the first one of the same or a higher address (or the add
-    // tile); the items before it are exactly those that sort before the set.
-    int others = 0;
-    for (int i = 0; i < Box.Count(); ++i) {
-        TvgVisualObject* other = Box.GetItem(i);
-        if (other == &Item) continue;
-        const TModuleSet* o = TagSet(other);
-        if (other == Before || !o || CompareModuleSets(&Set, o) <= 0) break;
-        ++others;
-    }
-    if (Item.GetIndex() != others) Item.SetIndex(others);
-}
-
-TvgListBoxItem* TModuleSetsForm::NewListItem()
-{
-    auto* item = new TvgListBoxItem(ListBox);
-    item->SetParent(ListBox);
-    item->SetResource("ListItemModuleSetListStyle");
-    // Inside the box's update a look waits for its end; the parts are wired now.
-    item->ApplyResource();
-    item->SetHeight(ListBox->ItemHeight());
-    NameFont(*item);
-    // The live view's rows leave the address out; here it stands below the name, the function
-    // icons after it.
-    MoveTo(*item, "address", 14, 42);
-    MoveTo(*item, "functions", 48, 38);
-    if (auto* light = dynamic_cast<TvgCheckBox*>(item->FindBinding("lightbutton"))) {
-        // An LED, as on the tiles and the modules page, rather than a bare tick box.
-        light->SetResource("CheckBoxLightButtonStyle");
-        light->ApplyResource();
-        light->SetBounds(184, 32, 36, 36);
-        light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
-    }
-    return item;
-}
-
-TvgListBoxItem* TModuleSetsForm::NewGridItem()
-{
-    auto* tile = new TvgListBoxItem(GridBox);
-    tile->SetParent(GridBox);
-    tile->SetResource("ListItemModuleSetGridStyle");
-    tile->ApplyResource();
-    NameFont(*tile);
-    if (auto* edit = dynamic_cast<TvgVisualObject*>(tile->FindBinding("editbutton")))
-        edit->OnClick = [this](TPersistent* s) { TileEditClick(s); };
-    if (auto* del = dynamic_cast<TvgVisualObject*>(tile->FindBinding("deletebutton")))
-        del->OnClick = [this](TPersistent* s) { TileDeleteClick(s); };
-    if (auto* light = dynamic_cast<TvgCheckBox*>(tile->FindBinding("lightbutton")))
-        light->OnChange = [this](TPersistent* s) { SetLedClick(s); };
-    return tile;
-}
-
-void TModuleSetsForm::ShowItemMode(TvgListBoxItem& Item, bool Tile)
-{
-    if (auto* light = dynamic_cast<TvgCheckBox*>(Item.FindBinding("lightbutton"))) {
-        QuietlyCheck(light, false);
-        light->SetVisible(Online());
-    }
-    ShowPart(Item, Tile ? "deletebutton" : "arrow", !Online());
-    if (Tile) ShowPart(Item, "editbutton", true);
-    ShowPart(Item, "commstatus", Online());
-    ShowPart(Item, "breakerstate", false);
-}
-
-void TModuleSetsForm::FillItem(TvgListBoxItem& Item, TModuleSet& Set, bool Tile)
-{
-    Item.SetText(Set.Name);
-    Item.SetBinding("name", TVariant(Set.Name));
-    Item.SetBinding("address", TVariant(std::to_string(Set.Address)));
-    const int shown = ShowFunctions(Item, Set);
-    if (Tile)
-        if (auto* strip = dynamic_cast<TvgVisualObject*>(Item.FindBinding("functions"))) strip->SetWidth(FunctionStripWidth(shown));
-    UpdateItemStatus(&Item);
-}
-
-TvgListBoxItem* TModuleSetsForm::UpdateListItem(TModuleSet* Set, TvgListBoxItem* Item)
-{
-    if (!Set) return Item;
-    if (!Item) {
-        Item = NewListItem();
-        SetTagSet(*Item, Set);
-        ShowItemMode(*Item, false);
-    }
-    FillItem(*Item, *Set, false);
-    Place(*ListBox, *Item, *Set, nullptr);
-    return Item;
-}
-
-TvgListBoxItem* TModuleSetsForm::UpdateGridItem(TModuleSet* Set, TvgListBoxItem* Tile)
-{
-    if (!Set) {
-        auto* add = new TvgListBoxItem(GridBox);
-        add->SetParent(GridBox);
-        add->SetResource("ListItemModuleSetGridAddStyle");
-        add->ApplyResource();
-        add->SetVisible(!Online());
-        if (auto* background = dynamic_cast<TvgVisualObject*>(add->FindBinding("background")))
-            background->OnClick = [this](TPersistent* s) { AddTileClick(s); };
-        AddTile = add;
-        return add;
-    }
-    if (!Tile) {
-        Tile = NewGridItem();
-        SetTagSet(*Tile, Set);
-        ShowItemMode(*Tile, true);
-    }
-    FillItem(*Tile, *Set, true);
-    Place(*GridBox, *Tile, *Set, AddTile);
-    return Tile;
-}
-
-void TModuleSetsForm::UpdateItemStatus(TvgListBoxItem* Item)
-{
-    TModuleSet* set = TagSet(Item);
-    if (!Item || !set) return;
-    ShowCommStatus(*Item, set->CommStatus(), Online());
-    // The first refresh after the page was shown plays the selected item's marks again.
-    if (UpdateTimer->Interval() < 2 && Item->IsSelected())
-        if (TvgObject* functions = Item->FindBinding("functions")) {
-            std::vector<TvgObject*> all;
-            functions->AddObjectsToList(all);
-            for (TvgObject* o : all)
-                if (auto* a = dynamic_cast<TvgAnimation*>(o); a && a->Trigger().find("IsSelected=true") != std::string::npos) {
-                    a->Stop();
-                    a->Start();
-                }
-        }
-}
-
 // ---- the editor ---------------------------------------------------------------------------------
 
 TModuleSet* TModuleSetsForm::SelectedSet() const { return TagSet(ListBox->Selected()); }
@@ -462,7 +226,7 @@ void TModuleSetsForm::ApplyEditorState(bool Selected)
     AddListBoxItem->SetEnabled(s.AddItem);
     DuplicateListBoxItem->SetEnabled(s.DuplicateItem);
     AddButton->SetEnabled(s.Add);
-    if (AddTile) AddTile->SetEnabled(s.AddTile);
+    if (FAddTile) FAddTile->SetEnabled(s.AddTile);
 }
 
 void TModuleSetsForm::ListBoxChange(TPersistent* Sender)
@@ -478,14 +242,14 @@ void TModuleSetsForm::ListBoxChange(TPersistent* Sender)
         ShowSpinValue(SetAddressSpinBox, 0);
         NameTextBox->SetText("");
     }
-    NameFollowsAddress = false;
+    FNameFollowsAddress = false;
     ApplyEditorState(set != nullptr);
     Reselect(GridBox, set ? ListBox->ItemIndex() : -1);
 }
 
 void TModuleSetsForm::EditControlsChange(TPersistent* Sender)
 {
-    if (Sender == SetAddressSpinBox && NameFollowsAddress) {
+    if (Sender == SetAddressSpinBox && FNameFollowsAddress) {
         const int address = TypedAddress(SetAddressSpinBox->Text(), int(SetAddressSpinBox->Value()));
         if (address >= 1 && address <= 247) NameTextBox->SetText(ModuleSets.NewSetName(uint8_t(address)));
     }
@@ -493,7 +257,7 @@ void TModuleSetsForm::EditControlsChange(TPersistent* Sender)
 }
 
 // What the user types is the name: the address no longer replaces it.
-void TModuleSetsForm::NameTextBoxTyping(TPersistent*) { NameFollowsAddress = false; }
+void TModuleSetsForm::NameTextBoxTyping(TPersistent*) { FNameFollowsAddress = false; }
 
 void TModuleSetsForm::AddButtonClick(TPersistent*)
 {
@@ -518,7 +282,7 @@ void TModuleSetsForm::AddListBoxItemClick(TPersistent*)
     SetAddressSpinBox->SetEnabled(true);
     DeleteButton->SetEnabled(false);
     SaveButton->SetEnabled(true);
-    NameFollowsAddress = true;
+    FNameFollowsAddress = true;
 }
 
 void TModuleSetsForm::DuplicateListBoxItemClick(TPersistent*)
@@ -628,73 +392,21 @@ void TModuleSetsForm::RemoveSetAt(int Index)
     ShowHint(Text("Deleted", "Module set deleted"), true);
 }
 
-// ---- the grid's tiles ---------------------------------------------------------------------------
-
-void TModuleSetsForm::AddTileClick(TPersistent*)
-{
-    if (!AddTile || !AddTile->Enabled() || Online()) return;
-    ShowListView();
-    AddListBoxItemClick(AddListBoxItem);
-}
-
-void TModuleSetsForm::TileEditClick(TPersistent* Sender)
-{
-    auto* tile = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
-    const int index = ListIndexOfSet(TagSet(tile));
-    if (index < 0) return;
-    Reselect(ListBox, index);
-    ShowListView();
-}
-
-void TModuleSetsForm::TileDeleteClick(TPersistent* Sender)
-{
-    auto* tile = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
-    TModuleSet* set = TagSet(tile);
-    if (!set || Online()) return;
-    if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
-        mrYes)
-        return;
-    // The tile goes with the set, and its button is still in its click: the removal runs next.
-    TEventLoop::Instance().Post([this, set, alive = TWeakRef<TvgForm>(this)] {
-        if (!alive.Get()) return;
-        const int index = ListIndexOfSet(set);
-        if (index >= 0) RemoveSetAt(index);
-    });
-}
-
-void TModuleSetsForm::SetLedClick(TPersistent* Sender)
-{
-    auto* box = dynamic_cast<TvgCheckBox*>(Sender);
-    auto* item = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
-    TModuleSet* set = TagSet(item);
-    if (!box || !set || !Online()) return;
-    set->PushCommand(reqLedToggle, true);
-    // The set's box in the other view shows the same state; it sends nothing itself.
-    TvgListBox* other = item->ListBox() == ListBox ? GridBox : ListBox;
-    if (TvgListBoxItem* twin = ItemOfSet(other, set))
-        if (auto* light = dynamic_cast<TvgCheckBox*>(twin->FindBinding("lightbutton"))) QuietlyCheck(light, box->IsChecked());
-}
-
 // ---- views, status, leaving ---------------------------------------------------------------------
 
 // A view shown again brings its icons up to date: the ticks refresh only the view in sight.
-void TModuleSetsForm::ShowListView()
+void TModuleSetsForm::ShowView(int Index)
 {
-    if (TabControl->ItemIndex() == 0) return;
-    Quietly([this] {
-        TabControl->SetItemIndex(0);
-        RefreshStatus(ListBox);
+    if (TabControl->ItemIndex() == Index) return;
+    Quietly([this, Index] {
+        TabControl->SetItemIndex(Index);
+        RefreshStatus(Index == 0 ? ListBox : GridBox);
     });
 }
 
-void TModuleSetsForm::ShowGridView()
-{
-    if (TabControl->ItemIndex() == 1) return;
-    Quietly([this] {
-        TabControl->SetItemIndex(1);
-        RefreshStatus(GridBox);
-    });
-}
+void TModuleSetsForm::ShowListView() { ShowView(0); }
+
+void TModuleSetsForm::ShowGridView() { ShowView(1); }
 
 void TModuleSetsForm::RefreshStatus(TvgListBox* Box)
 {

@@ -478,7 +478,7 @@ double TModulesForm::ReadThreshold(TModule* M)
 
 void TModulesForm::ShowLoadShedding(TModule* M)
 {
-    TModule* c = ModuleSet ? ModuleSet->FindByType(30) : nullptr;
+    TModule* c = FModuleSet ? FModuleSet->FindByType(30) : nullptr;
     TVariable* map = c ? Var(c, "Map position 1") : nullptr;
     TVariable* measure = Var(M, "Measure Ev1");
     // Two modules that both say "none" (the off code, or the zeros of a new module) match as well;
@@ -544,7 +544,7 @@ void TModulesForm::LsThresholdChange(TPersistent* Sender)
 
 void TModulesForm::SaveLoadShedding(TModule* M)
 {
-    TModule* c = ModuleSet ? ModuleSet->FindByType(30) : nullptr;
+    TModule* c = FModuleSet ? FModuleSet->FindByType(30) : nullptr;
     if (LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible()) {
         const int i = LsMeasureComboBox->ItemIndex();
         const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasurePower;
@@ -553,7 +553,7 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         // The fill divided by the factor; the module holds the raw value. Switched on now, every
         // value of the event is stored: shedding on with a threshold never written would act on
         // whatever the module held.
-        const bool switchedOn = !LoadSheddingWasOn;
+        const bool switchedOn = !FLoadSheddingWasOn;
         TVariable* threshold = Var(M, "Threshold Ev1");
         const double raw = ReadThreshold(M);
         if (switchedOn || !UnreadAndUnchanged(threshold)) StoreFloat(threshold, raw);
@@ -564,15 +564,15 @@ void TModulesForm::SaveLoadShedding(TModule* M)
             StoreFloat(h, LsHysteresisSpinBox->Value());
         StoreUInt(Var(M, "Options Ev1"), 2);
         Later([this] {
-            LoadSheddingWasOn = 1;
+            FLoadSheddingWasOn = 1;
             LoadSheddingDataLayout->SetVisible(true);
             ShowLoadSheddingState();
         });
-    } else if (LoadSheddingWasOn) {
+    } else if (FLoadSheddingWasOn) {
         StoreUInt(Var(M, "Measure Ev1"), kSheddingOff);
         if (c) StoreUInt(Var(c, "Map position 1"), kSheddingOff);
         Later([this] {
-            LoadSheddingWasOn = 0;
+            FLoadSheddingWasOn = 0;
             LoadSheddingDataLayout->SetVisible(false);
             ShowLoadSheddingState();
         });

@@ -54,38 +54,6 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
 {
     gModulesForm = this;
     BindHandler("FormShow", &TModulesForm::FormShow);
-    BindMember("LeftTitleLabel", LeftTitleLabel);
-    BindMember("ListBox", ListBox);
-    BindMember("AddButton", AddButton);
-    BindMember("AddPopup", AddPopup);
-    BindMember("AddListBox", AddListBox);
-    BindMember("AddListBoxItem", AddListBoxItem);
-    BindMember("DuplicateListBoxItem", DuplicateListBoxItem);
-    BindMember("ModuleSetsButton", ModuleSetsButton);
-    BindMember("RightTitleLabel", RightTitleLabel);
-    BindMember("SettingsButton", SettingsButton);
-    BindMember("AdvancedButton", AdvancedButton);
-    BindMember("TabControl", TabControl);
-    BindMember("SaveButton", SaveButton);
-    BindMember("DeleteButton", DeleteButton);
-    BindMember("AdvancedTabControlAnimation", AdvancedTabControlAnimation);
-
-    BindMember("ModelLabel", ModelLabel);
-    BindMember("ModelComboBox", ModelComboBox);
-    BindMember("LoadSheddingLayout", LoadSheddingLayout);
-    BindMember("LoadSheddingEnableButton", LoadSheddingEnableButton);
-    BindMember("LoadSheddingDataLayout", LoadSheddingDataLayout);
-    BindMember("LsHintLabel", LsHintLabel);
-    BindMember("LsMeasureLabel", LsMeasureLabel);
-    BindMember("LsMeasureComboBox", LsMeasureComboBox);
-    BindMember("LsThresholdLabel", LsThresholdLabel);
-    BindMember("LsThresholdTextBox", LsThresholdTextBox);
-    BindMember("LsHysteresisLabel", LsHysteresisLabel);
-    BindMember("LsHysteresisSpinBox", LsHysteresisSpinBox);
-    BindMember("LsDelayLabel", LsDelayLabel);
-    BindMember("LsDelaySpinBox", LsDelaySpinBox);
-
-    BindMember("GenericInputTabControl", GenericInputTabControl);
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i + 1), p = "Gi" + n;
         BindMember("GiInput" + n + "TabItem", Gi[i].TabItem);
@@ -95,7 +63,6 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
         BindMember(p + "ActiveStateOnRadioButton", Gi[i].OnRadioButton);
         BindMember(p + "ActiveStateOffRadioButton", Gi[i].OffRadioButton);
     }
-    BindMember("GenericCommandTabControl", GenericCommandTabControl);
     for (int i = 0; i < 2; ++i) {
         const std::string n = std::to_string(i + 1), p = "Gc" + n;
         BindMember("GcOutput" + n + "TabItem", Gc[i].TabItem);
@@ -105,17 +72,11 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
         BindMember(p + "InterlockedCheckBox", Gc[i].InterlockedCheckBox);
         BindCommand(p, Gc[i]);
     }
-    BindMember("BreakerCommandTabControl", BreakerCommandTabControl);
     BindMember("BcOpenTabItem", Bc[0].TabItem);
     BindMember("BcCloseTabItem", Bc[1].TabItem);
     BindCommand("BcO", Bc[0]);
     BindCommand("BcC", Bc[1]);
-    BindMember("ContactorCommandLayout", ContactorCommandLayout);
     BindCommand("Ccs", Cc);
-    BindMember("ContactorStateTabControl", ContactorStateTabControl);
-    BindMember("CcsContactRemoveButton", CcsContactRemoveButton);
-    BindMember("CcsContactAddButton", CcsContactAddButton);
-    BindMember("CcsNoContactsLabel", CcsNoContactsLabel);
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1), p = "Ccs" + n;
         BindMember("CcsContact" + n + "TabItem", Ccs[i].TabItem);
@@ -125,7 +86,6 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
         BindMember(p + "NormalStateOpenRadioButton", Ccs[i].OpenRadioButton);
         BindMember(p + "NormalStateClosedRadioButton", Ccs[i].ClosedRadioButton);
     }
-    BindMember("PulseCounterTabControl", PulseCounterTabControl);
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i + 1), p = "Pc" + n;
         BindMember("PcInput" + n + "TabItem", Pc[i].TabItem);
@@ -134,14 +94,6 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
         BindMember(p + "UnitLabel", Pc[i].UnitLabel);
         BindMember(p + "UnitComboBox", Pc[i].UnitComboBox);
     }
-    BindMember("MsNetworkLabel", MsNetworkLabel);
-    BindMember("MsNetwork1PhComboBox", MsNetwork1PhComboBox);
-    BindMember("MsNetwork3PhComboBox", MsNetwork3PhComboBox);
-    BindMember("MsNetwork1Ph3PhComboBox", MsNetwork1Ph3PhComboBox);
-    BindMember("MsSupplyLabel", MsSupplyLabel);
-    BindMember("MsSupplyComboBox", MsSupplyComboBox);
-    BindMember("MsCtRatioLabel", MsCtRatioLabel);
-    BindMember("MsCtRatioTextBox", MsCtRatioTextBox);
 
     UpdateTimer = new TvgTimer(this);
     UpdateTimer->SetName("UpdateTimer");
@@ -282,7 +234,7 @@ void TModulesForm::ApplyPageTexts()
     ModelLabel->SetText(Text("Model", "Model :"));
     SaveButton->SetText(Text("SaveButton", "Save"));
     DeleteButton->SetText(Text("DeleteButton", "Delete"));
-    if (ModuleSet) LeftTitleLabel->SetText(FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {ModuleSet->Name}));
+    if (FModuleSet) LeftTitleLabel->SetText(FormatText(UiFormat("Modules", "LeftTitle", "Modules of group\n%s"), {FModuleSet->Name}));
 
     // Items are replaced in place by index, so an index keeps its meaning in every language.
     auto setItem = [](TvgStringComboBox* c, int i, const std::string& t) {
@@ -348,7 +300,7 @@ bool TModulesForm::HasUnsavedChanges() const { return SaveButton->Enabled(); }
 
 void TModulesForm::Load(TModuleSet* Set, bool IsOnline)
 {
-    ModuleSet = Set;
+    FModuleSet = Set;
     SetOnline(IsOnline);
     OfflineEditing = !IsOnline;
     LeftTitleLabel->SetText(
@@ -403,10 +355,10 @@ void TModulesForm::FormShow(TPersistent*)
         t->SetItemIndex(0);
     ShowHint("", true);
     ListBox->Clear();
-    if (ModuleSet) {
-        ModuleSet->BeginRead();
-        for (const auto& m : ModuleSet->Modules) UpdateListItem(m.get(), nullptr);
-        ModuleSet->EndRead();
+    if (FModuleSet) {
+        FModuleSet->BeginRead();
+        for (const auto& m : FModuleSet->Modules) UpdateListItem(m.get(), nullptr);
+        FModuleSet->EndRead();
     }
     AddModelItems();
     if (ListBox->Count() == 0) {
@@ -416,7 +368,7 @@ void TModulesForm::FormShow(TPersistent*)
         ListBox->StoreItemIndex(-1);
         ListBox->SetItemIndex(0);
     }
-    if (Online()) ModuleSets.SetPollFocus(ModuleSet, 256);
+    if (Online()) ModuleSets.SetPollFocus(FModuleSet, 256);
     UpdateTimer->SetEnabled(Online());
 }
 
@@ -478,8 +430,8 @@ bool TModulesForm::LoadSheddingApplies(TModule* M) const
     // Only beside the measure editor, whose save stores the panel: other measuring types may lack
     // the panel's variables.
     if (!M || !M->Model || M->Model->FunctionMask(3) == 0 || TabOfType(EditorTypeOf(M)) != kMeasureTab) return false;
-    if (!ModuleSet || !ModuleSet->HasFunction(1, 0x4)) return false;
-    TModule* c = ModuleSet->FindByType(30);
+    if (!FModuleSet || !FModuleSet->HasFunction(1, 0x4)) return false;
+    TModule* c = FModuleSet->FindByType(30);
     return c && (c->DipSwitches == 0 || c->DipSwitches == 255);
 }
 
@@ -506,7 +458,7 @@ void TModulesForm::ListBoxChange(TPersistent* Sender)
         AdvancedButton->SetVisible(false);
         LoadSheddingLayout->SetVisible(false);
     }
-    LoadSheddingWasOn = LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible() ? 1 : 0;
+    FLoadSheddingWasOn = LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible() ? 1 : 0;
     ModelComboBox->SetEnabled(false);
     DeleteButton->SetEnabled(m && !Online());
     SaveButton->SetEnabled(false);
@@ -580,7 +532,7 @@ void TModulesForm::DeleteButtonClick(TPersistent*)
         return;
     const int index = ListBox->ItemIndex();
     TvgObject* item = ListBox->GetItem(index);
-    ModuleSet->RemoveModule(m);
+    FModuleSet->RemoveModule(m);
     ListBox->StoreItemIndex(-1);
     delete item;
     if (ListBox->Count() == 0) {
@@ -616,7 +568,7 @@ void TModulesForm::ModuleSetsButtonClick(TPersistent*) { HeaderButtonClick(THead
 
 void TModulesForm::BeforeHeaderLeave(THeaderButton Button)
 {
-    if (Button == THeaderButton::Back && Online()) ModuleSets.SetPollFocus(ModuleSet, 256);
+    if (Button == THeaderButton::Back && Online()) ModuleSets.SetPollFocus(FModuleSet, 256);
 }
 
 std::string TModulesForm::Sep() const { return UserDecimalSeparator(); }

@@ -19,27 +19,28 @@
 #include <vector>
 
 #include "PageForm.h"
+// The types of the members VG_BOUND declares are complete wherever the page is included.
+#include "vg_animations.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_popup.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_textbox.h"
 
 class TModule;
 class TModuleModel;
 class TModuleSet;
 class TVariable;
 class TvgAnimation;
-class TvgButton;
 class TvgCheckBox;
 class TvgComboBox;
 class TvgControl;
-class TvgFloatAnimation;
-class TvgLayout;
-class TvgListBox;
-class TvgListBoxItem;
-class TvgPopup;
 class TvgRadioButton;
-class TvgSpinBox;
-class TvgStringComboBox;
-class TvgTabControl;
 class TvgTabItem;
-class TvgTextBox;
 
 // A failure of a save: its message is put into "ErrorSaving".
 class TModuleSaveError : public std::runtime_error {
@@ -56,45 +57,46 @@ public:
     // Prepares the page for a set; the caller shows it next.
     void Load(TModuleSet* Set, bool IsOnline);
 
-    TModuleSet* ModuleSet = nullptr;
-    int32_t LoadSheddingWasOn = 0;
+    // The set on show; the load-shedding state the module had when it was shown (1 on).
+    TModuleSet* ModuleSet() const { return FModuleSet; }
+    int32_t LoadSheddingWasOn() const { return FLoadSheddingWasOn; }
 
     // The page's widgets (the frame's are TPageForm's).
-    TvgLabel* LeftTitleLabel = nullptr;
-    TvgListBox* ListBox = nullptr;
-    TvgPathButton* AddButton = nullptr;
-    TvgPopup* AddPopup = nullptr;
-    TvgListBox* AddListBox = nullptr;
-    TvgListBoxItem* AddListBoxItem = nullptr;
-    TvgListBoxItem* DuplicateListBoxItem = nullptr;
-    TvgButton* ModuleSetsButton = nullptr;
-    TvgLabel* RightTitleLabel = nullptr;
-    TvgButton* SettingsButton = nullptr;
-    TvgButton* AdvancedButton = nullptr;
-    TvgTabControl* TabControl = nullptr;
-    TvgPathButton* SaveButton = nullptr;
-    TvgPathButton* DeleteButton = nullptr;
-    TvgFloatAnimation* AdvancedTabControlAnimation = nullptr;
+    VG_BOUND(TvgLabel, LeftTitleLabel);
+    VG_BOUND(TvgListBox, ListBox);
+    VG_BOUND(TvgPathButton, AddButton);
+    VG_BOUND(TvgPopup, AddPopup);
+    VG_BOUND(TvgListBox, AddListBox);
+    VG_BOUND(TvgListBoxItem, AddListBoxItem);
+    VG_BOUND(TvgListBoxItem, DuplicateListBoxItem);
+    VG_BOUND(TvgButton, ModuleSetsButton);
+    VG_BOUND(TvgLabel, RightTitleLabel);
+    VG_BOUND(TvgButton, SettingsButton);
+    VG_BOUND(TvgButton, AdvancedButton);
+    VG_BOUND(TvgTabControl, TabControl);
+    VG_BOUND(TvgPathButton, SaveButton);
+    VG_BOUND(TvgPathButton, DeleteButton);
+    VG_BOUND(TvgFloatAnimation, AdvancedTabControlAnimation);
     TvgTimer* UpdateTimer = nullptr;
 
     // Settings tab and load shedding.
-    TvgLabel* ModelLabel = nullptr;
-    TvgStringComboBox* ModelComboBox = nullptr;
-    TvgLayout* LoadSheddingLayout = nullptr;
-    TvgPathButton* LoadSheddingEnableButton = nullptr;
-    TvgLayout* LoadSheddingDataLayout = nullptr;
-    TvgLabel* LsHintLabel = nullptr;
-    TvgLabel* LsMeasureLabel = nullptr;
-    TvgStringComboBox* LsMeasureComboBox = nullptr;
-    TvgLabel* LsThresholdLabel = nullptr;
-    TvgTextBox* LsThresholdTextBox = nullptr;
-    TvgLabel* LsHysteresisLabel = nullptr;
-    TvgSpinBox* LsHysteresisSpinBox = nullptr;
-    TvgLabel* LsDelayLabel = nullptr;
-    TvgSpinBox* LsDelaySpinBox = nullptr;
+    VG_BOUND(TvgLabel, ModelLabel);
+    VG_BOUND(TvgStringComboBox, ModelComboBox);
+    VG_BOUND(TvgLayout, LoadSheddingLayout);
+    VG_BOUND(TvgPathButton, LoadSheddingEnableButton);
+    VG_BOUND(TvgLayout, LoadSheddingDataLayout);
+    VG_BOUND(TvgLabel, LsHintLabel);
+    VG_BOUND(TvgLabel, LsMeasureLabel);
+    VG_BOUND(TvgStringComboBox, LsMeasureComboBox);
+    VG_BOUND(TvgLabel, LsThresholdLabel);
+    VG_BOUND(TvgTextBox, LsThresholdTextBox);
+    VG_BOUND(TvgLabel, LsHysteresisLabel);
+    VG_BOUND(TvgSpinBox, LsHysteresisSpinBox);
+    VG_BOUND(TvgLabel, LsDelayLabel);
+    VG_BOUND(TvgSpinBox, LsDelaySpinBox);
 
     // Inputs.
-    TvgTabControl* GenericInputTabControl = nullptr;
+    VG_BOUND(TvgTabControl, GenericInputTabControl);
     struct TInputWidgets {
         TvgTabItem* TabItem = nullptr;
         TvgLabel* NameLabel = nullptr;
@@ -118,7 +120,7 @@ public:
     };
 
     // Outputs.
-    TvgTabControl* GenericCommandTabControl = nullptr;
+    VG_BOUND(TvgTabControl, GenericCommandTabControl);
     struct TOutputWidgets : TCommandWidgets {
         TvgTabItem* TabItem = nullptr;
         TvgLabel* NameLabel = nullptr;
@@ -128,18 +130,18 @@ public:
     } Gc[2];
 
     // Breaker command: [0] open, [1] close.
-    TvgTabControl* BreakerCommandTabControl = nullptr;
+    VG_BOUND(TvgTabControl, BreakerCommandTabControl);
     struct TBreakerWidgets : TCommandWidgets {
         TvgTabItem* TabItem = nullptr;
     } Bc[2];
 
     // Contactor: command part and contacts.
-    TvgLayout* ContactorCommandLayout = nullptr;
+    VG_BOUND(TvgLayout, ContactorCommandLayout);
     TCommandWidgets Cc;
-    TvgTabControl* ContactorStateTabControl = nullptr;
-    TvgButton* CcsContactRemoveButton = nullptr;
-    TvgButton* CcsContactAddButton = nullptr;
-    TvgLabel* CcsNoContactsLabel = nullptr;
+    VG_BOUND(TvgTabControl, ContactorStateTabControl);
+    VG_BOUND(TvgButton, CcsContactRemoveButton);
+    VG_BOUND(TvgButton, CcsContactAddButton);
+    VG_BOUND(TvgLabel, CcsNoContactsLabel);
     struct TContactWidgets {
         TvgTabItem* TabItem = nullptr;
         TvgLabel* NameLabel = nullptr;
@@ -150,7 +152,7 @@ public:
     } Ccs[4];
 
     // Pulse counter.
-    TvgTabControl* PulseCounterTabControl = nullptr;
+    VG_BOUND(TvgTabControl, PulseCounterTabControl);
     struct TPulseWidgets {
         TvgTabItem* TabItem = nullptr;
         TvgLabel* WeightLabel = nullptr;
@@ -160,14 +162,14 @@ public:
     } Pc[3];
 
     // Measure.
-    TvgLabel* MsNetworkLabel = nullptr;
-    TvgStringComboBox* MsNetwork1PhComboBox = nullptr;
-    TvgStringComboBox* MsNetwork3PhComboBox = nullptr;
-    TvgStringComboBox* MsNetwork1Ph3PhComboBox = nullptr;
-    TvgLabel* MsSupplyLabel = nullptr;
-    TvgStringComboBox* MsSupplyComboBox = nullptr;
-    TvgLabel* MsCtRatioLabel = nullptr;
-    TvgTextBox* MsCtRatioTextBox = nullptr;
+    VG_BOUND(TvgLabel, MsNetworkLabel);
+    VG_BOUND(TvgStringComboBox, MsNetwork1PhComboBox);
+    VG_BOUND(TvgStringComboBox, MsNetwork3PhComboBox);
+    VG_BOUND(TvgStringComboBox, MsNetwork1Ph3PhComboBox);
+    VG_BOUND(TvgLabel, MsSupplyLabel);
+    VG_BOUND(TvgStringComboBox, MsSupplyComboBox);
+    VG_BOUND(TvgLabel, MsCtRatioLabel);
+    VG_BOUND(TvgTextBox, MsCtRatioTextBox);
 
     // The tab of a model's advanced settings; 0 when it has none.
     static int AdvancedTabOf(const TModuleModel* Model);
@@ -178,7 +180,20 @@ public:
     // is still edited as what it is).
     static int32_t EditorTypeOf(const TModule* Module);
 
-    // Handlers (public so that tests drive them as the scene would).
+    // The save without the message: throws TModuleSaveError (or what the model throws).
+    void SaveSelected();
+    // The module of the selected item; none while a new module is chosen or the set is empty.
+    TModule* SelectedModule() const;
+    bool Editable() const { return FEditable; }
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+    bool HasUnsavedChanges() const override;
+    void BeforeHeaderLeave(THeaderButton Button) override;
+
+private:
+    // Handlers, bound to the scene's objects in PageCreate.
     void FormShow(TPersistent* Sender);
     void ListBoxChange(TPersistent* Sender);
     void AddButtonClick(TPersistent* Sender);
@@ -197,25 +212,11 @@ public:
     void PcWeightTextBoxChange(TPersistent* Sender);
     void LoadSheddingEnableButtonClick(TPersistent* Sender);
     void LsThresholdChange(TPersistent* Sender);
-
     TvgListBoxItem* UpdateListItem(TModule* Module, TvgListBoxItem* Item);
     void UpdateItemStatus(TvgListBoxItem* Item);
     void ShowAdvancedSettings(TModule* Module);
     void ShowLoadShedding(TModule* Module);
 
-    // The save without the message: throws TModuleSaveError (or what the model throws).
-    void SaveSelected();
-    // The module of the selected item; none while a new module is chosen or the set is empty.
-    TModule* SelectedModule() const;
-    bool Editable() const { return FEditable; }
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-    bool HasUnsavedChanges() const override;
-    void BeforeHeaderLeave(THeaderButton Button) override;
-
-private:
     // ---- store rules (ModulesStore.cpp)
     bool Usable(const TVariable* V) const;
     // Values as one snapshot each: the live loop may be writing them meanwhile.
@@ -315,6 +316,8 @@ private:
 
     std::string Sep() const;
 
+    TModuleSet* FModuleSet = nullptr;
+    int32_t FLoadSheddingWasOn = 0;
     bool FEditable = false;
     // The outputs are being filled: the interlock mirrors nothing until both are.
     bool FFillingOutputs = false;

@@ -211,7 +211,7 @@ const TModulesForm::TEditorSteps* TModulesForm::EditorOf(const TModule* M)
     return tab >= kInputsTab && tab <= kMeasureTab ? &editors[tab - kInputsTab] : nullptr;
 }
 
-void TModulesForm::ComputeEditable() { FEditable = !Online() || (ModuleSet && ModuleSet->CommStatus() == 1); }
+void TModulesForm::ComputeEditable() { FEditable = !Online() || (FModuleSet && FModuleSet->CommStatus() == 1); }
 
 void TModulesForm::ShowAdvancedSettings(TModule* Module)
 {
@@ -242,22 +242,22 @@ void TModulesForm::SaveSelected()
             if (const TEditorSteps* e = EditorOf(m)) SaveCollected(m, e->Save);
         } catch (...) {
             // Names and the project-only parts of guarded stores may have changed before the failure.
-            if (ModuleSet) ModuleSet->ProjectOf().Modified = true;
+            if (FModuleSet) FModuleSet->ProjectOf().Modified = true;
             throw;
         }
         EndOfSave(m, false);
         return;
     }
     const int i = ModelComboBox->ItemIndex();
-    if (i < 0 || !ModuleSet) throw TModuleSaveError("List index error");
+    if (i < 0 || !FModuleSet) throw TModuleSaveError("List index error");
     auto* model = static_cast<TModuleModel*>(ModelComboBox->Items().GetObject(i));
-    if (ModuleSet->FindByModel(model))
+    if (FModuleSet->FindByModel(model))
         throw TModuleSaveError(FormatText(UiFormat("Modules", "DuplicatedModule",
                                                    "A module of the same model is already present.\nPlease select a different model."),
                                           {}));
     auto module = std::make_unique<TModule>();
     if (!module->InitFromModel(model, true)) throw TModuleSaveError("List index error");
-    TModule* added = ModuleSet->AddModule(std::move(module));
+    TModule* added = FModuleSet->AddModule(std::move(module));
     EndOfSave(added, true);
 }
 
@@ -271,5 +271,5 @@ void TModulesForm::EndOfSave(TModule* M, bool Created)
     DeleteButton->SetEnabled(!Online());
     SaveButton->SetEnabled(false);
     ShowHint(TextHandler.GetText("Modules", "Saved", "Module saved"), true);
-    if (ModuleSet) ModuleSet->ProjectOf().Modified = true;
+    if (FModuleSet) FModuleSet->ProjectOf().Modified = true;
 }

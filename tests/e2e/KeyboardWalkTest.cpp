@@ -233,15 +233,15 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     auto* help = gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportHelpPanel");
     ASSERT_TRUE(TabTo(*list->vgScene, help));
     XKey("space");
-    EXPECT_TRUE(gui::WaitFor([&] { return list->HelpCalloutPanel->Visible(); }, 3000)) << "Space did not open the help";
+    EXPECT_TRUE(gui::WaitFor([&] { return list->HelpShown(); }, 3000)) << "Space did not open the help";
     Keep(*list->vgScene, "help");
     XKey("Escape");
-    EXPECT_TRUE(gui::WaitFor([&] { return !list->HelpCalloutPanel->Visible(); }, 3000)) << "Escape did not close the help";
+    EXPECT_TRUE(gui::WaitFor([&] { return !list->HelpShown(); }, 3000)) << "Escape did not close the help";
 
     // The universal state module's dialog: Escape leaves it as Back does, the entry as read.
     auto* univ = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
     ASSERT_NE(univ, nullptr);
-    const int configuration = list->FieldStructure.Entries[2].DesiredConfiguration;
+    const int configuration = list->FieldStructure().Entries[2].DesiredConfiguration;
     auto shown = [univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; };
     bool escaped = false;
     gui::When(shown, [&] {
@@ -253,7 +253,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
     XKey("Return");
     EXPECT_TRUE(gui::WaitFor([&] { return escaped && !univ->Visible(); }, 15000)) << "Escape did not close the dialog";
-    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, configuration);
+    EXPECT_EQ(list->FieldStructure().Entries[2].DesiredConfiguration, configuration);
 
     // Again: its tiles by Tab, each with its ring; general tripped chosen with Space, OK with Enter.
     std::vector<TStop> tileStops;
@@ -280,7 +280,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     EXPECT_TRUE(gui::WaitFor([&] { return !tileStops.empty() && !univ->Visible(); }, 15000));
     EXPECT_TRUE(chosen);
     EXPECT_TRUE(Unringed(tileStops).empty()) << "universal dialog:\n" << Listing(tileStops);
-    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, 5) << "general tripped";
+    EXPECT_EQ(list->FieldStructure().Entries[2].DesiredConfiguration, 5) << "general tripped";
 
     // Continue to the module sets.
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportContinueButton"));

@@ -85,15 +85,15 @@ TEST_F(ScenariosRead, EveryScenarioIsReadAndContinuedFromTheMenu)
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == Page(); }, 60000));
         TModuleListForm* page = Page();
-        EXPECT_EQ(page->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
-        const std::string prefix = page->TabPrefix;
+        EXPECT_EQ(page->FieldStructure().Count(), bench.Simulator().ModuleCount() + 1);
+        const std::string prefix = page->TabPrefix();
         auto* cont = gui::Find<TvgVisualObject>(Scene(), prefix + "ContinueButton");
         ASSERT_NE(cont, nullptr) << prefix;
         ASSERT_TRUE(gui::SaveWindowPng(Scene(), gui::ArtefactDir() / ("scenario-read-" + fs::path(name).stem().string() + ".png")));
         EXPECT_TRUE(cont->Enabled()) << prefix << ": Continue is off";
         // A module without firmware records reads as "Firmware is invalid" and keeps Continue off.
-        for (size_t i = 0; i < page->FieldStructure.Count(); ++i)
-            EXPECT_GT(page->FieldStructure.Entries[i].FirmwareCount, 0u) << "entry " << i;
+        for (size_t i = 0; i < page->FieldStructure().Count(); ++i)
+            EXPECT_GT(page->FieldStructure().Entries[i].FirmwareCount, 0u) << "entry " << i;
         if (!cont->Enabled()) continue;
         ASSERT_TRUE(gui::ClickObject(Scene(), prefix + "ContinueButton"));
         ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000)) << (messages.empty() ? "" : messages.front());

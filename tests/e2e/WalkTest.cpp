@@ -301,14 +301,14 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     Menu("SystemCfgButton", "UsbImportButton");
     auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
     ASSERT_TRUE(Reached(list));
-    EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
+    EXPECT_EQ(list->FieldStructure().Count(), modules + 1);
     EXPECT_FALSE(ModuleSets.LoopRunning());
     Picture("read-from-usb", "read from USB, the found modules");
     // A universal module's button opens its dialog over the page; closed, the table stays as read.
     auto* univ = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
     ASSERT_NE(univ, nullptr);
-    ASSERT_EQ(list->FieldStructure.Entries[2].Model ? list->FieldStructure.Entries[2].Model->Type : 0, 23);
-    const int configuration = list->FieldStructure.Entries[2].DesiredConfiguration;
+    ASSERT_EQ(list->FieldStructure().Entries[2].Model ? list->FieldStructure().Entries[2].Model->Type : 0, 23);
+    const int configuration = list->FieldStructure().Entries[2].DesiredConfiguration;
     bool dialogShown = false;
     gui::When([univ] { return univ->Modal() && univ->Window() && univ->vgScene->PassCount() > 0; }, [&] {
         dialogShown = true;
@@ -320,7 +320,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return dialogShown && !univ->Visible(); }, 15000));
-    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, configuration);
+    EXPECT_EQ(list->FieldStructure().Entries[2].DesiredConfiguration, configuration);
     EXPECT_TRUE(On(list));
     // Opened again, a choice made by the mouse and OK: the entry takes the chosen mode.
     bool chosen = false;
@@ -337,7 +337,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
     EXPECT_TRUE(gui::WaitFor([&] { return !univ->Visible(); }, 15000));
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(list->FieldStructure.Entries[2].DesiredConfiguration, 5) << "general tripped";
+    EXPECT_EQ(list->FieldStructure().Entries[2].DesiredConfiguration, 5) << "general tripped";
     // The row names the function its tile names.
     EXPECT_TRUE(gui::WaitFor([&] {
         auto* button = gui::FindObject(*list->vgScene, "UsbImportActionButton2");
@@ -365,7 +365,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         SetFirmwareUpdaterFactory(fwsim::FactoryOf(firmware));
         ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportRefreshButton"));
         ASSERT_TRUE(Reached(list));
-        ASSERT_EQ(list->UpgradableFirmwareCount, 1);
+        ASSERT_EQ(list->UpgradableFirmwareCount(), 1);
         bool closed = false;
         gui::When(
             [] {
@@ -388,8 +388,8 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         ASSERT_EQ(firmware->Actions.size(), 1u);
         EXPECT_EQ(firmware->Actions[0].ObjectCode, 0x2101);
         EXPECT_EQ(firmware->InitPort, bench.SlavePath());
-        ASSERT_TRUE(gui::WaitFor([&] { return list->UpgradableFirmwareCount == 0 && BusyDepth() == 0; }, 60000));
-        EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
+        ASSERT_TRUE(gui::WaitFor([&] { return list->UpgradableFirmwareCount() == 0 && BusyDepth() == 0; }, 60000));
+        EXPECT_EQ(list->FieldStructure().Count(), modules + 1);
         EXPECT_TRUE(On(list));
         SetFirmwareUpdaterFactory(nullptr);
         // The package goes with the road: the walk's later pictures and the next test know none.
@@ -397,7 +397,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     }
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportRefreshButton"));
     ASSERT_TRUE(Reached(list));
-    EXPECT_EQ(list->FieldStructure.Count(), modules + 1);
+    EXPECT_EQ(list->FieldStructure().Count(), modules + 1);
 
     // Continue: the module sets online, every set read once (mask 256) by the page's loop.
     ASSERT_TRUE(gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportContinueButton")->Enabled());
@@ -422,7 +422,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     ASSERT_NE(first, nullptr);
     Click(*sets->vgScene, sets->ModulesButton);
     ASSERT_TRUE(Reached(ModulesFormInstance()));
-    EXPECT_EQ(ModulesFormInstance()->ModuleSet, first);
+    EXPECT_EQ(ModulesFormInstance()->ModuleSet(), first);
     Picture("modules", "the modules page of " + first->Name);
     // Each module of the set: its advanced editor, where its model has one, shown on its tab.
     TModulesForm* modulesPage = ModulesFormInstance();
@@ -1086,19 +1086,19 @@ TEST_F(Walk, AdvancedAddressingOfTheFieldWithEverySwitchAtZero)
     Menu("SystemCfgButton", "UsbImportButton");
     auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
     ASSERT_TRUE(Reached(list));
-    EXPECT_FALSE(list->BasicAddressing);
-    EXPECT_EQ(list->TabPrefix, "UsbAddressing");
-    EXPECT_EQ(list->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
+    EXPECT_FALSE(list->BasicAddressing());
+    EXPECT_EQ(list->TabPrefix(), "UsbAddressing");
+    EXPECT_EQ(list->FieldStructure().Count(), bench.Simulator().ModuleCount() + 1);
     Picture("advanced-addressing", "read from USB, every switch at 0: the addressing table");
     bench.Simulator().ClearLog();
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbAddressingBasicButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return list->TabPrefix == "UsbImport" && BusyDepth() == 0; }));
-    EXPECT_TRUE(list->BasicAddressing);
+    ASSERT_TRUE(gui::WaitFor([&] { return list->TabPrefix() == "UsbImport" && BusyDepth() == 0; }));
+    EXPECT_TRUE(list->BasicAddressing());
     EXPECT_TRUE(bench.Simulator().Log().empty()) << "Basic shows the structure already read";
     EXPECT_FALSE(gui::Find<TvgVisualObject>(*list->vgScene, "UsbImportContinueButton")->Enabled());
     Picture("advanced-basic-errors", "Basic on a field with every switch at 0: the switches as errors");
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportAdvancedButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return list->TabPrefix == "UsbAddressing" && BusyDepth() == 0; }, 60000));
+    ASSERT_TRUE(gui::WaitFor([&] { return list->TabPrefix() == "UsbAddressing" && BusyDepth() == 0; }, 60000));
     EXPECT_FALSE(bench.Simulator().Log().empty()) << "Advanced reads the field again";
     ASSERT_TRUE(gui::Find<TvgVisualObject>(*list->vgScene, "UsbAddressingContinueButton")->Enabled());
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbAddressingContinueButton"));

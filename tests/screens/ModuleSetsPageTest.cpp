@@ -185,7 +185,7 @@ protected:
     {
         Click(page->AddButton);
         ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen(); }));
-        page->AddListBoxItemClick(page->AddListBoxItem);
+        page->AddListBoxItem->OnClick(page->AddListBoxItem);
         gui::Settle();
     }
     // Answers the next message with the button and keeps its text.
@@ -281,7 +281,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_TRUE(page->SaveButton->Enabled());
     EXPECT_FALSE(page->ModulesButton->Enabled());
     EXPECT_FALSE(page->DeleteButton->Enabled());
-    EXPECT_TRUE(page->NameFollowsAddress);
+    EXPECT_TRUE(page->NameFollowsAddress());
     Arrow(true);
     EXPECT_EQ(page->NameTextBox->Text(), "Group 22");
     Arrow(true);
@@ -290,7 +290,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(page->NameTextBox->Text(), "Group 22");
     gui::ExpectMatchesReference(Picture("editor-after-add"), "modulesets-editor-after-add");
     TypeName("  Pumps  ");
-    EXPECT_FALSE(page->NameFollowsAddress) << "typing ends the following";
+    EXPECT_FALSE(page->NameFollowsAddress()) << "typing ends the following";
     Arrow(true);
     EXPECT_EQ(page->NameTextBox->Text(), "  Pumps  ");
     Click(page->SaveButton);
@@ -308,7 +308,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     page->ListBox->SetItemIndex(0);
     TypeName("Lighting");
     page->SetAddressSpinBox->SetText("30");
-    page->EditControlsChange(page->SetAddressSpinBox);
+    page->SetAddressSpinBox->OnChange(page->SetAddressSpinBox);
     Click(page->SaveButton);
     EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Énergie@11", "Contacts@12", "Spare@20", "Pumps@23", "Lighting@30"}));
     EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
@@ -327,7 +327,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     page->ShowHint("", false);  // a running hint timer would not be restarted
     Click(page->AddButton);
     ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen(); }));
-    page->DuplicateListBoxItemClick(page->DuplicateListBoxItem);
+    page->DuplicateListBoxItem->OnClick(page->DuplicateListBoxItem);
     gui::Settle();
     ASSERT_NE(page->SelectedSet(), nullptr);
     EXPECT_EQ(page->SelectedSet()->Name, "Group 31");
@@ -354,7 +354,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     // The modules page and back: the selection stays.
     Click(page->ModulesButton);
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ModulesFormInstance(); }));
-    EXPECT_EQ(ModulesFormInstance()->ModuleSet->Name, "Lighting");
+    EXPECT_EQ(ModulesFormInstance()->ModuleSet()->Name, "Lighting");
     ASSERT_TRUE(gui::ClickObject(*ModulesFormInstance()->vgScene, "BackButton"));
     ASSERT_TRUE(gui::WaitFor([this] { return MainForm->CurrentPage == page; }));
     EXPECT_EQ(page->ListBox->ItemIndex(), 4);
@@ -379,9 +379,9 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(page->GridBox->ItemIndex(), 3) << "the set tile before the removed last one";
     EXPECT_EQ(page->ListBox->ItemIndex(), 3);
     gui::Settle();
-    Click(page->AddTile);
+    Click(page->AddTile());
     EXPECT_EQ(page->TabControl->ItemIndex(), 0);
-    EXPECT_TRUE(page->NameFollowsAddress);
+    EXPECT_TRUE(page->NameFollowsAddress());
     EXPECT_EQ(page->NameTextBox->Text(), "Group 24");
     Click(page->SaveButton);
     const std::vector<std::string> shown = ProjectSets();
@@ -443,7 +443,7 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     EXPECT_FALSE(page->ModulesButton->Enabled());
     EXPECT_TRUE(page->AddButton->Enabled());
     EXPECT_EQ(page->GridBox->Count(), 1);
-    EXPECT_EQ(page->GridBox->GetItem(0), page->AddTile);
+    EXPECT_EQ(page->GridBox->GetItem(0), page->AddTile());
     MainForm->ShowMenu();
 
     MakeSet(5, "Hall", {22, 30, 35});
@@ -467,7 +467,7 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
         page->ListBox->SetItemIndex(0);
         TypeName(c.name);
         page->SetAddressSpinBox->SetText(c.address);
-        page->EditControlsChange(page->SetAddressSpinBox);
+        page->SetAddressSpinBox->OnChange(page->SetAddressSpinBox);
         // An earlier save's hint is still up: the refusal takes it down with the error.
         page->ShowHint("Module set saved", true);
         std::string message, hint = "<no box>";
@@ -508,8 +508,11 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     EXPECT_FALSE(page->AddButton->Enabled());
     EXPECT_FALSE(page->AddListBoxItem->Enabled());
     EXPECT_FALSE(page->DuplicateListBoxItem->Enabled());
-    EXPECT_FALSE(page->AddTile->Enabled());
-    page->AddTileClick(page->AddTile);
+    EXPECT_FALSE(page->AddTile()->Enabled());
+    // The tile's own click, as the grid would pass it on.
+    auto* addBackground = dynamic_cast<TvgVisualObject*>(page->AddTile()->FindBinding("background"));
+    ASSERT_NE(addBackground, nullptr);
+    addBackground->OnClick(addBackground);
     EXPECT_EQ(page->ListBox->ItemIndex(), 0) << "no set is prepared";
     EXPECT_FALSE(page->SaveButton->Enabled());
     Click(page->GridViewButton);
@@ -523,7 +526,7 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     gui::Settle();
     EXPECT_EQ(ModuleSets.Sets.size(), 31u);
     EXPECT_TRUE(ModuleSets.Links.empty()) << "the set's links went with it";
-    EXPECT_TRUE(page->AddTile->Enabled());
+    EXPECT_TRUE(page->AddTile()->Enabled());
     EXPECT_TRUE(page->AddButton->Enabled());
     EXPECT_EQ(page->GridBox->ItemIndex(), 0);
 }
@@ -569,7 +572,7 @@ public:
     {
         const size_t until = heard_ + requests;
         if (gui::WaitFor([&] { return done() || heard_ >= until; }, 90000) && done()) return true;
-        page->UpdateTimerTimer(page);
+        page->UpdateTimer->OnTimer()(page);
         gui::Settle();
         return done();
     }
@@ -667,8 +670,8 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
         EXPECT_EQ(Names(page->GridBox), c.names);
         EXPECT_EQ(page->ListBox->Count(), int(c.names.size()));
         ASSERT_EQ(page->GridBox->Count(), int(c.names.size()) + 1);
-        EXPECT_EQ(page->GridBox->GetItem(page->GridBox->Count() - 1), page->AddTile) << "the add tile last";
-        EXPECT_EQ(page->AddTile->Visible(), !c.online);
+        EXPECT_EQ(page->GridBox->GetItem(page->GridBox->Count() - 1), page->AddTile()) << "the add tile last";
+        EXPECT_EQ(page->AddTile()->Visible(), !c.online);
         EXPECT_EQ(page->ListBox->ItemIndex(), 0);
         for (int i = 0; i < page->ListBox->Count(); ++i) {
             for (TvgListBox* box : {page->ListBox, page->GridBox})
@@ -694,7 +697,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     const TvgRect place = first->AbsoluteRect();
     for (int status : {1, 2, 1, 2}) {
         for (const auto& m : set->Modules) m->CommStatus = status;
-        page->UpdateTimerTimer(page);
+        page->UpdateTimer->OnTimer()(page);
         gui::Settle();
         auto* icon = dynamic_cast<TvgControl*>(Part(page->ListBox, 0, "commstatus"));
         ASSERT_NE(icon, nullptr);
@@ -785,7 +788,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     EXPECT_TRUE(page->LinksButton->Enabled()) << "online, with the links page built";
     EXPECT_TRUE(gui::IsShown(*Part(page->ListBox, 0, "lightbutton")));
     EXPECT_FALSE(gui::IsShown(*Part(page->ListBox, 0, "arrow")));
-    EXPECT_FALSE(page->AddTile->Visible());
+    EXPECT_FALSE(page->AddTile()->Visible());
     auto icon = [this](TvgListBox* box, int i) {
         auto* c = dynamic_cast<TvgControl*>(Part(box, i, "commstatus"));
         return c && c->Visible() ? c->Resource() : std::string("<hidden>");
@@ -796,19 +799,19 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     // a read may time out and turn an icon between the settle and the tick.
     ASSERT_TRUE(ModuleSets.VariablesLoop(false, false, false, std::string()));
     gui::Settle();
-    page->UpdateTimerTimer(page);
+    page->UpdateTimer->OnTimer()(page);
     EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
         << "a status tick without a change repainted";
     // One set turns: the tick repaints its icon in the list, and the hidden grid's tile follows only
     // when the grid shows (the ticks restyle the view in sight).
     TModuleSet* feeder = ModuleSets.FindSetByAddress(6);
     for (const auto& m : feeder->Modules) m->CommStatus = 2;
-    page->UpdateTimerTimer(page);
+    page->UpdateTimer->OnTimer()(page);
     EXPECT_EQ(icon(page->ListBox, 1), "IconCommunicationKo");
     EXPECT_EQ(icon(page->GridBox, 1), "IconCommunicationOk") << "restyled out of sight";
     gui::Settle();
     for (const auto& m : feeder->Modules) m->CommStatus = 1;
-    page->UpdateTimerTimer(page);
+    page->UpdateTimer->OnTimer()(page);
     gui::Settle();
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, bench.SlavePath()));
 

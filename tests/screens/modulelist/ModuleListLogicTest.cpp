@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "AppUpdaterThread.h"
+#include "FieldJob.h"
 #include "MainForm.h"
 #include "ModuleListLogic.h"
 #include "ModuleModels.h"
@@ -66,8 +67,9 @@ TEST_F(ModuleListLogic, StatusTableGivesIconsTextsAndHintsAndKeepsTheFirstLangua
     EXPECT_EQ(table[14].Text, "Same address as interface");
     const struct {
         int32_t status;
-        int icon;
-    } icons[] = {{0, 0}, {1, 1}, {4, 1}, {5, 2}, {14, 2}};
+        TStatusIcon icon;
+    } icons[] = {{0, TStatusIcon::Ok}, {1, TStatusIcon::Warning}, {4, TStatusIcon::Warning}, {5, TStatusIcon::Error},
+                 {14, TStatusIcon::Error}};
     for (auto c : icons) EXPECT_EQ(StatusIcon(c.status), c.icon) << c.status;
 
     // A language change after the first use leaves the kept texts alone.
@@ -188,11 +190,11 @@ TEST_F(ModuleListLogic, RecoveryNeedsOneEmptyFirmwareOfKind11AndANewerFile)
         uint32_t result;
     } cases[] = {
         {"broken", Entry(&interface_, 1, {{0x11, 0}}), 0},
-        {"no model", Entry(nullptr, 1, {{0x11, 0}}), 0x50001},
-        {"two firmware", Entry(&interface_, 1, {{0x11, 0}, {0x12, 0}}), 0x50003},
-        {"other kind", Entry(&interface_, 1, {{0x12, 0}}), 0x50003},
-        {"running firmware", Entry(&interface_, 1, {{0x11, V(1, 0, 0)}}), 0x50004},
-        {"no file", Entry(&threeChannel_, 1, {{0x11, 0}}), 0x50004},
+        {"no model", Entry(nullptr, 1, {{0x11, 0}}), kRecoveryNoModel},
+        {"two firmware", Entry(&interface_, 1, {{0x11, 0}, {0x12, 0}}), kRecoveryNotOneFirmware},
+        {"other kind", Entry(&interface_, 1, {{0x12, 0}}), kRecoveryNotOneFirmware},
+        {"running firmware", Entry(&interface_, 1, {{0x11, V(1, 0, 0)}}), kRecoveryNothingNewer},
+        {"no file", Entry(&threeChannel_, 1, {{0x11, 0}}), kRecoveryNothingNewer},
     };
     for (const auto& c : cases) EXPECT_EQ(RecoveryCheck(c.entry), c.result) << c.what;
     const auto list = RecoveryRequest(cases[0].entry);
@@ -296,7 +298,7 @@ TEST_F(ModuleListLogic, MissingAddressesTakeTheLowestFreeOnesUpTo247)
     for (const auto& r : rows) {
         full.Entries[r.index].Status = r.status;
         EXPECT_EQ(AddressingRowStatus(full, r.index), r.shown) << r.index << " " << r.status;
-        EXPECT_EQ(StatusIcon(AddressingRowStatus(full, r.index)), r.shown == fsOk ? 0 : 2);
+        EXPECT_EQ(StatusIcon(AddressingRowStatus(full, r.index)), r.shown == fsOk ? TStatusIcon::Ok : TStatusIcon::Error);
     }
     full.Entries[0].DesiredGroupAddress = 254;
     EXPECT_EQ(AddressingRowStatus(full, 0), fsOk) << "the Interface's row is not a module's";
@@ -345,13 +347,17 @@ TEST_F(ModuleListLogic, SummaryPluralsAndAdvice)
     EXPECT_EQ(FoundErrorsText(1), "Found:\n1 module with error");
     EXPECT_EQ(FoundErrorsText(2), "Found:\n2 modules with error");
 
-    EXPECT_EQ(AdviceText(true, 0, 0, 1, 0), "No modules found. Press \u201cRefresh\u201d to retry.");
-    EXPECT_EQ(AdviceText(true, 1, 1, 3, 0), "Press \u201cRefresh\u201d to retry.");
-    EXPECT_EQ(AdviceText(true, 0, 1, 3, 0).rfind("Press \u201cContinue\u201d to import structure ignoring", 0), 0u);
-    EXPECT_EQ(AdviceText(false, 2, 2, 3, 0).find("export project data"), AdviceText(false, 2, 2, 3, 0).size() - 20);
-    const std::string fw = AdviceText(true, 0, 0, 3, 2);
+    using M = TSessionMode;
+    using D = TVerdict;
+    EXPECT_EQ(AdviceText(true, M::Import, D::Clean, 1, 0), "No modules found. Press \u201cRefresh\u201d to retry.");
+    EXPECT_EQ(AdviceText(true, M::Export, D::Errors, 3, 0), "Press \u201cRefresh\u201d to retry.");
+    EXPECT_EQ(AdviceText(true, M::Import, D::Errors, 3, 0).rfind("Press \u201cContinue\u201d to import structure ignoring", 0),
+              0u);
+    const std::string online = AdviceText(false, M::Online, D::WarningsOnly, 3, 0);
+    EXPECT_EQ(online.find("export project data"), online.size() - 20);
+    const std::string fw = AdviceText(true, M::Import, D::Clean, 3, 2);
     EXPECT_NE(fw.find("\n\nOne or more modules run obsolete firmware"), std::string::npos);
-    EXPECT_NE(ErrorAdviceText(false, 1).find("different from"), std::string::npos);
+    EXPECT_NE(ErrorAdviceText(false, M::Export).find("different from"), std::string::npos);
 }
 
 // A table goes on by itself only when asked to (the menu's "Edit configuration online", never its
@@ -359,19 +365,26 @@ TEST_F(ModuleListLogic, SummaryPluralsAndAdvice)
 // editing online without export; errors never.
 TEST_F(ModuleListLogic, TablesContinueByThemselvesOnlyWhenCleanOrWarnedWithoutExport)
 {
+    using M = TSessionMode;
+    using D = TVerdict;
     const struct {
         bool autoContinue;
         uint32_t entries;
-        int verdict, mode;
+        TVerdict verdict;
+        TSessionMode mode;
         bool goesOn;
     } cases[] = {
-        {true, 3, 0, 1, true},  {true, 3, 0, 2, true},   {true, 3, 2, 2, true},   {true, 3, 2, 1, false},
-        {true, 3, 1, 2, false}, {true, 3, 1, 1, false},  {true, 1, 0, 1, false},  {true, 2, 0, 1, true},
-        {false, 3, 0, 0, false}, {false, 3, 0, 1, false}, {false, 3, 2, 2, false}, {true, 0, 0, 2, false},
+        {true, 3, D::Clean, M::Export, true},           {true, 3, D::Clean, M::Online, true},
+        {true, 3, D::WarningsOnly, M::Online, true},    {true, 3, D::WarningsOnly, M::Export, false},
+        {true, 3, D::Errors, M::Online, false},         {true, 3, D::Errors, M::Export, false},
+        {true, 1, D::Clean, M::Export, false},          {true, 2, D::Clean, M::Export, true},
+        {false, 3, D::Clean, M::Import, false},         {false, 3, D::Clean, M::Export, false},
+        {false, 3, D::WarningsOnly, M::Online, false},  {true, 0, D::Clean, M::Online, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ContinuesByItself(c.autoContinue, c.entries, c.verdict, c.mode), c.goesOn)
-            << "auto " << c.autoContinue << ", " << c.entries << " entries, verdict " << c.verdict << ", mode " << c.mode;
+            << "auto " << c.autoContinue << ", " << c.entries << " entries, verdict " << int(c.verdict) << ", mode "
+            << int(c.mode);
 }
 
 TEST_F(ModuleListLogic, HelpPageOfTheLanguageElseEnglishElseNone)

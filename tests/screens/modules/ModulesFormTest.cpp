@@ -128,7 +128,7 @@ protected:
     void Open(TModuleSet* set)
     {
         page->Load(set, false);
-        page->FormShow(page);
+        page->OnShow(page);
         Rest();
     }
     // The module's row selected as a click selects it, so its editor is filled from what the
@@ -396,7 +396,7 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
     Click(page->CcsContactAddButton);
     EXPECT_FALSE(page->CcsContactAddButton->Enabled());
     // Its handler run anyway (no click reaches a disabled button).
-    page->CcsAddRemoveContactsButtonsClick(page->CcsContactAddButton);
+    page->CcsContactAddButton->OnClick(page->CcsContactAddButton);
     EXPECT_EQ(tabs->ItemIndex(), 0) << "at four, + only shows the first tab";
     EXPECT_EQ(tabs->Tag, 4);
 
@@ -611,7 +611,7 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
         EXPECT_EQ(page->LsThresholdTextBox->Text(), "25" + sep + "00");
         EXPECT_FLOAT_EQ(page->LsHysteresisSpinBox->Value(), 5);
         EXPECT_FLOAT_EQ(page->LsDelaySpinBox->Value(), 1);
-        EXPECT_EQ(page->LoadSheddingWasOn, 0);
+        EXPECT_EQ(page->LoadSheddingWasOn(), 0);
 
         // On, with a factor of 10.
         V(meter, "Measure Ev1").SetUInt(0x502A);
@@ -621,7 +621,7 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
         Select(meter);
         EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
         EXPECT_EQ(page->LsThresholdTextBox->Text(), "123" + sep + "40");
-        EXPECT_EQ(page->LoadSheddingWasOn, 1);
+        EXPECT_EQ(page->LoadSheddingWasOn(), 1);
         page->LsThresholdTextBox->SetText("200" + sep + "5");
         page->SaveSelected();
         EXPECT_DOUBLE_EQ(V(meter, "Threshold Ev1").AsFloat(), 2005) << "stored times the factor";
@@ -738,7 +738,7 @@ protected:
     void Open(TModuleSet* set)
     {
         page->Load(set, true);
-        page->FormShow(page);
+        page->OnShow(page);
         Rest();
     }
     // Save as the user presses it: the edits must have enabled it.

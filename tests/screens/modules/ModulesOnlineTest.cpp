@@ -98,7 +98,7 @@ protected:
         ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
         gui::Settle();
         ASSERT_EQ(MainForm->CurrentPage, page);
-        ASSERT_EQ(page->ModuleSet, set);
+        ASSERT_EQ(page->ModuleSet(), set);
         ASSERT_TRUE(page->Online());
         freshlyFilled = true;
     }
@@ -194,7 +194,7 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
     Select(meter);
     EXPECT_EQ(page->MsCtRatioTextBox->Text(), "1");
     EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
-    EXPECT_EQ(page->LoadSheddingWasOn, 1);
+    EXPECT_EQ(page->LoadSheddingWasOn(), 1);
     // The inputs' set holds one module: back on the module-sets page, the set opened again.
     Click("BackButton");
     gui::Settle();
@@ -220,7 +220,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(meter);
     page->MsCtRatioTextBox->SetText("300");
-    page->LoadSheddingEnableButtonClick(page->LoadSheddingEnableButton);
+    page->LoadSheddingEnableButton->OnClick(page->LoadSheddingEnableButton);
 
     // The module refuses the second write of the save, every try of it.
     fieldsim::FaultRule refuse;
@@ -237,12 +237,12 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
-    page->SaveButtonClick(page->SaveButton);
+    page->SaveButton->OnClick(page->SaveButton);
     EXPECT_NE(message.find("Unable to write Measure Ev1 to the module."), std::string::npos) << message;
     const std::vector<Write> writes = Writes(bench.Simulator().Log());
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes[0], (Write{17, 0x5001, 300})) << "the store before the failure stays";
-    EXPECT_EQ(page->LoadSheddingWasOn, 0) << "load shedding never reached the module";
+    EXPECT_EQ(page->LoadSheddingWasOn(), 0) << "load shedding never reached the module";
     for (const Write& w : writes) EXPECT_NE(w.address, 0x1100) << "nothing after the failure";
     EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
     EXPECT_NE(page->HintLabel->Text(), "Module saved");
@@ -357,7 +357,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
     // Each module added through Add, its model picked, Save; its editor is then shown.
     auto added = [this](TModuleSet* set, int32_t type) {
         TModule* m = nullptr;
-        if (page->ModuleSet != set || MainForm->CurrentPage != page) Open(set);
+        if (page->ModuleSet() != set || MainForm->CurrentPage != page) Open(set);
         AddThroughPopup(type);
         m = set->FindByType(type);
         EXPECT_NE(m, nullptr) << type;
@@ -536,7 +536,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     });
     // The save's waits pass in real time too: the bound comes when the test moves the clock on.
     gui::When([] { return BusyDepth() > 0; }, [&] { clock.Advance(kSlotWriteTimeoutMs); });
-    page->SaveButtonClick(page->SaveButton);
+    page->SaveButton->OnClick(page->SaveButton);
     const int64_t waited = clock.Elapsed();
     ModuleSets.VariablesLoop(false, false, false, std::string());
     SetDefaultClock(nullptr);

@@ -268,7 +268,7 @@ TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
     TModuleSet* set = MakeSet({34, 35, 23});
     Open(set);
     Select(set->FindByType(34));
-    page->TabButtonsClick(page->AdvancedButton);
+    page->AdvancedButton->OnClick(page->AdvancedButton);
     EXPECT_EQ(page->TabControl->ItemIndex(), 5);
     Select(set->FindByType(35));
     EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "the advanced tab stays on";
@@ -304,7 +304,7 @@ TEST_F(ModulesPage, Pictures)
                    {34, "pulse-counter"}, {44, "measure-44"}};
     for (const auto& e : editors) {
         Select(set->FindByType(e.type));
-        page->TabButtonsClick(page->AdvancedButton);
+        page->AdvancedButton->OnClick(page->AdvancedButton);
         Picture(e.name);
     }
     // The pulse counter's open unit list: 25 units in eight rows, its thumb a third of its track
@@ -332,7 +332,7 @@ TEST_F(ModulesPage, Pictures)
     gui::PressKey(*drop->PopupScene()->Window(), vkEscape);
     ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
     Select(meter);
-    page->TabButtonsClick(page->SettingsButton);
+    page->SettingsButton->OnClick(page->SettingsButton);
     EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
     Picture("load-shedding-on");
 }
@@ -380,7 +380,7 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     // Groups keeps the loop and gives the shown set the mask again.
     other->Modules[0]->FastPollMask = 256;
     set->Modules[0]->FastPollMask = 0;
-    page->ModuleSetsButtonClick(page->ModuleSetsButton);
+    page->ModuleSetsButton->OnClick(page->ModuleSetsButton);
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_EQ(set->Modules[0]->FastPollMask.load(), 256u);
     EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <span>
 #include <thread>
 
@@ -37,6 +38,7 @@
 #include "UnivConfigTiles.h"
 #include "UnivStateModuleConfigForm.h"
 #include "SceneDriver.h"
+#include "ShellApp.h"
 #include "Screens.h"
 #include "Variable.h"
 #include "vg_animation.h"
@@ -54,6 +56,32 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string LayoutText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The layout text without the object of that name and all it holds.
+std::string Without(const std::string& text, const std::string& name)
+{
+    const size_t at = text.find("object " + name + ":");
+    if (at == std::string::npos) return text;
+    const size_t lineStart = text.rfind('\n', at) + 1;
+    const std::string end = "\n" + text.substr(lineStart, at - lineStart) + "end\n";
+    const size_t stop = text.find(end, at);
+    return text.substr(0, lineStart) + text.substr(stop + end.size());
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
 
 class ModuleListPage : public ModuleListShell {
 protected:
@@ -136,7 +164,7 @@ protected:
     static void Type(TvgSpinBox* spin, const std::string& text)
     {
         spin->SetText(text);
-        Page()->UsbAddressingSpinBoxesChangeTracking(spin);
+        spin->OnChangeTracking(spin);
     }
 
     // The program's firmware dialog, its component simulated: each upgrade the component reports
@@ -288,10 +316,10 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    EXPECT_EQ(page->TabPrefix, "UsbImport");
+    EXPECT_EQ(page->TabPrefix(), "UsbImport");
     EXPECT_EQ(Label("HeaderTitleLabel"), "Read configuration from USB");
     const size_t modules = bench.Simulator().ModuleCount();
-    EXPECT_EQ(page->FieldStructure.Count(), modules + 1);
+    EXPECT_EQ(page->FieldStructure().Count(), modules + 1);
     EXPECT_NE(Label("UsbImportResultLabel1").find("Found:\n"), std::string::npos);
     Picture("modulelist-basic-table");
 
@@ -321,7 +349,7 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
 
     // The three channels share one light cell and one firmware cell three rows tall.
     size_t firstChannel = 0;
-    while (page->FieldStructure.Entries[firstChannel].ObjectCode != 0x4901) ++firstChannel;
+    while (page->FieldStructure().Entries[firstChannel].ObjectCode != 0x4901) ++firstChannel;
     std::vector<TvgLabel*> tall;
     for (int i = 0; i < panel->ChildrenCount(); ++i)
         if (auto* cell = dynamic_cast<TvgLabel*>(panel->GetChild(i)); cell && cell->Visible() && cell->Height() > 80)
@@ -329,7 +357,7 @@ TEST_F(ModuleListPage, ReadShowsTheTableLightsALedAndContinuesToTheModuleSets)
     ASSERT_EQ(tall.size(), 2u);
     EXPECT_FLOAT_EQ(tall[0]->Height(), 81);
     EXPECT_EQ(tall[0]->Position()->Y(), tall[1]->Position()->Y());
-    EXPECT_EQ(page->FieldStructure.Entries[firstChannel].Channel, 1);
+    EXPECT_EQ(page->FieldStructure().Entries[firstChannel].Channel, 1);
     // The light box sits in the middle of its tall cell, as in a one-row cell.
     TvgCheckBox* tallLight = nullptr;
     for (TvgLabel* cell : tall)
@@ -363,14 +391,14 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    EXPECT_FALSE(page->BasicAddressing);
-    EXPECT_EQ(page->TabPrefix, "UsbAddressing");
+    EXPECT_FALSE(page->BasicAddressing());
+    EXPECT_EQ(page->TabPrefix(), "UsbAddressing");
     auto* cont = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton");
     EXPECT_TRUE(cont->Enabled());
     Picture("modulelist-addressing-table");
     // The modules with dip switches report them configured: no universal button is offered.
-    for (size_t i = 1; i < page->FieldStructure.Count(); ++i) {
-        EXPECT_FALSE(page->FieldStructure.Entries[i].Unconfigured) << i;
+    for (size_t i = 1; i < page->FieldStructure().Count(); ++i) {
+        EXPECT_FALSE(page->FieldStructure().Entries[i].Unconfigured) << i;
         EXPECT_EQ(gui::FindObject(Scene(), "UsbAddressingActionButton" + std::to_string(i)), nullptr) << i;
     }
 
@@ -378,8 +406,8 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     // the addressing table and reads the field again, as it does after giving missing addresses.
     bench.Simulator().ClearLog();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingBasicButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return page->TabPrefix == "UsbImport"; }));
-    EXPECT_TRUE(page->BasicAddressing);
+    ASSERT_TRUE(gui::WaitFor([&] { return page->TabPrefix() == "UsbImport"; }));
+    EXPECT_TRUE(page->BasicAddressing());
     EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found errors");
     EXPECT_NE(Label("UsbImportResultLabel1").find("modules with error"), std::string::npos);
     EXPECT_TRUE(bench.Simulator().Log().empty());
@@ -387,8 +415,8 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportBasicButton")));
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportAdvancedButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return page->TabPrefix == "UsbAddressing"; }, 60000));
-    EXPECT_FALSE(page->BasicAddressing);
+    ASSERT_TRUE(gui::WaitFor([&] { return page->TabPrefix() == "UsbAddressing"; }, 60000));
+    EXPECT_FALSE(page->BasicAddressing());
     EXPECT_FALSE(bench.Simulator().Log().empty());
     EXPECT_TRUE(cont->Enabled());
 
@@ -403,15 +431,15 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     }
     ASSERT_NE(spin, nullptr);
     const size_t entry = size_t(spin->Tag);
-    const uint8_t before = page->FieldStructure.Entries[entry].DesiredGroupAddress;
+    const uint8_t before = page->FieldStructure().Entries[entry].DesiredGroupAddress;
     spin->SetText("x");
-    page->UsbAddressingSpinBoxesChangeTracking(spin);
+    spin->OnChangeTracking(spin);
     EXPECT_FALSE(cont->Enabled());
-    EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, before);
+    EXPECT_EQ(page->FieldStructure().Entries[entry].DesiredGroupAddress, before);
     spin->SetText("9");
-    page->UsbAddressingSpinBoxesChangeTracking(spin);
+    spin->OnChangeTracking(spin);
     EXPECT_TRUE(cont->Enabled());
-    EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, 9);
+    EXPECT_EQ(page->FieldStructure().Entries[entry].DesiredGroupAddress, 9);
     {
         // The advice changes with the verdict (the Interface's address given to a module, then taken
         // back): what the window shows around it is what a fresh paint gives, nothing of the old
@@ -430,7 +458,7 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
             return cells;
         };
         const std::string ok = gui::TextOf(*advice);
-        Type(spin, std::to_string(page->FieldStructure.Entries[0].DesiredGroupAddress));
+        Type(spin, std::to_string(page->FieldStructure().Entries[0].DesiredGroupAddress));
         ASSERT_NE(gui::TextOf(*advice), ok);
         EXPECT_EQ(stale(), 0) << "after the advice changed";
         Type(spin, "9");
@@ -456,10 +484,10 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
         ASSERT_TRUE(gui::WaitFor([&] { return !said.empty(); }, 10000));
         EXPECT_EQ(said, std::vector<std::string>{"Addresses go from 1 to 247: 300 was set to 247."});
         EXPECT_EQ(spin->Text(), "247");
-        EXPECT_EQ(page->FieldStructure.Entries[entry].DesiredGroupAddress, 247);
+        EXPECT_EQ(page->FieldStructure().Entries[entry].DesiredGroupAddress, 247);
         // Back to 9 for what follows.
         spin->SetText("9");
-        page->UsbAddressingSpinBoxesChangeTracking(spin);
+        spin->OnChangeTracking(spin);
         ASSERT_TRUE(cont->Enabled());
         gui::WaitFor([] { return false; }, 300);
         EXPECT_EQ(said.size(), 1u);
@@ -491,7 +519,7 @@ TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    ASSERT_EQ(Page()->TabPrefix, "UsbAddressing");
+    ASSERT_EQ(Page()->TabPrefix(), "UsbAddressing");
     // A new address for a module, and the field falls silent before Continue writes it.
     ASSERT_NE(SpinOf(1), nullptr);
     Type(SpinOf(1), "9");
@@ -506,7 +534,7 @@ TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
     EXPECT_TRUE(PageShown());
     EXPECT_FALSE(moduleSetsShown);
     EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
-    EXPECT_EQ(Page()->FieldStructure.Entries[1].DesiredGroupAddress, 9) << "the table as the user left it";
+    EXPECT_EQ(Page()->FieldStructure().Entries[1].DesiredGroupAddress, 9) << "the table as the user left it";
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
 }
 
@@ -517,9 +545,9 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    ASSERT_TRUE(page->BasicAddressing);
-    ASSERT_EQ(page->FieldStructure.Count(), 4u);
-    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(page->FieldStructure.Entries[i].Unconfigured) << i;
+    ASSERT_TRUE(page->BasicAddressing());
+    ASSERT_EQ(page->FieldStructure().Count(), 4u);
+    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(page->FieldStructure().Entries[i].Unconfigured) << i;
     // Without the universal-module dialogs the buttons are there but cannot be pressed.
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
 
@@ -528,7 +556,7 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
         asked.emplace_back(kind, mode);
         return kind == 0 ? 11 : -1;  // the state module becomes a breaker position replica; others cancelled
     };
-    page->BeginSession(-1, false);
+    page->BeginSession(TSessionMode::Keep, false);
     ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
     Picture("modulelist-universal");
 
@@ -536,12 +564,12 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
     ASSERT_TRUE(gui::WaitFor([&] { return asked.size() == 1; }));
     EXPECT_EQ(asked[0], std::make_pair(1, 255));
-    EXPECT_EQ(page->FieldStructure.Entries[2].DesiredObjectCode, 0x420Au);
+    EXPECT_EQ(page->FieldStructure().Entries[2].DesiredObjectCode, 0x420Au);
 
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
     ASSERT_TRUE(gui::WaitFor([&] { return asked.size() == 2; }));
     EXPECT_EQ(asked[1], std::make_pair(0, 255));
-    const TFieldModule& state = page->FieldStructure.Entries[1];
+    const TFieldModule& state = page->FieldStructure().Entries[1];
     EXPECT_EQ(state.DesiredConfiguration, 11);
     EXPECT_EQ(state.DesiredObjectCode, 0x4206u);
     ASSERT_NE(state.DesiredModel, nullptr);
@@ -651,7 +679,7 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     whenShown([&] { shown = true; });
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
     ASSERT_TRUE(gui::WaitFor([&] { return shown && !dialog->Modal(); }, 20000));
-    EXPECT_EQ(page->FieldStructure.Entries[1].DesiredConfiguration, 255);
+    EXPECT_EQ(page->FieldStructure().Entries[1].DesiredConfiguration, 255);
 
     // The user picks "General tripped" on the main page, mode 5, and OK.
     bool chosen = false;
@@ -662,8 +690,8 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     });
     // (The table is rebuilt after the click, so the button is looked up again.)
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
-    ASSERT_TRUE(gui::WaitFor([&] { return chosen && page->FieldStructure.Entries[1].DesiredConfiguration == 5; }, 20000));
-    const TFieldModule& state = page->FieldStructure.Entries[1];
+    ASSERT_TRUE(gui::WaitFor([&] { return chosen && page->FieldStructure().Entries[1].DesiredConfiguration == 5; }, 20000));
+    const TFieldModule& state = page->FieldStructure().Entries[1];
     EXPECT_EQ(state.DesiredObjectCode, 0x4204u);
     ASSERT_NE(state.DesiredModel, nullptr);
     // The row names the function the tile names.
@@ -700,8 +728,8 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    EXPECT_EQ(page->UpgradableFirmwareCount, 3);
-    ASSERT_EQ(page->FirmwareCheckBoxes.size(), 3u);
+    EXPECT_EQ(page->UpgradableFirmwareCount(), 3);
+    ASSERT_EQ(page->FirmwareCheckBoxes().size(), 3u);
     auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
     auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
     EXPECT_TRUE(all->IsChecked());
@@ -712,7 +740,7 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
         << Label("UsbImportResultLabel2");
 
     // One of three unchecked: the all box stays checked with a half-opaque mark.
-    TvgCheckBox* first = page->FirmwareCheckBoxes[0];
+    TvgCheckBox* first = page->FirmwareCheckBoxes()[0];
     EXPECT_EQ(first->Tag, 0);
     int fx = 0, fy = 0;
     ASSERT_TRUE(gui::CentreOf(Scene(), *first, fx, fy));
@@ -731,7 +759,7 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
         TFormattedHintWindow hint;
         ws.SetHintPresenter(hint.Presenter());
         int x = 0, y = 0;
-        ASSERT_TRUE(gui::CentreOf(Scene(), *page->FirmwareCheckBoxes[1], x, y));
+        ASSERT_TRUE(gui::CentreOf(Scene(), *page->FirmwareCheckBoxes()[1], x, y));
         ws.InjectMouseMove(*Scene().Window(), x, y);
         const bool shown = gui::WaitFor([&] { return hint.Showing() && !hint.PaintedWords().empty(); });
         const std::string caption = hint.Caption();
@@ -750,11 +778,11 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
         EXPECT_NE(caption.find("upgradable to: <b>1.4.0</b>"), std::string::npos) << caption;
     }
     // All unchecked: the all box clears and the button is disabled; the two modules checked again.
-    for (TvgCheckBox* b : page->FirmwareCheckBoxes) b->SetIsChecked(false);
+    for (TvgCheckBox* b : page->FirmwareCheckBoxes()) b->SetIsChecked(false);
     EXPECT_FALSE(all->IsChecked());
     EXPECT_FALSE(button->Enabled());
-    page->FirmwareCheckBoxes[1]->SetIsChecked(true);
-    page->FirmwareCheckBoxes[2]->SetIsChecked(true);
+    page->FirmwareCheckBoxes()[1]->SetIsChecked(true);
+    page->FirmwareCheckBoxes()[2]->SetIsChecked(true);
 
     // "Update FW" opens the program's dialog, which upgrades the two and is closed with OK.
     CloseFirmwareDialogWhenDone();
@@ -771,11 +799,11 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
     EXPECT_EQ(firmware->InitPort, bench.SlavePath());
     // The field is read again afterwards: the two are up to date, the Interface still offered.
     EXPECT_TRUE(gui::WaitFor([&] { return bench.Simulator().Log().size() > logBefore + 5; }, 60000));
-    ASSERT_TRUE(gui::WaitFor([&] { return page->UpgradableFirmwareCount == 1; }, 60000));
-    ASSERT_EQ(page->FirmwareCheckBoxes.size(), 1u);
-    EXPECT_EQ(page->FirmwareCheckBoxes[0]->Tag, 0);
+    ASSERT_TRUE(gui::WaitFor([&] { return page->UpgradableFirmwareCount() == 1; }, 60000));
+    ASSERT_EQ(page->FirmwareCheckBoxes().size(), 1u);
+    EXPECT_EQ(page->FirmwareCheckBoxes()[0]->Tag, 0);
     int updated = 0;
-    for (const TFieldModule& e : page->FieldStructure.Entries)
+    for (const TFieldModule& e : page->FieldStructure().Entries)
         if (e.ObjectCode == 0x2201 || e.ObjectCode == 0x3201) {
             ++updated;
             EXPECT_NE(FirmwareCellOf(e).Hint.find("<c=green>updated</c>"), std::string::npos) << std::hex << e.ObjectCode;
@@ -793,14 +821,14 @@ TEST_F(ModuleListPage, WithoutTheFirmwareDialogOrTheModuleSetsPageThePageStays)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    ASSERT_GE(page->UpgradableFirmwareCount, 1);
+    ASSERT_GE(page->UpgradableFirmwareCount(), 1);
     // Without the dialog nothing offers the upgrade: boxes and button off.
     auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
     auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
     EXPECT_FALSE(all->Enabled());
     EXPECT_FALSE(all->IsChecked());
     EXPECT_FALSE(button->Enabled());
-    page->FirmwareCheckBoxes[0]->SetIsChecked(true);
+    page->FirmwareCheckBoxes()[0]->SetIsChecked(true);
     EXPECT_FALSE(button->Enabled());
 
     // Continue imports, then has nowhere to go: the page stays.
@@ -815,7 +843,7 @@ TEST_F(ModuleListPage, WithoutTheFirmwareDialogOrTheModuleSetsPageThePageStays)
     gui::WaitFor([] { return false; }, 300);
     Menu("EditOnlineButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    EXPECT_EQ(page->Mode, 1);
+    EXPECT_EQ(page->Mode(), TSessionMode::Export);
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
 }
 
@@ -853,10 +881,10 @@ TEST_F(ModuleListPage, BrokenInterfaceIsRecoveredThroughTheFirmwareDialogAndRead
     EXPECT_EQ(firmware->Actions[0].AppVersion, "0.0.0");
     EXPECT_TRUE(firmware->Actions[0].FileContent == PackageFile("intf.bin"));
     // The menu read again: the recovered Interface and its modules, firmware up to date.
-    EXPECT_EQ(Page()->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
+    EXPECT_EQ(Page()->FieldStructure().Count(), bench.Simulator().ModuleCount() + 1);
     EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found modules");
-    ASSERT_GE(Page()->FieldStructure.Entries[0].FirmwareCount, 1u);
-    EXPECT_EQ(Page()->FieldStructure.Entries[0].Firmware[0].ApplicationVersion, 0x010300u);
+    ASSERT_GE(Page()->FieldStructure().Entries[0].FirmwareCount, 1u);
+    EXPECT_EQ(Page()->FieldStructure().Entries[0].Firmware[0].ApplicationVersion, 0x010300u);
 
     // Declined, nothing is upgraded and the menu stays without another word.
     FieldBench again(broken);
@@ -875,7 +903,7 @@ TEST_F(ModuleListPage, BrokenInterfaceIsRecoveredThroughTheFirmwareDialogAndRead
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
     EXPECT_EQ(firmware->Actions.size(), 1u);
-    EXPECT_TRUE(Page()->FieldStructure.Entries.empty());
+    EXPECT_TRUE(Page()->FieldStructure().Entries.empty());
 }
 
 TEST_F(ModuleListPage, WithoutAFlashingComponentNothingOffersTheUpgrade)
@@ -892,13 +920,13 @@ TEST_F(ModuleListPage, WithoutAFlashingComponentNothingOffersTheUpgrade)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    ASSERT_GE(page->UpgradableFirmwareCount, 1);
+    ASSERT_GE(page->UpgradableFirmwareCount(), 1);
     auto* all = gui::Find<TvgCheckBox>(Scene(), "UsbImportAllFirmwareCheckBox");
     auto* button = gui::Find<TvgVisualObject>(Scene(), "UsbImportFirmwareButton");
     EXPECT_FALSE(all->IsChecked());
     EXPECT_FALSE(all->Enabled());
-    ASSERT_FALSE(page->FirmwareCheckBoxes.empty());
-    for (TvgCheckBox* box : page->FirmwareCheckBoxes) {
+    ASSERT_FALSE(page->FirmwareCheckBoxes().empty());
+    for (TvgCheckBox* box : page->FirmwareCheckBoxes()) {
         EXPECT_FALSE(box->IsChecked());
         EXPECT_FALSE(box->Enabled());
     }
@@ -947,10 +975,10 @@ TEST_F(ModuleListPage, ModulesWithoutAddressAreGivenFreeOnesAndTypedOnesAreWritt
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    EXPECT_FALSE(page->BasicAddressing);
+    EXPECT_FALSE(page->BasicAddressing());
     // The lowest free addresses were written before the table was drawn.
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
-    ASSERT_EQ(page->FieldStructure.Count(), 4u);
+    ASSERT_EQ(page->FieldStructure().Count(), 4u);
     for (size_t i = 1; i < 4; ++i) {
         ASSERT_NE(SpinOf(i), nullptr) << i;
         EXPECT_EQ(SpinOf(i)->Text(), std::to_string(i)) << i;
@@ -1002,7 +1030,7 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     EXPECT_EQ(bench.Simulator().Module(247).group, 254);
     for (size_t i = 0; i < 247; ++i) ASSERT_EQ(bench.Simulator().Module(i).group, i + 1) << i;
     EXPECT_TRUE(ModuleSets.Sets.empty()) << "nothing imported";
-    EXPECT_EQ(Page()->FieldStructure.Entries.back().DesiredGroupAddress, 254);
+    EXPECT_EQ(Page()->FieldStructure().Entries.back().DesiredGroupAddress, 254);
     EXPECT_TRUE(PageShown()) << "the menu shows the page, as after any failed start";
     // The page shows what was read, and offers nothing that would take the module without address.
     EXPECT_EQ(Label("UsbAddressingTableTitleLabel"), "Found modules");
@@ -1013,7 +1041,7 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
               0u);
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbAddressingContinueButton")->Enabled());
     // Update FW offers the module nothing: the Interface could not reach it.
-    const TFieldModule& last = Page()->FieldStructure.Entries.back();
+    const TFieldModule& last = Page()->FieldStructure().Entries.back();
     for (uint32_t f = 0; f < last.FirmwareCount; ++f) EXPECT_EQ(last.Firmware[f].Flags & kFirmwareUpgradable, 0u);
     // Its row, at the end of the table, shows no address (not the spin box's bound 247).
     TvgSpinBox* box = SpinOf(248);
@@ -1147,7 +1175,7 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     bench.Simulator().ClearLog();
     Menu("EditOnlineButton");
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
-    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_EQ(Page()->Mode(), TSessionMode::Export);
     EXPECT_FALSE(PageShown());
     EXPECT_TRUE(moduleSetsOnline);
     size_t writes = 0, failed = 0;
@@ -1200,7 +1228,7 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
     Menu("EditOnlineButton");
     ws.InjectKey(*MainForm->Window(), vk::Shift, false);
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
-    EXPECT_EQ(Page()->Mode, 2);
+    EXPECT_EQ(Page()->Mode(), TSessionMode::Online);
     EXPECT_FALSE(PageShown());
     size_t writes = 0, reads = 0;
     for (const auto& r : bench.Simulator().Log()) {
@@ -1216,7 +1244,7 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
     // the page goes on all the same.
     moduleSetsShown = false;
     ShellPages.ShowModuleList();
-    ASSERT_EQ(Page()->BeginSession(2, false), 1);
+    ASSERT_EQ(Page()->BeginSession(TSessionMode::Online, false), TSessionResult::Shown);
     ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort));
     expectDialog = true;
@@ -1260,7 +1288,7 @@ TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: ", 0), 0u) << messages[0];
     EXPECT_FALSE(moduleSetsShown);
-    EXPECT_EQ(Page()->Mode, 1);
+    EXPECT_EQ(Page()->Mode(), TSessionMode::Export);
     EXPECT_EQ(Label("UsbImportTableTitleLabel"), "Found modules");
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
 }
@@ -1287,8 +1315,8 @@ TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
     gui::WaitFor([] { return false; }, 300);
     Menu("EditOnlineButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    EXPECT_EQ(Page()->Mode, 1);
-    EXPECT_EQ(Page()->TabPrefix, "UsbAddressing");
+    EXPECT_EQ(Page()->Mode(), TSessionMode::Export);
+    EXPECT_EQ(Page()->TabPrefix(), "UsbAddressing");
     auto* row = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingRow0");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->Visible());
@@ -1392,13 +1420,16 @@ TEST_F(ModuleListPage, PortLostDuringTheFirmwareCheckIsShownAndNothingIsImported
     EXPECT_FALSE(moduleSetsShown);
     EXPECT_TRUE(ModuleSets.Sets.empty());
     TModuleListForm* page = Page();
-    ASSERT_GT(page->FieldStructure.Count(), 2u);
-    EXPECT_EQ(page->FieldStructure.Entries[0].Status, fsOk) << "the Interface was read";
-    for (size_t i = 1; i < page->FieldStructure.Count(); ++i)
-        EXPECT_EQ(page->FieldStructure.Entries[i].Status, InvalidFw) << i;
+    ASSERT_GT(page->FieldStructure().Count(), 2u);
+    EXPECT_EQ(page->FieldStructure().Entries[0].Status, fsOk) << "the Interface was read";
+    for (size_t i = 1; i < page->FieldStructure().Count(); ++i)
+        EXPECT_EQ(page->FieldStructure().Entries[i].Status, InvalidFw) << i;
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
     EXPECT_EQ(Label("UsbImportResultLabel2").find("Continue"), std::string::npos) << "no Continue to press";
-    EXPECT_FALSE(page->UsbImportContinueButtonClick(nullptr));
+    // Even a Continue that reached the page (the button's own event) takes nothing over.
+    auto* proceed = gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton");
+    proceed->OnClick(proceed);
+    EXPECT_FALSE(moduleSetsShown);
     EXPECT_TRUE(ModuleSets.Sets.empty());
     Picture("modulelist-port-lost-at-firmware-check");
 }
@@ -1435,7 +1466,7 @@ TEST_F(ModuleListPage, LargeFieldOnARealLineIsReadWholeAndContinued)
     std::printf("large field: Continue to the module sets in %lld ms\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
-    EXPECT_EQ(Page()->FieldStructure.Count(), 277u);
+    EXPECT_EQ(Page()->FieldStructure().Count(), 277u);
     size_t modules = 0;
     for (const auto& set : ModuleSets.Sets) modules += set->Modules.size();
     EXPECT_EQ(modules, 276u);
@@ -1465,7 +1496,7 @@ TEST_F(ModuleListPage, AFailedRefreshOfTheAddressingTableSaysSoOnce)
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
-    ASSERT_EQ(Page()->TabPrefix, "UsbAddressing");
+    ASSERT_EQ(Page()->TabPrefix(), "UsbAddressing");
     bench.CountTimeOutsOnTheLine();
     bench.Silence();
     std::vector<std::string> messages;
@@ -1526,7 +1557,7 @@ TEST_F(ModuleListPage, AnEmptyTableIsAReadThatFoundNothingAndSaysSo)
     EXPECT_EQ(messages[0], nothing);
     gui::WaitFor([] { return false; }, 500);
     EXPECT_FALSE(PageShown()) << "the menu stays";
-    EXPECT_EQ(Page()->FieldStructure.Count(), 0u);
+    EXPECT_EQ(Page()->FieldStructure().Count(), 0u);
 
     // Read whole the next time (the menu's sheet is still open); Refresh then meets the empty table
     // again, says so and shows that nothing was found.
@@ -1567,7 +1598,7 @@ TEST_F(ModuleListPage, AClockThatCannotBeReadFailsTheReadOfAGoodStructure)
     EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos) << message;
     EXPECT_NE(message.find("Error: 0001-0304."), std::string::npos) << message;
     // The structure itself was read; the menu stays.
-    EXPECT_EQ(Page()->FieldStructure.Count(), bench.Simulator().ModuleCount() + 1);
+    EXPECT_EQ(Page()->FieldStructure().Count(), bench.Simulator().ModuleCount() + 1);
     gui::WaitFor([] { return false; }, 300);
     EXPECT_FALSE(PageShown());
 }
@@ -1627,7 +1658,7 @@ TEST_F(ModuleListPage, InterfaceClockOffTimeIsSetByItsButton)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    const int32_t status = page->FieldStructure.Entries[0].Status;
+    const int32_t status = page->FieldStructure().Entries[0].Status;
     ASSERT_TRUE(status == DesyncRtc || status == InvalidRtc) << status;
     auto* clock = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton0");
     ASSERT_NE(clock, nullptr);
@@ -1640,9 +1671,9 @@ TEST_F(ModuleListPage, InterfaceClockOffTimeIsSetByItsButton)
     // The first register carries the year since 2000 in its high byte.
     ASSERT_EQ(before[0] >> 8, 20);
     EXPECT_GT(bench.Simulator().ClockRegisters()[0] >> 8, 20);
-    EXPECT_EQ(page->FieldStructure.ClockOffset, 0);
-    EXPECT_NE(page->FieldStructure.Entries[0].Status, DesyncRtc);
-    EXPECT_NE(page->FieldStructure.Entries[0].Status, InvalidRtc);
+    EXPECT_EQ(page->FieldStructure().ClockOffset, 0);
+    EXPECT_NE(page->FieldStructure().Entries[0].Status, DesyncRtc);
+    EXPECT_NE(page->FieldStructure().Entries[0].Status, InvalidRtc);
 }
 
 TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
@@ -1652,12 +1683,13 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    auto* callout = page->HelpCalloutPanel;
+    auto* callout = gui::Find<TvgCalloutPanel>(Scene(), "HelpCalloutPanel");
+    ASSERT_NE(callout, nullptr);
 
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
     ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
     EXPECT_TRUE(page->HelpPage().empty());
-    EXPECT_NE(page->HelpWebBrowser->VisibleText().find("No help is installed."), std::string::npos);
+    EXPECT_NE(page->HelpText().find("No help is installed."), std::string::npos);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
     ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }));
 
@@ -1669,7 +1701,7 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
     ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
     EXPECT_EQ(page->HelpPage(), (help / "addressingprocedure.htm").string());
-    EXPECT_NE(page->HelpWebBrowser->VisibleText().find("address"), std::string::npos);
+    EXPECT_NE(page->HelpText().find("address"), std::string::npos);
     Picture("modulelist-help-callout");
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
     ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }));
@@ -1678,8 +1710,8 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     { std::ofstream(help / "addressingprocedure.htm") << "Plain words <not a tag\nsecond line"; }
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingHelpPanel"));
     ASSERT_TRUE(gui::WaitFor([&] { return callout->Visible(); }));
-    EXPECT_NE(page->HelpWebBrowser->VisibleText().find("Plain words"), std::string::npos)
-        << page->HelpWebBrowser->VisibleText();
+    EXPECT_NE(page->HelpText().find("Plain words"), std::string::npos)
+        << page->HelpText();
 
     // Closed by its own "x", clicked through the X server: the callout goes, the page stays drawn.
     auto* close = dynamic_cast<TvgVisualObject*>(callout->FindResource("closebutton"));
@@ -1724,6 +1756,45 @@ TEST_F(ModuleListPage, FirmwareFilesNoticeWarnsOnBothButtonsUntilTheTextsAreAppl
     Page()->ApplyTexts();
     EXPECT_EQ(basic->Hint(), plain);
     EXPECT_EQ(advanced->Hint(), plain);
+}
+
+// The widgets of both tabs are bound when the page is made: a layout that lacks one, or has it of
+// another class, is refused whole with the file and the object named, instead of a table that stops
+// half built when the user reaches it.
+TEST_F(ModuleListPage, ATabLackingOneOfItsWidgetsIsRefusedAtLoad)
+{
+    RegisterShellClasses();
+    const std::string good = LayoutText(JEK_SOURCE_DIR "/resources/forms/TModuleListForm.vgform");
+    const fs::path dir = fs::path(std::getenv("JEK_TEST_TMP") ? std::getenv("JEK_TEST_TMP") : "/tmp") / "ml-layout";
+    fs::create_directories(dir);
+    SetFormsFolder(dir.string());
+    struct Restore {
+        ~Restore() { SetFormsFolder(""); }
+    } restore;
+    const size_t forms = LiveForms().size();
+    const struct {
+        const char* what;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"the addressing tab's Refresh", Without(good, "UsbAddressingRefreshButton"), "no object named UsbAddressingRefreshButton"},
+        {"a template cell", Without(good, "UsbImportTableLabel6"), "no object named UsbImportTableLabel6"},
+        {"the placeholder row of another class",
+         Replaced(good, "object UsbAddressingTableLayout: TvgLayout", "object UsbAddressingTableLayout: TvgPanel"),
+         "UsbAddressingTableLayout is a TvgPanel, the form needs a TvgLayout"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.text, good) << c.what;
+        std::ofstream(dir / "TModuleListForm.vgform") << c.text;
+        try {
+            delete CreateForm<TModuleListForm>(nullptr);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EFormError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("TModuleListForm.vgform"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(LiveForms().size(), forms) << c.what << ": nothing left behind";
+    }
 }
 
 }  // namespace

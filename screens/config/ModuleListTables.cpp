@@ -1,0 +1,412 @@
+#include "ModuleListForm.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <functional>
+#include <optional>
+
+#include "BusyWait.h"
+#include "Clock.h"
+#include "Config.h"
+#include "EventLoop.h"
+#include "FieldJob.h"
+#include "FirmwareUpdaterFactory.h"
+#include "Folders.h"
+#include "MainForm.h"
+#include "ModelTypes.h"
+#include "Module.h"
+#include "ModuleListLogic.h"
+#include "ModuleModels.h"
+#include "ModuleSets.h"
+#include "PageTables.h"
+#include "ReleaseNotesView.h"
+#include "SafeFormat.h"
+#include "UiTextHandler.h"
+#include "vg_animation.h"
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_layouts.h"
+#include "vg_scene.h"
+#include "vg_scrollbox.h"
+#include "vg_spinbox.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
+#include "vg_text_image.h"
+
+#include "ModuleListParts.h"
+
+using namespace modulelist;
+
+// ---- tables -------------------------------------------------------------------------------------
+
+std::string TModuleListForm::ModelReference(const TFieldModule& Entry) const
+{
+    if (!Entry.ModelText.empty()) return Entry.ModelText;
+    return Entry.Model ? Entry.Model->Name : std::string();
+}
+
+void TModuleListForm::RemoveRows(TModuleListTab& Tab, bool Placeholders)
+{
+    TvgPanel* panel = Tab.TablePanel;
+    std::vector<TvgObject*> doomed;
+    for (int i = 0; i < panel->ChildrenCount(); ++i) {
+        TvgObject* child = panel->GetChild(i);
+        if (auto* label = dynamic_cast<TvgLabel*>(child)) {
+            if (label->Visible() && StartsWith(label->Resource(), "LabelTableCell")) doomed.push_back(child);
+        } else if (Placeholders && dynamic_cast<TvgLayout*>(child) && StartsWith(child->Name(), (Tab.Prefix + "Row").c_str())) {
+            doomed.push_back(child);
+        }
+    }
+    FFirmwareCheckBoxes.clear();
+    for (TvgObject* o : doomed) delete o;
+}
+
+TvgLabel* TModuleListForm::CloneCell(TModuleListTab& Tab, int Column, int Row, int Span, TComponent* Owner,
+                                     TvgVisualObject* Parent)
+{
+    TvgLabel* t = Tab.TableLabel[size_t(Column)];
+    auto* cell = new TvgLabel(Owner ? Owner : this);
+    cell->SetParent(Parent ? Parent : t->Parent());
+    cell->SetTextAlign(t->TextAlign());
+    cell->SetVertTextAlign(t->VertTextAlign());
+    cell->SetFont(t->Font());
+    cell->SetWidth(t->Width());
+    cell->SetHeight(t->Height() * float(std::max(Span, 1)));
+    const float y = Parent ? 0 : t->Position()->Y() + kRowHeight * float(Row);
+    cell->SetPosition(TvgPoint{t->Position()->X(), y});
+    if (!t->Resource().empty()) SetStyleLater(cell, t->Resource());
+    cell->SetHint(t->Hint());
+    cell->SetShowHint(t->ShowHint());
+    cell->SetHitTest(t->HitTest());
+    cell->SetWordWrap(t->WordWrap());
+    cell->SetText("-");
+    cell->SetVisible(true);
+    return cell;
+}
+
+void TModuleListForm::FinishTable(TModuleListTab& Tab, float Bottom)
+{
+    TvgPanel* panel = Tab.TablePanel;
+    panel->SetHeight(Bottom + 2);
+    TvgLabel* result = Tab.TableLabel[kResultColumn];
+    TvgLabel* firmware = Tab.TableLabel[kFirmwareColumn];
+    const float x = result->Position()->X();
+    for (int i = 0; i < panel->ChildrenCount(); ++i) {
+        auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i));
+        if (label && label != result && label->Position()->X() == x)
+            label->SetWidth(panel->Width() - x - 2 - firmware->Width());
+    }
+}
+
+// The all box checked and enabled with something to upgrade, its mark whole; the button enabled only
+// when the firmware dialog is there too.
+void TModuleListForm::SetFirmwareControls(TModuleListTab& Tab, bool Upgradable)
+{
+    Upgradable = Upgradable && FirmwareUpgradeOffered();
+    TvgCheckBox* all = Tab.AllFirmwareCheckBox;
+    all->SetEnabled(Upgradable);
+    SetCheckedQuietly(all, Upgradable);
+    SetMarkOpacity(all, 1);
+    TvgPathButton* button = Tab.FirmwareButton;
+    button->SetEnabled(Upgradable);
+    button->SetHint(FirmwareUpgradeOffered() ? FirmwareButtonHint(FirmwareFilesMayBeStale())
+                                             : Text("FirmwareNoComponent", kNoComponentText));
+}
+
+// The cells of an entry's row; a channel or pair entry after the first has none in the columns the
+// first one spans.
+std::array<TvgLabel*, 7> TModuleListForm::CloneRow(TModuleListTab& Tab, size_t Index, int Row)
+{
+    const TCellSpans spans = CellSpansOf(FFieldStructure, Index);
+    std::array<TvgLabel*, kColumns> cells{};
+    for (int c = 0; c < kColumns; ++c) {
+        const int span = c == 0 ? spans.Light : c == 4 ? spans.Address : c == kFirmwareColumn ? spans.Firmware : 1;
+        if (span > 0) cells[size_t(c)] = CloneCell(Tab, c, Row, span);
+    }
+    return cells;
+}
+
+// Seven single-height cells: the rows of the error table and of project modules the field lacks.
+std::array<TvgLabel*, 7> TModuleListForm::CloneFlatRow(TModuleListTab& Tab, int Row)
+{
+    std::array<TvgLabel*, kColumns> cells{};
+    for (int c = 0; c < kColumns; ++c) cells[size_t(c)] = CloneCell(Tab, c, Row, 1);
+    return cells;
+}
+
+void TModuleListForm::ShowErrorTable(uint32_t Errors)
+{
+    ShowTab(0);
+    TModuleListTab& t = FImport;
+    t.ResultLabel1->SetText(FoundErrorsText(Errors));
+    t.ResultLabel2->SetText(ErrorAdviceText(FBasicAddressing, FMode));
+    t.TableTitleLabel->SetText(FBasicAddressing ? Text("TableTitleBasicErr", "Found errors")
+                                                : Text("TableTitleAdvancedErr", "Found errors"));
+    t.TablePanel->SetVisible(true);
+    RemoveRows(t, false);
+    int row = 0;
+    float bottom = t.TableLabel[0]->Position()->Y();
+    for (const TFieldModule& e : FFieldStructure.Entries) {
+        if (e.Status == fsOk) continue;
+        const auto cells = CloneFlatRow(t, row);
+        cells[1]->SetText(ModelReference(e));
+        if (e.Model) {
+            cells[2]->SetText(e.Model->DisplayName());
+            if (e.Unconfigured) cells[2]->Font().SetStyle(vgFontItalic);
+        }
+        cells[3]->SetText(IdText(e));
+        if (e.Status != InvalidAddress && e.GroupAddress != 0) cells[4]->SetText(std::to_string(e.GroupAddress));
+        SetResultCell(cells[kResultColumn], e.Status);
+        bottom = cells[0]->Position()->Y() + kRowHeight;
+        ++row;
+    }
+    FinishTable(t, bottom);
+    SetFirmwareControls(t, false);
+    t.ContinueButton->SetEnabled(false);
+    t.AdvancedButton->SetVisible(FBasicAddressing);
+    t.BasicButton->SetVisible(!FBasicAddressing);
+}
+
+TSessionResult TModuleListForm::ShowBasicResults(bool autoContinue)
+{
+    std::vector<TModule*> missing;
+    TVerdict d = TVerdict(ModuleSets.ValidateBasic(FFieldStructure, ListsProjectModules(FMode) ? &missing : nullptr));
+    if (FFirmwareCheckError != 0) d = TVerdict::Errors;
+    if (ContinuesByItself(autoContinue, FFieldStructure.Count(), d, FMode)) {
+        // A Continue that failed has said so; the table then shows what is there.
+        if (UsbImportContinueButtonClick(nullptr)) return TSessionResult::WentOn;
+    }
+    ShowTab(0);
+    TModuleListTab& t = FImport;
+    const uint32_t count = FFieldStructure.Count();
+    t.ResultLabel1->SetText(count > 0 ? FoundModulesText(count, FFieldStructure.GroupCount) : "");
+    t.ResultLabel2->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
+                                                     : Advice(true, FMode, d, count, FUpgradableFirmwareCount));
+    t.TableTitleLabel->SetText(Text("TableTitleBasic", "Found modules"));
+    t.TablePanel->SetVisible(count > 0);
+    RemoveRows(t, false);
+
+    int row = 0;
+    float bottom = t.TableLabel[0]->Position()->Y();
+    for (size_t i = 0; i < FFieldStructure.Entries.size(); ++i) {
+        const TFieldModule& e = FFieldStructure.Entries[i];
+        const auto cells = CloneRow(t, i, row);
+        cells[1]->SetText(ModelReference(e));
+        const bool action = e.Unconfigured || e.Status == InvalidRtc || e.Status == DesyncRtc;
+        const TModuleModel* shown = action ? e.DesiredModel : e.Model;
+        cells[2]->SetText(shown ? shown->DisplayName() : "-");
+        if (action) AddActionButton(t, cells[2], int(i), i == 0);
+        cells[3]->SetText(IdText(e));
+        if (cells[4]) cells[4]->SetText(std::to_string(e.GroupAddress));
+        SetResultCell(cells[kResultColumn], e.Status);
+        if (cells[0] && e.RowIndex >= 0 && e.Model && (e.Model->TypeFlags() & kTypeFlagDiagnosticLed))
+            AddLightCheckBox(t, cells[0], e.RowIndex);
+        if (cells[kFirmwareColumn] && e.RowIndex >= 0) SetFirmwareCell(e.RowIndex, cells[kFirmwareColumn]);
+        bottom = cells[1]->Position()->Y() + kRowHeight;
+        ++row;
+    }
+    for (TModule* m : missing) {
+        const auto cells = CloneFlatRow(t, row);
+        if (m->Model) {
+            cells[1]->SetText(m->Model->Name);
+            cells[2]->SetText(m->Model->DisplayName());
+        }
+        cells[4]->SetText(std::to_string(m->GroupAddress()));
+        SetResultCell(cells[kResultColumn], UnmatchInField);
+        bottom = cells[1]->Position()->Y() + kRowHeight;
+        ++row;
+    }
+    FinishTable(t, bottom);
+    SetFirmwareControls(t, FUpgradableFirmwareCount != 0);
+    const bool canContinue = FFirmwareCheckError == 0 &&
+                             (FMode == TSessionMode::Import ? FFieldStructure.ValidCount > 1 : d != TVerdict::Errors);
+    t.ContinueButton->SetEnabled(canContinue);
+    t.AdvancedButton->SetVisible(true);
+    t.BasicButton->SetVisible(false);
+    ReportFirmwareCheck();
+    return TSessionResult::Shown;
+}
+
+void TModuleListForm::AddLightCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Tag)
+{
+    TvgCheckBox* t = Tab.LightTemplateCheckBox;
+    auto* box = new TvgCheckBox(Cell);
+    PlaceLike(box, t, Cell);
+    box->SetHint(t->Hint());
+    box->SetShowHint(t->ShowHint());
+    box->SetText(t->Text());
+    box->SetAutomatic(false);  // the state follows the job's success
+    box->Tag = Tag;
+    box->SetVisible(true);
+    box->OnClick = [this](TPersistent* s) { UsbImportAddressingLightCheckBoxClick(s); };
+    Cell->SetText("");
+}
+
+void TModuleListForm::AddActionButton(TModuleListTab& Tab, TvgLabel* Cell, int Index, bool Clock)
+{
+    TvgCircleButton* t = Tab.ActionTemplateButton;
+    auto* button = new TvgCircleButton(Cell);
+    button->SetName(FTabPrefix + "ActionButton" + std::to_string(Index));
+    PlaceLike(button, t, Cell);
+    button->SetFont(t->Font());
+    button->SetShowHint(true);
+    button->SetTextAlign(t->TextAlign());
+    button->Tag = Index;
+    button->SetVisible(true);
+    if (Clock) {
+        button->SetText("\u27F2");
+        button->Font().SetSize(16);
+        button->SetHint(Text("SyncRtcButtonHint", "Synchronize Interface RTC"));
+        button->OnClick = [this](TPersistent* s) { SyncInterfaceRtcClick(s); };
+    } else {
+        button->SetText("...");
+        button->Font().SetSize(10);
+        button->SetHint(Text("UnivConfigButtonHint", "Configure universal module"));
+        button->OnClick = [this](TPersistent* s) { UnivConfigButtonClick(s); };
+        // No dialog to choose the function with: the button cannot do anything.
+        button->SetEnabled(static_cast<bool>(PageCalls.ConfigureUniversal));
+        Cell->Font().SetStyle(vgFontItalic);
+    }
+}
+
+// ---- cells --------------------------------------------------------------------------------------
+
+void TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
+{
+    const auto& table = StatusTable();
+    const TStatusEntry& entry = table[size_t(std::clamp(Code, 0, kStatusCount - 1))];
+    Cell->SetText("");
+    Cell->SetHint(entry.Hint);
+    Cell->SetShowHint(!entry.Hint.empty());
+    Cell->SetHitTest(true);
+    WhenStyled(Cell, [Cell, Code, text = entry.Text] {
+        float width = 0;
+        if (auto* link = Element(Cell, "link")) link->SetVisible(false);
+        const TStatusIcon icon = StatusIcon(Code);
+        if (auto* e = Element(Cell, "iconwarning")) e->SetVisible(icon == TStatusIcon::Warning);
+        if (auto* e = Element(Cell, "iconerror")) e->SetVisible(icon == TStatusIcon::Error);
+        if (auto* e = Element(Cell, "iconok")) {
+            e->SetVisible(icon == TStatusIcon::Ok);
+            width += e->Width();
+        }
+        if (auto* t = dynamic_cast<TvgText*>(Element(Cell, "text"))) {
+            t->SetText(text);
+            t->SetVisible(!text.empty());
+            if (!text.empty()) width += t->Width();
+        }
+        if (auto* layout = Element(Cell, "layout")) layout->SetWidth(width);
+    });
+}
+
+void TModuleListForm::SetFirmwareCell(int Index, TvgLabel* Cell)
+{
+    if (Index < 0 || size_t(Index) >= FFieldStructure.Entries.size()) return;
+    const TFirmwareCell cell = FirmwareCellOf(FFieldStructure.Entries[size_t(Index)]);
+    if (cell.Empty) return;
+    Cell->SetText("");
+    Cell->SetHint(cell.Hint);
+    Cell->SetShowHint(true);
+    Cell->SetHitTest(true);
+    const std::string style = cell.Style();
+    if (!style.empty()) {
+        SetStyleLater(Cell, style);
+        WhenStyled(Cell, [Cell] {
+            auto* icon = Element(Cell, "icon");
+            if (auto* layout = Element(Cell, "layout"); layout && icon) layout->SetWidth(icon->Width());
+        });
+        return;
+    }
+    if (Index == 0) {
+        SetStyleLater(Cell, "LabelTableCellWarningStyle");
+        WhenStyled(Cell, [Cell, hint = Text("FirmwareWarning", "It is recommended to upgrade the firmware")] {
+            if (auto* icon = Element(Cell, "icon")) {
+                icon->SetHitTest(true);
+                icon->SetShowHint(true);
+                icon->SetHint(hint);
+            }
+        });
+    }
+    AddFirmwareCheckBox(FBasicAddressing ? FImport : FAddressing, Cell, Index, cell.Hint);
+}
+
+void TModuleListForm::AddFirmwareCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Index, const std::string& Hint)
+{
+    TvgCheckBox* t = Tab.FirmwareTemplateCheckBox;
+    auto* box = new TvgCheckBox(Cell);
+    PlaceLike(box, t, Cell);
+    box->SetText(t->Text());
+    // The cell's firmware list rather than the template's hint: the box covers the cell.
+    box->SetHint(Hint);
+    box->SetShowHint(true);
+    box->Tag = Index;
+    box->SetVisible(true);
+    const bool offered = FirmwareUpgradeOffered();
+    box->SetIsChecked(offered);
+    box->SetEnabled(offered);
+    box->OnChange = [this](TPersistent* s) { UsbImportAddressingFirmwareCheckBoxChange(s); };
+    FFirmwareCheckBoxes.push_back(box);
+}
+
+// ---- firmware -----------------------------------------------------------------------------------
+
+bool TModuleListForm::CheckFirmware()
+{
+    const std::string port = Port();
+    const uint32_t a = RunJob([&] { return ModuleSets.ReadFieldVersions(FFieldStructure, port); });
+    FUpgradableFirmwareCount = ComputeFirmwareFlags(FFieldStructure, Preferences.ForceFwUpgrade);
+    const uint32_t b = RunJob([&] { return ModuleSets.ReadFieldDipSwitches(FFieldStructure, port); });
+    AssignRowIndexes(FFieldStructure);
+    // A module left unread shows as such in the table (its firmware record is empty), and the page
+    // says so once the table is up; nothing continues until a read goes through whole.
+    FFirmwareCheckError = a != 0 ? a : b;
+    FFirmwareCheckReported = false;
+    return a == 0 && b == 0;
+}
+
+void TModuleListForm::ReportFirmwareCheck()
+{
+    if (FFirmwareCheckError == 0 || FFirmwareCheckReported) return;
+    FFirmwareCheckReported = true;
+    ShowFieldError("ReadFirmwareError",
+                   "Unable to read the firmware of the modules.\nPlease check the connection and press \u201cRefresh\u201d."
+                   "\n\nError: %04X-%04X.",
+                   FFirmwareCheckError);
+}
+
+void TModuleListForm::UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* Sender)
+{
+    auto* all = dynamic_cast<TvgCheckBox*>(Sender);
+    if (!all) return;
+    const bool checked = all->IsChecked();
+    for (TvgCheckBox* box : FFirmwareCheckBoxes) SetCheckedQuietly(box, checked);
+    ActiveTab().FirmwareButton->SetEnabled(checked && !FFirmwareCheckBoxes.empty() && FirmwareUpgradeOffered());
+    SetMarkOpacity(all, 1);
+}
+
+void TModuleListForm::UsbImportAddressingFirmwareCheckBoxChange(TPersistent*)
+{
+    const size_t checked = size_t(std::count_if(FFirmwareCheckBoxes.begin(), FFirmwareCheckBoxes.end(),
+                                                [](TvgCheckBox* b) { return b->IsChecked(); }));
+    TModuleListTab& t = ActiveTab();
+    t.FirmwareButton->SetEnabled(checked > 0 && FirmwareUpgradeOffered());
+    SetCheckedQuietly(t.AllFirmwareCheckBox, checked > 0);
+    const bool some = checked > 0 && checked < FFirmwareCheckBoxes.size();
+    SetMarkOpacity(t.AllFirmwareCheckBox, some ? 0.5f : 1.0f);
+}
+
+void TModuleListForm::UsbImportAddressingFirmwareButtonClick(TPersistent*)
+{
+    std::vector<int> entries;
+    for (TvgCheckBox* box : FFirmwareCheckBoxes)
+        if (box->IsChecked()) entries.push_back(int(box->Tag));
+    const std::vector<TFirmwareRecord> list = FirmwareRequests(FFieldStructure, entries, Preferences.ForceFwUpgrade);
+    if (!FirmwareUpgradeOffered()) return;
+    try {
+        if (!list.empty()) PageCalls.UpgradeFirmware(list);
+    } catch (const std::exception& e) {
+        ShowInitError(e);
+    }
+    UsbImportAddressingRefreshButtonClick(nullptr);
+}
+
