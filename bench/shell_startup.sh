@@ -6,7 +6,8 @@
 # and a walk through the pages that need a field twice against the field simulator's large
 # installation (each switch against a switch to a plain scene, the memory after the second walk
 # against the first); start-up with that project against none. Each figure is the median of
-# JEK_STARTUP_ROUNDS runs (3 by default; start-up times of 7).
+# JEK_STARTUP_ROUNDS runs (3 by default; start-up times of JEK_STARTUP_RUNS, 7 by default).
+# JEK_STARTUP_ONLY=1 stops after the start-up figures.
 # Usage: bench/shell_startup.sh [build folder] (default build/bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,7 @@ cp -r "$build/app/forms" "$build/app/Language" "$build/bench/"
 mv -f "$build/bench/jekcfgR.res" "$build/bench/shell_startup_probeR.res"
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME"
-runs=7
+runs=${JEK_STARTUP_RUNS:-7}
 time_ms() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N); echo $(( (e - s) / 1000000 )); }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # The median over the rounds of every "key [name ...] value" line of the probe's outputs (the files
@@ -56,6 +57,11 @@ for _ in $(seq $runs); do
 done
 b=$(median <"$work/t.base")
 p=$(median <"$work/t.probe")
+if [ "${JEK_STARTUP_ONLY:-0}" = 1 ]; then
+  echo "start-up to the shown menu, each run: $(tr '\n' ' ' <"$work/t.probe"); minimal window: $(tr '\n' ' ' <"$work/t.base")"
+  echo "start-up to the shown menu: ${p} ms; minimal window with one Cairo frame: ${b} ms; ratio $(awk -v p="$p" -v b="$b" 'BEGIN {printf "%.2f", p / (b > 0 ? b : 1)}')"
+  exit 0
+fi
 project=$work/project.xml
 "$probe" --write-project "$project" | awk '/project_modules/ {print "project written: " $2 " modules"}'
 for r in $(seq "$rounds"); do "$probe" -xml "$project" >"$work/offline.$r"; done

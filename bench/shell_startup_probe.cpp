@@ -255,16 +255,30 @@ int main(int argc, char** argv)
         else
             args.emplace_back(argv[i]);
     }
+    // JEK_LAPS=1 tells on stderr the milliseconds since main() at each step of the start.
+    const auto start = std::chrono::steady_clock::now();
+    const bool laps = std::getenv("JEK_LAPS") != nullptr;
+    auto lap = [&](const char* step) {
+        if (laps)
+            std::fprintf(stderr, "lap %s %.1f\n", step,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
     PrepareStartHeap();  // as the program's start does first
     RegisterScreens();
     SetShellArguments(args);
+    lap("registered");
     TEventLoop& loop = TEventLoop::Instance();
     if (!loop.Windows()) return 1;
+    lap("windows");
     CreateShellForms();
+    lap("forms");
     MainForm->Show();
+    lap("show");
     loop.RunUntil([] { return MainForm->CurrentPage == MenuForm && MenuForm->Scene->PassCount() > 0 &&
                               MenuForm->Scene->UpdateRects().empty(); });
+    lap("painted");
     MainForm->Window()->Update();
+    lap("updated");
     std::printf("shown_rss_kb %ld\n", RssKb());
     std::printf("shown_heap_kb %ld\n", HeapKb());
     size_t loaded = 0;
@@ -292,6 +306,7 @@ int main(int argc, char** argv)
     }
     if (shownOnly) {
         DestroyShellForms();
+        lap("destroyed");
         return 0;
     }
 

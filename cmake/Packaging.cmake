@@ -70,9 +70,9 @@ set(CPACK_DEBIAN_FILE_NAME "${JEK_PACKAGE_NAME}_${CPACK_DEBIAN_PACKAGE_VERSION}-
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The HTTP and archive libraries are loaded at run time (update check, reading packages), so the
-# package tools do not see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core, libcurl4 (>= 7.85.0), libarchive13")
+# The HTTP, archive and crypto libraries are loaded at run time (update check, reading packages,
+# digests), so the package tools do not see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core, libcurl4 (>= 7.85.0), libarchive13, libssl3")
 # The software update installs through pkexec; without it the program tells how to install by hand.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, pkexec")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator of JEK electrical installations")

@@ -65,15 +65,15 @@ void PrepareFonts()
     std::string xml = kFontConfig;
     xml.replace(xml.find("%DIRS%"), 6, dirs);
     xml.replace(xml.find("%REJECT%"), 8, reject);
-    FcConfig* config = FcInitLoadConfig();
-    if (!config)
-        return;
-    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue) &&
-        FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
+    // The folders and their rules go into the configuration in use, whose font list is then built
+    // anew from the caches: reading the system's configuration files a second time for a
+    // configuration of our own cost more than the rest of the start's font work.
+    FcConfig* config = FcConfigGetCurrent();
+    if (config && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue) &&
+        FcConfigBuildFonts(config)) {
         vgForgetFamilyStyles();
-        vgReleaseSharedFontMap();  // a map made before would keep the old configuration
+        vgReleaseSharedFontMap();  // a map made before would keep the old font list
     }
-    FcConfigDestroy(config);  // the current configuration holds its own reference
 }
 
 }  // namespace
