@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Module.h"
+#include "ModelTypes.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
@@ -260,7 +261,8 @@ void TModulesForm::SaveBreaker(TModule* M)
 void TModulesForm::FillContactor(TModule* M)
 {
     const int32_t type = EditorTypeOf(M);
-    const bool command = type == 32 || type == 33, contacts = type == 33 || type == 37;
+    const bool command = type == kModelTypeContactorCommand || type == kModelTypeContactsContactor,
+               contacts = type == kModelTypeContactsContactor || type == kModelTypeContacts;
     ContactorCommandLayout->SetVisible(command);
     ContactorStateTabControl->SetVisible(contacts);
     CcsNoContactsLabel->SetVisible(false);
@@ -384,9 +386,9 @@ void TModulesForm::SavePulseCounter(TModule* M)
 TvgStringComboBox* TModulesForm::NetworkComboOf(int32_t Type) const
 {
     switch (Type) {
-    case 35:
-    case 49: return MsNetwork1PhComboBox;
-    case 44: return MsNetwork1Ph3PhComboBox;
+    case kModelTypeMeasure1P:
+    case kModelTypeThreeChannel: return MsNetwork1PhComboBox;
+    case kModelTypeMeasureCt: return MsNetwork1Ph3PhComboBox;
     default: return MsNetwork3PhComboBox;
     }
 }
@@ -403,13 +405,13 @@ void TModulesForm::FillMeasure(TModule* M)
     MsSupplyComboBox->SetItemIndex((v & 0xFF) == 1 ? 1 : 0);
     MsSupplyComboBox->SetEnabled(FEditable);
     if (!Usable(options)) NoteUnread(options, {network, MsSupplyComboBox});
-    if (type == 44) {
+    if (type == kModelTypeMeasureCt) {
         TVariable* ratio = Var(M, "CT Ratio");
         MsCtRatioTextBox->SetText(std::to_string(UIntOf(ratio)));
         if (!Usable(ratio)) NoteUnread(ratio, {MsCtRatioTextBox});
     }
-    MsCtRatioTextBox->SetVisible(type == 44);
-    MsCtRatioLabel->SetVisible(type == 44);
+    MsCtRatioTextBox->SetVisible(type == kModelTypeMeasureCt);
+    MsCtRatioLabel->SetVisible(type == kModelTypeMeasureCt);
 }
 
 void TModulesForm::SaveMeasure(TModule* M)
@@ -478,7 +480,7 @@ double TModulesForm::ReadThreshold(TModule* M)
 
 void TModulesForm::ShowLoadShedding(TModule* M)
 {
-    TModule* c = FModuleSet ? FModuleSet->FindByType(30) : nullptr;
+    TModule* c = FModuleSet ? FModuleSet->FindByType(kModelTypeGenericCommand) : nullptr;
     TVariable* map = c ? Var(c, "Map position 1") : nullptr;
     TVariable* measure = Var(M, "Measure Ev1");
     // Two modules that both say "none" (the off code, or the zeros of a new module) match as well;
@@ -544,7 +546,7 @@ void TModulesForm::LsThresholdChange(TPersistent* Sender)
 
 void TModulesForm::SaveLoadShedding(TModule* M)
 {
-    TModule* c = FModuleSet ? FModuleSet->FindByType(30) : nullptr;
+    TModule* c = FModuleSet ? FModuleSet->FindByType(kModelTypeGenericCommand) : nullptr;
     if (LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible()) {
         const int i = LsMeasureComboBox->ItemIndex();
         const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasurePower;

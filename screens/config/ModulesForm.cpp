@@ -4,6 +4,7 @@
 
 #include "BusyWait.h"
 #include "MainForm.h"
+#include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
@@ -33,8 +34,13 @@ namespace {
 TModulesForm* gModulesForm = nullptr;
 
 // (model type, tab) in the order they are looked up.
-constexpr int kAdvancedTabs[16][2] = {{22, 1}, {30, 4}, {31, 3}, {32, 2}, {33, 2}, {34, 5}, {35, 6}, {36, 6},
-                                      {37, 2}, {44, 6}, {49, 6}, {50, 6}, {51, 6}, {52, 6}, {53, 6}, {54, 6}};
+constexpr int kAdvancedTabs[16][2] = {
+    {kModelTypeInputs, 1},           {kModelTypeGenericCommand, 4},   {kModelTypeBreakerCommand, 3},
+    {kModelTypeContactorCommand, 2}, {kModelTypeContactsContactor, 2}, {kModelTypePulseCounter, 5},
+    {kModelTypeMeasure1P, 6},        {kModelTypeMeasure3PN, 6},       {kModelTypeContacts, 2},
+    {kModelTypeMeasureCt, 6},        {kModelTypeThreeChannel, 6},     {kModelTypeMeasure3P, 6},
+    {kModelTypeMeasureCompact3PN, 6}, {kModelTypeMeasureDin3P, 6},     {kModelTypeMeasureDin3PN, 6},
+    {kModelTypeMeasurePanel, 6}};
 
 constexpr int kMaxModulesPerSet = 6;
 
@@ -431,7 +437,7 @@ bool TModulesForm::LoadSheddingApplies(TModule* M) const
     // the panel's variables.
     if (!M || !M->Model || M->Model->FunctionMask(3) == 0 || TabOfType(EditorTypeOf(M)) != kMeasureTab) return false;
     if (!FModuleSet || !FModuleSet->HasFunction(1, 0x4)) return false;
-    TModule* c = FModuleSet->FindByType(30);
+    TModule* c = FModuleSet->FindByType(kModelTypeGenericCommand);
     return c && (c->DipSwitches == 0 || c->DipSwitches == 255);
 }
 
