@@ -47,6 +47,28 @@ TModuleSets* ProjectOfVariable(const TVariable& variable)
     return &variable.Owner->Set->ProjectOf();
 }
 
+// The loop's port is gone: what was read stays, but is no longer current: each variable read before
+// shows a failed last read. The modules keep their own statuses (none of their reads failed); the
+// pages show the lost port on every one of them while it lasts (TModule::ShownCommStatus). Once per
+// loss.
+void NotePortLost(TModuleSets& project)
+{
+    if (project.PortLost.load())
+        return;
+    for (const auto& set : project.Sets)
+        for (const auto& module : set->Modules) {
+            std::lock_guard lock(module->ValuesLock);
+            for (const auto& variable : module->Variables)
+                if (variable->ReadStatus != 0) {
+                    variable->ReadStatus = 2;
+                    variable->ReadResult = kMbNotOpen;
+                }
+        }
+    // Shown last: a page that sees the port lost sees the modules marked too.
+    project.PortLost = true;
+    ++project.PortLosses;
+}
+
 // The loop's side of the slot: performs the write that waits there, if any.
 void ServePendingWrite(TModuleSets& project, TCommThread& thread)
 {
@@ -62,6 +84,10 @@ void ServePendingWrite(TModuleSets& project, TCommThread& thread)
             owner->WriteRegisterVariable(thread, variable);
         else
             owner->WriteCoilVariable(thread, variable);
+        // A write that met the port's loss is told as the loss before its writer learns the failure
+        // (the cycle notices the port only after this write's pause).
+        if (!thread.Client().IsOpen())
+            NotePortLost(project);
         project.PendingWrite.store(nullptr);
     }
     PauseAfterAnswer(thread.Client(), kLoopPauseMs);
@@ -141,6 +167,27 @@ void KeepPauseOf(TCommThread& thread)
         SerialLineClock().SleepUntilUs(end);
 }
 
+// A page's write waits while the port is closed: one try to open it now, not at the thread's next
+// try, so a save made as the field comes back goes through and one made while it is still gone fails
+// at once (the cycle then fails the write on the closed port), never waiting for the loop's turn.
+bool ReopenForWrite(TModuleSets& project, TCommThread& thread)
+{
+    if (!project.PendingWrite.load())
+        return false;
+    TModbusClient& client = thread.Client();
+    client.SetPort(thread.PortName());
+    return client.Open();
+}
+
+// The pause the field is still owed after the request the port's loss cut short: a port opened again
+// starts without it, so the loop's thread keeps it until its first request on the port.
+thread_local int64_t tOwedPauseEndUs = 0;
+
+void KeepOwedPause(TCommThread& thread)
+{
+    tOwedPauseEndUs = std::max(tOwedPauseEndUs, thread.Client().PauseEndUs());
+}
+
 }  // namespace
 
 void ReleaseLoopThread(TCommThread* thread)
@@ -194,11 +241,15 @@ bool TModuleSets::VariablesLoopCycle()
     TCommThread& thread = *CommThread;
     if (thread.Terminated())
         return true;
-    if (!thread.Client().IsOpen()) {
+    if (!thread.Client().IsOpen() && !ReopenForWrite(*this, thread)) {
         OnPortLost(thread);
         return false;  // the thread opens the port again on a later pass
     }
     const bool portBack = PortLost.exchange(false);
+    if (tOwedPauseEndUs != 0) {
+        SerialLineClock().SleepUntilUs(tOwedPauseEndUs);
+        tOwedPauseEndUs = 0;
+    }
     // The next cycle comes when a variable is due, or when a page wakes the loop (a new poll focus, a
     // write, a request, a recheck): a cycle with nothing due would only walk every variable.
     thread.NextPassBy(kNoPassDue);
@@ -323,6 +374,7 @@ void TModule::HearFrom(TCommThread& thread)
 
 void TModuleSets::OnPortLost(TCommThread& thread)
 {
+    KeepOwedPause(thread);
     // A write waiting in the slot fails at once (port not open) instead of waiting for a cycle.
     ServePendingWrite(*this, thread);
     // So do the queued requests, as a cycle would find them: a group name's writer gets its failure
@@ -336,23 +388,7 @@ void TModuleSets::OnPortLost(TCommThread& thread)
             while (module->Requests.Take(request))
                 module->CommStatus = 2;
     }
-    if (PortLost.load())
-        return;
-    // What was read stays, but is no longer current: each variable read before shows a failed last
-    // read. The modules keep their own statuses (none of their reads failed); the pages show the
-    // lost port on every one of them while it lasts (TModule::ShownCommStatus).
-    for (const auto& set : Sets)
-        for (const auto& module : set->Modules) {
-            std::lock_guard lock(module->ValuesLock);
-            for (const auto& variable : module->Variables)
-                if (variable->ReadStatus != 0) {
-                    variable->ReadStatus = 2;
-                    variable->ReadResult = kMbNotOpen;
-                }
-        }
-    // Shown last: a page that sees the port lost sees the modules marked too.
-    PortLost = true;
-    ++PortLosses;
+    NotePortLost(*this);
 }
 
 bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed)

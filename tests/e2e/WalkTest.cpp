@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -199,11 +200,43 @@ protected:
     // The window as it is once animations and repaints rest, compared with its reference
     // (e2e-<name>.png; JEK_UPDATE_REFERENCES=1 writes them anew). A state whose pixels depend on
     // timing (`compare` false) is only kept as an artefact.
-    void Picture(const std::string& name, const std::string& state, bool compare = true)
+    gui::TPicture Picture(const std::string& name, const std::string& state, bool compare = true)
     {
         gui::WaitFor(gui::AnimationsAtRest, 3000);
         gui::WaitFor([] { return SceneOf(MainForm->CurrentPage)->UpdateRects().empty(); }, 2000);
-        Keep(gui::Composed(Window()), name, MainForm->CurrentPage->Name() + " | " + state, compare);
+        // A page's scene asks its window for the areas it changed, and the loop's next turn paints
+        // them: the window holds the last picture until then (a refresh just run is not in it yet).
+        gui::Settle();
+        const gui::TPicture picture = gui::Composed(Window());
+        Keep(picture, name, MainForm->CurrentPage->Name() + " | " + state, compare);
+        return picture;
+    }
+    // The cells of the named labels as the reference shows them, strictly: a value not drawn (still
+    // the "-" of before) differs in far more cells than the whole picture's tolerance notices in a
+    // table of them.
+    static void ExpectCellsAsReferenced(const gui::TPicture& picture, const std::string& name, TvgCustomScene& scene,
+                                        const std::vector<TvgVisualObject*>& cells)
+    {
+        gui::TPicture reference;
+        ASSERT_TRUE(gui::LoadPng(std::filesystem::path(JEK_FIXTURES) / "pictures" / ("e2e-" + name + ".png"), reference));
+        ASSERT_EQ(reference.Width, picture.Width);
+        ASSERT_EQ(reference.Height, picture.Height);
+        for (TvgVisualObject* cell : cells) {
+            const TvgRect r = cell->AbsoluteRect();
+            const int left = std::max(0, scene.Left() + int(r.Left)), top = std::max(0, scene.Top() + int(r.Top));
+            const int right = std::min(picture.Width, scene.Left() + int(std::ceil(r.Right)));
+            const int bottom = std::min(picture.Height, scene.Top() + int(std::ceil(r.Bottom)));
+            gui::TPicture shown, expected;
+            shown.Width = expected.Width = right - left;
+            shown.Height = expected.Height = bottom - top;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x) {
+                    shown.Cells.push_back(picture.At(x, y));
+                    expected.Cells.push_back(reference.At(x, y));
+                }
+            EXPECT_EQ(gui::Compare(shown, expected, gui::kPictureTolerance, shown.Cells.size() / 100), "")
+                << name << ", " << cell->Name() << " at (" << left << ", " << top << ")";
+        }
     }
     void Keep(const gui::TPicture& picture, const std::string& name, const std::string& row, bool compare = true)
     {
@@ -521,13 +554,18 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                     {"MeasurePowerTabItem", {{"PInstLabel", "3.00"}, {"P1InstLabel", "1.00"}, {"PfLabel", "0.92"}}},
                     {"MeasureVifTabItem", {{"V1InstLabel", "230.0"}, {"I1InstLabel", "8.000"}, {"FInstLabel", "50.00"}}},
                 };
+                std::vector<TvgVisualObject*> cells;
                 if (row == 0 && shown.count(leaf.leaf))
                     for (const auto& [label, text] : shown.at(leaf.leaf)) {
                         auto* l = gui::Find<TvgLabel>(*ViewForm->vgScene, label);
                         ASSERT_NE(l, nullptr) << label;
                         EXPECT_EQ(l->Text(), text) << label;
+                        cells.push_back(l);
                     }
-                Picture("view-" + std::string(leaf.leaf), "live view, " + set->Name + ", leaf " + leaf.leaf);
+                const std::string name = "view-" + std::string(leaf.leaf);
+                const gui::TPicture shot = Picture(name, "live view, " + set->Name + ", leaf " + leaf.leaf);
+                // What the labels hold is what is drawn.
+                if (!cells.empty()) ExpectCellsAsReferenced(shot, name, *ViewForm->vgScene, cells);
             }
         }
     }

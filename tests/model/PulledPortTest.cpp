@@ -204,3 +204,36 @@ TEST_F(PulledPortTest, TheReadOncePassEndsWhenThePortGoesAndReportsItsModules)
     EXPECT_EQ(failed.size(), 4u);
     ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
 }
+
+// A write through the loop meets the port's loss: by the time the writer learns its failure the
+// loss is shown, so a page tells a lost connection from a refused write. Then the port comes back on
+// its path and a write made before the loop's own next try opens it at once and is written, instead
+// of failing on the closed port or waiting for the loop's turn.
+TEST_F(PulledPortTest, AWriteMeetingTheLossSaysSoAndOneAfterTheReturnOpensThePort)
+{
+    StartField();
+    AddSetOf(5, {0x2201});
+    project->SetPollFocus(nullptr, 0x100);
+    RunFirstCycle(false, false);
+    TVariable* options = project->Sets[0]->Modules[0]->FindVariable("Options 1");
+    ASSERT_NE(options, nullptr);
+    const uint16_t address = options->Descriptor->Register;
+    const uint16_t before = sim->HoldingRegisters(5, address, 1).at(0);
+
+    sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 5, "function": 16})"));
+    const uint32_t losses = project->PortLosses.load();
+    EXPECT_FALSE(options->WriteUInt(before ^ 0x1, 0xFFFFFFFFu));
+    EXPECT_EQ(options->WriteStatus, 2);
+    EXPECT_TRUE(project->PortLost.load() || project->PortLosses.load() != losses) << "the loss not shown yet";
+    ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 5));
+    EXPECT_EQ(sim->HoldingRegisters(5, address, 1).at(0), before);
+
+    // The loop has tried to open the port since, and waits for its next try.
+    const uint32_t tries = project->CommThread->OpenTries();
+    ASSERT_TRUE(WaitUntil([&] { return project->CommThread->OpenTries() > tries; }, 5));
+    Plug();
+    EXPECT_TRUE(options->WriteUInt(before ^ 0x2, 0xFFFFFFFFu)) << "result 0x" << std::hex << options->WriteResult;
+    EXPECT_EQ(sim->HoldingRegisters(5, address, 1).at(0), before ^ 0x2);
+    EXPECT_TRUE(project->LoopAlive());
+    project->VariablesLoop(false, false, false, "");
+}

@@ -17,6 +17,7 @@
 #include <pugixml.hpp>
 
 #include "BusyWait.h"
+#include "CommThread.h"
 #include "FieldBench.h"
 #include "LocaleFolder.h"
 #include "Clock.h"
@@ -651,6 +652,82 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     EXPECT_NE(question.find("unsaved changes"), std::string::npos) << question;
     EXPECT_EQ(inputs->FastPollMask.load(), 256u) << "Back gave the set the mask again";
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "Back keeps the loop";
+}
+
+// The simulator killed while the page is open: a save fails at once with the lost connection. The
+// simulator started again on its link: a save made before the loop's own next try to open the port
+// goes through at once (the write opens it) and the field holds it, instead of failing on the closed
+// port. On the fake clock, which moves only with the waits of the saves and of the loop.
+TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoesThrough)
+{
+    auto bench = std::make_unique<FieldBench>("editors.json");
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModule* inputs = inputsSet->Modules[0].get();
+    for (auto& v : inputs->Variables) v->Valid = false;
+    FakeClock clock{1'000'000};
+    SetDefaultClock(&clock);
+    StopLoopFirst stopFirst;
+    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ModuleSets.SetPollFocus(nullptr, 256);
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    Open(inputsSet, true);
+    Select(inputs);
+    Click("AdvancedButton");
+    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    WaitForRest();
+    const uint16_t address = V(inputs, "Options 1").Descriptor->Register;
+    const uint16_t held = Holding(bench->Simulator(), 1, address, 1).at(0);
+
+    // Killed: its terminal goes at the loop's next read of the module.
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.slave = 1;
+    vanish.function = 3;
+    bench->AddFault(vanish);
+    auto inRealTime = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 30000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    ASSERT_TRUE(inRealTime([] { return ModuleSets.PortLost.load(); }));
+
+    std::string message;
+    int64_t waited = -1;
+    auto save = [&] {
+        message.clear();
+        OnDialog([&](TvgMessagePopup* popup) {
+            message = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
+        gui::When([] { return BusyDepth() > 0; }, [] { KeepTurning{}(); });
+        const int64_t before = clock.Elapsed();
+        ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
+        waited = clock.Elapsed() - before;
+    };
+    save();
+    EXPECT_NE(message.find("The connection to the field was lost: Options 1 was not written."), std::string::npos)
+        << message;
+    EXPECT_LT(waited, 1000) << "the save failed at once";
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_EQ(Holding(bench->Simulator(), 1, address, 1).at(0), held);
+
+    // The loop's own try to open the port has just failed; then the simulator comes back on its link.
+    TCommThread& thread = *ModuleSets.CommThread;
+    const uint32_t tries = thread.OpenTries();
+    clock.Advance(kReopenIntervalMs);
+    ASSERT_TRUE(inRealTime([&] { return thread.OpenTries() > tries; }));
+    bench->Restart();
+    ASSERT_TRUE(ModuleSets.PortLost.load());
+    save();
+    EXPECT_TRUE(message.empty()) << message;
+    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    EXPECT_LT(waited, 1000) << "one try to open the port, no wait for the loop's turn";
+    EXPECT_FALSE(page->SaveButton->Enabled());
+    EXPECT_NE(Holding(bench->Simulator(), 1, address, 1).at(0), held);
+    EXPECT_EQ(Holding(bench->Simulator(), 1, address, 1).at(0), V(inputs, "Options 1").AsUInt());
+    ModuleSets.VariablesLoop(false, false, false, std::string());
+    SetDefaultClock(nullptr);
+    if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
 
 // The cable pulled during a save and put back: the save fails with a message and the list shows the

@@ -7,6 +7,7 @@
 
 #include "ControlsSupport.h"
 #include "vg_tabs.h"
+#include "vg_text_controls.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ const char* Style = R"(object TvgBackground
   end
   object TvgRectangle
     ResourceName = 'tabitemstyle'
+    object TvgText
+      ResourceName = 'text'
+      Align = vaClient
+    end
+  end
+  object TvgLayout
+    ResourceName = 'labelstyle'
     object TvgText
       ResourceName = 'text'
       Align = vaClient
@@ -235,6 +243,38 @@ TEST_F(Tabs, SelectedTabIsPaintedAboveItsNeighbours) {
     tabs->SetItemIndex(0);
     scene->PaintAll();
     EXPECT_EQ(scene->Pixel(70, 10), 0xFFFF0000u);
+}
+
+// A label on a page that is not shown gets a new text (a refresh fills every table of a set): the
+// first pass after its tab is chosen draws the new text, the same cells as a text set on a page in view.
+TEST_F(Tabs, ATextSetOnAHiddenPageIsDrawnWhenItsTabIsChosen) {
+    AddTabs(2);
+    auto* label = new TvgLabel(nullptr);
+    label->SetBounds(20, 20, 120, 24);
+    items[1]->Layout()->AddObject(label);
+    auto cells = [&] {
+        std::vector<uint32_t> c;
+        for (int y = 40; y < 64; ++y)
+            for (int x = 20; x < 140; ++x) c.push_back(scene->Pixel(x, y));
+        return c;
+    };
+    label->SetText("-");
+    tabs->SetItemIndex(1);
+    scene->PaintAll();
+    const std::vector<uint32_t> dash = cells();
+    label->SetText("100000");
+    scene->PaintAll();
+    const std::vector<uint32_t> value = cells();
+    ASSERT_NE(value, dash);
+    label->SetText("-");
+    tabs->SetItemIndex(0);
+    scene->PaintAll();
+    label->SetText("100000");
+    scene->rects.clear();
+    tabs->SetItemIndex(1);
+    ASSERT_FALSE(scene->rects.empty()) << "choosing the tab asked for no pass";
+    scene->Paint();
+    EXPECT_EQ(cells(), value);
 }
 
 TEST_F(Tabs, ItemIndexStreamsAnOrderAndTheHudControlNamesItsItems) {
