@@ -242,6 +242,8 @@ TEST(FieldSimScenario, ReadyScenariosLackTheOptionalBlocksTheirModelsLack)
         uint16_t start, quantity;
         bool answered;
     } cases[] = {
+        {"editors.json", 17, 3, 0x5007, 6, false},          // measure with CT: no scale factors, no "3P factor"
+        {"editors.json", 17, 3, 0x500D, 5, true},           // its load-shedding event
         {"every-model-type.json", 14, 4, 0x5094, 2, false}, // single phase: no phase 2 and 3 harmonic 15
         {"every-model-type.json", 14, 4, 0x5096, 1, true},
         {"every-model-type.json", 22, 4, 0x50E2, 2, false},
