@@ -273,6 +273,9 @@ struct KeepTurning {
 
 // The field goes silent before Save: the save fails with the variable's name, reported by the loop
 // and not by the bound, long before the bound on the clock it is counted on.
+// The line keeps its own time: the fake clock moves with every thread's waits, also while a request
+// is still on its way to the simulator, which would stamp it late by that much and then find the
+// next one too soon. On the line's clock nothing moves while a request is in flight.
 TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
 {
     FieldBench bench("editors.json");
@@ -281,6 +284,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
+    bench.CountTimeOutsOnTheLine();
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
     // As the module-sets page starts the loop: every set's configuration read, then the set opened.
