@@ -71,13 +71,19 @@ protected:
     testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
         freshlyFilled = false;
-        const bool read = gui::WaitFor(
-            [&] {
-                for (const char* n : names)
-                    if (!V(m, n).Snapshot().Valid) return false;
-                return true;
-            },
-            30000);
+        auto allRead = [&] {
+            for (const char* n : names)
+                if (!V(m, n).Snapshot().Valid) return false;
+            return true;
+        };
+        // Bounded in real time: on a fake clock the window's loop jumps time to its next timer, and a
+        // bound counted there could run out before a loaded machine's loop had asked the field.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool read = allRead();
+        while (!read && std::chrono::steady_clock::now() < end) {
+            read = gui::WaitFor(allRead, 50);
+            if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (read) return testing::AssertionSuccess();
         auto failure = testing::AssertionFailure();
         for (const char* n : names) {
