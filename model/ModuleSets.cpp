@@ -605,10 +605,13 @@ void TModuleSets::MarkForRecheck()
             if (std::any_of(variables.begin(), variables.end(), [mask](const auto& v) { return v->IsDue(mask, true) > 0; }))
                 continue;
             for (const auto& variable : variables) {
+                // Only the flag of the block asked again changes: a block never read (its set out of
+                // the focus so far) stays unread, so the focus that reaches it later reads it.
+                const bool read = variable->ReadSinceLoopStart;
                 variable->ReadSinceLoopStart = false;
                 if (variable->IsDue(mask, true) > 0)
                     break;  // the head of a block the mask reads: one block a module
-                variable->ReadSinceLoopStart = true;
+                variable->ReadSinceLoopStart = read;
             }
         }
     }

@@ -463,6 +463,45 @@ TEST_F(LiveLoopTest, RecheckReadsEachModuleOnceMoreAndShowsASilentOne)
     project->VariablesLoop(false, false, false, "");
 }
 
+// A recheck while a set is out of the pages' focus leaves its modules unread, whatever their first
+// block answers (here the meter's optional scale factors, which it lacks): once the set comes into
+// the focus, every module of it is read.
+TEST_F(LiveLoopTest, ARecheckOutsideTheFocusLeavesTheSetToBeReadWhenItComesIntoIt)
+{
+    UseFakeClock();
+    json meter = Module(44, "0x4401", "0x102", 17, R"({"holding": {"0x5001": [200]}})");
+    meter["absent"] = json::array({{{"table", "holding"}, {"start", "0x5007"}}});
+    Start(Field({Module(22, "0x2201", "0x101", 1), meter, Module(30, "0x3001", "0x103", 17, R"({"holding": {"0x1100": [7]}})")}));
+    TModuleSet* inputs = AddSetOf(1, {0x2201});
+    TModuleSet* board = AddSetOf(17, {0x4401, 0x3001});
+    // The modules page on the inputs' set: the board is out of the focus.
+    project->SetPollFocus(inputs, kPollConfiguration);
+    RunFirstCycle(true, true);
+    ASSERT_TRUE(BlockReads(sim->Log(), 17).empty());
+    // The module-sets page asks every module again meanwhile.
+    const size_t before = BlockReads(sim->Log(), 1).size();
+    project->RecheckModules();
+    ASSERT_TRUE(WaitUntil([&] { return BlockReads(sim->Log(), 1).size() == before + 1; }));
+    // Then the board opened.
+    project->SetPollFocus(board, kPollConfiguration);
+    const TModule* command = board->FindByType(30);
+    const TModule* measure = board->FindByType(44);
+    const bool read = WaitUntil(
+        [&] {
+            return command->FindVariable("Map position 1")->Snapshot().ReadStatus != 0 &&
+                   measure->FindVariable("Options")->Snapshot().ReadStatus != 0;
+        },
+        20);
+    project->VariablesLoop(false, false, false, "");
+    ASSERT_TRUE(read) << "the board's modules were never read";
+    EXPECT_EQ(command->FindVariable("Map position 1")->AsUInt(), 7u);
+    EXPECT_EQ(measure->FindVariable("CT Ratio")->AsUInt(), 200u);
+    EXPECT_FALSE(measure->FindVariable("3P factor")->Valid) << "the block it lacks";
+    EXPECT_EQ(measure->FindVariable("3P factor")->ReadStatus, 1);
+    EXPECT_EQ(command->CommStatus.load(), 1);
+    EXPECT_EQ(measure->CommStatus.load(), 1);
+}
+
 // A port that is not there: the loop does not walk the modules at all, shows the port lost and
 // keeps trying to open it; the log gets its first failure, then the tries as one line a minute.
 TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)

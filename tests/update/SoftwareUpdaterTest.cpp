@@ -564,9 +564,11 @@ protected:
             std::filesystem::permissions(path, std::filesystem::perms::owner_all);
         };
         std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
-        // The prompt: says what it would run, then waits for the user.
-        script(dir + "/bin/elevate", "echo \"$@\" > '" + dir + "/prompt'\nwhile [ ! -e '" + dir +
-                                         "/answered' ]; do sleep 0.01; done\nexec \"$@\"");
+        // The prompt: says what it would run, then waits for the user. Said whole or not at all: the
+        // test reads it as soon as it is there, and a file the shell has opened is there before the
+        // words are in it.
+        script(dir + "/bin/elevate", "echo \"$@\" > '" + dir + "/prompt.tmp'\nmv '" + dir + "/prompt.tmp' '" + dir +
+                                         "/prompt'\nwhile [ ! -e '" + dir + "/answered' ]; do sleep 0.01; done\nexec \"$@\"");
         script(dir + "/tools/dpkg-query", "echo 1.0.0.0-1");
         // The package tool; "swap" in the test folder makes it replace the store's file first.
         script(dir + "/tools/apt-get", "f=$3\n[ -e '" + dir + "/swap' ] && cp '" + dir + "/swap' '" + store +

@@ -489,8 +489,7 @@ public:
 
     Scenario Top(const json& root) const
     {
-        Members(root, "", {"interface", "modules", "links", "page_words", "strict", "session_exception", "faults",
-                           "comment"});
+        Members(root, "", {"interface", "modules", "links", "page_words", "faults", "comment"});
         if (!root.contains("interface"))
             Fail("", "the scenario needs an \"interface\"");
         Scenario s;
@@ -518,9 +517,6 @@ public:
             if (s.pageWords < 1)
                 Fail("page_words", "a page holds 1 to 123 words");
         }
-        if (root.contains("strict")) s.strict = Bool(root["strict"], "strict");
-        if (root.contains("session_exception"))
-            s.sessionException = static_cast<uint8_t>(UInt(root["session_exception"], "session_exception", 0x7F));
         if (root.contains("faults")) {
             const json& f = root["faults"];
             if (!f.is_array())

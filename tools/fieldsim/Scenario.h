@@ -144,8 +144,6 @@ struct Scenario {
     std::vector<ModuleDescription> modules;
     std::vector<LinkPair> links;
     int pageWords = 123;  // words per page of the paged tables, 1..123
-    bool strict = false;
-    uint8_t sessionException = 0x11;  // strict mode's answer to a request outside its session
     std::vector<FaultRule> faults;
 };
 

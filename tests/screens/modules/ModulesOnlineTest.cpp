@@ -72,13 +72,19 @@ protected:
     testing::AssertionResult ReadByLoop(TModule* m, std::initializer_list<const char*> names)
     {
         freshlyFilled = false;
-        const bool read = gui::WaitFor(
-            [&] {
-                for (const char* n : names)
-                    if (!V(m, n).Snapshot().Valid) return false;
-                return true;
-            },
-            30000);
+        auto allRead = [&] {
+            for (const char* n : names)
+                if (!V(m, n).Snapshot().Valid) return false;
+            return true;
+        };
+        // Bounded in real time: on a fake clock the window's loop jumps time to its next timer, and a
+        // bound counted there could run out before a loaded machine's loop had asked the field.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool read = allRead();
+        while (!read && std::chrono::steady_clock::now() < end) {
+            read = gui::WaitFor(allRead, 50);
+            if (!read) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (read) return testing::AssertionSuccess();
         auto failure = testing::AssertionFailure();
         for (const char* n : names) {
@@ -274,6 +280,9 @@ struct KeepTurning {
 
 // The field goes silent before Save: the save fails with the variable's name, reported by the loop
 // and not by the bound, long before the bound on the clock it is counted on.
+// The line keeps its own time: the fake clock moves with every thread's waits, also while a request
+// is still on its way to the simulator, which would stamp it late by that much and then find the
+// next one too soon. On the line's clock nothing moves while a request is in flight.
 TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
 {
     FieldBench bench("editors.json");
@@ -282,6 +291,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
+    bench.CountTimeOutsOnTheLine();
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
     // As the module-sets page starts the loop: every set's configuration read, then the set opened.

@@ -66,6 +66,8 @@ TEST(FieldSimScenario, ErrorsNameTheFileAndThePlace)
         {R"({"interface": {"type": 21, "object_code": 1, "address": 1, "clock": "2026-02-30T10:00:00"}})",
          "s.json: interface.clock: \"2026-02-30T10:00:00\" is not \"now\""},
         {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "page_words": 124})", "s.json: page_words: 124 is above"},
+        // The old leniency switches are gone: a scenario that still asks for them is told so.
+        {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "strict": false})", "s.json: strict: unknown member \"strict\""},
         {R"({"modules": []})", "s.json: top level: the scenario needs an \"interface\""},
         {R"({"interface": {"type": 21, "object_code": 1, "address": 1}, "faults": [{"kind": "late", "code": 3}]})",
          "s.json: faults[0].code: not a parameter of a \"late\" fault"},
@@ -96,7 +98,6 @@ TEST(FieldSimScenario, ReadsValuesInEveryWrittenForm)
     EXPECT_EQ(m.registers.at(Table::Holding).at(0x7404), 1) << "a decimal start address";
     EXPECT_EQ(m.registers.at(Table::Holding).at(0x7405), 2);
     EXPECT_EQ(s.pageWords, 123);
-    EXPECT_FALSE(s.strict);
 }
 
 // Left out, a module's address is its rotary switch's, or 254 ("no address") with the switch at 0;
@@ -242,6 +243,8 @@ TEST(FieldSimScenario, ReadyScenariosLackTheOptionalBlocksTheirModelsLack)
         uint16_t start, quantity;
         bool answered;
     } cases[] = {
+        {"editors.json", 17, 3, 0x5007, 6, false},          // measure with CT: no scale factors, no "3P factor"
+        {"editors.json", 17, 3, 0x500D, 5, true},           // its load-shedding event
         {"every-model-type.json", 14, 4, 0x5094, 2, false}, // single phase: no phase 2 and 3 harmonic 15
         {"every-model-type.json", 14, 4, 0x5096, 1, true},
         {"every-model-type.json", 22, 4, 0x50E2, 2, false},
