@@ -285,6 +285,9 @@ void TMainForm::ShowPage(TvgCustomScene* Scene)
     page->SetBounds(0, 0, ClientWidth(), ClientHeight());
     page->Show();
     if (TWindow* w = page->Window()) w->SetFocus();
+    // The page left keeps no focus: the control that left it (a header button, a menu entry) would
+    // show its ring and take the first key when the page comes back.
+    if (CurrentScene && CurrentScene != Scene) CurrentScene->SetFocused(nullptr);
     if (CurrentPage) CurrentPage->Hide();
     CurrentScene = Scene;
     CurrentPage = page;

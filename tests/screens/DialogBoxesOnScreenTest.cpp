@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "Clock.h"
 #include "EventLoop.h"
@@ -12,6 +13,8 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "UnivDialogFixture.h"
+#include "UiTextHandler.h"
+#include "UnivCommandModuleConfigForm.h"
 #include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
 #include "VirtualDisplay.h"
@@ -32,6 +35,28 @@ bool XClickObject(TvgCustomScene& scene, TvgVisualObject* o)
     return gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
 }
 
+// Of the box's four corners (outside its rounded frame) that lie over the dialog where the dialog
+// and the page beneath it differ: how many, and how many show the dialog rather than the page.
+std::pair<int, int> CornersOverTheDialog(TUnivModuleAboutForm& about, TvgForm& dialog)
+{
+    const gui::TPicture box = gui::Composed(*about.Window());
+    const TWinRect b = about.Window()->ScreenBounds(), d = dialog.Window()->ScreenBounds();
+    const gui::TPicture under = gui::Composed(*dialog.Window()), page = gui::Composed(*MainForm->Window());
+    const TWinRect m = MainForm->Window()->ScreenBounds();
+    int over = 0, onDialog = 0;
+    for (auto [x, y] : {std::pair{1, 1}, {box.Width - 2, 1}, {1, box.Height - 2}, {box.Width - 2, box.Height - 2}}) {
+        const int sx = b.Left + x, sy = b.Top + y;
+        if (!d.Contains(sx, sy) || !m.Contains(sx, sy))
+            continue;
+        const uint32_t atDialog = under.At(sx - d.Left, sy - d.Top), atPage = page.At(sx - m.Left, sy - m.Top);
+        if (gui::ChannelDistance(atDialog, atPage) < 40)
+            continue;  // the two look alike there: the corner tells nothing
+        ++over;
+        onDialog += gui::ChannelDistance(box.At(x, y), atDialog) < gui::ChannelDistance(box.At(x, y), atPage);
+    }
+    return {over, onDialog};
+}
+
 class DialogBoxes : public UnivDialogFixture {};
 
 TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
@@ -50,26 +75,10 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
             gui::WaitFor([] { return false; }, 300);
             gui::WaitFor(gui::AnimationsAtRest);
             // What the screen shows of the box: its clear cells blended over what lies beneath.
-            const gui::TPicture box = gui::Composed(*about->Window());
-            gui::SavePng(box, gui::ArtefactDir() / ("about-over-dialog" + Suffix() + ".png"));
-            const TWinRect b = about->Window()->ScreenBounds(), d = form->Window()->ScreenBounds();
-            ASSERT_FALSE(Intersect(b, d).Empty());
-            // The four corners, outside the box's rounded frame, where they lie over the dialog: they
-            // show the dialog there, not the page that lies under the dialog.
-            const gui::TPicture dialog = gui::Composed(*form->Window()), page = gui::Composed(*MainForm->Window());
-            const TWinRect m = MainForm->Window()->ScreenBounds();
-            cornersOnDialog = 0;
-            int& over = cornersOver;
-            for (auto [x, y] : {std::pair{1, 1}, {box.Width - 2, 1}, {1, box.Height - 2}, {box.Width - 2, box.Height - 2}}) {
-                const int sx = b.Left + x, sy = b.Top + y;
-                if (!d.Contains(sx, sy) || !m.Contains(sx, sy))
-                    continue;
-                const uint32_t onDialog = dialog.At(sx - d.Left, sy - d.Top), onPage = page.At(sx - m.Left, sy - m.Top);
-                if (gui::ChannelDistance(onDialog, onPage) < 40)
-                    continue;  // the two look alike there: the corner tells nothing
-                ++over;
-                cornersOnDialog += gui::ChannelDistance(box.At(x, y), onDialog) < gui::ChannelDistance(box.At(x, y), onPage);
-            }
+            gui::SavePng(gui::Composed(*about->Window()), gui::ArtefactDir() / ("about-over-dialog" + Suffix() + ".png"));
+            const auto [over, onDialog] = CornersOverTheDialog(*about, *form);
+            cornersOver = over;
+            cornersOnDialog = onDialog;
             EXPECT_GT(over, 0) << "no corner of the about box lies over the dialog";
             // Closed by its close element, with the mouse.
             EXPECT_TRUE(XClickObject(*about->vgScene, dynamic_cast<TvgVisualObject*>(about->Background->FindBinding("closebutton"))));
@@ -90,6 +99,52 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
     EXPECT_TRUE(aboutClosed);
     EXPECT_EQ(cornersOnDialog, cornersOver) << "the about box's corners show the page, not the dialog beneath them";
     EXPECT_TRUE(escaped) << "after the about box closed, Escape did not reach the dialog";
+}
+
+// In Italian a tile's about button reads "Info": clicked through the display over the command
+// dialog, its box stands on the dialog (its corners show the dialog, not the page), Escape typed on
+// the display closes the box, and a second Escape then reaches the dialog and ends it.
+TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    auto* form = dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig));
+    TUnivModuleAboutForm* about = UnivModuleAboutForm;
+    ASSERT_TRUE(form && about);
+    ChangeLanguage(form, std::string(JEK_SOURCE_DIR) + "/resources/Language/univ-config.xml", "it-IT");
+    if (HasFatalFailure()) return;
+    std::string caption;
+    bool aboutShown = false, aboutClosed = false, escaped = false;
+    std::pair<int, int> corners{0, -1};
+    WhenShown(form, [&] {
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; }, [&] {
+            aboutShown = true;
+            gui::WaitFor([] { return false; }, 300);
+            gui::WaitFor(gui::AnimationsAtRest);
+            gui::SavePng(gui::Composed(*about->Window()), gui::ArtefactDir() / ("info-over-command-dialog" + Suffix() + ".png"));
+            corners = CornersOverTheDialog(*about, *form);
+            EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+            // Its loop, further out, ends once this step returns.
+            aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
+            if (!aboutClosed) about->CancelButtonClick(nullptr);
+        });
+        auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
+        ASSERT_NE(button, nullptr);
+        caption = gui::TextOf(*button);
+        ASSERT_TRUE(XClickObject(*form->vgScene, button));
+        ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
+        gui::WaitFor([] { return false; }, 300);
+        ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
+        escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
+    });
+    EXPECT_EQ(form->Execute(3), -1);
+    EXPECT_EQ(caption, "Info");
+    EXPECT_TRUE(aboutShown);
+    EXPECT_TRUE(aboutClosed) << "Escape did not close the box";
+    EXPECT_GT(corners.first, 0) << "no corner of the box lies over the dialog";
+    EXPECT_EQ(corners.second, corners.first) << "the box's corners show the page, not the dialog beneath them";
+    EXPECT_TRUE(escaped) << "after the box closed, Escape did not reach the dialog";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "../fixtures/TestFiles.h"
@@ -23,6 +24,7 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
+#include "VirtualDisplay.h"
 #include "tools/fwsim/FirmwareSimulator.h"
 #include "vg_buttons.h"
 #include "vg_indicators.h"
@@ -41,6 +43,28 @@ std::string Image(size_t size, char seed)
     for (size_t i = 0; i < size; ++i)
         s[i] = char(seed + (i * 7) % 251);
     return s;
+}
+
+// The share of a progress bar drawn in its fill's blue, along its middle row.
+double FilledShare(const gui::TPicture& p, TvgVisualObject& bar)
+{
+    const TvgRect r = bar.AbsoluteRect();
+    const int y = int((r.Top + r.Bottom) / 2);
+    int filled = 0, cells = 0;
+    for (int x = int(std::ceil(r.Left)); x < int(r.Right) && x < p.Width && y < p.Height; ++x, ++cells) {
+        const uint32_t c = p.At(x, y);
+        filled += int(c & 0xFF) - int((c >> 16) & 0xFF) > 80;
+    }
+    return cells ? double(filled) / cells : 0;
+}
+
+// Leaves a part that moves on its own (the bars' shine, the estimate) out of a compared picture.
+void BlankOut(gui::TPicture& p, TvgVisualObject& o)
+{
+    const TvgRect r = o.AbsoluteRect();
+    for (int y = std::max(0, int(r.Top) - 1); y < std::min(p.Height, int(std::ceil(r.Bottom)) + 1); ++y)
+        for (int x = std::max(0, int(r.Left) - 1); x < std::min(p.Width, int(std::ceil(r.Right)) + 1); ++x)
+            p.Cells[size_t(y) * p.Width + x] = 0xFF808080;
 }
 
 class FirmwareUpgrade : public ShellFixture {
@@ -168,12 +192,6 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     EXPECT_EQ(sim->InitPort, field.SlavePath());
     EXPECT_EQ(sim->InitLogFolder, dir + "/data");
 
-    // Mid-run: the second firmware under way.
-    gui::When([&] { return sim->Actions.size() == 2 && form->DeviceProgressBar->Value() >= 0.5f; },
-              [&] {
-                  gui::Settle();
-                  gui::SavePng(gui::Composed(*form->Window()), gui::ArtefactDir() / "firmware-upgrade-midrun.png");
-              });
     gui::When([&] { return form->OkButton->Visible(); }, [&] {
         // The title bar shows the caption and its close element is hooked.
         auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
@@ -185,13 +203,8 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
             [&] { return form->vgScene->PassCount() > passes && form->vgScene->UpdateRects().empty(); }, 5000));
         // The bars' shine moves on its own: the bars are left out of the comparison.
         gui::TPicture done = gui::Composed(*form->Window());
-        for (TvgVisualObject* bar : {static_cast<TvgVisualObject*>(form->DeviceProgressBar),
-                                     static_cast<TvgVisualObject*>(form->OverallProgressBar)}) {
-            const TvgRect r = bar->AbsoluteRect();
-            for (int y = std::max(0, int(r.Top) - 1); y < std::min(done.Height, int(std::ceil(r.Bottom)) + 1); ++y)
-                for (int x = std::max(0, int(r.Left) - 1); x < std::min(done.Width, int(std::ceil(r.Right)) + 1); ++x)
-                    done.Cells[size_t(y) * done.Width + x] = 0xFF808080;
-        }
+        BlankOut(done, *form->DeviceProgressBar);
+        BlankOut(done, *form->OverallProgressBar);
         gui::ExpectMatchesReference(done, "firmware-upgrade-done.png");
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
@@ -223,6 +236,71 @@ TEST_F(FirmwareUpgrade, ThreeFirmwareOfTwoModulesRunToTheEndOnScreen)
     EXPECT_FALSE(fs::exists(workFolder));
     EXPECT_EQ(sim->CountOf("CleanUp"), 1);
     EXPECT_EQ(sim->Released, 1);
+}
+
+// Two moments of a run that fails, as drawn: the second firmware standing still at 2 of its 5 packs,
+// then the module refusing the rest and the user answering No (Escape typed on the display). The
+// bars' filled parts are read from the picture, then the bars and the estimate are left out of the
+// comparison with the references.
+TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
+{
+    Begin();
+    TFirmwareUpgradeForm* form = Form();
+    using O = fwsim::ActionScript::Outcome;
+    sim->Plan.Actions = {{0, 5, 10, O::Success, ""}, {0, 2, 10, O::Error, "Device not responding", 5, 2}};
+    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 2), Record("Meter", 5, "boot.hex", 1, 2, 9000),
+                                         Record("Breaker", 6, "fw/io.hex", 0, 1, 5000)};
+    form->InitUpgrade(list);
+    auto drawn = [form] {
+        const auto passes = form->vgScene->PassCount();
+        return gui::WaitFor([&] { return form->vgScene->PassCount() > passes && form->vgScene->UpdateRects().empty(); },
+                            5000);
+    };
+    double midDevice = -1, midOverall = -1, endDevice = -1, endOverall = -1;
+    std::string midText, question;
+    gui::When([&] { return sim->Holding() && std::fabs(form->DeviceProgressBar->Value() - 0.4f) < 1e-4f; }, [&] {
+        EXPECT_TRUE(drawn());
+        midText = form->DeviceLabel1->Text() + " | " + form->DeviceLabel2->Text() + " | " + form->OverallLabel2->Text();
+        gui::TPicture mid = gui::Composed(*form->Window());
+        gui::SavePng(mid, gui::ArtefactDir() / "firmware-upgrade-midrun-whole.png");
+        midDevice = FilledShare(mid, *form->DeviceProgressBar);
+        midOverall = FilledShare(mid, *form->OverallProgressBar);
+        for (TvgVisualObject* o : {static_cast<TvgVisualObject*>(form->DeviceProgressBar),
+                                   static_cast<TvgVisualObject*>(form->OverallProgressBar),
+                                   static_cast<TvgVisualObject*>(form->EtcLabel)})
+            BlankOut(mid, *o);
+        gui::ExpectMatchesReference(mid, "firmware-upgrade-midrun.png");
+        sim->Resume();
+    });
+    OnDialog([&](TvgMessagePopup* popup) {
+        for (const std::string& t : gui::TextsUnder(*popup)) question += t + "\n";
+        gui::WaitFor(gui::AnimationsAtRest);
+        EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+    });
+    gui::When([&] { return form->OkButton->Visible(); }, [&] {
+        EXPECT_TRUE(drawn());
+        gui::TPicture end = gui::Composed(*form->Window());
+        endDevice = FilledShare(end, *form->DeviceProgressBar);
+        endOverall = FilledShare(end, *form->OverallProgressBar);
+        BlankOut(end, *form->DeviceProgressBar);
+        BlankOut(end, *form->OverallProgressBar);
+        gui::ExpectMatchesReference(end, "firmware-upgrade-failed.png");
+        EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+    });
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(midText, "Upgrading Meter at address 5 (firmware 2/2) | Writing firmware (40 %) | "
+                       "Upgraded firmware: 1, failed: 0, remaining: 2");
+    EXPECT_NEAR(midDevice, 0.4, 0.02);
+    EXPECT_NEAR(midOverall, 1.4 / 3, 0.02);
+    EXPECT_NE(question.find("An error occurred upgrading firmware 2/2 of Meter at address 5.\nError: Device not responding"),
+              std::string::npos) << question;
+    // No stopped the run after the failed firmware: the third never started.
+    EXPECT_EQ(sim->Actions.size(), 2u);
+    EXPECT_EQ(form->DeviceLabel2->Text(), "Device not responding");
+    EXPECT_EQ(form->OverallLabel2->Text(), "Upgraded firmware: 1, failed: 1, remaining: 1");
+    EXPECT_NEAR(endDevice, 0.4, 0.02);
+    EXPECT_NEAR(endOverall, 2.0 / 3, 0.02);
 }
 
 TEST_F(FirmwareUpgrade, ProgramsOwnComponentIsMissingAndNothingStarts)
@@ -551,6 +629,96 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
         ASSERT_TRUE(gui::LoadPng(gui::ArtefactDir() / name, shown)) << name;
         gui::ExpectMatchesReference(shown, name);
     }
+}
+
+class BoxOverTheFirmwareDialog : public FirmwareUpgrade {};
+
+// The error question over the firmware dialog, as the display shows it: it stands above the dialog
+// and its clear corners show the dialog, not the page beneath the dialog; Enter typed on the
+// display's keyboard answers it, and afterwards the dialog has the keyboard (Escape ends it).
+TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
+{
+    Begin();
+    TFirmwareUpgradeForm* form = Form();
+    sim->Plan.Actions = {{0, 3, 20, fwsim::ActionScript::Outcome::Error, "Device not responding"}};
+    const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex")};  // the dialog keeps it
+    form->InitUpgrade(list);
+    int questions = 0;
+    gui::TPicture dialogDuring, dialogAfter;
+    TWinRect dialogAt{};
+    int boxBottom = 0;
+    bool escaped = false;
+    std::function<void()> closeWhenDone;
+    const auto live = std::make_shared<bool>(true);
+    const struct Ended {
+        std::shared_ptr<bool> live;
+        ~Ended() { *live = false; }
+    } ended{live};
+    OnDialog([&, live](TvgMessagePopup* popup) {
+        if (!*live) return;
+        ++questions;
+        TWindow* w = PopupWindow(popup);
+        ASSERT_NE(w, nullptr);
+        gui::WaitFor([] { return false; }, 400);
+        gui::WaitFor(gui::AnimationsAtRest);
+        const TWinRect b = w->ScreenBounds(), d = form->Window()->ScreenBounds(), m = MainForm->Window()->ScreenBounds();
+        gui::TPicture screen;
+        ASSERT_TRUE(gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen));
+        gui::TPicture whole;
+        if (gui::ScreenRegion(m.Left, m.Top, m.Width(), m.Height(), whole))
+            gui::SavePng(whole, gui::ArtefactDir() / ("firmware-error-question-on-screen" + std::string(WindowManagerName().empty() ? "" : "-" + WindowManagerName()) + ".png"));
+        // The box's own picture lies on the screen where it stands: it is on top.
+        const gui::TPicture mine = gui::Composed(*w);
+        int same = 0, inner = 0;
+        for (int y = 8; y < mine.Height - 8; y += 3)
+            for (int x = 8; x < mine.Width - 8; x += 3, ++inner)
+                same += gui::ChannelDistance(mine.At(x, y), screen.At(x, y)) < 40;
+        EXPECT_GT(same, inner * 9 / 10) << "the question is not on top of the screen";
+        // The dialog's part below the box as the screen shows it, and the page beneath the dialog.
+        dialogAt = d;
+        boxBottom = b.Bottom;
+        gui::ScreenRegion(d.Left, d.Top, d.Width(), d.Height(), dialogDuring);
+        EXPECT_EQ(gui::Run("xdotool key Return"), 0);
+        // Once the run has ended, the dialog has the keys: Escape closes it.
+        closeWhenDone = [&, live] {
+            if (!*live) return;
+            if (form->Finished()) {
+                gui::WaitFor(gui::AnimationsAtRest);
+                dialogAfter = gui::Composed(*form->Window());  // enabled again: opaque
+                escaped = gui::Run("xdotool key Escape") == 0;
+            }
+            else
+                TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 50, closeWhenDone);
+        };
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 50, closeWhenDone);
+    });
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    // Ended by the test after a bound, so that it never hangs.
+    TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 30000, [form, live] {
+        if (*live && form->Modal()) form->SetModalResult(mrAbort);
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel) << "Escape did not end the dialog after the question";
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(escaped);
+    // Where the dialog is blank once the question is gone, the screen showed that blank under the
+    // question too, not the page through a faded dialog. The button changes its text at the end of
+    // the run: its place is left out.
+    ASSERT_FALSE(dialogDuring.Cells.empty() || dialogAfter.Cells.empty());
+    gui::SavePng(dialogDuring, gui::ArtefactDir() / "firmware-dialog-under-question.png");
+    gui::SavePng(dialogAfter, gui::ArtefactDir() / "firmware-dialog-after-question.png");
+    const TvgRect button = form->AbortButton->AbsoluteRect();
+    auto light = [](uint32_t c) { return ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250; };
+    int looked = 0, through = 0;
+    for (int y = std::max(0, boxBottom + 12 - dialogAt.Top); y < std::min(dialogDuring.Height, dialogAfter.Height) - 20; ++y)
+        for (int x = 20; x < std::min(dialogDuring.Width, dialogAfter.Width) - 20; ++x) {
+            if (!light(dialogAfter.At(x, y)) ||
+                (x >= button.Left - 2 && x < button.Right + 2 && y >= button.Top - 2 && y < button.Bottom + 2))
+                continue;
+            ++looked;
+            through += gui::ChannelDistance(dialogDuring.At(x, y), dialogAfter.At(x, y)) > 6;
+        }
+    EXPECT_GT(looked, 200) << "no blank part of the dialog lay below the question";
+    EXPECT_EQ(through, 0) << "the page showed through the dialog beneath the question at " << through << " of " << looked << " cells";
 }
 
 }  // namespace

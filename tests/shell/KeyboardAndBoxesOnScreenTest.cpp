@@ -135,6 +135,37 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterADropDownChoiceAndAfterAMessageC
     EXPECT_GT(RingCells(picture, scene, *scene.GetFocused()), 20);
 }
 
+// A page left by a click on its Home button comes back (through the menu, by the mouse) without a
+// ring on that button: a ring shows only where the keyboard is, and Tab then puts one on a control
+// of the page.
+class PageComesBack : public KeyboardAfterPopups {};
+
+TEST_F(PageComesBack, WithoutTheRingOfTheButtonThatLeftIt)
+{
+    OpenSettings();
+    TvgCustomScene& scene = *SettingsForm->Scene;
+    int x = 0, y = 0;
+    ASSERT_TRUE(ScreenCentre(scene, *SettingsForm->HomeButton, x, y));
+    XClick(x, y);
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuForm->SoftwareCfgButton, x, y));
+    XClick(x, y);
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm; }));
+    // The mouse away from the header, so that no hover look shows there.
+    const TWinRect m = MainForm->Window()->ScreenBounds();
+    ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(m.Left + m.Width() / 2) + " " +
+                       std::to_string(m.Bottom - 10)), 0);
+    gui::TPicture picture = Settled();
+    gui::SavePng(picture, gui::ArtefactDir() / "page-back-after-home.png");
+    EXPECT_LT(RingCells(picture, scene, *SettingsForm->HomeButton), 5) << "the Home button still shows its ring";
+    XKey("Tab");
+    ASSERT_TRUE(gui::WaitFor([&] { return scene.GetFocused() != nullptr; }, 3000)) << "Tab reached no control";
+    picture = Settled();
+    gui::SavePng(picture, gui::ArtefactDir() / "page-back-after-home-tab.png");
+    EXPECT_GT(RingCells(picture, scene, *scene.GetFocused()), 20) << "no ring on " << scene.GetFocused()->Name();
+}
+
 // The first column of dark (text) cells of a screen region in rows [top, bottom) and columns
 // [left, right), or -1.
 int FirstTextColumn(int left, int top, int right, int bottom)

@@ -1,5 +1,6 @@
 #include "FirmwareSimulator.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,14 @@ int Bench::CountOf(const std::string& name) const
     for (const Call& c : Calls)
         n += c.Name == name;
     return n;
+}
+
+void Bench::Resume()
+{
+    if (!Held) return;
+    const std::function<void()> rest = std::move(Held);
+    Held = nullptr;
+    rest();
 }
 
 TFirmwareUpdaterFactory FactoryOf(std::shared_ptr<Bench> bench)
@@ -90,25 +99,46 @@ int FirmwareSimulator::RunActionWithBooloaderVersion(uint8_t ID_FRW, const std::
     currentArgs_ = args;
     running_ = true;
 
+    Schedule(DefaultClock().MonotonicMs(), [this] { Report("Writing firmware", msgInfo); });
+    if (script.HoldAfter <= 0) {
+        SchedulePacks(1, script.Packs, true);
+        return 0;
+    }
+    // Stands still once the held packs are reported; Resume goes on from then.
+    const int hold = std::min(script.HoldAfter, script.Packs);
+    SchedulePacks(1, hold, false);
+    Schedule(DefaultClock().MonotonicMs() + int64_t(hold) * script.PackIntervalMs,
+             [this, hold, alive = std::weak_ptr<bool>(alive_)] {
+                 bench_->Held = [this, hold, alive] {
+                     if (auto a = alive.lock(); a && *a && running_)
+                         SchedulePacks(hold + 1, current_.Packs, true);
+                 };
+             });
+    return 0;
+}
+
+// Packs first..last at the script's pace from now, then (thenOutcome) the outcome after the last.
+void FirmwareSimulator::SchedulePacks(int first, int last, bool thenOutcome)
+{
     const int64_t start = DefaultClock().MonotonicMs();
-    Schedule(start, [this] { Report("Writing firmware", msgInfo); });
-    for (int k = 1; k <= script.Packs; ++k)
-        Schedule(start + int64_t(k) * script.PackIntervalMs, [this, k, total = script.Packs] {
+    const int total = current_.TotalPacks > 0 ? current_.TotalPacks : current_.Packs;
+    for (int k = first; k <= last; ++k)
+        Schedule(start + int64_t(k - first + 1) * current_.PackIntervalMs, [this, k, total] {
             if (OnProgressPackUpgrade)
                 OnProgressPackUpgrade(k, total);
         });
-    if (script.End != ActionScript::Outcome::None)
-        Schedule(start + int64_t(script.Packs + 1) * script.PackIntervalMs, [this] {
-            running_ = false;
-            if (current_.End == ActionScript::Outcome::Success) {
-                if (bench_->OnSuccess)
-                    bench_->OnSuccess(currentArgs_);
-                Report("Firmware upgraded", msgSuccess);
-            } else {
-                Report(current_.ErrorText, msgError);
-            }
-        });
-    return 0;
+    if (!thenOutcome || current_.End == ActionScript::Outcome::None)
+        return;
+    Schedule(start + int64_t(last - first + 2) * current_.PackIntervalMs, [this] {
+        running_ = false;
+        if (current_.End == ActionScript::Outcome::Success) {
+            if (bench_->OnSuccess)
+                bench_->OnSuccess(currentArgs_);
+            Report("Firmware upgraded", msgSuccess);
+        } else {
+            Report(current_.ErrorText, msgError);
+        }
+    });
 }
 
 int FirmwareSimulator::StopUpgrade()

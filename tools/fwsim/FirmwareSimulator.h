@@ -1,9 +1,10 @@
 #pragma once
 // A simulated firmware-update component for tests: it plays a script per call (Init's result; per
-// action its result, packs reported at an interval on the clock, and a success, an error text or no
-// outcome at all), records every call with its arguments, and runs a hook on each success (a test
-// gives the field simulator the new version there). Events come through the event loop's timers,
-// never from inside a call, and stop when the component is released.
+// action its result, packs reported at an interval on the clock, possibly standing still part-way
+// until the test resumes it, and a success, an error text or no outcome at all), records every call
+// with its arguments, and runs a hook on each success (a test gives the field simulator the new
+// version there). Events come through the event loop's timers, never from inside a call, and stop
+// when the component is released.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ struct ActionScript {
     int PackIntervalMs = 10; // between reports, on the event loop's clock
     Outcome End = Outcome::Success;
     std::string ErrorText = "Device not responding";
+    int TotalPacks = 0;  // the packs the firmware has (0: Packs); more than Packs: the write stops short
+    int HoldAfter = 0;   // packs reported before the write stands still until Bench::Resume (0: no hold)
 };
 
 struct Script {
@@ -55,8 +58,12 @@ struct Bench {
     std::function<void(const ActionArgs&)> OnAction;
     // The properties as Init saw them.
     std::string InitPort, InitLogFolder, InitCulture;
+    // The rest of a held action, while one stands still.
+    std::function<void()> Held;
 
     int CountOf(const std::string& name) const;
+    bool Holding() const { return bool(Held); }
+    void Resume();
 };
 
 // The factory of components that play the bench's script.
@@ -78,6 +85,7 @@ private:
     void Schedule(int64_t dueMs, std::function<void()> fn);
     void CancelPending();
     void Report(const std::string& text, int kind);
+    void SchedulePacks(int first, int last, bool thenOutcome);
 
     std::shared_ptr<Bench> bench_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -11,6 +11,7 @@
 #include "vg_bitmap.h"
 #include "vg_cast.h"
 #include "vg_child_window.h"
+#include "vg_control.h"
 #include "vg_designer.h"
 #include "vg_effects.h"
 #include "vg_registry.h"
@@ -21,6 +22,13 @@ TvgDesigner* GlobalDesigner = nullptr;
 namespace {
 
 TvgVisualObject* AsVisual(TvgObject* o) { return vgAsVisual(o); }
+
+// A background's style is one surface with the background (a dialog's body, a page's backdrop).
+bool IsBackgroundLook(const TvgVisualObject* o, TvgVisualObject* parent)
+{
+    const auto* bg = dynamic_cast<const TvgBackground*>(parent);
+    return bg && bg->ResourceLink() == o;
+}
 
 // Parents that track their placed children (a long list's content), each with the children whose
 // place was worked out since the parent's own place last went stale. Made with the first tracking
@@ -518,7 +526,9 @@ float TvgVisualObject::GetAbsoluteOpacity() {
     float o = p ? FOpacity * p->GetAbsoluteOpacity() : FOpacity;
     if (!GetAbsoluteEnabled()) {
         TvgObject* root = Scene() ? Scene()->GetRoot() : nullptr;
-        if (this != root && Parent() != root) o *= 0.8f;
+        // A background's look dims with the background, not a level below it: a dialog's body
+        // under a box stays opaque, so its window lets nothing beneath it through.
+        if (this != root && Parent() != root && !IsBackgroundLook(this, p)) o *= 0.8f;
     }
     FAbsoluteOpacity = o;
     FRecalcOpacity = false;

@@ -496,6 +496,39 @@ TEST(Control, ActiveControlTakesTheFocusWhenLoaded) {
     EXPECT_EQ(scene.focused, &c);
 }
 
+// A dialog under a box has its root disabled: its body, a background under the root, keeps its look
+// whole (the look is one surface with the background, so the dialog's window stays opaque), while
+// what lies on the background and the parts inside its look dim as every disabled object does.
+TEST(Control, ABackgroundsOwnLookDimsWithTheBackground) {
+    vgRegisterControlClasses();
+    DefaultStyleScope def(nullptr);
+    TvgResources style(nullptr);
+    style.Resource().SetTextStr("object TvgBackground\n  object TvgVisualObject\n    ResourceName = 'bodystyle'\n"
+                                "    object TvgVisualObject\n      BindingName = 'titlebar'\n    end\n  end\nend\n");
+    ASSERT_NE(style.Root(), nullptr) << style.ReadError();
+    StyledScene scene(&style, 100, 100);
+    TvgBackground root(nullptr);
+    root.SetBounds(0, 0, 100, 100);
+    scene.SetRoot(&root);
+    auto* body = new TvgBackground(nullptr);
+    body->SetBounds(10, 10, 80, 80);
+    root.AddObject(body);
+    body->SetResource("bodystyle");
+    auto* label = new TvgVisualObject(nullptr);
+    label->SetBounds(5, 5, 20, 10);
+    body->AddObject(label);
+    auto* look = dynamic_cast<TvgVisualObject*>(body->ResourceLink());
+    auto* titlebar = dynamic_cast<TvgVisualObject*>(body->FindBinding("titlebar"));
+    ASSERT_TRUE(look && titlebar);
+    root.SetEnabled(false);
+    EXPECT_FLOAT_EQ(body->AbsoluteOpacity(), 1);
+    EXPECT_FLOAT_EQ(look->AbsoluteOpacity(), 1);
+    EXPECT_FLOAT_EQ(titlebar->AbsoluteOpacity(), 0.8f);
+    EXPECT_FLOAT_EQ(label->AbsoluteOpacity(), 0.8f);
+    root.SetEnabled(true);
+    EXPECT_FLOAT_EQ(titlebar->AbsoluteOpacity(), 1);
+}
+
 }  // namespace
 
 // The free tags travel with an object: read from its text, kept by a style's clone (a pointer-wide
