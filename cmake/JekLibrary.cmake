@@ -177,6 +177,7 @@ endfunction()
 
 function(_jek_test_settings name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_options(${name} PRIVATE ${JEK_TEST_LINK_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     JEK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     JEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
