@@ -32,50 +32,11 @@
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
+#include "ViewFormParts.h"
 
 TViewForm* ViewForm = nullptr;
 
-namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string NotAvailable() { return TextHandler.GetText("Common", "MeasureNotAvailable", "-"); }
-std::string ViewText(const char* Key, const char* Default) { return TextHandler.GetText("View", Key, Default); }
-
-void SetText(TvgLabel* Label, const std::string& Text)
-{
-    if (Label && Label->Text() != Text) Label->SetText(Text);
-}
-
-void ShowObject(TvgVisualObject* Object, bool Visible)
-{
-    if (Object && Object->Visible() != Visible) Object->SetVisible(Visible);
-}
-
-// The value of a table cell: the variable's text in the user's separator, or the not-available text
-// when the set has no such variable.
-std::string CellText(const TModuleSet& Set, const char* Variable, const char* Unit)
-{
-    const TVariable* v = Set.FindVariable(Variable);
-    return v ? LiveValueText(v, Unit) : NotAvailable();
-}
-
-TvgTabControl* SubTabsOf(TvgTabItem* Top)
-{
-    if (!Top || !Top->Layout()) return nullptr;
-    return dynamic_cast<TvgTabControl*>(Top->Layout()->GetChild(0));
-}
-
-std::vector<TvgTabItem*> TabItemsOf(TvgTabControl* Control)
-{
-    std::vector<TvgTabItem*> items;
-    if (!Control) return items;
-    for (int i = 0; TvgObject* c = Control->GetChild(i); ++i)
-        if (c->ClassName() == "TvgTabItem") items.push_back(static_cast<TvgTabItem*>(c));
-    return items;
-}
-
-}  // namespace
+using namespace viewform;
 
 const TClassInfo& TViewForm::StaticClassInfo()
 {
@@ -163,19 +124,6 @@ TViewForm::~TViewForm()
     UpdateTimer->SetEnabled(false);
     ChartCalloutTimer->SetEnabled(false);
     if (ViewForm == this) ViewForm = nullptr;
-}
-
-template <class T>
-T* TViewForm::Find(const std::string& Name) const
-{
-    const auto it = FFound.find(Name);
-    TComponent* c = it != FFound.end() ? it->second.Get() : nullptr;
-    if (!c) {
-        // Not kept when missing: a later look may find it.
-        c = FindComponent(Name);
-        if (c) FFound[Name] = TWeakRef<TComponent>(c);
-    }
-    return dynamic_cast<T*>(c);
 }
 
 TvgLabel* TViewForm::Label(const std::string& Name) const { return Find<TvgLabel>(Name); }
