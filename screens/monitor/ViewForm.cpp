@@ -47,38 +47,6 @@ const TClassInfo& TViewForm::StaticClassInfo()
 TViewForm::TViewForm(TComponent* AOwner) : TPageForm(AOwner, kViewPageTable), FMeasureTables(MakeMeasureValueTables())
 {
     ViewForm = this;
-    BindMember("GridViewButton", GridViewButton);
-    BindMember("LeftTitleLabel", LeftTitleLabel);
-    BindMember("FilterComboBox", FilterComboBox);
-    BindMember("ListBox", ListBox);
-    BindMember("TabControl", TabControl);
-    BindMember("StateTabControl", StateTabControl);
-    BindMember("MeasureTabControl", MeasureTabControl);
-    BindMember("ProtectionTabControl", ProtectionTabControl);
-    BindMember("StateTabItem", StateTabItem);
-    BindMember("MeasureTabItem", MeasureTabItem);
-    BindMember("ProtectionTabItem", ProtectionTabItem);
-    BindMember("StateBreakerTabItem", StateBreakerTabItem);
-    BindMember("StatePositionTabItem", StatePositionTabItem);
-    BindMember("StateContactorTabItem", StateContactorTabItem);
-    BindMember("StateGenericTabItem", StateGenericTabItem);
-    BindMember("MeasureEnergyTabItem", MeasureEnergyTabItem);
-    BindMember("MeasurePowerTabItem", MeasurePowerTabItem);
-    BindMember("MeasureVifTabItem", MeasureVifTabItem);
-    BindMember("MeasureThdTabItem", MeasureThdTabItem);
-    BindMember("MeasureHarmonicsTabItem", MeasureHarmonicsTabItem);
-    BindMember("MeasurePulseEnergyTabItem", MeasurePulseEnergyTabItem);
-    BindMember("ProtectionStateTabItem", ProtectionStateTabItem);
-    BindMember("ProtectionRegulationTabItem", ProtectionRegulationTabItem);
-    BindMember("ProtectionAlarmTabItem", ProtectionAlarmTabItem);
-    BindMember("ProtectionTripsTabItem", ProtectionTripsTabItem);
-    BindMember("BreakerCommandOpenButton", BreakerCommandOpenButton);
-    BindMember("BreakerCommandCloseButton", BreakerCommandCloseButton);
-    BindMember("ContactorCommandCheckBox", ContactorCommandCheckBox);
-    BindMember("GenericCommand1CheckBox", GenericCommand1CheckBox);
-    BindMember("GenericCommand2CheckBox", GenericCommand2CheckBox);
-    BindMember("ChartCalloutPanel", ChartCalloutPanel);
-    BindMember("ChartCalloutLabel", ChartCalloutLabel);
     BindHandler("FormShow", &TViewForm::FormShow);
     BindHandler("FormHide", &TViewForm::FormHide);
 

@@ -45,26 +45,6 @@ const TClassInfo& TViewGridForm::StaticClassInfo()
 TViewGridForm::TViewGridForm(TComponent* AOwner) : TPageForm(AOwner, kViewGridPageTable)
 {
     ViewGridForm = this;
-    BindMember("ListViewButton", ListViewButton);
-    BindMember("GridBox", GridBox);
-    BindMember("DetailsCalloutPanel", DetailsCalloutPanel);
-    BindMember("CalloutLayout", CalloutLayout);
-    BindMember("StateMeasureScrollBox", StateMeasureScrollBox);
-    BindMember("CommandLayout", CommandLayout);
-    BindMember("CommandSeparatorPanel", CommandSeparatorPanel);
-    BindMember("CommandGridLayout", CommandGridLayout);
-    BindMember("CommandBreakerLayout", CommandBreakerLayout);
-    BindMember("CommandContactorLayout", CommandContactorLayout);
-    BindMember("CommandGeneric1Layout", CommandGeneric1Layout);
-    BindMember("CommandGeneric2Layout", CommandGeneric2Layout);
-    BindMember("CommandBreakerLabel", CommandBreakerLabel);
-    BindMember("CommandContactorLabel", CommandContactorLabel);
-    BindMember("CommandGeneric1Label", CommandGeneric1Label);
-    BindMember("CommandGeneric2Label", CommandGeneric2Label);
-    BindMember("CommandBreakerButton", CommandBreakerButton);
-    BindMember("CommandContactorCheckBox", CommandContactorCheckBox);
-    BindMember("CommandGeneric1CheckBox", CommandGeneric1CheckBox);
-    BindMember("CommandGeneric2CheckBox", CommandGeneric2CheckBox);
     BindHandler("FormShow", &TViewGridForm::FormShow);
     BindHandler("FormHide", &TViewGridForm::FormHide);
     UpdateTimer = new TvgTimer(this);
