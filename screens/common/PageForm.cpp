@@ -143,7 +143,7 @@ void TPageForm::StopLiveLoop()
 {
     if (!ModuleSets.LoopRunning()) return;
     // Stopping waits for the loop's thread to end; the window keeps turning meanwhile.
-    BusyWait(this, [] { ModuleSets.VariablesLoop(false, false, false, std::string()); });
+    BusyWait(this, [] { ModuleSets.VariablesLoop({.Start = false}); });
 }
 
 namespace {

@@ -145,7 +145,7 @@ void TViewForm::ShowView()
     OfflineEditing = false;
     FOpening = true;
     const std::string port = Preferences.ComPort;
-    BusyWait(this, [port] { ModuleSets.VariablesLoop(true, false, true, port); });
+    BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}); });
 }
 
 void TViewForm::FilterComboBoxChange(TPersistent*)
