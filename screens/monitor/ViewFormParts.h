@@ -8,7 +8,7 @@
 
 #include "LiveValueText.h"
 #include "ModuleSets.h"
-#include "UiTextHandler.h"
+#include "PageHelpers.h"
 #include "ViewForm.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
@@ -17,8 +17,7 @@ namespace viewform {
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-inline std::string NotAvailable() { return TextHandler.GetText("Common", "MeasureNotAvailable", "-"); }
-inline std::string ViewText(const char* Key, const char* Default) { return TextHandler.GetText("View", Key, Default); }
+inline constexpr TSectionText ViewText{"View"};
 
 inline void SetText(TvgLabel* Label, const std::string& Text)
 {
