@@ -1,38 +1,25 @@
 #include "ViewForm.h"
 
-#include <cmath>
-#include <limits>
+#include <shared_mutex>
 
 #include "BusyWait.h"
-#include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
-#include "LiveValueText.h"
 #include "MainForm.h"
-#include "NumberLocale.h"
-#include "Module.h"
 #include "ModuleSets.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
-#include "SafeFormat.h"
-#include "UiTextHandler.h"
-#include "ViewCalloutLines.h"
-#include "ViewHarmonics.h"
-#include "ViewProtection.h"
+#include "ViewCommands.h"
+#include "ViewFormParts.h"
 #include "ViewStates.h"
-#include "ViewTabs.h"
-#include "ViewValues.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
 #include "vg_indicators.h"
-#include "vg_layouts.h"
 #include "vg_lists.h"
-#include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
-#include "ViewFormParts.h"
 
 TViewForm* ViewForm = nullptr;
 
@@ -50,16 +37,8 @@ TViewForm::TViewForm(TComponent* AOwner) : TPageForm(AOwner, kViewPageTable), FM
     BindHandler("FormShow", &TViewForm::FormShow);
     BindHandler("FormHide", &TViewForm::FormHide);
 
-    UpdateTimer = new TvgTimer(this);
-    UpdateTimer->SetName("UpdateTimer");
-    UpdateTimer->SetEnabled(false);
-    UpdateTimer->SetInterval(1);
-    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
-    ChartCalloutTimer = new TvgTimer(this);
-    ChartCalloutTimer->SetName("ChartCalloutTimer");
-    ChartCalloutTimer->SetEnabled(false);
-    ChartCalloutTimer->SetInterval(500);
-    ChartCalloutTimer->SetOnTimer([this](TPersistent* s) { ChartCalloutTimerTimer(s); });
+    UpdateTimer = NewPageTimer(this, "UpdateTimer", 1, [this](TPersistent* s) { UpdateTimerTimer(s); });
+    ChartCalloutTimer = NewPageTimer(this, "ChartCalloutTimer", 500, [this](TPersistent* s) { ChartCalloutTimerTimer(s); });
 
     FProtectionRows[0] = {{"Temp", "TemperatureLabel", "°C"}};
     FProtectionRows[1] = {
@@ -263,27 +242,15 @@ void TViewForm::GridViewButtonClick(TPersistent*) { ShowScreen(TScreenSlot::View
 
 void TViewForm::BreakerCommandButtonsClick(TPersistent* Sender)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    const char* name = Sender == BreakerCommandOpenButton ? "Open" : Sender == BreakerCommandCloseButton ? "Close" : nullptr;
-    TVariable* v = name ? set->FindVariable(name) : nullptr;
-    if (!v) return;
-    // The stored value through one snapshot: the loop writes it meanwhile.
-    const bool value = set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
-    // A failed write is not reported: the next refresh shows what the field holds.
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
+    SendSetCommand(this, SelectedSet(),
+                   Sender == BreakerCommandOpenButton ? "Open" : Sender == BreakerCommandCloseButton ? "Close" : nullptr);
 }
 
 void TViewForm::CommandCheckBoxesClick(TPersistent* Sender)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    const char* name = Sender == ContactorCommandCheckBox  ? "Energize"
-                       : Sender == GenericCommand1CheckBox ? "Output 1"
-                       : Sender == GenericCommand2CheckBox ? "Output 2"
-                                                           : nullptr;
-    TVariable* v = name ? set->FindVariable(name) : nullptr;
-    if (!v) return;
-    const bool value = !StoredBool(*v);
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
+    SendSetCommand(this, SelectedSet(),
+                   Sender == ContactorCommandCheckBox  ? "Energize"
+                   : Sender == GenericCommand1CheckBox ? "Output 1"
+                   : Sender == GenericCommand2CheckBox ? "Output 2"
+                                                       : nullptr);
 }

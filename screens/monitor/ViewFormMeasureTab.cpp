@@ -1,40 +1,22 @@
 // The live view's Measure tab: the value tables, the pulse energies and the harmonics charts with
 // their callout. The charts ask for repaints of what moved only, as they change 120 bars a second.
-#include "ViewForm.h"
-
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
-#include "BusyWait.h"
 #include "Clock.h"
-#include "Config.h"
-#include "EventLoop.h"
 #include "LiveValueText.h"
-#include "MainForm.h"
-#include "NumberLocale.h"
-#include "Module.h"
 #include "ModuleSets.h"
-#include "PageTables.h"
-#include "ProjectTags.h"
-#include "SafeFormat.h"
-#include "UiTextHandler.h"
-#include "ViewCalloutLines.h"
+#include "NumberLocale.h"
+#include "ViewForm.h"
+#include "ViewFormParts.h"
 #include "ViewHarmonics.h"
-#include "ViewProtection.h"
-#include "ViewStates.h"
-#include "ViewTabs.h"
+#include "ViewMeasures.h"
 #include "ViewValues.h"
-#include "vg_boxes.h"
-#include "vg_buttons.h"
-#include "vg_combos.h"
 #include "vg_indicators.h"
-#include "vg_layouts.h"
-#include "vg_lists.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
-#include "ViewFormParts.h"
 
 using namespace viewform;
 

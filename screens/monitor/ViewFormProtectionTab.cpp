@@ -1,40 +1,16 @@
 // The live view's Protection tab: computed thresholds, value tables, breaker state and current
 // gauges, alarms and the last trip.
-#include "ViewForm.h"
-
 #include <cmath>
-#include <limits>
 
-#include "BusyWait.h"
-#include "Clock.h"
-#include "Config.h"
-#include "EventLoop.h"
 #include "LiveValueText.h"
-#include "MainForm.h"
-#include "NumberLocale.h"
-#include "Module.h"
 #include "ModuleSets.h"
-#include "PageTables.h"
-#include "ProjectTags.h"
 #include "SafeFormat.h"
-#include "UiTextHandler.h"
-#include "ViewCalloutLines.h"
-#include "ViewHarmonics.h"
+#include "ViewForm.h"
+#include "ViewFormParts.h"
 #include "ViewProtection.h"
-#include "ViewStates.h"
-#include "ViewTabs.h"
 #include "ViewValues.h"
-#include "vg_boxes.h"
-#include "vg_buttons.h"
-#include "vg_combos.h"
-#include "vg_indicators.h"
-#include "vg_layouts.h"
-#include "vg_lists.h"
-#include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
-#include "vg_timer.h"
-#include "ViewFormParts.h"
 
 using namespace viewform;
 

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <shared_mutex>
 
-#include "BusyWait.h"
 #include "MainForm.h"
-#include "Module.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
 #include "UiTextHandler.h"
 #include "ViewCalloutLines.h"
+#include "ViewCommands.h"
 #include "ViewGridTables.h"
 #include "ViewStates.h"
-#include "ViewValues.h"
 #include "vg_boxes.h"
 #include "vg_canvas.h"
 #include "vg_buttons.h"
@@ -47,11 +46,7 @@ TViewGridForm::TViewGridForm(TComponent* AOwner) : TPageForm(AOwner, kViewGridPa
     ViewGridForm = this;
     BindHandler("FormShow", &TViewGridForm::FormShow);
     BindHandler("FormHide", &TViewGridForm::FormHide);
-    UpdateTimer = new TvgTimer(this);
-    UpdateTimer->SetName("UpdateTimer");
-    UpdateTimer->SetEnabled(false);
-    UpdateTimer->SetInterval(1000);
-    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    UpdateTimer = NewPageTimer(this, "UpdateTimer", 1000, [this](TPersistent* s) { UpdateTimerTimer(s); });
 }
 
 TViewGridForm::~TViewGridForm()
@@ -337,28 +332,17 @@ void TViewGridForm::CalloutCloseClick(TPersistent*)
 
 void TViewGridForm::CommandBreakerButtonClick(TPersistent*)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    TVariable* v = set->FindVariable(CommandBreakerButton->Tag == 1 ? "Close" : "Open");
-    if (!v) return;
-    // The stored value through one snapshot: the loop writes it meanwhile.
-    const bool value = set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
-    // A failed write is not reported: the next refresh shows what the field holds.
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
+    // The button's Tag follows the breaker state: 1 closes, 0 opens.
+    SendSetCommand(this, SelectedSet(), CommandBreakerButton->Tag == 1 ? "Close" : "Open");
 }
 
 void TViewGridForm::CommandCheckBoxesClick(TPersistent* Sender)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    const char* name = Sender == CommandContactorCheckBox  ? "Energize"
-                       : Sender == CommandGeneric1CheckBox ? "Output 1"
-                       : Sender == CommandGeneric2CheckBox ? "Output 2"
-                                                           : nullptr;
-    TVariable* v = name ? set->FindVariable(name) : nullptr;
-    if (!v) return;
-    const bool value = !StoredBool(*v);
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
+    SendSetCommand(this, SelectedSet(),
+                   Sender == CommandContactorCheckBox  ? "Energize"
+                   : Sender == CommandGeneric1CheckBox ? "Output 1"
+                   : Sender == CommandGeneric2CheckBox ? "Output 2"
+                                                       : nullptr);
 }
 
 // ---- leaving
