@@ -42,7 +42,8 @@ std::string TSectionText::operator()(std::string_view Key, std::string_view Defa
     return TextHandler.GetText(Section, Key, Default);
 }
 
-std::string TSectionText::Format(std::string_view Key, std::string_view English, const std::vector<TFormatArg>& Args) const
+std::string TSectionText::Format(std::string_view Key, std::string_view English,
+                                 const std::vector<TFormatArg>& Args) const
 {
     return FormatText(TFormatText{(*this)(Key, English), std::string(English)}, Args);
 }

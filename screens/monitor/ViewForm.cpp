@@ -38,22 +38,28 @@ TViewForm::TViewForm(TComponent* AOwner) : TPageForm(AOwner, kViewPageTable), FM
     BindHandler("FormHide", &TViewForm::FormHide);
 
     UpdateTimer = NewPageTimer(this, "UpdateTimer", 1, [this](TPersistent* s) { UpdateTimerTimer(s); });
-    ChartCalloutTimer = NewPageTimer(this, "ChartCalloutTimer", 500, [this](TPersistent* s) { ChartCalloutTimerTimer(s); });
+    ChartCalloutTimer =
+        NewPageTimer(this, "ChartCalloutTimer", 500, [this](TPersistent* s) { ChartCalloutTimerTimer(s); });
 
     FProtectionRows[0] = {{"Temp", "TemperatureLabel", "°C"}};
     FProtectionRows[1] = {
-        {"OvLoad Th", "OverloadThresholdLabel", "A"},      {"OvLoad T", "OverloadTimeLabel", "ms"},
-        {"DShCi Th", "DShortCircuitThresholdLabel", "A"},  {"DShCi T", "DShortCircuitTimeLabel", "ms"},
+        {"OvLoad Th", "OverloadThresholdLabel", "A"},
+        {"OvLoad T", "OverloadTimeLabel", "ms"},
+        {"DShCi Th", "DShortCircuitThresholdLabel", "A"},
+        {"DShCi T", "DShortCircuitTimeLabel", "ms"},
         {"NePrOvLoad Th", "NeutralProtectionOLThresholdLabel", "A"},
         {"NePrDShCi Th", "NeutralProtectionSCThresholdLabel", "A"},
-        {"EaFlt Th", "EarthFaultThresholdLabel", "A"},     {"EaFlt T", "EarthFaultTimeLabel", "ms"},
-        {"EaLk Th", "EarthLeakageThresholdLabel", "mA"},   {"EaLk T", "EarthLeakageTimeLabel", "ms"},
-        {"IShCi Th", "IShortCircuitThresholdLabel", "A"},  {"IShCi T", "IShortCircuitTimeLabel", "ms"},
+        {"EaFlt Th", "EarthFaultThresholdLabel", "A"},
+        {"EaFlt T", "EarthFaultTimeLabel", "ms"},
+        {"EaLk Th", "EarthLeakageThresholdLabel", "mA"},
+        {"EaLk T", "EarthLeakageTimeLabel", "ms"},
+        {"IShCi Th", "IShortCircuitThresholdLabel", "A"},
+        {"IShCi T", "IShortCircuitTimeLabel", "ms"},
     };
     FProtectionRows[2] = {
-        {"Trips OvLoad", "OverloadTripsLabel", ""},       {"Trips DShCi", "DShortCircuitTripsLabel", ""},
-        {"Trips IShCi", "IShortCircuitTripsLabel", ""},   {"Trips DevPr", "DeviceProtectionTripsLabel", ""},
-        {"Trips EaFlt", "EarthFaultTripsLabel", ""},      {"Trips EaLk", "EarthLeakageTripsLabel", ""},
+        {"Trips OvLoad", "OverloadTripsLabel", ""},        {"Trips DShCi", "DShortCircuitTripsLabel", ""},
+        {"Trips IShCi", "IShortCircuitTripsLabel", ""},    {"Trips DevPr", "DeviceProtectionTripsLabel", ""},
+        {"Trips EaFlt", "EarthFaultTripsLabel", ""},       {"Trips EaLk", "EarthLeakageTripsLabel", ""},
         {"Trips OvTemp", "OvertemperatureTripsLabel", ""},
     };
 }
@@ -77,7 +83,9 @@ TvgLabel* TViewForm::Label(const std::string& Name) const { return Find<TvgLabel
 
 void TViewForm::PageCreate()
 {
-    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) { return [this, fn](TPersistent* s) { (this->*fn)(s); }; };
+    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) {
+        return [this, fn](TPersistent* s) { (this->*fn)(s); };
+    };
     GridViewButton->OnClick = handler(&TViewForm::GridViewButtonClick);
     GridViewButton->SetEnabled(ScreenBuilt(TScreenSlot::ViewGrid));
     FilterComboBox->OnChange = handler(&TViewForm::FilterComboBoxChange);
@@ -243,7 +251,9 @@ void TViewForm::GridViewButtonClick(TPersistent*) { ShowScreen(TScreenSlot::View
 void TViewForm::BreakerCommandButtonsClick(TPersistent* Sender)
 {
     SendSetCommand(this, SelectedSet(),
-                   Sender == BreakerCommandOpenButton ? "Open" : Sender == BreakerCommandCloseButton ? "Close" : nullptr);
+                   Sender == BreakerCommandOpenButton    ? "Open"
+                   : Sender == BreakerCommandCloseButton ? "Close"
+                                                         : nullptr);
 }
 
 void TViewForm::CommandCheckBoxesClick(TPersistent* Sender)

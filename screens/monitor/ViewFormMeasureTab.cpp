@@ -106,7 +106,8 @@ TvgRect ChangedBand(const TvgRect& Before, const TvgRect& After)
     if (IsEmpty(After)) return Before;
     const bool sameSides = Before.Left == After.Left && Before.Right == After.Right;
     if (sameSides && Before.Bottom == After.Bottom)
-        return vgRect(Before.Left, std::min(Before.Top, After.Top) - 1, Before.Right, std::max(Before.Top, After.Top) + 1);
+        return vgRect(Before.Left, std::min(Before.Top, After.Top) - 1, Before.Right,
+                      std::max(Before.Top, After.Top) + 1);
     if (sameSides && Before.Top == After.Top)
         return vgRect(Before.Left, std::min(Before.Bottom, After.Bottom) - 1, Before.Right,
                       std::max(Before.Bottom, After.Bottom) + 1);
@@ -153,7 +154,8 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 // An invalid chart shows no values: its variables are not needed.
                 const TVariable* v = !scan.Invalid && b < scan.Variables.size() ? scan.Variables[b] : nullptr;
                 // The value and its hint from the scan's look, which the scale was worked out from.
-                const TVariableSnapshot snapshot = v && b < scan.Snapshots.size() ? scan.Snapshots[b] : TVariableSnapshot{};
+                const TVariableSnapshot snapshot =
+                    v && b < scan.Snapshots.size() ? scan.Snapshots[b] : TVariableSnapshot{};
                 const auto value = v ? LiveFloat(snapshot, v->ValueType()) : std::nullopt;
                 const bool shown = value && !scan.Invalid;
                 // Only what changed is set.
@@ -182,7 +184,11 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                     std::string hint;
                     if (shown) {
                         hint.reserve(24);
-                        hint.append("H").append(std::to_string(HarmonicsRank(k))).append("/").append(chart.Phases[p]).append(": ");
+                        hint.append("H")
+                            .append(std::to_string(HarmonicsRank(k)))
+                            .append("/")
+                            .append(chart.Phases[p])
+                            .append(": ");
                         hint.append(LiveValueText(snapshot, *v->Descriptor, "%", NotAvailableText, separator));
                     }
                     if (bar->Hint() != hint) bar->SetHint(hint);
@@ -197,9 +203,10 @@ void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
                 // Kept inside the chart (a band's margin may reach past its edge).
                 const TvgRect inside = panel->LocalRect();
                 for (const TvgRect& band : bands)
-                    if (!IsEmpty(band)) panel->InvalidateRect(vgRect(std::max(band.Left, inside.Left), std::max(band.Top, inside.Top),
-                                                                     std::min(band.Right, inside.Right),
-                                                                     std::min(band.Bottom, inside.Bottom)));
+                    if (!IsEmpty(band))
+                        panel->InvalidateRect(vgRect(std::max(band.Left, inside.Left), std::max(band.Top, inside.Top),
+                                                     std::min(band.Right, inside.Right),
+                                                     std::min(band.Bottom, inside.Bottom)));
             }
         }
         if (hovered == 1) {

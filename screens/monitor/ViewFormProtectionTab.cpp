@@ -40,7 +40,8 @@ void TViewForm::UpdateProtectionTab(TModuleSet& Set)
     }
     if (ProtectionAlarmTabItem->Visible()) {
         static const char* const kStems[3] = {"OvTemp", "OvLoad", "EaLk"};
-        static const char* const kLabels[3] = {"OvertemperatureAlarmLabel", "OverloadAlarmLabel", "EarthLeakageAlarmLabel"};
+        static const char* const kLabels[3] = {"OvertemperatureAlarmLabel", "OverloadAlarmLabel",
+                                               "EarthLeakageAlarmLabel"};
         if (FAlarmTexts.empty()) {
             static const char* const kKeys[9] = {"NoTemperatureAlarm",  "TemperaturePrealarm",  "TemperatureAlarm",
                                                  "NoOverloadAlarm",     "OverloadPrealarm",     "OverloadAlarm",
@@ -71,7 +72,8 @@ void TViewForm::UpdateProtectionTab(TModuleSet& Set)
         if (const auto t = LiveUInt(Set, "Trip Type")) {
             type = *t;
             const TVariable* value = Set.FindVariable("Trip Value");
-            if (type >= 1 && type <= 6 && LiveFloat(value)) info = LiveValueText(value, TripValueUnit(static_cast<int>(type)));
+            if (type >= 1 && type <= 6 && LiveFloat(value))
+                info = LiveValueText(value, TripValueUnit(static_cast<int>(type)));
         }
         SetText(Label("LastTripTypeLabel"), type <= 6 ? FTripTypeTexts[type] : NotAvailable());
         SetText(Label("LastTripInfoLabel"), info);

@@ -29,16 +29,19 @@ void TViewForm::UpdateStateTab(TModuleSet& Set)
         }
         const bool command = Set.HasFunction(1, 0x1);
         ShowObject(Find<TvgVisualObject>("BreakerCommandOpenLayout"), command && (index == 1 || index == -1));
-        ShowObject(Find<TvgVisualObject>("BreakerCommandCloseLayout"), command && (index == 0 || index == 2 || index == -1));
+        ShowObject(Find<TvgVisualObject>("BreakerCommandCloseLayout"),
+                   command && (index == 0 || index == 2 || index == -1));
     }
     if (StatePositionTabItem->Visible()) {
         const bool drawOut = Set.HasFunction(0, 0x2), spring = Set.HasFunction(0, 0x4);
         ShowObject(Find<TvgVisualObject>("PositionBreakerLayout"), drawOut);
         if (drawOut)
-            SetText(Label("PositionBreakerValueLabel"), ThreeWayText(kPositionState, ReadThreeWayState(Set, kPositionState), false));
+            SetText(Label("PositionBreakerValueLabel"),
+                    ThreeWayText(kPositionState, ReadThreeWayState(Set, kPositionState), false));
         ShowObject(Find<TvgVisualObject>("PositionSpringStateLayout"), spring);
         if (spring)
-            SetText(Label("PositionSpringStateValueLabel"), ThreeWayText(kSpringState, ReadThreeWayState(Set, kSpringState), false));
+            SetText(Label("PositionSpringStateValueLabel"),
+                    ThreeWayText(kSpringState, ReadThreeWayState(Set, kSpringState), false));
     }
     if (StateContactorTabItem->Visible()) {
         const bool state = Set.HasFunction(0, 0x8);

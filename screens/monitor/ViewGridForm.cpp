@@ -14,8 +14,8 @@
 #include "ViewGridTables.h"
 #include "ViewStates.h"
 #include "vg_boxes.h"
-#include "vg_canvas.h"
 #include "vg_buttons.h"
+#include "vg_canvas.h"
 #include "vg_layouts.h"
 #include "vg_lists.h"
 #include "vg_scene.h"
@@ -95,7 +95,8 @@ void TViewGridForm::FormShow(TPersistent*)
                 if (set->HasFunction(word, 0xFFFF)) {
                     // The list box takes the press on a tile and hands it to the tile's own click,
                     // never to its parts: a click on the selected tile reaches TileClick too.
-                    if (TvgListBoxItem* tile = AddSetItem(set.get())) tile->OnClick = [this](TPersistent* s) { TileClick(s); };
+                    if (TvgListBoxItem* tile = AddSetItem(set.get()))
+                        tile->OnClick = [this](TPersistent* s) { TileClick(s); };
                     break;
                 }
     }
@@ -198,7 +199,8 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         const TGridPoint at = GridCalloutPlace(column, side, {tileAt.X, tileAt.Y}, tile->Width(), tile->Height(),
                                                DetailsCalloutPanel->Width(), DetailsCalloutPanel->Height());
         TvgPoint local = vgPoint(at.X, at.Y);
-        if (auto* parent = dynamic_cast<TvgVisualObject*>(DetailsCalloutPanel->Parent())) local = parent->AbsoluteToLocal(local);
+        if (auto* parent = dynamic_cast<TvgVisualObject*>(DetailsCalloutPanel->Parent()))
+            local = parent->AbsoluteToLocal(local);
         DetailsCalloutPanel->Position()->SetX(local.X);
         DetailsCalloutPanel->Position()->SetY(local.Y);
         if (TvgObject* caption = part("caption")) caption->SetData(TVariant(set->Name));
@@ -214,7 +216,8 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         for (uint32_t bit : {0x1u, 0x2u, 0x4u})
             if (set->HasFunction(1, bit)) commandBits |= bit;
         const std::vector<TGridCommandCell> cells = GridCommandCells(commandBits);
-        TvgLayout* layouts[] = {CommandBreakerLayout, CommandContactorLayout, CommandGeneric1Layout, CommandGeneric2Layout};
+        TvgLayout* layouts[] = {CommandBreakerLayout, CommandContactorLayout, CommandGeneric1Layout,
+                                CommandGeneric2Layout};
         for (TvgLayout* l : layouts) l->SetVisible(false);
         for (size_t k = 0; k < cells.size(); ++k) {
             TvgLayout* l = layouts[int(cells[k])];
@@ -226,8 +229,8 @@ void TViewGridForm::GridBoxChange(TPersistent*)
             const float width = CommandGridLayout->Width() / float(cells.size());
             CommandGridLayout->SetItemWidth(width);
             // The button and the boxes stand centred under their labels.
-            for (TvgVisualObject* c : std::initializer_list<TvgVisualObject*>{CommandBreakerButton, CommandContactorCheckBox,
-                                                                             CommandGeneric1CheckBox, CommandGeneric2CheckBox})
+            for (TvgVisualObject* c : std::initializer_list<TvgVisualObject*>{
+                     CommandBreakerButton, CommandContactorCheckBox, CommandGeneric1CheckBox, CommandGeneric2CheckBox})
                 c->SetPosition(vgPoint((width - c->Width()) / 2, c->Position()->Y()));
         }
 
@@ -271,8 +274,8 @@ void TViewGridForm::FitCalloutColumns()
     TvgLabel* labels[2][8] = {};
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 8; ++r) {
-            auto* label =
-                dynamic_cast<TvgLabel*>(FindComponent("StateMeasure" + std::to_string(c + 1) + std::to_string(r + 1) + "Label"));
+            auto* label = dynamic_cast<TvgLabel*>(
+                FindComponent("StateMeasure" + std::to_string(c + 1) + std::to_string(r + 1) + "Label"));
             labels[c][r] = label;
             if (!label || !label->Visible()) continue;
             used[c] = true;

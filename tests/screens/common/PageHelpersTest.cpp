@@ -23,10 +23,11 @@ TEST(PageHelpers, QuietlySetsWithoutTheChangeEventAndGivesItBack)
     Quietly(box.get(), [&] { box->SetIsChecked(true); });
     EXPECT_TRUE(box->IsChecked());
     EXPECT_EQ(changes, 0);
-    EXPECT_THROW(Quietly(box.get(), [&] {
-                     box->SetIsChecked(false);
-                     throw std::runtime_error("fill failed");
-                 }),
+    EXPECT_THROW(Quietly(box.get(),
+                         [&] {
+                             box->SetIsChecked(false);
+                             throw std::runtime_error("fill failed");
+                         }),
                  std::runtime_error);
     EXPECT_EQ(changes, 0);
     box->SetIsChecked(true);
