@@ -338,12 +338,12 @@ void Scaling()
         project.SetPollFocus(nullptr, kPollConfiguration);
         sim.ClearLog();
         start = NowMs();
-        project.VariablesLoop(true, true, true, port);
+        project.VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = true, .Port = port});
         while (project.FirstCycle.load() && project.LoopAlive())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const double cycleMs = NowMs() - start;
         const double loopCpuMs = static_cast<double>(project.CommThread->CpuTimeNs()) / 1e6;
-        project.VariablesLoop(false, false, false, "");
+        project.VariablesLoop({.Start = false});
         const double cycleFloor = WirePlusPausesMs(sim.Log(), static_cast<double>(kLoopPauseMs));
         std::printf("%8d %10.1f %10.1f %8.3f %10.1f %10.1f %8.3f %12.2f\n", n, readMs, readFloor, readMs / readFloor,
                     cycleMs, cycleFloor, cycleMs / cycleFloor, loopCpuMs);

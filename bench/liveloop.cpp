@@ -85,13 +85,13 @@ void LoopCycle(benchmark::State& state)
     for (auto _ : state) {
         sim.ClearLog();
         const auto start = std::chrono::steady_clock::now();
-        project.VariablesLoop(true, true, true, port);
+        project.VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = true, .Port = port});
         // Waited for in short sleeps: the figure is the loop thread's own CPU, not a waiter's spin.
         while (project.FirstCycle.load())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         loopCpuMs += static_cast<double>(project.CommThread->CpuTimeNs()) / 1e6;
-        project.VariablesLoop(false, false, false, "");
+        project.VariablesLoop({.Start = false});
         const auto log = sim.Log();
         blocks = log.size();
         for (const auto& r : log) {

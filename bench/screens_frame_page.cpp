@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        ModuleSets.VariablesLoop(false, false, false, std::string());
+        ModuleSets.VariablesLoop({.Start = false});
         ShellFixture::TearDown();
         ResetScreenSlots();
     }

@@ -41,7 +41,7 @@ TEST_F(ModulesBench, Run)
     TModuleSet* board = MakeSet({30}, 17, "Set 17");
     TModule* command = board->Modules[0].get();
     for (auto& v : command->Variables) v->Valid = false;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     Open(board, true);
     ASSERT_TRUE(ReadByLoop(command));
     Select(command);
@@ -81,7 +81,7 @@ TEST_F(ModulesBench, Run)
     std::vector<TModuleSet*> sets;
     auto offline = [&] {
         if (!field) return;
-        ModuleSets.VariablesLoop(false, false, false, std::string());
+        ModuleSets.VariablesLoop({.Start = false});
         field.reset();
         for (size_t g = 0; g < groups.size(); ++g) sets.push_back(MakeSet(groups[g], uint8_t(20 + g), "Bench " + std::to_string(g)));
     };

@@ -158,6 +158,15 @@ struct TProjectContent {
 // own code decides how it is stopped.
 using TCommThreadDeleter = void (*)(TCommThread*);
 
+// How TModuleSets::VariablesLoop runs the live loop, named at the call:
+// VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}), VariablesLoop({.Start = false}).
+struct TVariablesLoopOptions {
+    bool Start = false;           // false stops the running loop; the rest then counts for nothing
+    bool ReadOnce = false;        // a variable is read only while its read flag is clear
+    bool ClearReadFlags = false;  // every read flag is cleared in the first cycle
+    std::string Port;             // the preferences' port text ("auto" allowed)
+};
+
 class TModuleSets {
 public:
     TModuleSets();
@@ -226,7 +235,12 @@ public:
 
     // Starts (on the port) or stops the live variables loop. False when there was nothing to do:
     // a start while a communication thread exists, a stop while no loop runs.
-    bool VariablesLoop(bool start, bool readOnce, bool clearReadFlags, const std::string& port);
+    bool VariablesLoop(const TVariablesLoopOptions& options);
+    // The same by position, for the pages not yet moved to the named options.
+    bool VariablesLoop(bool start, bool readOnce, bool clearReadFlags, const std::string& port)
+    {
+        return VariablesLoop(TVariablesLoopOptions{start, readOnce, clearReadFlags, port});
+    }
     // One cycle over every set, on the loop's thread; true when the loop must end.
     bool VariablesLoopCycle();
     // A communication thread exists and, when it is the live loop's, has not ended: a loop whose

@@ -209,8 +209,9 @@ bool TModuleSets::LoopAlive() const
     return CommThread.get_deleter() != &ReleaseLoopThread || !CommThread->Finished();
 }
 
-bool TModuleSets::VariablesLoop(bool start, bool readOnce, bool clearReadFlags, const std::string& port)
+bool TModuleSets::VariablesLoop(const TVariablesLoopOptions& options)
 {
+    const auto& [start, readOnce, clearReadFlags, port] = options;
     if (!start) {
         // A threaded job's thread is its job's business: only a loop is stopped here.
         if (!CommThread || CommThread.get_deleter() != &ReleaseLoopThread)
@@ -408,7 +409,7 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         }
     PortLost = false;
     const uint32_t losses = PortLosses.load();
-    if (!VariablesLoop(true, true, true, port))
+    if (!VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = true, .Port = port}))
         return false;
     // Every exchange of the cycle is bounded, so the first cycle ends, unless the port is lost: then
     // the pass ends at once instead of waiting for the port to come back (or starting over when it
@@ -429,7 +430,7 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const bool complete = !FirstCycle.load();
-    VariablesLoop(false, false, false, port);
+    VariablesLoop({.Start = false});
     // Read means every block due in the pass was read: a module with a block left is in error.
     bool all = true;
     for (const auto& set : Sets)

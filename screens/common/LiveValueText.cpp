@@ -1,8 +1,11 @@
 #include "LiveValueText.h"
 
 #include "NumberLocale.h"
+#include "UiTextHandler.h"
 
 std::string NotAvailableText = "-";
+
+std::string NotAvailable() { return TextHandler.GetText("Common", "MeasureNotAvailable", "-"); }
 
 bool SnapshotAvailable(const TVariableSnapshot& Snapshot) { return Snapshot.Valid && Snapshot.ReadStatus != 2; }
 

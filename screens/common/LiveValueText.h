@@ -11,6 +11,9 @@
 // The text shown for a value that is missing or not available: "-" until the live view puts its
 // translation here.
 extern std::string NotAvailableText;
+// The same text looked up now ("Common", "MeasureNotAvailable"), for a cell whose variable the set
+// lacks: the language of now, whether or not the live view has read its texts yet.
+std::string NotAvailable();
 
 // A snapshot counts as available when it is valid and its last read did not fail: the model keeps
 // the valid flag after a failed read, so a silent module would otherwise show its last value.

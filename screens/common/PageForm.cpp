@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "MainForm.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 #include "UiTextHandler.h"
 #include "vg_buttons.h"
 #include "vg_scene.h"
@@ -34,11 +35,7 @@ TPageForm::TPageForm(TComponent* AOwner, const TPageTable& Table) : TvgForm(AOwn
         BindMember("OnlineIconPanel", OnlineIconPanel);
     }
     if (FTable.HintLine) BindMember("HintLabel", HintLabel);
-    HintTimer = new TvgTimer(this);
-    HintTimer->SetName("HintTimer");
-    HintTimer->SetEnabled(false);
-    HintTimer->SetInterval(5000);
-    HintTimer->SetOnTimer([this](TPersistent* s) { HintTimerTimer(s); });
+    HintTimer = NewPageTimer(this, "HintTimer", 5000, [this](TPersistent* s) { HintTimerTimer(s); });
     OnCreate = [this](TPersistent*) {
         FrameCreate();
         PageCreate();
@@ -143,7 +140,7 @@ void TPageForm::StopLiveLoop()
 {
     if (!ModuleSets.LoopRunning()) return;
     // Stopping waits for the loop's thread to end; the window keeps turning meanwhile.
-    BusyWait(this, [] { ModuleSets.VariablesLoop(false, false, false, std::string()); });
+    BusyWait(this, [] { ModuleSets.VariablesLoop({.Start = false}); });
 }
 
 namespace {

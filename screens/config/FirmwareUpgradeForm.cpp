@@ -11,6 +11,7 @@
 #include "FirmwareUpdaterFactory.h"
 #include "Folders.h"
 #include "MainForm.h"
+#include "PageHelpers.h"
 #include "PortEnum.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
@@ -28,14 +29,11 @@ namespace {
 
 constexpr char kSection[] = "FW upgrade";
 
-std::string Text(const char* key, const char* english)
-{
-    return TextHandler.GetText(kSection, key, english);
-}
+constexpr TSectionText Text{kSection};
 
 std::string Format(const char* key, const char* english, const std::vector<TFormatArg>& args)
 {
-    return FormatText(TFormatText{Text(key, english), english}, args);
+    return Text.Format(key, english, args);
 }
 
 std::string VersionText(uint32_t v)
@@ -125,11 +123,7 @@ TFirmwareUpgradeForm::TFirmwareUpgradeForm(TComponent* AOwner) : TvgForm(AOwner)
     BindHandler("FormShow", &TFirmwareUpgradeForm::FormShow);
     BindHandler("FormHide", &TFirmwareUpgradeForm::FormHide);
 
-    UpgradeTimer = new TvgTimer(this);
-    UpgradeTimer->SetName("UpgradeTimer");
-    UpgradeTimer->SetEnabled(false);
-    UpgradeTimer->SetInterval(1);
-    UpgradeTimer->SetOnTimer([this](TPersistent* s) { UpgradeTimerTimer(s); });
+    UpgradeTimer = NewPageTimer(this, "UpgradeTimer", 1, [this](TPersistent* s) { UpgradeTimerTimer(s); });
 
     // Drawn with per-pixel alpha over the main window: the window's rounded corners show through.
     SetLayered(true);

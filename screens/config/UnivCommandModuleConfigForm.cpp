@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "MainForm.h"
-#include "UiTextHandler.h"
 #include "UnivConfigTiles.h"
 #include "UnivModuleAboutForm.h"
 #include "vg_boxes.h"
@@ -65,10 +64,10 @@ const TGenericRow kGeneric[10] = {
 std::array<std::string, 4> PageTitles()
 {
     return {
-        TextHandler.GetText(kSection, "CommandTitle", "Universal command module configuration"),
-        TextHandler.GetText(kSection, "GenericCommandTitle", "Generic command module configuration"),
-        TextHandler.GetText(kSection, "BreakerCommandTitle", "Breaker command module configuration"),
-        TextHandler.GetText(kSection, "ContactorCommandTitle", "Contactor command module configuration"),
+        Text("CommandTitle", "Universal command module configuration"),
+        Text("GenericCommandTitle", "Generic command module configuration"),
+        Text("BreakerCommandTitle", "Breaker command module configuration"),
+        Text("ContactorCommandTitle", "Contactor command module configuration"),
     };
 }
 
@@ -200,16 +199,16 @@ void TUnivCommandModuleConfigForm::ApplyTileTexts(int r)
     const int categories = int(std::size(kCategories));
     if (r < categories) {
         SetCategoryTexts(Tile(kCategories[r].Tile),
-                         TextHandler.GetText(kSection, kCategoryTexts[r].Key, kCategoryTexts[r].Default));
+                         Text(kCategoryTexts[r].Key, kCategoryTexts[r].Default));
         return;
     }
     const TConfigRow& c = kConfigs[r - categories];
     if (!c.TextKey)
         return;  // the result tile: its text is the generic-command page's
     TvgPanel* tile = Tile(c.Tile);
-    SetPartText(tile, "text", TextHandler.GetText(kSection, c.TextKey, c.TextDefault));
+    SetPartText(tile, "text", Text(c.TextKey, c.TextDefault));
     if (c.Page >= 2)
-        SetPartText(tile, "aboutbutton", TextHandler.GetText(kSection, "AboutButton", "About"));
+        SetPartText(tile, "aboutbutton", Text("AboutButton", "About"));
 }
 
 void TUnivCommandModuleConfigForm::ApplyTexts()
@@ -226,9 +225,9 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
         {GcRelay2Label, "GcRelay2", "Relay 2", "GcRelay2Hint"},
     };
     for (const auto& l : labels) {
-        l.Label->SetText(TextHandler.GetText(kSection, l.Key, l.Default));
+        l.Label->SetText(Text(l.Key, l.Default));
         if (auto* hint = dynamic_cast<TvgVisualObject*>(l.Label->FindResource("hint"))) {
-            hint->SetHint(TextHandler.GetText(kSection, l.HintKey, l.Default));
+            hint->SetHint(Text(l.HintKey, l.Default));
             hint->SetShowHint(true);
         }
     }
@@ -246,9 +245,9 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
         {GcRelay2NcRadioButton, "GcRelayNC", "Normally closed"},
     };
     for (const auto& r : radios)
-        r.Radio->SetText(TextHandler.GetText(kSection, r.Key, r.Default));
-    OkButton->SetText(TextHandler.GetText(kSection, "OkButton", "OK"));
-    BackButton->SetText(TextHandler.GetText(kSection, "BackButton", "Back"));
+        r.Radio->SetText(Text(r.Key, r.Default));
+    OkButton->SetText(Text("OkButton", "OK"));
+    BackButton->SetText(Text("BackButton", "Back"));
 }
 
 void TUnivCommandModuleConfigForm::Prepare(int mode)
@@ -320,7 +319,7 @@ void TUnivCommandModuleConfigForm::ShowGenericResult(int row, int pattern)
     TvgPanel* tile = Styled(GcConfigPanel, "background");
     auto* icon = tile ? dynamic_cast<TvgVisualObject*>(tile->FindResource("icon")) : nullptr;
     if (row > 0) {
-        SetPartText(tile, "text", TextHandler.GetText(kSection, "GcConfiguredSettings", "Configured settings"));
+        SetPartText(tile, "text", Text("GcConfiguredSettings", "Configured settings"));
         SetPartColour(tile, "background", kGenericColour);
         auto* drawing = dynamic_cast<TvgPathObject*>(FindComponent("Gc" + std::to_string(kGeneric[row].Mode) + "PathObject"));
         SetPartIcon(tile, "icon", drawing);
@@ -330,7 +329,7 @@ void TUnivCommandModuleConfigForm::ShowGenericResult(int row, int pattern)
         FillPart(tile, "led2", (pattern & 0x1000) ? "ledred" : "ledgreen");
         OkButton->SetEnabled(true);
     } else {
-        SetPartText(tile, "text", TextHandler.GetText(kSection, "UnsupportedSettings", "Unsupported settings"));
+        SetPartText(tile, "text", Text("UnsupportedSettings", "Unsupported settings"));
         SetPartColour(tile, "background", kUnsupportedColour);
         if (icon)
             icon->SetVisible(false);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "MainForm.h"
-#include "UiTextHandler.h"
 #include "vg_boxes.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
@@ -147,7 +146,7 @@ void StyleCategoryTile(TComponent* form, const TCategoryRow& row, TNotifyEvent c
 void SetCategoryTexts(TvgPanel* tile, const std::string& text)
 {
     SetPartText(tile, "text", text);
-    SetPartText(tile, "selectbutton", TextHandler.GetText(kSection, "SelectButton", "Select"));
+    SetPartText(tile, "selectbutton", Text("SelectButton", "Select"));
 }
 
 void HookConfigParts(TvgPanel* tile, int mode, int page, TNotifyEvent about, TNotifyEvent config)

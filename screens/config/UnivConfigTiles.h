@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PageHelpers.h"
 #include "vg_form.h"
 #include "vg_object.h"
 
@@ -41,6 +42,7 @@ struct TConfigRow {
 };
 
 inline constexpr char kSection[] = "Univ. config";
+inline constexpr TSectionText Text{kSection};
 inline constexpr char kConfigGroup[] = "config";
 
 // A state mode with bit 3 set mirrors another module's state (255 is no mode).

@@ -7,7 +7,7 @@
 
 #include "Config.h"
 #include "MainForm.h"
-#include "UiTextHandler.h"
+#include "PageHelpers.h"
 #include "vg_boxes.h"
 #include "vg_brush.h"
 #include "vg_buttons.h"
@@ -23,6 +23,7 @@ TUnivContactorModuleConfigForm* UnivContactorModuleConfigForm = nullptr;
 namespace {
 
 constexpr char kSection[] = "Univ. config";
+constexpr TSectionText Text{kSection};
 
 struct TBitRow {
     const char* Tile;
@@ -167,17 +168,17 @@ void TUnivContactorModuleConfigForm::Dispatch(TvgMessage& Message)
 
 void TUnivContactorModuleConfigForm::ApplyTexts()
 {
-    FCaption = TextHandler.GetText(kSection, "ContactorTitle",
+    FCaption = Text("ContactorTitle",
                                    "Universal contactor state and command module configuration");
     Background->SetBinding("caption", TVariant(FCaption));
     for (int b = 0; b < 4; ++b) {
         for (int v = 0; v < 2; ++v)
-            FHints[b][v] = TextHandler.GetText(kSection, "ContactorBit" + std::to_string(b) + "Value" + std::to_string(v) + "Hint",
+            FHints[b][v] = Text("ContactorBit" + std::to_string(b) + "Value" + std::to_string(v) + "Hint",
                                                v ? kBits[b].Hint1 : kBits[b].Hint0);
         StyleBit(b);
     }
-    HintLabel->SetText(TextHandler.GetText(kSection, "UnsupportedSettings", "Unsupported settings"));
-    OkButton->SetText(TextHandler.GetText(kSection, "OkButton", "OK"));
+    HintLabel->SetText(Text("UnsupportedSettings", "Unsupported settings"));
+    OkButton->SetText(Text("OkButton", "OK"));
 }
 
 void TUnivContactorModuleConfigForm::ChooseBitValue(TPersistent* Sender)

@@ -6,8 +6,8 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
+#include "PageHelpers.h"
 #include "ResourceBundle.h"
-#include "UiTextHandler.h"
 #include "Window.h"
 #include "vg_bitmap.h"
 #include "vg_layouts.h"
@@ -22,6 +22,7 @@ TUnivModuleAboutForm* UnivModuleAboutForm = nullptr;
 namespace {
 
 constexpr char kSection[] = "Univ. config";
+constexpr TSectionText Text{kSection};
 
 struct TModeText {
     const char* TitleKey;
@@ -164,8 +165,8 @@ void TUnivModuleAboutForm::Dispatch(TvgMessage& Message)
 
 void TUnivModuleAboutForm::ApplyTexts()
 {
-    Title2Label->SetText(TextHandler.GetText(kSection, "WiringDiagram", "Wiring diagram"));
-    SchemaReplicaText->SetText(TextHandler.GetText(kSection, "Replica", "REPLICA"));
+    Title2Label->SetText(Text("WiringDiagram", "Wiring diagram"));
+    SchemaReplicaText->SetText(Text("Replica", "REPLICA"));
 }
 
 void TUnivModuleAboutForm::CancelButtonClick(TPersistent*)
@@ -205,11 +206,11 @@ void TUnivModuleAboutForm::FillMode(int kind, int mode)
     const int index = known ? kind * 16 + mode : -1;
     // Looked up at every showing, so a box shown after a language change speaks the new language.
     const bool hasText = known && kModeTexts[index].TitleKey;
-    const std::string title = hasText ? TextHandler.GetText(kSection, kModeTexts[index].TitleKey, kModeTexts[index].TitleDefault) : std::string();
+    const std::string title = hasText ? Text(kModeTexts[index].TitleKey, kModeTexts[index].TitleDefault) : std::string();
     FCaption = title;
     Background->SetBinding("caption", TVariant(FCaption));
     Title1Label->SetText(title);
-    DescriptionText->SetText(hasText ? TextHandler.GetText(kSection, kModeTexts[index].DescrKey, kModeTexts[index].DescrDefault)
+    DescriptionText->SetText(hasText ? Text(kModeTexts[index].DescrKey, kModeTexts[index].DescrDefault)
                                      : std::string());
 
     TvgBitmap schema(0, 0), wiring(0, 0);

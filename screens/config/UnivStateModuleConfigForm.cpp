@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "MainForm.h"
-#include "UiTextHandler.h"
 #include "UnivConfigTiles.h"
 #include "UnivModuleAboutForm.h"
 #include "vg_boxes.h"
@@ -66,12 +65,12 @@ const char* const kLedBrushes[3] = {"ledred", "ledyellow", "ledgreen"};
 std::array<std::string, 6> PageTitles()
 {
     return {
-        TextHandler.GetText(kSection, "StateTitle", "Universal state module configuration"),
-        TextHandler.GetText(kSection, "GenericInputTitle", "Generic input module configuration"),
-        TextHandler.GetText(kSection, "BreakerStateTitle", "Breaker state module configuration"),
-        TextHandler.GetText(kSection, "ContactorStateTitle", "Contactor state module configuration"),
-        TextHandler.GetText(kSection, "BreakerPositionTitle", "Breaker position module configuration"),
-        TextHandler.GetText(kSection, "SpringStateTitle", "Spring state module configuration"),
+        Text("StateTitle", "Universal state module configuration"),
+        Text("GenericInputTitle", "Generic input module configuration"),
+        Text("BreakerStateTitle", "Breaker state module configuration"),
+        Text("ContactorStateTitle", "Contactor state module configuration"),
+        Text("BreakerPositionTitle", "Breaker position module configuration"),
+        Text("SpringStateTitle", "Spring state module configuration"),
     };
 }
 
@@ -196,27 +195,27 @@ void TUnivStateModuleConfigForm::ApplyTileTexts(int r)
     const int categories = int(std::size(kCategories));
     if (r < categories) {
         SetCategoryTexts(Tile(kCategories[r].Tile),
-                         TextHandler.GetText(kSection, kCategoryTexts[r].Key, kCategoryTexts[r].Default));
+                         Text(kCategoryTexts[r].Key, kCategoryTexts[r].Default));
         return;
     }
     const TConfigRow& c = kConfigs[r - categories];
     TvgPanel* tile = Tile(c.Tile);
-    SetPartText(tile, "text", TextHandler.GetText(kSection, c.TextKey, c.TextDefault));
+    SetPartText(tile, "text", Text(c.TextKey, c.TextDefault));
     if (c.Page != 0)
-        SetPartText(tile, "aboutbutton", TextHandler.GetText(kSection, "AboutButton", "About"));
+        SetPartText(tile, "aboutbutton", Text("AboutButton", "About"));
     if (IsReplica(c.Mode))
-        SetPartText(tile, "replica", TextHandler.GetText(kSection, "Replica", "REPLICA"));
+        SetPartText(tile, "replica", Text("Replica", "REPLICA"));
 }
 
 void TUnivStateModuleConfigForm::ApplyTexts()
 {
     for (int r = 0; r < int(std::size(kCategories) + std::size(kConfigs)); ++r)
         ApplyTileTexts(r);
-    LedLegendOnText->SetText(TextHandler.GetText(kSection, "LegendLedOn", "Led ON"));
-    LedLegendOffText->SetText(TextHandler.GetText(kSection, "LegendLedOff", "Led OFF"));
-    LedLegendBlinkText->SetText(TextHandler.GetText(kSection, "LegendLedBlink", "Flashing led"));
-    OkButton->SetText(TextHandler.GetText(kSection, "OkButton", "OK"));
-    BackButton->SetText(TextHandler.GetText(kSection, "BackButton", "Back"));
+    LedLegendOnText->SetText(Text("LegendLedOn", "Led ON"));
+    LedLegendOffText->SetText(Text("LegendLedOff", "Led OFF"));
+    LedLegendBlinkText->SetText(Text("LegendLedBlink", "Flashing led"));
+    OkButton->SetText(Text("OkButton", "OK"));
+    BackButton->SetText(Text("BackButton", "Back"));
 }
 
 void TUnivStateModuleConfigForm::Prepare(int mode)

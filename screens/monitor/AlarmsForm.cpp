@@ -11,6 +11,7 @@
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 #include "PageTables.h"
 #include "UiTextHandler.h"
 #include "vg_buttons.h"
@@ -99,11 +100,7 @@ TAlarmsForm::TAlarmsForm(TComponent* AOwner) : TPageForm(AOwner, kAlarmsPageTabl
     BindMember("TitleSetAddressLabel", TitleSetAddressLabel);
     BindMember("TitleDescriptionLabel", TitleDescriptionLabel);
     BindHandler("FormShow", &TAlarmsForm::FormShow);
-    UpdateTimer = new TvgTimer(this);
-    UpdateTimer->SetName("UpdateTimer");
-    UpdateTimer->SetEnabled(false);
-    UpdateTimer->SetInterval(3000);
-    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    UpdateTimer = NewPageTimer(this, "UpdateTimer", 3000, [this](TPersistent* s) { UpdateTimerTimer(s); });
 }
 
 TAlarmsForm::~TAlarmsForm()

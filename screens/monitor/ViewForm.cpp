@@ -1,81 +1,29 @@
 #include "ViewForm.h"
 
-#include <cmath>
-#include <limits>
+#include <shared_mutex>
 
 #include "BusyWait.h"
-#include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
-#include "LiveValueText.h"
 #include "MainForm.h"
-#include "NumberLocale.h"
-#include "Module.h"
 #include "ModuleSets.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
-#include "SafeFormat.h"
-#include "UiTextHandler.h"
-#include "ViewCalloutLines.h"
-#include "ViewHarmonics.h"
-#include "ViewProtection.h"
+#include "ViewCommands.h"
+#include "ViewFormParts.h"
 #include "ViewStates.h"
-#include "ViewTabs.h"
-#include "ViewValues.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
 #include "vg_indicators.h"
-#include "vg_layouts.h"
 #include "vg_lists.h"
-#include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
 
 TViewForm* ViewForm = nullptr;
 
-namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string NotAvailable() { return TextHandler.GetText("Common", "MeasureNotAvailable", "-"); }
-std::string ViewText(const char* Key, const char* Default) { return TextHandler.GetText("View", Key, Default); }
-
-void SetText(TvgLabel* Label, const std::string& Text)
-{
-    if (Label && Label->Text() != Text) Label->SetText(Text);
-}
-
-void ShowObject(TvgVisualObject* Object, bool Visible)
-{
-    if (Object && Object->Visible() != Visible) Object->SetVisible(Visible);
-}
-
-// The value of a table cell: the variable's text in the user's separator, or the not-available text
-// when the set has no such variable.
-std::string CellText(const TModuleSet& Set, const char* Variable, const char* Unit)
-{
-    const TVariable* v = Set.FindVariable(Variable);
-    return v ? LiveValueText(v, Unit) : NotAvailable();
-}
-
-TvgTabControl* SubTabsOf(TvgTabItem* Top)
-{
-    if (!Top || !Top->Layout()) return nullptr;
-    return dynamic_cast<TvgTabControl*>(Top->Layout()->GetChild(0));
-}
-
-std::vector<TvgTabItem*> TabItemsOf(TvgTabControl* Control)
-{
-    std::vector<TvgTabItem*> items;
-    if (!Control) return items;
-    for (int i = 0; TvgObject* c = Control->GetChild(i); ++i)
-        if (c->ClassName() == "TvgTabItem") items.push_back(static_cast<TvgTabItem*>(c));
-    return items;
-}
-
-}  // namespace
+using namespace viewform;
 
 const TClassInfo& TViewForm::StaticClassInfo()
 {
@@ -86,66 +34,32 @@ const TClassInfo& TViewForm::StaticClassInfo()
 TViewForm::TViewForm(TComponent* AOwner) : TPageForm(AOwner, kViewPageTable), FMeasureTables(MakeMeasureValueTables())
 {
     ViewForm = this;
-    BindMember("GridViewButton", GridViewButton);
-    BindMember("LeftTitleLabel", LeftTitleLabel);
-    BindMember("FilterComboBox", FilterComboBox);
-    BindMember("ListBox", ListBox);
-    BindMember("TabControl", TabControl);
-    BindMember("StateTabControl", StateTabControl);
-    BindMember("MeasureTabControl", MeasureTabControl);
-    BindMember("ProtectionTabControl", ProtectionTabControl);
-    BindMember("StateTabItem", StateTabItem);
-    BindMember("MeasureTabItem", MeasureTabItem);
-    BindMember("ProtectionTabItem", ProtectionTabItem);
-    BindMember("StateBreakerTabItem", StateBreakerTabItem);
-    BindMember("StatePositionTabItem", StatePositionTabItem);
-    BindMember("StateContactorTabItem", StateContactorTabItem);
-    BindMember("StateGenericTabItem", StateGenericTabItem);
-    BindMember("MeasureEnergyTabItem", MeasureEnergyTabItem);
-    BindMember("MeasurePowerTabItem", MeasurePowerTabItem);
-    BindMember("MeasureVifTabItem", MeasureVifTabItem);
-    BindMember("MeasureThdTabItem", MeasureThdTabItem);
-    BindMember("MeasureHarmonicsTabItem", MeasureHarmonicsTabItem);
-    BindMember("MeasurePulseEnergyTabItem", MeasurePulseEnergyTabItem);
-    BindMember("ProtectionStateTabItem", ProtectionStateTabItem);
-    BindMember("ProtectionRegulationTabItem", ProtectionRegulationTabItem);
-    BindMember("ProtectionAlarmTabItem", ProtectionAlarmTabItem);
-    BindMember("ProtectionTripsTabItem", ProtectionTripsTabItem);
-    BindMember("BreakerCommandOpenButton", BreakerCommandOpenButton);
-    BindMember("BreakerCommandCloseButton", BreakerCommandCloseButton);
-    BindMember("ContactorCommandCheckBox", ContactorCommandCheckBox);
-    BindMember("GenericCommand1CheckBox", GenericCommand1CheckBox);
-    BindMember("GenericCommand2CheckBox", GenericCommand2CheckBox);
-    BindMember("ChartCalloutPanel", ChartCalloutPanel);
-    BindMember("ChartCalloutLabel", ChartCalloutLabel);
     BindHandler("FormShow", &TViewForm::FormShow);
     BindHandler("FormHide", &TViewForm::FormHide);
 
-    UpdateTimer = new TvgTimer(this);
-    UpdateTimer->SetName("UpdateTimer");
-    UpdateTimer->SetEnabled(false);
-    UpdateTimer->SetInterval(1);
-    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
-    ChartCalloutTimer = new TvgTimer(this);
-    ChartCalloutTimer->SetName("ChartCalloutTimer");
-    ChartCalloutTimer->SetEnabled(false);
-    ChartCalloutTimer->SetInterval(500);
-    ChartCalloutTimer->SetOnTimer([this](TPersistent* s) { ChartCalloutTimerTimer(s); });
+    UpdateTimer = NewPageTimer(this, "UpdateTimer", 1, [this](TPersistent* s) { UpdateTimerTimer(s); });
+    ChartCalloutTimer =
+        NewPageTimer(this, "ChartCalloutTimer", 500, [this](TPersistent* s) { ChartCalloutTimerTimer(s); });
 
     FProtectionRows[0] = {{"Temp", "TemperatureLabel", "°C"}};
     FProtectionRows[1] = {
-        {"OvLoad Th", "OverloadThresholdLabel", "A"},      {"OvLoad T", "OverloadTimeLabel", "ms"},
-        {"DShCi Th", "DShortCircuitThresholdLabel", "A"},  {"DShCi T", "DShortCircuitTimeLabel", "ms"},
+        {"OvLoad Th", "OverloadThresholdLabel", "A"},
+        {"OvLoad T", "OverloadTimeLabel", "ms"},
+        {"DShCi Th", "DShortCircuitThresholdLabel", "A"},
+        {"DShCi T", "DShortCircuitTimeLabel", "ms"},
         {"NePrOvLoad Th", "NeutralProtectionOLThresholdLabel", "A"},
         {"NePrDShCi Th", "NeutralProtectionSCThresholdLabel", "A"},
-        {"EaFlt Th", "EarthFaultThresholdLabel", "A"},     {"EaFlt T", "EarthFaultTimeLabel", "ms"},
-        {"EaLk Th", "EarthLeakageThresholdLabel", "mA"},   {"EaLk T", "EarthLeakageTimeLabel", "ms"},
-        {"IShCi Th", "IShortCircuitThresholdLabel", "A"},  {"IShCi T", "IShortCircuitTimeLabel", "ms"},
+        {"EaFlt Th", "EarthFaultThresholdLabel", "A"},
+        {"EaFlt T", "EarthFaultTimeLabel", "ms"},
+        {"EaLk Th", "EarthLeakageThresholdLabel", "mA"},
+        {"EaLk T", "EarthLeakageTimeLabel", "ms"},
+        {"IShCi Th", "IShortCircuitThresholdLabel", "A"},
+        {"IShCi T", "IShortCircuitTimeLabel", "ms"},
     };
     FProtectionRows[2] = {
-        {"Trips OvLoad", "OverloadTripsLabel", ""},       {"Trips DShCi", "DShortCircuitTripsLabel", ""},
-        {"Trips IShCi", "IShortCircuitTripsLabel", ""},   {"Trips DevPr", "DeviceProtectionTripsLabel", ""},
-        {"Trips EaFlt", "EarthFaultTripsLabel", ""},      {"Trips EaLk", "EarthLeakageTripsLabel", ""},
+        {"Trips OvLoad", "OverloadTripsLabel", ""},        {"Trips DShCi", "DShortCircuitTripsLabel", ""},
+        {"Trips IShCi", "IShortCircuitTripsLabel", ""},    {"Trips DevPr", "DeviceProtectionTripsLabel", ""},
+        {"Trips EaFlt", "EarthFaultTripsLabel", ""},       {"Trips EaLk", "EarthLeakageTripsLabel", ""},
         {"Trips OvTemp", "OvertemperatureTripsLabel", ""},
     };
 }
@@ -165,24 +79,13 @@ TViewForm::~TViewForm()
     if (ViewForm == this) ViewForm = nullptr;
 }
 
-template <class T>
-T* TViewForm::Find(const std::string& Name) const
-{
-    const auto it = FFound.find(Name);
-    TComponent* c = it != FFound.end() ? it->second.Get() : nullptr;
-    if (!c) {
-        // Not kept when missing: a later look may find it.
-        c = FindComponent(Name);
-        if (c) FFound[Name] = TWeakRef<TComponent>(c);
-    }
-    return dynamic_cast<T*>(c);
-}
-
 TvgLabel* TViewForm::Label(const std::string& Name) const { return Find<TvgLabel>(Name); }
 
 void TViewForm::PageCreate()
 {
-    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) { return [this, fn](TPersistent* s) { (this->*fn)(s); }; };
+    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) {
+        return [this, fn](TPersistent* s) { (this->*fn)(s); };
+    };
     GridViewButton->OnClick = handler(&TViewForm::GridViewButtonClick);
     GridViewButton->SetEnabled(ScreenBuilt(TScreenSlot::ViewGrid));
     FilterComboBox->OnChange = handler(&TViewForm::FilterComboBoxChange);
@@ -229,7 +132,7 @@ void TViewForm::ShowView()
     OfflineEditing = false;
     FOpening = true;
     const std::string port = Preferences.ComPort;
-    BusyWait(this, [port] { ModuleSets.VariablesLoop(true, false, true, port); });
+    BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}); });
 }
 
 void TViewForm::FilterComboBoxChange(TPersistent*)
@@ -347,677 +250,17 @@ void TViewForm::GridViewButtonClick(TPersistent*) { ShowScreen(TScreenSlot::View
 
 void TViewForm::BreakerCommandButtonsClick(TPersistent* Sender)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    const char* name = Sender == BreakerCommandOpenButton ? "Open" : Sender == BreakerCommandCloseButton ? "Close" : nullptr;
-    TVariable* v = name ? set->FindVariable(name) : nullptr;
-    if (!v) return;
-    // The stored value through one snapshot: the loop writes it meanwhile.
-    const bool value = set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
-    // A failed write is not reported: the next refresh shows what the field holds.
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
+    SendSetCommand(this, SelectedSet(),
+                   Sender == BreakerCommandOpenButton    ? "Open"
+                   : Sender == BreakerCommandCloseButton ? "Close"
+                                                         : nullptr);
 }
 
 void TViewForm::CommandCheckBoxesClick(TPersistent* Sender)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    const char* name = Sender == ContactorCommandCheckBox  ? "Energize"
-                       : Sender == GenericCommand1CheckBox ? "Output 1"
-                       : Sender == GenericCommand2CheckBox ? "Output 2"
-                                                           : nullptr;
-    TVariable* v = name ? set->FindVariable(name) : nullptr;
-    if (!v) return;
-    const bool value = !StoredBool(*v);
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
-}
-
-// ---- tabs and masks
-
-TvgTabItem* TViewForm::ActiveLeafTab() const
-{
-    TvgTabItem* result = nullptr;
-    TvgTabControl* control = TabControl;
-    while (control) {
-        TvgTabItem* item = control->ActiveTabItem();
-        if (!item) return result;
-        result = item;
-        control = SubTabsOf(item);
-    }
-    return result;
-}
-
-TvgTabItem* TViewForm::OwnerTopTab(TvgTabItem* Leaf) const
-{
-    if (!Leaf) return nullptr;
-    TvgObject* sub = Leaf->Parent();
-    TvgObject* layout = sub ? sub->Parent() : nullptr;
-    if (!layout || layout->ClassName() != "TvgLayout") return nullptr;
-    auto* tabs = dynamic_cast<TvgTabControl*>(layout->Parent());
-    for (TvgTabItem* item : TabItemsOf(tabs))
-        if (item->Layout() == layout) return item;
-    return nullptr;
-}
-
-void TViewForm::SelectLeafTab(TvgTabItem* Leaf)
-{
-    if (auto* sub = dynamic_cast<TvgTabControl*>(Leaf->Parent())) sub->SetItemIndex(Leaf->Index());
-    TvgTabItem* owner = OwnerTopTab(Leaf);
-    if (owner) TabControl->SetItemIndex(owner->Index());
-    // The other top tabs start again at their first visible sub-tab, so a mask is always set.
-    for (TvgTabItem* top : TabItemsOf(TabControl)) {
-        if (top == owner || !top->Visible()) continue;
-        if (TvgTabItem* first = FirstVisibleLeaf(top))
-            if (auto* sub = SubTabsOf(top)) sub->SetItemIndex(first->Index());
-    }
-}
-
-TvgTabItem* TViewForm::FirstVisibleLeaf(TvgTabItem* Top) const
-{
-    for (TvgTabItem* item : TabItemsOf(SubTabsOf(Top)))
-        if (item->Visible()) return item;
-    return nullptr;
-}
-
-uint32_t TViewForm::FastPollMaskOfLayout(TvgObject* Layout)
-{
-    uint32_t mask = 0;
-    if (!Layout) return mask;
-    for (int i = 0; TvgObject* c = Layout->GetChild(i); ++i)
-        if (c->ClassName() == "TvgPanel" || c->ClassName() == "TvgLayout") mask |= static_cast<uint32_t>(c->Tag);
-    return mask;
-}
-
-void TViewForm::ShowTabsOf(TModuleSet& Set)
-{
-    TvgTabItem* remembered = ActiveLeafTab();
-    UpdatingTabs = true;
-    TabControl->SetVisible(true);
-    for (const TViewTabRule& rule : kViewTabRules)
-        if (auto* item = Find<TvgTabItem>(rule.TabItem)) item->SetVisible(TabShown(Set, rule));
-    TvgTabItem* leaf = remembered;
-    // A leaf under a hidden top tab counts as hidden.
-    const bool hidden = !leaf || !leaf->Visible() || !OwnerTopTab(leaf) || !OwnerTopTab(leaf)->Visible();
-    if (hidden) {
-        TvgTabItem* top = remembered ? OwnerTopTab(remembered) : nullptr;
-        if (!top || !top->Visible()) {
-            top = nullptr;
-            for (TvgTabItem* item : TabItemsOf(TabControl))
-                if (item->Visible()) {
-                    top = item;
-                    break;
-                }
-        }
-        leaf = top ? FirstVisibleLeaf(top) : nullptr;
-    }
-    if (leaf) SelectLeafTab(leaf);
-    UpdatingTabs = false;
-    TabControlsChange(nullptr);
-}
-
-void TViewForm::NoSetSelected()
-{
-    TabControl->SetVisible(false);
-    ModuleSets.SetPollFocus(nullptr, 0);
-}
-
-void TViewForm::SetMaskOfLeaf()
-{
-    TModuleSet* set = SelectedSet();
-    TvgTabItem* leaf = ActiveLeafTab();
-    if (set && leaf) ModuleSets.SetPollFocus(set, FastPollMaskOfLayout(leaf->Layout()));
-}
-
-void TViewForm::TabControlsChange(TPersistent* Sender)
-{
-    if (UpdatingTabs || (Sender && !SelectedSet())) return;
-    SetMaskOfLeaf();
-    if (UpdateTimer->Interval() > 1) UpdateTimerTimer(nullptr);
-}
-
-// ---- State tab
-
-void TViewForm::UpdateStateTab(TModuleSet& Set)
-{
-    if (!StateTabItem->Visible()) return;
-    if (StateBreakerTabItem->Visible()) {
-        auto* layout = Find<TvgVisualObject>("BreakerStateLayout");
-        const bool hasState = Set.HasFunction(0, 0x1);
-        ShowObject(layout, hasState);
-        int index = -1;
-        if (hasState) {
-            index = ReadThreeWayState(Set, kBreakerState);
-            SetText(Label("BreakerStateValueLabel"),
-                    ViewFormat("BreakerState", "Circuit state: %s", {ThreeWayText(kBreakerState, index, false)}));
-            if (auto* icon = Find<TvgControl>("BreakerStateValuePanel")) {
-                if (icon->Resource() != BreakerIconStyle(index)) icon->SetResource(BreakerIconStyle(index));
-                ShowObject(icon, index >= 0);
-            }
-        }
-        const bool command = Set.HasFunction(1, 0x1);
-        ShowObject(Find<TvgVisualObject>("BreakerCommandOpenLayout"), command && (index == 1 || index == -1));
-        ShowObject(Find<TvgVisualObject>("BreakerCommandCloseLayout"), command && (index == 0 || index == 2 || index == -1));
-    }
-    if (StatePositionTabItem->Visible()) {
-        const bool drawOut = Set.HasFunction(0, 0x2), spring = Set.HasFunction(0, 0x4);
-        ShowObject(Find<TvgVisualObject>("PositionBreakerLayout"), drawOut);
-        if (drawOut)
-            SetText(Label("PositionBreakerValueLabel"), ThreeWayText(kPositionState, ReadThreeWayState(Set, kPositionState), false));
-        ShowObject(Find<TvgVisualObject>("PositionSpringStateLayout"), spring);
-        if (spring)
-            SetText(Label("PositionSpringStateValueLabel"), ThreeWayText(kSpringState, ReadThreeWayState(Set, kSpringState), false));
-    }
-    if (StateContactorTabItem->Visible()) {
-        const bool state = Set.HasFunction(0, 0x8);
-        auto* layout = Find<TvgVisualObject>("ContactorStateLayout");
-        ShowObject(layout, state);
-        if (state) {
-            const int n = ContactCount(Set);
-            auto* panel = Find<TvgVisualObject>("ContactorStateTablePanel");
-            for (int i = 1; i <= 4; ++i) {
-                const std::string variable = "Contact " + std::to_string(i);
-                auto* value = Label("ContactorState" + std::to_string(i) + "ValueLabel");
-                auto* tag = Label("ContactorState" + std::to_string(i) + "TagLabel");
-                SetText(value, TwoWayText(TTwoWayKind::Contactor, ReadTwoWay(Set, variable), false));
-                ShowObject(value, i <= n);
-                SetText(tag, RowTag(Set, variable, i));
-                ShowObject(tag, i <= n);
-                if (tag && panel && i <= n) panel->SetHeight(tag->Position()->Y() + tag->Height() + 2);
-            }
-            if (panel && layout) layout->SetHeight(panel->Height() - 10);
-        }
-        const bool command = Set.HasFunction(1, 0x2);
-        ShowObject(Find<TvgVisualObject>("ContactorCommandLayout"), command);
-        if (command) FollowCheckBox(ContactorCommandCheckBox, CheckBoxValue(Set, "Energize"));
-    }
-    if (!StateGenericTabItem->Visible()) return;
-    const bool inputs = Set.HasFunction(0, 0x10);
-    ShowObject(Find<TvgVisualObject>("GenericStateLayout"), inputs);
-    if (inputs)
-        for (int i = 1; i <= 3; ++i) {
-            const std::string variable = "Input " + std::to_string(i);
-            SetText(Label("GenericState" + std::to_string(i) + "ValueLabel"),
-                    TwoWayText(TTwoWayKind::Generic, ReadTwoWay(Set, variable), false));
-            SetText(Label("GenericState" + std::to_string(i) + "TagLabel"), RowTag(Set, variable, i));
-        }
-    const bool outputs = Set.HasFunction(1, 0x4);
-    ShowObject(Find<TvgVisualObject>("GenericCommandLayout"), outputs);
-    if (outputs)
-        for (int i = 1; i <= 2; ++i) {
-            const std::string variable = "Output " + std::to_string(i);
-            FollowCheckBox(i == 1 ? GenericCommand1CheckBox : GenericCommand2CheckBox, CheckBoxValue(Set, variable));
-            SetText(Label("GenericCommand" + std::to_string(i) + "TagLabel"), RowTag(Set, variable, i));
-        }
-}
-
-// ---- Measure tab
-
-void TViewForm::UpdateMeasureTab(TModuleSet& Set)
-{
-    if (!MeasureTabItem->Visible()) return;
-    for (TMeasureValueTable& table : FMeasureTables) {
-        auto* leaf = Find<TvgTabItem>(table.LeafTab);
-        if (!leaf || !leaf->IsSelected()) continue;
-        for (TMeasureValueRow& row : table.Rows) {
-            if (!row.Label) row.Label = Label(row.LabelName);
-            if (!row.Label) continue;
-            SetText(row.Label, CellText(Set, row.Variable, ""));
-        }
-    }
-    if (MeasurePulseEnergyTabItem->IsSelected())
-        for (int i = 1; i <= 3; ++i) SetText(Label("En" + std::to_string(i) + "Label"), PulseEnergyText(Set, i));
-    if (MeasureHarmonicsTabItem->IsSelected()) UpdateHarmonicsCharts(Set);
-}
-
-// ---- Harmonics
-
-void TViewForm::BuildHarmonicsCharts()
-{
-    for (int c = 0; c < 3; ++c) {
-        const THarmonicsChart& chart = kHarmonicsCharts[c];
-        const std::string letter(1, chart.Letter);
-        auto* panel = Find<TvgVisualObject>(letter + "ChartPanel");
-        auto* labels = Find<TvgVisualObject>(letter + "ChartXLabelsLayout");
-        auto* yLabel = Label(letter + "ChartYLabel");
-        if (!panel || !labels || !yLabel) continue;
-        HarmonicsYLabels[c] = yLabel;
-        HarmonicsNaLabels[c] = Label(letter + "ChartNaLabel");
-        float x0 = 0, xl = 0;
-        for (int k = 0; k < kHarmonicsRanks; ++k) {
-            for (int p = 0; p < chart.BarsPerRank; ++p) {
-                auto* bar = new THarmonicsBar(this);
-                bar->SetParent(panel);
-                bar->SetOrientation(vgVertical);
-                bar->SetHeight(panel->Height());
-                bar->SetWidth(7);
-                bar->SetPosition({p * 8 + x0 + 1, 0});
-                bar->SetResource("ProgressBarHarmonicsChart" + std::to_string(p + 1) + "Style");
-                bar->SetMax(static_cast<float>(kHarmonicsStartScale));
-                bar->SetValue(0);
-                bar->TagString = chart.Phases[p];
-                bar->OnMouseEnter = [this](TPersistent* s) { HarmonicsBarMouseEnter(s); };
-                bar->OnMouseLeave = [this](TPersistent* s) { HarmonicsBarMouseLeave(s); };
-                HarmonicsBars[c].push_back(bar);
-            }
-            x0 += 36;
-            auto* rank = new TvgLabel(this);
-            rank->SetParent(labels);
-            rank->SetHeight(15);
-            rank->SetWidth(31);
-            rank->SetPosition({xl, 2});
-            rank->SetTextAlign(vgTextAlignCenter);
-            rank->SetVertTextAlign(vgTextAlignCenter);
-            rank->Font().Assign(yLabel->Font());
-            rank->SetText("H" + std::to_string(HarmonicsRank(k)));
-            xl = std::floor(5 + rank->Width() + xl);
-        }
-        yLabel->SetText(std::to_string(static_cast<int>(kHarmonicsStartScale)) + " %");
-        HarmonicsRescaleTicks[c] = DefaultClock().MonotonicMs() - 10000;
-    }
-}
-
-namespace {
-
-bool IsEmpty(const TvgRect& R) { return !(R.Right > R.Left) || !(R.Bottom > R.Top); }
-
-// Where a bar's fill is drawn, in its chart panel's coordinates (the bars are the panel's children,
-// moved only).
-TvgRect FillInPanel(const THarmonicsBar& Bar)
-{
-    TvgRect r = Bar.FillRect();
-    if (IsEmpty(r)) return {};
-    vgOffsetRect(r, Bar.Position()->X(), Bar.Position()->Y());
-    return r;
-}
-
-// What differs between two placements of a fill: the band between the two free ends when it grew
-// or shrank along one side (a bar filling from the bottom moves its top only), else both.
-TvgRect ChangedBand(const TvgRect& Before, const TvgRect& After)
-{
-    if (IsEmpty(Before)) return After;
-    if (IsEmpty(After)) return Before;
-    const bool sameSides = Before.Left == After.Left && Before.Right == After.Right;
-    if (sameSides && Before.Bottom == After.Bottom)
-        return vgRect(Before.Left, std::min(Before.Top, After.Top) - 1, Before.Right, std::max(Before.Top, After.Top) + 1);
-    if (sameSides && Before.Top == After.Top)
-        return vgRect(Before.Left, std::min(Before.Bottom, After.Bottom) - 1, Before.Right,
-                      std::max(Before.Bottom, After.Bottom) + 1);
-    return vgUnionRect(Before, After);
-}
-
-}  // namespace
-
-void TViewForm::UpdateHarmonicsCharts(TModuleSet& Set)
-{
-    const int64_t now = DefaultClock().MonotonicMs();
-    const std::string separator = UserDecimalSeparator();
-    // The hints follow a change of the user's decimal separator whether or not the values moved.
-    const bool allHints = separator != HarmonicsHintSeparator;
-    HarmonicsHintSeparator = separator;
-    if (HarmonicsSet != &Set) {
-        for (int c = 0; c < 3; ++c) HarmonicsVariablesOfSet[c] = HarmonicsVariables(Set, kHarmonicsCharts[c]);
-        HarmonicsSet = &Set;
-    }
-    for (int c = 0; c < 3; ++c) {
-        const THarmonicsChart& chart = kHarmonicsCharts[c];
-        auto& bars = HarmonicsBars[c];
-        if (bars.empty()) continue;
-        const std::string letter(1, chart.Letter);
-        const THarmonicsScan scan = ScanHarmonics(HarmonicsVariablesOfSet[c]);
-        const double scale = RescaleHarmonics(scan, bars.front()->Max(), HarmonicsRescaleTicks[c], now);
-        ShowObject(HarmonicsNaLabels[c], scan.Invalid);
-        SetText(HarmonicsYLabels[c], std::to_string(static_cast<int64_t>(scale)) + " %");
-        // The bars change without asking for repaints of their own (each would be a rect of its
-        // own, and the scene draws more than 20 as their union); what moved is asked for after:
-        // per pair of ranks the band between the old and the new ends of the bars that moved, or
-        // the whole chart when the scale changed. The chart's labels touch its edges, not the bands.
-        auto* panel = dynamic_cast<TvgVisualObject*>(bars.front()->Parent());
-        IvgScene* scene = panel ? panel->Scene() : nullptr;
-        const bool wasDisabled = scene && scene->GetDisableUpdate();
-        if (scene) scene->SetDisableUpdate(true);
-        bool wholeChart = false;
-        std::array<TvgRect, (kHarmonicsRanks + 1) / 2> bands{};
-        int hovered = -1;  // the hovered bar: -1 not in this chart, 0 nothing to show, 1 shown
-        size_t b = 0;
-        for (int k = 0; k < kHarmonicsRanks; ++k)
-            for (int p = 0; p < chart.BarsPerRank && b < bars.size(); ++p, ++b) {
-                THarmonicsBar* bar = bars[b];
-                // An invalid chart shows no values: its variables are not needed.
-                const TVariable* v = !scan.Invalid && b < scan.Variables.size() ? scan.Variables[b] : nullptr;
-                // The value and its hint from the scan's look, which the scale was worked out from.
-                const TVariableSnapshot snapshot = v && b < scan.Snapshots.size() ? scan.Snapshots[b] : TVariableSnapshot{};
-                const auto value = v ? LiveFloat(snapshot, v->ValueType()) : std::nullopt;
-                const bool shown = value && !scan.Invalid;
-                // Only what changed is set.
-                const float max = static_cast<float>(scale);
-                const float newValue = shown ? static_cast<float>(std::min(*value, scale)) : 0.0f;
-                const bool maxChanged = bar->Max() != max, valueChanged = bar->Value() != newValue;
-                if (maxChanged) {
-                    bar->SetMax(max);
-                    wholeChart = true;
-                }
-                // A bar paints its fill itself: the band its new value moved is asked for here.
-                if (valueChanged) {
-                    const TvgRect before = wholeChart ? TvgRect{} : FillInPanel(*bar);
-                    bar->SetValue(newValue);
-                    if (!wholeChart) {
-                        const TvgRect band = ChangedBand(before, FillInPanel(*bar));
-                        if (!IsEmpty(band)) {
-                            TvgRect& pair = bands[size_t(k / 2)];
-                            pair = IsEmpty(pair) ? band : vgUnionRect(pair, band);
-                        }
-                    }
-                }
-                // A hint is formatted only when its text can differ: a new value, or shown or not.
-                if (valueChanged || maxChanged || allHints || shown == bar->Hint().empty()) {
-                    // "H%u/%s: %s", put together without the formatter (120 bars a second).
-                    std::string hint;
-                    if (shown) {
-                        hint.reserve(24);
-                        hint.append("H").append(std::to_string(HarmonicsRank(k))).append("/").append(chart.Phases[p]).append(": ");
-                        hint.append(LiveValueText(snapshot, *v->Descriptor, "%", NotAvailableText, separator));
-                    }
-                    if (bar->Hint() != hint) bar->SetHint(hint);
-                }
-                if (bar == HoveredBar) hovered = shown ? 1 : 0;
-            }
-        if (scene) scene->SetDisableUpdate(wasDisabled);
-        if (panel) {
-            if (wholeChart) {
-                panel->Repaint();
-            } else {
-                // Kept inside the chart (a band's margin may reach past its edge).
-                const TvgRect inside = panel->LocalRect();
-                for (const TvgRect& band : bands)
-                    if (!IsEmpty(band)) panel->InvalidateRect(vgRect(std::max(band.Left, inside.Left), std::max(band.Top, inside.Top),
-                                                                     std::min(band.Right, inside.Right),
-                                                                     std::min(band.Bottom, inside.Bottom)));
-            }
-        }
-        if (hovered == 1) {
-            ChartCalloutTimerTimer(nullptr);
-        } else if (hovered == 0) {
-            ChartCalloutPanel->SetVisible(false);
-            ChartCalloutTimer->SetEnabled(false);
-        }
-    }
-}
-
-void TViewForm::HarmonicsBarMouseEnter(TPersistent* Sender)
-{
-    HoveredBar = dynamic_cast<TvgProgressBar*>(Sender);
-    // Entering another bar restarts the wait.
-    ChartCalloutTimer->SetEnabled(false);
-    ChartCalloutTimer->SetEnabled(HoveredBar != nullptr);
-}
-
-void TViewForm::HarmonicsBarMouseLeave(TPersistent*)
-{
-    HoveredBar = nullptr;
-    ChartCalloutTimer->SetEnabled(false);
-    if (ChartCalloutPanel) ChartCalloutPanel->SetVisible(false);
-}
-
-void TViewForm::ChartCalloutTimerTimer(TPersistent*)
-{
-    ChartCalloutTimer->SetEnabled(false);
-    TvgProgressBar* bar = HoveredBar;
-    if (!bar) {
-        ChartCalloutPanel->SetVisible(false);
-        return;
-    }
-    const float max = bar->Max() > 0 ? bar->Max() : 1;
-    const float fill = std::min(1.0f, (bar->Max() - bar->Value()) / max);
-    const TvgPoint tip = bar->LocalToAbsolute({bar->Width() / 2, bar->Height() * fill});
-    const float w = ChartCalloutPanel->Width(), cw = ChartCalloutPanel->CalloutWidth();
-    auto* parent = dynamic_cast<TvgVisualObject*>(bar->Parent());
-    const float parentWidth = parent ? parent->Width() : 0;
-    float x;
-    if (bar->Position()->X() + bar->Width() / 2 + w - cw / 2 - 10 > parentWidth) {
-        // It would stick out on the right: the pointer moves to the callout's right end.
-        ChartCalloutPanel->SetCalloutOffset(-10);
-        x = tip.X - (w - cw / 2 - 10);
-    } else {
-        ChartCalloutPanel->SetCalloutOffset(10);
-        x = tip.X - 10 - cw / 2;
-    }
-    ChartCalloutPanel->SetPosition({x, tip.Y - ChartCalloutPanel->Height()});
-    ChartCalloutLabel->SetText(bar->Hint());
-    ChartCalloutPanel->SetVisible(!bar->Hint().empty());
-}
-
-// ---- Protection tab
-
-void TViewForm::UpdateProtectionTab(TModuleSet& Set)
-{
-    if (!ProtectionTabItem->IsSelected()) return;
-    ComputeProtectionThresholds(Set);
-    TvgTabItem* leaves[3] = {ProtectionStateTabItem, ProtectionRegulationTabItem, ProtectionTripsTabItem};
-    for (int t = 0; t < 3; ++t) {
-        if (!leaves[t]->Visible()) continue;
-        for (TProtectionRow& row : FProtectionRows[t]) {
-            if (!row.Label) row.Label = Label(row.LabelName);
-            if (!row.Label) continue;
-            SetText(row.Label, CellText(Set, row.Variable, row.Unit));
-        }
-    }
-    if (ProtectionStateTabItem->Visible()) {
-        std::string text = NotAvailable();
-        if (LiveBool(Set, "Tripped").value_or(false))
-            text = ViewText("StateTripped", "Tripped");
-        else if (LiveBool(Set, "Closed").value_or(false))
-            text = ViewText("StateClosed", "Closed");
-        else if (LiveBool(Set, "Opened").value_or(false))
-            text = ViewText("StateOpen", "Open");
-        SetText(Label("StateLabel"), text);
-        UpdateCurrentGauges(Set);
-    }
-    if (ProtectionAlarmTabItem->Visible()) {
-        static const char* const kStems[3] = {"OvTemp", "OvLoad", "EaLk"};
-        static const char* const kLabels[3] = {"OvertemperatureAlarmLabel", "OverloadAlarmLabel", "EarthLeakageAlarmLabel"};
-        if (FAlarmTexts.empty()) {
-            static const char* const kKeys[9] = {"NoTemperatureAlarm",  "TemperaturePrealarm",  "TemperatureAlarm",
-                                                 "NoOverloadAlarm",     "OverloadPrealarm",     "OverloadAlarm",
-                                                 "NoEarthLeakageAlarm", "EarthLeakagePrealarm", "EarthLeakageAlarm"};
-            static const char* const kDefaults[9] = {"-", "Temperature prealarm",   "Temperature alarm",
-                                                     "-", "Overload prealarm",      "Overload alarm",
-                                                     "-", "Earth leakage prealarm", "Earth leakage alarm"};
-            for (int i = 0; i < 9; ++i) {
-                FAlarmTexts.push_back(ViewText(kKeys[i], kDefaults[i]));
-                if (i % 3 == 2) FAlarmTexts.emplace_back();  // level 3
-            }
-        }
-        for (int a = 0; a < 3; ++a) {
-            const int level = AlarmLevel(Set, kStems[a]);
-            auto* label = Label(kLabels[a]);
-            if (!label) continue;
-            label->ApplyResource();
-            SetText(label, level >= 0 && level <= 3 ? FAlarmTexts[a * 4 + level] : NotAvailable());
-            if (auto* on = dynamic_cast<TvgVisualObject*>(label->FindBinding("ledon"))) on->SetVisible(level > 0);
-            if (auto* off = dynamic_cast<TvgVisualObject*>(label->FindBinding("ledoff"))) off->SetVisible(level == 0);
-        }
-    }
-    if (ProtectionTripsTabItem->Visible()) {
-        if (FTripTypeTexts.empty())
-            for (int t = 0; t <= 6; ++t) FTripTypeTexts.push_back(TripTypeText(t));
-        uint32_t type = 0;
-        std::string info = NotAvailable();
-        if (const auto t = LiveUInt(Set, "Trip Type")) {
-            type = *t;
-            const TVariable* value = Set.FindVariable("Trip Value");
-            if (type >= 1 && type <= 6 && LiveFloat(value)) info = LiveValueText(value, TripValueUnit(static_cast<int>(type)));
-        }
-        SetText(Label("LastTripTypeLabel"), type <= 6 ? FTripTypeTexts[type] : NotAvailable());
-        SetText(Label("LastTripInfoLabel"), info);
-    }
-}
-
-void TViewForm::UpdateCurrentGauges(TModuleSet& Set)
-{
-    const double in = LiveFloat(Set, "Inom").value_or(kNaN);
-    const double ir = LiveFloat(Set, "OvLoad Th").value_or(kNaN);
-    auto* container = Find<TvgControl>("CurrentsGaugePanel");
-    if (!container) return;
-    container->ApplyResource();
-    auto part = [](TvgControl* c, const char* name) { return dynamic_cast<TvgVisualObject*>(c->FindResource(name)); };
-    if (auto* inText = part(container, "inomtext")) {
-        inText->SetVisible(!std::isnan(in));
-        if (Set.FindVariable("Inom")) inText->SetData(TVariant("In\n" + CellText(Set, "Inom", "A")));
-    }
-    auto* i1 = Find<TvgVisualObject>("I1GaugePanel");
-    auto* irText = part(container, "irtext");
-    auto* irLine = part(container, "irline");
-    if (irText && irLine) {
-        const bool shown = IrMarkerShown(in, ir);
-        irText->SetVisible(shown);
-        irLine->SetVisible(shown);
-        if (shown && i1 && Set.FindVariable("OvLoad Th")) {
-            // The gauge panels sit in their rows: the marker goes on the container's scale.
-            const float rowX = i1->Parent() ? static_cast<TvgVisualObject*>(i1->Parent())->Position()->X() : 0;
-            const int x = IrMarkerX(in, ir, i1->Width(), i1->Position()->X() + rowX);
-            irLine->Position()->SetX(static_cast<float>(x));
-            irText->SetData(TVariant("Ir\n" + CellText(Set, "OvLoad Th", "A")));
-            irText->Position()->SetX(x - irText->Width() * 0.5f);
-        }
-    }
-    const double reference = std::isnan(ir) ? in : ir;
-    static const char* const kPhases[4] = {"I1", "I2", "I3", "IN"};
-    for (const char* phase : kPhases) {
-        auto* gauge = Find<TvgControl>(std::string(phase) + "GaugePanel");
-        if (!gauge) continue;
-        gauge->ApplyResource();
-        const TVariable* v = Set.FindVariable(phase);
-        const auto value = LiveFloat(v);
-        if (auto* text = part(gauge, "text")) {
-            text->SetVisible(value.has_value());
-            if (v) text->SetData(TVariant(value ? FormatText("%.0f A", {*value}) : NotAvailableText));
-        }
-        const float inner = gauge->Width() - gauge->Margins()->Left() - gauge->Margins()->Right();
-        const TGauge g = GaugeOf(value.value_or(kNaN), in, reference, inner);
-        const std::pair<const char*, TGaugeBar> bars[3] = {
-            {"okbar", TGaugeBar::Ok}, {"prealarmbar", TGaugeBar::Prealarm}, {"alarmbar", TGaugeBar::Alarm}};
-        for (const auto& [name, kind] : bars)
-            if (auto* bar = part(gauge, name)) {
-                bar->SetVisible(g.Bar == kind);
-                if (g.Bar == kind) bar->SetWidth(static_cast<float>(g.Width));
-            }
-    }
-}
-
-// ---- texts
-
-void TViewForm::Dispatch(TvgMessage& Message)
-{
-    if (Message.Msg == UM_TEXTS_CHANGED) NotAvailableText = TextHandler.GetText("Common", "MeasureNotAvailable", "-");
-    TPageForm::Dispatch(Message);
-}
-
-void TViewForm::ApplyPageTexts()
-{
-    // The texts kept for the run are looked up again in the new language.
-    FAlarmTexts.clear();
-    FTripTypeTexts.clear();
-    auto set = [this](const char* name, const char* section, const char* key, const char* def) {
-        if (auto* c = Find<TvgControl>(name)) c->SetText(TextHandler.GetText(section, key, def));
-    };
-    set("GridViewButton", "Common", "GridViewButton", "grid view");
-    set("HeaderTitleLabel", "View", "HeaderTitle", "Devices");
-    set("LeftTitleLabel", "View", "LeftTitle", "Devices");
-    struct T {
-        const char* name;
-        const char* key;
-        const char* def;
-    };
-    static const T kView[] = {
-        {"StateTabItem", "StateTab", "State"},
-        {"MeasureTabItem", "MeasureTab", "Measure"},
-        {"ProtectionTabItem", "ProtectionTab", "Protection"},
-        {"StateBreakerTabItem", "StateBreakerTab", "Breaker"},
-        {"StatePositionTabItem", "StatePositionTab", "Position"},
-        {"StateContactorTabItem", "StateContactorTab", "Contactor"},
-        {"StateGenericTabItem", "StateGenericTab", "Generic"},
-        {"MeasureEnergyTabItem", "MeasureEnergyTab", "Energy"},
-        {"MeasurePowerTabItem", "MeasurePowerTab", "Power"},
-        {"MeasureVifTabItem", "MeasureVIFTab", "V / A / Hz"},
-        {"MeasureThdTabItem", "MeasureThdTab", "THD"},
-        {"MeasureHarmonicsTabItem", "MeasureHarmonicsTab", "Harmonics"},
-        {"MeasurePulseEnergyTabItem", "MeasureEnergyTab", "Energy"},
-        {"ProtectionStateTabItem", "ProtectionStateTab", "State"},
-        {"ProtectionRegulationTabItem", "ProtectionRegulationTab", "Regulation"},
-        {"ProtectionAlarmTabItem", "ProtectionAlarmTab", "Alarm"},
-        {"ProtectionTripsTabItem", "ProtectionTrips", "Trips"},
-        {"BreakerCommandOpenLabel", "BreakerCommandOpenTag", "Click to open (O - OFF)"},
-        {"BreakerCommandOpenButton", "BreakerCommandOpen", "Open"},
-        {"BreakerCommandCloseLabel", "BreakerCommandCloseTag", "Click to close (I - ON)"},
-        {"BreakerCommandCloseButton", "BreakerCommandClose", "Close"},
-        {"PositionBreakerTableTitleLabel", "PositionBreaker", "Breaker position"},
-        {"PositionSpringStateTableTitleLabel", "PositionSpringState", "Spring state"},
-        {"ContactorStateTableTitleLabel", "ContactorState", "State"},
-        {"ContactorCommandTableTitleLabel", "ContactorCommand", "Command"},
-        {"GenericStateTableTitleLabel", "GenericState", "State"},
-        {"GenericCommandTableTitleLabel", "GenericCommand", "Command"},
-        {"ActiveEnergyTableTitleLabel", "ActiveEnergy", "Active energy [kWh]"},
-        {"EaPositiveLabel", "PositiveEnergy", "Positive"},
-        {"ErPositiveLabel", "PositiveEnergy", "Positive"},
-        {"EaNegativeLabel", "NegativeEnergy", "Negative"},
-        {"ErNegativeLabel", "NegativeEnergy", "Negative"},
-        {"ReactiveEnergyTableTitleLabel", "ReactiveEnergy", "Reactive energy [kvarh]"},
-        {"ApparentEnergyTableTitleLabel", "ApparentEnergy", "Apparent energy [kVAh]"},
-        {"ActivePowerTableTitleLabel", "ActivePower", "Active power [kW]"},
-        {"ReactivePowerTableTitleLabel", "ReactivePower", "Reactive power [kvar]"},
-        {"ApparentPowerTableTitleLabel", "ApparentPower", "Apparent power [kVA]"},
-        {"PowerFactorTableTitleLabel", "PowerFactor", "Power factor"},
-        {"P2pVoltageTableTitleLabel", "P2PVoltage", "Phase to phase voltage [V]"},
-        {"VoltageTableTitleLabel", "Voltage", "Voltage [V]"},
-        {"CurrentTableTitleLabel", "Current", "Current [A]"},
-        {"FrequencyTableTitleLabel", "Frequency", "Frequency [Hz]"},
-        {"ResidualCurrentTableTitleLabel", "ResidualCurrent", "Residual current [mA]"},
-        {"ThdP2pVoltageTableTitleLabel", "ThdP2PVoltage", "Chained voltage THD [%]"},
-        {"ThdVoltageTableTitleLabel", "ThdVoltage", "Voltage THD [%]"},
-        {"ThdCurrentTableTitleLabel", "ThdCurrent", "Current THD [%]"},
-        {"ContactorCommandCheckBox", "ContactorEnergize", "Energize"},
-        {"ActivePowerTableRow1TagLabel", "ValueInst", "inst."},
-        {"ActivePowerTableRow2TagLabel", "ValueAvgRange", "avg +/-"},
-        {"ActivePowerTableRow3TagLabel", "ValueMaxRange", "max +/-"},
-        {"ReactivePowerTableRow1TagLabel", "ValueInst", "inst."},
-        {"ReactivePowerTableRow2TagLabel", "ValueAvgRange", "avg +/-"},
-        {"ReactivePowerTableRow3TagLabel", "ValueMaxRange", "max +/-"},
-        {"ApparentPowerTableRow1TagLabel", "ValueInst", "inst."},
-        {"ApparentPowerTableRow2TagLabel", "ValueAvgMax", "avg / max"},
-        {"PowerFactorTableRow1TagLabel", "ValueInst", "inst."},
-        {"UInstHead", "ValueInst", "inst."},
-        {"UAvgHead", "ValueAvg", "avg"},
-        {"UMaxHead", "ValueMax", "max"},
-        {"VInstHead", "ValueInst", "inst."},
-        {"VAvgHead", "ValueAvg", "avg"},
-        {"VMaxHead", "ValueMax", "max"},
-        {"IInstHead", "ValueInst", "inst."},
-        {"IAvgHead", "ValueAvg", "avg"},
-        {"IMaxHead", "ValueMax", "max"},
-    };
-    for (const T& t : kView) set(t.name, "View", t.key, t.def);
-    for (const char* na : {"UChartNaLabel", "VChartNaLabel", "IChartNaLabel"})
-        set(na, "Common", "DataNotAvailable", "Data not available");
-    set("PulseEnergyTableTitleLabel", "View", "PulseEnergy", "Energy");
-    static const T kProtection[] = {
-        {"StateTitleLabel", "StateTable", "State"},
-        {"TemperatureTitleLabel", "TemperatureTable", "Temperature"},
-        {"OverloadTitleLabel", "OverloadTable", "Overload"},
-        {"DShortCircuitTitleLabel", "DShortCircuitTable", "Delayable short circuit"},
-        {"NeutralProtectionTitleLabel", "NeutralProtectionTable", "Neutral protection"},
-        {"EarthFaultTitleLabel", "EarthFaultTable", "Earth fault"},
-        {"EarthLeakageTitleLabel", "EarthLeakageTable", "Earth leakage"},
-        {"IShortCircuitTitleLabel", "IShortCircuitTable", "Instantaneous short circuit"},
-        {"AlarmTitleLabel", "AlarmTable", "Alarm"},
-        {"LastTripTitleLabel", "LastTripTable", "Last trip value"},
-        {"TripCountersTitleLabel", "TripCountersTable", "Trip counters"},
-        {"OverloadTripsTagLabel", "TripCounterOverload", "Overload"},
-        {"DShortCircuitTripsTagLabel", "TripCounterDShortCircuit", "Delayable short circuit"},
-        {"IShortCircuitTripsTagLabel", "TripCounterIShortCircuit", "Instantaneous short circuit"},
-        {"DeviceProtectionTripsTagLabel", "TripCounterDeviceProt", "Device protection"},
-        {"EarthFaultTripsTagLabel", "TripCounterEarthFault", "Earth fault"},
-        {"EarthLeakageTripsTagLabel", "TripCounterEarthLeakage", "Earth leakage"},
-        {"OvertemperatureTripsTagLabel", "TripCounterOvertemp", "Overtemperature"},
-    };
-    for (const T& t : kProtection) set(t.name, "View", t.key, t.def);
+    SendSetCommand(this, SelectedSet(),
+                   Sender == ContactorCommandCheckBox  ? "Energize"
+                   : Sender == GenericCommand1CheckBox ? "Output 1"
+                   : Sender == GenericCommand2CheckBox ? "Output 2"
+                                                       : nullptr);
 }

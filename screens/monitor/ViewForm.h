@@ -3,6 +3,10 @@
 // protection data on the right in a tree of tabs, refreshed every second while the live loop runs,
 // with the breaker, contactor and output commands. Only the selected set's modules are polled fast,
 // in the poll groups of the leaf tab on screen.
+//
+// The page's source, by part: ViewForm.cpp (opening, the list of sets, the refresh, leaving, the
+// commands), ViewFormTabs.cpp (the tab tree and the fast-poll masks), ViewFormStateTab.cpp,
+// ViewFormMeasureTab.cpp (with the harmonics charts), ViewFormProtectionTab.cpp and ViewFormTexts.cpp.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,19 +16,16 @@
 #include "PageForm.h"
 #include "ViewHarmonicsBar.h"
 #include "ViewMeasures.h"
+// The bound widgets' classes: a bound member's class is complete wherever the form's class is.
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_combos.h"
+#include "vg_lists.h"
+#include "vg_tabs.h"
+#include "vg_text_controls.h"
 
 class TModuleSet;
-class TvgButton;
-class TvgCalloutPanel;
-class TvgCheckBox;
-class TvgLabel;
-class TvgListBox;
-class TvgListBoxItem;
-class TvgPanel;
 class TvgProgressBar;
-class TvgStringComboBox;
-class TvgTabControl;
-class TvgTabItem;
 class TvgTimer;
 class TvgControl;
 class TVariable;
@@ -41,25 +42,38 @@ public:
     // The program-wide not-available text is renewed before the texts of the frame and the page.
     void Dispatch(TvgMessage& Message) override;
 
-    TvgPathButton* GridViewButton = nullptr;
-    TvgLabel* LeftTitleLabel = nullptr;
-    TvgStringComboBox* FilterComboBox = nullptr;
-    TvgListBox* ListBox = nullptr;
-    TvgTabControl* TabControl = nullptr;
-    TvgTabControl* StateTabControl = nullptr;
-    TvgTabControl* MeasureTabControl = nullptr;
-    TvgTabControl* ProtectionTabControl = nullptr;
-    TvgTabItem *StateTabItem = nullptr, *MeasureTabItem = nullptr, *ProtectionTabItem = nullptr;
-    TvgTabItem *StateBreakerTabItem = nullptr, *StatePositionTabItem = nullptr, *StateContactorTabItem = nullptr,
-               *StateGenericTabItem = nullptr;
-    TvgTabItem *MeasureEnergyTabItem = nullptr, *MeasurePowerTabItem = nullptr, *MeasureVifTabItem = nullptr,
-               *MeasureThdTabItem = nullptr, *MeasureHarmonicsTabItem = nullptr, *MeasurePulseEnergyTabItem = nullptr;
-    TvgTabItem *ProtectionStateTabItem = nullptr, *ProtectionRegulationTabItem = nullptr,
-               *ProtectionAlarmTabItem = nullptr, *ProtectionTripsTabItem = nullptr;
-    TvgButton *BreakerCommandOpenButton = nullptr, *BreakerCommandCloseButton = nullptr;
-    TvgCheckBox *ContactorCommandCheckBox = nullptr, *GenericCommand1CheckBox = nullptr, *GenericCommand2CheckBox = nullptr;
-    TvgCalloutPanel* ChartCalloutPanel = nullptr;
-    TvgLabel* ChartCalloutLabel = nullptr;
+    VG_BOUND(TvgPathButton, GridViewButton);
+    VG_BOUND(TvgLabel, LeftTitleLabel);
+    VG_BOUND(TvgStringComboBox, FilterComboBox);
+    VG_BOUND(TvgListBox, ListBox);
+    VG_BOUND(TvgTabControl, TabControl);
+    VG_BOUND(TvgTabControl, StateTabControl);
+    VG_BOUND(TvgTabControl, MeasureTabControl);
+    VG_BOUND(TvgTabControl, ProtectionTabControl);
+    VG_BOUND(TvgTabItem, StateTabItem);
+    VG_BOUND(TvgTabItem, MeasureTabItem);
+    VG_BOUND(TvgTabItem, ProtectionTabItem);
+    VG_BOUND(TvgTabItem, StateBreakerTabItem);
+    VG_BOUND(TvgTabItem, StatePositionTabItem);
+    VG_BOUND(TvgTabItem, StateContactorTabItem);
+    VG_BOUND(TvgTabItem, StateGenericTabItem);
+    VG_BOUND(TvgTabItem, MeasureEnergyTabItem);
+    VG_BOUND(TvgTabItem, MeasurePowerTabItem);
+    VG_BOUND(TvgTabItem, MeasureVifTabItem);
+    VG_BOUND(TvgTabItem, MeasureThdTabItem);
+    VG_BOUND(TvgTabItem, MeasureHarmonicsTabItem);
+    VG_BOUND(TvgTabItem, MeasurePulseEnergyTabItem);
+    VG_BOUND(TvgTabItem, ProtectionStateTabItem);
+    VG_BOUND(TvgTabItem, ProtectionRegulationTabItem);
+    VG_BOUND(TvgTabItem, ProtectionAlarmTabItem);
+    VG_BOUND(TvgTabItem, ProtectionTripsTabItem);
+    VG_BOUND(TvgButton, BreakerCommandOpenButton);
+    VG_BOUND(TvgButton, BreakerCommandCloseButton);
+    VG_BOUND(TvgCheckBox, ContactorCommandCheckBox);
+    VG_BOUND(TvgCheckBox, GenericCommand1CheckBox);
+    VG_BOUND(TvgCheckBox, GenericCommand2CheckBox);
+    VG_BOUND(TvgCalloutPanel, ChartCalloutPanel);
+    VG_BOUND(TvgLabel, ChartCalloutLabel);
     TvgTimer* UpdateTimer = nullptr;        // 1 ms until the first refresh, then 1000 ms
     TvgTimer* ChartCalloutTimer = nullptr;  // 500 ms of rest on a bar
 

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <shared_mutex>
 
-#include "BusyWait.h"
 #include "MainForm.h"
-#include "Module.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
 #include "UiTextHandler.h"
 #include "ViewCalloutLines.h"
+#include "ViewCommands.h"
 #include "ViewGridTables.h"
 #include "ViewStates.h"
-#include "ViewValues.h"
 #include "vg_boxes.h"
-#include "vg_canvas.h"
 #include "vg_buttons.h"
+#include "vg_canvas.h"
 #include "vg_layouts.h"
 #include "vg_lists.h"
 #include "vg_scene.h"
@@ -45,33 +44,9 @@ const TClassInfo& TViewGridForm::StaticClassInfo()
 TViewGridForm::TViewGridForm(TComponent* AOwner) : TPageForm(AOwner, kViewGridPageTable)
 {
     ViewGridForm = this;
-    BindMember("ListViewButton", ListViewButton);
-    BindMember("GridBox", GridBox);
-    BindMember("DetailsCalloutPanel", DetailsCalloutPanel);
-    BindMember("CalloutLayout", CalloutLayout);
-    BindMember("StateMeasureScrollBox", StateMeasureScrollBox);
-    BindMember("CommandLayout", CommandLayout);
-    BindMember("CommandSeparatorPanel", CommandSeparatorPanel);
-    BindMember("CommandGridLayout", CommandGridLayout);
-    BindMember("CommandBreakerLayout", CommandBreakerLayout);
-    BindMember("CommandContactorLayout", CommandContactorLayout);
-    BindMember("CommandGeneric1Layout", CommandGeneric1Layout);
-    BindMember("CommandGeneric2Layout", CommandGeneric2Layout);
-    BindMember("CommandBreakerLabel", CommandBreakerLabel);
-    BindMember("CommandContactorLabel", CommandContactorLabel);
-    BindMember("CommandGeneric1Label", CommandGeneric1Label);
-    BindMember("CommandGeneric2Label", CommandGeneric2Label);
-    BindMember("CommandBreakerButton", CommandBreakerButton);
-    BindMember("CommandContactorCheckBox", CommandContactorCheckBox);
-    BindMember("CommandGeneric1CheckBox", CommandGeneric1CheckBox);
-    BindMember("CommandGeneric2CheckBox", CommandGeneric2CheckBox);
     BindHandler("FormShow", &TViewGridForm::FormShow);
     BindHandler("FormHide", &TViewGridForm::FormHide);
-    UpdateTimer = new TvgTimer(this);
-    UpdateTimer->SetName("UpdateTimer");
-    UpdateTimer->SetEnabled(false);
-    UpdateTimer->SetInterval(1000);
-    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    UpdateTimer = NewPageTimer(this, "UpdateTimer", 1000, [this](TPersistent* s) { UpdateTimerTimer(s); });
 }
 
 TViewGridForm::~TViewGridForm()
@@ -120,7 +95,8 @@ void TViewGridForm::FormShow(TPersistent*)
                 if (set->HasFunction(word, 0xFFFF)) {
                     // The list box takes the press on a tile and hands it to the tile's own click,
                     // never to its parts: a click on the selected tile reaches TileClick too.
-                    if (TvgListBoxItem* tile = AddSetItem(set.get())) tile->OnClick = [this](TPersistent* s) { TileClick(s); };
+                    if (TvgListBoxItem* tile = AddSetItem(set.get()))
+                        tile->OnClick = [this](TPersistent* s) { TileClick(s); };
                     break;
                 }
     }
@@ -223,7 +199,8 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         const TGridPoint at = GridCalloutPlace(column, side, {tileAt.X, tileAt.Y}, tile->Width(), tile->Height(),
                                                DetailsCalloutPanel->Width(), DetailsCalloutPanel->Height());
         TvgPoint local = vgPoint(at.X, at.Y);
-        if (auto* parent = dynamic_cast<TvgVisualObject*>(DetailsCalloutPanel->Parent())) local = parent->AbsoluteToLocal(local);
+        if (auto* parent = dynamic_cast<TvgVisualObject*>(DetailsCalloutPanel->Parent()))
+            local = parent->AbsoluteToLocal(local);
         DetailsCalloutPanel->Position()->SetX(local.X);
         DetailsCalloutPanel->Position()->SetY(local.Y);
         if (TvgObject* caption = part("caption")) caption->SetData(TVariant(set->Name));
@@ -239,7 +216,8 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         for (uint32_t bit : {0x1u, 0x2u, 0x4u})
             if (set->HasFunction(1, bit)) commandBits |= bit;
         const std::vector<TGridCommandCell> cells = GridCommandCells(commandBits);
-        TvgLayout* layouts[] = {CommandBreakerLayout, CommandContactorLayout, CommandGeneric1Layout, CommandGeneric2Layout};
+        TvgLayout* layouts[] = {CommandBreakerLayout, CommandContactorLayout, CommandGeneric1Layout,
+                                CommandGeneric2Layout};
         for (TvgLayout* l : layouts) l->SetVisible(false);
         for (size_t k = 0; k < cells.size(); ++k) {
             TvgLayout* l = layouts[int(cells[k])];
@@ -251,8 +229,8 @@ void TViewGridForm::GridBoxChange(TPersistent*)
             const float width = CommandGridLayout->Width() / float(cells.size());
             CommandGridLayout->SetItemWidth(width);
             // The button and the boxes stand centred under their labels.
-            for (TvgVisualObject* c : std::initializer_list<TvgVisualObject*>{CommandBreakerButton, CommandContactorCheckBox,
-                                                                             CommandGeneric1CheckBox, CommandGeneric2CheckBox})
+            for (TvgVisualObject* c : std::initializer_list<TvgVisualObject*>{
+                     CommandBreakerButton, CommandContactorCheckBox, CommandGeneric1CheckBox, CommandGeneric2CheckBox})
                 c->SetPosition(vgPoint((width - c->Width()) / 2, c->Position()->Y()));
         }
 
@@ -296,8 +274,8 @@ void TViewGridForm::FitCalloutColumns()
     TvgLabel* labels[2][8] = {};
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 8; ++r) {
-            auto* label =
-                dynamic_cast<TvgLabel*>(FindComponent("StateMeasure" + std::to_string(c + 1) + std::to_string(r + 1) + "Label"));
+            auto* label = dynamic_cast<TvgLabel*>(
+                FindComponent("StateMeasure" + std::to_string(c + 1) + std::to_string(r + 1) + "Label"));
             labels[c][r] = label;
             if (!label || !label->Visible()) continue;
             used[c] = true;
@@ -357,28 +335,17 @@ void TViewGridForm::CalloutCloseClick(TPersistent*)
 
 void TViewGridForm::CommandBreakerButtonClick(TPersistent*)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    TVariable* v = set->FindVariable(CommandBreakerButton->Tag == 1 ? "Close" : "Open");
-    if (!v) return;
-    // The stored value through one snapshot: the loop writes it meanwhile.
-    const bool value = set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
-    // A failed write is not reported: the next refresh shows what the field holds.
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
+    // The button's Tag follows the breaker state: 1 closes, 0 opens.
+    SendSetCommand(this, SelectedSet(), CommandBreakerButton->Tag == 1 ? "Close" : "Open");
 }
 
 void TViewGridForm::CommandCheckBoxesClick(TPersistent* Sender)
 {
-    TModuleSet* set = SelectedSet();
-    if (!set) return;
-    const char* name = Sender == CommandContactorCheckBox  ? "Energize"
-                       : Sender == CommandGeneric1CheckBox ? "Output 1"
-                       : Sender == CommandGeneric2CheckBox ? "Output 2"
-                                                           : nullptr;
-    TVariable* v = name ? set->FindVariable(name) : nullptr;
-    if (!v) return;
-    const bool value = !StoredBool(*v);
-    BusyWait(this, [v, value] { return v->WriteBool(value); });
+    SendSetCommand(this, SelectedSet(),
+                   Sender == CommandContactorCheckBox  ? "Energize"
+                   : Sender == CommandGeneric1CheckBox ? "Output 1"
+                   : Sender == CommandGeneric2CheckBox ? "Output 2"
+                                                       : nullptr);
 }
 
 // ---- leaving

@@ -4,16 +4,15 @@
 // commands. Only the selected set's modules are polled fast (groups 1, 2 and 4); the live view's
 // loop runs on here.
 #include "PageForm.h"
+// The bound widgets' classes: a bound member's class is complete wherever the form's class is.
+#include "vg_boxes.h"
+#include "vg_buttons.h"
+#include "vg_layouts.h"
+#include "vg_lists.h"
+#include "vg_scrollbox.h"
+#include "vg_text_controls.h"
 
 class TModuleSet;
-class TvgCalloutPanel;
-class TvgCheckBox;
-class TvgGridLayout;
-class TvgLayout;
-class TvgListBox;
-class TvgListBoxItem;
-class TvgPanel;
-class TvgScrollBox;
 class TvgTimer;
 
 class TViewGridForm : public TPageForm {
@@ -22,20 +21,26 @@ public:
     explicit TViewGridForm(TComponent* AOwner);
     ~TViewGridForm() override;
 
-    TvgPathButton* ListViewButton = nullptr;
-    TvgListBox* GridBox = nullptr;
-    TvgCalloutPanel* DetailsCalloutPanel = nullptr;
-    TvgLayout* CalloutLayout = nullptr;
-    TvgScrollBox* StateMeasureScrollBox = nullptr;
-    TvgLayout* CommandLayout = nullptr;
-    TvgPanel* CommandSeparatorPanel = nullptr;
-    TvgGridLayout* CommandGridLayout = nullptr;
-    TvgLayout *CommandBreakerLayout = nullptr, *CommandContactorLayout = nullptr, *CommandGeneric1Layout = nullptr,
-              *CommandGeneric2Layout = nullptr;
-    TvgLabel *CommandBreakerLabel = nullptr, *CommandContactorLabel = nullptr, *CommandGeneric1Label = nullptr,
-             *CommandGeneric2Label = nullptr;
-    TvgPathButton* CommandBreakerButton = nullptr;
-    TvgCheckBox *CommandContactorCheckBox = nullptr, *CommandGeneric1CheckBox = nullptr, *CommandGeneric2CheckBox = nullptr;
+    VG_BOUND(TvgPathButton, ListViewButton);
+    VG_BOUND(TvgListBox, GridBox);
+    VG_BOUND(TvgCalloutPanel, DetailsCalloutPanel);
+    VG_BOUND(TvgLayout, CalloutLayout);
+    VG_BOUND(TvgScrollBox, StateMeasureScrollBox);
+    VG_BOUND(TvgLayout, CommandLayout);
+    VG_BOUND(TvgPanel, CommandSeparatorPanel);
+    VG_BOUND(TvgGridLayout, CommandGridLayout);
+    VG_BOUND(TvgLayout, CommandBreakerLayout);
+    VG_BOUND(TvgLayout, CommandContactorLayout);
+    VG_BOUND(TvgLayout, CommandGeneric1Layout);
+    VG_BOUND(TvgLayout, CommandGeneric2Layout);
+    VG_BOUND(TvgLabel, CommandBreakerLabel);
+    VG_BOUND(TvgLabel, CommandContactorLabel);
+    VG_BOUND(TvgLabel, CommandGeneric1Label);
+    VG_BOUND(TvgLabel, CommandGeneric2Label);
+    VG_BOUND(TvgPathButton, CommandBreakerButton);
+    VG_BOUND(TvgCheckBox, CommandContactorCheckBox);
+    VG_BOUND(TvgCheckBox, CommandGeneric1CheckBox);
+    VG_BOUND(TvgCheckBox, CommandGeneric2CheckBox);
     TvgTimer* UpdateTimer = nullptr;  // 1000 ms, disabled at creation
 
     void FormShow(TPersistent* Sender);

@@ -55,8 +55,6 @@ std::array<TMeasureValueTable, 4> MakeMeasureValueTables()
 
 namespace {
 
-std::string NotAvailable() { return TextHandler.GetText("Common", "MeasureNotAvailable", "-"); }
-
 struct TGridMeasureRow {
     const char* Variable;
     const char* Caption;

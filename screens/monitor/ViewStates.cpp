@@ -1,7 +1,9 @@
 #include "ViewStates.h"
 
+#include "LiveValueText.h"
 #include "Module.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
 #include "ViewValues.h"
@@ -35,15 +37,9 @@ const TViewFilter kViewFilters[4] = {
     {"FunctionMeasure", "Measure", 0xC},
 };
 
-namespace {
-
-std::string NotAvailable() { return TextHandler.GetText("Common", "MeasureNotAvailable", "-"); }
-
-}  // namespace
-
 std::string ViewFormat(const char* Key, const char* English, const std::vector<TFormatArg>& Args)
 {
-    return FormatText(TFormatText{TextHandler.GetText("View", Key, English), English}, Args);
+    return TSectionText{"View"}.Format(Key, English, Args);
 }
 
 namespace {

@@ -5,30 +5,9 @@
 #include "LiveValueText.h"
 #include "Module.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 
 namespace {
-
-double SnapshotFloat(const TVariableSnapshot& s, int32_t valueType)
-{
-    switch (valueType) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return s.Value.Int;
-    case kValueReal: return s.Value.Real;
-    case kValueBool: return s.Value.Bool;
-    default: return 0.0;
-    }
-}
-
-uint32_t SnapshotUInt(const TVariableSnapshot& s, int32_t valueType)
-{
-    switch (valueType) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return static_cast<uint32_t>(s.Value.Int);
-    case kValueReal: return static_cast<uint32_t>(static_cast<int64_t>(s.Value.Real));
-    case kValueBool: return s.Value.Bool;
-    default: return 0;
-    }
-}
 
 template <class F>
 void UnderLock(TVariable& v, F&& f)

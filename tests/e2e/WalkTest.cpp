@@ -123,7 +123,7 @@ protected:
     {
         SetBusyProbe(nullptr);
         SetFirmwareUpdaterFactory(nullptr);
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         ShellFixture::TearDown();
         ResetScreenSlots();
         PageCalls = {};

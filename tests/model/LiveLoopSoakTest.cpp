@@ -66,7 +66,7 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
     TModuleSet* six = AddSetOf(6, {0x6011, 0x3701});
     project->InterfaceAddress = 3;
     project->SetPollFocus(five, 0x7);
-    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}));
 
     std::mt19937 random(20261212);
     const uint32_t masks[] = {0x1, 0x2, 0x7, 0x18, 0x20, 0x100, 0x0};
@@ -113,7 +113,7 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
             sawError = sawError || set->CommStatus() == 2;
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 80));
     }
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     EXPECT_TRUE(sawError) << "the faults reached the loop";
     const auto records = sim->Log();
     EXPECT_GT(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.failed; }), 0);
@@ -126,7 +126,7 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
             module->CommStatus = 0;
     project->SetPollFocus(nullptr, 0x13F);
     RunFirstCycle(true, true);
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     for (const auto& set : project->Sets)
         for (const auto& module : set->Modules) {
             EXPECT_NE(module->CommStatus.load(), 2) << module->DisplayName();

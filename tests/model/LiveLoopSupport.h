@@ -105,7 +105,7 @@ protected:
     void Stop()
     {
         if (project)
-            project->VariablesLoop(false, false, false, "");
+            project->VariablesLoop({.Start = false});
         server.reset();
         sim.reset();
     }
@@ -127,7 +127,7 @@ protected:
     // Starts the loop and waits until its first cycle over all sets is complete.
     void RunFirstCycle(bool readOnce, bool clearReadFlags)
     {
-        ASSERT_TRUE(project->VariablesLoop(true, readOnce, clearReadFlags, port));
+        ASSERT_TRUE(project->VariablesLoop({.Start = true, .ReadOnce = readOnce, .ClearReadFlags = clearReadFlags, .Port = port}));
         ASSERT_TRUE(liveloop::WaitUntil([this] { return !project->FirstCycle.load(); }));
     }
 

@@ -45,13 +45,13 @@ TEST_F(LiveLoopTest, BetweenDueVariablesTheLoopMakesNoPass)
     from = fakeClock.MonotonicMs();
     ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 500; }));
     EXPECT_EQ(project->CommThread->Passes(), passes) << "nothing due, nothing woke it";
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
 
     // Polling the inputs' states and the breaker's (slow period): two blocks due each second.
     const Block inputs{2, 0x1000, 3}, states{2, 0x4000, 3};
     sim->ClearLog();
     project->SetPollFocus(nullptr, 0x1);
-    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}));
     ASSERT_TRUE(WaitUntil([&] { return Count(BlockReads(sim->Log(), 5), inputs) >= 1; }));
     const uint64_t start = project->CommThread->Passes();
     ASSERT_TRUE(WaitUntil([&] {
@@ -59,7 +59,7 @@ TEST_F(LiveLoopTest, BetweenDueVariablesTheLoopMakesNoPass)
         return Count(blocks, inputs) >= 5 && Count(blocks, states) >= 5;
     }));
     const uint64_t made = project->CommThread->Passes() - start;
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     // Walking every millisecond made about a thousand a second; a block read a little after its
     // neighbour may take a pass of its own, and the first cycle's reads a few.
     EXPECT_LE(made, 4u * 3u) << "passes over four periods";
@@ -110,7 +110,7 @@ TEST_F(LiveLoopTest, AWaitingLoopIsWokenByWhatItServes)
     // The stop: the thread waiting with nothing due ends.
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
-        project->VariablesLoop(false, false, false, "");
+        project->VariablesLoop({.Start = false});
         stopped = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 20));
@@ -132,13 +132,13 @@ TEST_F(LiveLoopTest, PresenceChecksAskEachSetOnceAPeriodNotEachModule)
     AddSetOf(5, {0x2201, 0x3001});
     AddSetOf(6, {0x2201});
     project->SetPollFocus(nullptr, 0);  // nothing on screen: only the presence checks read
-    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}));
     ASSERT_TRUE(WaitUntil([&] { return BlockReads(sim->Log(), 5).size() >= 1 && BlockReads(sim->Log(), 6).size() >= 1; }));
     sim->ClearLog();
     const int64_t from = fakeClock.MonotonicMs();
     ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 6000; }));
     const size_t twoModules = BlockReads(sim->Log(), 5).size(), oneModule = BlockReads(sim->Log(), 6).size();
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     EXPECT_GE(oneModule, 4u);
     EXPECT_LE(oneModule, 8u);
     EXPECT_LE(twoModules, oneModule + 1) << "a set of two modules asked as two";

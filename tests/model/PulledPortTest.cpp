@@ -118,7 +118,7 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     ASSERT_TRUE(WaitUntil([&] { return !project->PortLost.load() && options->Snapshot().ReadStatus == 1; }, 30));
     EXPECT_GT(sim->Log().size(), before);
     EXPECT_TRUE(project->LoopAlive());
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
 
     // The cycle ended at the loss instead of walking the other modules on a dead port: at most the
     // block it was reading is tried once more, and that try finds the port closed.
@@ -152,7 +152,7 @@ TEST_F(PulledPortTest, EveryModuleIsCurrentOnceThePortIsBackPolledOrNot)
             if (set->CommStatus() != 1) return false;
         return !BlockReads(sim->Log(), 6).empty();
     }, 30));
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
 }
 
 // A job whose port goes away mid-way ends at once with a port error instead of trying every step;

@@ -77,7 +77,7 @@ TEST_F(LiveLoopTest, ReadsExactlyTheBlocksOfTheModelTypeAndMask)
             AddSetOf(5, {std::stoi(c.objectCode, nullptr, 16)});
             project->SetPollFocus(nullptr, c.mask);
             RunFirstCycle(true, true);
-            project->VariablesLoop(false, false, false, "");
+            project->VariablesLoop({.Start = false});
         });
         EXPECT_EQ(BlockReads(sim->Log(), 5), c.blocks) << "type " << c.type << ", mask 0x" << std::hex << c.mask;
         EXPECT_EQ(project->Sets[0]->Modules[0]->CommStatus.load(), c.blocks.empty() ? 0 : 1) << c.type;
@@ -90,7 +90,7 @@ TEST_F(LiveLoopTest, PollsAtThePeriodWhatTheMaskSelects)
     Start(Field({Module(22, "0x2201", "0x101", 5), Module(23, "0x2301", "0x102", 5)}));
     AddSetOf(5, {0x2201, 0x2301});
     project->SetPollFocus(nullptr, 0x1);
-    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}));
     const Block inputs{2, 0x1000, 3}, states{2, 0x4000, 3}, configuration{3, 0x1000, 9};
     auto reads = [this](const Block& b) {
         const auto blocks = BlockReads(sim->Log(), 5);
@@ -100,7 +100,7 @@ TEST_F(LiveLoopTest, PollsAtThePeriodWhatTheMaskSelects)
     // A new mask counts from the next due check.
     project->SetPollFocus(nullptr, 0x100);
     ASSERT_TRUE(WaitUntil([&] { return reads(configuration) >= 2; }));
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
 
     std::map<Block, std::vector<int64_t>> times;
     for (const auto& r : sim->Log())
@@ -130,7 +130,7 @@ TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
     AddSetOf(6, {0x3501});
     TModuleSet* focus = AddSetOf(7, {0x2201});
     project->SetPollFocus(focus, 0x1);
-    ASSERT_TRUE(project->VariablesLoop(true, false, true, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}));
     TModule& inputs = *project->Sets[0]->Modules[0];
     TModule& measure = *project->Sets[1]->Modules[0];
     auto reads = [this](uint8_t slave) { return BlockReads(sim->Log(), slave); };
@@ -149,7 +149,7 @@ TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
     Fault(R"({"kind": "silence", "slave": 5, "times": 0})");
     EXPECT_TRUE(WaitUntil([&] { return inputs.CommStatus.load() == 2; }));
     EXPECT_EQ(measure.CommStatus.load(), 1);
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
 
     // Read once: what it was asked to, once, and nothing for the module without a mask.
     sim->ClearFaults();
@@ -157,7 +157,7 @@ TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
     inputs.Heard = measure.Heard = false;  // never heard: a live loop would ask them at once
     project->SetPollFocus(focus, 0x100);
     RunFirstCycle(true, true);
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     EXPECT_FALSE(reads(7).empty());
     EXPECT_TRUE(reads(5).empty());
     EXPECT_TRUE(reads(6).empty());
@@ -174,7 +174,7 @@ TEST_F(LiveLoopTest, OptionalBlockTheModuleLacksIsReadButNotValid)
     RunInTime([&] {
         sim->ClearLog();
         RunFirstCycle(true, true);
-        project->VariablesLoop(false, false, false, "");
+        project->VariablesLoop({.Start = false});
     });
 
     const TModule& m = *project->Sets[0]->Modules[0];
@@ -200,7 +200,7 @@ TEST_F(LiveLoopTest, FailedBlockKeepsValuesAndMarksTheModule)
     Fault(R"({"kind": "exception", "slave": 5, "function": 3, "code": 2, "times": 0})");
     project->SetPollFocus(nullptr, 0x100);
     RunFirstCycle(true, true);
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     EXPECT_EQ(options->ReadStatus, 2);
     EXPECT_EQ(options->ReadResult, 0x0302);
     EXPECT_TRUE(options->Valid);
@@ -242,7 +242,7 @@ TEST_F(LiveLoopTest, WritesThroughThePendingSlotWhileTheLoopRuns)
 
     const size_t writes = liveloop::CountWrites(sim->Log());
     EXPECT_FALSE(inputs.FindVariable("Input 1")->WriteBool(true)) << "a discrete input";
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     EXPECT_EQ(liveloop::CountWrites(sim->Log()), writes) << "nothing sent for it";
     EXPECT_FALSE(options->WriteUInt(1)) << "no loop any more";
 }
@@ -255,7 +255,7 @@ TEST_F(LiveLoopTest, LedRequestsGoThroughTheInterfaceAddress)
     TModule& module = *set->Modules[0];
     // Read once with mask 0: nothing else to read, and no module heard each period, so the status
     // comes from the LED sequence alone.
-    ASSERT_TRUE(project->VariablesLoop(true, true, false, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .ReadOnce = true, .Port = port}));
 
     struct Step {
         TExtCommRequest request;
@@ -283,7 +283,7 @@ TEST_F(LiveLoopTest, LedRequestsGoThroughTheInterfaceAddress)
     const size_t forwarded = CountForwarded(sim->Log());
     module.Requests.Push(reqWriteGroupName);
     ASSERT_TRUE(WaitUntil([&] { return module.Requests.Empty(); }));
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     const auto records = sim->Log();
     EXPECT_EQ(CountForwarded(records), forwarded);
     for (const auto& r : records) {
@@ -302,7 +302,7 @@ TEST_F(LiveLoopTest, GroupNameWriteThroughTheSetQueue)
     project->InterfaceAddress = 3;
     project->SetInterfaceModel(0x4801);
     ASSERT_TRUE(project->FindGroupNameHolder());
-    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .Port = port}));
     EXPECT_TRUE(set->WriteNameNow());
     EXPECT_EQ(sim->GroupName(5), "Küche");
 
@@ -316,7 +316,7 @@ TEST_F(LiveLoopTest, GroupNameWriteThroughTheSetQueue)
     set->Name = "Keller";
     EXPECT_FALSE(set->WriteNameNow()) << "the holder refuses";
     EXPECT_EQ(set->LastRequestResult.load(), 2);
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     EXPECT_EQ(sim->GroupName(5), "Küche");
     // A write for the dropped request would show as configuration requests the holder answered.
     const auto records = sim->Log();
@@ -460,7 +460,7 @@ TEST_F(LiveLoopTest, RecheckReadsEachModuleOnceMoreAndShowsASilentOne)
     Fault(R"({"kind": "silence", "times": 0})");
     project->RecheckModules();
     EXPECT_TRUE(WaitUntil([&] { return inputs->CommStatus.load() == 2 && measure->CommStatus.load() == 2; }));
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
 }
 
 // A recheck while a set is out of the pages' focus leaves its modules unread, whatever their first
@@ -511,7 +511,7 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     project->SetPollFocus(nullptr, 0x100);
     port = (log.Dir() / "no-such-port").string();
     const int64_t started = fakeClock.MonotonicMs();
-    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .Port = port}));
     ASSERT_TRUE(liveloop::WaitUntil([this] { return project->PortLost.load(); }));
     // The thread waits for the clock between tries: the test moves it one interval at a time and
     // sees each try made.
@@ -522,7 +522,7 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     }
     const TModule& module = *project->Sets[0]->Modules[0];
     EXPECT_EQ(module.ShownCommStatus(), 2) << "shown with the lost port while the loop runs";
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     const int64_t ran = fakeClock.MonotonicMs() - started;
     EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
     EXPECT_EQ(module.CommStatus.load(), 0) << "never asked";
@@ -556,7 +556,7 @@ TEST_F(LiveLoopTest, APageReadsWritesAndSavesWhileTheLoopRuns)
                  Module(22, "0x2201", "0x1000000000000302", 5)}));
     AddSetOf(5, {0x2201, 0x2201});
     project->SetPollFocus(nullptr, 0x101);
-    ASSERT_TRUE(project->VariablesLoop(true, false, false, port));
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .Port = port}));
     const std::string saved = (log.Dir() / "live.xml").string();
     TVariable* options = project->Sets[0]->Modules[0]->FindVariable("Options 1");
 
@@ -590,7 +590,7 @@ TEST_F(LiveLoopTest, APageReadsWritesAndSavesWhileTheLoopRuns)
     const bool cycled = WaitUntil([&] { return sim->Log().size() > before + 40 && saves >= 5; });
     stop = true;
     page.join();
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     ASSERT_TRUE(read);
     EXPECT_TRUE(cycled);
     EXPECT_GT(valid, 0u) << "the page saw values the loop read";
@@ -608,7 +608,7 @@ TEST_F(LiveLoopTest, PausesAfterBlockReadsAndPersistentWritesAreKept)
     AddSetOf(5, {0x3501});
     project->SetPollFocus(nullptr, 0x2);
     RunFirstCycle(true, true);
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     auto log = sim->Log();
     size_t reads = 0;
     for (size_t i = 1; i < log.size(); ++i)

@@ -355,7 +355,7 @@ TEST_F(VariablesLoopTest, SlotWriteGivesUpWhenTheLoopNeverTakesIt)
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
-    ASSERT_TRUE(other.VariablesLoop(true, false, false, ::ptsname(master)));
+    ASSERT_TRUE(other.VariablesLoop({.Start = true, .Port = ::ptsname(master)}));
     TVariable* output = owner->FindVariable("Output 1");
     // The writer's waits pass in real time too: the bound comes when the test moves the clock on.
     std::thread later([&] {
@@ -367,14 +367,14 @@ TEST_F(VariablesLoopTest, SlotWriteGivesUpWhenTheLoopNeverTakesIt)
     EXPECT_EQ(output->WriteResult, kMbLoopTimeout);
     EXPECT_GE(clock.Elapsed(), kSlotWriteTimeoutMs);
     EXPECT_EQ(other.PendingWrite.load(), nullptr) << "withdrawn";
-    EXPECT_TRUE(other.VariablesLoop(false, false, false, ""));
+    EXPECT_TRUE(other.VariablesLoop({.Start = false}));
     ::close(master);
 }
 
 TEST_F(VariablesLoopTest, EndedLoopFreezesNoWaiter)
 {
     TModule* module = AddModule(0x3001);
-    ASSERT_TRUE(project.VariablesLoop(true, false, false, (log.Dir() / "no-such-port").string()));
+    ASSERT_TRUE(project.VariablesLoop({.Start = true, .Port = (log.Dir() / "no-such-port").string()}));
     // The thread ends by itself (not through a stop): writers and name writes must not wait for it.
     project.CommThread->Terminate();
     project.CommThread->Wait();
@@ -384,24 +384,24 @@ TEST_F(VariablesLoopTest, EndedLoopFreezesNoWaiter)
     EXPECT_EQ(output->WriteResult, kMbNotOpen);
     EXPECT_FALSE(set->WriteNameNow());
     EXPECT_LT(clock.Elapsed() - before, 10);
-    EXPECT_FALSE(project.VariablesLoop(true, false, false, "")) << "its thread still holds the field";
-    EXPECT_TRUE(project.VariablesLoop(false, false, false, ""));
+    EXPECT_FALSE(project.VariablesLoop({.Start = true, .Port = ""})) << "its thread still holds the field";
+    EXPECT_TRUE(project.VariablesLoop({.Start = false}));
     EXPECT_EQ(project.CommThread, nullptr);
 }
 
 TEST_F(VariablesLoopTest, LoopLogsItsStartAndStopOnly)
 {
     const size_t before = log.Lines().size();
-    EXPECT_FALSE(project.VariablesLoop(false, false, false, "COM3")) << "no loop to stop";
+    EXPECT_FALSE(project.VariablesLoop({.Start = false, .Port = "COM3"})) << "no loop to stop";
     EXPECT_EQ(log.Lines().size(), before);
 
     const std::string portName = (log.Dir() / "no-such-port").string();
-    ASSERT_TRUE(project.VariablesLoop(true, true, true, portName));
+    ASSERT_TRUE(project.VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = true, .Port = portName}));
     EXPECT_TRUE(project.FirstCycle.load() || !project.LoopAlive());
-    EXPECT_FALSE(project.VariablesLoop(true, false, false, portName)) << "one loop at a time";
-    EXPECT_TRUE(project.VariablesLoop(false, false, false, ""));
+    EXPECT_FALSE(project.VariablesLoop({.Start = true, .Port = portName})) << "one loop at a time";
+    EXPECT_TRUE(project.VariablesLoop({.Start = false}));
     EXPECT_EQ(project.CommThread, nullptr);
-    EXPECT_FALSE(project.VariablesLoop(false, false, false, ""));
+    EXPECT_FALSE(project.VariablesLoop({.Start = false}));
 
     const auto lines = log.Lines();
     ASSERT_FALSE(lines.empty());
@@ -416,7 +416,7 @@ TEST_F(VariablesLoopTest, NothingReplacesTheModulesWhileTheLoopRuns)
 {
     TModule* module = AddModule(0x2201);
     const TVariable* first = module->Variables.front().get();
-    ASSERT_TRUE(project.VariablesLoop(true, false, false, (log.Dir() / "no-such-port").string()));
+    ASSERT_TRUE(project.VariablesLoop({.Start = true, .Port = (log.Dir() / "no-such-port").string()}));
 
     EXPECT_FALSE(module->InitFromModel(ModuleModels.FindByObjectCode(0x3001), false));
     EXPECT_EQ(module->Variables.front().get(), first);
@@ -428,7 +428,7 @@ TEST_F(VariablesLoopTest, NothingReplacesTheModulesWhileTheLoopRuns)
     ASSERT_EQ(project.Sets.size(), 1u);
     EXPECT_EQ(project.Sets[0]->Modules[0].get(), module);
 
-    ASSERT_TRUE(project.VariablesLoop(false, false, false, ""));
+    ASSERT_TRUE(project.VariablesLoop({.Start = false}));
     EXPECT_TRUE(project.ImportFieldStructure(structure, false));
     EXPECT_TRUE(project.Sets.empty());
 }

@@ -226,7 +226,7 @@ void Frame::RunTable(THeaderButton button)
                 MainForm->ShowPage(page->vgScene);
                 page->SetOnline(online);
                 page->SaveButton->SetEnabled(answer != None);
-                if (!ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort);
+                if (!ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = Preferences.ComPort});
                 const bool asks = p.table->ConfirmSection && answer != None;
                 std::string question;
                 if (asks)
@@ -269,7 +269,7 @@ void Frame::RunTable(THeaderButton button)
         MainForm->ShowPage(page->vgScene);
         page->SetOnline(true);
         page->SaveButton->SetEnabled(false);
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, Preferences.ComPort);
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         ASSERT_FALSE(ModuleSets.LoopRunning());
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "HomeButton"));
         EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));

@@ -70,7 +70,7 @@ void ShellFixture::TearDown()
 {
     watchdog = {};
     // A page test may leave the live loop running; it holds the port and walks the sets.
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     DestroyShellForms();
     FileDialogHook = nullptr;
     ShellPages = {};

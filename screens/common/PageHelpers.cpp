@@ -1,0 +1,70 @@
+#include "PageHelpers.h"
+
+#include "ModuleSets.h"
+#include "UiTextHandler.h"
+#include "Variable.h"
+#include "vg_timer.h"
+
+double SnapshotFloat(const TVariableSnapshot& Snapshot, int32_t ValueType)
+{
+    switch (ValueType) {
+    case kValueUnsigned: return Snapshot.Value.UInt;
+    case kValueSigned: return Snapshot.Value.Int;
+    case kValueReal: return Snapshot.Value.Real;
+    case kValueBool: return Snapshot.Value.Bool;
+    default: return 0.0;
+    }
+}
+
+uint32_t SnapshotUInt(const TVariableSnapshot& Snapshot, int32_t ValueType)
+{
+    switch (ValueType) {
+    case kValueUnsigned: return Snapshot.Value.UInt;
+    case kValueSigned: return static_cast<uint32_t>(Snapshot.Value.Int);
+    case kValueReal: return static_cast<uint32_t>(static_cast<int64_t>(Snapshot.Value.Real));
+    case kValueBool: return Snapshot.Value.Bool;
+    default: return 0;
+    }
+}
+
+double StoredFloat(const TVariable* Variable)
+{
+    return Variable ? SnapshotFloat(Variable->Snapshot(), Variable->ValueType()) : 0.0;
+}
+
+uint32_t StoredUInt(const TVariable* Variable)
+{
+    return Variable ? SnapshotUInt(Variable->Snapshot(), Variable->ValueType()) : 0;
+}
+
+std::string TSectionText::operator()(std::string_view Key, std::string_view Default) const
+{
+    return TextHandler.GetText(Section, Key, Default);
+}
+
+std::string TSectionText::Format(std::string_view Key, std::string_view English,
+                                 const std::vector<TFormatArg>& Args) const
+{
+    return FormatText(TFormatText{(*this)(Key, English), std::string(English)}, Args);
+}
+
+TvgTimer* NewPageTimer(TComponent* Owner, const std::string& Name, uint32_t Interval,
+                       std::function<void(TPersistent*)> OnTimer)
+{
+    auto* timer = new TvgTimer(Owner);
+    timer->SetName(Name);
+    timer->SetEnabled(false);
+    timer->SetInterval(Interval);
+    timer->SetOnTimer(std::move(OnTimer));
+    return timer;
+}
+
+void RunWithLoopPaused(const TVariablesLoopOptions& Restart, const std::function<void()>& Job)
+{
+    struct TRestart {
+        const TVariablesLoopOptions& Options;
+        ~TRestart() { ModuleSets.VariablesLoop(Options); }
+    } restart{Restart};
+    ModuleSets.VariablesLoop({.Start = false});
+    Job();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// What the pages share beyond the frame, in one place: setting a control without its change event,
+// a variable's stored value read from one snapshot, a page's texts of its own section, a page's
+// timers, and a field job run with the live loop paused.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "SafeFormat.h"
+
+class TComponent;
+class TPersistent;
+class TVariable;
+class TvgTimer;
+struct TVariableSnapshot;
+struct TVariablesLoopOptions;
+
+// ---- the quiet setter
+
+// Sets a control's value with its change event detached: a fill that must not count as the user's
+// edit. The event is back afterwards, also when Set throws.
+template <class C, class F>
+void Quietly(C* Control, F&& Set)
+{
+    struct TRestore {
+        C* Control;
+        decltype(Control->OnChange) Saved;
+        ~TRestore() { Control->OnChange = std::move(Saved); }
+    } restore{Control, std::move(Control->OnChange)};
+    Control->OnChange = nullptr;
+    Set();
+}
+
+// ---- the snapshot converters
+
+// A snapshot's value by the variable's value type (unsigned, signed, real, boolean); 0 for any other
+// type. A real value becomes an unsigned one through a signed 64-bit integer, as the model's writes do.
+double SnapshotFloat(const TVariableSnapshot& Snapshot, int32_t ValueType);
+uint32_t SnapshotUInt(const TVariableSnapshot& Snapshot, int32_t ValueType);
+// The value stored now, available or not, from one snapshot (the live loop writes it meanwhile);
+// 0 without a variable.
+double StoredFloat(const TVariable* Variable);
+uint32_t StoredUInt(const TVariable* Variable);
+
+// ---- the section texts
+
+// A page's texts of its own section: constexpr TSectionText Text{"FW upgrade"}; then
+// Text("Key", "English default").
+struct TSectionText {
+    std::string_view Section;
+
+    std::string operator()(std::string_view Key, std::string_view Default) const;
+    // Formatted printf-style; a translation whose conversions differ from the English text is not used.
+    std::string Format(std::string_view Key, std::string_view English, const std::vector<TFormatArg>& Args) const;
+};
+
+// ---- page timers
+
+// A timer owned by the page, named for lookups by name, disabled until the page enables it.
+TvgTimer* NewPageTimer(TComponent* Owner, const std::string& Name, uint32_t Interval,
+                       std::function<void(TPersistent*)> OnTimer);
+
+// ---- the live loop paused for a job
+
+// Runs Job, a field job with a client of its own (the port serves one at a time), with the live loop
+// stopped, then starts the loop with Restart, also when Job throws. Stopping and starting block: call
+// it inside a busy wait.
+template <class F>
+auto PauseLoopFor(const TVariablesLoopOptions& Restart, F&& Job) -> std::invoke_result_t<F&>;
+// The same for a job without a result, behind the template.
+void RunWithLoopPaused(const TVariablesLoopOptions& Restart, const std::function<void()>& Job);
+
+template <class F>
+auto PauseLoopFor(const TVariablesLoopOptions& Restart, F&& Job) -> std::invoke_result_t<F&>
+{
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+        RunWithLoopPaused(Restart, [&] { Job(); });
+    } else {
+        std::optional<R> result;
+        RunWithLoopPaused(Restart, [&] { result.emplace(Job()); });
+        return std::move(*result);
+    }
+}
