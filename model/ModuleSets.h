@@ -236,11 +236,6 @@ public:
     // Starts (on the port) or stops the live variables loop. False when there was nothing to do:
     // a start while a communication thread exists, a stop while no loop runs.
     bool VariablesLoop(const TVariablesLoopOptions& options);
-    // The same by position, for the pages not yet moved to the named options.
-    bool VariablesLoop(bool start, bool readOnce, bool clearReadFlags, const std::string& port)
-    {
-        return VariablesLoop(TVariablesLoopOptions{start, readOnce, clearReadFlags, port});
-    }
     // One cycle over every set, on the loop's thread; true when the loop must end.
     bool VariablesLoopCycle();
     // A communication thread exists and, when it is the live loop's, has not ended: a loop whose

@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "ModelTypes.h"
 #include "ModuleModels.h"
+#include "PageHelpers.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr const char* kSection = "USB import";
 
-std::string Text(const char* key, const char* english) { return TextHandler.GetText(kSection, key, english); }
+constexpr TSectionText Text{kSection};
 
 struct TStatusKeys {
     const char* TextKey;

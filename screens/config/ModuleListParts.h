@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "ModuleListLogic.h"
 #include "PageCalls.h"
+#include "PageHelpers.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
 #include "vg_animation.h"
@@ -31,7 +32,7 @@ constexpr int kColumns = 7;
 constexpr int kResultColumn = 5;
 constexpr int kFirmwareColumn = 6;
 
-inline std::string Text(const char* key, const char* english) { return TextHandler.GetText(kSection, key, english); }
+inline constexpr TSectionText Text{kSection};
 
 // The advice below the table; obsolete firmware is pointed at the upgrade only where it can run.
 inline std::string Advice(bool basic, TSessionMode mode, TVerdict verdict, uint32_t entries, int32_t upgradable)
@@ -94,13 +95,7 @@ inline void SetMarkOpacity(TvgCheckBox* box, float opacity)
 }
 
 // Sets a box without running its change handler.
-inline void SetCheckedQuietly(TvgCheckBox* box, bool checked)
-{
-    auto saved = box->OnChange;
-    box->OnChange = nullptr;
-    box->SetIsChecked(checked);
-    box->OnChange = saved;
-}
+inline void SetCheckedQuietly(TvgCheckBox* box, bool checked) { Quietly(box, [&] { box->SetIsChecked(checked); }); }
 
 // A clone takes its template's place inside the cell: alignment, size, position and style. In a
 // cell spanning rows it stays as far from the middle as in its one-row template cell.

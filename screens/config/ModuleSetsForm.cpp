@@ -69,11 +69,7 @@ TModuleSetsForm::TModuleSetsForm(TComponent* AOwner) : TPageForm(AOwner, kModule
     gModuleSetsForm = this;
     BindHandler("FormShow", &TModuleSetsForm::FormShow);
 
-    UpdateTimer = new TvgTimer(this);
-    UpdateTimer->SetName("UpdateTimer");
-    UpdateTimer->SetEnabled(false);
-    UpdateTimer->SetInterval(1000);
-    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    UpdateTimer = NewPageTimer(this, "UpdateTimer", 1000, [this](TPersistent* s) { UpdateTimerTimer(s); });
 }
 
 TModuleSetsForm::~TModuleSetsForm()
@@ -190,7 +186,7 @@ void TModuleSetsForm::Load(bool IsOnline)
     if (IsOnline) {
         ModuleSets.SetPollFocus(nullptr, 256);
         const std::string port = Preferences.ComPort;
-        BusyWait(this, [port] { ModuleSets.VariablesLoop(true, true, false, port); });
+        BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port}); });
     }
 }
 

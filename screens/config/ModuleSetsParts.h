@@ -3,6 +3,7 @@
 // fill and find its rows and tiles.
 #include <string>
 
+#include "PageHelpers.h"
 #include "ProjectTags.h"
 #include "UiTextHandler.h"
 #include "vg_boxes.h"
@@ -15,7 +16,7 @@ namespace modulesets {
 
 constexpr const char* kSection = "Module sets";
 
-inline std::string Text(const char* Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
+inline constexpr TSectionText Text{kSection};
 
 // A spin box shows the value even when its text was typed over since it last held it (SetValue
 // alone keeps a typed text when the value is unchanged). Neither call runs a change event.
@@ -39,13 +40,7 @@ inline void MoveTo(TvgObject& Item, const char* Name, float X, float Y)
 }
 
 // Sets a check box with its change event detached.
-inline void QuietlyCheck(TvgCheckBox* Box, bool Checked)
-{
-    auto saved = std::move(Box->OnChange);
-    Box->OnChange = nullptr;
-    Box->SetIsChecked(Checked);
-    Box->OnChange = std::move(saved);
-}
+inline void QuietlyCheck(TvgCheckBox* Box, bool Checked) { Quietly(Box, [&] { Box->SetIsChecked(Checked); }); }
 
 inline TvgListBoxItem* ItemOf(TvgListBox* Box, int Index) { return dynamic_cast<TvgListBoxItem*>(Box->GetItem(Index)); }
 

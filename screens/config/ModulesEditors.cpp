@@ -33,7 +33,7 @@ constexpr uint32_t kSheddingOff = 0x8000;
 
 std::string Num(int n) { return std::to_string(n); }
 
-std::string Text(const char* Key, const char* Default) { return TextHandler.GetText("Modules", Key, Default); }
+constexpr TSectionText Text{"Modules"};
 
 // Whole text as a whole number; -1 when it is not one.
 long ReadInteger(const std::string& Text)

@@ -44,7 +44,7 @@ constexpr int kAdvancedTabs[16][2] = {
 
 constexpr int kMaxModulesPerSet = 6;
 
-std::string Text(const char* Key, const char* Default) { return TextHandler.GetText("Modules", Key, Default); }
+constexpr TSectionText Text{"Modules"};
 
 }  // namespace
 
@@ -101,11 +101,7 @@ TModulesForm::TModulesForm(TComponent* AOwner) : TPageForm(AOwner, kModulesPageT
         BindMember(p + "UnitComboBox", Pc[i].UnitComboBox);
     }
 
-    UpdateTimer = new TvgTimer(this);
-    UpdateTimer->SetName("UpdateTimer");
-    UpdateTimer->SetEnabled(false);
-    UpdateTimer->SetInterval(1000);
-    UpdateTimer->SetOnTimer([this](TPersistent* s) { UpdateTimerTimer(s); });
+    UpdateTimer = NewPageTimer(this, "UpdateTimer", 1000, [this](TPersistent* s) { UpdateTimerTimer(s); });
 }
 
 void TModulesForm::BindCommand(const std::string& Prefix, TCommandWidgets& W)

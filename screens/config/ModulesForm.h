@@ -20,6 +20,7 @@
 
 #include "PageForm.h"
 // The types of the members VG_BOUND declares are complete wherever the page is included.
+#include "PageHelpers.h"
 #include "vg_animations.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
@@ -249,16 +250,6 @@ private:
     void NoteUnread(TVariable* V, std::initializer_list<const TvgObject*> Controls);
     // The variable was not usable at the fill and its controls show what they showed then.
     bool UnreadAndUnchanged(const TVariable* V) const;
-    // Sets a control's value with its change event detached.
-    template <class C, class F>
-    static void Quietly(C* Control, F&& Set)
-    {
-        auto saved = std::move(Control->OnChange);
-        Control->OnChange = nullptr;
-        Set();
-        Control->OnChange = std::move(saved);
-    }
-
     // ---- editors
     void FillInputs(TModule* M);
     void SaveInputs(TModule* M);

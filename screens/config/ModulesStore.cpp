@@ -21,33 +21,11 @@
 
 bool TModulesForm::Usable(const TVariable* V) const { return V && (OfflineEditing || V->Snapshot().Valid); }
 
-uint32_t TModulesForm::UIntOf(const TVariable* V, uint32_t Mask) const
-{
-    if (!V) return 0;
-    const TVariableSnapshot s = V->Snapshot();
-    switch (V->ValueType()) {
-    case kValueUnsigned: return s.Value.UInt & Mask;
-    case kValueSigned: return static_cast<uint32_t>(s.Value.Int) & Mask;
-    case kValueReal: return static_cast<uint32_t>(static_cast<int64_t>(s.Value.Real)) & Mask;
-    case kValueBool: return s.Value.Bool & Mask;
-    default: return 0;
-    }
-}
+uint32_t TModulesForm::UIntOf(const TVariable* V, uint32_t Mask) const { return StoredUInt(V) & Mask; }
 
 int32_t TModulesForm::IntOf(const TVariable* V) const { return static_cast<int32_t>(UIntOf(V)); }
 
-double TModulesForm::FloatOf(const TVariable* V) const
-{
-    if (!V) return 0;
-    const TVariableSnapshot s = V->Snapshot();
-    switch (V->ValueType()) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return s.Value.Int;
-    case kValueReal: return s.Value.Real;
-    case kValueBool: return s.Value.Bool;
-    default: return 0;
-    }
-}
+double TModulesForm::FloatOf(const TVariable* V) const { return StoredFloat(V); }
 
 TVariable* TModulesForm::Var(TModule* M, const std::string& Name) const { return M ? M->FindVariable(Name) : nullptr; }
 

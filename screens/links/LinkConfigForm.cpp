@@ -14,6 +14,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "NumberLocale.h"
+#include "PageHelpers.h"
 #include "PageTables.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
@@ -33,18 +34,9 @@ TLinkConfigForm* LinkConfigForm = nullptr;
 namespace {
 constexpr const char* kSection = "Link config";
 
-std::string Text(const std::string& Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
+constexpr TSectionText Text{kSection};
 
 void* EntityObject(uint32_t Packed) { return reinterpret_cast<void*>(static_cast<uintptr_t>(Packed)); }
-
-template <class C, class F>
-void Quietly(C* Control, F&& Set)
-{
-    auto saved = std::move(Control->OnChange);
-    Control->OnChange = nullptr;
-    Set();
-    Control->OnChange = std::move(saved);
-}
 
 TModule* ModuleAt(const TvgStringComboBox* Combo, int Index)
 {
@@ -226,7 +218,7 @@ void TLinkConfigForm::ApplyPageTexts()
 void TLinkConfigForm::LoopStart(bool ClearFlags)
 {
     const std::string port = Preferences.ComPort;
-    BusyWait(this, [port, ClearFlags] { ModuleSets.VariablesLoop(true, true, ClearFlags, port); });
+    BusyWait(this, [port, ClearFlags] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = ClearFlags, .Port = port}); });
 }
 
 void TLinkConfigForm::SetLink(TModulesLink* ALink, bool AOnline)
@@ -560,7 +552,7 @@ void TLinkConfigForm::LoadInputTrigger(TModule* M, int32_t Code)
     const std::string c = std::to_string(Code);
     AlarmMessageTextBox->SetText(M->GetLabel("Event " + c + " Tag"));
     const TVariable* v = M->FindVariable("Options " + c);
-    const uint32_t o = SnapshotUInt(v);
+    const uint32_t o = StoredUInt(v);
     if (VariableCounts(v)) {
         SetRadio(GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton, o & kInputOptionActiveOff);
         MarkLoaded({GiTriggerActiveStateOnRadioButton, GiTriggerActiveStateOffRadioButton});
@@ -573,7 +565,7 @@ void TLinkConfigForm::LoadInputTrigger(TModule* M, int32_t Code)
     }
     const TVariable* time = M->FindVariable("Alarm time " + c);
     if (VariableCounts(time)) {
-        GiAlarmTimeSpinBox->SetValue(float(SnapshotReal(time)));
+        GiAlarmTimeSpinBox->SetValue(float(StoredFloat(time)));
         MarkLoaded({GiAlarmTimeSpinBox});
     }
     GiAlarmTimeSpinBox->SetEnabled(true);
@@ -584,7 +576,7 @@ void TLinkConfigForm::LoadInputAction(TModule* M, int32_t Code)
 {
     const TVariable* v = M->FindVariable("Options " + std::to_string(Code));
     if (VariableCounts(v)) {
-        SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, SnapshotUInt(v) & kInputOptionActiveOff);
+        SetRadio(GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton, StoredUInt(v) & kInputOptionActiveOff);
         MarkLoaded({GiActionActiveStateOnRadioButton, GiActionActiveStateOffRadioButton});
     }
     ActionSettingsTabControl->SetItemIndex(ActionTabOf(TPanel::Input, Code));
@@ -596,7 +588,7 @@ template <class Mark>
 void LoadSpin(TvgSpinBox* Box, const TVariable* V, bool Counts, Mark&& Loaded)
 {
     if (Counts) {
-        Box->SetValue(float(SnapshotReal(V)));
+        Box->SetValue(float(StoredFloat(V)));
         Loaded();
     }
     Box->SetEnabled(Counts);
@@ -608,7 +600,7 @@ void TLinkConfigForm::LoadGenericCommand(TModule* M, int32_t Code)
     const std::string c = std::to_string(Code);
     const TVariable* v = M->FindVariable("Options " + c);
     if (VariableCounts(v)) {
-        const uint32_t o = SnapshotUInt(v);
+        const uint32_t o = StoredUInt(v);
         SetRadio(Gc.NormalOpen, Gc.NormalClosed, o & kOutputOptionNormallyClosed);
         GcInterlockedCheckBox->SetIsChecked((o & kOutputOptionInterlocked) != 0);
         Gc.Activation->SetItemIndex(int((o & kOutputOptionActivation) >> 1));
@@ -629,7 +621,7 @@ void TLinkConfigForm::LoadCommandRows(TModule* M, TCommandRows& R, const std::st
     // The options of a breaker or contactor command are shown, never written.
     const TVariable* v = M->FindVariable("Options" + Suffix);
     if (VariableCounts(v)) {
-        const uint32_t o = SnapshotUInt(v);
+        const uint32_t o = StoredUInt(v);
         (o & kOutputOptionNormallyClosed ? R.NormalClosed : R.NormalOpen)->SetIsChecked(true);
         Quietly(R.Activation, [&] { R.Activation->SetItemIndex(int((o & kOutputOptionActivation) >> 1)); });
     }

@@ -7,6 +7,7 @@
 #include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
 
@@ -163,32 +164,6 @@ const char* const kHalfNames[2] = {"Open", "Close"};
 
 bool VariableCounts(const TVariable* V) { return V && (OfflineEditing || V->Snapshot().Valid); }
 
-uint32_t SnapshotUInt(const TVariable* V)
-{
-    if (!V) return 0;
-    const TVariableSnapshot s = V->Snapshot();
-    switch (V->ValueType()) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return static_cast<uint32_t>(s.Value.Int);
-    case kValueReal: return static_cast<uint32_t>(static_cast<int64_t>(s.Value.Real));
-    case kValueBool: return s.Value.Bool;
-    default: return 0;
-    }
-}
-
-double SnapshotReal(const TVariable* V)
-{
-    if (!V) return 0;
-    const TVariableSnapshot s = V->Snapshot();
-    switch (V->ValueType()) {
-    case kValueUnsigned: return s.Value.UInt;
-    case kValueSigned: return s.Value.Int;
-    case kValueReal: return s.Value.Real;
-    case kValueBool: return s.Value.Bool;
-    default: return 0;
-    }
-}
-
 std::span<const TLinkTypeRule> LinkRules() { return kRules; }
 
 const TLinkTypeRule& LinkRule(int32_t Type)
@@ -238,7 +213,7 @@ std::vector<TEntityItem> EntityList(const TModule& M, bool TriggerSide, const st
     case E::ContactorCommands: fixed(kContactorCommands); break;
     case E::Contacts: {
         // At most four contacts, and only those the module has.
-        const int count = std::clamp(int(SnapshotUInt(M.FindVariable("Contacts"))), 0, 4);
+        const int count = std::clamp(int(StoredUInt(M.FindVariable("Contacts"))), 0, 4);
         for (int k = 1; k <= count; ++k) {
             const std::string ks = std::to_string(k);
             if (M.FindVariable("Contact " + ks)) out.push_back({k, M.GetLabel("Contact " + ks + " Tag"), RegisterOf(M, "Contact " + ks)});
@@ -471,10 +446,10 @@ bool LoadSheddingConflict(TModule* Trigger, TModule* Action, const TModulesLink*
     if (!measure || !command) return false;
     const TVariable* m = measure->FindVariable("Measure Ev1");
     const TVariable* p = command->FindVariable("Map position 1");
-    if (!VariableCounts(m) || !VariableCounts(p) || SnapshotUInt(p) != (SnapshotUInt(m) & 0xFF00)) return false;
+    if (!VariableCounts(m) || !VariableCounts(p) || StoredUInt(p) != (StoredUInt(m) & 0xFF00)) return false;
     // Shedding is set up only where output 1 maps a measure page; nothing mapped (or nothing
     // measured) is no configuration to conflict with.
-    const uint32_t mapped = SnapshotUInt(p), measured = SnapshotUInt(m);
+    const uint32_t mapped = StoredUInt(p), measured = StoredUInt(m);
     if (mapped == 0 || mapped == kNotAvailable || measured == kNotAvailable) return false;
     // Output 1 mapped by this very link is its own doing, not shedding.
     if (!EditingOwned && Editing && Editing->Action == command && Editing->ActionEntity == 1 && Editing->TriggerAddress == mapped)
@@ -520,7 +495,7 @@ bool TwoPoleMeasures(const TModule& M, int32_t Type)
 {
     const TVariable* options = M.FindVariable("Options");
     return Type == kModelTypeMeasure1P || Type == kModelTypeThreeChannel ||
-           (Type == kModelTypeMeasureCt && VariableCounts(options) && (SnapshotUInt(options) & 0xFF00) == 0x1100);
+           (Type == kModelTypeMeasureCt && VariableCounts(options) && (StoredUInt(options) & 0xFF00) == 0x1100);
 }
 
 TThresholdGroup ThresholdGroupOf(int Index, bool FourPole)
@@ -541,7 +516,7 @@ bool ThresholdConflict(const TModule* Trigger, int Index, bool FourPole, const T
         if (other == Editing || other->Trigger != Trigger) continue;
         const TVariable* measure = Trigger->FindVariable("Measure Ev" + std::to_string(other->TriggerEntity));
         if (!VariableCounts(measure)) continue;
-        const uint32_t reg = SnapshotUInt(measure) & 0xFFFF;
+        const uint32_t reg = StoredUInt(measure) & 0xFFFF;
         for (int i = group.First; i <= group.Last; ++i) {
             const TVariable* v = Trigger->FindVariable(MeasureVariable(rows[size_t(i)].Name));
             if (v && v->Descriptor->Register == reg) return true;
@@ -556,7 +531,7 @@ double ThresholdFactor(const TModule* M, const std::string& Name)
     if (!v) return 1;
     const TVariable* d = v->Dependency;
     if (VariableCounts(d)) {
-        const int32_t f = int32_t(SnapshotUInt(d));
+        const int32_t f = int32_t(StoredUInt(d));
         if (f != 0) return f;
     }
     return 1;

@@ -18,9 +18,6 @@ struct TModulesLink;
 // ---- variables as the page reads them
 // A variable counts offline, or once the field was read.
 bool VariableCounts(const TVariable* V);
-// The variable's last value (a snapshot) as a whole number or a real; 0 without a variable.
-uint32_t SnapshotUInt(const TVariable* V);
-double SnapshotReal(const TVariable* V);
 
 // ---- the rules table
 // The entities a side lists.

@@ -7,6 +7,7 @@
 #include "ModelTypes.h"
 #include "Module.h"
 #include "NumberLocale.h"
+#include "PageHelpers.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
@@ -41,8 +42,8 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
     const TVariable* measure = M->FindVariable("Measure Ev" + n);
     int match = -1;
     if (VariableCounts(measure)) {
-        const bool under = (SnapshotUInt(o) & kEventOptionUnder) != 0;
-        const uint32_t reg = SnapshotUInt(measure) & 0xFFFF;
+        const bool under = (StoredUInt(o) & kEventOptionUnder) != 0;
+        const uint32_t reg = StoredUInt(measure) & 0xFFFF;
         for (int i = 0; i < combo->Items().Count() && match < 0; ++i) {
             const auto* spec = static_cast<const TMeasureSpec*>(combo->Items().GetObject(i));
             const TVariable* v = M->FindVariable(MeasureVariable(spec->name));
@@ -53,20 +54,20 @@ void TLinkConfigForm::LoadEventSettings(TModule* M, int32_t Type, int32_t Event)
     if (match >= 0) {
         const TVariable* threshold = M->FindVariable("Threshold Ev" + n);
         if (VariableCounts(threshold) && FThresholdSpec) {
-            const double shown = ShownThreshold(M, *FThresholdSpec, SnapshotReal(threshold));
+            const double shown = ShownThreshold(M, *FThresholdSpec, StoredFloat(threshold));
             MsThresholdTextBox->SetText(FormatFixed(shown, FThresholdDecimals, UserDecimalSeparator()));
             MarkLoaded({MsThresholdTextBox});
         }
         for (auto [box, name] : {std::pair{MsHysteresisSpinBox, "Hysteresis Ev"}, std::pair{MsDelaySpinBox, "Delay Ev"}}) {
             const TVariable* v = M->FindVariable(name + n);
             if (VariableCounts(v)) {
-                box->SetValue(float(SnapshotReal(v)));
+                box->SetValue(float(StoredFloat(v)));
                 MarkLoaded({box});
             }
         }
     }
     TriggerSettingsTabControl->SetItemIndex(1);
-    AlarmCheckBox->SetIsChecked((SnapshotUInt(o) & kEventOptionAlarm) != 0);
+    AlarmCheckBox->SetIsChecked((StoredUInt(o) & kEventOptionAlarm) != 0);
 }
 
 void TLinkConfigForm::ShowThresholdLabel()

@@ -12,6 +12,7 @@
 #include "Module.h"
 #include "ModuleSets.h"
 #include "NumberLocale.h"
+#include "PageHelpers.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
@@ -78,10 +79,10 @@ bool TLinkConfigForm::ReadBeforeMasking(TVariable* V)
     return BusyWait(this, [&] {
         // The read-once loop does not read a block twice: restarted with this block marked unread,
         // and with its poll group in the module's mask (the links page leaves no focus).
-        ModuleSets.VariablesLoop(false, false, false, std::string());
+        ModuleSets.VariablesLoop({.Start = false});
         MarkBlockUnread(*m, V);
         const uint32_t mask = m->FastPollMask.fetch_or(BlockHead(*m, V)->PollGroups);
-        ModuleSets.VariablesLoop(true, true, false, port);
+        ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port});
         Clock& clock = DefaultClock();
         const int64_t start = clock.MonotonicMs();
         auto read = [&] {
@@ -225,10 +226,8 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
     if (Online() && IsNewLink) {
         const std::string port = Preferences.ComPort;
         const uint32_t result = BusyWait(this, [&] {
-            ModuleSets.VariablesLoop(false, false, false, std::string());
-            const uint32_t rr = ModuleSets.LinkModules(trigger, action, kLinkMode, port);
-            ModuleSets.VariablesLoop(true, true, false, port);
-            return rr;
+            return PauseLoopFor({.Start = true, .ReadOnce = true, .Port = port},
+                                [&] { return ModuleSets.LinkModules(trigger, action, kLinkMode, port); });
         });
         if (result != 0) {
             std::string text = FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
@@ -286,10 +285,8 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
     TModule* action = Link->Action;
     const uint16_t reg = Link->TriggerAddress;
     const uint32_t result = BusyWait(this, [&] {
-        ModuleSets.VariablesLoop(false, false, false, std::string());
-        const uint32_t r = ModuleSets.TestLink(trigger, action, reg, port);
-        ModuleSets.VariablesLoop(true, true, false, port);
-        return r;
+        return PauseLoopFor({.Start = true, .ReadOnce = true, .Port = port},
+                            [&] { return ModuleSets.TestLink(trigger, action, reg, port); });
     });
     if (result != 0)
         ShowError(MainForm, FieldResultText("TestLinkError", "Unable to test modules link.\nError: %04X-%04X", result));
@@ -326,7 +323,7 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
     }
     const std::string port = Preferences.ComPort;
     const bool wasRunning = ModuleSets.LoopRunning();
-    if (!wasRunning) BusyWait(this, [port] { ModuleSets.VariablesLoop(true, true, false, port); });
+    if (!wasRunning) BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port}); });
     FailedReset = ResetSide(L, true, true);
     const std::string actionReset = ResetSide(L, false, true);
     if (FailedReset.empty()) FailedReset = actionReset;
@@ -335,10 +332,9 @@ uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
         TModule* trigger = L->Trigger;
         TModule* action = L->Action;
         result = BusyWait(this, [&] {
-            ModuleSets.VariablesLoop(false, false, false, std::string());
-            const uint32_t r = ModuleSets.LinkModules(trigger, action, kUnlinkMode, port, L->TriggerIdCode, L->ActionIdCode);
-            ModuleSets.VariablesLoop(true, true, false, port);
-            return r;
+            return PauseLoopFor({.Start = true, .ReadOnce = true, .Port = port}, [&] {
+                return ModuleSets.LinkModules(trigger, action, kUnlinkMode, port, L->TriggerIdCode, L->ActionIdCode);
+            });
         });
     }
     if (!wasRunning) StopLiveLoop();

@@ -9,6 +9,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "PageCalls.h"
+#include "PageHelpers.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
 #include "SafeFormat.h"
@@ -27,7 +28,7 @@ constexpr const char* kSection = "Links";
 constexpr uint32_t kBrokenTextColor = 0xFFD23C3C;  // the style's broken-link red
 constexpr uint32_t kTextColor = 0xFF1C2733;
 
-std::string Text(const char* Key, const char* Default) { return TextHandler.GetText(kSection, Key, Default); }
+constexpr TSectionText Text{kSection};
 
 void ShowPart(TvgObject& Item, const std::string& Binding, bool Visible)
 {
@@ -146,10 +147,7 @@ void TLinksForm::FillFilter()
     for (const auto& [text, module] : entries) items.AddObject(text, module);
     // The end of the update rebuilds the drop-down list once (not again here); the listing follows
     // when the caller sets the index.
-    auto saved = std::move(FilterComboBox->OnChange);
-    FilterComboBox->OnChange = nullptr;
-    items.EndUpdate();
-    FilterComboBox->OnChange = std::move(saved);
+    Quietly(FilterComboBox, [&] { items.EndUpdate(); });
     BoldHeaders();
 }
 

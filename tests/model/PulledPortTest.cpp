@@ -235,5 +235,5 @@ TEST_F(PulledPortTest, AWriteMeetingTheLossSaysSoAndOneAfterTheReturnOpensThePor
     EXPECT_TRUE(options->WriteUInt(before ^ 0x2, 0xFFFFFFFFu)) << "result 0x" << std::hex << options->WriteResult;
     EXPECT_EQ(sim->HoldingRegisters(5, address, 1).at(0), before ^ 0x2);
     EXPECT_TRUE(project->LoopAlive());
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
 }

@@ -492,7 +492,7 @@ TEST_F(LiveLoopTest, ARecheckOutsideTheFocusLeavesTheSetToBeReadWhenItComesIntoI
                    measure->FindVariable("Options")->Snapshot().ReadStatus != 0;
         },
         20);
-    project->VariablesLoop(false, false, false, "");
+    project->VariablesLoop({.Start = false});
     ASSERT_TRUE(read) << "the board's modules were never read";
     EXPECT_EQ(command->FindVariable("Map position 1")->AsUInt(), 7u);
     EXPECT_EQ(measure->FindVariable("CT Ratio")->AsUInt(), 200u);

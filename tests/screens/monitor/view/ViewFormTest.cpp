@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "../../model/ProjectModels.h"
-#include "../../support/LocaleFolder.h"
+#include "../../../model/ProjectModels.h"
+#include "../../../support/LocaleFolder.h"
 #include "Clock.h"
 #include "FakeTimerQueue.h"
 #include "LiveValueText.h"

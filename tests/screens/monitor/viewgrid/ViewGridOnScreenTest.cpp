@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "../../fixtures/TestFiles.h"
+#include "../../../fixtures/TestFiles.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"

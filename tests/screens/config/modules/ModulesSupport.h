@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../fixtures/TestFiles.h"
+#include "../../../fixtures/TestFiles.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         ShellFixture::TearDown();
         ResetScreenSlots();
         OfflineEditing = false;

@@ -97,7 +97,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         ModuleListShell::TearDown();
         PageCalls = {};
         SetFirmwareUpdaterFactory(nullptr);
@@ -1246,7 +1246,7 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
     ShellPages.ShowModuleList();
     ASSERT_EQ(Page()->BeginSession(TSessionMode::Online, false), TSessionResult::Shown);
     ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = Preferences.ComPort}));
     expectDialog = true;
     std::string message;
     OnDialog([&](TvgMessagePopup* popup) {
@@ -1255,7 +1255,7 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
     });
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     EXPECT_EQ(message, "Unable to read the configuration of " + std::to_string(modules) + " modules.");
 }
 

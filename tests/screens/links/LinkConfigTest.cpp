@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         ShellFixture::TearDown();
         ResetScreenSlots();
         OfflineEditing = false;

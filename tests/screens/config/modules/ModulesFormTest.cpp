@@ -707,7 +707,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         ModulesEditorsForm::TearDown();
     }
     struct Write {
@@ -774,7 +774,7 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
     V(outputs, "Time 1").SetFloat(2.5);
     V(outputs, "Delay 1").SetFloat(1);
     outputs->CommStatus = 2;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     Open(&board);
     Select(outputs);
     Click(page->AdvancedButton);
@@ -834,7 +834,7 @@ TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
         const std::vector<Write> w = Writes(bench.Simulator().Log());
         return std::count_if(w.begin(), w.end(), [&](const Write& x) { return x.slave == slave && x.address == address; });
     };
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
 
     // The breaker with "Time Close" never read: its box keeps what it showed before and is off.
     TModuleSet* breakerSet = setOf(10, {31}, {"Time Close"});

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../fixtures/TestFiles.h"
+#include "../../fixtures/TestFiles.h"
 #include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"

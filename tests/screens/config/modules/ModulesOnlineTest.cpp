@@ -221,7 +221,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
         for (auto& v : m->Variables) v->Valid = false;
     TModule* meter = board->FindByType(44);
     TModule* command = board->FindByType(30);
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     Open(board, true);
     ASSERT_TRUE(ReadByLoop(command, {"Map position 1"}));
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
@@ -260,7 +260,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
 struct StopLoopFirst {
     ~StopLoopFirst()
     {
-        ModuleSets.VariablesLoop(false, false, false, std::string());
+        ModuleSets.VariablesLoop({.Start = false});
         SetDefaultClock(nullptr);
     }
 };
@@ -293,7 +293,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     SetDefaultClock(&clock);
     bench.CountTimeOutsOnTheLine();
     StopLoopFirst stopFirst;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     // As the module-sets page starts the loop: every set's configuration read, then the set opened.
     ModuleSets.SetPollFocus(nullptr, 256);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
@@ -319,7 +319,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     const int64_t before = clock.Elapsed();
     ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
     const int64_t waited = clock.Elapsed() - before;
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     SetDefaultClock(nullptr);
     EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
     EXPECT_EQ(busySeen, 1) << "the window kept turning during the wait";
@@ -536,7 +536,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     Open(&orphan, true);
     Select(inputs);
     page->Gi[0].OffRadioButton->SetIsChecked(true);
@@ -549,7 +549,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     gui::When([] { return BusyDepth() > 0; }, [&] { clock.Advance(kSlotWriteTimeoutMs); });
     page->SaveButton->OnClick(page->SaveButton);
     const int64_t waited = clock.Elapsed();
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     SetDefaultClock(nullptr);
     EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
     EXPECT_GE(waited, kSlotWriteTimeoutMs);
@@ -574,7 +574,7 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     // As the module-sets page starts the loop: every set's configuration read, then the set opened.
     ModuleSets.SetPollFocus(nullptr, 256);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
@@ -677,7 +677,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     ModuleSets.SetPollFocus(nullptr, 256);
     ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
     Open(inputsSet, true);
@@ -735,7 +735,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_NE(Holding(bench->Simulator(), 1, address, 1).at(0), held);
     EXPECT_EQ(Holding(bench->Simulator(), 1, address, 1).at(0), V(inputs, "Options 1").AsUInt());
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     SetDefaultClock(nullptr);
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
@@ -1004,7 +1004,7 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
     for (auto& [group, set] : sets)
         for (auto& m : set->Modules)
             for (auto& v : m->Variables) v->Valid = false;
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, false, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     ModuleSets.SetPollFocus(nullptr, 256);
 
     std::map<std::pair<int, std::string>, const Setting*> last;  // per type and variable (and bits)
@@ -1069,7 +1069,7 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
     // Exported and imported: the project holds it, and the page offline shows it again.
     pugi::xml_document file;
     ModuleSets.SaveXml(file);
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
     ModuleSets.LoadXml(file);
     for (int type : types) {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <map>
 
-#include "../fixtures/TestFiles.h"
+#include "../../fixtures/TestFiles.h"
 #include "BusyWait.h"
 #include "Clock.h"
 #include "Config.h"
@@ -606,7 +606,7 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
             for (Reply answer : {Saved, Yes, No}) {
                 SCOPED_TRACE(std::string(b.button) + (online ? ", online" : ", offline") +
                              (answer == Saved ? ", saved" : answer == Yes ? ", unsaved, Yes" : ", unsaved, No"));
-                if (!online && ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+                if (!online && ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
                 if (MainForm->CurrentPage == page) MainForm->ShowMenu();  // Load is how the page is entered
                 page->Load(online);
                 MainForm->ShowPage(page->vgScene);
@@ -661,7 +661,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     Preferences.ComPort = "/nonexistent/jek-test-port";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.front());
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         project(c.sets);
         page->Load(c.online);
         MainForm->ShowPage(page->vgScene);
@@ -690,7 +690,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
 
     // Online with one set: its icon turns Ok, Ko, Ok, Ko; each time one icon is shown, the one the
     // item names, in the first icon's place.
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     TModuleSet* set = ModuleSets.Sets.front().get();
     TvgVisualObject* first = Part(page->ListBox, 0, "commstatus");
     ASSERT_NE(first, nullptr);
@@ -797,7 +797,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     // A tick that turns no icon asks for no paint. The loop is paused meanwhile: on a loaded machine
     // a read may time out and turn an icon between the settle and the tick.
-    ASSERT_TRUE(ModuleSets.VariablesLoop(false, false, false, std::string()));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = false}));
     gui::Settle();
     page->UpdateTimer->OnTimer()(page);
     EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
@@ -813,7 +813,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     for (const auto& m : feeder->Modules) m->CommStatus = 1;
     page->UpdateTimer->OnTimer()(page);
     gui::Settle();
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, bench.SlavePath()));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = bench.SlavePath()}));
 
     // The rename goes to the Interface, which keeps the group names; meanwhile a posted probe runs
     // and a click reaches nothing.
@@ -831,11 +831,11 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     gui::Settle();
     EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the write reached the page";
     // The display now holds the new name: read back from the field with the loop paused.
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     ModuleSets.FindSetByAddress(5)->Name = "-";
     EXPECT_EQ(ModuleSets.ReadGroupNames(bench.SlavePath()), 0u);
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, bench.SlavePath()));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = bench.SlavePath()}));
     EXPECT_EQ(page->HintLabel->Text(), "Module set saved");
     EXPECT_FALSE(page->DeleteButton->Enabled()) << "online, after a save";
 

@@ -11,7 +11,7 @@
 #include <tuple>
 
 
-#include "../../model/LiveLoopSupport.h"
+#include "../../../model/LiveLoopSupport.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"

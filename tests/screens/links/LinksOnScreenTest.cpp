@@ -103,7 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop(false, false, false, std::string());
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
         ShellFixture::TearDown();
         ResetScreenSlots();
         OfflineEditing = false;
@@ -722,7 +722,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_GE(IndexOf(Drive(editor).ActionModuleComboBox, outputs), 0);
 
     // A failed read keeps the project's links and its modified flag.
-    ModuleSets.VariablesLoop(false, false, false, std::string());
+    ModuleSets.VariablesLoop({.Start = false});
     const size_t links = ModuleSets.Links.size();
     ModuleSets.Modified = false;
     bench.Silence();
@@ -808,7 +808,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     ASSERT_TRUE(Listed(2));
     TModulesLink* existing = ModuleSets.Links.front().get();
     ASSERT_NE(existing->Action, nullptr);
-    ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort);
+    ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = Preferences.ComPort});
     ASSERT_TRUE(ModuleSets.LoopRunning());
     bench.Simulator().ClearLog();
     ASSERT_TRUE(ClickPart(RowOf(existing), "editbutton"));

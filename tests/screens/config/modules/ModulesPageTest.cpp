@@ -376,7 +376,7 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     EXPECT_EQ(pairing->Requests.Size(), 1u);
     EXPECT_EQ(breaker->Requests.Size(), 0u) << "no request for the partner";
 
-    ASSERT_TRUE(ModuleSets.VariablesLoop(true, true, false, Preferences.ComPort));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = Preferences.ComPort}));
     // Groups keeps the loop and gives the shown set the mask again.
     other->Modules[0]->FastPollMask = 256;
     set->Modules[0]->FastPollMask = 0;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../fixtures/TestFiles.h"
+#include "../../../fixtures/TestFiles.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"

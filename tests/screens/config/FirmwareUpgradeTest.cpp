@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "../fixtures/TestFiles.h"
+#include "../../fixtures/TestFiles.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
