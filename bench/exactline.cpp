@@ -317,7 +317,6 @@ void Scaling()
                 "floor ms", "ratio", "loop cpu ms");
     for (const int n : {1, 16, 64, 192}) {
         fieldsim::FieldSimulator sim(fieldsim::ParseScenario(Installation(n), "bench"));
-        sim.SetStrict(true);
         fieldsim::PtyServer server(sim, fieldsim::PtyServer::Options{});
         server.Start();
         linesim::LineEmulator line(LineTo(server.SlavePath()));

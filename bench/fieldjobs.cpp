@@ -46,7 +46,6 @@ void FullRead(benchmark::State& state)
 
     SetPseudoTerminalsPaced(true);  // the simulator paces its side like the line
     fieldsim::FieldSimulator sim(fieldsim::LoadScenarioFile(JEK_SOURCE_DIR "/tools/fieldsim/scenarios/large.json"));
-    sim.SetStrict(true);
     fieldsim::PtyServer::Options options;
     options.pace = true;
     fieldsim::PtyServer server(sim, options);

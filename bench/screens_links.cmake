@@ -4,6 +4,6 @@
 jek_bench(screens_links screens_links.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/FieldBench.cpp ${PROJECT_SOURCE_DIR}/tests/support/VirtualDisplay.cpp)
 target_include_directories(bench_screens_links PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR})
-target_link_libraries(bench_screens_links PRIVATE screens shell fieldsim_lib)
+target_link_libraries(bench_screens_links PRIVATE screens shell fieldsim_lib GTest::gtest)
 add_dependencies(bench_screens_links resource_bundle language_files form_files)
 target_compile_definitions(bench_screens_links PRIVATE JEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
