@@ -160,7 +160,7 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
     frame[requestLength + 1] = static_cast<uint8_t>(crc);
     frame[requestLength + 2] = static_cast<uint8_t>(crc >> 8);
 
-    // The delay separates the starts of two requests, not an answer's end from the next request;
+    // The delay separates the sending of two requests, not an answer's end from the next request;
     // waited out to an absolute deadline, so the wake-up's lateness is not added to it. It is the
     // line's time, as the read time-outs are, and counts on their clock.
     Clock& clock = DefaultClock();
@@ -176,6 +176,9 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
     handle_->Purge();
     // Written first and logged while the bytes cross the wire: the line waits for nobody's logging.
     const SerialIo written = handle_->Write(frame, frameLength, kWriteTimeoutMs + static_cast<int>(frameLength));
+    // Stamped again once the bytes are handed over: a thread held up between the first stamp and the
+    // write would otherwise count the hold-up as part of the next pause, and the device would get less.
+    lastSendLineUs_ = line.MonotonicUs();
     CommLog("   -> %s", HexDump(frame, frameLength).c_str());
     if (!written.Ok || written.Count != frameLength) {
         answerEndUs_ = clock.MonotonicUs();

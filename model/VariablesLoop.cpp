@@ -290,6 +290,12 @@ bool TModuleSets::VariablesLoopCycle()
             Sets[PresenceNext++ % Sets.size()]->HearFrom(thread);
         }
     }
+    // Lost on the cycle's last exchange: noted now, for the thread opens the port again before the
+    // next cycle, and a line back at once (a quick replug) would hide the loss and the pause it owes.
+    if (!thread.Client().IsOpen()) {
+        OnPortLost(thread);
+        return false;
+    }
     FirstCycle = false;
     return false;
 }

@@ -155,6 +155,34 @@ TEST_F(PulledPortTest, EveryModuleIsCurrentOnceThePortIsBackPolledOrNot)
     project->VariablesLoop({.Start = false});
 }
 
+// The port lost on the cycle's last exchange (the one set's presence check) and a new line on the same
+// path before the loop tries it again, as a quick replug: the loss is noted all the same, and the
+// first request on the new line keeps the pause that the cut-short one owed.
+TEST_F(PulledPortTest, ALossOnTheCyclesLastExchangeIsNotedThoughThePortIsBackAtOnce)
+{
+    StartField();
+    TModuleSet& only = *AddSetOf(6, {0x2201});
+    project->SetPollFocus(nullptr, 0);
+    RunFirstCycle(false, false);
+    ASSERT_TRUE(WaitUntil([&] { return only.Modules[0]->CommStatus.load() == 1; }, 30));
+    // The new line takes the path while the old one still answers; the old one leaves it alone.
+    auto replugged = std::make_unique<fieldsim::PtyServer>(*sim, fieldsim::PtyServer::Options{.linkPath = link});
+    replugged->Start();
+    const size_t before = sim->Log().size();
+    sim->AddFault(fieldsim::ParseFault(R"({"kind": "disappear", "slave": 6})"));
+    ASSERT_TRUE(WaitUntil([&] { return server->Disappeared(); }, 30));
+    EXPECT_TRUE(WaitUntil([&] { return project->PortLosses.load() == 1; }, 30)) << "the loss noted";
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto records = sim->Log();
+        for (size_t i = before; i < records.size(); ++i)
+            if (records[i].outcome == "answer") return true;
+        return false;
+    }, 30)) << "read again on the new line";
+    project->VariablesLoop({.Start = false});
+    for (const fieldsim::RequestRecord& r : sim->Violations())
+        ADD_FAILURE() << fieldsim::FormatRecord(r);
+}
+
 // A job whose port goes away mid-way ends at once with a port error instead of trying every step;
 // with the port back on the same path the next job runs normally.
 TEST_F(PulledPortTest, AJobEndsWithAPortErrorAndTheNextRunsWhenThePortIsBack)

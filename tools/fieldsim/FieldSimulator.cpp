@@ -376,10 +376,11 @@ struct FieldSimulator::Impl {
         });
     }
 
-    Reply Handle(const Bytes& frame, int64_t arrival)
+    Reply Handle(const Bytes& frame, int64_t arrival, int64_t earliest)
     {
         RequestRecord record;
         record.timeMs = arrival;
+        record.earliestMs = earliest;
         record.request = frame;
         record.slave = frame[0];
         const Bytes pdu(frame.begin() + 1, frame.end() - 2);
@@ -1257,27 +1258,30 @@ FieldSimulator::FieldSimulator(Scenario scenario, Clock& clock)
 
 FieldSimulator::~FieldSimulator() = default;
 
-Reply FieldSimulator::Handle(const Bytes& frame, std::optional<int64_t> arrivalMs)
+Reply FieldSimulator::Handle(const Bytes& frame, std::optional<int64_t> arrivalMs, std::optional<int64_t> earliestMs)
 {
     std::lock_guard lock(impl_->mutex);
     const int64_t arrival = arrivalMs ? *arrivalMs : impl_->clock.MonotonicMs();
+    const int64_t earliest = earliestMs ? *earliestMs : -1;
     if (frame.size() < 4 || Crc16(frame) != 0) {
         RequestRecord r;
         r.timeMs = arrival;
+        r.earliestMs = earliest;
         r.request = frame;
         r.failed = true;
         r.outcome = "corrupt request";
         impl_->Finish(r);
         return {};
     }
-    return impl_->Handle(frame, arrival);
+    return impl_->Handle(frame, arrival, earliest);
 }
 
-void FieldSimulator::NoteCorruptFrame(std::optional<int64_t> arrivalMs)
+void FieldSimulator::NoteCorruptFrame(std::optional<int64_t> arrivalMs, std::optional<int64_t> earliestMs)
 {
     std::lock_guard lock(impl_->mutex);
     RequestRecord r;
     r.timeMs = arrivalMs ? *arrivalMs : impl_->clock.MonotonicMs();
+    r.earliestMs = earliestMs ? *earliestMs : -1;
     r.failed = true;
     r.outcome = "corrupt request";
     impl_->Finish(r);

@@ -61,10 +61,13 @@ public:
     ~FieldSimulator();
 
     // Answers one request frame whose CRC is right. `arrivalMs` is when its first byte came (the
-    // clock's now when not given).
-    Reply Handle(const Bytes& frame, std::optional<int64_t> arrivalMs = std::nullopt);
+    // clock's now when not given); `earliestMs`, when given, the earliest it can have come, for a
+    // stamp taken late (see RequestRecord).
+    Reply Handle(const Bytes& frame, std::optional<int64_t> arrivalMs = std::nullopt,
+                 std::optional<int64_t> earliestMs = std::nullopt);
     // A frame whose CRC failed: never answered, logged as a failed request.
-    void NoteCorruptFrame(std::optional<int64_t> arrivalMs = std::nullopt);
+    void NoteCorruptFrame(std::optional<int64_t> arrivalMs = std::nullopt,
+                          std::optional<int64_t> earliestMs = std::nullopt);
 
     void AddFault(const FaultRule& fault);
     void ClearFaults();

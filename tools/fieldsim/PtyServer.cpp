@@ -171,10 +171,26 @@ void PtyServer::Run(std::stop_token stop)
     int64_t requestWireEndNs = 0;  // when the last byte received so far has left the wire
     int64_t firstByteMs = 0;
     int64_t lastByteMs = 0;
+    // The line held no unread byte at this time or after it: the earliest the next first byte can
+    // have come. A stamp taken on waking comes late on a loaded machine (100 ms and more under
+    // parallel sanitizer builds); a pause the client owes after that request counts from this bound.
+    // Kept only on the real clock: a clock that moves only while all is handled stamps exactly.
+    int64_t quietSinceMs = clock.MonotonicMs();
+    int64_t firstByteEarliestMs = 0;
+    auto earliest = [&]() -> std::optional<int64_t> {
+        if (arrivalClock_.load())
+            return std::nullopt;
+        return firstByteEarliestMs;
+    };
     size_t crcErrors = 0;
     uint8_t buffer[512];
     while (!stop.stop_requested() && master_ >= 0) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        // Stamped before a look that finds the line empty: whatever comes later came after the stamp.
+        const int64_t beforeLookMs = clock.MonotonicMs();
+        if (::poll(fds, 1, 0) == 0)
+            quietSinceMs = beforeLookMs;
+        fds[0].revents = 0;
         const int ready = ::poll(fds, 2, assembler.Pending() ? 5 : 200);
         if (ready < 0 && errno != EINTR)
             break;
@@ -189,7 +205,7 @@ void PtyServer::Run(std::stop_token stop)
         if (!(fds[0].revents & POLLIN)) {
             if (assembler.Pending() && now - lastByteMs >= options_.quietResetMs) {
                 assembler.Reset();
-                simulator_.NoteCorruptFrame(firstByteMs);
+                simulator_.NoteCorruptFrame(firstByteMs, earliest());
                 SetWorking(false);
             }
             continue;
@@ -202,21 +218,23 @@ void PtyServer::Run(std::stop_token stop)
             SetWorking(assembler.Pending());
             continue;  // no client on the slave side at the moment
         }
-        if (!assembler.Pending())
+        if (!assembler.Pending()) {
             firstByteMs = arrival;
+            firstByteEarliestMs = std::min(quietSinceMs, arrival);
+        }
         lastByteMs = now;
         if (options_.pace)
             requestWireEndNs = std::max(requestWireEndNs, clock.MonotonicUs() * 1000) + n * kByteNs;
         const auto frames = assembler.Feed(buffer, static_cast<size_t>(n));
         while (crcErrors < assembler.CrcErrors()) {
             ++crcErrors;
-            simulator_.NoteCorruptFrame(firstByteMs);
+            simulator_.NoteCorruptFrame(firstByteMs, earliest());
         }
         for (const Bytes& frame : frames) {
             // On a line the request is there only once its last byte has been on the wire.
             if (options_.pace)
                 clock.SleepUntilUs((requestWireEndNs + 999) / 1000);
-            const Reply reply = simulator_.Handle(frame, firstByteMs);
+            const Reply reply = simulator_.Handle(frame, firstByteMs, earliest());
             if (reply.disappear) {
                 disappeared_ = true;
                 Vanish();
@@ -224,6 +242,7 @@ void PtyServer::Run(std::stop_token stop)
             }
             Send(reply, stop);
             firstByteMs = ArrivalMs();
+            firstByteEarliestMs = std::min(quietSinceMs, firstByteMs);
         }
         // An incomplete frame is still in hand: its last bytes are on their way.
         SetWorking(assembler.Pending());

@@ -1,5 +1,6 @@
 #include "RequestLog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace fieldsim {
@@ -7,7 +8,8 @@ namespace fieldsim {
 bool ViolatesGap(const RequestRecord& previous, const RequestRecord& current, int64_t toleranceMs, GapViolation& v)
 {
     const int64_t required = previous.failed ? kFailureGapMs : previous.broadcast ? kBroadcastGapMs : 0;
-    const int64_t gap = current.timeMs - previous.timeMs;
+    const int64_t from = previous.earliestMs >= 0 ? std::min(previous.earliestMs, previous.timeMs) : previous.timeMs;
+    const int64_t gap = current.timeMs - from;
     if (required == 0 || gap + toleranceMs >= required)
         return false;
     v.gapMs = gap;

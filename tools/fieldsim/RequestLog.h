@@ -10,6 +10,9 @@ namespace fieldsim {
 
 struct RequestRecord {
     int64_t timeMs = 0;     // monotonic time of arrival
+    // The earliest the first byte can have come, when that is known to be before `timeMs` (a stamp
+    // taken after a late wake-up), else -1. A pause owed after this request counts from here.
+    int64_t earliestMs = -1;
     uint8_t slave = 0;
     uint8_t function = 0;
     int sub = -1;           // byte 1 of a vendor request, -1 when none
@@ -25,7 +28,9 @@ struct RequestRecord {
 };
 
 // A request that came sooner than the client's delay rule allows: 150 ms after a successful broadcast,
-// 600 ms after a failed request, counted between the starts of two requests.
+// 600 ms after a failed request, counted between the starts of two requests: from the earliest the
+// first one can have come to the latest stamp of the second, so that no late stamp makes a pause
+// kept look short.
 struct GapViolation {
     size_t index = 0;  // the request that came too soon
     int64_t gapMs = 0;
@@ -35,11 +40,9 @@ struct GapViolation {
 
 constexpr int64_t kBroadcastGapMs = 150;
 constexpr int64_t kFailureGapMs = 600;
-// Arrival is stamped when the simulator's thread wakes to the first byte; on a loaded machine that
-// wake-up comes late by a varying amount (90 ms seen under eight parallel sanitizer builds), which
-// this much slack absorbs. A client that keeps no pause, or lost the one it owed, comes far sooner;
-// the pauses to the millisecond are the client's own tests' business, on a fake clock.
-constexpr int64_t kGapToleranceMs = 100;
+// Stamps are whole milliseconds, each cut down on its own: a pause kept to the microsecond may show
+// as one less. A client that keeps no pause, or lost the one it owed, comes far sooner.
+constexpr int64_t kGapToleranceMs = 2;
 
 // Whether `current` came too soon after `previous`; the violation is filled in when it did.
 bool ViolatesGap(const RequestRecord& previous, const RequestRecord& current, int64_t toleranceMs,

@@ -171,8 +171,8 @@ TEST_F(FieldSimRules, ModulesActOnBroadcastsOnlyInsideTheirSessions)
 }
 
 // A request that comes before the pause the last one asks for is over (150 ms after a broadcast, 600
-// ms after a failed one, counted between the starts of the two, with the slack allowed for late time
-// stamps) gets no answer, as from a device still busy; the pause then counts from it.
+// ms after a failed one, counted between the starts of the two, from the earliest the first can have
+// come) gets no answer, as from a device still busy; the pause then counts from it.
 TEST_F(FieldSimRules, RequestsThatComeTooSoonAreNotAnswered)
 {
     // The earliest a request is taken, the slack for late time stamps allowed.
@@ -180,6 +180,7 @@ TEST_F(FieldSimRules, RequestsThatComeTooSoonAreNotAnswered)
     struct Timed {
         int64_t atMs;
         Step step;
+        int64_t stampedLateMs = 0;  // the arrival stamped this much after the first byte came
     };
     struct Case {
         const char* what;
@@ -200,6 +201,10 @@ TEST_F(FieldSimRules, RequestsThatComeTooSoonAreNotAnswered)
         {"the pause counts from a request that came too soon", {{0, {77, kClock}}, {100, {248, kClock}}},
          100 + kFailureEnd - 10, false},
         {"and ends 600 ms after it", {{0, {77, kClock}}, {100, {248, kClock}}}, 700, true},
+        // A loaded machine wakes the simulator late to a request: its stamp shortens no pause kept.
+        {"600 ms after a failed request stamped late", {{0, {77, kClock}, 150}}, 600, true},
+        {"before the pause after a failed request stamped late", {{0, {77, kClock}, 150}}, kFailureEnd - 10, false},
+        {"150 ms after a broadcast stamped late", {{0, {248, ToAll(kEnterService)}, 150}}, 150, true},
     };
     const int64_t start = clock.MonotonicMs();
     int64_t base = start;
@@ -208,7 +213,7 @@ TEST_F(FieldSimRules, RequestsThatComeTooSoonAreNotAnswered)
         Load(BaseScenario());
         base += 10'000;
         for (const Timed& t : c.before)
-            sim->Handle(MakeFrame(t.step.slave, t.step.pdu), base + t.atMs);
+            sim->Handle(MakeFrame(t.step.slave, t.step.pdu), base + t.atMs + t.stampedLateMs, base + t.atMs);
         const Reply reply = sim->Handle(MakeFrame(248, kClock), base + c.probeAtMs);
         EXPECT_EQ(!reply.chunks.empty(), c.answered);
         const RequestRecord r = sim->Log().back();
