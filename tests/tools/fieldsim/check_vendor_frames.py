@@ -50,8 +50,9 @@ class Line:
         if wait > 0:
             time.sleep(wait)
         termios.tcflush(self.fd, termios.TCIOFLUSH)
-        self.last_send = time.monotonic()
         os.write(self.fd, frame(slave, pdu))
+        # Once the bytes are handed over: a hold-up before the write must not eat into the next pause.
+        self.last_send = time.monotonic()
         answer = b""
         # Generous: on a loaded machine the simulator's thread may run late; a request nobody
         # answers costs the whole wait, and only one such request is made.
