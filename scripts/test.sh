@@ -181,10 +181,12 @@ stop_stages() {
   return 0
 }
 trap 'stop_stages; exit 130' INT TERM
-stage_join() {
-  local name=$1 code end cpu limit log
-  [ -n "${stage_pid[$name]:-}" ] || return 0
+# stage_record NAME: waits for a started stage, shows its output if it was kept, adds its line to the
+# report and leaves its exit code in $code.
+stage_record() {
+  local name=$1 end cpu
   wait "${stage_pid[$name]}" || true
+  unset "stage_pid[$name]"
   read -r code end <"$stage_dir/$name.end"
   if [ -n "${stage_log[$name]}" ]; then
     echo "== $name (ran beside the stage after it)"
@@ -193,9 +195,20 @@ stage_join() {
   cpu=$(tail -1 "$stage_dir/$name.times" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
   report+=("$(awk -v n="$name" -v a="${stage_began[$name]}" -v b="$end" -v c="$cpu" \
     'BEGIN { printf "%-14s %8.0f %8.0f", n, b - a, c }')")
+}
+# A stage failed: the others still running are stopped, and what they did is shown and reported.
+stages_end() {
+  local other code
+  stop_stages
+  for other in "${!stage_pid[@]}"; do stage_record "$other"; done
+}
+stage_join() {
+  local name=$1 code limit log
+  [ -n "${stage_pid[$name]:-}" ] || return 0
+  stage_record "$name"
   limit=$(budget "$name")
   if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
-    stop_stages
+    stages_end
     summary
     log=""
     case $name in tsan-tests) log=build/tsan/ctest.log ;; ctest) log=build/debug/ctest.log ;; esac
@@ -208,7 +221,7 @@ stage_join() {
     echo "slower (the table above shows where the time went); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
     exit 1
   elif [ "$code" -ne 0 ]; then
-    stop_stages
+    stages_end
     summary
     echo "stage $name failed (exit code $code)"
     exit "$code"
