@@ -108,14 +108,10 @@ if [ "${1:-}" = --stage ]; then
   exit
 fi
 
-# CPU seconds (user + system) of this shell's finished children so far, in $cpu ("times" runs in this
-# shell: a subshell would count only its own children).
-times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
-cpu_now() {
-  times >"$times_file"
-  cpu=$(tail -1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
-}
+# Each stage runs in a subshell of its own that leaves its exit code, its end and its CPU seconds
+# (user + system of what it ran, from "times") in this folder.
+stage_dir=$(mktemp -d)
+trap 'rm -rf "$stage_dir"' EXIT
 report=()
 free_disk() { df -h --output=avail . | tail -1 | tr -d ' '; }
 summary() {
@@ -152,23 +148,67 @@ budget() {
 }
 fuzz_targets=$(cat fuzz/*.cmake 2>/dev/null | grep -c '^ *jek_fuzz(' || true)
 
-stage() {
-  local name=$1 start=$EPOCHREALTIME cpu0 code=0 limit pid log
+# stage_start NAME [LOG]: starts a stage in the background (its output into LOG if given); returns 1
+# if JEK_STAGES leaves it out. stage_join NAME: waits for it, reports it, and ends the run if it failed.
+declare -A stage_began stage_log stage_pid
+stage_start() {
+  local name=$1 limit
   # JEK_STAGES="tsan-build tsan-tests" runs only those stages (a local run of one part).
-  if [ -n "${JEK_STAGES:-}" ] && [[ " $JEK_STAGES " != *" $name "* ]]; then return; fi
-  cpu_now; cpu0=$cpu
+  if [ -n "${JEK_STAGES:-}" ] && [[ " $JEK_STAGES " != *" $name "* ]]; then return 1; fi
   limit=$(budget "$name")
-  echo "== $name (budget ${limit} s)"
-  # timeout runs the stage in a process group of its own: an interrupt here stops that group too.
-  timeout -k 20 "$limit" bash scripts/test.sh --stage "$name" &
-  pid=$!
-  trap 'kill -TERM -- -'"$pid"' 2>/dev/null; exit 130' INT TERM
-  wait "$pid" || code=$?
-  trap - INT TERM
-  cpu_now
-  report+=("$(awk -v n="$name" -v w="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')" \
-    -v c="$cpu" -v c0="$cpu0" 'BEGIN { printf "%-14s %8.0f %8.0f", n, w, c - c0 }')")
+  echo "== $name (budget ${limit} s${2:+; beside the next stage, its output when it ends})"
+  stage_began[$name]=$EPOCHREALTIME
+  stage_log[$name]=${2:-}
+  (
+    if [ -n "${2:-}" ]; then exec >"$2" 2>&1; fi
+    # timeout runs the stage in a process group of its own: an interrupt here stops that group too.
+    timeout -k 20 "$limit" bash scripts/test.sh --stage "$name" &
+    echo $! >"$stage_dir/$name.pid"
+    code=0
+    wait $! || code=$?
+    times >"$stage_dir/$name.times"
+    echo "$code $EPOCHREALTIME" >"$stage_dir/$name.end"
+  ) &
+  stage_pid[$name]=$!
+  while [ ! -s "$stage_dir/$name.pid" ]; do sleep 0.05; done
+}
+# Stops the stages still running (an interrupt, or another stage failed).
+stop_stages() {
+  local f
+  for f in "$stage_dir"/*.pid; do
+    [ -f "$f" ] && [ ! -f "${f%.pid}.end" ] && kill -TERM -- -"$(cat "$f")" 2>/dev/null
+  done
+  return 0
+}
+trap 'stop_stages; exit 130' INT TERM
+# stage_record NAME: waits for a started stage, shows its output if it was kept, adds its line to the
+# report and leaves its exit code in $code.
+stage_record() {
+  local name=$1 end cpu
+  wait "${stage_pid[$name]}" || true
+  unset "stage_pid[$name]"
+  read -r code end <"$stage_dir/$name.end"
+  if [ -n "${stage_log[$name]}" ]; then
+    echo "== $name (ran beside the stage after it)"
+    cat "${stage_log[$name]}"
+  fi
+  cpu=$(tail -1 "$stage_dir/$name.times" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
+  report+=("$(awk -v n="$name" -v a="${stage_began[$name]}" -v b="$end" -v c="$cpu" \
+    'BEGIN { printf "%-14s %8.0f %8.0f", n, b - a, c }')")
+}
+# A stage failed: the others still running are stopped, and what they did is shown and reported.
+stages_end() {
+  local other code
+  stop_stages
+  for other in "${!stage_pid[@]}"; do stage_record "$other"; done
+}
+stage_join() {
+  local name=$1 code limit log
+  [ -n "${stage_pid[$name]:-}" ] || return 0
+  stage_record "$name"
+  limit=$(budget "$name")
   if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+    stages_end
     summary
     log=""
     case $name in tsan-tests) log=build/tsan/ctest.log ;; ctest) log=build/debug/ctest.log ;; esac
@@ -181,10 +221,15 @@ stage() {
     echo "slower (the table above shows where the time went); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
     exit 1
   elif [ "$code" -ne 0 ]; then
+    stages_end
     summary
     echo "stage $name failed (exit code $code)"
     exit "$code"
   fi
+}
+stage() {
+  stage_start "$1" || return 0
+  stage_join "$1"
 }
 
 bash scripts/deps.sh
@@ -213,6 +258,9 @@ stage debug-build
 if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ]; then
   stage fuzz-runs
 fi
-stage package-test
+# The package test mostly waits on dpkg, lintian and its program's start: it runs beside the tests,
+# its output shown when it ends. A failure of either fails the run.
+stage_start package-test build/package-test.log || true
 stage ctest
+stage_join package-test
 summary
