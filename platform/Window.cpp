@@ -708,10 +708,21 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
     std::vector<SDL_Rect> sdlRects;
     std::vector<TWinRect> shown;
     const TWinRect all{0, 0, std::min(width_, surf->w), std::min(height_, surf->h)};
+    // An ordinary window composes straight into a surface of 32-bit cells in our own order (what
+    // X servers of 24 and 32 bits give): no scratch of the window's size, no conversion.
+    const uint32_t f = surf->format->format;
+    const bool direct = !layeredTop && !ownLayered && surf->pitch % 4 == 0 &&
+                        (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888);
     for (TWinRect r : todo) {
         r = Intersect(r, all);
         if (r.Empty())
             continue;
+        if (direct) {
+            ComposeInto(static_cast<uint32_t*>(surf->pixels), surf->pitch / 4, surf->w, surf->h, 0, 0, r, true);
+            sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+            shown.push_back(r);
+            continue;
+        }
         if (scratch_.size() < size_t(r.Width()) * r.Height())
             scratch_.resize(size_t(r.Width()) * r.Height());
         uint32_t* tmp = scratch_.data();
