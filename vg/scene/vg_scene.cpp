@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "vg_animation.h"
 #include "vg_backend.h"
+#include "vg_cast.h"
 #include "vg_control.h"
 #include "vg_frame.h"
 #include "vg_registry.h"
@@ -282,8 +283,25 @@ void TvgCustomScene::ResizeBuffer()
         FCanvas->ResizeBuffer(FWidth, FHeight);
 }
 
+namespace {
+// The shown controls left without looks take them, parents first, before a pass paints any of
+// them, so that what their looks change in the layout is settled before the first picture.
+void TakeShownLooks(TvgObject* O)
+{
+    if (O->IsVisual() && !static_cast<TvgVisualObject*>(O)->Visible())
+        return;
+    if (auto* c = vgCastTo<TvgControl>(O))
+        c->TakeLooksLeft();
+    for (int i = 0; i < O->ChildrenCount(); ++i)
+        TakeShownLooks(O->GetChild(i));
+}
+}  // namespace
+
 void TvgCustomScene::WindowCreated(TWindow* AWindow)
 {
+    if (TvgControl::LooksLeftCount() > 0 && FChildren)
+        for (TvgObject* o : std::vector<TvgObject*>(*FChildren))
+            TakeShownLooks(o);
     FWindow = AWindow;
     FHandle = true;
     FCanvas->Parent = this;
@@ -504,10 +522,14 @@ void TvgCustomScene::UpdateBuffer()
     FDC = dc;
 }
 
+
 void TvgCustomScene::DrawUpdateRects()
 {
     if (!(FDesignTime || !FOpenInFrame) || FDrawing || FUpdateRects.empty())
         return;
+    if (TvgControl::LooksLeftCount() > 0 && FChildren)
+        for (TvgObject* o : std::vector<TvgObject*>(*FChildren))
+            TakeShownLooks(o);
     FDrawing = true;
     if (FUpdateRects.size() > 20) {
         TvgRect u = FUpdateRects[0];
@@ -680,6 +702,7 @@ void TvgCustomScene::UpdateResource()
     if (TvgObject* r = Root())
         r->UpdateResource();
 }
+
 
 void TvgCustomScene::InitiateAction()
 {
