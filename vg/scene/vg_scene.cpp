@@ -184,6 +184,8 @@ TvgCustomScene::TvgCustomScene(TComponent* AOwner) : TComponent(AOwner)
 TvgCustomScene::~TvgCustomScene()
 {
     Destroying();
+    if (FWindow && FLent)
+        FWindow->OwnBuffer();
     if (TvgFrame* f = OpenInFrame())
         f->SceneDestroying(this);
     if (TvgForm* f = ParentForm(); f && f->Content() == FClient.get())
@@ -281,6 +283,23 @@ void TvgCustomScene::ResizeBuffer()
 {
     if (FCanvas)
         FCanvas->ResizeBuffer(FWidth, FHeight);
+    LendBuffer();
+}
+
+// A scene that covers its window's whole client area lends the window its canvas's buffer: the
+// window shows the cells the passes draw where they are, instead of a copy of the window's size.
+void TvgCustomScene::LendBuffer()
+{
+    if (!FWindow)
+        return;
+    uint32_t* bits = FCanvas ? FCanvas->BufferBits() : nullptr;
+    const bool fits = bits && !FEmbedded && !FDesignTime && !LayeredMode() && FLeft == 0 && FTop == 0 &&
+                      FWidth == FWindow->ClientWidth() && FHeight == FWindow->ClientHeight();
+    if (fits)
+        FWindow->UseBuffer(bits, FWidth);
+    else if (FLent)
+        FWindow->OwnBuffer();
+    FLent = fits;
 }
 
 namespace {
@@ -299,6 +318,8 @@ void TakeShownLooks(TvgObject* O)
 
 void TvgCustomScene::WindowCreated(TWindow* AWindow)
 {
+    // A page shown for the first time takes its looks before its window lays it out, as it would
+    // have had them since it was built.
     if (TvgControl::LooksLeftCount() > 0 && FChildren)
         for (TvgObject* o : std::vector<TvgObject*>(*FChildren))
             TakeShownLooks(o);
@@ -318,6 +339,9 @@ void TvgCustomScene::WindowCreated(TWindow* AWindow)
 void TvgCustomScene::WindowDestroying()
 {
     // The canvas keeps its buffer: a window made again draws into and shows the same one.
+    if (FWindow && FLent)
+        FWindow->OwnBuffer();
+    FLent = false;
     FWindow = nullptr;
     FHandle = FEmbedded;
     FCanvas->Parent = nullptr;
@@ -392,6 +416,8 @@ void TvgCustomScene::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
         // A new buffer starts empty; the queued modes redraw it whole.
         if (FEmbedded || LayeredMode())
             AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
+    } else {
+        LendBuffer();
     }
 }
 
@@ -521,7 +547,6 @@ void TvgCustomScene::UpdateBuffer()
     }
     FDC = dc;
 }
-
 
 void TvgCustomScene::DrawUpdateRects()
 {
