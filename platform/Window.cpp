@@ -328,9 +328,22 @@ void TWindow::Resize(int width, int height)
 {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
-    own_.assign(size_t(width_) * height_, 0);
-    bits_ = own_.data();
+    // The cells are made when something is drawn into them: a window whose client lends its
+    // buffer, or that is covered by its children, never needs them (black until then).
+    own_.clear();
+    own_.shrink_to_fit();
+    bits_ = nullptr;
     stride_ = width_;
+}
+
+uint32_t* TWindow::Pixels()
+{
+    if (!bits_) {
+        own_.assign(size_t(width_) * height_, 0);
+        bits_ = own_.data();
+        stride_ = width_;
+    }
+    return bits_;
 }
 
 void TWindow::UseBuffer(uint32_t* bits, int stride)
@@ -341,7 +354,7 @@ void TWindow::UseBuffer(uint32_t* bits, int stride)
 
 void TWindow::OwnBuffer()
 {
-    bits_ = own_.data();
+    bits_ = own_.empty() ? nullptr : own_.data();
     stride_ = width_;
 }
 
@@ -427,12 +440,8 @@ void TWindow::SetBounds(int left, int top, int width, int height)
     const TWinRect before = InTopLevel();
     left_ = left;
     top_ = top;
-    if (sized) {
-        const bool lent = bits_ != own_.data();
+    if (sized)  // a lender sizes its buffer with the window and lends it again
         Resize(width, height);
-        if (lent)  // the lender sizes its buffer with the window and lends it again
-            bits_ = own_.data();
-    }
     if (native_ && !parent_) {
         SDL_Window* w = static_cast<SDL_Window*>(native_);
         SDL_SetWindowPosition(w, left_, top_);
@@ -575,7 +584,7 @@ void TWindow::Present(const uint32_t* bits, int stride, int srcX, int srcY, int 
         return;
     if (bits != bits_ || stride != stride_ || srcX != dstX || srcY != dstY)
         for (int y = r.Top; y < r.Bottom; ++y)
-            std::memmove(bits_ + size_t(y) * stride_ + r.Left,
+            std::memmove(Pixels() + size_t(y) * stride_ + r.Left,
                          bits + size_t(y - dstY + srcY) * stride + (r.Left - dstX + srcX),
                          size_t(r.Width()) * 4);
     dirty_.push_back(r);
@@ -604,7 +613,7 @@ void TWindow::Update()
 
 bool TWindow::AnythingDrawn() const
 {
-    for (int y = 0; y < height_; ++y)
+    for (int y = 0; y < height_ && bits_; ++y)
         for (int x = 0; x < width_; ++x)
             if (bits_[size_t(y) * stride_ + x] >> 24)
                 return true;
@@ -708,10 +717,21 @@ void TWindow::Blit(void* surface, const std::vector<TWinRect>& rects, bool prese
     std::vector<SDL_Rect> sdlRects;
     std::vector<TWinRect> shown;
     const TWinRect all{0, 0, std::min(width_, surf->w), std::min(height_, surf->h)};
+    // An ordinary window composes straight into a surface of 32-bit cells in our own order (what
+    // X servers of 24 and 32 bits give): no scratch of the window's size, no conversion.
+    const uint32_t f = surf->format->format;
+    const bool direct = !layeredTop && !ownLayered && surf->pitch % 4 == 0 &&
+                        (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888);
     for (TWinRect r : todo) {
         r = Intersect(r, all);
         if (r.Empty())
             continue;
+        if (direct) {
+            ComposeInto(static_cast<uint32_t*>(surf->pixels), surf->pitch / 4, surf->w, surf->h, 0, 0, r, true);
+            sdlRects.push_back({r.Left, r.Top, r.Width(), r.Height()});
+            shown.push_back(r);
+            continue;
+        }
         if (scratch_.size() < size_t(r.Width()) * r.Height())
             scratch_.resize(size_t(r.Width()) * r.Height());
         uint32_t* tmp = scratch_.data();
@@ -936,9 +956,13 @@ void TWindow::ComposeInto(uint32_t* dst, int dstStride, int dstW, int dstH, int 
         const int dy = y + offY;
         if (dy < 0 || dy >= dstH)
             continue;
-        const uint32_t* src = bits_ + size_t(y) * stride_ + x0;
         uint32_t* d = dst + size_t(dy) * dstStride + (x0 + offX);
         const int n = x1 - x0;
+        if (!bits_) {  // no cells made yet: clear, or black under an opaque base
+            std::fill(d, d + n, asIs ? 0u : 0xFF000000u);
+            continue;
+        }
+        const uint32_t* src = bits_ + size_t(y) * stride_ + x0;
         if (asIs)
             std::memcpy(d, src, size_t(n) * sizeof(uint32_t));
         else if (ownLayered)

@@ -169,7 +169,7 @@ public:
 
     // The buffer: premultiplied ARGB, Stride cells a row. A client may lend its own buffer of the
     // window's size (a canvas's); the window then reads it in place.
-    uint32_t* Pixels() { return bits_; }
+    uint32_t* Pixels();
     int Stride() const { return stride_; }
     void UseBuffer(uint32_t* bits, int stride);
     void OwnBuffer();

@@ -105,7 +105,11 @@ TSettingsForm::~TSettingsForm()
 
 void TSettingsForm::FormCreate(TPersistent*)
 {
-    if (MainForm) Scene->SetStyle(MainForm->vgResources);
+    if (MainForm) {
+        // Built at the start like every page: its controls take their looks when first drawn.
+        TvgControl::TLooksLater later(true);
+        Scene->SetStyle(MainForm->vgResources);
+    }
     auto handler = [this](void (TSettingsForm::*fn)(TPersistent*)) { return [this, fn](TPersistent* s) { (this->*fn)(s); }; };
     BackButton->OnClick = handler(&TSettingsForm::BackButtonClick);
     HomeButton->OnClick = handler(&TSettingsForm::HomeButtonClick);

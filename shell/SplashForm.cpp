@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "MainForm.h"
+#include "vg_control.h"
 #include "vg_scene.h"
 #include "vg_text_image.h"
 
@@ -20,8 +21,11 @@ TSplashForm::TSplashForm(TComponent* AOwner) : TvgForm(AOwner)
     BindMember("ProductNameText", ProductNameText);
     BindHandler("FormShow", &TSplashForm::FormShow);
     // Every scene of the program uses the main window's style.
+    // Built at every start, shown at few: its controls take their looks when first drawn.
     OnCreate = [this](TPersistent*) {
-        if (MainForm) Scene->SetStyle(MainForm->vgResources);
+        if (!MainForm) return;
+        TvgControl::TLooksLater later(true);
+        Scene->SetStyle(MainForm->vgResources);
     };
 }
 

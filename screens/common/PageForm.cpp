@@ -46,7 +46,12 @@ TPageForm::~TPageForm() = default;
 
 void TPageForm::FrameCreate()
 {
-    if (MainForm) vgScene->SetStyle(MainForm->vgResources);
+    if (MainForm) {
+        // Every page is built at the start and most are never shown: the copies of the styles,
+        // most of a page's memory, are made when a control is first drawn or asked for a part.
+        TvgControl::TLooksLater later(true);
+        vgScene->SetStyle(MainForm->vgResources);
+    }
     Root->SetResource(FTable.RootStyle);
     BackButton->OnClick = [this](TPersistent* s) { BackButtonClick(s); };
     HomeButton->OnClick = [this](TPersistent* s) { HomeButtonClick(s); };

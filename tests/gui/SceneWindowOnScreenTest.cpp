@@ -223,7 +223,7 @@ TEST_F(SceneWindows, AWindowMadeAgainShowsTheSameBufferAsBefore)
     TvgForm main(nullptr);
     main.SetBounds(40, 40, 300, 200);
     main.SetBorderStyle(bsNone);
-    SceneOn(main, 0xFF303030);
+    TvgScene* mainScene = SceneOn(main, 0xFF303030);
     main.Show();
     TvgForm page(nullptr);
     page.SetBounds(20, 30, 120, 80);
@@ -237,6 +237,9 @@ TEST_F(SceneWindows, AWindowMadeAgainShowsTheSameBufferAsBefore)
     ASSERT_NE(page.Window(), nullptr);
     EXPECT_FALSE(page.Window()->IsTopLevel());
     EXPECT_EQ(scene->Canvas()->BufferBits(), buffer);
+    // Both windows show their scene's cells in place: no copy of the window's size.
+    EXPECT_EQ(page.Window()->Pixels(), buffer);
+    EXPECT_EQ(main.Window()->Pixels(), mainScene->Canvas()->BufferBits());
     ASSERT_TRUE(gui::WaitFor([&] { return gui::Composed(*main.Window()).At(20 + 60, 30 + 40) == 0xFFC04020u; }));
     ShowNow(*main.Window());
     EXPECT_EQ(gui::Composed(*main.Window()).At(10, 10), 0xFF303030u);

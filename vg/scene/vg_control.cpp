@@ -48,6 +48,9 @@ int StyleNesting(TvgObject* O) {
     return n;
 }
 
+thread_local bool tLooksLater = false;
+thread_local int tLooksLeft = 0;
+
 TvgObject* CloneOwned(TvgObject* Found, TvgControl* Owner) {
     if (HoldsControl(Found, Owner)) return nullptr;  // a style tree being edited may hold it
     try {
@@ -88,6 +91,7 @@ TvgControl::TvgControl(TComponent* AOwner) : TvgVisualObject(AOwner) {}
 
 TvgControl::~TvgControl() {
     Destroying();
+    SetLooksLeft(false);
     ForgetTranslations(this);
     FActionLink.reset();
     if (FBindingObjects) {
@@ -139,10 +143,28 @@ TvgObject* TvgControl::FindStyleResource() {
     return nullptr;
 }
 
+TvgControl::TLooksLater::TLooksLater(bool Active) : FSaved(tLooksLater) { tLooksLater = Active; }
+TvgControl::TLooksLater::~TLooksLater() { tLooksLater = FSaved; }
+
+int TvgControl::LooksLeftCount() { return tLooksLeft; }
+
+void TvgControl::SetLooksLeft(bool Value) {
+    if (Value == FLooksLeft) return;
+    FLooksLeft = Value;
+    tLooksLeft += Value ? 1 : -1;
+}
+
+void TvgControl::TakeLooksLeft() {
+    if (FLooksLeft && !IsLoading() && !IsDestroying()) ApplyResource();
+}
+
 void TvgControl::ApplyResource() {
     TvgVisualObject::ApplyResource();
+    SetLooksLeft(false);
     if (!FNeedResource) return;
     FNeedResource = false;
+    // What the looks' handlers restyle they expect restyled at once.
+    TLooksLater now(false);
     TvgObject* clone = FindStyleResource();
     if (!clone) return;
     FinishLoading(clone);
@@ -247,10 +269,16 @@ void TvgControl::UpdateResource() {
     if (IsLoading() || IsDestroying()) return;
     TvgVisualObject::UpdateResource();
     FNeedResource = true;
+    // One whose looks someone waits for (OnApplyResource) takes them now, as that one expects.
+    if (!FResourceLink && tLooksLater && !OnApplyResource) {
+        SetLooksLeft(true);
+        return;
+    }
     ApplyResource();
 }
 
 TvgObject* TvgControl::FindResource(const std::string& AResource) {
+    TakeLooksLeft();
     if (FResourceLink)
         if (TvgObject* found = FResourceLink->FindResource(AResource)) return found;
     return TvgVisualObject::FindResource(AResource);

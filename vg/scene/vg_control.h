@@ -27,6 +27,25 @@ public:
     void SetResource(const std::string& Value);
     TvgObject* ResourceLink() const { return FResourceLink; }
     bool NeedResource() const { return FNeedResource; }
+    // Restyles on this thread (UpdateResource) leave a control that has no looks yet without them
+    // while a scope lives: it takes them when first painted, focused or asked for a part or a
+    // binding (a page built but never shown holds no copies of its styles). A control with an
+    // OnApplyResource handler takes them at once.
+    class TLooksLater {
+    public:
+        explicit TLooksLater(bool Active);
+        ~TLooksLater();
+        TLooksLater(const TLooksLater&) = delete;
+        TLooksLater& operator=(const TLooksLater&) = delete;
+
+    private:
+        bool FSaved;
+    };
+    // Whether a restyle left the control's looks for later; TakeLooksLeft takes them now.
+    bool LooksLeft() const { return FLooksLeft; }
+    void TakeLooksLeft();
+    // How many controls of this thread wait for their looks so.
+    static int LooksLeftCount();
     // Drops the control's looks; it takes them again when it is next painted or focused.
     void ReleaseResource();
     // The same, handing the looks to the caller (no parent, no owner) instead of freeing them, so
@@ -92,8 +111,11 @@ private:
     void DoActionChange(TvgAction* Sender);
     void TakeLook(TvgObject* clone);
 
+    void SetLooksLeft(bool Value);
+
     TvgObject* FResourceLink = nullptr;
     bool FNeedResource = true;
+    bool FLooksLeft = false;
     std::unique_ptr<std::vector<TvgControl*>> FBindingObjects;
     TvgControl* FBindingSource = nullptr;
     bool FAutoTranslate = false;

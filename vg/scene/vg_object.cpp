@@ -13,6 +13,7 @@
 
 #include "Clock.h"
 #include "vg_cast.h"
+#include "vg_control.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
 #include "vg_visual.h"
@@ -692,6 +693,8 @@ void TvgObject::CloneChildFromStream(TStream& AStream) {
 
 TvgObject* TvgObject::FindBinding(const std::string& ABinding) {
     if (vgSameText(bindingName_, ABinding)) return this;
+    // A control whose looks a restyle left for later may hold the binding in them.
+    if (TvgControl* c = vgCastTo<TvgControl>(this); c && c->LooksLeft()) c->TakeLooksLeft();
     if (children_)
         for (TvgObject* c : *children_)
             if (TvgObject* found = c->FindBinding(ABinding)) return found;

@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "vg_animation.h"
 #include "vg_backend.h"
+#include "vg_cast.h"
 #include "vg_control.h"
 #include "vg_frame.h"
 #include "vg_registry.h"
@@ -183,6 +184,8 @@ TvgCustomScene::TvgCustomScene(TComponent* AOwner) : TComponent(AOwner)
 TvgCustomScene::~TvgCustomScene()
 {
     Destroying();
+    if (FWindow && FLent)
+        FWindow->OwnBuffer();
     if (TvgFrame* f = OpenInFrame())
         f->SceneDestroying(this);
     if (TvgForm* f = ParentForm(); f && f->Content() == FClient.get())
@@ -280,10 +283,46 @@ void TvgCustomScene::ResizeBuffer()
 {
     if (FCanvas)
         FCanvas->ResizeBuffer(FWidth, FHeight);
+    LendBuffer();
 }
+
+// A scene that covers its window's whole client area lends the window its canvas's buffer: the
+// window shows the cells the passes draw where they are, instead of a copy of the window's size.
+void TvgCustomScene::LendBuffer()
+{
+    if (!FWindow)
+        return;
+    uint32_t* bits = FCanvas ? FCanvas->BufferBits() : nullptr;
+    const bool fits = bits && !FEmbedded && !FDesignTime && !LayeredMode() && FLeft == 0 && FTop == 0 &&
+                      FWidth == FWindow->ClientWidth() && FHeight == FWindow->ClientHeight();
+    if (fits)
+        FWindow->UseBuffer(bits, FWidth);
+    else if (FLent)
+        FWindow->OwnBuffer();
+    FLent = fits;
+}
+
+namespace {
+// The shown controls left without looks take them, parents first, before a pass paints any of
+// them, so that what their looks change in the layout is settled before the first picture.
+void TakeShownLooks(TvgObject* O)
+{
+    if (O->IsVisual() && !static_cast<TvgVisualObject*>(O)->Visible())
+        return;
+    if (auto* c = vgCastTo<TvgControl>(O))
+        c->TakeLooksLeft();
+    for (int i = 0; i < O->ChildrenCount(); ++i)
+        TakeShownLooks(O->GetChild(i));
+}
+}  // namespace
 
 void TvgCustomScene::WindowCreated(TWindow* AWindow)
 {
+    // A page shown for the first time takes its looks before its window lays it out, as it would
+    // have had them since it was built.
+    if (TvgControl::LooksLeftCount() > 0 && FChildren)
+        for (TvgObject* o : std::vector<TvgObject*>(*FChildren))
+            TakeShownLooks(o);
     FWindow = AWindow;
     FHandle = true;
     FCanvas->Parent = this;
@@ -300,6 +339,9 @@ void TvgCustomScene::WindowCreated(TWindow* AWindow)
 void TvgCustomScene::WindowDestroying()
 {
     // The canvas keeps its buffer: a window made again draws into and shows the same one.
+    if (FWindow && FLent)
+        FWindow->OwnBuffer();
+    FLent = false;
     FWindow = nullptr;
     FHandle = FEmbedded;
     FCanvas->Parent = nullptr;
@@ -374,6 +416,8 @@ void TvgCustomScene::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
         // A new buffer starts empty; the queued modes redraw it whole.
         if (FEmbedded || LayeredMode())
             AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
+    } else {
+        LendBuffer();
     }
 }
 
@@ -508,6 +552,9 @@ void TvgCustomScene::DrawUpdateRects()
 {
     if (!(FDesignTime || !FOpenInFrame) || FDrawing || FUpdateRects.empty())
         return;
+    if (TvgControl::LooksLeftCount() > 0 && FChildren)
+        for (TvgObject* o : std::vector<TvgObject*>(*FChildren))
+            TakeShownLooks(o);
     FDrawing = true;
     if (FUpdateRects.size() > 20) {
         TvgRect u = FUpdateRects[0];
@@ -680,6 +727,7 @@ void TvgCustomScene::UpdateResource()
     if (TvgObject* r = Root())
         r->UpdateResource();
 }
+
 
 void TvgCustomScene::InitiateAction()
 {

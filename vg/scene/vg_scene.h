@@ -238,6 +238,7 @@ public:
 
 private:
     friend class TvgSceneWindowClient;
+    void LendBuffer();
     friend class TvgFrame;
     void DesignMouseDown(TMouseButton Button, TShiftState Shift);
     void DesignMouseMove(TShiftState Shift);
@@ -303,6 +304,7 @@ private:
     TWindow* FWindow = nullptr;
     bool FEmbedded = false;
     bool FHandle = false;  // a window exists, or the scene is embedded
+    bool FLent = false;    // the window shows the canvas's buffer in place (LendBuffer)
     uint64_t FPassCount = 0;
     std::string FPostKey;
     std::unique_ptr<IvgFormContent> FClient;

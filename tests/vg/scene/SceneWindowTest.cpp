@@ -426,6 +426,52 @@ TEST_F(SceneWindowTest, AnUnreadStyleContainerRestylesNothingUntilItIsRead)
     scene->SetStyle(nullptr);
 }
 
+// A restyle that leaves looks for later (a page built at the start): the shown controls take them
+// before anything is painted, a hidden one when it is asked for a part; without the scope a
+// restyle takes them at once as before.
+TEST_F(SceneWindowTest, AFreshScenesControlsTakeTheirLooksWhenDrawnOrAsked)
+{
+    TvgResources style(nullptr);
+    style.Resource().SetTextStr("object TvgBackground\n  object TvgRectangle\n    ResourceName = 'Controlstyle'\n"
+                                "    object TvgRectangle\n      ResourceName = 'part'\n    end\n  end\nend\n");
+    ASSERT_NE(style.Root(), nullptr) << style.ReadError();
+    TvgScene fresh(nullptr);
+    auto* root = new TvgVisualObject(nullptr);
+    fresh.AddObject(root);
+    auto* shown = new TvgControl(nullptr);
+    auto* hidden = new TvgControl(nullptr);
+    hidden->SetVisible(false);
+    root->AddObject(shown);
+    root->AddObject(hidden);
+    {
+        TvgControl::TLooksLater later(true);
+        fresh.SetStyle(&style);
+    }
+    EXPECT_EQ(shown->ResourceLink(), nullptr);
+    EXPECT_EQ(hidden->ResourceLink(), nullptr);
+    EXPECT_TRUE(shown->LooksLeft());
+    fresh.CreateEmbedded(100, 80, [&](TPersistent*) {
+        // Taken before the pass paints: the first picture has them.
+        EXPECT_NE(shown->ResourceLink(), nullptr);
+    });
+    Pump();
+    ASSERT_GT(fresh.PassCount(), 0u);
+    EXPECT_NE(shown->ResourceLink(), nullptr);
+    EXPECT_EQ(hidden->ResourceLink(), nullptr);
+    EXPECT_NE(hidden->FindResource("part"), nullptr);
+    EXPECT_NE(hidden->ResourceLink(), nullptr);
+    EXPECT_EQ(TvgControl::LooksLeftCount(), 0);
+    // Outside the scope a new style is taken at once.
+    TvgObject* before = shown->ResourceLink();
+    TvgResources other(nullptr);
+    other.Resource().SetTextStr("object TvgBackground\n  object TvgRectangle\n    ResourceName = 'Controlstyle'\n"
+                                "    Opacity = 0.5\n  end\nend\n");
+    fresh.SetStyle(&other);
+    ASSERT_NE(shown->ResourceLink(), nullptr);
+    EXPECT_NE(shown->ResourceLink(), before);
+    fresh.SetStyle(nullptr);
+}
+
 TEST_F(SceneWindowTest, ActiveControlAndActionsOfShownControls)
 {
     auto* root = new TvgVisualObject(nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
+#include "vg_text_image.h"
 #include "vg_timer.h"
 
 namespace fs = std::filesystem;
@@ -280,6 +282,26 @@ void Frame::RunTable(THeaderButton button)
 TEST_F(Frame, BackAsksStopsTheLoopAndLeavesAsEachPageSays) { RunTable(THeaderButton::Back); }
 TEST_F(Frame, HomeAsksStopsTheLoopAndLeavesAsEachPageSays) { RunTable(THeaderButton::Home); }
 TEST_F(Frame, UpdateAsksStopsTheLoopAndLeavesAsEachPageSays) { RunTable(THeaderButton::Update); }
+
+// Every page is built at the start; one not shown yet holds no copies of its controls' styles.
+// Shown, it has them before its first picture, and its texts are in them.
+TEST_F(Frame, APageTakesItsLooksWhenFirstShown)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    TFrameTestPage* sets = Page(TScreenSlot::ModuleSets);
+    ASSERT_TRUE(sets);
+    EXPECT_EQ(sets->vgScene->PassCount(), 0u);
+    for (TvgControl* c : std::initializer_list<TvgControl*>{sets->SaveButton, sets->HomeButton, sets->HeaderTitleLabel})
+        EXPECT_EQ(c->ResourceLink(), nullptr) << c->Name();
+    MainForm->ShowPage(sets->vgScene);
+    ASSERT_TRUE(gui::WaitFor([&] { return sets->vgScene->PassCount() > 0; }));
+    for (TvgControl* c : std::initializer_list<TvgControl*>{sets->SaveButton, sets->HomeButton, sets->HeaderTitleLabel})
+        EXPECT_NE(c->ResourceLink(), nullptr) << c->Name();
+    auto* title = dynamic_cast<TvgText*>(sets->HeaderTitleLabel->FindResource("text"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->Text(), "Module groups");
+}
 
 TEST_F(Frame, TextsNoticesOnlineIconAndHintLine)
 {
