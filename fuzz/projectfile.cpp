@@ -14,6 +14,7 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "NameText.h"
 #include "ProjectFile.h"
 
 namespace {
@@ -79,9 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What loads stays within what a project holds.
     if (project.Sets.size() > static_cast<size_t>(kMaxProjectSets))
         std::abort();
+    size_t modules = 0;
     for (const auto& set : project.Sets)
-        if (set->Modules.size() > static_cast<size_t>(kMaxProjectSetModules))
+        modules += set->Modules.size();
+    if (modules > static_cast<size_t>(kMaxProjectModules))
+        std::abort();
+    // No name or label brings characters that break it.
+    for (const auto& set : project.Sets) {
+        if (HasNameBreakingCharacters(set->Name))
             std::abort();
+        for (const auto& module : set->Modules)
+            for (const auto& [key, text] : module->Labels)
+                if (HasNameBreakingCharacters(text))
+                    std::abort();
+    }
 
     std::string text = Saved(project);
     std::string previous;

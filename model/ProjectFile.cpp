@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "NameText.h"
 #include "TextCase.h"
 
 namespace {
@@ -131,6 +133,14 @@ std::string ReadableText(pugi::xml_node node, const char* what)
     return text;
 }
 
+// A label that holds characters no name may hold; the set that holds its module adds itself.
+class TLabelCharactersError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const char* const kNameBreaking = "control characters or marks that turn the text's direction";
+
 std::string Message(const char* format, std::string_view text)
 {
     std::string out(format);
@@ -162,6 +172,37 @@ bool FitsRegisters(const TVariable& variable)
     return probe.EncodeRegisters(words) > 0;
 }
 
+// The values the register of a setting the editors take can hold, short of its "not available"
+// marker. False for other variables: a mapping or an option word may hold the marker on purpose.
+bool SettingRegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& hi)
+{
+    double settingLo = 0, settingHi = 0;
+    return SettingLimits(descriptor, settingLo, settingHi) && RegisterLimits(descriptor, lo, hi);
+}
+
+bool InRange(double value, double lo, double hi)
+{
+    // The bounds are register steps times a scale: a value written as the bound itself is in.
+    const double slack = 1e-9 * std::max(1.0, std::fabs(hi));
+    return value >= lo - slack && value <= hi + slack;
+}
+
+// Empty when the variable's value is one its register holds (or it is no setting), else the range.
+// What the register holds but the editor would not give (a transformer ratio of 0 a field holds) is
+// read as it is: the program saves what the field holds.
+std::string OutOfSettingRange(const TVariable& variable)
+{
+    double lo = 0, hi = 0;
+    if (!SettingRegisterLimits(*variable.Descriptor, lo, hi))
+        return {};
+    if (InRange(variable.AsFloat(), lo, hi))
+        return {};
+    const int decimals = std::clamp(variable.Descriptor->Decimals, 0, 6);
+    char text[96];
+    std::snprintf(text, sizeof text, "the module holds %.*f to %.*f", decimals, lo, decimals, hi);
+    return text;
+}
+
 }  // namespace
 
 std::string ProjectTag(const std::string& name)
@@ -190,6 +231,13 @@ void TModule::WriteXml(pugi::xml_node item) const
         // until read, and saving them again must not lose them.
         TVariable shown = *variable;
         shown.Valid = true;
+        // A setting the field reported as not available holds the marker, which no file takes back:
+        // written empty, as an invalid value is.
+        double lo = 0, hi = 0;
+        if (SettingRegisterLimits(*variable->Descriptor, lo, hi) && !InRange(variable->AsFloat(), lo, hi)) {
+            item.append_child(tag.c_str());
+            continue;
+        }
         AppendText(item, tag.c_str(), shown.Format("", ""));
     }
     for (const auto& [key, text] : Labels) {
@@ -235,11 +283,18 @@ void TModule::ReadXml(pugi::xml_node item)
                         c = '.';  // a comma-decimal hand edit reads as meant
             if (variable->Parse(text) != 1 || !FitsRegisters(*variable))
                 throw std::runtime_error("Invalid value of <" + std::string(name) + "> (" + TextOf(child) + ")");
+            // A setting the register cannot hold: a weight of 327.68 (the register's "not
+            // available") would be shown as read and saved back as 327.67 by the editor.
+            if (std::string range = OutOfSettingRange(*variable); !range.empty())
+                throw std::runtime_error("Invalid value of <" + std::string(name) + "> (" + TextOf(child) + "): " + range);
             continue;
         }
         for (auto& [key, text] : Labels)
             if (EqualsNoCase(ProjectTag(key), name)) {
-                text = ReadableText(child, "A module label");
+                std::string label = ReadableText(child, "A module label");
+                if (HasNameBreakingCharacters(label))
+                    throw TLabelCharactersError("The label <" + std::string(name) + "> of a module holds " + kNameBreaking);
+                text = std::move(label);
                 break;
             }
     }
@@ -291,7 +346,13 @@ void TModuleSet::ReadXml(pugi::xml_node item)
             if (ReadInt(text, -1) != kSetModel)
                 return;  // not a set: keep what was read so far
         } else if (EqualsNoCase(name, "name")) {
-            Name = FirstCharacters(ReadableText(child, "A set name"), kMaxNameCharacters);
+            const std::string read = ReadableText(child, "A set name");
+            // Named by its place and its name without them: "Lights" with an override would be
+            // drawn as "sthgiL" in the message too.
+            if (HasNameBreakingCharacters(read))
+                throw std::runtime_error("The name \"" + WithoutNameBreakingCharacters(read) + "\" of module set " +
+                                         std::to_string(project.Sets.size()) + " in the file holds " + kNameBreaking);
+            Name = FirstCharacters(read, kMaxNameCharacters);
         } else if (EqualsNoCase(name, "advanced_addr")) {
             project.SoftwareAddressing = ReadInt(text, 0) != 0;
         } else if (EqualsNoCase(name, "modbus_addr")) {
@@ -309,15 +370,24 @@ void TModuleSet::ReadXml(pugi::xml_node item)
                 throw std::runtime_error(Message("Invalid interface Modbus address (%s)", text));
             project.InterfaceAddress = static_cast<uint8_t>(address);
         } else if (EqualsNoCase(name, "jek_modules")) {
+            size_t modules = 0;  // of the whole project, this set's included
+            for (const auto& set : project.Sets)
+                modules += set->Modules.size();
             for (pugi::xml_node node : child.children()) {
                 if (node.type() != pugi::node_element || !EqualsNoCase(node.name(), "item"))
                     continue;
                 // Counted before the module is read: the file is refused at the first one too many.
-                if (Modules.size() >= static_cast<size_t>(kMaxProjectSetModules))
-                    throw std::runtime_error("A module set holds more than " + std::to_string(kMaxProjectSetModules) +
-                                             " modules (set at address " + std::to_string(Address) + ")");
+                if (modules++ >= static_cast<size_t>(kMaxProjectModules))
+                    throw std::runtime_error("The project holds more than " + std::to_string(kMaxProjectModules) +
+                                             " modules, more than an installation can (set at address " +
+                                             std::to_string(Address) + ")");
                 auto module = std::make_unique<TModule>();
-                module->ReadXml(node);
+                try {
+                    module->ReadXml(node);
+                } catch (const TLabelCharactersError& e) {
+                    throw std::runtime_error(std::string(e.what()) + " (module set \"" + Name + "\" at address " +
+                                             std::to_string(Address) + ")");
+                }
                 AddModule(std::move(module));
             }
         }
@@ -360,7 +430,8 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
         if (node.type() != pugi::node_element || !EqualsNoCase(node.name(), "item"))
             continue;
         if (loaded.Sets.size() >= static_cast<size_t>(kMaxProjectSets))
-            throw std::runtime_error("The project holds more than " + std::to_string(kMaxProjectSets) + " module sets");
+            throw std::runtime_error("The project holds more than " + std::to_string(kMaxProjectSets) +
+                                     " module sets, more than an installation can");
         loaded.AddSet(std::make_unique<TModuleSet>())->ReadXml(node);
     }
 
@@ -556,12 +627,32 @@ std::runtime_error TooLarge(const std::string& path)
                               " MiB: no project of an installation is that large");
 }
 
+// The offset of a character reference to NUL ("&#0;", "&#x00;"), which XML allows nowhere; npos when
+// there is none. The parser would take it and cut the text there: "Li&#0;ghts" read as "Li".
+size_t NulReference(std::string_view bytes)
+{
+    for (size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
+        size_t i = at + 2;
+        if (i < bytes.size() && (bytes[i] == 'x' || bytes[i] == 'X'))
+            ++i;
+        const size_t digits = i;
+        while (i < bytes.size() && bytes[i] == '0')
+            ++i;
+        if (i > digits && i < bytes.size() && bytes[i] == ';')
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::string& path)
 {
     if (bytes.size() > kMaxProjectFileBytes)
         throw TooLarge(path);
+    if (const size_t at = NulReference(bytes); at != std::string_view::npos)
+        throw std::runtime_error("The project file " + path + " is not well-formed XML (offset " + std::to_string(at) +
+                                 "): a reference to the NUL character, which no text can hold");
     pugi::xml_document document;
     // A whitespace-only text is kept where it is an element's only content (a name of blanks).
     const pugi::xml_parse_result result =

@@ -16,12 +16,16 @@ class TModuleSets;
 // modified flag.
 void SaveProjectFile(TModuleSets& project, const std::string& path);
 
-// What a project file may hold: the sizes of a real installation. The module-sets page adds sets up
-// to 32 and the modules page keeps six modules to a set; the largest such project, every module
-// with every setting and label, saves to well under a megabyte. A file beyond these is refused
-// while it is read, before it can take the program's memory or time.
-inline constexpr int kMaxProjectSets = 32;
-inline constexpr int kMaxProjectSetModules = 6;
+// What a project file may hold: only what no installation can exceed. The pages' own limits (the
+// module-sets page adds sets up to 32, the modules page keeps six modules to a set) are no limits of
+// the file: a field read, and the program's save of it, may hold more. A set per group address
+// (1..247); the modules the Interface's configuration table can list (8192 bytes, the Interface's
+// own record first, a module's record at least 8 bytes: its fixed fields and an object code, so
+// 1023). The largest such project, 1023 modules of the model with the most settings and every label
+// used with 32 characters, saves to about 1.4 MiB; the byte cap leaves nearly three times that. A
+// file beyond these is refused while it is read, before it can take the program's memory or time.
+inline constexpr int kMaxProjectSets = 247;
+inline constexpr int kMaxProjectModules = 1023;
 inline constexpr size_t kMaxProjectFileBytes = 4 * 1024 * 1024;
 
 // Reads and parses the file and loads it into the project. Throws std::runtime_error (the file

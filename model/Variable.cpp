@@ -447,6 +447,50 @@ bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& h
     return true;
 }
 
+namespace {
+
+struct TSettingRange {
+    std::string_view Name;
+    double Min, Max;
+};
+
+// The editors' own ranges, by variable name (each name belongs to one kind of setting in every model).
+constexpr TSettingRange kSettingRanges[] = {
+    // Outputs, breaker command and contactor: activation time and delay in seconds.
+    {"Time 1", 0, 6000}, {"Time 2", 0, 6000}, {"Delay 1", 0, 6000}, {"Delay 2", 0, 6000},
+    {"Time Open", 0, 6000}, {"Time Close", 0, 6000}, {"Delay Open", 0, 6000}, {"Delay Close", 0, 6000},
+    {"Time", 0, 6000}, {"Delay", 0, 6000},
+    // Inputs: the alarm time of a link's trigger.
+    {"Alarm time 1", 0, 6000}, {"Alarm time 2", 0, 6000}, {"Alarm time 3", 0, 6000},
+    // Pulse counter: weights, and units as indexes of the unit list.
+    {"Weight 1", 0, 10000000}, {"Weight 2", 0, 10000000}, {"Weight 3", 0, 10000000},
+    {"Unit 1", 0, 24}, {"Unit 2", 0, 24}, {"Unit 3", 0, 24},
+    // Measure: the current-transformer ratio; the measure event's hysteresis (%) and delay (s).
+    {"CT Ratio", 1, 10000}, {"Hysteresis Ev1", 0, 100}, {"Delay Ev1", 0, 30000},
+    // Contactor: the number of contacts.
+    {"Contacts", 0, 4},
+};
+
+}  // namespace
+
+bool SettingLimits(const TVariableDescriptor& descriptor, double& lo, double& hi)
+{
+    const std::string_view name = descriptor.Name ? std::string_view(descriptor.Name) : std::string_view();
+    for (const TSettingRange& range : kSettingRanges) {
+        if (range.Name != name)
+            continue;
+        lo = range.Min;
+        hi = range.Max;
+        double registerLo = 0, registerHi = 0;
+        if (RegisterLimits(descriptor, registerLo, registerHi)) {
+            lo = std::max(lo, registerLo);
+            hi = std::min(hi, registerHi);
+        }
+        return true;
+    }
+    return false;
+}
+
 TVariableSnapshot TVariable::Snapshot() const
 {
     auto take = [this] {

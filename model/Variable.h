@@ -78,6 +78,12 @@ constexpr int RegisterCount(int32_t format)
 // bits and computed entries.
 bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& hi);
 
+// The range of a setting the editors take as a number (a time, a delay, a pulse weight and unit, a
+// current-transformer ratio, a contact count, a hysteresis): what the editor lets a user give, within
+// what the register carries (RegisterLimits). False for any other variable. The project file refuses
+// a value outside it, so a file brings no value the editor would not give.
+bool SettingLimits(const TVariableDescriptor& descriptor, double& lo, double& hi);
+
 // While set (offline editing) values count as known without a field read.
 extern bool OfflineEditing;
 

@@ -51,11 +51,12 @@ bool RegisterLimits(const TVariable* V, double& Lo, double& Hi)
     return V && V->Descriptor && RegisterLimits(*V->Descriptor, Lo, Hi);
 }
 
-// A spin box takes no more than its variable's register carries.
+// A spin box takes no more than its setting's range (the project file's reader keeps to the same)
+// and its variable's register carry.
 void LimitToRegister(const TVariable* V, TvgSpinBox* Box)
 {
     double lo = 0, hi = 0;
-    if (!RegisterLimits(V, lo, hi)) return;
+    if (!(V && V->Descriptor && SettingLimits(*V->Descriptor, lo, hi)) && !RegisterLimits(V, lo, hi)) return;
     if (Box->Min() < lo) Box->SetMin(static_cast<float>(lo));
     if (Box->Max() > hi) Box->SetMax(static_cast<float>(hi));
 }
@@ -350,8 +351,9 @@ double TModulesForm::ReadWeight(TvgTextBox* Box, const TVariable* V) const
 {
     double w = -1;
     if (!ParseLocaleNumber(Box->Text(), Sep(), w)) w = -1;
+    // The setting's range, as the project file's reader has it; the editor's own bound without one.
     double lo = 0, hi = kMaxWeight;
-    if (RegisterLimits(V, lo, hi)) hi = std::min(hi, kMaxWeight);
+    if (V && V->Descriptor) SettingLimits(*V->Descriptor, lo, hi);
     w = std::clamp(w, 0.0, hi);
     Box->SetText(FormatFixed(w, 2, Sep()));
     return w;

@@ -6,6 +6,7 @@
 #include "FieldLinks.h"
 #include "Config.h"
 #include "FieldStructure.h"
+#include "ProjectFile.h"
 #include "peers/PtyPeer.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -797,4 +800,98 @@ TEST_F(FieldJobsTest, AnAnswerLateInRealTimeIsNotTakenForSilence)
     TFieldStructure s;
     EXPECT_EQ(project.ReadFieldStructure(s, port), 0u);
     EXPECT_THAT(RequestKinds(sim->Log()), ElementsAre("248:64 00", "248:68 00", "248:68 29", "248:64 01"));
+}
+
+namespace {
+
+// What a set holds, as the pages show it: name, address, and per module its model, its labels and its
+// persistent settings.
+std::vector<std::string> SetByLine(const TModuleSets& project)
+{
+    std::vector<std::string> lines;
+    for (const auto& set : project.Sets) {
+        std::string line = set->Name + " @" + std::to_string(set->GroupAddress()) + ":";
+        for (const auto& module : set->Modules) {
+            line += " [" + std::to_string(module->Model ? module->Model->ModelId : -1);
+            for (const auto& [key, text] : module->Labels)
+                line += " " + key + "=" + text;
+            for (const auto& v : module->Variables)
+                if (v->Descriptor->Flags & kFlagPersistent) {
+                    char value[48];
+                    std::snprintf(value, sizeof value, "=%.6g", v->AsFloat());
+                    line += " " + std::string(v->Name()) + value;
+                }
+            line += "]";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A field of 128 groups and 276 modules: inputs, outputs, pulse counters and meters.
+fieldsim::Scenario WideField()
+{
+    fieldsim::Scenario s;
+    s.interface.type = 21;
+    s.interface.objectCode = 0x2101;
+    s.interface.address = 247;
+    const std::pair<int, uint16_t> kinds[] = {{22, 0x2201}, {30, 0x3001}, {34, 0x3401}, {35, 0x3501}};
+    for (int i = 0; i < 276; ++i) {
+        fieldsim::ModuleDescription m;
+        m.type = kinds[i % 4].first;
+        m.objectCode = kinds[i % 4].second;
+        m.id = 0x5000000000000000 + uint64_t(i);
+        m.group = m.rotary = uint8_t(1 + i % 128);
+        m.dipSwitches[0] = m.dipSwitches[1] = 1;
+        s.modules.push_back(m);
+    }
+    return s;
+}
+
+}  // namespace
+
+// Every scenario of the simulator, and a field of 128 groups, read and imported with its settings read
+// once, saved to a project file and opened again: the same project set by set. The pages' limits (32
+// sets, six modules to a set) are none of the file's.
+TEST_F(FieldJobsTest, EveryFieldReadSavesAndOpensAsItWasRead)
+{
+    std::vector<std::pair<std::string, fieldsim::Scenario>> fields;
+    for (const auto& entry : std::filesystem::directory_iterator(JEK_SOURCE_DIR "/tools/fieldsim/scenarios"))
+        if (entry.path().extension() == ".json")
+            fields.emplace_back(entry.path().filename().string(), fieldsim::LoadScenarioFile(entry.path().string()));
+    std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_GE(fields.size(), 6u);
+    fields.emplace_back("128 groups", WideField());
+    for (auto& [name, scenario] : fields) {
+        SCOPED_TRACE(name);
+        Start(std::move(scenario));
+        TModuleSets read;
+        TFieldStructure s;
+        ASSERT_EQ(read.ReadFieldStructure(s, port), 0u);
+        read.PreCheckAdvanced(s);
+        read.ValidateAdvanced(s, nullptr);
+        ASSERT_TRUE(read.ImportFieldStructure(s, false));
+        std::vector<TModule*> unread;
+        EXPECT_TRUE(read.ReadValuesOnce(port, &unread)) << unread.size() << " modules unread";
+        if (name == "128 groups") {
+            EXPECT_EQ(read.Sets.size(), 128u);
+            EXPECT_EQ(read.Sets.front()->Modules.size(), 3u);
+        }
+        const std::string file = (log.Dir() / "field.xml").string();
+        SaveProjectFile(read, file);
+        TModuleSets opened;
+        try {
+            LoadProjectFile(opened, file);
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << "the saved project does not open: " << e.what();
+            continue;
+        }
+        const std::vector<std::string> before = SetByLine(read), after = SetByLine(opened);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i], before[i]) << "set " << i;
+        // The file carries the Interface's address in its sets: a field without groups has none to carry it.
+        if (!read.Sets.empty())
+            EXPECT_EQ(opened.InterfaceAddress, read.InterfaceAddress);
+    }
 }

@@ -242,7 +242,8 @@ TEST_F(ProjectFileTest, EveryModelsDefaultsLoadBack)
     ModuleModels.Clear();
     ASSERT_TRUE(ModuleModels.Load(text.str()).empty());
     TModuleSets project;
-    // Six modules to a set, as a project holds them.
+    // Six modules to a set, as the modules page keeps them.
+    constexpr int kMaxProjectSetModules = 6;
     for (int i = 0; i < ModuleModels.Count(); ++i) {
         if (i % kMaxProjectSetModules == 0) {
             auto set = std::make_unique<TModuleSet>();
@@ -328,11 +329,33 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {FileWithModule("<model>2200</model><options_1>70000</options_1>"), "Invalid value of <options_1> (70000)"},
         {FileWithModule("<model>2200</model><alarm_time_1>7000</alarm_time_1>"),
          "Invalid value of <alarm_time_1> (7000)"},
-        // Beyond what a project holds: refused at the first set or module too many.
-        {"<devices>" + Repeat(goodSet, 33) + "</devices>", "The project holds more than 32 module sets"},
-        {"<devices><item><model>21</model><modbus_addr>4</modbus_addr><jek_modules>" +
-             Repeat("<item><model>2200</model></item>", 7) + "</jek_modules></item></devices>",
-         "A module set holds more than 6 modules (set at address 4)"},
+        // Beyond what an installation holds: refused at the first set or module too many, counted over
+        // the whole project.
+        {"<devices>" + Repeat(goodSet, 248) + "</devices>",
+         "The project holds more than 247 module sets, more than an installation can"},
+        {"<devices><item><model>21</model><modbus_addr>3</modbus_addr><jek_modules>" +
+             Repeat("<item><model>2200</model></item>", 1000) +
+             "</jek_modules></item><item><model>21</model><modbus_addr>4</modbus_addr><jek_modules>" +
+             Repeat("<item><model>2200</model></item>", 24) + "</jek_modules></item></devices>",
+         "The project holds more than 1023 modules, more than an installation can (set at address 4)"},
+        // Names and labels with characters that break them: a direction override ("Lights" drawn as
+        // "sthgiL"), an isolate, control characters typed raw or as references, an embedded NUL.
+        {"<devices>" + goodSet + "<item><model>21</model><name>Li\u202Eghts</name></item></devices>",
+         "The name \"Lights\" of module set 2 in the file holds control characters or marks that turn the text's "
+         "direction"},
+        {"<devices><item><name>\u2067Lights\u2069</name></item></devices>",
+         "The name \"Lights\" of module set 1 in the file holds control characters or marks that turn the text's "
+         "direction"},
+        {"<devices><item><name>Li\tghts</name></item></devices>",
+         "The name \"Lights\" of module set 1 in the file holds control characters or marks that turn the text's "
+         "direction"},
+        {"<devices><item><name>Li&#1;ghts&#x9F;</name></item></devices>",
+         "The name \"Lights\" of module set 1 in the file holds control characters or marks that turn the text's "
+         "direction"},
+        {"<devices><item><model>21</model><name>Fine</name><modbus_addr>4</modbus_addr><jek_modules><item>"
+         "<model>2200</model><input_1_tag>Door\u202D</input_1_tag></item></jek_modules></item></devices>",
+         "The label <input_1_tag> of a module holds control characters or marks that turn the text's direction "
+         "(module set \"Fine\" at address 4)"},
         // Bytes that are not UTF-8, with no encoding declared that says what they are.
         {"<devices><item><model>21</model><name>Caf\xE9</name></item></devices>",
          "A set name is not text in the file's encoding: the file declares no encoding, or one that cannot be read "
@@ -366,12 +389,16 @@ TEST_F(ProjectFileTest, MalformedOrMissingFilesAreReportedBeforeTheProjectIsTouc
     BuildInstallation(project);
     project.Modified = true;
     WriteFile(dir / "cut.xml", "<?xml version=\"1.0\"?>\n<devices><item><model>21</model>");
+    // A NUL inside a name: the parser would take the reference and cut the name there.
+    WriteFile(dir / "nul.xml", "<devices><item><model>21</model><name>Li&#x00;ghts</name></item></devices>");
 
     struct Case {
         fs::path path;
         const char* fragment;
     };
-    const Case cases[] = {{dir / "cut.xml", "is not well-formed XML"}, {dir / "absent.xml", "Cannot read"}};
+    const Case cases[] = {{dir / "cut.xml", "is not well-formed XML"},
+                          {dir / "nul.xml", "is not well-formed XML (offset 40): a reference to the NUL character"},
+                          {dir / "absent.xml", "Cannot read"}};
     for (const Case& c : cases) {
         try {
             LoadProjectFile(project, c.path.string());
@@ -635,8 +662,9 @@ std::string LoadFileFailure(TModuleSets& project, const fs::path& path)
 
 }  // namespace
 
-// The largest project an installation has (32 sets of six modules of the models with the most
-// settings, every label used) loads, well within the file-size cap.
+// The largest project an installation can have (a set at every group address, as many modules as
+// the Interface's table can list, all of the model with the most settings, every label used with
+// long texts) saves and loads again, well within the file-size cap.
 TEST_F(ProjectFileTest, TheLargestProjectLoads)
 {
     std::vector<std::pair<size_t, int>> bySize;  // persistent variables and labels, model index
@@ -651,29 +679,150 @@ TEST_F(ProjectFileTest, TheLargestProjectLoads)
     std::sort(bySize.rbegin(), bySize.rend());
     TModuleSets largest;
     largest.InterfaceAddress = 247;
+    std::string longLabel;
+    for (int i = 0; i < 32; ++i)
+        longLabel += "Ä";
     for (int s = 0; s < kMaxProjectSets; ++s) {
         auto set = std::make_unique<TModuleSet>();
-        set->Address = static_cast<uint8_t>(200 + s);
+        set->Address = static_cast<uint8_t>(1 + s);
         set->Name = "Ä long set name" + std::to_string(s % 10);
-        TModuleSet* added = largest.AddSet(std::move(set));
-        for (int m = 0; m < kMaxProjectSetModules; ++m) {
-            auto module = std::make_unique<TModule>();
-            module->InitFromModel(ModuleModels.GetAt(bySize[m % bySize.size()].second), true);
-            for (auto& [key, text] : module->Labels)
-                text = "Label text of 16";
-            added->AddModule(std::move(module));
-        }
+        largest.AddSet(std::move(set));
+    }
+    for (int m = 0; m < kMaxProjectModules; ++m) {
+        auto module = std::make_unique<TModule>();
+        module->InitFromModel(ModuleModels.GetAt(bySize.front().second), true);
+        for (auto& [key, text] : module->Labels)
+            text = longLabel;
+        largest.Sets[static_cast<size_t>(m % kMaxProjectSets)]->AddModule(std::move(module));
     }
     const fs::path path = dir / "largest.xml";
     SaveProjectFile(largest, path.string());
     const auto size = fs::file_size(path);
     RecordProperty("bytes", std::to_string(size));
-    EXPECT_LT(size, kMaxProjectFileBytes / 4) << "the cap leaves room beyond the largest project";
+    std::printf("largest project: %ju bytes\n", static_cast<uintmax_t>(size));
+    EXPECT_LT(size, kMaxProjectFileBytes / 2) << "the cap leaves room beyond the largest project";
     TModuleSets loaded;
     ASSERT_EQ(LoadFileFailure(loaded, path), "(loaded)");
-    ASSERT_EQ(loaded.Sets.size(), 32u);
+    ASSERT_EQ(loaded.Sets.size(), static_cast<size_t>(kMaxProjectSets));
+    size_t modules = 0;
     for (const auto& set : loaded.Sets)
-        EXPECT_EQ(set->Modules.size(), 6u);
+        modules += set->Modules.size();
+    EXPECT_EQ(modules, static_cast<size_t>(kMaxProjectModules));
+}
+
+// The pages' limits (32 sets, six modules to a set) are not the file's: a project of 40 sets and one
+// with a set of nine modules, as a field read gives them, save and open again as they were.
+TEST_F(ProjectFileTest, ProjectsBeyondThePagesLimitsOpen)
+{
+    struct Case {
+        const char* what;
+        int sets;
+        int modulesInFirst;
+    };
+    const Case cases[] = {{"40 sets", 40, 1}, {"a set of nine modules", 2, 9}};
+    const int types[] = {22, 30, 34, 35, 33, 23, 22, 30, 34};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TModuleSets project;
+        project.InterfaceAddress = 247;
+        for (int s = 0; s < c.sets; ++s) {
+            TModuleSet* set = AddSetOf(project, static_cast<uint8_t>(1 + s), "Set " + std::to_string(1 + s), {22}, true);
+            for (int m = 1; s == 0 && m < c.modulesInFirst; ++m) {
+                auto module = std::make_unique<TModule>();
+                module->InitFromModel(ModuleModels.FindByType(types[m]), true);
+                if (!module->Labels.empty()) module->Labels.begin()->second = "Module " + std::to_string(m);
+                set->AddModule(std::move(module));
+            }
+        }
+        const std::string saved = SaveToText(project, dir / "beyond.xml");
+        TModuleSets loaded;
+        ASSERT_EQ(LoadFileFailure(loaded, dir / "beyond.xml"), "(loaded)");
+        ASSERT_EQ(loaded.Sets.size(), static_cast<size_t>(c.sets));
+        EXPECT_EQ(loaded.Sets[0]->Modules.size(), static_cast<size_t>(c.modulesInFirst));
+        for (size_t s = 0; s < loaded.Sets.size(); ++s) {
+            EXPECT_EQ(loaded.Sets[s]->Name, project.Sets[s]->Name);
+            EXPECT_EQ(loaded.Sets[s]->GroupAddress(), project.Sets[s]->GroupAddress());
+        }
+        EXPECT_EQ(SaveToText(loaded, dir / "again.xml"), saved);
+    }
+}
+
+// Every setting an editor takes as a number reads from a file as far as its register holds it and is
+// refused just past that with the range in the message: a weight of 327.68, the register's "not
+// available", is not shown as read and saved back as 327.67 without a word. What the register holds
+// but the editor would not give (a transformer ratio of 0) is what a field may hold: read as it is.
+TEST_F(ProjectFileTest, SettingsTheRegisterCannotHoldAreRefused)
+{
+    struct Case {
+        int model;
+        const char* tag;
+        const char* lowest;   // read as it is
+        const char* highest;  // read as it is
+        const char* refused;  // the first value past the register
+        const char* range;
+    };
+    const Case cases[] = {
+        {3400, "weight_1", "0", "327.67", "327.68", "0.00 to 327.67"},
+        {3400, "weight_3", "0", "327.67", "655.35", "0.00 to 327.67"},
+        {3400, "unit_2", "0", "32767", "32768", "0 to 32767"},
+        {4400, "ct_ratio", "0", "32767", "32768", "0 to 32767"},
+        {3000, "time_1", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
+        {3000, "delay_2", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
+        {3100, "delay_close", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
+        {3200, "time", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
+        {3300, "contacts", "0", "32767", "32768", "0 to 32767"},
+        {2200, "alarm_time_2", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
+        {3500, "hysteresis_ev1", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
+        {3500, "delay_ev1", "0", "32767", "32768", "0 to 32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " of " + std::to_string(c.model));
+        const std::string model = "<model>" + std::to_string(c.model) + "</model>";
+        auto element = [&](const char* value) { return "<" + std::string(c.tag) + ">" + value + "</" + c.tag + ">"; };
+        for (const char* kept : {c.lowest, c.highest}) {
+            TModuleSets project;
+            ASSERT_EQ(LoadFailure(project, FileWithModule(model + element(kept))), "(loaded)");
+            auto valueIn = [&](const TModuleSets& p) {
+                for (const auto& v : p.Sets.at(0)->Modules.at(0)->Variables)
+                    if (ProjectTag(std::string(v->Name())) == c.tag) return v->AsFloat();
+                ADD_FAILURE() << "no variable " << c.tag;
+                return -1.0;
+            };
+            EXPECT_NEAR(valueIn(project), std::stod(kept), 1e-9);
+            // And saved back as read.
+            SaveToText(project, dir / "kept.xml");
+            TModuleSets again;
+            ASSERT_EQ(LoadFileFailure(again, dir / "kept.xml"), "(loaded)");
+            EXPECT_DOUBLE_EQ(valueIn(again), valueIn(project));
+        }
+
+        TModuleSets refusing;
+        BuildInstallation(refusing);
+        EXPECT_EQ(LoadFailure(refusing, FileWithModule(model + element(c.refused))),
+                  "Invalid value of <" + std::string(c.tag) + "> (" + c.refused + "): the module holds " + c.range);
+        EXPECT_EQ(refusing.Sets.size(), 4u) << "the project was kept";
+    }
+}
+
+// A pulse weight a field holds beyond what the register carries for the program (409.60, past the
+// "not available" marker 327.68) is no value the file takes back: saved empty, so the program's own
+// file opens again.
+TEST_F(ProjectFileTest, ASettingBeyondItsRegisterIsSavedEmpty)
+{
+    TModuleSets project;
+    TModule& pulses = *AddSetOf(project, 3, "Pulses", {34}, true)->Modules[0];
+    TVariable& weight = *pulses.FindVariable("Weight 2");
+    const uint16_t beyond[] = {0xA000};
+    weight.DecodeRegisters(beyond, 2);
+    ASSERT_TRUE(weight.Valid);
+    ASSERT_NEAR(weight.AsFloat(), 409.60, 1e-9);
+    const std::string saved = SaveToText(project, dir / "beyond.xml");
+    EXPECT_NE(saved.find("<weight_2 />"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<weight_1>1.00</weight_1>"), std::string::npos) << saved;
+    TModuleSets opened;
+    ASSERT_EQ(LoadFileFailure(opened, dir / "beyond.xml"), "(loaded)");
+    EXPECT_DOUBLE_EQ(opened.Sets[0]->Modules[0]->FindVariable("Weight 2")->AsFloat(), 0.0) << "as a file without it";
+    EXPECT_DOUBLE_EQ(opened.Sets[0]->Modules[0]->FindVariable("Weight 1")->AsFloat(), 1.0);
 }
 
 // A file larger than any project is refused at its size, before it is read; the project stays.
@@ -690,7 +839,8 @@ TEST_F(ProjectFileTest, AFileLargerThanAnyProjectIsRefusedAtItsSize)
         WriteFile(big, "<devices>");
         fs::resize_file(big, bytes);
         EXPECT_EQ(LoadFileFailure(project, big),
-                  "The project file " + big.string() + " is larger than 4 MiB: no project of an installation is that large");
+                  "The project file " + big.string() + " is larger than " +
+                      std::to_string(kMaxProjectFileBytes / (1024 * 1024)) + " MiB: no project of an installation is that large");
         EXPECT_TRUE(project.Modified);
         EXPECT_EQ(SaveToText(project, dir / "after.xml"), before);
         project.Modified = true;
