@@ -69,6 +69,22 @@ void NotePortLost(TModuleSets& project)
     ++project.PortLosses;
 }
 
+// An open port whose device went away while the loop sent nothing (a read-once loop with nothing left
+// to read, a cable pulled and put back) is found dead only by the next request: a write that meets it
+// so opens the port as it is now, and true when it is open again. The pause owed after the failed
+// request is kept: the field may have heard it.
+bool ReopenDeadPort(TCommThread& thread)
+{
+    TModbusClient& client = thread.Client();
+    const int64_t owed = client.PauseEndUs();
+    client.SetPort(thread.PortName());
+    if (!client.Open())
+        return false;
+    if (owed != 0)
+        SerialLineClock().SleepUntilUs(owed);
+    return true;
+}
+
 // The loop's side of the slot: performs the write that waits there, if any.
 void ServePendingWrite(TModuleSets& project, TCommThread& thread)
 {
@@ -80,10 +96,15 @@ void ServePendingWrite(TModuleSets& project, TCommThread& thread)
         if (!variable)
             return;  // withdrawn by its writer meanwhile
         TModule* owner = variable->Owner;
-        if (variable->Descriptor->DataFormat != kFormatBit)
-            owner->WriteRegisterVariable(thread, variable);
-        else
-            owner->WriteCoilVariable(thread, variable);
+        auto write = [&] {
+            return variable->Descriptor->DataFormat != kFormatBit ? owner->WriteRegisterVariable(thread, variable)
+                                                                   : owner->WriteCoilVariable(thread, variable);
+        };
+        const bool wasOpen = thread.Client().IsOpen();
+        // A handle that died unseen fails the write with the port's loss: once more on the port as it
+        // is now, so the first save after a replug reaches the field.
+        if (IsPortError(write()) && wasOpen && !thread.Client().IsOpen() && ReopenDeadPort(thread))
+            write();
         // A write that met the port's loss is told as the loss before its writer learns the failure
         // (the cycle notices the port only after this write's pause).
         if (!thread.Client().IsOpen())
@@ -456,8 +477,14 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
 bool TModuleSet::ProcessCommands(TCommThread& thread, bool readOnce, bool clearReadFlags)
 {
     TExtCommRequest request;
-    if (Requests.Take(request) && request == reqWriteGroupName)
-        LastRequestResult = ProjectOf().WriteGroupNames(this) == 0 ? 1 : 2;
+    if (Requests.Take(request) && request == reqWriteGroupName) {
+        const bool wasOpen = thread.Client().IsOpen();
+        uint32_t result = ProjectOf().WriteGroupNames(this);
+        // As a page's write: a port that died unseen is opened as it is now, and the name sent again.
+        if (result != 0 && wasOpen && !thread.Client().IsOpen() && ReopenDeadPort(thread))
+            result = ProjectOf().WriteGroupNames(this);
+        LastRequestResult = result == 0 ? 1 : 2;
+    }
     if (!Requests.Empty())
         thread.NextPassBy(DefaultClock().MonotonicMs());  // one a cycle: the next in the next cycle
     for (const auto& module : Modules) {
@@ -480,7 +507,10 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
     TExtCommRequest request;
     if (Requests.Take(request) && (request == reqLedOn || request == reqLedOff || request == reqLedToggle)) {
         const bool on = request == reqLedOn ? true : request == reqLedOff ? false : !LedState.load();
-        const uint32_t result = SetDiagnosticLed(thread, on);
+        const bool wasOpen = thread.Client().IsOpen();
+        uint32_t result = SetDiagnosticLed(thread, on);
+        if (result != 0 && wasOpen && !thread.Client().IsOpen() && ReopenDeadPort(thread))
+            result = SetDiagnosticLed(thread, on);
         // The state first: a page takes the status as the sign that the request was served.
         if (result == 0)
             LedState = on;

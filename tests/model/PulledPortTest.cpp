@@ -265,3 +265,36 @@ TEST_F(PulledPortTest, AWriteMeetingTheLossSaysSoAndOneAfterTheReturnOpensThePor
     EXPECT_TRUE(project->LoopAlive());
     project->VariablesLoop({.Start = false});
 }
+
+// The cable pulled and put back while a read-once loop has nothing left to read, so it sends nothing
+// and keeps the dead port's handle: the first write after it, and a diagnostic LED after another
+// replug, each finds the port as it is now and reaches the field, and no loss is shown.
+TEST_F(PulledPortTest, TheFirstRequestsAfterAnUnseenReplugReachTheField)
+{
+    StartField();
+    TModuleSet& set = *AddSetOf(5, {0x2201});
+    project->SetPollFocus(nullptr, 0x100);
+    RunFirstCycle(true, true);
+    TVariable* options = set.Modules[0]->FindVariable("Options 1");
+    ASSERT_TRUE(options->Snapshot().Valid);
+    const uint16_t address = options->Descriptor->Register;
+    const uint16_t before = sim->HoldingRegisters(5, address, 1).at(0);
+    ASSERT_TRUE(project->CommThread->Client().IsOpen());
+
+    server.reset();  // pulled...
+    Plug();          // ...and put back on the same path, the idle loop none the wiser
+    const size_t requests = sim->Log().size();
+    EXPECT_TRUE(options->WriteUInt(before ^ 0x1, 0xFFFFFFFFu)) << "result 0x" << std::hex << options->WriteResult;
+    EXPECT_EQ(sim->HoldingRegisters(5, address, 1).at(0), before ^ 0x1);
+    EXPECT_GT(sim->Log().size(), requests);
+    EXPECT_FALSE(project->PortLost.load());
+    EXPECT_EQ(project->PortLosses.load(), 0u);
+
+    server.reset();
+    Plug();
+    set.PushCommand(reqLedOn, true);
+    EXPECT_TRUE(WaitUntil([&] { return set.Modules[0]->LedState.load(); }, 30)) << "the LED request failed";
+    EXPECT_EQ(set.Modules[0]->CommStatus.load(), 1);
+    EXPECT_TRUE(project->LoopAlive());
+    project->VariablesLoop({.Start = false});
+}
