@@ -231,8 +231,8 @@ void TModule::WriteXml(pugi::xml_node item) const
         // until read, and saving them again must not lose them.
         TVariable shown = *variable;
         shown.Valid = true;
-        // A setting the field reported as not available holds the marker, which no file takes back:
-        // written empty, as an invalid value is.
+        // A setting a field holds past what its register carries for the program (beyond the "not
+        // available" marker) is no value a file takes back: written empty, as an invalid value is.
         double lo = 0, hi = 0;
         if (SettingRegisterLimits(*variable->Descriptor, lo, hi) && !InRange(variable->AsFloat(), lo, hi)) {
             item.append_child(tag.c_str());

@@ -1,5 +1,6 @@
 #include "PageHelpers.h"
 
+#include "MainForm.h"
 #include "ModuleSets.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
@@ -67,4 +68,17 @@ void RunWithLoopPaused(const TVariablesLoopOptions& Restart, const std::function
     } restart{Restart};
     ModuleSets.VariablesLoop({.Start = false});
     Job();
+}
+
+// ---- a write that met the lost connection
+
+bool ConnectionLostSince(uint32_t LossesBefore)
+{
+    return ModuleSets.PortLost.load() || ModuleSets.PortLosses.load() != LossesBefore;
+}
+
+std::string ConnectionLostText(const std::string& What)
+{
+    return FormatText(UiFormat("Modules", "ConnectionLost", "The connection to the field was lost: %s was not written."),
+                      {What});
 }

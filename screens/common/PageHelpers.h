@@ -47,6 +47,14 @@ uint32_t SnapshotUInt(const TVariableSnapshot& Snapshot, int32_t ValueType);
 double StoredFloat(const TVariable* Variable);
 uint32_t StoredUInt(const TVariable* Variable);
 
+// ---- a write that met the lost connection
+
+// True when the live loop's port is lost now, or was lost since LossesBefore (ModuleSets.PortLosses
+// taken before the write): a write that failed so is no fault of the module.
+bool ConnectionLostSince(uint32_t LossesBefore);
+// The one message every page shows for such a write, with the name of what was not written.
+std::string ConnectionLostText(const std::string& What);
+
 // ---- the section texts
 
 // A page's texts of its own section: constexpr TSectionText Text{"FW upgrade"}; then

@@ -8,6 +8,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
+#include "PageHelpers.h"
 #include "ProjectTags.h"
 #include "SafeFormat.h"
 #include "UiTextHandler.h"
@@ -35,9 +36,7 @@ namespace {
 // module: the message says the connection went.
 TModuleSaveError WriteFailed(const std::string& Name, uint32_t LossesBefore)
 {
-    if (ModuleSets.PortLost.load() || ModuleSets.PortLosses.load() != LossesBefore)
-        return TModuleSaveError(FormatText(
-            UiFormat("Modules", "ConnectionLost", "The connection to the field was lost: %s was not written."), {Name}));
+    if (ConnectionLostSince(LossesBefore)) return TModuleSaveError(ConnectionLostText(Name));
     return TModuleSaveError(FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {Name}));
 }
 

@@ -58,8 +58,10 @@ std::string FieldResultText(const char* Key, const char* Default, uint32_t Resul
     return FormatText(UiFormat(kSection, Key, Default), {unsigned(Result >> 16), unsigned(Result & 0xFFFF)});
 }
 
-std::string WriteFailedText(const std::string& Variable)
+// A write that failed as the connection went says so, as on every page; else the module refused it.
+std::string WriteFailedText(const std::string& Variable, uint32_t LossesBefore)
 {
+    if (ConnectionLostSince(LossesBefore)) return ConnectionLostText(Variable);
     return FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {Variable});
 }
 
@@ -207,9 +209,10 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
         MsHysteresisSpinBox->SetValue(float(controls.Hysteresis));
     }
     // A write refused online stops Save: the rest would describe an automation the module lacks.
+    const uint32_t losses = ModuleSets.PortLosses.load();
     for (const auto& [module, w] : writes)
         if (!Apply(module, w, Online())) {
-            ShowError(MainForm, WriteFailedText(w.Variable));
+            ShowError(MainForm, WriteFailedText(w.Variable, losses));
             return;
         }
     Link->Trigger = trigger;
@@ -233,7 +236,7 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
             std::string text = FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
             if (!FLinkedInField) {
                 const std::string failed = RollBackUnlinked();
-                if (!failed.empty()) text += "\n" + WriteFailedText(failed);
+                if (!failed.empty()) text += "\n" + WriteFailedText(failed, losses);
             }
             ShowError(MainForm, text);
             Unsaved = true;
@@ -346,7 +349,7 @@ std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
 {
     if (Result != 0) return FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", Result);
     // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
-    if (!FailedReset.empty()) return WriteFailedText(FailedReset);
+    if (!FailedReset.empty()) return WriteFailedText(FailedReset, ModuleSets.PortLosses.load());
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "NameText.h"
 #include "vg_brush.h"
 #include "vg_buttons.h"
 #include "vg_canvas.h"
@@ -345,9 +346,17 @@ void TvgCustomTextBox::CutToClipboard()
     ClearSelection();
 }
 
-void TvgCustomTextBox::InsertText(const std::u32string& S)
+void TvgCustomTextBox::InsertText(const std::u32string& Typed)
 {
     if (FReadOnly)
+        return;
+    // A one-line box takes no control characters and no marks that turn the direction of the text
+    // after them, typed or pasted: a name would hide them, or be drawn back to front.
+    std::u32string S;
+    for (char32_t c : Typed)
+        if (!IsNameBreakingCharacter(c))
+            S += c;
+    if (S.empty() && !Typed.empty())
         return;
     int s, e;
     SelectionRange(s, e);

@@ -25,6 +25,7 @@
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
 #include "ModulesForm.h"
+#include "ProjectFile.h"
 #include "ProjectTags.h"
 #include "SceneDriver.h"
 #include "Screens.h"
@@ -529,6 +530,66 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     EXPECT_TRUE(page->AddTile()->Enabled());
     EXPECT_TRUE(page->AddButton->Enabled());
     EXPECT_EQ(page->GridBox->ItemIndex(), 0);
+}
+
+// A project of 35 sets, as a field read saves it, opened through the menu: the page's limit of 32 is
+// for adding, so every set is listed and tiled, none is dropped, Add stays closed until fewer than
+// 32 remain, and the 35th set edits as any other. A name typed or pasted with a direction override
+// or a control character is taken without them.
+TEST_F(ModuleSetsPage, ThirtyFiveImportedSetsAreAllShownAndNamesTakeNoDirectionMarks)
+{
+    {
+        TModuleSets field;
+        for (int a = 1; a <= 35; ++a) {
+            auto set = std::make_unique<TModuleSet>();
+            set->Address = uint8_t(a);
+            set->Name = "Group " + std::to_string(a);
+            field.AddSet(std::move(set));
+        }
+        field.InterfaceAddress = 247;
+        SaveProjectFile(field, dir + "/thirty-five.xml");
+    }
+    FileDialogHook = [&](TFileDialogRequest& r) {
+        r.Path = dir + "/thirty-five.xml";
+        return true;
+    };
+    StartProgram();
+    std::string message;
+    Answer("OkButton", &message);
+    Menu("FileImportButton");
+    ASSERT_TRUE(gui::WaitFor([] { return ModuleSets.Sets.size() == 35; })) << message;
+    OpenOffline();
+    ASSERT_EQ(page->ListBox->Count(), 35);
+    EXPECT_EQ(page->GridBox->Count(), 36) << "every set a tile, the add tile last";
+    EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
+    EXPECT_EQ(Names(page->ListBox).back(), "Group 35@35");
+    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_FALSE(page->AddTile()->Enabled());
+    page->ListBox->SetItemIndex(34);
+    gui::Settle();
+    EXPECT_EQ(page->NameTextBox->Text(), "Group 35");
+
+    // Typed with an override and its end ("Li" then "ghts" drawn back to front), then pasted with a
+    // bell and an isolate: the box keeps the letters only, and so does the saved set.
+    TypeName("Li\u202Eghts\u202C");
+    EXPECT_EQ(page->NameTextBox->Text(), "Lights");
+    page->NameTextBox->SelectAll();
+    TEventLoop::Instance().Windows()->SetClipboardText("\u2067Pumps\a\u2069");
+    gui::PressKey(Window(), 'V', ssCtrl);
+    gui::Settle();
+    EXPECT_EQ(page->NameTextBox->Text(), "Pumps");
+    Click(page->SaveButton);
+    EXPECT_EQ(ModuleSets.Sets.back()->Name, "Pumps");
+    page->ShowHint("", true);
+    Picture("list-35-sets");
+
+    // One of them deleted: 34 still close Add.
+    Answer("YesButton");
+    Click(page->DeleteButton);
+    EXPECT_EQ(ModuleSets.Sets.size(), 34u);
+    EXPECT_EQ(page->ListBox->Count(), 34);
+    EXPECT_FALSE(page->AddButton->Enabled());
+    EXPECT_TRUE(message.empty()) << message;
 }
 
 // small.json with every rotary switch at its device's address: an import in rotary addressing.

@@ -866,6 +866,72 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(size_t(Links().ListBox->Count()), before - 1) << "the project's links kept";
 }
 
+// The cable pulled and put back while the link editor is idle (its loop has read what it needs and
+// sends nothing, so it keeps the dead port's handle): the first Save reaches the field, the link is
+// in the field's table and the output follows the input. Then the field goes for good: the next Save
+// says that the connection was lost, as every page does, not that the module refused the write.
+TEST_F(LinksOnScreen, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
+{
+    FieldBench bench(TwoLinks());
+    Import(bench);
+    TModule* inputs = ById(kInputsId);
+    TModule* outputs = ById(kOutputsId);
+    ASSERT_TRUE(inputs && outputs);
+    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(Listed(2));
+    TLinkConfigForm* editor = AddFromLinksPage({{inputs, {"Options 1", "Options 2", "Options 3"}},
+                                                {outputs, {"Options 1", "Time 1", "Delay 1"}}});
+    ASSERT_NE(editor, nullptr);
+    Choose(editor, inputs, 2, outputs, 1);
+    ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
+    // Idle: nothing goes to the field for a while.
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    size_t seen = sim.Log().size();
+    int64_t quietSince = DefaultClock().MonotonicMs();
+    ASSERT_TRUE(gui::WaitFor(
+        [&] {
+            if (const size_t n = sim.Log().size(); n != seen) {
+                seen = n;
+                quietSince = DefaultClock().MonotonicMs();
+            }
+            return DefaultClock().MonotonicMs() - quietSince >= 500;
+        },
+        20000))
+        << "the editor's loop never went quiet";
+    ASSERT_TRUE(ModuleSets.LoopAlive());
+    bench.Restart();
+
+    std::string message;
+    OkInto(message);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(editor->HintLabel->Text(), "Link saved");
+    EXPECT_TRUE(HasPair(sim.Links(), kInputsId, kOutputsId)) << "the link is in the field's table at the first Save";
+    EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 1").Descriptor->Register, 1),
+              std::vector<uint16_t>{V(inputs, "Input 2").Descriptor->Register});
+    const std::vector<uint16_t> options2 = Holding(sim, 1, V(inputs, "Options 2").Descriptor->Register, 1);
+    ASSERT_EQ(options2.size(), 1u);
+    EXPECT_EQ(options2[0] & 0x30, 0x30) << "linked and mapped";
+
+    // The field gone for good (its line and the path to it): the next Save says so.
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "AlarmCheckBox"));
+    ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.times = 0;
+    bench.AddFault(vanish);
+    message.clear();
+    OnDialog([&message](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "link-editor-connection-lost.png");
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
+    EXPECT_EQ(message.rfind("The connection to the field was lost: ", 0), 0u) << message;
+    EXPECT_NE(message.find(" was not written."), std::string::npos) << message;
+    EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
+}
+
 // A measure link as a new user makes it on a four-pole meter: "U13" (the modules' U31), then, reopened,
 // "IN"; after each save the simulator holds what the screen shows, and the link reopens from its row
 // as saved. The 27 entries of the measure list scroll.
