@@ -784,6 +784,47 @@ TEST_F(ModulesOnline, AfterThePortIsBackAGoodSaveLeavesNoErrorIcon)
     EXPECT_EQ(inputs->ShownCommStatus(), 1);
 }
 
+// The cable pulled and put back while the page is idle (its read-once loop has read the set and sends
+// nothing, so it keeps the dead port's handle): the first Save reaches the field, without a message.
+TEST_F(ModulesOnline, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
+{
+    FieldBench bench("editors.json");
+    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModule* inputs = inputsSet->Modules[0].get();
+    for (auto& v : inputs->Variables) v->Valid = false;
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ReadByLoop(inputs, {"Options 1", "Options 2", "Options 3"}));
+    ThroughSets(inputsSet);
+    Select(inputs);
+    Click("AdvancedButton");
+    Click(page->Gi[0].OnRadioButton->IsChecked() ? "Gi1ActiveStateOffRadioButton" : "Gi1ActiveStateOnRadioButton");
+    const bool off = page->Gi[0].OffRadioButton->IsChecked();
+    // Idle: nothing goes to the field for a while.
+    size_t seen = bench.Simulator().Log().size();
+    int64_t quietSince = DefaultClock().MonotonicMs();
+    ASSERT_TRUE(gui::WaitFor(
+        [&] {
+            if (const size_t n = bench.Simulator().Log().size(); n != seen) {
+                seen = n;
+                quietSince = DefaultClock().MonotonicMs();
+            }
+            return DefaultClock().MonotonicMs() - quietSince >= 500;
+        },
+        20000))
+        << "the page's loop never went quiet";
+    bench.Restart();
+    std::string message;
+    OnDialog([&](TvgMessagePopup* popup) {
+        message = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
+    ClickSave();
+    EXPECT_TRUE(message.empty()) << message;
+    EXPECT_EQ(Holding(bench.Simulator(), 1, V(inputs, "Options 1").Descriptor->Register, 1).at(0) & 0x01, off ? 1 : 0);
+    EXPECT_FALSE(ModuleSets.PortLost.load());
+}
+
 // The pulse counter online: a weight typed with the user's decimal comma and a unit picked reach
 // the module through the loop, and read back as typed.
 TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
