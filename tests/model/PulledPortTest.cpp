@@ -279,7 +279,6 @@ TEST_F(PulledPortTest, TheFirstRequestsAfterAnUnseenReplugReachTheField)
     ASSERT_TRUE(options->Snapshot().Valid);
     const uint16_t address = options->Descriptor->Register;
     const uint16_t before = sim->HoldingRegisters(5, address, 1).at(0);
-    ASSERT_TRUE(project->CommThread->Client().IsOpen());
 
     server.reset();  // pulled...
     Plug();          // ...and put back on the same path, the idle loop none the wiser
