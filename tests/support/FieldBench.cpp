@@ -46,8 +46,10 @@ public:
             time_.Advance(ms - time_.MonotonicMs());
     }
 
-    // A 600 ms exchange ends after four looks.
-    static constexpr int64_t kStepMs = 200;
+    // Fine enough that a pause cut short shows: a step lies between a request and the stamp of
+    // its arrival, a few between an answer and the next request. A silent 600 ms exchange ends
+    // after sixty looks, a fraction of that in real time.
+    static constexpr int64_t kStepMs = 10;
 
 private:
     mutable std::mutex mutex_;

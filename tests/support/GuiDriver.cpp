@@ -1,6 +1,7 @@
 #include "GuiDriver.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -39,15 +40,19 @@ void Settle()
 }
 
 namespace {
+// Looks again every loop turn until it holds or the bound has passed in real time: a count of turns
+// ran out in seconds where the loop turns fast (a Release build waiting on a field's thread), long
+// before what it waited for came. Steady time, since a test may fake the default clock.
+constexpr auto kWhenBound = std::chrono::minutes(5);
 struct Poll {
     std::function<bool()> ready;
     std::function<void()> action;
-    int tries = 0;
+    std::chrono::steady_clock::time_point end;
     void operator()()
     {
         if (ready())
             action();
-        else if (++tries < 200000)
+        else if (std::chrono::steady_clock::now() < end)
             TEventLoop::Instance().Post(*this);
         else
             ADD_FAILURE() << "what the test waited for never came";
@@ -57,7 +62,7 @@ struct Poll {
 
 void When(std::function<bool()> Ready, std::function<void()> Action)
 {
-    TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action)});
+    TEventLoop::Instance().Post(Poll{std::move(Ready), std::move(Action), std::chrono::steady_clock::now() + kWhenBound});
 }
 
 void Click(TWindow& w, int x, int y, TMouseButton button)

@@ -34,6 +34,10 @@ void CloseFd(int& fd)
 // deadlines from the start of a frame in nanoseconds).
 constexpr int64_t kByteNs = 10'000'000'000LL / 38400;
 
+// How long one wait for bytes lasts: the stamp taken before it is the bound a pause counts from, so
+// it may lie this much (and any scheduling delay) before a request's first byte.
+constexpr int kLookMs = 3;
+
 }  // namespace
 
 PtyServer::PtyServer(FieldSimulator& simulator, Options options)
@@ -173,7 +177,8 @@ void PtyServer::Run(std::stop_token stop)
     int64_t lastByteMs = 0;
     // The line held no unread byte at this time or after it: the earliest the next first byte can
     // have come. A stamp taken on waking comes late on a loaded machine (100 ms and more under
-    // parallel sanitizer builds); a pause the client owes after that request counts from this bound.
+    // parallel sanitizer builds); a pause the client owes after that request counts from this bound,
+    // which the short waits below keep within a few milliseconds of the byte on an idle line.
     // Kept only on the real clock: a clock that moves only while all is handled stamps exactly.
     int64_t quietSinceMs = clock.MonotonicMs();
     int64_t firstByteEarliestMs = 0;
@@ -191,7 +196,7 @@ void PtyServer::Run(std::stop_token stop)
         if (::poll(fds, 1, 0) == 0)
             quietSinceMs = beforeLookMs;
         fds[0].revents = 0;
-        const int ready = ::poll(fds, 2, assembler.Pending() ? 5 : 200);
+        const int ready = ::poll(fds, 2, kLookMs);
         if (ready < 0 && errno != EINTR)
             break;
         if (fds[1].revents)

@@ -251,10 +251,14 @@ TEST_F(FirmwareUpgrade, AWriteStandingStillAndARunEndedByAFailureAsDrawn)
     const std::vector<TFirmware> list = {Record("Meter", 5, "app.hex", 0, 2), Record("Meter", 5, "boot.hex", 1, 2, 9000),
                                          Record("Breaker", 6, "fw/io.hex", 0, 1, 5000)};
     form->InitUpgrade(list);
+    // Painted as it stands: a pass after this look, or none needed. The pass for the change waited
+    // on may have come before the look, and the bars' shine may keep asking for more on a loaded
+    // machine, so neither a new pass nor an empty queue alone can be waited for.
     auto drawn = [form] {
         const auto passes = form->vgScene->PassCount();
-        return gui::WaitFor([&] { return form->vgScene->PassCount() > passes && form->vgScene->UpdateRects().empty(); },
-                            5000);
+        return gui::WaitFor([&] {
+            return form->vgScene->PassCount() > passes || (passes > 0 && form->vgScene->UpdateRects().empty());
+        }, 20000);
     };
     double midDevice = -1, midOverall = -1, endDevice = -1, endOverall = -1;
     std::string midText, question;

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "PtyServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -244,4 +245,69 @@ TEST_F(FieldSimPty, AllHandledOnlyOnceEveryFrameTakenIsAnsweredOrLeftUnanswered)
         EXPECT_EQ(line.Read(c.answer).size(), static_cast<size_t>(c.answer)) << c.what;
         EXPECT_TRUE(server->AllHandled()) << c.what;
     }
+}
+
+// The pause after a request that ends an idle line counts from a bound on its arrival no more than a
+// few milliseconds early: a request that comes too soon after it is not answered, however long the
+// line was idle before, and one that comes when the pause is over is answered, as a loaded machine
+// stamps it. Each row is tried after idle times that end late in a long wait for bytes.
+TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
+{
+    // How much earlier than the request's writing its arrival bound may lie: a wait for bytes and the
+    // scheduling of the simulator's thread, not the time the line was idle.
+    constexpr int64_t kBoundSlackMs = 50;
+    const Bytes clockRead = MakeFrame(248, {0x03, 0x00, 0x90, 0x00, 0x03});
+    struct Case {
+        const char* what;
+        Bytes first;
+        size_t firstAnswer;  // bytes answered to the first request
+        int64_t pauseMs, probeAfterMs;
+        bool answered;
+    } cases[] = {
+        {"30 ms after a broadcast", MakeFrame(248, {0x42, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00}), 7,
+         kBroadcastGapMs, 30, false},
+        {"450 ms after a failed request", MakeFrame(77, {0x03, 0x00, 0x90, 0x00, 0x03}), 0, kFailureGapMs, 450, false},
+        {"when the pause after a broadcast is over", MakeFrame(248, {0x42, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00}),
+         7, kBroadcastGapMs, kBroadcastGapMs, true},
+        {"when the pause after a failed request is over", MakeFrame(77, {0x03, 0x00, 0x90, 0x00, 0x03}), 0, kFailureGapMs,
+         kFailureGapMs, true},
+    };
+    Clock& clock = DefaultClock();
+    for (const Case& c : cases)
+        for (int64_t idleMs : {170, 190}) {
+            SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(idleMs) + " ms idle");
+            int conclusive = 0;
+            for (int attempt = 0; attempt < 10 && conclusive == 0; ++attempt) {
+                Start();
+                sim->SetLenient(false);
+                Line line(server->SlavePath());
+                ASSERT_TRUE(line.Open());
+                clock.SleepMs(idleMs);
+                const int64_t before = clock.MonotonicMs();
+                line.Write(c.first);
+                const int64_t written = clock.MonotonicMs();
+                ASSERT_EQ(line.Read(c.firstAnswer).size(), c.firstAnswer);
+                ASSERT_TRUE(server->WaitAllHandled(10000));
+                // The client's pause counts from its write having returned, as the program's does.
+                clock.SleepMs(std::max<int64_t>(0, written + c.probeAfterMs - clock.MonotonicMs()));
+                line.Write(clockRead);
+                const bool answered = line.Read(11).size() == 11;
+                ASSERT_TRUE(server->WaitAllHandled(10000));
+                const auto log = sim->Log();
+                ASSERT_EQ(log.size(), 2u);
+                EXPECT_EQ(log[0].failed, c.firstAnswer == 0) << FormatRecord(log[0]);
+                if (c.answered) {
+                    EXPECT_TRUE(answered) << FormatRecord(log[1]);
+                    ++conclusive;
+                } else if (log[1].timeMs - before + kBoundSlackMs < c.pauseMs - kGapToleranceMs) {
+                    // Came that much too soon even counted from before the first request's write to
+                    // after the second's arrival: a test thread held up longer tries again.
+                    EXPECT_FALSE(answered) << FormatRecord(log[0]) << "\n" << FormatRecord(log[1]);
+                    EXPECT_TRUE(log[1].tooSoon);
+                    ++conclusive;
+                }
+                server.reset();
+            }
+            EXPECT_EQ(conclusive, 1) << "no try came soon enough to tell";
+        }
 }

@@ -549,7 +549,9 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     ASSERT_EQ(page->FieldStructure().Count(), 4u);
     for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(page->FieldStructure().Entries[i].Unconfigured) << i;
     // Without the universal-module dialogs the buttons are there but cannot be pressed.
-    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
+    auto* action = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1");
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->Enabled());
 
     std::vector<std::pair<int, int>> asked;
     PageCalls.ConfigureUniversal = [&](int kind, int mode) {
@@ -557,7 +559,9 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
         return kind == 0 ? 11 : -1;  // the state module becomes a breaker position replica; others cancelled
     };
     page->BeginSession(TSessionMode::Keep, false);
-    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
+    action = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1");
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->Enabled());
     Picture("modulelist-universal");
 
     // Cancelled: nothing changes.
@@ -640,9 +644,13 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
     }
     // The longest of each language side by side, as the picture shows them.
     const std::string shown[] = {longestEnglish, longestItalian, "Interruttore A con misure e differenziale"};
-    for (int index = 1; index <= 3; ++index)
-        dynamic_cast<TvgLabel*>(gui::FindObject(Scene(), "UsbImportActionButton" + std::to_string(index))->Parent())
-            ->SetText(shown[index - 1]);
+    for (int index = 1; index <= 3; ++index) {
+        TvgObject* button = gui::FindObject(Scene(), "UsbImportActionButton" + std::to_string(index));
+        ASSERT_NE(button, nullptr) << index;
+        auto* row = dynamic_cast<TvgLabel*>(button->Parent());
+        ASSERT_NE(row, nullptr) << index;
+        row->SetText(shown[index - 1]);
+    }
     gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
     Picture("modulelist-long-model-names");
 }
@@ -658,7 +666,9 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     TModuleListForm* page = Page();
-    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1")->Enabled());
+    auto* action = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1");
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->Enabled());
     auto* dialog = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
     ASSERT_NE(dialog, nullptr);
     auto click = [dialog](TvgVisualObject* o) {
@@ -694,11 +704,12 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
     const TFieldModule& state = page->FieldStructure().Entries[1];
     EXPECT_EQ(state.DesiredObjectCode, 0x4204u);
     ASSERT_NE(state.DesiredModel, nullptr);
-    // The row names the function the tile names.
-    ASSERT_TRUE(gui::WaitFor([&] {
+    // The row names the function the tile names (a row rebuilt may lack its button for a while).
+    auto rowText = [&] {
         auto* button = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
-        return button && gui::TextOf(*button->Parent()) == "Universal module, general tripped";
-    })) << gui::TextOf(*gui::FindObject(Scene(), "UsbImportActionButton1")->Parent());
+        return button && button->Parent() ? gui::TextOf(*button->Parent()) : std::string("<no button>");
+    };
+    ASSERT_TRUE(gui::WaitFor([&] { return rowText() == "Universal module, general tripped"; })) << rowText();
     Picture("modulelist-universal-general-tripped");
 
     // Continue writes the dip switch: the field module now is the general tripped one, and so is the
