@@ -529,6 +529,9 @@ float TvgVisualObject::GetAbsoluteOpacity() {
         // A background's look dims with the background, not a level below it: a dialog's body
         // under a box stays opaque, so its window lets nothing beneath it through.
         if (this != root && Parent() != root && !IsBackgroundLook(this, p)) o *= 0.8f;
+        // Disabled of its own inside a disabled part (a page under a modal box): dimmed once more,
+        // or it would look like its enabled neighbours.
+        if (!FEnabled && p && !p->GetAbsoluteEnabled() && this != root && !IsBackgroundLook(this, p)) o *= 0.8f;
     }
     FAbsoluteOpacity = o;
     FRecalcOpacity = false;
