@@ -605,8 +605,10 @@ TEST_F(LooksUnderABox, DisabledButtonsStayDimmerThanEnabledOnesUnderAQuestion)
     });
     MainForm->MessageDialog(3, mbYes | mbNo, "Continue?");
     EXPECT_LT(ratioBefore, 0.9) << "the disabled button stands out as the enabled one";
-    std::printf("contrast ratio disabled/enabled: %.2f on the page, %.2f under the question\n", ratioBefore, ratioUnder);
-    EXPECT_LT(ratioUnder, 0.9) << "under the question the disabled button looks enabled (before: " << ratioBefore << ")";
+    // As much fainter than the enabled one as on the page (0.36 and 0.40 when made; 0.68 when the
+    // disabled one was dimmed no more than the enabled one).
+    EXPECT_LT(ratioUnder, ratioBefore + 0.15) << "under the question the disabled button looks nearly enabled (on the page: "
+                                              << ratioBefore << ")";
 }
 
 }  // namespace

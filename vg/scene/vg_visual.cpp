@@ -529,9 +529,18 @@ float TvgVisualObject::GetAbsoluteOpacity() {
         // A background's look dims with the background, not a level below it: a dialog's body
         // under a box stays opaque, so its window lets nothing beneath it through.
         if (this != root && Parent() != root && !IsBackgroundLook(this, p)) o *= 0.8f;
-        // Disabled of its own inside a disabled part (a page under a modal box): dimmed once more,
-        // or it would look like its enabled neighbours.
-        if (!FEnabled && p && !p->GetAbsoluteEnabled() && this != root && !IsBackgroundLook(this, p)) o *= 0.8f;
+        // Inside a part disabled of its own within a disabled whole (a page under a modal box): each
+        // level is dimmed once more, as the part is on an enabled page, or it would look like its
+        // enabled neighbours.
+        if (this != root && !IsBackgroundLook(this, p)) {
+            const TvgVisualObject* own = this;
+            while (own && own->FEnabled) own = own->VisualParent();
+            for (const TvgVisualObject* a = own ? own->VisualParent() : nullptr; a; a = a->VisualParent())
+                if (!a->FEnabled) {
+                    o *= 0.8f;
+                    break;
+                }
+        }
     }
     FAbsoluteOpacity = o;
     FRecalcOpacity = false;
