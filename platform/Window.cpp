@@ -17,6 +17,7 @@ int X11ConnectionOf(void* sdlWindow);
 bool SetX11Shape(void* sdlWindow, const std::vector<bool>& mask, int width, int height);
 void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog);
 void RaiseX11(void* sdlWindow);
+bool X11HasInputFocus(void* sdlWindow);
 }
 
 // ---- rects
@@ -313,9 +314,11 @@ void TWindow::DestroyNative()
         return;
     if (sys_.focus_ && sys_.focus_->TopLevel() == this && !parent_) {
         TWindow* heir = FocusHeir();
+        // A window holding the desktop's focus leaves it to no window when it goes: the heir asks.
+        const bool desktopFocus = jek_native::X11HasInputFocus(native_);
         sys_.focus_ = nullptr;  // the window going hears nothing more
         if (heir)
-            heir->TakeFocus(!opt_.NoActivate);
+            heir->TakeFocus(!opt_.NoActivate || desktopFocus);
     } else if (sys_.focus_ && sys_.focus_->TopLevel() == this) {
         sys_.focus_ = nullptr;
     }
@@ -384,11 +387,19 @@ void TWindow::MapNative()
     // Without a window manager SDL hands every window it shows the input focus; a window that
     // never takes the focus gives it straight back.
     SDL_Window* active = opt_.NoActivate ? SDL_GetKeyboardFocus() : nullptr;
+    // Where the window that had it just went, SDL knows of no window with the focus: the server's
+    // goes back to the top-level of the surface that has ours.
+    SDL_Window* ours = nullptr;
+    if (opt_.NoActivate && !active && sys_.focus_ && sys_.focus_->TopLevel() != this)
+        if (TWindow* t = sys_.focus_->TopLevel(); t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate)
+            ours = static_cast<SDL_Window*>(t->native_);
     SDL_ShowWindow(static_cast<SDL_Window*>(native_));
     if (opt_.NoActivate == false && IsTopLevel())
         SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
     else if (active && active != native_)
         SDL_SetWindowInputFocus(active);
+    else if (ours && jek_native::X11HasInputFocus(native_))
+        SDL_SetWindowInputFocus(ours);
 }
 
 void TWindow::Hide()
@@ -397,14 +408,18 @@ void TWindow::Hide()
         return;
     const bool heldFocus = native_ && sys_.focus_ && sys_.focus_->TopLevel() == this;
     TWindow* heir = heldFocus ? FocusHeir() : nullptr;
+    // Unmapped, a window holding the desktop's focus leaves it to no window: the heir asks for it
+    // even when the window going never took it of its own (a popup the server handed it to).
+    const bool desktopFocus = heir && jek_native::X11HasInputFocus(native_);
     visible_ = false;
     mapPending_ = false;
+    hiddenWithOwner_ = false;
     if (native_)
         SDL_HideWindow(static_cast<SDL_Window*>(native_));
     // The keyboard goes back where it came from: nothing else would give it to a window again
     // until the user clicks one.
     if (heir)
-        heir->TakeFocus(!opt_.NoActivate);
+        heir->TakeFocus(!opt_.NoActivate || desktopFocus);
     else if (heldFocus)
         sys_.focus_ = nullptr;
     focusReturn_ = nullptr;
@@ -1369,6 +1384,40 @@ void TWindowSystem::RaiseModal()
             SDL_SetWindowInputFocus(static_cast<SDL_Window*>(t->native_));
 }
 
+void TWindowSystem::TakeDesktopFocus(TWindow* pressed)
+{
+    // No window of ours has the desktop's keyboard (the one that had it went, and without a window
+    // manager nothing hands it on): a press on one that takes it asks for it again.
+    TWindow* t = pressed->TopLevel();
+    if (t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate)
+        SDL_SetWindowInputFocus(static_cast<SDL_Window*>(t->native_));
+}
+
+void TWindowSystem::FollowOwnerMinimised(TWindow* owner, bool minimised)
+{
+    auto ownedBy = [owner](TWindow* w) {
+        int depth = 0;
+        for (TWindow* o = w->owner_; o && depth < 64; o = o->TopLevel()->owner_, ++depth)
+            if (o->TopLevel() == owner)
+                return true;
+        return false;
+    };
+    for (TWindow* w : all_) {
+        if (w == owner || w->parent_ || !w->native_ || !w->opt_.NoActivate || !ownedBy(w))
+            continue;
+        if (minimised && w->visible_ && !w->mapPending_ && !w->hiddenWithOwner_) {
+            w->hiddenWithOwner_ = true;
+            SDL_HideWindow(static_cast<SDL_Window*>(w->native_));
+        } else if (!minimised && w->hiddenWithOwner_) {
+            w->hiddenWithOwner_ = false;
+            if (w->visible_) {
+                w->MapNative();
+                w->InvalidateAll();
+            }
+        }
+    }
+}
+
 void TWindowSystem::PopModal(TWindow* w)
 {
     if (auto it = std::find(modal_.rbegin(), modal_.rend(), w); it != modal_.rend())
@@ -1453,6 +1502,8 @@ bool TWindowSystem::Dispatch(const void* event)
         if (e.type == SDL_MOUSEBUTTONDOWN && !busy_ && !buttons_)
             if (TWindow* pressed = FromNativeId(e.button.windowID); pressed && InputBlocked(pressed))
                 RaiseModal();
+            else if (pressed && !SDL_GetKeyboardFocus())
+                TakeDesktopFocus(pressed);
         if (TWindow* w = e.type == SDL_MOUSEBUTTONUP && buttons_ && !busy_ ? FromNativeId(e.button.windowID)
                                                                            : open(e.button.windowID))
             RouteMouse(w, e.type == SDL_MOUSEBUTTONDOWN ? kDown : kUp, e.button.x, e.button.y, e.button.button,
@@ -1521,7 +1572,22 @@ bool TWindowSystem::Dispatch(const void* event)
                                                     }))))
                 w->client_->CloseRequested();
             break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            FollowOwnerMinimised(w, true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            FollowOwnerMinimised(w, false);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // The desktop activated a window a modal one blocks (its task bar entry, say): the
+            // keyboard belongs to the modal one, which takes it.
+            if (busy_ == 0 && !modal_.empty() && InputBlocked(w))
+                if (TWindow* t = modal_.back()->TopLevel();
+                    t != w && t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate) {
+                    RaiseModal();
+                    break;
+                }
             // Back to the surface that had the focus when the window was left.
             if (!focus_ || KeyTarget(w) != focus_)
                 (w->savedFocus_ ? w->savedFocus_ : w)->TakeFocus(false);

@@ -265,6 +265,7 @@ private:
     std::vector<uint32_t> cells_;
     std::vector<uint32_t> scratch_;  // a blit's rect, reused from frame to frame
     TWindow* savedFocus_ = nullptr;  // a top-level: the focused surface when it was left
+    bool hiddenWithOwner_ = false;   // a popup unmapped while its owner is minimised
     // A top-level: the surface that had the focus before this window took it; it gets it back
     // when this window goes while it holds the focus (a popup, a dialog, a message closed).
     TWindow* focusReturn_ = nullptr;
@@ -336,6 +337,9 @@ public:
     void PopModal(TWindow* w);
     // Raises the windows running modally over every other window (a press on one they block).
     void RaiseModal();
+    void TakeDesktopFocus(TWindow* pressed);
+    // Popups (which no window manager keeps with their owner) go and come back with it.
+    void FollowOwnerMinimised(TWindow* owner, bool minimised);
     bool InputBlocked(TWindow* top) const;
     // While the program is busy (a wait on the GUI thread that keeps the loop turning) no input
     // reaches any window, modal ones and popups included, close requests neither, and every window

@@ -94,6 +94,19 @@ void SetX11OwnerHints(void* sdlWindow, void* ownerSdlWindow, bool dialog)
     XFlush(display);
 }
 
+// Whether the server's keyboard focus is on the window (false where it is no X11 window).
+bool X11HasInputFocus(void* sdlWindow)
+{
+    Display* display = nullptr;
+    Window window = 0;
+    if (!X11Of(sdlWindow, display, window))
+        return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == window;
+}
+
 // Raises the window over its siblings, with or without a window manager and without asking for
 // the focus (popups are not managed: only the server's own stacking keeps them up).
 void RaiseX11(void* sdlWindow)

@@ -318,13 +318,32 @@ void PresetDialog(TFileDialogRequest& d)
     }
     d.Path.clear();
 }
+
+// The page under the file dialog is dimmed and takes no input, as under a message box; its state
+// comes back however the dialog ends.
+bool RunFileDialog(TvgCustomScene* Page, TFileDialogRequest& Request)
+{
+    auto* root = Page ? dynamic_cast<TvgVisualObject*>(Page->Root()) : nullptr;
+    TWeakRef<TComponent> ref(root);
+    const bool wasEnabled = root ? root->Enabled() : true;
+    if (root) root->SetEnabled(false);
+    struct Restore {
+        TWeakRef<TComponent>& ref;
+        bool enabled;
+        ~Restore()
+        {
+            if (auto* r = dynamic_cast<TvgVisualObject*>(ref.Get())) r->SetEnabled(enabled);
+        }
+    } restore{ref, wasEnabled};
+    return FileDialogHook(Request);
+}
 }  // namespace
 
 bool TMainForm::ImportXmlDialog()
 {
     PresetDialog(OpenDialog);
     if (!FileDialogHook) return false;
-    if (const THeldPageTimers held(CurrentPage); !FileDialogHook(OpenDialog)) return false;
+    if (const THeldPageTimers held(CurrentPage); !RunFileDialog(CurrentScene, OpenDialog)) return false;
     try {
         ImportXml(OpenDialog.Path);
     } catch (const std::exception& e) {
@@ -345,7 +364,7 @@ bool TMainForm::ExportXml()
     FLastExportOk = false;
     PresetDialog(SaveDialog);
     if (!FileDialogHook) return false;
-    if (const THeldPageTimers held(CurrentPage); !FileDialogHook(SaveDialog)) return false;
+    if (const THeldPageTimers held(CurrentPage); !RunFileDialog(CurrentScene, SaveDialog)) return false;
     std::string path = SaveDialog.Path;
     if (!std::filesystem::path(path).has_extension()) path += ".xml";
     try {

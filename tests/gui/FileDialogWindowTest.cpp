@@ -259,6 +259,53 @@ TEST_F(FileDialogWindow, KeyboardAloneChoosesAFile)
     EXPECT_EQ(r.FileName, (dir / "photos" / "roof.png").string());
 }
 
+// A folder's name typed and Enter open the folder, as a double click on it does; the places list
+// marks the place whose folder is shown, and none for another folder.
+TEST_F(FileDialogWindow, TypedFolderOpensAndThePlacesFollowTheFolder)
+{
+    fs::create_directories(dir / "photos");
+    std::ofstream(dir / "photos" / "roof.png") << "x";
+    const char* home = std::getenv("HOME");
+    ASSERT_TRUE(home && *home && fs::is_directory(home));
+    bool walked = false;
+    gui::When([] { return LiveForms().size() > 0 && LiveForms().back()->FindComponent("FileDialog") &&
+                          LiveForms().back()->Window() && LiveForms().back()->Window()->Visible(); }, [&] {
+        TvgForm& f = *LiveForms().back();
+        auto* d = dynamic_cast<TvgFileDialog*>(f.FindComponent("FileDialog"));
+        auto* places = dynamic_cast<TvgVisualObject*>(f.FindComponent("Places"));
+        // The first place's row, a little right of its text.
+        const auto homeRow = [&] {
+            gui::Settle();
+            const TvgPoint p = places->LocalToAbsolute(vgPoint(100, 12));
+            return gui::Composed(*f.Window()).At(int(p.X), int(p.Y));
+        };
+        const std::string id = std::to_string(f.Window()->NativeId());
+        EXPECT_TRUE(gui::WaitFor([&] { return gui::Run("xdotool windowfocus --sync " + id + " 2>/dev/null") == 0; }, 3000));
+        EXPECT_TRUE(gui::WaitFor([] { return gui::AnimationsAtRest(); }));
+        EXPECT_EQ(homeRow(), 0xFFFFFFFFu) << "a place marked for a folder that is none";
+        EXPECT_EQ(gui::Run("xdotool type --delay 30 photos"), 0);
+        EXPECT_EQ(gui::Run("xdotool key Return"), 0);
+        EXPECT_TRUE(gui::WaitFor([&] { return d->Model().Folder() == (dir / "photos").string(); }, 3000))
+            << d->Model().Folder();
+        EXPECT_EQ(d->NameBox()->Text(), "");
+        EXPECT_EQ(d->Message(), "");
+        EXPECT_EQ(gui::Run(std::string("xdotool type --delay 30 '") + home + "'"), 0);
+        EXPECT_EQ(gui::Run("xdotool key Return"), 0);
+        EXPECT_TRUE(gui::WaitFor([&] { return d->Model().Folder() == home; }, 3000)) << d->Model().Folder();
+        const uint32_t marked = homeRow();
+        gui::SavePng(gui::Composed(*f.Window()), gui::ArtefactDir() / "file-dialog-typed-folder.png");
+        EXPECT_NE(marked, 0xFFFFFFFFu) << "the Home place is not marked while its folder is shown";
+        EXPECT_GT(marked & 0xFF, (marked >> 16) & 0xFF) << std::hex << marked;  // bluish
+        walked = true;
+        EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+    });
+    TvgFileDialogOptions o;
+    o.Folder = dir.string();
+    o.Filter = "Pictures|*.png";
+    EXPECT_FALSE(vgExecuteFileDialog(o).Confirmed);
+    EXPECT_TRUE(walked);
+}
+
 // Clicks of the display's pointer (xdotool): a double click on a folder opens it, on ".. (up)" goes
 // back, on a file opens the file. Opening a folder refills the lists, which frees the row that took
 // the double click while its press is still being handled. A third click is a click of its own, as

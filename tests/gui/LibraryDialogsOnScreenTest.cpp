@@ -20,6 +20,7 @@
 #include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
+#include "vg_textbox.h"
 
 namespace {
 
@@ -107,6 +108,78 @@ TEST_F(LibraryDialogs, OpenCentredOnTheirOwnerWithTheKeyboardOnTheirFirstControl
         EXPECT_NEAR((at.Top + at.Bottom) / 2, (o.Top + o.Bottom) / 2, frame) << "not centred on its owner";
         EXPECT_NE(focused, "") << "no control has the keyboard";
         EXPECT_TRUE(escaped) << "Escape typed did not reach the dialog";
+    }
+}
+
+// Cells of the focus accent (a strong blue) in a band of 3 cells round the object's rect.
+int AccentCellsRound(const gui::TPicture& p, TvgVisualObject& o)
+{
+    const TvgRect r = o.AbsoluteRect();
+    int n = 0;
+    for (int y = int(r.Top) - 3; y < int(r.Bottom) + 3; ++y)
+        for (int x = int(r.Left) - 3; x < int(r.Right) + 3; ++x) {
+            const bool inner = x >= int(r.Left) + 3 && x < int(r.Right) - 3 && y >= int(r.Top) + 3 && y < int(r.Bottom) - 3;
+            if (inner || x < 0 || y < 0 || x >= p.Width || y >= p.Height)
+                continue;
+            const uint32_t c = p.At(x, y);
+            const int red = (c >> 16) & 0xFF, blue = c & 0xFF;
+            if (blue > 150 && blue - red > 60)
+                ++n;
+        }
+    return n;
+}
+
+// The colour dialog opens with the keyboard on its colour text, ringed and all of it chosen: what is
+// typed replaces it at once. Text that is no colour is refused and the colour stays; six digits
+// are a colour with or without "#".
+TEST_F(LibraryDialogs, ColourDialogTakesTypedColoursAtOnceAndRefusesNumbers)
+{
+    const struct { const char* typed; uint32_t color; } cases[] = {
+        {"ff0000", 0xFFFF0000}, {"255", 0xFF336699}, {"12345", 0xFF336699}, {"#123456", 0xFF123456},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        int ring = -1;
+        uint32_t swatch = 0;
+        std::string shown;
+        std::function<void()> poll = [&] {
+            TvgForm* dialog = nullptr;
+            for (TvgForm* f : LiveForms())
+                if (f->Modal() && f->Window() && f->FindComponent("ColorDialog")) dialog = f;
+            TvgCustomScene* s = dialog ? scene_(dialog) : nullptr;
+            if (!s || s->PassCount() == 0) {
+                TEventLoop::Instance().Post(poll);
+                return;
+            }
+            auto* d = dynamic_cast<TvgColorDialog*>(dialog->FindComponent("ColorDialog"));
+            auto* fresh = dynamic_cast<TvgVisualObject*>(d->FindComponent("NewColor"));
+            gui::WaitFor([] { return false; }, 300);
+            gui::WaitFor(gui::AnimationsAtRest);
+            gui::Settle();
+            const gui::TPicture opened = gui::Composed(*dialog->Window());
+            ring = AccentCellsRound(opened, *d->HexBox());
+            if (c.color == 0xFFFF0000)
+                gui::SavePng(opened, gui::ArtefactDir() / ("colour-dialog-opened" + std::string(WindowManagerName().empty() ? "" : "-" + WindowManagerName()) + ".png"));
+            EXPECT_EQ(gui::Run(std::string("xdotool type --delay 30 '") + c.typed + "'"), 0);
+            EXPECT_EQ(gui::Run("xdotool key Tab"), 0);
+            gui::WaitFor([] { return false; }, 300);
+            gui::WaitFor(gui::AnimationsAtRest);
+            gui::Settle();
+            const TvgRect r = fresh->AbsoluteRect();
+            swatch = gui::Composed(*dialog->Window()).At(int(r.Left + r.Right) / 2, int(r.Top + r.Bottom) / 2);
+            shown = d->HexBox()->Text();
+            EXPECT_EQ(gui::Run("xdotool key Return"), 0);
+            if (!gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000)) dialog->SetModalResult(mrCancel);
+        };
+        TEventLoop::Instance().Post(poll);
+        TvgColorDialogOptions o;
+        o.Color = 0xFF336699;
+        const TvgColorDialogResult result = vgExecuteColorDialog(o);
+        EXPECT_GT(ring, 20) << "no ring on the colour text at open";
+        EXPECT_EQ(swatch, c.color) << std::hex << swatch << " shown as new";
+        EXPECT_EQ(shown, vgColorToStr(c.color));
+        EXPECT_TRUE(result.Confirmed) << "Enter did not reach the dialog";
+        EXPECT_EQ(result.Color, c.color) << std::hex << result.Color;
     }
 }
 

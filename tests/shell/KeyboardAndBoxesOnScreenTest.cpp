@@ -4,7 +4,10 @@
 // suites run once without a window manager and once under one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -46,6 +49,15 @@ void XClick(int x, int y)
 
 void XKey(const std::string& key) { ASSERT_EQ(gui::Run("xdotool key " + key), 0); }
 
+// The form of the file dialog while it is shown.
+TvgForm* FileDialogForm()
+{
+    for (TvgForm* f : LiveForms())
+        if (f->FindComponent("FileDialog") && f->Window() && f->Window()->Visible())
+            return f;
+    return nullptr;
+}
+
 // Cells of the focus ring's accent in the band just outside the object's rect, in the main
 // window's composed picture: the ring is what shows where the keyboard is.
 int RingCells(const gui::TPicture& main, TvgCustomScene& scene, TvgVisualObject& o)
@@ -68,6 +80,23 @@ int RingCells(const gui::TPicture& main, TvgCustomScene& scene, TvgVisualObject&
                 ++n;
         }
     return n;
+}
+
+// How far the object's cells lie from the colour round it, on average (summed channels): how much
+// it stands out of the page.
+double Contrast(const gui::TPicture& p, TvgVisualObject& o)
+{
+    const TvgRect r = o.AbsoluteRect();
+    const uint32_t bg = p.At(std::max(0, int(r.Left) - 3), std::max(0, int(r.Top) - 3));
+    double sum = 0;
+    int n = 0;
+    for (int y = int(r.Top); y < int(r.Bottom) && y < p.Height; ++y)
+        for (int x = int(r.Left); x < int(r.Right) && x < p.Width; ++x, ++n) {
+            const uint32_t c = p.At(x, y);
+            for (int shift : {0, 8, 16})
+                sum += std::abs(int((c >> shift) & 0xFF) - int((bg >> shift) & 0xFF));
+        }
+    return n ? sum / n : 0;
 }
 
 class KeyboardAfterPopups : public ShellFixture {
@@ -133,6 +162,88 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterADropDownChoiceAndAfterAMessageC
     picture = Settled();
     gui::SavePng(picture, gui::ArtefactDir() / ("keyboard-after-message" + Suffix() + ".png"));
     EXPECT_GT(RingCells(picture, scene, *scene.GetFocused()), 20);
+}
+
+// The file dialog of "Import configuration from file", driven by the keyboard: a file the program
+// refuses is typed and Enter pressed; the box that says so is closed with Enter. The keyboard is the
+// page's again (Tab moves the ring), and after the desktop's focus left for no window of ours, a click
+// on the page brings it back.
+TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
+{
+    std::FILE* broken = std::fopen((dir + "/broken.xml").c_str(), "w");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("<not a project", broken);
+    std::fclose(broken);
+    const std::string folder = dir;
+    FileDialogHook = [folder](TFileDialogRequest& r) {
+        TvgFileDialogOptions o;
+        o.Kind = r.Save ? vgFileSave : vgFileOpen;
+        o.Filter = r.Filter;
+        o.Folder = folder;
+        const TvgOpenDialogResult result = vgExecuteFileDialog(o);
+        r.Path = result.FileName;
+        return result.Confirmed;
+    };
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    TvgCustomScene& scene = *MenuForm->Scene;
+    int x = 0, y = 0;
+    ASSERT_TRUE(ScreenCentre(scene, *MenuForm->SystemCfgButton, x, y));
+    XClick(x, y);
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
+    for (int tabs = 0; tabs < 12 && scene.GetFocused() != MenuForm->FileImportButton; ++tabs) {
+        XKey("Tab");
+        gui::WaitFor([] { return false; }, 100);
+    }
+    ASSERT_EQ(scene.GetFocused(), MenuForm->FileImportButton);
+
+    // The dialog opens with the name box focused: the name typed, then Enter. The page under it is
+    // dimmed, as under a message box.
+    gui::WaitFor(gui::AnimationsAtRest);
+    const double pageBefore = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+    double pageUnder = 0;
+    bool typed = false;
+    gui::When([] { return FileDialogForm(); }, [&] {
+        gui::WaitFor([] { return false; }, 300);
+        gui::WaitFor(gui::AnimationsAtRest);
+        pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+        typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
+        gui::WaitFor([] { return false; }, 200);
+        XKey("Return");
+    });
+    std::string said;
+    OnDialog([&](TvgMessagePopup* popup) {
+        said = MessageOf(popup);
+        XKey("Return");
+    });
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([&] { return !said.empty() && !MainForm->MessagePopup() && !FileDialogForm(); }, 40000))
+        << "typed " << typed << ", said \"" << said << "\"";
+    EXPECT_NE(said.find("XML"), std::string::npos) << said;
+    EXPECT_LT(pageUnder, pageBefore * 0.9) << "the page under the file dialog is not dimmed";
+
+    TvgVisualObject* had = scene.GetFocused();
+    XKey("Tab");
+    EXPECT_TRUE(gui::WaitFor([&] { return scene.GetFocused() != had && scene.GetFocused(); }, 3000))
+        << "Tab after the box reached no control";
+    gui::TPicture picture = Settled();
+    gui::SavePng(picture, gui::ArtefactDir() / ("keyboard-after-refused-import" + Suffix() + ".png"));
+    if (scene.GetFocused())
+        EXPECT_GT(RingCells(picture, scene, *scene.GetFocused()), 20) << "no ring on " << scene.GetFocused()->Name();
+
+    // The desktop's focus goes to no window of ours; a click on the page takes it back.
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id:/ {print $4}')"), 0);
+    gui::WaitFor([] { return false; }, 300);
+    const TWinRect m = MainForm->Window()->ScreenBounds();
+    XClick(m.Left + 40, m.Bottom - 40);
+    gui::WaitFor([] { return false; }, 300);
+    had = scene.GetFocused();
+    XKey("Tab");
+    EXPECT_TRUE(gui::WaitFor([&] { return scene.GetFocused() != had && scene.GetFocused(); }, 3000))
+        << "Tab after a click on the page reached no control";
 }
 
 // A page left by a click on its Home button comes back (through the menu, by the mouse) without a
@@ -393,6 +504,111 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
     EXPECT_NE(transient.find(mainId), std::string::npos) << "not transient for the main window (" << mainId << "): " << transient;
     EXPECT_TRUE(stillOnTop) << "a click on the page hid the file dialog: " << why;
     EXPECT_TRUE(closed) << "Escape did not reach the file dialog";
+}
+
+// Under a window manager: the main window minimised takes an open box with it (and brings it back),
+// and the main window activated while the file dialog is open gives the keyboard to the dialog.
+TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
+{
+    if (WindowManagerName().empty())
+        GTEST_SKIP() << "minimising and activating are a window manager's";
+    FileDialogHook = [](TFileDialogRequest& r) {
+        TvgFileDialogOptions o;
+        o.Kind = r.Save ? vgFileSave : vgFileOpen;
+        o.Filter = r.Filter;
+        o.Folder = r.Folder;
+        return vgExecuteFileDialog(o).Confirmed;
+    };
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    const std::string mainId = std::to_string(MainForm->Window()->NativeId());
+    ASSERT_EQ(gui::Run("xdotool windowactivate --sync " + mainId), 0);
+    // The screen shows the window's picture where it stands.
+    auto onScreen = [](TWindow& w) {
+        gui::WaitFor([] { return false; }, 300);
+        const gui::TPicture drawn = gui::Composed(w);
+        const TWinRect b = w.ScreenBounds();
+        gui::TPicture screen;
+        return gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen) &&
+               gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20)).empty();
+    };
+    bool shown = false, goneWithOwner = false, back = false;
+    OnDialog([&](TvgMessagePopup* popup) {
+        TWindow* w = PopupWindow(popup);
+        ASSERT_NE(w, nullptr);
+        shown = onScreen(*w);
+        EXPECT_EQ(gui::Run("xdotool windowminimize --sync " + mainId), 0);
+        goneWithOwner = !onScreen(*w);
+        gui::TPicture screen;
+        const TWinRect b = w->ScreenBounds();
+        if (gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen))
+            gui::SavePng(screen, gui::ArtefactDir() / "box-with-its-owner-minimised.png");
+        EXPECT_EQ(gui::Run("xdotool windowactivate --sync " + mainId), 0);
+        back = onScreen(*w);
+        XKey("Return");
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
+            if (MainForm->MessagePopup() == popup)
+                if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+        });
+    });
+    EXPECT_EQ(MainForm->MessageDialog(3, mbYes | mbNo, "Continue?"), mrYes) << "Enter did not reach the box";
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(goneWithOwner) << "the box stayed on the desktop without its owner";
+    EXPECT_TRUE(back) << "the box did not come back with its owner";
+
+    // The file dialog open; the main window activated (as from a task bar): keys reach the dialog.
+    std::string typed;
+    bool ended = false;
+    gui::When([] { return FileDialogForm() != nullptr; }, [&] {
+        TvgForm* f = FileDialogForm();
+        auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
+        gui::WaitFor([] { return false; }, 300);
+        EXPECT_EQ(gui::Run("xdotool windowactivate " + mainId), 0);
+        gui::WaitFor([] { return false; }, 500);
+        EXPECT_EQ(gui::Run("xdotool type --delay 30 abc"), 0);
+        gui::WaitFor([&] { return d->NameBox()->Text() == "abc"; }, 3000);
+        typed = d->NameBox()->Text();
+        gui::SavePng(gui::Composed(*f->Window()), gui::ArtefactDir() / "file-dialog-after-owner-activated.png");
+        XKey("Escape");
+        ended = gui::WaitFor([f] { return f->ModalResult() != mrNone; }, 3000);
+        if (!ended) f->SetModalResult(mrCancel);
+    });
+    MainForm->ImportXmlDialog();
+    EXPECT_EQ(typed, "abc") << "the keys typed after the main window was activated went elsewhere";
+    EXPECT_TRUE(ended) << "Escape did not reach the file dialog";
+}
+
+class LooksUnderABox : public ShellFixture {};
+
+// Under a question the page is dimmed, and a button disabled there still looks disabled beside an
+// enabled one.
+TEST_F(LooksUnderABox, DisabledButtonsStayDimmerThanEnabledOnesUnderAQuestion)
+{
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    TvgVisualObject& enabled = *MenuForm->SystemCfgButton;
+    TvgVisualObject& disabled = *MenuForm->ViewButton;  // no project: nothing to view
+    ASSERT_TRUE(enabled.Enabled());
+    ASSERT_FALSE(disabled.Enabled());
+    gui::WaitFor(gui::AnimationsAtRest);
+    const gui::TPicture before = gui::Composed(*MainForm->Window());
+    const double ratioBefore = Contrast(before, disabled) / Contrast(before, enabled);
+    double ratioUnder = 1;
+    OnDialog([&](TvgMessagePopup* popup) {
+        gui::WaitFor([] { return false; }, 300);
+        gui::WaitFor(gui::AnimationsAtRest);
+        const gui::TPicture under = gui::Composed(*MainForm->Window());
+        const gui::TPicture shown = WithPopup(popup);
+        gui::SavePng(shown, gui::ArtefactDir() / "menu-under-a-question.png");
+        ratioUnder = Contrast(under, disabled) / Contrast(under, enabled);
+        if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+    });
+    MainForm->MessageDialog(3, mbYes | mbNo, "Continue?");
+    EXPECT_LT(ratioBefore, 0.9) << "the disabled button stands out as the enabled one";
+    // As much fainter than the enabled one as on the page (0.36 and 0.40 when made; 0.68 when the
+    // disabled one was dimmed no more than the enabled one).
+    EXPECT_LT(ratioUnder, ratioBefore + 0.15) << "under the question the disabled button looks nearly enabled (on the page: "
+                                              << ratioBefore << ")";
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "vg_colordialog.h"
 
-#include <cctype>
-
 #include "EventLoop.h"
 #include "vg_buttons.h"
 #include "vg_colorcontrols.h"
+#include "vg_colortext.h"
 #include "vg_form.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
@@ -30,17 +29,6 @@ TvgLabel* Caption(TvgColorDialog* Dialog, const char* Text, float X, float Y, fl
     l->SetTextAlign(vgTextAlignNear);
     l->SetHitTest(false);
     return l;
-}
-
-// "#RRGGBB" or "#AARRGGBB"; anything else is no colour here.
-bool ReadHex(const std::string& Text, TvgColor& Color) {
-    if (Text.size() != 7 && Text.size() != 9) return false;
-    if (Text[0] != '#') return false;
-    for (size_t i = 1; i < Text.size(); ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(Text[i]))) return false;
-    Color = TvgColor(std::stoul(Text.substr(1), nullptr, 16));
-    if (Text.size() == 7) Color |= 0xFF000000u;
-    return true;
 }
 
 }  // namespace
@@ -126,9 +114,9 @@ void TvgColorDialog::PanelChange() {
 
 void TvgColorDialog::HexChange() {
     if (FSyncing) return;
-    TvgColor c;
-    if (ReadHex(FHex->Text(), c))
-        SetColor(c);
+    // The typed forms every colour box reads; text that is no colour is refused.
+    if (const std::optional<TvgColor> c = vgTryStrToColor(FHex->Text()))
+        SetColor(*c);
     else
         FHex->SetText(vgColorToStr(Color()));  // no colour: the box shows the current one again
 }
@@ -166,10 +154,10 @@ TvgColorDialogResult vgExecuteColorDialog(const TvgColorDialogOptions& Options) 
     dialog->SetUseAlpha(Options.UseAlpha);
     dialog->SetStartColor(Options.Color);
     dialog->OnDone = [&form] { form.SetModalResult(1); };
-    // The keyboard starts on the first control, as Tab would take it there.
-    form.OnShow = [scene](TPersistent*) {
-        if (!scene->GetFocused())
-            scene->MoveFocus(false);
+    // The keyboard starts on the hexadecimal text, all of it chosen: a colour can be typed at once.
+    form.OnShow = [dialog](TPersistent*) {
+        dialog->HexBox()->SetFocus();
+        dialog->HexBox()->SelectAll();
     };
     form.ShowModal();
     if (!dialog->Done() || !dialog->Confirmed()) return {};

@@ -179,16 +179,16 @@ TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, 
     };
     std::string full = fullPath(name);
     if (IsFolder(full)) {
-        Message = "\"" + name + "\" is a folder.";
-        return chRefused;
+        FileName = full;
+        return chFolder;
     }
     // A name saved without a type gets the default one, before the question about replacing.
     if (Kind == vgFileSave && !DefaultExt.empty() && name.substr(name.find_last_of('/') + 1).find('.') == std::string::npos) {
         name += "." + DefaultExt;
         full = fullPath(name);
         if (IsFolder(full)) {
-            Message = "\"" + name + "\" is a folder.";
-            return chRefused;
+            FileName = full;
+            return chFolder;
         }
     }
     struct stat st{};
@@ -407,6 +407,7 @@ void TvgFileDialog::Build()
     // A pick list, not a text box: nothing to type, so no caret.
     FFilterBox = Make<TvgStringComboBox>(this, "FilterBox", 338, 282, 210, 22);
     FFilterBox->SetTextAlign(vgTextAlignNear);
+    SetPageFont(FFilterBox->Font());
     FFilterBox->OnChange = [this](TPersistent*) {
         if (FFilterBox->ItemIndex() >= 0 && FFilterBox->ItemIndex() != FModel.FilterIndex()) {
             FModel.SetFilterIndex(FFilterBox->ItemIndex());
@@ -514,6 +515,18 @@ void TvgFileDialog::SetFileName(const std::string& Name) { FNameBox->SetText(Nam
 void TvgFileDialog::FillLists()
 {
     FPath->SetText(FModel.Folder());
+    // The place shown is marked among the places; another folder marks none.
+    if (TvgObject* c = FPlacesList->Content()) {
+        const std::vector<TvgFilePlace>& places = FModel.Places();
+        int row = 0;
+        for (int i = 0; i < c->ChildrenCount(); ++i)
+            if (auto* r = dynamic_cast<TvgRectangle*>(c->GetChild(i))) {
+                std::string folder = row < int(places.size()) ? places[size_t(row)].Folder : std::string();
+                while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+                r->Fill().SetSolidColor(folder == FModel.Folder() ? kRowCurrent : kRowFill);
+                ++row;
+            }
+    }
     for (TvgVertScrollBox* l : {FFolderList, FFileList})
         while (l->Content() && l->Content()->ChildrenCount() > 0) delete l->Content()->GetChild(0);
     float y = 0;
@@ -566,6 +579,11 @@ void TvgFileDialog::Accept()
         FNo->SetVisible(true);
         break;
     case TvgFileDialogModel::chRefused: ShowMessage(message); break;
+    case TvgFileDialogModel::chFolder:
+        // A folder typed opens, as a double click on it would; the name is typed anew there.
+        if (OpenFolder(file))
+            FNameBox->SetText("");
+        break;
     }
 }
 

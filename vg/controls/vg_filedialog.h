@@ -30,7 +30,7 @@ public:
         std::string Caption;
         std::vector<std::string> Patterns;  // "*.png"; "*" takes every file
     };
-    enum TChoice { chChosen, chAskReplace, chRefused };
+    enum TChoice { chChosen, chAskReplace, chRefused, chFolder };
 
     TvgFileDialogModel();
 
@@ -52,8 +52,9 @@ public:
 
     TvgFileDialogKind Kind = vgFileOpen;
     std::string DefaultExt;  // without the dot; added to a name saved without a type
-    // A name typed or picked: chosen (FileName set), a save over an existing file (ask first), or
-    // refused with a message (open of a missing or unreadable file, a folder name, an empty name).
+    // A name typed or picked: chosen (FileName set), a save over an existing file (ask first), a
+    // folder to open (FileName its path), or refused with a message (open of a missing or unreadable
+    // file, an empty name).
     TChoice Choose(const std::string& Name, std::string& FileName, std::string& Message) const;
 
 private:

@@ -298,27 +298,27 @@ std::optional<TvgColor> vgTryStrToColor(std::string_view text)
         text.remove_suffix(1);
     if (text.empty())
         return std::nullopt;
-    // Six or eight hex digits are the "#" form whether or not the "#" was typed: read as a
-    // number, "123456" would be a transparent near-black.
-    const bool bareHex = (text.size() == 6 || text.size() == 8) &&
-                         std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; });
-    if (text[0] == '#' || bareHex) {
-        const std::string_view digits = text[0] == '#' ? text.substr(1) : text;
-        if (digits.size() != 6 && digits.size() != 8)
-            return std::nullopt;
-        uint32_t value = 0;
-        for (char c : digits) {
-            const int d = HexDigit(c);
-            if (d < 0)
-                return std::nullopt;
-            value = value * 16 + uint32_t(d);
-        }
-        return digits.size() == 6 ? (value | 0xFF000000u) : value;
-    }
     for (const TvgColorIdent& ident : ColorIdents)
         if (EqualIgnoringAsciiCase(text, ident.Name))
             return ReadInteger32(std::string("$") + (ident.Value + 1));
     if (EqualIgnoringAsciiCase(text, "Transparent"))
         return 0u;
-    return ReadInteger32(text);
+    // A typed colour is six hex digits (opaque) or eight (alpha first), after "#", "$" or "0x" or
+    // bare. Any other number is refused: read as an integer, "255" or "12345" would be a
+    // transparent colour nobody sees.
+    std::string_view digits = text;
+    if (digits[0] == '#' || digits[0] == '$')
+        digits.remove_prefix(1);
+    else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.remove_prefix(2);
+    if (digits.size() != 6 && digits.size() != 8)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        value = value * 16 + uint32_t(d);
+    }
+    return digits.size() == 6 ? (value | 0xFF000000u) : value;
 }

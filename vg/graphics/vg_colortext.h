@@ -6,5 +6,6 @@
 
 #include "vg_colors.h"
 
-// "#RRGGBB" (opaque), "#AARRGGBB", a colour name or an integer form; nothing for any other text.
+// "#RRGGBB" (opaque) or "#AARRGGBB" (also after "$" or "0x", or bare), a colour name or "Transparent";
+// nothing for any other text.
 std::optional<TvgColor> vgTryStrToColor(std::string_view text);

@@ -529,6 +529,19 @@ float TvgVisualObject::GetAbsoluteOpacity() {
         // A background's look dims with the background, not a level below it: a dialog's body
         // under a box stays opaque, so its window lets nothing beneath it through.
         if (this != root && Parent() != root && !IsBackgroundLook(this, p)) o *= 0.8f;
+        // Inside a part disabled of its own within a disabled whole (a page under a modal box): each
+        // level is dimmed once more, as the part is on an enabled page, or it would look like its
+        // enabled neighbours. The root and its children are the whole, never such a part.
+        if (this != root && Parent() != root && !IsBackgroundLook(this, p)) {
+            const TvgVisualObject* own = this;
+            while (own && own->FEnabled) own = own->VisualParent();
+            const bool part = own && own != root && own->Parent() != root;
+            for (const TvgVisualObject* a = part ? own->VisualParent() : nullptr; a; a = a->VisualParent())
+                if (!a->FEnabled) {
+                    o *= 0.8f;
+                    break;
+                }
+        }
     }
     FAbsoluteOpacity = o;
     FRecalcOpacity = false;

@@ -139,6 +139,9 @@ TEST_F(ColorButton, ColorDialogKeepsToOpaqueColoursUnlessAskedForAlpha) {
         {"#802E9E5B", 0xFF2E9E5Bu, "#FF2E9E5B"},  // alpha dropped while it is off
         {"#12", 0xFF2E9E5Bu, "#FF2E9E5B"},        // no colour: the last one stays
         {"#ff0000", 0xFFFF0000u, "#FFFF0000"},
+        {"255", 0xFFFF0000u, "#FFFF0000"},    // a number is no colour
+        {"12345", 0xFFFF0000u, "#FFFF0000"},
+        {"123456", 0xFF123456u, "#FF123456"},  // six digits without "#" as with it
     };
     for (const auto& k : typed) {
         d->HexBox()->SetText(k.typed);

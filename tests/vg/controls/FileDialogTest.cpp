@@ -103,7 +103,7 @@ TEST(FileDialogModel, ChoicesOpenAndSave)
     const Case cases[] = {
         {vgFileOpen, "hall.png", TvgFileDialogModel::chChosen, ""},
         {vgFileOpen, "gone.png", TvgFileDialogModel::chRefused, "does not exist"},
-        {vgFileOpen, "Plans", TvgFileDialogModel::chRefused, "is a folder"},
+        {vgFileOpen, "Plans", TvgFileDialogModel::chFolder, ""},  // opened, as a double click does
         {vgFileOpen, "  ", TvgFileDialogModel::chRefused, "Type a file name"},
         {vgFileSave, "new.png", TvgFileDialogModel::chChosen, ""},
         {vgFileSave, "hall.png", TvgFileDialogModel::chAskReplace, "already exists"},
@@ -112,7 +112,7 @@ TEST(FileDialogModel, ChoicesOpenAndSave)
         {vgFileSave, "hall", TvgFileDialogModel::chAskReplace, "already exists", "png", "hall.png"},
         {vgFileSave, "fresh", TvgFileDialogModel::chChosen, "", "png", "fresh.png"},
         {vgFileSave, "memo.txt", TvgFileDialogModel::chChosen, "", "png"},
-        {vgFileSave, "Plans", TvgFileDialogModel::chRefused, "is a folder", "png"},
+        {vgFileSave, "Plans", TvgFileDialogModel::chFolder, "", "png"},
         {vgFileOpen, "hall", TvgFileDialogModel::chRefused, "does not exist", "png"},
     };
     for (const Case& c : cases) {

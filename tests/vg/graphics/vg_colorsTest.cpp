@@ -33,10 +33,22 @@ TEST(vgColors, TypedColorTextFailsWhenItIsNoColor)
         {"12a", std::nullopt},
         // Without "#": six or eight hex digits are the same forms, not a decimal number.
         {"123456", 0xFF123456}, {"80ff0000", 0x80FF0000}, {" 00FF00 ", 0xFF00FF00}, {"00000000", 0u},
-        {"12345G", std::nullopt},
+        {"12345G", std::nullopt}, {"0x80FF0000", 0x80FF0000}, {"$123456", 0xFF123456},
+        // Decimal numbers are no colour: read as integers they were transparent.
+        {"255", std::nullopt}, {"12345", std::nullopt}, {"-1", std::nullopt}, {"0x10", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(vgTryStrToColor(c.text), c.color) << '"' << c.text << '"';
+    // Every length of digits, with and without "#": only six (opaque) and eight (alpha first) read.
+    const std::string digits = "123456789";
+    for (size_t n = 1; n <= digits.size(); ++n)
+        for (const std::string prefix : {"", "#"}) {
+            const std::string text = prefix + digits.substr(0, n);
+            const std::optional<uint32_t> expected = n == 6 ? std::optional<uint32_t>(0xFF123456)
+                                                     : n == 8 ? std::optional<uint32_t>(0x12345678)
+                                                              : std::nullopt;
+            EXPECT_EQ(vgTryStrToColor(text), expected) << '"' << text << '"';
+        }
 }
 
 TEST(vgColors, ColorToTextIsTheStoredForm)

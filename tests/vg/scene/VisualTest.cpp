@@ -144,6 +144,12 @@ TEST(Visual, DisabledObjectsDimPerLevelBelowTheRootsChildren) {
     EXPECT_FLOAT_EQ(page->AbsoluteOpacity(), 1);
     panel->SetEnabled(true);
     EXPECT_FLOAT_EQ(panel->AbsoluteOpacity(), 0.8f);  // disabled through its page
+    // A part disabled of its own there (a disabled button on a page under a box) dims once more
+    // per level, or it would look as its enabled neighbours do.
+    inner->SetEnabled(false);
+    EXPECT_FLOAT_EQ(inner->AbsoluteOpacity(), 0.8f * 0.8f * 0.8f);
+    EXPECT_FLOAT_EQ(leaf->AbsoluteOpacity(), 0.8f * 0.8f * 0.8f * 0.8f * 0.8f);
+    inner->SetEnabled(true);
     t.root->SetEnabled(true);
     page->SetEnabled(true);
     EXPECT_FLOAT_EQ(leaf->AbsoluteOpacity(), 1);
