@@ -439,6 +439,7 @@ const TMessageButton kMessageButtons[11] = {
 
 int DefaultButtonOf(uint16_t b)
 {
+    if ((b & mbDefaultNo) && (b & mbNo)) return 1;
     if (b & mbOK) return 2;
     if (b & mbYes) return 0;
     if (b & mbRetry) return 5;

@@ -33,6 +33,9 @@ inline constexpr int mdWarning = 0, mdError = 1, mdInformation = 2, mdConfirmati
 inline constexpr uint16_t mbYes = 1 << 0, mbNo = 1 << 1, mbOK = 1 << 2, mbCancel = 1 << 3, mbAbort = 1 << 4,
                           mbRetry = 1 << 5, mbIgnore = 1 << 6, mbAll = 1 << 7, mbNoToAll = 1 << 8,
                           mbYesToAll = 1 << 9, mbHelp = 1 << 10;
+// Not a button: Enter answers No. For questions whose Yes throws a user's work away (leaving unsaved
+// edits, deleting), so that a hurried Enter keeps it.
+inline constexpr uint16_t mbDefaultNo = 1 << 15;
 // Modal results of the dialog's buttons (All, No to all and Yes to all as the dialog returns them).
 inline constexpr int mrDlgAll = 12, mrDlgNoToAll = 13, mrDlgYesToAll = 14;
 

@@ -130,7 +130,7 @@ bool TPageForm::ConfirmLeave()
     if (!FTable.ConfirmSection || !HasUnsavedChanges()) return true;
     const TFormatText question =
         UiFormat(FTable.ConfirmSection, "ConfirmLeavePage", "You have unsaved changes.\n\nAre you sure you want to leave this page?");
-    return AskQuestion(MainForm, mbYes | mbNo, question) == mrYes;
+    return AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, question) == mrYes;
 }
 
 void TPageForm::ShowHint(const std::string& Text, bool Arm)

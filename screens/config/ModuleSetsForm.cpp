@@ -360,7 +360,7 @@ void TModuleSetsForm::SaveSelected()
 void TModuleSetsForm::DeleteButtonClick(TPersistent*)
 {
     if (!SelectedSet() || Online()) return;
-    if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
         mrYes)
         return;
     RemoveSetAt(ListBox->ItemIndex());

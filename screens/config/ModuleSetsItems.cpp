@@ -202,7 +202,7 @@ void TModuleSetsForm::TileDeleteClick(TPersistent* Sender)
     auto* tile = ParentOfClass<TvgListBoxItem>(dynamic_cast<TvgObject*>(Sender));
     TModuleSet* set = TagSet(tile);
     if (!set || Online()) return;
-    if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this module set?")) !=
         mrYes)
         return;
     // The tile goes with the set, and its button is still in its click: the removal runs next.

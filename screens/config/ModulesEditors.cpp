@@ -28,6 +28,8 @@ namespace {
 constexpr int kUnitCount = 25;
 constexpr double kMaxWeight = 10000000;
 constexpr int kMaxContacts = 4;
+// Where the form puts the contacts' tab strip, under the contactor's command.
+constexpr float kContactsTop = 214;
 constexpr uint32_t kMeasurePower = 0x502A;
 constexpr uint32_t kSheddingOff = 0x8000;
 
@@ -270,6 +272,13 @@ void TModulesForm::FillContactor(TModule* M)
     // The contacts' "-" and "+" sit beside the tab strip, not in it: they go with it.
     CcsContactRemoveButton->SetVisible(contacts);
     CcsContactAddButton->SetVisible(contacts);
+    // The form places the contacts under the command; without the command they move up to its place,
+    // leaving no blank band above them.
+    const float top = command ? kContactsTop : 0;
+    ContactorStateTabControl->Position()->SetY(top);
+    CcsContactRemoveButton->Position()->SetY(top + 4);
+    CcsContactAddButton->Position()->SetY(top + 4);
+    CcsNoContactsLabel->Position()->SetY(top + 48);
     if (command) FillShownOnlyCommand(Cc, M, "");
     if (contacts) {
         TVariable* count = Var(M, "Contacts");

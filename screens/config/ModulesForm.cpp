@@ -352,6 +352,10 @@ void TModulesForm::FormShow(TPersistent*)
     for (auto& p : Pc) p.WeightTextBox->SetFilterChar("0123456789" + Sep());
     LsThresholdTextBox->SetFilterChar("0123456789-" + Sep());
     TabButtonsClick(SettingsButton);
+    // A new module left unsaved belonged to the last visit: every visit starts out of that state.
+    ModuleSetsButton->SetEnabled(true);
+    ModelComboBox->SetEnabled(false);
+    RightTitleLabel->SetText(Text("RightTitle", "Module settings"));
     for (TvgTabControl* t :
          {GenericInputTabControl, ContactorStateTabControl, BreakerCommandTabControl, GenericCommandTabControl, PulseCounterTabControl})
         t->SetItemIndex(0);
@@ -529,7 +533,7 @@ void TModulesForm::DeleteButtonClick(TPersistent*)
 {
     TModule* m = SelectedModule();
     if (!m || Online()) return;
-    if (AskQuestion(MainForm, mbYes | mbNo,
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo,
                     UiFormat("Modules", "ConfirmDelete", "Are you sure you want to delete this module?")) != mrYes)
         return;
     const int index = ListBox->ItemIndex();

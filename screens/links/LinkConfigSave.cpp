@@ -356,7 +356,7 @@ std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
 void TLinkConfigForm::DeleteButtonClick(TPersistent*)
 {
     if (!Link || OwnsLink) return;
-    if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this link?")) != mrYes)
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete this link?")) != mrYes)
         return;
     TModulesLink* link = Link;
     Link = nullptr;  // freed by DeleteLink whatever its result

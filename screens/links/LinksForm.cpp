@@ -258,7 +258,7 @@ void TLinksForm::DeleteLinkClick(TPersistent* Sender)
     auto* o = dynamic_cast<TvgObject*>(Sender);
     TModulesLink* link = TagLink(o);
     if (!link || !PageCalls.DeleteLink) return;
-    if (AskQuestion(MainForm, mbYes | mbNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete the modules link?")) != mrYes)
+    if (AskQuestion(MainForm, mbYes | mbNo | mbDefaultNo, UiFormat(kSection, "ConfirmDelete", "Are you sure you want to delete the modules link?")) != mrYes)
         return;
     TvgListBoxItem* row = ParentOfClass<TvgListBoxItem>(o);
     const std::string error = PageCalls.DeleteLink(link, Online());

@@ -53,6 +53,7 @@ TViewGridForm::~TViewGridForm()
 {
     // The scene outlives this part of the form: a list cleared while it is freed must not reach it.
     if (GridBox) GridBox->OnChange = nullptr;
+    if (GridBox) GridBox->OnScroll = nullptr;
     UpdateTimer->SetEnabled(false);
     if (ViewGridForm == this) ViewGridForm = nullptr;
 }
@@ -64,6 +65,7 @@ void TViewGridForm::PageCreate()
     };
     ListViewButton->OnClick = handler(&TViewGridForm::ListViewButtonClick);
     GridBox->OnChange = handler(&TViewGridForm::GridBoxChange);
+    GridBox->OnScroll = handler(&TViewGridForm::GridBoxScroll);
     GridBox->SetDisableFocusEffect(true);
     CommandBreakerButton->OnClick = handler(&TViewGridForm::CommandBreakerButtonClick);
     for (TvgCheckBox* b : {CommandContactorCheckBox, CommandGeneric1CheckBox, CommandGeneric2CheckBox}) {
@@ -156,53 +158,80 @@ void TViewGridForm::TileClick(TPersistent* Sender)
 
 // ---- the callout
 
+// The callout beside the tile where it is now: on selection and whenever the grid scrolls, so the
+// pointer never points at another tile. A tile scrolled out of the grid's view takes its callout along
+// out of sight until it comes back.
+void TViewGridForm::PlaceCallout(TvgListBoxItem& Tile, int Index)
+{
+    TvgListBoxItem* tile = &Tile;
+    const int row = Index / 4, column = Index % 4;
+
+    const TvgPoint tileAt = tile->LocalToAbsolute(vgPoint(0, 0));
+    const TvgPoint boxAt = GridBox->LocalToAbsolute(vgPoint(0, 0));
+    // The row's side holds for the grid as it opens; scrolled, the side is where the tile stands in
+    // the view, so the callout never runs off it.
+    const int sideRow = GridBox->VScrollOffset() == 0 ? row : -1;
+    const TvgCalloutPosition side = GridCalloutSide(sideRow, tileAt.Y - boxAt.Y, tile->Height(), GridBox->Height());
+    const bool top = side == vgCalloutTop;
+    auto part = [this](const char* name) {
+        TvgObject* o = DetailsCalloutPanel->FindBinding(name);
+        return o ? o : DetailsCalloutPanel->FindResource(name);
+    };
+    // Styled again only when the side's style is not the one shown: a style applied anew
+    // makes its parts and its shadow anew, the most of what opening a callout cost.
+    const char* style = top ? "CalloutPanelGridViewTopStyle" : "CalloutPanelGridViewBottomStyle";
+    if (DetailsCalloutPanel->Resource() != style || !part("closebutton")) {
+        DetailsCalloutPanel->SetResource(style);
+        // The top style names its parts by resource only: those are found as resources.
+        DetailsCalloutPanel->ApplyResource();
+    }
+    DetailsCalloutPanel->SetCalloutPosition(side);
+    DetailsCalloutPanel->SetCalloutOffset(GridCalloutOffsets[column]);
+    if (auto* close = dynamic_cast<TvgCloseButton*>(part("closebutton"))) {
+        // It closes the callout, not the page.
+        close->SetCloseForm(false);
+        close->OnClick = [this](TPersistent* s) { CalloutCloseClick(s); };
+        // At the right end whatever the style was drawn for.
+        if (close->Align() == vaNone)
+            close->SetPosition(vgPoint(DetailsCalloutPanel->Width() - close->Width() - 12, close->Position()->Y()));
+    } else if (TvgObject* other = part("closebutton")) {
+        other->SetData(MethodToVariant([this](TPersistent* s) { CalloutCloseClick(s); }, this));
+    }
+    CalloutLayout->Padding()->SetTop(top ? 40 : 30);
+    CalloutLayout->Padding()->SetBottom(top ? 0 : 10);
+
+    const TGridPoint at = GridCalloutPlace(column, side, {tileAt.X, tileAt.Y}, tile->Width(), tile->Height(),
+                                           DetailsCalloutPanel->Width(), DetailsCalloutPanel->Height());
+    TvgPoint local = vgPoint(at.X, at.Y);
+    if (auto* parent = dynamic_cast<TvgVisualObject*>(DetailsCalloutPanel->Parent()))
+        local = parent->AbsoluteToLocal(local);
+    DetailsCalloutPanel->Position()->SetX(local.X);
+    DetailsCalloutPanel->Position()->SetY(local.Y);
+}
+
+void TViewGridForm::GridBoxScroll(TPersistent*)
+{
+    TvgListBoxItem* tile = GridBox->Selected();
+    const bool open = DetailsCalloutPanel->Visible() || FCalloutOutOfView;
+    if (!tile || !TagSet(tile) || !open) return;
+    PlaceCallout(*tile, GridBox->ItemIndex());
+    const TvgRect view = GridBox->AbsoluteRect(), at = tile->AbsoluteRect();
+    FCalloutOutOfView = at.Bottom <= view.Top || at.Top >= view.Bottom;
+    DetailsCalloutPanel->SetVisible(!FCalloutOutOfView);
+}
+
 void TViewGridForm::GridBoxChange(TPersistent*)
 {
     TvgListBoxItem* tile = GridBox->Selected();
     TModuleSet* set = TagSet(tile);
     if (tile && set) {
-        const int i = GridBox->ItemIndex();
-        const int row = i / 4, column = i % 4;
         ModuleSets.SetPollFocus(set, 7);
-
-        const TvgPoint tileAt = tile->LocalToAbsolute(vgPoint(0, 0));
-        const TvgPoint boxAt = GridBox->LocalToAbsolute(vgPoint(0, 0));
-        const TvgCalloutPosition side = GridCalloutSide(row, tileAt.Y - boxAt.Y, tile->Height(), GridBox->Height());
-        const bool top = side == vgCalloutTop;
+        FCalloutOutOfView = false;
+        PlaceCallout(*tile, GridBox->ItemIndex());
         auto part = [this](const char* name) {
             TvgObject* o = DetailsCalloutPanel->FindBinding(name);
             return o ? o : DetailsCalloutPanel->FindResource(name);
         };
-        // Styled again only when the side's style is not the one shown: a style applied anew
-        // makes its parts and its shadow anew, the most of what opening a callout cost.
-        const char* style = top ? "CalloutPanelGridViewTopStyle" : "CalloutPanelGridViewBottomStyle";
-        if (DetailsCalloutPanel->Resource() != style || !part("closebutton")) {
-            DetailsCalloutPanel->SetResource(style);
-            // The top style names its parts by resource only: those are found as resources.
-            DetailsCalloutPanel->ApplyResource();
-        }
-        DetailsCalloutPanel->SetCalloutPosition(side);
-        DetailsCalloutPanel->SetCalloutOffset(GridCalloutOffsets[column]);
-        if (auto* close = dynamic_cast<TvgCloseButton*>(part("closebutton"))) {
-            // It closes the callout, not the page.
-            close->SetCloseForm(false);
-            close->OnClick = [this](TPersistent* s) { CalloutCloseClick(s); };
-            // At the right end whatever the style was drawn for.
-            if (close->Align() == vaNone)
-                close->SetPosition(vgPoint(DetailsCalloutPanel->Width() - close->Width() - 12, close->Position()->Y()));
-        } else if (TvgObject* other = part("closebutton")) {
-            other->SetData(MethodToVariant([this](TPersistent* s) { CalloutCloseClick(s); }, this));
-        }
-        CalloutLayout->Padding()->SetTop(top ? 40 : 30);
-        CalloutLayout->Padding()->SetBottom(top ? 0 : 10);
-
-        const TGridPoint at = GridCalloutPlace(column, side, {tileAt.X, tileAt.Y}, tile->Width(), tile->Height(),
-                                               DetailsCalloutPanel->Width(), DetailsCalloutPanel->Height());
-        TvgPoint local = vgPoint(at.X, at.Y);
-        if (auto* parent = dynamic_cast<TvgVisualObject*>(DetailsCalloutPanel->Parent()))
-            local = parent->AbsoluteToLocal(local);
-        DetailsCalloutPanel->Position()->SetX(local.X);
-        DetailsCalloutPanel->Position()->SetY(local.Y);
         if (TvgObject* caption = part("caption")) caption->SetData(TVariant(set->Name));
 
         for (int c = 1; c <= 2; ++c)
@@ -238,6 +267,7 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         DetailsCalloutPanel->BringToFront();
         UpdateTimerTimer(nullptr);
     } else {
+        FCalloutOutOfView = false;
         DetailsCalloutPanel->SetVisible(false);
         ModuleSets.SetPollFocus(nullptr, 0);
     }

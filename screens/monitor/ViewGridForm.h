@@ -52,6 +52,7 @@ public:
     void CommandCheckBoxesClick(TPersistent* Sender);
     void TileClick(TPersistent* Sender);
     void CalloutCloseClick(TPersistent* Sender);
+    void GridBoxScroll(TPersistent* Sender);
 
     TvgListBoxItem* AddSetItem(TModuleSet* Set, TvgListBoxItem* Tile = nullptr);
     void UpdateSetItem(TvgListBoxItem* Tile);
@@ -68,6 +69,9 @@ private:
     // line gives its room to the other, a long line widens its column as far as the other's lines
     // allow.
     void FitCalloutColumns();
+    void PlaceCallout(TvgListBoxItem& Tile, int Index);
+    // The selected tile's callout is hidden only because the tile was scrolled out of view.
+    bool FCalloutOutOfView = false;
 };
 
 extern TViewGridForm* ViewGridForm;

@@ -1,6 +1,7 @@
-// The shipped translation files against the texts the program looks up (tests/fixtures/ui-texts.txt,
-// kept complete by the walk through every page): each one has a text of its own in every language
-// the program offers, so nothing falls back to English behind a chosen Italian.
+// The shipped translation files against the texts the program looks up: every lookup with a written
+// key in the sources (error paths too, which no walk reaches) and the keys made at run time that the
+// walk through every page lists (tests/fixtures/ui-texts.txt). Each one has a text of its own in
+// every language the program offers, so nothing falls back to English behind a chosen Italian.
 #include "UiTextHandler.h"
 
 #include "../fixtures/TestFiles.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -56,7 +58,113 @@ std::vector<std::string> OfferedLanguages()
     return codes;
 }
 
+using TKeys = std::map<std::pair<std::string, std::string>, std::string>;  // (section, key) -> where
+
+// The section a file's lookups name through kSection: its own, or that of the page's parts header it
+// includes.
+std::string SectionConstant(const std::string& text, const std::filesystem::path& file)
+{
+    static const std::regex constant(R"re(kSection(?:\[\])?\s*=\s*"([^"]+)")re");
+    std::smatch m;
+    if (std::regex_search(text, m, constant)) return m[1];
+    static const std::regex include(R"re(#include\s+"([A-Za-z]+Parts\.h)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
+        const auto header = file.parent_path() / (*it)[1].str();
+        if (!std::filesystem::exists(header)) continue;
+        const std::string inner = testfiles::ReadFile(header.string());
+        if (std::regex_search(inner, m, constant)) return m[1];
+    }
+    return {};
+}
+
+// The keys a lookup's argument names: its string literals, one or the two of a choice between them;
+// none for a key put together at run time (those the walk lists).
+std::vector<std::string> WrittenKeys(const std::string& argument)
+{
+    std::vector<std::string> keys;
+    if (argument.find('+') != std::string::npos) return keys;
+    static const std::regex literal(R"re("([^"]*)")re");
+    for (auto it = std::sregex_iterator(argument.begin(), argument.end(), literal); it != std::sregex_iterator(); ++it)
+        keys.push_back((*it)[1]);
+    return keys;
+}
+
+// Every lookup whose key is written out: GetText and UiFormat with a written section or kSection;
+// the calls of a section's text object (constexpr TSectionText Text{...}; Text("Key", ...),
+// Text.Format(...)), also when the object comes from the page's parts header; and a key held in a
+// variable named ...Key for a lookup of the file's section.
+void ScanSource(const std::filesystem::path& file, TKeys& keys)
+{
+    static const std::regex comment(R"re(//[^\n]*)re");
+    const std::string text = std::regex_replace(testfiles::ReadFile(file.string()), comment, "");
+    const std::string constant = SectionConstant(text, file);
+    auto section = [&](std::string written) {
+        if (written == "kSection") return constant;
+        return written.substr(1, written.size() - 2);
+    };
+    auto add = [&](const std::string& sec, const std::string& key) {
+        if (!sec.empty()) keys.emplace(std::make_pair(Normal(sec), Normal(key)), file.filename().string() + ": " + sec + "/" + key);
+    };
+    // An argument: literals and a choice between them, up to the comma that ends it.
+    const std::string argument = R"re(((?:[^,;()"]|"[^"]*")*))re";
+    static const std::regex direct(R"re(\b(?:GetText|UiFormat)\(\s*("[^"]+"|kSection)\s*,\s*)re" + argument);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), direct); it != std::sregex_iterator(); ++it)
+        for (const std::string& key : WrittenKeys((*it)[2])) add(section((*it)[1]), key);
+    // The text objects the file can see: its own and its parts header's.
+    std::string declarations = text;
+    static const std::regex include(R"re(#include\s+"([A-Za-z]+Parts\.h)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it) {
+        const auto header = file.parent_path() / (*it)[1].str();
+        if (std::filesystem::exists(header)) declarations += testfiles::ReadFile(header.string());
+    }
+    static const std::regex object(R"re(TSectionText\s+([A-Za-z]+)\s*\{\s*("[^"]+"|kSection)\s*\})re");
+    for (auto it = std::sregex_iterator(declarations.begin(), declarations.end(), object); it != std::sregex_iterator(); ++it) {
+        const std::string sec = section((*it)[2]);
+        const std::regex call(R"re(\b)re" + (*it)[1].str() + R"re((?:\.Format)?\(\s*)re" + argument);
+        for (auto c = std::sregex_iterator(text.begin(), text.end(), call); c != std::sregex_iterator(); ++c)
+            for (const std::string& key : WrittenKeys((*c)[1])) add(sec, key);
+    }
+    static const std::regex held(R"re(\b[a-z][A-Za-z]*Key\s*=\s*"([^"]+)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), held); it != std::sregex_iterator(); ++it)
+        add(constant, (*it)[1]);
+}
+
+TKeys LookedUpInTheSources()
+{
+    TKeys keys;
+    for (const char* folder : {"app", "core", "model", "shell", "screens", "update"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(JEK_SOURCE_DIR) + "/" + folder)) {
+            const auto ext = entry.path().extension();
+            if (ext == ".cpp" || ext == ".h") ScanSource(entry.path(), keys);
+        }
+    return keys;
+}
+
 }  // namespace
+
+// Each lookup written in the sources, error paths included.
+TEST(TranslationCoverage, EveryKeyWrittenInTheSourcesHasItsOwnTextInEveryLanguage)
+{
+    const TShipped shipped = ReadShipped();
+    const std::vector<std::string> languages = OfferedLanguages();
+    const TKeys keys = LookedUpInTheSources();
+    // Each way of looking a text up is seen: a pattern that stopped matching would pass everything.
+    for (const auto& [section, key] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"USB import", "ImportResultBasicErr"}, {"USB import", "WriteModulesError"}, {"Modules", "ConfirmDelete"},
+             {"SW Info", "SwUpdateNotes"}, {"View", "StateTripped"}, {"FW upgrade", "InitError"}})
+        EXPECT_TRUE(keys.count({Normal(section), Normal(key)})) << "the scan misses " << section << "/" << key;
+    for (const auto& [id, where] : keys) {
+        const auto it = shipped.find(id);
+        if (it == shipped.end()) {
+            ADD_FAILURE() << "no translation at all: " << where;
+            continue;
+        }
+        for (const auto& code : languages) {
+            const auto text = it->second.find(code);
+            EXPECT_TRUE(text != it->second.end() && !text->second.empty()) << "no " << code << " text: " << where;
+        }
+    }
+}
 
 TEST(TranslationCoverage, EveryTextTheProgramLooksUpHasItsOwnTextInEveryLanguage)
 {

@@ -319,3 +319,48 @@ TEST_F(SceneWindows, ALayeredDialogWithRoundCornersShowsItsOwnerBeneath)
     const std::string refDiff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
     EXPECT_TRUE(refDiff.empty()) << refDiff;
 }
+
+// A wrapped text that changes again and again, as a page's advice does, at a place that is not on
+// whole pixels: what the window shows after each change is what a whole repaint shows, with no
+// pixels of an earlier text left around it.
+TEST_F(SceneWindows, AChangedTextLeavesNothingOfTheOldOneAround)
+{
+    TvgForm form(nullptr);
+    form.SetBounds(40, 40, 860, 200);
+    form.SetBorderStyle(bsNone);
+    TvgScene* scene = SceneOn(form, 0xFFF4F6F8);
+    auto* text = new TvgText(&form);
+    text->SetParent(scene->Root());
+    text->SetBounds(10.5f, 50.4f, 830, 60);
+    text->Font().SetFamily("Arial");
+    text->Font().SetSize(14);
+    text->SetWordWrap(true);
+    text->Fill().SetSolidColor(0xFF1C2733);
+    form.Show();
+    ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > 0 && scene->UpdateRects().empty(); }));
+    const std::string longer =
+        "One or more modules have not been recognized or have rotary switch set to position \u201c0\u201d. Please "
+        "disconnect unrecognized modules, change rotary switch position and press \u201cRefresh\u201d.\n\nOne or more "
+        "modules run obsolete firmware, press \u201cUpdate FW\u201d to up to date to the latest version. Jumpy glyphs: "
+        "gjpqy_,;";
+    const std::string texts[] = {longer, "Press \u201cContinue\u201d to import structure or press \u201cRefresh\u201d to retry.",
+                                 "No modules found. Press \u201cRefresh\u201d to retry.", longer, "gjpqy", ""};
+    int step = 0;
+    for (const std::string& t : texts) {
+        SCOPED_TRACE("step " + std::to_string(step++));
+        const uint64_t passes = scene->PassCount();
+        text->SetText(t);
+        ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > passes && scene->UpdateRects().empty(); }));
+        const gui::TPicture shown = gui::Composed(*form.Window());
+        const uint64_t again = scene->PassCount();
+        scene->InvalidateWhole();
+        ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > again && scene->UpdateRects().empty(); }));
+        const gui::TPicture whole = gui::Composed(*form.Window());
+        const std::string diff = gui::Compare(shown, whole, 0);
+        EXPECT_TRUE(diff.empty()) << diff;
+        if (!diff.empty()) {
+            gui::SavePng(shown, gui::ArtefactDir() / ("scene-text-change-" + std::to_string(step) + "-shown.png"));
+            gui::SavePng(whole, gui::ArtefactDir() / ("scene-text-change-" + std::to_string(step) + "-whole.png"));
+        }
+    }
+}

@@ -61,6 +61,7 @@ TEST(MessageButtons, DefaultAndCancelFollowTheButtonSet)
         {mbAbort | mbRetry | mbIgnore, 5, -1},
         {mbRetry | mbCancel, 5, 3},
         {mbHelp, -1, -1},
+        {mbYes | mbNo | mbDefaultNo, 1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DefaultButtonOf(c.set), c.defaultBit) << c.set;

@@ -384,7 +384,9 @@ void TvgScrollBox::HScrollChange(TPersistent*) {
     const float value = FHScrollBar ? FHScrollBar->Value() : 0;
     const bool shown = FHScrollBar && FHScrollBar->Visible();
     FContent->Position()->SetX(FContentLayout->Position()->X() - (shown ? value : 0));
+    const bool moved = FScrollDesign.X != value;
     FScrollDesign.X = value;
+    if (moved && OnScroll) OnScroll(this);
 }
 
 void TvgScrollBox::VScrollChange(TPersistent*) {
@@ -392,7 +394,9 @@ void TvgScrollBox::VScrollChange(TPersistent*) {
     const float value = FVScrollBar ? FVScrollBar->Value() : 0;
     const bool shown = FVScrollBar && FVScrollBar->Visible();
     FContent->Position()->SetY(FContentLayout->Position()->Y() - (shown ? value : 0));
+    const bool moved = FScrollDesign.Y != value;
     FScrollDesign.Y = value;
+    if (moved && OnScroll) OnScroll(this);
 }
 
 // ---- for descendants and callers

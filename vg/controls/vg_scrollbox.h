@@ -92,6 +92,10 @@ public:
     bool FixedSizeThumbs() const { return FFixedSizeThumbs; }
     void SetFixedSizeThumbs(bool Value);
 
+    // The content moved under the view (a scroll bar, the wheel, a drag): things placed beside the
+    // content in absolute terms follow it from here.
+    TNotifyEvent OnScroll;
+
 protected:
     void ApplyStyleParts() override;
     void FreeStyleParts() override;

@@ -46,8 +46,15 @@ TvgText::TvgText(TComponent* AOwner) : TvgShape(AOwner), FFont(std::make_unique<
 
 TvgText::~TvgText() { FFont->OnChanged = nullptr; }
 
+void TvgText::RepaintBeforeChange() {
+    // The old text may reach outside the box where the new one does not.
+    Repaint();
+    RecalcUpdateRect();
+}
+
 void TvgText::SetText(const std::string& Value) {
     if (Value == FText) return;
+    RepaintBeforeChange();
     FText = Value;
     Stale(*this);
     if (FAutoSize) AdjustSize();
@@ -61,6 +68,7 @@ void TvgText::SetFont(const TvgFont& Value) {
 
 void TvgText::SetVertTextAlign(TvgTextAlign Value) {
     if (Value == FVertTextAlign) return;
+    RepaintBeforeChange();
     FVertTextAlign = Value;
     Stale(*this);
     Repaint();
@@ -68,6 +76,7 @@ void TvgText::SetVertTextAlign(TvgTextAlign Value) {
 
 void TvgText::SetHorzTextAlign(TvgTextAlign Value) {
     if (Value == FHorzTextAlign) return;
+    RepaintBeforeChange();
     FHorzTextAlign = Value;
     Stale(*this);
     Repaint();
@@ -75,6 +84,7 @@ void TvgText::SetHorzTextAlign(TvgTextAlign Value) {
 
 void TvgText::SetWordWrap(bool Value) {
     if (Value == FWordWrap) return;
+    RepaintBeforeChange();
     FWordWrap = Value;
     Repaint();
 }
@@ -87,6 +97,7 @@ void TvgText::SetAutoSize(bool Value) {
 
 void TvgText::SetStretch(bool Value) {
     if (Value == FStretch) return;
+    RepaintBeforeChange();
     Stale(*this);
     FStretch = Value;
     if (Value) SetAutoSize(false);
@@ -94,6 +105,9 @@ void TvgText::SetStretch(bool Value) {
 }
 
 void TvgText::FontChanged(TPersistent*) {
+    // The font has changed already: the cached update rect still holds what the old one covered.
+    Repaint();
+    RecalcUpdateRect();
     Stale(*this);
     if (FAutoSize) AdjustSize();
     Repaint();
@@ -141,6 +155,25 @@ void TvgText::Paint() {
     c->MultyMatrix(m);
     vgInflateRect(r, FFont->Size() / 3, FFont->Size() / 3);
     c->FillText(r, r, FText, false, op, FHorzTextAlign, FVertTextAlign);
+}
+
+TvgRect TvgText::GetOverflowRect() {
+    // Stretched text is scaled into the box; without a canvas nothing can be measured.
+    TvgCanvas* c = Canvas();
+    if (FText.empty() || FStretch || !c) return {};
+    const TvgRect local = GetLocalRect();
+    TvgRect laid = local;
+    const std::unique_ptr<TvgFont> before = std::make_unique<TvgFont>();
+    before->Assign(c->Font());
+    c->Font().Assign(*FFont);
+    c->MeasureText(laid, local, FText, FWordWrap, FHorzTextAlign, FVertTextAlign);
+    c->Font().Assign(*before);
+    if (laid.Left >= local.Left && laid.Top >= local.Top && laid.Right <= local.Right && laid.Bottom <= local.Bottom)
+        return {};
+    // Glyphs reach a little past their lines (descenders, anti-aliasing).
+    const float margin = FFont->Size() / 4 + 1;
+    vgInflateRect(laid, margin, margin);
+    return vgUnionRect(laid, local);
 }
 
 TVariant TvgText::GetData() { return TVariant(FText); }

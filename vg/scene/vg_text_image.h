@@ -37,8 +37,11 @@ public:
     void Paint() override;
     TVariant GetData() override;
     void SetData(const TVariant& Value) override;
+    TvgRect GetOverflowRect() override;
 
 private:
+    // Repaints what the text covers now, before a change moves or replaces it.
+    void RepaintBeforeChange();
     std::string FText;
     std::unique_ptr<TvgFont> FFont;
     TvgTextAlign FVertTextAlign = vgTextAlignCenter;

@@ -652,6 +652,11 @@ TvgRect TvgVisualObject::GetUpdateRect() {
     IvgScene* s = Scene();
     FFullExtentKnown = false;
     if (s && !s->GetDisableUpdate() && !IsLoading()) {
+        if (const TvgRect o = GetOverflowRect(); o.Right > o.Left && o.Bottom > o.Top) {
+            const TvgPoint pts[4] = {LocalToAbsolute({o.Left, o.Top}), LocalToAbsolute({o.Right, o.Top}),
+                                     LocalToAbsolute({o.Right, o.Bottom}), LocalToAbsolute({o.Left, o.Bottom})};
+            r = vgUnionRect(r, vgBoundsOfPoints(pts));
+        }
         TvgRect extent = r;
         for (TvgVisualObject* p = VisualParent(); p; p = p->VisualParent())
             if (p->FClipChildren) {

@@ -78,6 +78,9 @@ public:
     virtual TvgRect GetParentedRect();
     virtual TvgRect GetClipRect();
     virtual TvgRect GetEffectsRect();
+    // What the object paints outside its own rect, in its own coordinates; empty when nothing (text
+    // that does not fit its box reaches out). The update rect covers it, so a change leaves nothing.
+    virtual TvgRect GetOverflowRect() { return {}; }
     TvgRect AbsoluteRect() { return GetAbsoluteRect(); }
     TvgRect LocalRect() { return GetLocalRect(); }
     TvgRect UpdateRect() { return GetUpdateRect(); }

@@ -375,6 +375,12 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
         EXPECT_EQ(page->ContactorStateTabControl->Visible(), c.contacts) << c.m->ModelType();
         EXPECT_EQ(page->CcsContactAddButton->Visible(), c.contacts) << c.m->ModelType() << ": \"+\" goes with the contacts";
         EXPECT_EQ(page->CcsContactRemoveButton->Visible(), c.contacts) << c.m->ModelType();
+        if (!c.contacts) continue;
+        // The contacts start right under the command, or at the editor's top without one: no blank band.
+        const float editorTop = page->ContactorCommandLayout->AbsoluteRect().Top;
+        const float expected = c.command ? page->ContactorCommandLayout->AbsoluteRect().Bottom : editorTop;
+        EXPECT_NEAR(page->ContactorStateTabControl->AbsoluteRect().Top, expected, 6) << c.m->ModelType();
+        EXPECT_NEAR(page->CcsContactAddButton->AbsoluteRect().Top, expected + 4, 6) << c.m->ModelType();
     }
 
     V(c37, "Contacts").SetInt(2);

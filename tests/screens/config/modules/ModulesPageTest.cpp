@@ -169,6 +169,66 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_TRUE(page->AddButton->Enabled());
 }
 
+// An "Add" left unsaved belongs to that visit: the page shown again, on any set, is back to its
+// ordinary state, with the way back to the groups open.
+TEST_F(ModulesPage, AnAddLeftUnsavedIsForgottenOnTheNextVisit)
+{
+    TModuleSet* hall = MakeSet({}, 1, "Hall");
+    TModuleSet* porch = MakeSet({35}, 2, "Porch");
+    Open(hall);
+    Click("AddButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
+    ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), "AddListBoxItem"));
+    ASSERT_EQ(page->RightTitleLabel->Text(), "New module");
+    ASSERT_FALSE(page->ModuleSetsButton->Enabled());
+    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
+    Click("BackButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage != page; })) << "Yes leaves the page";
+    for (TModuleSet* set : {porch, hall}) {
+        SCOPED_TRACE(set->Name);
+        Open(set);
+        EXPECT_TRUE(page->ModuleSetsButton->Enabled());
+        EXPECT_EQ(page->RightTitleLabel->Text(), "Module settings");
+        EXPECT_EQ(page->HintLabel->Text(), "");
+        EXPECT_FALSE(page->ModelComboBox->Enabled());
+        EXPECT_EQ(page->ModelComboBox->ItemIndex(), set->Modules.empty() ? -1 : ModelIndex(35));
+        EXPECT_TRUE(page->DeleteButton->Enabled() == !set->Modules.empty());
+    }
+}
+
+// Enter on the question before leaving unsaved edits keeps them: its default is No, as for every
+// question whose Yes throws work away.
+TEST_F(ModulesPage, EnterOnTheLeaveQuestionKeepsTheEdits)
+{
+    TModuleSet* hall = MakeSet({22}, 1, "Hall");
+    Open(hall);
+    Click("AdvancedButton");
+    Type("Gi1NameTextBox", "Door");
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        // The ring on the default button shows what Enter does before it is pressed.
+        EXPECT_TRUE(gui::WaitFor([&] {
+            auto* no = gui::Find<TvgButton>(*PopupScene(popup), "NoButton");
+            return no && no->IsFocused();
+        }));
+        gui::PressKey(*PopupScene(popup)->Window(), vkReturn);
+    });
+    Click("BackButton");
+    EXPECT_EQ(question, "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+    gui::Settle();
+    EXPECT_EQ(MainForm->CurrentPage, page) << "Enter left the page";
+    EXPECT_TRUE(page->SaveButton->Enabled());
+    EXPECT_EQ(page->Gi[0].NameTextBox->Text(), "Door");
+
+    // The same for deleting: Enter keeps the module.
+    OnDialog([&](TvgMessagePopup* popup) { gui::PressKey(*PopupScene(popup)->Window(), vkReturn); });
+    Click("DeleteButton");
+    gui::Settle();
+    EXPECT_EQ(hall->Modules.size(), 1u);
+}
+
 // Five rows fit in the list. A sixth module, wherever it sorts and wherever the list was scrolled,
 // is shown in view and alone drawn selected; a list back to five rows shows all of them; the page
 // shown again starts at its first module.

@@ -4,6 +4,7 @@
 // the contactor box, the close button, and Back and return.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -23,6 +24,7 @@
 #include "ShellFixture.h"
 #include "ViewForm.h"
 #include "ViewGridForm.h"
+#include "Window.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -438,6 +440,70 @@ TEST_F(ViewGrid, ThePortComingBackMakesEveryTileCurrent)
 
 // A set of a draw-out position and a spring only writes its lines into the second column, the
 // first staying empty: the lines take the room the empty column leaves and none is cut.
+// More tiles than the grid shows: the wheel scrolls the grid under an open callout, which keeps
+// pointing at its own tile, goes out of sight with it and comes back with it.
+TEST_F(ViewGrid, TheCalloutFollowsItsTileWhenTheGridScrolls)
+{
+    FakeClock still;
+    FieldBench bench(GridField(), still);
+    Start({"-nosplash"});
+    WaitForMenu();
+    Preferences.ComPort = bench.SlavePath();
+    for (uint8_t a = 10; a < 46; ++a) AddSet(a, "Meter " + std::to_string(a), {35});
+    MenuForm->UpdateMenuState();
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
+    ASSERT_TRUE(gui::ClickObject(*ViewForm->vgScene, "GridViewButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewGridForm; }));
+    ASSERT_EQ(Grid().Count(), 36);
+    auto* callout = ViewGridForm->DetailsCalloutPanel;
+    // Pointer at the top, the callout hanging below the tile, as on selection.
+    auto pointsAtTile = [&](int index) -> testing::AssertionResult {
+        gui::Settle();
+        const TvgPoint at = Grid().ItemByIndex(index)->LocalToAbsolute(vgPoint(0, 0));
+        const TvgPoint placed = callout->LocalToAbsolute(vgPoint(0, 0));
+        const float y = callout->CalloutPosition() == vgCalloutTop ? at.Y + Grid().ItemByIndex(index)->Height() - 10
+                                                                    : at.Y - callout->Height() + 10;
+        if (std::abs(placed.X - at.X) > 0.5f || std::abs(placed.Y - y) > 0.5f)
+            return testing::AssertionFailure() << "callout at " << placed.X << "," << placed.Y << ", its tile at " << at.X
+                                               << "," << at.Y;
+        return testing::AssertionSuccess();
+    };
+    ClickTile(12);
+    ASSERT_TRUE(callout->Visible());
+    ASSERT_TRUE(pointsAtTile(12));
+    const float before = Grid().ItemByIndex(12)->LocalToAbsolute(vgPoint(0, 0)).Y;
+
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), Grid(), x, y));
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    ws.InjectMouseMove(*Scene().Window(), x, y);
+    ws.InjectWheel(*Scene().Window(), -1);
+    ASSERT_TRUE(gui::WaitFor([&] {
+        gui::Settle();
+        return gui::AnimationsAtRest() && Grid().ItemByIndex(12)->LocalToAbsolute(vgPoint(0, 0)).Y < before - 1;
+    })) << "the wheel did not scroll the grid";
+    EXPECT_TRUE(callout->Visible());
+    EXPECT_TRUE(pointsAtTile(12));
+    Picture("scrolled-callout");
+
+    // Scrolled on until the tile has left the view: the callout is out of sight too.
+    for (int n = 0; n < 20 && Grid().ItemByIndex(12)->AbsoluteRect().Bottom > Grid().AbsoluteRect().Top; ++n) {
+        ws.InjectWheel(*Scene().Window(), -1);
+        gui::WaitFor([] { gui::Settle(); return gui::AnimationsAtRest(); });
+    }
+    ASSERT_LE(Grid().ItemByIndex(12)->AbsoluteRect().Bottom, Grid().AbsoluteRect().Top);
+    EXPECT_FALSE(callout->Visible()) << "a callout pointing at a tile out of view";
+    EXPECT_EQ(Grid().ItemIndex(), 12) << "the tile stays selected";
+    // And back.
+    for (int n = 0; n < 20 && Grid().ItemByIndex(12)->AbsoluteRect().Top < Grid().AbsoluteRect().Top; ++n) {
+        ws.InjectWheel(*Scene().Window(), 1);
+        gui::WaitFor([] { gui::Settle(); return gui::AnimationsAtRest(); });
+    }
+    EXPECT_TRUE(callout->Visible());
+    EXPECT_TRUE(pointsAtTile(12));
+}
+
 TEST_F(ViewGrid, LongStateLinesFitTheCallout)
 {
     // The product's model table: the test catalogue has no position or spring module.
