@@ -17,7 +17,7 @@ gui::TPicture Table(int wrongRow = -1, int rowShownInstead = -1)
     for (int row = 0; row < 12; ++row) {
         const int drawn = row == wrongRow ? rowShownInstead : row;
         for (int y = 0; y < 14; ++y)
-            for (int x = 0; x < 300; ++x) {
+            for (int x = 0; x < 200; ++x) {
                 const unsigned h = unsigned(drawn * 7919 + (x / 5) * 104729 + (y / 3) * 1299709) * 2654435761u;
                 if (h >> 31) p.Cells[size_t(40 + row * 30 + y) * p.Width + 20 + x] = 0xFF202020u;
             }
@@ -36,7 +36,7 @@ TEST(PictureCompare, AWrongRowFailsWhatRenderingMayShiftPassesWhatMovesIsLeftOut
         if (i % 7 == 0) rendered.Cells[i] ^= 0x0F0F0Fu;  // 15 on each channel
         if (i % 211 == 0) rendered.Cells[i] ^= 0x808080u;
     }
-    EXPECT_EQ(gui::Compare(rendered, reference, gui::kPictureTolerance, onePercent), "");
+    EXPECT_EQ(gui::CompareBySquares(rendered, reference, gui::kPictureTolerance), "");
 
     // Row 5 showing row 3's text: fewer cells than one in a hundred of the picture, but a square of
     // the row is far off.
@@ -45,12 +45,13 @@ TEST(PictureCompare, AWrongRowFailsWhatRenderingMayShiftPassesWhatMovesIsLeftOut
     for (size_t i = 0; i < wrong.Cells.size(); ++i) differing += wrong.Cells[i] != reference.Cells[i];
     ASSERT_GT(differing, 0u);
     ASSERT_LT(differing, onePercent) << "the row must be a small part of the picture";
-    const std::string diff = gui::Compare(wrong, reference, gui::kPictureTolerance, onePercent);
+    EXPECT_EQ(gui::Compare(wrong, reference, gui::kPictureTolerance, onePercent), "") << "the whole picture's share";
+    const std::string diff = gui::CompareBySquares(wrong, reference, gui::kPictureTolerance);
     EXPECT_NE(diff, "");
     EXPECT_NE(diff.find("square at"), std::string::npos) << diff;
     // The same row left out as moving passes; another row left out does not hide it.
-    EXPECT_EQ(gui::Compare(wrong, reference, gui::kPictureTolerance, onePercent, {{0, 40 + 5 * 30, 640, 40 + 6 * 30}}), "");
-    EXPECT_NE(gui::Compare(wrong, reference, gui::kPictureTolerance, onePercent, {{0, 40 + 3 * 30, 640, 40 + 4 * 30}}), "");
+    EXPECT_EQ(gui::CompareBySquares(wrong, reference, gui::kPictureTolerance, {{0, 40 + 5 * 30, 640, 40 + 6 * 30}}), "");
+    EXPECT_NE(gui::CompareBySquares(wrong, reference, gui::kPictureTolerance, {{0, 40 + 3 * 30, 640, 40 + 4 * 30}}), "");
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ std::string MatchReference(const TPicture& picture, const std::string& name, con
     TPicture expected;
     if (!LoadPng(reference, expected))
         return "cannot read " + reference.string();
-    return Compare(picture, expected, kPictureTolerance, picture.Cells.size() / 100, moving);
+    return CompareBySquares(picture, expected, kPictureTolerance, moving);
 }
 
 void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving)
@@ -232,15 +232,16 @@ int ChannelDistance(uint32_t a, uint32_t b)
     return d;
 }
 
-std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff,
-                    const std::vector<TWinRect>& moving)
+namespace {
+std::string Compared(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff,
+                     const std::vector<TWinRect>& moving, bool bySquares)
 {
     if (actual.Width != expected.Width || actual.Height != expected.Height)
         return "sizes differ: " + std::to_string(actual.Width) + "x" + std::to_string(actual.Height) + " and " +
                std::to_string(expected.Width) + "x" + std::to_string(expected.Height);
     const auto isMoving = [&](int x, int y) {
         for (const TWinRect& r : moving)
-            if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+            if (r.Contains(x, y))
                 return true;
         return false;
     };
@@ -267,7 +268,7 @@ std::string Compare(const TPicture& actual, const TPicture& expected, int tolera
     // A square at the picture's edge may be cut short: its share is of the cells it has.
     size_t worstTile = 0, worstTileOff = 0, worstTileCells = 1;
     bool tileOver = false;
-    for (size_t t = 0; t < tileOff.size(); ++t) {
+    for (size_t t = 0; bySquares && t < tileOff.size(); ++t) {
         const int tx = int(t % tilesAcross) * kPictureTile, ty = int(t / tilesAcross) * kPictureTile;
         const size_t cells = size_t(std::min(kPictureTile, actual.Width - tx)) * size_t(std::min(kPictureTile, actual.Height - ty));
         if (tileOff[t] * 100 > cells) {
@@ -290,6 +291,19 @@ std::string Compare(const TPicture& actual, const TPicture& expected, int tolera
         std::snprintf(msg, sizeof msg, "%zu cells off by more than %d; worst %d at (%d, %d): %08X, expected %08X", off,
                       tolerance, worst, wx, wy, actual.At(wx, wy), expected.At(wx, wy));
     return msg;
+}
+}  // namespace
+
+std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff,
+                    const std::vector<TWinRect>& moving)
+{
+    return Compared(actual, expected, tolerance, allowedOff, moving, false);
+}
+
+std::string CompareBySquares(const TPicture& actual, const TPicture& expected, int tolerance,
+                             const std::vector<TWinRect>& moving)
+{
+    return Compared(actual, expected, tolerance, actual.Cells.size() / 100, moving, true);
 }
 
 }  // namespace gui

@@ -54,8 +54,8 @@ bool ScreenStill(int64_t boundMs = 3000);
 bool ScreenRegion(int x, int y, int width, int height, TPicture& out);
 // The one comparison of pictures with their references, for controls, the shell and the pages:
 // saves the picture as the artefact `name` (".png" added when missing) and compares it with the
-// reference of that name in the fixtures' pictures (as Compare does, with kPictureTolerance and
-// one cell in a hundred), leaving out the `moving` rects (a clock, a caret, a running bar). With
+// reference of that name in the fixtures' pictures (CompareBySquares with kPictureTolerance),
+// leaving out the `moving` rects (a clock, a caret, a running bar). With
 // JEK_UPDATE_REFERENCES=1 the reference is written anew first. Empty when they match, else why not.
 inline constexpr int kPictureTolerance = 24;
 std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {});
@@ -65,11 +65,15 @@ void ExpectMatchesReference(const TPicture& picture, const std::string& name, co
 // Largest difference of one colour channel between two cells.
 int ChannelDistance(uint32_t a, uint32_t b);
 // Compares two pictures of one size, leaving out the `moving` rects: no channel off by more than
-// tolerance, except at most allowedOff cells in all and one in a hundred of any square of
-// kPictureTile cells, so that what text rendering may shift passes and a wrong word or row does
-// not; a message naming the worst square and cell otherwise (empty when they match).
-inline constexpr int kPictureTile = 32;
+// tolerance, except at most allowedOff cells; a message naming the worst cell otherwise (empty when
+// they match).
 std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff = 0,
                     const std::vector<TWinRect>& moving = {});
+// As Compare with one cell in a hundred allowed, and no more than that share in any square of
+// kPictureTile cells either: what text rendering may shift passes, a wrong word or table row does
+// not, small as it is against the whole picture.
+inline constexpr int kPictureTile = 32;
+std::string CompareBySquares(const TPicture& actual, const TPicture& expected, int tolerance,
+                             const std::vector<TWinRect>& moving = {});
 
 }  // namespace gui
