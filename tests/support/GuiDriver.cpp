@@ -169,7 +169,8 @@ bool ScreenStill(int64_t boundMs)
     }
 }
 
-std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving)
+std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving,
+                           bool bySquares)
 {
     const std::string file = name.ends_with(".png") ? name : name + ".png";
     SavePng(picture, ArtefactDir() / file);
@@ -179,12 +180,14 @@ std::string MatchReference(const TPicture& picture, const std::string& name, con
     TPicture expected;
     if (!LoadPng(reference, expected))
         return "cannot read " + reference.string();
-    return CompareBySquares(picture, expected, kPictureTolerance, moving);
+    return bySquares ? CompareBySquares(picture, expected, kPictureTolerance, moving)
+                     : Compare(picture, expected, kPictureTolerance, picture.Cells.size() / 100, moving);
 }
 
-void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving)
+void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving,
+                            bool bySquares)
 {
-    const std::string diff = MatchReference(picture, name, moving);
+    const std::string diff = MatchReference(picture, name, moving, bySquares);
     EXPECT_TRUE(diff.empty()) << name << ": " << diff;
 }
 

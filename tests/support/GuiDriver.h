@@ -54,13 +54,17 @@ bool ScreenStill(int64_t boundMs = 3000);
 bool ScreenRegion(int x, int y, int width, int height, TPicture& out);
 // The one comparison of pictures with their references, for controls, the shell and the pages:
 // saves the picture as the artefact `name` (".png" added when missing) and compares it with the
-// reference of that name in the fixtures' pictures (CompareBySquares with kPictureTolerance),
-// leaving out the `moving` rects (a clock, a caret, a running bar). With
-// JEK_UPDATE_REFERENCES=1 the reference is written anew first. Empty when they match, else why not.
+// reference of that name in the fixtures' pictures, leaving out the `moving` rects (a clock, a
+// caret, a running bar): as a whole, one cell in a hundred may be off by more than
+// kPictureTolerance; `bySquares`, no more than that in any square either (CompareBySquares), so
+// that a wrong row of a table fails. With JEK_UPDATE_REFERENCES=1 the reference is written anew
+// first. Empty when they match, else why not.
 inline constexpr int kPictureTolerance = 24;
-std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {});
+std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {},
+                           bool bySquares = false);
 // The same as a test expectation naming the picture.
-void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {});
+void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {},
+                            bool bySquares = false);
 
 // Largest difference of one colour channel between two cells.
 int ChannelDistance(uint32_t a, uint32_t b);

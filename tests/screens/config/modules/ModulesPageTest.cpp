@@ -34,7 +34,7 @@ protected:
     {
         gui::WaitFor(gui::AnimationsAtRest);
         gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
-        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-" + name);
+        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-" + name, {}, true);
     }
     std::vector<int32_t> ListedTypes() const
     {
@@ -317,7 +317,7 @@ TEST_F(ModulesPage, Pictures)
     ASSERT_TRUE(gui::WaitFor([&] { return drop->IsOpen() && drop->PopupScene(); }));
     WaitForRest();
     gui::Settle();
-    gui::ExpectMatchesReference(gui::Composed(*drop->PopupScene()->Window()), "modules-units-open");
+    gui::ExpectMatchesReference(gui::Composed(*drop->PopupScene()->Window()), "modules-units-open", {}, true);
     auto* bar = dynamic_cast<TvgControl*>(units->ListBox()->FindResource("vsmallscrollbar"));
     ASSERT_NE(bar, nullptr);
     auto* track = dynamic_cast<TvgControl*>(bar->FindResource("vtrack"));
