@@ -1040,7 +1040,11 @@ TEST_F(Windows, WindowsMayOutliveTheLoop)
     auto child = ws_->CreateChild(*win, o);
     child->Show();
     ShowNow(*win);
-    const std::string ids[] = {std::to_string(win->NativeId()), std::to_string(child->NativeId())};
+    // A child drawn into its parent has no window of its own on the server.
+    std::vector<std::string> ids;
+    for (TWindow* w : {win.get(), child.get()})
+        if (w->NativeId()) ids.push_back(std::to_string(w->NativeId()));
+    ASSERT_FALSE(ids.empty());
     const auto onServer = [](const std::string& id) { return Run("xwininfo -id " + id + " >/dev/null 2>&1") == 0; };
     // The recorder's pattern at (50, 50) of the window, away from the child.
     const auto patternShown = [] {
