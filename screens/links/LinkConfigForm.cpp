@@ -128,7 +128,6 @@ void TLinkConfigForm::PageCreate()
         c->Items().EndUpdate();
         c->RebuildItems();
     }
-    MsThresholdTextBox->SetFilterChar("-0123456789" + UserDecimalSeparator());
     MsThresholdTextBox->OnChange = [this](TPersistent* s) { MsThresholdChange(s); };
     MsThresholdTextBox->OnChangeTracking = edit;
     MsThresholdConflictPanel->OnClick = [this](TPersistent* s) { MsThresholdConflictPanelClick(s); };
@@ -311,6 +310,8 @@ void TLinkConfigForm::FormShow(TPersistent*)
 {
     FShowing = true;
     LastTriggerModuleIndex = LastActionModuleIndex = -1;
+    // The separator the threshold is read and shown with, taken where the page reads it.
+    MsThresholdTextBox->SetFilterChar("-0123456789" + UserDecimalSeparator());
     for (TvgControl* c : std::initializer_list<TvgControl*>{TriggerModuleLightCheckBox, ActionModuleLightCheckBox,
                                                            TriggerEntityComboBox, ActionEntityComboBox})
         c->SetEnabled(false);

@@ -255,7 +255,7 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         }
         CommandLayout->SetVisible(!cells.empty());
         if (!cells.empty()) {
-            const float width = CommandGridLayout->Width() / float(cells.size());
+            const float width = GridCommandCellWidth(CommandGridLayout->Width(), cells.size());
             CommandGridLayout->SetItemWidth(width);
             // The button and the boxes stand centred under their labels.
             for (TvgVisualObject* c : std::initializer_list<TvgVisualObject*>{

@@ -3,6 +3,7 @@
 // display: where the details callout points and stands, which columns show states and measures,
 // and which command cells a set gets.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,3 +38,4 @@ TGridColumnSplit GridColumnSplit(bool HasState, bool HasMeasureOrPulse);
 // bits (function word 1); each visible cell gets GridWidth divided by their number.
 enum class TGridCommandCell { Breaker, Contactor, Generic1, Generic2 };
 std::vector<TGridCommandCell> GridCommandCells(uint32_t CommandBits);
+float GridCommandCellWidth(float GridWidth, size_t Cells);

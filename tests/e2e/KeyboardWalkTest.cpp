@@ -54,7 +54,7 @@ TWindow* WindowOf(TvgCustomScene& scene)
 // The window that holds the scene, as its top-level window shows it, once nothing moves.
 gui::TPicture Settled(TvgCustomScene& scene)
 {
-    gui::WaitFor([] { return false; }, 150);
+    gui::Settle();
     gui::WaitFor([&] { return gui::AnimationsAtRest() && scene.UpdateRects().empty(); }, 3000);
     return gui::Composed(*WindowOf(scene)->TopLevel());
 }

@@ -81,7 +81,7 @@ TEST_F(ScenariosRead, EveryScenarioIsReadAndContinuedFromTheMenu)
         if (MainForm->CurrentPage != MenuForm) MainForm->ShowMenu();
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        gui::WaitFor([] { return false; }, 300);
+        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest(); }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));
         ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == Page(); }, 60000));
         TModuleListForm* page = Page();

@@ -31,6 +31,7 @@
 #include "LinkConfigForm.h"
 #include "LinksForm.h"
 #include "tests/screens/links/LinkConfigDriver.h"
+#include "tests/screens/links/LinkEditorHands.h"
 #include "tests/screens/links/LinksDriver.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -619,7 +620,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             if (set->CommStatus() != 1) return false;
         return true;
     }, 30000)) << "a set still not heard from";
-    gui::WaitFor([] { return false; }, 1500);
+    gui::RunFor(1500);  // the page's next refresh shows it
     Picture("grid-view", "grid view, no tile selected");
     for (int i = 0; i < tiles; ++i) {
         ClickItem(*ViewGridForm->vgScene, ViewGridForm->GridBox, i, ViewGridForm->DetailsCalloutPanel);
@@ -681,10 +682,10 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     // trigger it (not yet a trigger, an entity of its own).
     TLinkConfigDriver editor(LinkConfigForm);
     auto chooseFrom = [](TvgStringComboBox* modules, TvgStringComboBox* entities, int i) {
-        modules->SetItemIndex(i);
-        if (entities->Items().Count() == 0) return false;
-        entities->SetItemIndex(0);
-        return true;
+        TvgCustomScene& scene = *LinkConfigForm->vgScene;
+        // A set's header or a module the page refuses: the box goes back.
+        if (!hands::Pick(scene, modules->Name(), i) || entities->Items().Count() == 0) return false;
+        return bool(hands::Pick(scene, entities->Name(), 0));
     };
     int action = 0;
     while (action < editor.ActionModuleComboBox->Items().Count() &&
@@ -697,7 +698,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             chooseFrom(editor.TriggerModuleComboBox, editor.TriggerEntityComboBox, i);
     ASSERT_TRUE(editor.SaveButton->Enabled());
     Picture("link-editor-filled", "link editor, a trigger and an action chosen");
-    editor.SaveButtonClick(editor.SaveButton);
+    ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "SaveButton"));
     ASSERT_TRUE(gui::WaitFor([] { return BusyDepth() == 0; }, 60000));
     EXPECT_EQ(ModuleSets.Links.size(), 4u);
     EXPECT_EQ(bench.Simulator().Links().size(), 4u);
@@ -950,7 +951,7 @@ TEST_F(Walk, EveryPageInItalian)
     ASSERT_TRUE(Reached(list));
     shot("read-from-usb", "read from USB");
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportHelpPanel"));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest, 3000);
     shot("read-from-usb-help", "read from USB, the addressing help");
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportHelpPanel"));
     auto dialog = [&](TvgForm* form, TvgCustomScene* scene, TvgObject* background, const std::string& name,
@@ -959,7 +960,7 @@ TEST_F(Walk, EveryPageInItalian)
         gui::When([form, scene] { return form->Modal() && form->Window() && scene->PassCount() > 0; }, [&] {
             shown = true;
             gui::WaitFor(gui::AnimationsAtRest, 3000);
-            gui::WaitFor([] { return false; }, 300);
+            gui::WaitFor([scene] { return scene->UpdateRects().empty(); }, 3000);
             Keep(gui::Composed(*scene->Window()->TopLevel()), "it-" + name, form->Name() + " | the dialog", false);
             ClickClose(*scene, background);
         });
@@ -1053,20 +1054,18 @@ TEST_F(Walk, EveryPageInItalian)
     ASSERT_TRUE(Reached(LinkConfigForm));
     shot("link-editor", "link editor, a new link");
     TLinkConfigDriver editor(LinkConfigForm);
-    for (int i = 0; i < editor.TriggerModuleComboBox->Items().Count(); ++i) {
-        editor.TriggerModuleComboBox->SetItemIndex(i);
-        if (editor.TriggerEntityComboBox->Items().Count() > 0) {
-            editor.TriggerEntityComboBox->SetItemIndex(0);
+    // Picked from the lists on screen; a set's header or a refused module puts the box back.
+    TvgCustomScene& editorScene = *LinkConfigForm->vgScene;
+    for (int i = 0; i < editor.TriggerModuleComboBox->Items().Count(); ++i)
+        if (hands::Pick(editorScene, "TriggerModuleComboBox", i) && editor.TriggerEntityComboBox->Items().Count() > 0) {
+            EXPECT_TRUE(hands::Pick(editorScene, "TriggerEntityComboBox", 0));
             break;
         }
-    }
-    for (int i = editor.ActionModuleComboBox->Items().Count() - 1; i >= 0; --i) {
-        editor.ActionModuleComboBox->SetItemIndex(i);
-        if (editor.ActionEntityComboBox->Items().Count() > 0) {
-            editor.ActionEntityComboBox->SetItemIndex(0);
+    for (int i = editor.ActionModuleComboBox->Items().Count() - 1; i >= 0; --i)
+        if (hands::Pick(editorScene, "ActionModuleComboBox", i) && editor.ActionEntityComboBox->Items().Count() > 0) {
+            EXPECT_TRUE(hands::Pick(editorScene, "ActionEntityComboBox", 0));
             break;
         }
-    }
     shot("link-editor-filled", "link editor, a trigger and an action chosen");
     std::string question;
     OnDialog([&](TvgMessagePopup* popup) {

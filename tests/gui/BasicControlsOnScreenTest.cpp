@@ -111,7 +111,7 @@ TEST_F(BasicControlsOnScreen, TabItemsSwitchPages)
         EXPECT_EQ(tabs->ActiveTabItem(), items[i]);
     }
     EXPECT_EQ(changes, 3);
-    gui::WaitFor([] { return false; }, 300);  // the selection animations end
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "basic-tabs-switched.png");
 }
 

@@ -77,7 +77,8 @@ TEST_F(CalendarBoxOnScreen, AClickDropsTheCalendarDownAndAClickedDayIsChosen)
     EXPECT_NE(window->NativeId(), form->Window()->NativeId());
     EXPECT_EQ(window->ScreenBounds().Left, 120);
     EXPECT_EQ(window->ScreenBounds().Top, 142);
-    gui::WaitFor([] { return false; }, 200);
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::ScreenStill();
     gui::TPicture shot;
     if (gui::XScreenshot(0, shot)) {
         gui::TPicture crop;

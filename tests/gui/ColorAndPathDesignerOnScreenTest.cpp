@@ -66,7 +66,7 @@ protected:
 
     static void MatchReference(TvgScene& Scene, const std::string& Name)
     {
-        gui::WaitFor([] { return false; }, 400);  // animations ended
+        gui::WaitFor(gui::AnimationsAtRest);
         gui::Settle();
         const gui::TPicture mine = gui::ScenePicture(Scene);
         gui::SavePng(mine, gui::ArtefactDir() / Name);

@@ -88,7 +88,8 @@ TEST_F(ComboOnScreen, OpenedWithTheMouseItsListIsAWindowUnderTheBox)
     EXPECT_NE(list->NativeId(), form->Window()->NativeId());
     EXPECT_EQ(list->ScreenBounds().Left, 120);
     EXPECT_EQ(list->ScreenBounds().Top, 142);
-    gui::WaitFor([] { return false; }, 200);
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::ScreenStill();
     gui::TPicture shot;
     if (gui::XScreenshot(0, shot)) {
         gui::TPicture crop;
@@ -139,7 +140,7 @@ TEST_F(ComboOnScreen, ASecondClickOnTheOpenBoxClosesTheList)
 {
     ASSERT_NE(Open(), nullptr);
     EXPECT_TRUE(gui::ClickObject(*scene, "Combo"));
-    gui::WaitFor([] { return false; }, 300);  // a reopened list would show within this
+    gui::RunFor(300);  // a reopened list would show within this
     EXPECT_FALSE(combo->DropDownPopup()->IsOpen());
     // And the next click opens it again.
     ASSERT_NE(Open(), nullptr);

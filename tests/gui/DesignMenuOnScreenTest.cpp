@@ -325,7 +325,7 @@ TEST_F(DesignMenuOnScreen, TheOpenMenuWithASubmenuMatchesItsPicture)
         ASSERT_TRUE(PointAt(grid, x, y));
         ASSERT_TRUE(gui::WaitFor([&] { return Shown(grid->PopupObject()); }));
         ASSERT_TRUE(PointAt(grid->Find("Snap to lines"), x, y));
-        gui::WaitFor([] { return false; }, 300);  // the hover animation ends
+        gui::WaitFor(gui::AnimationsAtRest);
         gui::Settle();
         gui::TPicture mine;
         ASSERT_TRUE(gui::ScreenRegion(kFormLeft, kFormTop, 520, 360, mine));

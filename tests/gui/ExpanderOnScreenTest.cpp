@@ -69,14 +69,14 @@ TEST_F(ExpanderOnScreen, CaptionClickFoldsAndUnfolds)
     ASSERT_NE(expander->ButtonPart(), nullptr);
     expander->ButtonPart()->SetName("GroupsCaption");
     EXPECT_TRUE(gui::IsShown(*label));
-    gui::WaitFor([] { return false; }, 300);  // the first state animations end
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "expander-unfolded.png");
 
     ASSERT_TRUE(gui::ClickObject(*scene, "GroupsCaption"));
     ASSERT_TRUE(gui::WaitFor([&] { return !expander->IsExpanded(); }));
     EXPECT_EQ(expander->Height(), 25);
     EXPECT_FALSE(gui::IsShown(*label));
-    gui::WaitFor([] { return false; }, 300);  // the chevron turns
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "expander-folded.png");
 
     ASSERT_TRUE(gui::ClickObject(*scene, "GroupsCaption"));

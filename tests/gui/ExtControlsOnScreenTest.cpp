@@ -83,7 +83,7 @@ protected:
     }
     static void MatchReference(TvgCustomScene& Scene, const std::string& Name)
     {
-        gui::WaitFor([] { return false; }, 300);  // animations end
+        gui::WaitFor(gui::AnimationsAtRest);
         gui::Settle();
         const gui::TPicture mine = gui::ScenePicture(Scene);
         gui::SavePng(mine, gui::ArtefactDir() / Name);
@@ -146,7 +146,7 @@ TEST_F(ExtControlsOnScreen, APhoneButtonTogglesByClickAndADesktopDropReachesTheD
     EXPECT_EQ(drops[0].Files, (std::vector<std::string>{"/tmp/plan.png", "/tmp/notes.txt"}));
     EXPECT_EQ(drops[0].Data.ToString(), "/tmp/plan.png");
     ws->InjectDrop(*form->Window(), {}, "Module 12", 10, 180);  // beside it: the root takes nothing
-    gui::WaitFor([] { return false; }, 100);
+    gui::RunFor(100);  // a drop taken would have come by now
     EXPECT_EQ(drops.size(), 1u);
     EXPECT_FALSE(target->IsDragOver());
 }

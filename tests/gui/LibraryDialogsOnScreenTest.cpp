@@ -90,7 +90,7 @@ TEST_F(LibraryDialogs, OpenCentredOnTheirOwnerWithTheKeyboardOnTheirFirstControl
                 return;
             }
             seen = true;
-            gui::WaitFor([] { return false; }, 200);
+            gui::ScreenStill();
             at = dialog->Window()->ScreenBounds();
             focused = s->GetFocused() ? s->GetFocused()->ClassName() : "";
             EXPECT_EQ(gui::Run("xdotool key Escape"), 0);

@@ -88,7 +88,7 @@ protected:
     {
         gui::Settle();
         gui::Run("xdotool sync >/dev/null 2>&1");
-        gui::WaitFor([] { return false; }, 150);
+        gui::ScreenStill();
     }
     static bool XFocusIs(uint64_t id)
     {
@@ -213,7 +213,7 @@ TEST_F(Popups, AMenuItemOpensItsSubmenu)
     EXPECT_EQ(s.Left, m.Left + 4 + 172 + 4);
     EXPECT_EQ(s.Top, m.Top + 62 - 6);
     EXPECT_EQ(OpenPopups(), (std::vector<TvgPopup*>{menu, sub}));
-    gui::WaitFor([] { return false; }, 300);  // the hover animation ends
+    gui::WaitFor(gui::AnimationsAtRest);
     Show();
 
     gui::TPicture shot;

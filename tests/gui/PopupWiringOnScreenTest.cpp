@@ -82,9 +82,8 @@ protected:
     // What the screen shows of a window, animations ended.
     static gui::TPicture ShotOf(TWindow& W)
     {
-        gui::WaitFor([] { return false; }, 400);
-        gui::Settle();
-        gui::Run("xdotool sync >/dev/null 2>&1");
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::ScreenStill();
         gui::TPicture shot, mine;
         EXPECT_TRUE(gui::XScreenshot(0, shot));
         const TWinRect r = W.ScreenBounds();
@@ -278,7 +277,7 @@ TEST_F(PopupWiring, AMessagePopupFollowsItsOwnerAndEscWithoutCancelButtonEndsNot
         });
         // Abort and Ignore: the cancel button would be OK, which is not shown.
         gui::PressKey(*carrier->PopupForm()->Window(), vk::Escape);
-        gui::WaitFor([] { return false; }, 100);
+        gui::RunFor(100);  // an Escape that ends the box has done so by now
         escEnded = carrier->PopupForm()->ModalResult() != mrNone;
         carrier->SetModalResult(mrIgnore);
     });

@@ -61,7 +61,7 @@ protected:
         gui::Settle();
         w.Update();
         gui::Run("xdotool sync >/dev/null 2>&1");
-        gui::WaitFor([] { return false; }, 150);
+        gui::ScreenStill();
     }
 };
 

@@ -81,7 +81,7 @@ TEST_F(ScrollBoxOnScreen, AScrollBarDraggedWithTheRealPointerScrollsItsBox)
     const float expected = 40.f / track->Height() * bar->Max();
     EXPECT_NEAR(bar->Value(), expected, 2.f);
     EXPECT_NEAR(tall->AbsoluteRect().Top, top - bar->Value(), 0.5f);
-    gui::WaitFor([] { return false; }, 100);
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "scroll-box-dragged.png");
 }
 

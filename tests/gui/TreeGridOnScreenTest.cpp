@@ -97,7 +97,7 @@ TEST_F(TreeGridOnScreen, TreeItemsExpandSelectAndCheckByKeyboardAndMouse)
     ASSERT_TRUE(gui::WaitFor([&] { return c->IsChecked(); }));
     EXPECT_EQ(checked, c);
     EXPECT_EQ(tree->Selected(), c);
-    gui::WaitFor([] { return false; }, 200);
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "tree-on-screen.png");
 }
 
@@ -173,7 +173,7 @@ TEST_F(TreeGridOnScreen, GridCellEditedWithTheKeyboardAndColumnResizedByItsGrip)
     auto* moved = dynamic_cast<TvgTextCell*>(grid->ColumnByIndex(0)->CellControlByRow(2));
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->Text(), "42");
-    gui::WaitFor([] { return false; }, 200);
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::SaveScenePng(*scene, gui::ArtefactDir() / "grid-on-screen.png");
 }
 

@@ -37,6 +37,8 @@ public:
     }
     void MouseDown(TMouseButton b, TShiftState s, int x, int y) override { Add("down", int(b), s, x, y); }
     void MouseUp(TMouseButton b, TShiftState, int x, int y) override { Add("up", int(b), 0, x, y); }
+    std::pair<int, int> MovedTo{-1, -1};
+    void MouseMove(TShiftState, int x, int y) override { MovedTo = {x, y}; }
     bool MouseWheel(TShiftState s, int d, int x, int y) override
     {
         Add("wheel", d, s, x, y);
@@ -120,7 +122,7 @@ protected:
         TEventLoop::Instance().ProcessPending();
         w.Update();
         Run("xdotool sync >/dev/null 2>&1");  // harmless where unknown; the wait below bounds it
-        gui::WaitFor([] { return false; }, 150);  // the server has drawn what was sent
+        gui::ScreenStill();  // the server has drawn what was sent
     }
     static int Run(const std::string& c) { return gui::Run(c); }
     TWindowSystem* ws_ = nullptr;
@@ -133,7 +135,7 @@ TEST_F(Windows, XdotoolInputReachesTheLayerAsVirtualKeysCharactersAndPoints)
     ShowNow(*win);
     const TWinRect sb = win->ScreenBounds();
     ASSERT_EQ(Run("xdotool mousemove " + std::to_string(sb.Left + 100) + " " + std::to_string(sb.Top + 50)), 0);
-    gui::WaitFor([] { return false; }, 100);
+    ASSERT_TRUE(gui::WaitFor([&] { return rec.MovedTo == std::make_pair(100, 50); }, 3000)) << "the pointer never came";
     struct Case {
         std::string command;              // after "xdotool "
         std::vector<std::string> expect;  // lines of the recorder
@@ -292,7 +294,7 @@ TEST_F(Windows, HintsAppearWhenTheMouseRestsAndGoWhenItLeavesTheirRect)
     ASSERT_TRUE(gui::WaitFor([&] { return !shown.empty(); }, 3000));
     EXPECT_EQ(shown[0], "Module 12 50 70");
     ws_->InjectMouseMove(*win, 25, 30);  // inside the hint's rect: it stays
-    gui::WaitFor([] { return false; }, 120);
+    gui::RunFor(120);  // longer than the pause: a new hint would have come
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(hidden, 0);
     gui::Click(*win, 25, 30);  // a press puts it away
@@ -308,7 +310,7 @@ TEST_F(Windows, HintsAppearWhenTheMouseRestsAndGoWhenItLeavesTheirRect)
     ws_->InjectMouseMove(*win, 150, 10);
     gui::Settle();
     EXPECT_EQ(hidden, 2);
-    gui::WaitFor([] { return false; }, 120);
+    gui::RunFor(120);  // longer than the pause: a hint would have come
     EXPECT_EQ(shown.size(), 1u);  // no hint over the right half
     // Shown long enough, it goes by itself.
     ws_->HintHidePause = 30;
@@ -626,7 +628,6 @@ TEST_F(Windows, LayeredDialogLeavingItsOwnerBecomesAShapedWindow)
     ShowNow(*s.win);
     ASSERT_TRUE(s.dialog->HasOwnWindow());
     ShowNow(*s.win);
-    gui::WaitFor([] { return false; }, 200);
     // The X server holds a shape for the dialog's window.
     const std::string query = "xwininfo -shape -id " + std::to_string(s.dialog->NativeId()) +
                               " | grep -q 'Window shape extents:  160x100'";
@@ -895,7 +896,7 @@ TEST_F(Windows, APostWakesTheLoopWithoutTheDisplayServer)
     // A click from outside wakes it as before, through the display's socket.
     const TWinRect sb = win->ScreenBounds();
     ASSERT_EQ(Run("xdotool mousemove " + std::to_string(sb.Left + 20) + " " + std::to_string(sb.Top + 20)), 0);
-    gui::WaitFor([] { return false; }, 100);
+    ASSERT_TRUE(gui::WaitFor([&] { return top.MovedTo == std::make_pair(20, 20); }, 3000)) << "the pointer never came";
     top.Log.clear();
     const auto guard2 = loop.Add(DefaultClock().MonotonicMs() + 60'000, [&] { guardFired = true; });
     std::jthread clicker([] { gui::Run("xdotool click 1"); });
@@ -911,7 +912,7 @@ TEST_F(Windows, InputReadOffTheSocketByAPostedTaskIsHandledBeforeTheLoopSleeps)
     ShowNow(*win);
     const TWinRect sb = win->ScreenBounds();
     ASSERT_EQ(Run("xdotool mousemove " + std::to_string(sb.Left + 20) + " " + std::to_string(sb.Top + 20)), 0);
-    gui::WaitFor([] { return false; }, 100);
+    ASSERT_TRUE(gui::WaitFor([&] { return top.MovedTo == std::make_pair(20, 20); }, 3000)) << "the pointer never came";
     top.Log.clear();
     TEventLoop& loop = TEventLoop::Instance();
     bool guardFired = false;
@@ -1027,19 +1028,40 @@ TEST_F(Windows, LeavingTheWindowTakesTheFocusAndComingBackReturnsIt)
     EXPECT_FALSE(top.Has("focus 0 0")) << top.All();
 }
 
+// The program ends its loop before it frees its forms: the windows leave the screen with the loop,
+// and freeing them afterwards touches nothing that went with it.
 TEST_F(Windows, WindowsMayOutliveTheLoop)
 {
-    Recorder r, page;
+    Recorder r;
     auto win = Top(r, 10, 10, 100, 80);
     TWindowOptions o;
     o.Width = 20;
     o.Height = 20;
     auto child = ws_->CreateChild(*win, o);
     child->Show();
-    gui::Settle();
-    TEventLoop::Shutdown();  // the program ends its loop before freeing its forms
+    ShowNow(*win);
+    // A child drawn into its parent has no window of its own on the server.
+    std::vector<std::string> ids;
+    for (TWindow* w : {win.get(), child.get()})
+        if (w->NativeId()) ids.push_back(std::to_string(w->NativeId()));
+    ASSERT_FALSE(ids.empty());
+    const auto onServer = [](const std::string& id) { return Run("xwininfo -id " + id + " >/dev/null 2>&1") == 0; };
+    // The recorder's pattern at (50, 50) of the window, away from the child.
+    const auto patternShown = [] {
+        gui::TPicture cell;
+        return gui::ScreenRegion(60, 60, 1, 1, cell) && cell.At(0, 0) == 0xFFF0F0E0u;
+    };
+    for (const std::string& id : ids) ASSERT_TRUE(onServer(id)) << id;
+    ASSERT_TRUE(patternShown());
+    TEventLoop::Shutdown();
     child.reset();
     win.reset();
+    // The server lets the windows go once it has read the end of the connection.
+    for (const std::string& id : ids) {
+        for (int tries = 0; tries < 100 && onServer(id); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(onServer(id)) << "window " << id << " is still on the server";
+    }
+    EXPECT_FALSE(patternShown()) << "the window is still drawn";
 }
 
 TEST_F(Windows, DisplaysClipboardAndMovingByCode)

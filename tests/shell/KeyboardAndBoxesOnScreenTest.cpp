@@ -112,7 +112,7 @@ protected:
     // The page's picture once its animations (the ring fading in and out) are at rest.
     static gui::TPicture Settled()
     {
-        gui::WaitFor([] { return false; }, 200);
+        gui::Settle();
         gui::WaitFor([] { return gui::AnimationsAtRest() && MainForm->CurrentScene->UpdateRects().empty(); });
         return gui::Composed(*MainForm->Window());
     }
@@ -132,7 +132,8 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterADropDownChoiceAndAfterAMessageC
     ASSERT_TRUE(gui::WaitFor([] { return !OpenPopups().empty() && OpenPopups().back()->PopupForm() &&
                                           OpenPopups().back()->PopupForm()->Window() &&
                                           OpenPopups().back()->PopupForm()->Window()->Visible(); }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::ScreenStill();
     const TWinRect list = OpenPopups().back()->PopupForm()->Window()->ScreenBounds();
     const int before = language->ItemIndex();
     XClick(list.Left + list.Width() / 2, list.Top + (before == 0 ? 32 : 10));
@@ -259,7 +260,7 @@ TEST_F(PageComesBack, WithoutTheRingOfTheButtonThatLeftIt)
     ASSERT_TRUE(ScreenCentre(scene, *SettingsForm->HomeButton, x, y));
     XClick(x, y);
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuForm->SoftwareCfgButton, x, y));
     XClick(x, y);
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == SettingsForm; }));
@@ -312,7 +313,8 @@ TEST_F(DropDownRows, StartTheirTextWhereTheClosedBoxStartsIt)
         SCOPED_TRACE(s.list);
         language->SetListBoxResource(s.list);
         language->SetItemResource(s.item);
-        gui::WaitFor([] { return false; }, 200);
+        gui::WaitFor([&] { return gui::AnimationsAtRest() && scene.UpdateRects().empty(); });
+        gui::ScreenStill();
         // The closed box: the band of its text, left of the arrow.
         const TvgRect b = language->AbsoluteRect();
         int ox = 0, oy = 0;
@@ -327,8 +329,8 @@ TEST_F(DropDownRows, StartTheirTextWhereTheClosedBoxStartsIt)
         ASSERT_TRUE(gui::WaitFor([] { return !OpenPopups().empty() && OpenPopups().back()->PopupForm() &&
                                               OpenPopups().back()->PopupForm()->Window() &&
                                               OpenPopups().back()->PopupForm()->Window()->Visible(); }));
-        gui::WaitFor([] { return false; }, 300);
         gui::WaitFor(gui::AnimationsAtRest);
+        gui::ScreenStill();
         TWindow* listWindow = OpenPopups().back()->PopupForm()->Window();
         auto* row = language->ListBox()->ItemByIndex(language->ItemIndex());
         ASSERT_NE(row, nullptr);
@@ -366,7 +368,7 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
         // The screen shows the box where it stands (its ring may still be fading in: drawn anew).
         auto shown = [&] {
             for (int tries = 0; tries < 10; ++tries) {
-                gui::WaitFor([] { return false; }, 200);
+                gui::ScreenStill(1000);
                 const gui::TPicture drawn = gui::Composed(*w);
                 gui::TPicture screen;
                 if (!gui::ScreenRegion(box.Left, box.Top, box.Width(), box.Height(), screen)) {
@@ -383,7 +385,7 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
         EXPECT_TRUE(onTop) << why;
         // Beside the box, low on the page.
         XClick(main.Left + 40, main.Bottom - 40);
-        gui::WaitFor([] { return false; }, 300);
+        gui::ScreenStill();
         stillOnTop = shown();
         EXPECT_TRUE(stillOnTop) << why;
         gui::TPicture screen;
@@ -444,7 +446,7 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
         TWindow* w = dialogWindow();
         auto shown = [&] {
             for (int tries = 0; tries < 10; ++tries) {
-                gui::WaitFor([] { return false; }, 200);
+                gui::ScreenStill(1000);
                 const gui::TPicture drawn = gui::Composed(*w);
                 const TWinRect box = w->ScreenBounds();
                 gui::TPicture screen;
@@ -468,7 +470,7 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
         }
         const TWinRect main = MainForm->Window()->ScreenBounds();
         XClick(main.Left + 40, main.Bottom - 40);
-        gui::WaitFor([] { return false; }, 500);
+        gui::ScreenStill();
         stillOnTop = shown();
         gui::TPicture screen;
         if (gui::ScreenRegion(main.Left, main.Top, main.Width(), main.Height(), screen))
@@ -487,12 +489,12 @@ TEST_F(BoxOverItsOwner, TheImportFileDialogStaysAboveThePageWhenThePageIsClicked
     ASSERT_TRUE(ScreenCentre(*MenuForm->Scene, *MenuForm->SystemCfgButton, x, y));
     XClick(x, y);
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
-    gui::WaitFor([] { return false; }, 300);
     gui::WaitFor(gui::AnimationsAtRest);
     // Tab to the import entry, then Enter, as a user of the keyboard does.
     for (int tabs = 0; tabs < 12 && MenuForm->Scene->GetFocused() != MenuForm->FileImportButton; ++tabs) {
+        auto* was = MenuForm->Scene->GetFocused();
         XKey("Tab");
-        gui::WaitFor([] { return false; }, 100);
+        gui::WaitFor([was] { return MenuForm->Scene->GetFocused() != was; }, 3000);
     }
     ASSERT_EQ(MenuForm->Scene->GetFocused(), MenuForm->FileImportButton);
     poll();

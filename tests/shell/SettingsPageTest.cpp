@@ -300,7 +300,7 @@ protected:
         sw.Status = status;
         ASSERT_TRUE(gui::WaitFor([&] { return TSettingsForm::ShownStatus == status; }));
         ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
-        gui::WaitFor([] { return false; }, 200);
+        gui::WaitFor(gui::AnimationsAtRest);
     }
     static constexpr const char* kNotes =
         "<html><head><title>2.01.03</title><style>h2 { color: #1F3A5F; }</style></head><body>"
@@ -411,13 +411,13 @@ TEST_F(SettingsPage, UpdateButtonsStayShownWhenTheInstallerGoes)
     Start();
     TSoftwareUpdater& sw = updater->SoftwareUpdater();
     sw.Status = 2;
-    gui::WaitFor([] { return false; }, 1200);
+    gui::RunFor(1200);  // longer than the status poll: a button shown would be there by now
     EXPECT_FALSE(MenuForm->AppUpdateButton->Visible());
     sw.Status = 4;
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->AppUpdateButton->Visible(); }, 3000));
     EXPECT_TRUE(SettingsForm->AppUpdateButton->Visible());
     sw.Status = 2;
-    gui::WaitFor([] { return false; }, 2200);
+    gui::RunFor(2200);  // two status polls: a button put away would be gone by now
     EXPECT_TRUE(MenuForm->AppUpdateButton->Visible());
     EXPECT_TRUE(SettingsForm->AppUpdateButton->Visible());
     // The menu's update button leads to the settings page with a fresh check.
@@ -477,7 +477,7 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     f.LanguageComboBox->SetItemIndex(1);
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
-    gui::WaitFor([] { return false; }, 200);
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-italian");
 
     // The port list drops below its box, "Auto" first, the chosen port marked.
@@ -487,7 +487,8 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
         TvgPopupForm* list = drop->PopupForm();
         return drop->IsOpen() && list && list->Window() && list->Window()->Visible();
     }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::ScreenStill();
     // The list is a window of its own: the screen shows it over the page.
     gui::TPicture screen, page;
     ASSERT_TRUE(gui::XScreenshot(0, screen));
@@ -625,7 +626,7 @@ TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
     EXPECT_NE(f.SwUpdateNotesWebBrowser->VisibleText().find("reads the module list faster"), std::string::npos);
     EXPECT_GT(f.SwUpdateNotesWebBrowser->ContentHeight(), 100);
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
-    gui::WaitFor([] { return false; }, 200);
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-release-notes");
     // Longer notes scroll with the wheel.
     f.SwUpdateNotesWebBrowser->LoadHtml(std::string(kNotes) + std::string(kNotes) + kNotes);
@@ -736,14 +737,14 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             ASSERT_TRUE(gui::WaitFor([&] { return sw.InstallState == TSoftwareUpdater::Installing; }, 5000));
             EXPECT_EQ(SettingsForm->SwUpdateStateLabel->Text(), "Installing " + Config.ProductName + " 2.01.03...");
             EXPECT_TRUE(SettingsForm->SwUpdateIconCheckingPanel->Visible());
-            gui::WaitFor([] { return false; }, 300);
+            gui::WaitFor(gui::AnimationsAtRest);
             const auto shot = gui::ScenePicture(*SettingsForm->Scene);
             gui::SavePng(shot, gui::ArtefactDir() / "settings-installing.png");
             EXPECT_FALSE(loop.Quitting());
             // The pages wait: Back leads to no page where an edit could be made, the settings are
             // held.
             ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "BackButton"));
-            gui::WaitFor([] { return false; }, 200);
+            gui::RunFor(200);  // a page left would be gone by now
             EXPECT_EQ(MainForm->CurrentPage, SettingsForm);
             EXPECT_FALSE(SettingsForm->LanguageComboBox->Enabled());
             // Closing the window says what becomes of the install, and the program stays.
@@ -780,7 +781,7 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             EXPECT_FALSE(fs::exists(installed));
         }
         a.active = false;
-        gui::WaitFor([] { return false; }, 100);  // the answerer's last turn runs out
+        gui::RunFor(100);  // the answerer's last turn runs out
     }
     ModuleSets.Modified = false;
 }

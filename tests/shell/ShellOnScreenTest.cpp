@@ -61,7 +61,7 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     EXPECT_TRUE(gui::IsShown(*MenuForm->HomeButton));
     EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "System configuration");
     EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuSystemConfigStyle");
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-system");
 
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "BackButton"));
@@ -272,7 +272,7 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
             return moved.Left == r.Left + 60 && moved.Top == r.Top + 40;
         }));
         EXPECT_TRUE(gui::ClickObject(scene, "HelpButton"));
-        gui::WaitFor([] { return false; }, 100);
+        gui::RunFor(100);  // a box closed by Help would be gone by now
         helpClosedNothing = MainForm->MessagePopup() == popup && PopupWindow(popup)->Visible();
         gui::PressKey(*PopupWindow(popup), vk::Escape);
     });
@@ -345,7 +345,7 @@ TEST_F(Shell, ClosingAModifiedProjectAsksAndKeepsItUnlessSaved)
             EXPECT_NE(error.find("An error occurred exporting XML file."), std::string::npos) << error;
         }
         gui::WaitFor([] { return TEventLoop::Instance().Quitting() || MainForm->MessagePopup() == nullptr; });
-        gui::WaitFor([] { return false; }, 100);
+        gui::RunFor(100);  // a close asked for would have come by now
         EXPECT_EQ(TEventLoop::Instance().Quitting(), c.closes);
         EXPECT_EQ(fs::exists(target), c.written);
         EXPECT_EQ(ModuleSets.Modified, !c.written);

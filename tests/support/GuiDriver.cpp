@@ -1,6 +1,7 @@
 #include "GuiDriver.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,14 @@ bool WaitFor(const std::function<bool()>& cond, int64_t boundMs)
         loop.ProcessOne(true, std::min<int64_t>(left, 50));
     }
     return true;
+}
+
+void RunFor(int64_t ms)
+{
+    TEventLoop& loop = TEventLoop::Instance();
+    const int64_t end = DefaultClock().MonotonicMs() + ms;
+    for (int64_t left = ms; left > 0; left = end - DefaultClock().MonotonicMs())
+        loop.ProcessOne(true, std::min<int64_t>(left, 50));
 }
 
 void Settle()
@@ -146,7 +155,27 @@ bool ScreenRegion(int x, int y, int width, int height, TPicture& out)
     return true;
 }
 
-std::string MatchReference(const TPicture& picture, const std::string& name)
+bool ScreenStill(int64_t boundMs)
+{
+    Settle();
+    const int64_t end = DefaultClock().MonotonicMs() + boundMs;
+    TPicture before, after;
+    if (!XScreenshot(0, before))
+        return false;
+    for (;;) {
+        RunFor(40);
+        if (!XScreenshot(0, after))
+            return false;
+        if (after.Cells == before.Cells)
+            return true;
+        if (DefaultClock().MonotonicMs() >= end)
+            return false;
+        before = std::move(after);
+    }
+}
+
+std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving,
+                           bool bySquares)
 {
     const std::string file = name.ends_with(".png") ? name : name + ".png";
     SavePng(picture, ArtefactDir() / file);
@@ -156,12 +185,14 @@ std::string MatchReference(const TPicture& picture, const std::string& name)
     TPicture expected;
     if (!LoadPng(reference, expected))
         return "cannot read " + reference.string();
-    return Compare(picture, expected, kPictureTolerance, picture.Cells.size() / 100);
+    return bySquares ? CompareBySquares(picture, expected, kPictureTolerance, moving)
+                     : Compare(picture, expected, kPictureTolerance, picture.Cells.size() / 100, moving);
 }
 
-void ExpectMatchesReference(const TPicture& picture, const std::string& name)
+void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving,
+                            bool bySquares)
 {
-    const std::string diff = MatchReference(picture, name);
+    const std::string diff = MatchReference(picture, name, moving, bySquares);
     EXPECT_TRUE(diff.empty()) << name << ": " << diff;
 }
 
@@ -209,30 +240,78 @@ int ChannelDistance(uint32_t a, uint32_t b)
     return d;
 }
 
-std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff)
+namespace {
+std::string Compared(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff,
+                     const std::vector<TWinRect>& moving, bool bySquares)
 {
     if (actual.Width != expected.Width || actual.Height != expected.Height)
         return "sizes differ: " + std::to_string(actual.Width) + "x" + std::to_string(actual.Height) + " and " +
                std::to_string(expected.Width) + "x" + std::to_string(expected.Height);
+    const auto isMoving = [&](int x, int y) {
+        for (const TWinRect& r : moving)
+            if (r.Contains(x, y))
+                return true;
+        return false;
+    };
+    const int tilesAcross = (actual.Width + kPictureTile - 1) / kPictureTile;
+    const int tilesDown = (actual.Height + kPictureTile - 1) / kPictureTile;
+    std::vector<size_t> tileOff(size_t(tilesAcross) * size_t(tilesDown));
     size_t off = 0;
     int worst = 0, wx = 0, wy = 0;
     for (int y = 0; y < actual.Height; ++y)
         for (int x = 0; x < actual.Width; ++x) {
+            if (isMoving(x, y))
+                continue;
             const int d = ChannelDistance(actual.At(x, y), expected.At(x, y));
-            if (d > tolerance)
+            if (d > tolerance) {
                 ++off;
+                ++tileOff[size_t(y / kPictureTile) * tilesAcross + x / kPictureTile];
+            }
             if (d > worst) {
                 worst = d;
                 wx = x;
                 wy = y;
             }
         }
-    if (off <= allowedOff)
+    // A square at the picture's edge may be cut short: its share is of the cells it has.
+    size_t worstTile = 0, worstTileOff = 0, worstTileCells = 1;
+    bool tileOver = false;
+    for (size_t t = 0; bySquares && t < tileOff.size(); ++t) {
+        const int tx = int(t % tilesAcross) * kPictureTile, ty = int(t / tilesAcross) * kPictureTile;
+        const size_t cells = size_t(std::min(kPictureTile, actual.Width - tx)) * size_t(std::min(kPictureTile, actual.Height - ty));
+        if (tileOff[t] * 100 > cells) {
+            tileOver = true;
+            if (tileOff[t] * worstTileCells > worstTileOff * cells) {
+                worstTile = t;
+                worstTileOff = tileOff[t];
+                worstTileCells = cells;
+            }
+        }
+    }
+    if (off <= allowedOff && !tileOver)
         return {};
-    char msg[160];
-    std::snprintf(msg, sizeof msg, "%zu cells off by more than %d; worst %d at (%d, %d): %08X, expected %08X", off,
-                  tolerance, worst, wx, wy, actual.At(wx, wy), expected.At(wx, wy));
+    char msg[240];
+    if (tileOver)
+        std::snprintf(msg, sizeof msg, "%zu of %zu cells of the square at (%d, %d) off by more than %d; worst %d at (%d, %d): %08X, expected %08X",
+                      worstTileOff, worstTileCells, int(worstTile % tilesAcross) * kPictureTile,
+                      int(worstTile / tilesAcross) * kPictureTile, tolerance, worst, wx, wy, actual.At(wx, wy), expected.At(wx, wy));
+    else
+        std::snprintf(msg, sizeof msg, "%zu cells off by more than %d; worst %d at (%d, %d): %08X, expected %08X", off,
+                      tolerance, worst, wx, wy, actual.At(wx, wy), expected.At(wx, wy));
     return msg;
+}
+}  // namespace
+
+std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff,
+                    const std::vector<TWinRect>& moving)
+{
+    return Compared(actual, expected, tolerance, allowedOff, moving, false);
+}
+
+std::string CompareBySquares(const TPicture& actual, const TPicture& expected, int tolerance,
+                             const std::vector<TWinRect>& moving)
+{
+    return Compared(actual, expected, tolerance, actual.Cells.size() / 100, moving, true);
 }
 
 }  // namespace gui

@@ -18,6 +18,10 @@ std::filesystem::path ArtefactDir();
 
 // Runs the event loop until cond() holds or boundMs (on the clock) have passed; the result of cond.
 bool WaitFor(const std::function<bool()>& cond, int64_t boundMs = 5000);
+// Runs the event loop for ms on the clock, for where a passage of time is itself what is meant:
+// that nothing comes within it, or that a timer's period went by. Everything else waits for its
+// condition.
+void RunFor(int64_t ms);
 // Lets the loop handle what is queued (injected input, posted events, the repaint).
 void Settle();
 // Runs Action from inside whatever nested loop runs once Ready holds (a modal dialog's, say, where
@@ -43,22 +47,37 @@ bool XScreenshot(uint64_t windowId, TPicture& out);
 // Runs a command with the test display (xdotool, xwd); its exit status.
 int Run(const std::string& command);
 
+// The X server shows what was sent to it: two screenshots of the display a moment apart are the
+// same (within boundMs); the loop keeps running meanwhile.
+bool ScreenStill(int64_t boundMs = 3000);
 // The part of the screen (the root window) at x, y of the given size; false when no screenshot came.
 bool ScreenRegion(int x, int y, int width, int height, TPicture& out);
 // The one comparison of pictures with their references, for controls, the shell and the pages:
 // saves the picture as the artefact `name` (".png" added when missing) and compares it with the
-// reference of that name in the fixtures' pictures; text rendering may differ a little, so a
-// channel may be off by kPictureTolerance and one cell in a hundred by more. With
-// JEK_UPDATE_REFERENCES=1 the reference is written anew first. Empty when they match, else why not.
+// reference of that name in the fixtures' pictures, leaving out the `moving` rects (a clock, a
+// caret, a running bar): as a whole, one cell in a hundred may be off by more than
+// kPictureTolerance; `bySquares`, no more than that in any square either (CompareBySquares), so
+// that a wrong row of a table fails. With JEK_UPDATE_REFERENCES=1 the reference is written anew
+// first. Empty when they match, else why not.
 inline constexpr int kPictureTolerance = 24;
-std::string MatchReference(const TPicture& picture, const std::string& name);
+std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {},
+                           bool bySquares = false);
 // The same as a test expectation naming the picture.
-void ExpectMatchesReference(const TPicture& picture, const std::string& name);
+void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {},
+                            bool bySquares = false);
 
 // Largest difference of one colour channel between two cells.
 int ChannelDistance(uint32_t a, uint32_t b);
-// Compares two pictures of one size: no channel off by more than tolerance, except at most
-// allowedOff cells; a message naming the worst cell otherwise (empty when they match).
-std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff = 0);
+// Compares two pictures of one size, leaving out the `moving` rects: no channel off by more than
+// tolerance, except at most allowedOff cells; a message naming the worst cell otherwise (empty when
+// they match).
+std::string Compare(const TPicture& actual, const TPicture& expected, int tolerance, size_t allowedOff = 0,
+                    const std::vector<TWinRect>& moving = {});
+// As Compare with one cell in a hundred allowed, and no more than that share in any square of
+// kPictureTile cells either: what text rendering may shift passes, a wrong word or table row does
+// not, small as it is against the whole picture.
+inline constexpr int kPictureTile = 32;
+std::string CompareBySquares(const TPicture& actual, const TPicture& expected, int tolerance,
+                             const std::vector<TWinRect>& moving = {});
 
 }  // namespace gui

@@ -106,7 +106,7 @@ void ShellFixture::WaitForMenu()
 {
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !MainForm->StartTimer->Enabled(); }));
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MenuForm->Scene->UpdateRects().empty(); }));
-    gui::WaitFor([] { return false; }, 300);  // state animations of the entries settle
+    gui::WaitFor(gui::AnimationsAtRest);  // state animations of the entries settle
 }
 
 void ShellFixture::OnDialog(std::function<void(TvgMessagePopup* popup)> action)

@@ -72,7 +72,7 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
         gui::WaitFor(gui::AnimationsAtRest);
         gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; }, [&] {
             aboutShown = true;
-            gui::WaitFor([] { return false; }, 300);
+            gui::ScreenStill();
             gui::WaitFor(gui::AnimationsAtRest);
             // What the screen shows of the box: its clear cells blended over what lies beneath.
             gui::SavePng(gui::Composed(*about->Window()), gui::ArtefactDir() / ("about-over-dialog" + Suffix() + ".png"));
@@ -89,7 +89,8 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
         auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cs14ConfigPanel")->FindResource("aboutbutton"));
         ASSERT_TRUE(XClickObject(*form->vgScene, button));
         ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
-        gui::WaitFor([] { return false; }, 300);
+        // X gives the keyboard back to the dialog beneath.
+        gui::WaitFor([&] { return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " + std::to_string(form->Window()->NativeId())) == 0; }, 3000);
         // The dialog beneath has the keyboard: Escape ends it.
         ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
         escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
@@ -120,7 +121,7 @@ TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
         gui::WaitFor(gui::AnimationsAtRest);
         gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; }, [&] {
             aboutShown = true;
-            gui::WaitFor([] { return false; }, 300);
+            gui::ScreenStill();
             gui::WaitFor(gui::AnimationsAtRest);
             gui::SavePng(gui::Composed(*about->Window()), gui::ArtefactDir() / ("info-over-command-dialog" + Suffix() + ".png"));
             corners = CornersOverTheDialog(*about, *form);
@@ -134,7 +135,8 @@ TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
         caption = gui::TextOf(*button);
         ASSERT_TRUE(XClickObject(*form->vgScene, button));
         ASSERT_TRUE(gui::WaitFor([&] { return aboutShown && !about->Modal(); }, 10000));
-        gui::WaitFor([] { return false; }, 300);
+        // X gives the keyboard back to the dialog beneath.
+        gui::WaitFor([&] { return gui::Run("test \"$(xdotool getwindowfocus 2>/dev/null)\" = " + std::to_string(form->Window()->NativeId())) == 0; }, 3000);
         ASSERT_EQ(gui::Run("xdotool key Escape"), 0);
         escaped = gui::WaitFor([form] { return form->ModalResult() != mrNone; }, 3000);
     });

@@ -510,7 +510,7 @@ TEST_F(FirmwareUpgrade, OutcomeDuringTheQuestionWaitsForTheAnswer)
     bool outcomeDuringQuestion = false;
     onAsk = [&] {
         const size_t before = sim->Actions.size();
-        gui::WaitFor([] { return false; }, 200);
+        gui::RunFor(200);  // an outcome or a field action would have come by now
         outcomeDuringQuestion = Form()->OverallLabel2->Text().find("Upgraded firmware: 0") != std::string::npos &&
                                 sim->Actions.size() == before;
     };
@@ -663,7 +663,7 @@ TEST_F(BoxOverTheFirmwareDialog, ItStandsOnTheDialogAndGivesItTheKeyboardBack)
         ++questions;
         TWindow* w = PopupWindow(popup);
         ASSERT_NE(w, nullptr);
-        gui::WaitFor([] { return false; }, 400);
+        gui::ScreenStill();
         gui::WaitFor(gui::AnimationsAtRest);
         const TWinRect b = w->ScreenBounds(), d = form->Window()->ScreenBounds(), m = MainForm->Window()->ScreenBounds();
         gui::TPicture screen;

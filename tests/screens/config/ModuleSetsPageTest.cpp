@@ -985,10 +985,11 @@ TEST_F(KeyboardAfterTheAddMenu, ANameTypedAfterAddANewGroupIsTheOneSaved)
     XClick(page->AddButton, Scene());
     ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
                                              page->AddPopup->PopupScene()->PassCount() > 0; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
+    gui::ScreenStill();
     XClick(page->AddListBoxItem, *page->AddPopup->PopupScene());
     ASSERT_TRUE(gui::WaitFor([this] { return !page->AddPopup->IsOpen() && page->SaveButton->Enabled(); }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor([this] { return Scene().GetFocused() == page->NameTextBox; });
     EXPECT_EQ(Scene().GetFocused(), page->NameTextBox);
     // The name proposed is selected: typing replaces it.
     ASSERT_EQ(gui::Run("xdotool type --delay 30 Garage"), 0);

@@ -117,7 +117,6 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
 
     // Another brand: the tariff tile is hidden and its bit kept.
     gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        gui::WaitFor([] { return false; }, 300);
         gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_FALSE(form->Csc2Panel->Visible());
         // The three tiles are centred in the dialog.
@@ -131,7 +130,6 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
 
     Config.BrandKey = "tessmor";
     gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-        gui::WaitFor([] { return false; }, 300);
         gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_TRUE(form->Csc2Panel->Visible());
         gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-unsupported.png");

@@ -134,7 +134,7 @@ TEST_F(UnivModuleAbout, StandsCentredOnItsDisplayAndTheCloseElementEndsIt)
         Config.ResourceDllPath = s.library;
         bool closed = false;
         gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
-            gui::WaitFor([] { return false; }, 300);
+            gui::ScreenStill();
             const std::vector<TDisplayInfo> displays = TEventLoop::Instance().Windows()->Displays();
             ASSERT_FALSE(displays.empty());
             const TWinRect usable = displays.front().UsableBounds;

@@ -1,12 +1,13 @@
 #pragma once
-// The tests' hands on the link editor: its controls and visit state by the page's own names, its
-// handlers as the controls run them, and the entity lists by entity code, so that no test decodes
-// the items' objects. The page keeps all of these private.
+// The tests' eyes on the link editor: its controls and visit state by the page's own names, and the
+// entity lists by entity code, so that no test decodes the items' objects (the page keeps all of
+// these private). What the tests do to the page goes through the display (LinkEditorHands.h).
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "LinkConfigForm.h"
+#include "LinkEditorHands.h"
 #include "vg_combos.h"
 
 class TLinkConfigDriver {
@@ -59,16 +60,6 @@ public:
     TModulesLink*& Link = P->Link;
     int& LastTriggerModuleIndex = P->LastTriggerModuleIndex;
 
-    // ---- handlers, as their controls and the form run them
-    void FormShow(TPersistent* Sender) { P->FormShow(Sender); }
-    void FormHide(TPersistent* Sender) { P->FormHide(Sender); }
-    void ModuleLightCheckBoxesClick(TPersistent* Sender) { P->ModuleLightCheckBoxesClick(Sender); }
-    void EditControlsChange(TPersistent* Sender) { P->EditControlsChange(Sender); }
-    void EntityComboBoxesChange(TPersistent* Sender) { P->EntityComboBoxesChange(Sender); }
-    void MsThresholdChange(TPersistent* Sender) { P->MsThresholdChange(Sender); }
-    void MsThresholdConflictPanelClick(TPersistent* Sender) { P->MsThresholdConflictPanelClick(Sender); }
-    void SaveButtonClick(TPersistent* Sender) { P->SaveButtonClick(Sender); }
-    void DeleteButtonClick(TPersistent* Sender) { P->DeleteButtonClick(Sender); }
     TvgStringComboBox* MeasureCombo() const { return P->MeasureCombo(); }
 
     // ---- entities by code
@@ -88,23 +79,23 @@ public:
         for (int i = 0; i < Combo->Items().Count(); ++i) codes.push_back(CodeAt(Combo, i));
         return codes;
     }
-    // A user's choice of a module and of an entity by its code, as the lists offer them; false when
-    // the page did not take it.
-    bool ChooseModule(TvgStringComboBox* Combo, const TModule* Module)
+    // A user's choice of a module and of an entity by its code, picked from the lists on screen.
+    testing::AssertionResult ChooseModule(TvgStringComboBox* Combo, const TModule* Module)
     {
-        Combo->SetItemIndex(Combo->Items().IndexOfObject(const_cast<TModule*>(Module)));
-        return (Combo == TriggerModuleComboBox ? P->SelectedTriggerModule() : P->SelectedActionModule()) == Module;
+        return hands::Pick(*vgScene, Combo->Name(), Combo->Items().IndexOfObject(const_cast<TModule*>(Module)));
     }
-    bool ChooseEntity(TvgStringComboBox* Combo, int32_t Code)
+    testing::AssertionResult ChooseEntity(TvgStringComboBox* Combo, int32_t Code)
     {
-        Combo->SetItemIndex(IndexOfCode(Combo, Code));
-        return Combo->ItemIndex() >= 0 && CodeAt(Combo, Combo->ItemIndex()) == Code;
+        return hands::Pick(*vgScene, Combo->Name(), IndexOfCode(Combo, Code));
     }
     // Both sides at once; no action module leaves the action side as it is.
-    bool Choose(const TModule* Trigger, int32_t TriggerCode, const TModule* Action, int32_t ActionCode)
+    testing::AssertionResult Choose(const TModule* Trigger, int32_t TriggerCode, const TModule* Action, int32_t ActionCode)
     {
-        if (!ChooseModule(TriggerModuleComboBox, Trigger) || !ChooseEntity(TriggerEntityComboBox, TriggerCode)) return false;
-        return !Action || (ChooseModule(ActionModuleComboBox, Action) && ChooseEntity(ActionEntityComboBox, ActionCode));
+        if (auto r = ChooseModule(TriggerModuleComboBox, Trigger); !r) return r;
+        if (auto r = ChooseEntity(TriggerEntityComboBox, TriggerCode); !r) return r;
+        if (!Action) return testing::AssertionSuccess();
+        if (auto r = ChooseModule(ActionModuleComboBox, Action); !r) return r;
+        return ChooseEntity(ActionEntityComboBox, ActionCode);
     }
     // The register the chosen entity of the combo box carries (0 without a choice).
     uint16_t SelectedRegister(const TvgStringComboBox* Combo) const { return EntityRegister(P->SelectedEntity(Combo)); }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -14,9 +16,9 @@
 #include <vector>
 
 #include "Clock.h"
-#include "FakeTimerQueue.h"
 #include "LinkConfigDriver.h"
 #include "LinkConfigForm.h"
+#include "LinkEditorHands.h"
 #include "LocaleFolder.h"
 #include "NumberLocale.h"
 #include "SceneDriver.h"
@@ -43,10 +45,39 @@
 
 namespace {
 
-// What both suites share: modules and links built in the project, the editor's lists read back.
-template <class Base>
-class LinkEditorBase : public Base {
+// The editor on screen in the program, over modules built in the project: what the tests do to it
+// goes through the display as a person's clicks and keys; what they read are its controls.
+class LinkEditor : public ShellFixture {
 protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        RegisterScreens();
+        Start({"-nosplash"});
+        WaitForMenu();
+        // The program's own model table beside the fixtures': every measure model type.
+        std::string missing = "Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n";
+        std::istringstream table(ReadText(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt"));
+        std::string line;
+        for (std::getline(table, line); std::getline(table, line);)
+            if (!line.empty() && !ModuleModels.FindByType(std::atoi(line.c_str()))) missing += line + "\n";
+        const auto problems = ModuleModels.Load(missing);
+        ASSERT_TRUE(problems.empty()) << problems.front();
+        page = LinkConfigForm;
+        ASSERT_NE(page, nullptr);
+        ui = std::make_unique<TLinkConfigDriver>(page);
+    }
+    void TearDown() override
+    {
+        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        ShellFixture::TearDown();
+        ResetScreenSlots();
+        OfflineEditing = false;
+    }
+    // Every measure entry of every model saved and reopened takes its time under the sanitizers.
+    int WatchdogSeconds() const override { return 900; }
+
     static TModule* Add(TModuleSet* set, int32_t type, uint32_t id = 0)
     {
         auto m = std::make_unique<TModule>();
@@ -81,10 +112,21 @@ protected:
         l->Alarm = alarm;
         return ModuleSets.AddLink(std::move(l));
     }
+    static std::string ReadText(const char* path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     // The editor opened as the links page opens it.
-    virtual void Open(TModulesLink* link = nullptr) = 0;
-    // The page left for the menu.
-    virtual void Leave() = 0;
+    void Open(TModulesLink* link = nullptr)
+    {
+        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
+        PageCalls.EditLink(link, false);
+        gui::Settle();
+    }
+    void Leave() { MainForm->ShowMenu(); }
     static std::vector<std::string> Texts(TvgStringComboBox* c)
     {
         std::vector<std::string> t;
@@ -93,112 +135,54 @@ protected:
     }
     static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
     static int IndexOfCode(TvgStringComboBox* c, int code) { return TLinkConfigDriver::IndexOfCode(c, code); }
+
+    // ---- a person's hands
+    TvgCustomScene& Scene() { return *page->vgScene; }
+    // A number as a person types it under the user's locale.
+    static std::string Number(double v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        std::string t = text;
+        std::replace(t.begin(), t.end(), '.', UserDecimalSeparator()[0]);
+        return t;
+    }
     void Choose(TModule* trigger, int triggerCode, TModule* action, int actionCode)
     {
         ASSERT_TRUE(ui->Choose(trigger, triggerCode, action, actionCode));
     }
+    testing::AssertionResult Pick(TvgStringComboBox* combo, int index, int expected = -2)
+    {
+        return hands::Pick(Scene(), combo->Name(), index, expected);
+    }
+    testing::AssertionResult PickModule(TvgStringComboBox* combo, const TModule* module, int expected = -2)
+    {
+        return Pick(combo, IndexOf(combo, module), expected);
+    }
+    testing::AssertionResult PickCode(TvgStringComboBox* combo, int code) { return Pick(combo, IndexOfCode(combo, code)); }
+    testing::AssertionResult Click(const TvgObject* control) { return hands::Click(Scene(), control->Name()); }
+    testing::AssertionResult Check(const TvgCheckBox* box, bool checked) { return hands::Check(Scene(), box->Name(), checked); }
+    testing::AssertionResult Type(const TvgObject* box, const std::string& text) { return hands::Type(Scene(), box->Name(), text); }
+    // The trigger module chosen again, as a person makes the page read its event anew: another
+    // module, then this one.
+    testing::AssertionResult ChooseTriggerAgain(const TModule* other)
+    {
+        const TModule* module = page->SelectedTriggerModule();
+        if (auto r = PickModule(ui->TriggerModuleComboBox, other); !r) return r;
+        return PickModule(ui->TriggerModuleComboBox, module);
+    }
+    // Save as a person clicks it: the button shown enabled, the click through the display.
+    testing::AssertionResult Save()
+    {
+        if (!ui->SaveButton->Enabled()) return testing::AssertionFailure() << "Save is shown disabled";
+        return Click(ui->SaveButton);
+    }
 
     TLinkConfigForm* page = nullptr;
-    std::unique_ptr<TLinkConfigDriver> ui;  // the page's private controls and handlers
+    std::unique_ptr<TLinkConfigDriver> ui;  // the page's private controls, read
 };
 
-// On screen in the program: the journeys through its dialogs, pages and pictures.
-class LinkEditor : public LinkEditorBase<ShellFixture> {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        if (HasFatalFailure()) return;
-        RegisterScreens();
-        Start({"-nosplash"});
-        WaitForMenu();
-        page = LinkConfigForm;
-        ASSERT_NE(page, nullptr);
-        ui = std::make_unique<TLinkConfigDriver>(page);
-    }
-    void TearDown() override
-    {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
-        ShellFixture::TearDown();
-        ResetScreenSlots();
-        OfflineEditing = false;
-    }
-    void Open(TModulesLink* link = nullptr) override
-    {
-        if (MainForm->CurrentPage == page) MainForm->ShowMenu();
-        PageCalls.EditLink(link, false);
-        gui::Settle();
-    }
-    void Leave() override { MainForm->ShowMenu(); }
-};
-
-// The clock and queue live as long as the process: the animation clock, once made, keeps its queue.
-FakeClock& FormClock()
-{
-    static auto* clock = new FakeClock(1'000'000);
-    return *clock;
-}
-FakeTimerQueue& FormQueue()
-{
-    static auto* queue = new FakeTimerQueue(FormClock());
-    return *queue;
-}
-
-// The editor's form without a display: its layout and the program's style and model table read,
-// its timers on a fake clock. The lists, the eligibility and what each entity loads.
-class LinkEditorForm : public LinkEditorBase<::testing::Test> {
-protected:
-    void SetUp() override
-    {
-        OfflineEditing = false;
-        ModuleModels.Clear();
-        const auto problems = ModuleModels.Load(ReadText(JEK_SOURCE_DIR "/resources/bundle/modeltable.txt"));
-        ASSERT_TRUE(problems.empty()) << problems.front();
-        SetDefaultClock(&FormClock());
-        SetDefaultTimerQueue(&FormQueue());
-        SetFormsFolder(JEK_SOURCE_DIR "/resources/forms");
-        RegisterShellClasses();
-        RegisterClass(TLinkConfigForm::StaticClassInfo());
-        RegisterFormClass<TLinkConfigForm>();
-        style = std::make_unique<TvgResources>(nullptr);
-        style->Resource().SetTextStr(ReadText(JEK_SOURCE_DIR "/resources/bundle/style.txt"));
-        ASSERT_NE(style->Root(), nullptr) << style->ReadError();
-        page = CreateForm<TLinkConfigForm>(nullptr);
-        ASSERT_NE(page, nullptr);
-        ui = std::make_unique<TLinkConfigDriver>(page);
-        page->vgScene->SetStyle(style.get());
-    }
-    void TearDown() override
-    {
-        if (page) ui->FormHide(page);
-        delete page;
-        ui.reset();
-        ModuleSets.ClearLinks();
-        while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
-        FormQueue().Advance(10000);  // animations started here end
-        SetDefaultTimerQueue(nullptr);
-        SetDefaultClock(nullptr);
-        SetFormsFolder("");
-        OfflineEditing = false;
-    }
-    // As the links page opens it: the link set, then the page shown.
-    void Open(TModulesLink* link = nullptr) override
-    {
-        page->SetLink(link, false);
-        ui->FormShow(page);
-    }
-    void Leave() override { ui->FormHide(page); }
-    static std::string ReadText(const char* path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::unique_ptr<TvgResources> style;
-};
-
-TEST_F(LinkEditorForm, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
+TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* inputs = Add(a, 22, 1);
@@ -262,46 +246,43 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     TModule* inputs2 = Add(a, 22, 2);
     TModule* output = Add(a, 30, 3);
     Open();
-    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, inputs));
+    EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, inputs));
     ASSERT_EQ(ui->LastTriggerModuleIndex, 1);
     // A set header after the page is shown is refused.
-    ui->TriggerModuleComboBox->SetItemIndex(0);
-    EXPECT_EQ(ui->TriggerModuleComboBox->ItemIndex(), 1);
+    EXPECT_TRUE(Pick(ui->TriggerModuleComboBox, 0, 1));
     // Inputs cannot drive inputs: the action choice goes back.
-    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, inputs2));
-    EXPECT_EQ(ui->ActionModuleComboBox->ItemIndex(), -1);
-    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
+    EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, inputs2, -1));
+    EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, output));
     EXPECT_EQ(page->SelectedActionModule(), output);
 
-    // LED: the click runs before the box turns over; another module unchecks it without a request.
+    // LED: each click asks for the state the box turns to; another module unchecks it without a
+    // request.
     inputs->Requests.Clear();
-    ui->ModuleLightCheckBoxesClick(ui->TriggerModuleLightCheckBox);
-    ui->TriggerModuleLightCheckBox->SetIsChecked(true);
-    ui->ModuleLightCheckBoxesClick(ui->TriggerModuleLightCheckBox);
-    TExtCommRequest r;
-    ASSERT_TRUE(inputs->Requests.Take(r));
-    EXPECT_EQ(r, reqLedOn);
-    ASSERT_TRUE(inputs->Requests.Take(r));
-    EXPECT_EQ(r, reqLedOff);
-    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, inputs2));
+    EXPECT_TRUE(Check(ui->TriggerModuleLightCheckBox, true));
+    EXPECT_TRUE(Check(ui->TriggerModuleLightCheckBox, false));
+    EXPECT_TRUE(Check(ui->TriggerModuleLightCheckBox, true));
+    for (TExtCommRequest expected : {reqLedOn, reqLedOff, reqLedOn}) {
+        TExtCommRequest r;
+        ASSERT_TRUE(inputs->Requests.Take(r));
+        EXPECT_EQ(r, expected);
+    }
+    EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, inputs2));
     EXPECT_FALSE(ui->TriggerModuleLightCheckBox->IsChecked());
     EXPECT_TRUE(inputs2->Requests.Empty());
 
     // The frame's row: an edit makes Back ask; No stays with the edit, Yes leaves for Home.
     ASSERT_TRUE(ui->Unsaved);
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton")); });
-    page->HeaderButtonClick(THeaderButton::Back);
-    gui::Settle();
+    EXPECT_TRUE(hands::Click(Scene(), "BackButton"));
     EXPECT_EQ(MainForm->CurrentPage, page);
     EXPECT_TRUE(ui->Unsaved);
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
-    page->HeaderButtonClick(THeaderButton::Home);
-    gui::Settle();
+    EXPECT_TRUE(hands::Click(Scene(), "HomeButton"));
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
     EXPECT_FALSE(ui->OwnsLink) << "the unsaved new link went with the page";
 }
 
-TEST_F(LinkEditorForm, EntityListsAndWhatEachEntityLoads)
+TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* inputs = Add(a, 22, 1);
@@ -341,38 +322,38 @@ TEST_F(LinkEditorForm, EntityListsAndWhatEachEntityLoads)
     ModuleSets.ClearLinks();
     for (auto& m : a->Modules) m->Links.clear();
     Open();
-    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, breaker1011));
+    EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, breaker1011));
     EXPECT_EQ(ui->TriggerEntityComboBox->Items().Count(), 12) << "measure event and eleven protection events";
-    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 22));
+    EXPECT_TRUE(PickCode(ui->TriggerEntityComboBox, 22));
     EXPECT_FALSE(ui->TriggerSettingsTabControl->Visible()) << "a protection event has no settings";
-    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 1));
+    EXPECT_TRUE(PickCode(ui->TriggerEntityComboBox, 1));
     EXPECT_TRUE(ui->TriggerSettingsTabControl->Visible());
     EXPECT_EQ(ui->TriggerSettingsTabControl->ItemIndex(), 1);
     EXPECT_FLOAT_EQ(ui->TriggerSettingsLayout->Height(), 186);
 
     // Inputs as an action list all three with the mapping registers.
-    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, inputs));
+    EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, inputs));
     ASSERT_EQ(ui->ActionEntityComboBox->Items().Count(), 3);
     EXPECT_EQ(ui->SelectedRegister(ui->ActionEntityComboBox), V(inputs, "Map position 1").Descriptor->Register);
 
-    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
+    EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, output));
     EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 4);
     EXPECT_TRUE(ui->Gc.NormalClosed->IsChecked());
     EXPECT_TRUE(ui->GcInterlockedCheckBox->IsChecked());
     EXPECT_EQ(ui->Gc.Activation->ItemIndex(), 1);
     EXPECT_FALSE(ui->Gc.Time->Enabled()) << "maintained";
-    ui->Gc.Activation->SetItemIndex(0);
+    EXPECT_TRUE(Pick(ui->Gc.Activation, 0));
     EXPECT_TRUE(ui->Gc.Time->Enabled());
 
-    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, command));
-    ui->ActionEntityComboBox->SetItemIndex(IndexOfCode(ui->ActionEntityComboBox, 1));
+    EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, command));
+    EXPECT_TRUE(PickCode(ui->ActionEntityComboBox, 1));
     EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 2);
-    ui->ActionEntityComboBox->SetItemIndex(IndexOfCode(ui->ActionEntityComboBox, 4));
+    EXPECT_TRUE(PickCode(ui->ActionEntityComboBox, 4));
     EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 3);
     EXPECT_EQ(ui->BreakerCommand2TabControl->ItemIndex(), 0);
 
     // A contactor's contacts as a trigger: at most four and only those it has.
-    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, contacts));
+    EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, contacts));
     std::vector<std::string> has;
     for (int k = 1; k <= 9; ++k)
         if (contacts->FindVariable("Contact " + std::to_string(k))) has.push_back("Contact " + std::to_string(k));
@@ -383,7 +364,7 @@ TEST_F(LinkEditorForm, EntityListsAndWhatEachEntityLoads)
 
 // A new measure event, its settings never read (as online before the loop got to them): Save writes
 // what the page shows, the proposals included, and the threshold as the module holds it.
-TEST_F(LinkEditorForm, AMeasureEventWritesWhatItShows)
+TEST_F(LinkEditor, AMeasureEventWritesWhatItShows)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* meter = Add(a, 44, 1);
@@ -407,7 +388,7 @@ TEST_F(LinkEditorForm, AMeasureEventWritesWhatItShows)
     const std::string sep = UserDecimalSeparator();
     const std::string shownThreshold = ui->MsThresholdTextBox->Text();
     const float hysteresis = ui->MsHysteresisSpinBox->Value(), delay = ui->MsDelaySpinBox->Value();
-    ui->SaveButtonClick(ui->SaveButton);
+    ASSERT_TRUE(Save());
     ASSERT_EQ(ModuleSets.Links.size(), 1u) << "saved, no question: output 1 maps nothing";
     EXPECT_EQ(ui->MsThresholdTextBox->Text(), shownThreshold);
     EXPECT_EQ(FormatFixed(V(meter, "Threshold Ev1").AsFloat() / 10, 1, sep), shownThreshold);
@@ -416,12 +397,10 @@ TEST_F(LinkEditorForm, AMeasureEventWritesWhatItShows)
     EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 2, 2u);
     // Typed between two of the module's steps: stored on the nearer one and shown so, before Save
     // and after it.
-    ui->MsThresholdTextBox->SetText("12" + sep + "55");
-    ui->MsThresholdChange(ui->MsThresholdTextBox);
+    EXPECT_TRUE(Type(ui->MsThresholdTextBox, "12" + sep + "55"));
     EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");
-    ui->MsDelaySpinBox->SetValue(2.5f);
-    ui->EditControlsChange(ui->MsDelaySpinBox);
-    ui->SaveButtonClick(ui->SaveButton);
+    EXPECT_TRUE(Type(ui->MsDelaySpinBox, Number(2.5f)));
+    ASSERT_TRUE(Save());
     EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 126.0, 1e-9) << "12.6 V at scale 1 and factor 10";
     EXPECT_EQ(ui->MsThresholdTextBox->Text(), "12" + sep + "6");
     const double heldDelay = V(meter, "Delay Ev1").AsFloat();
@@ -429,25 +408,72 @@ TEST_F(LinkEditorForm, AMeasureEventWritesWhatItShows)
     EXPECT_FLOAT_EQ(ui->MsDelaySpinBox->Value(), float(heldDelay));
 }
 
+// A typed threshold as the module keeps it and the screen then shows it, worked out apart from the
+// page in whole numbers: the text in thousandths, over the module's step (its scale, a power of
+// ten, divided by the factor), rounded half up; shown again with the measure's decimals.
+struct TKeptThreshold {
+    long long stored = 0;
+    std::string shown;
+};
+testing::AssertionResult KeptThreshold(const std::string& typed, double scale, long long factor, int decimals,
+                                       char sep, TKeptThreshold& kept)
+{
+    const auto power = [](int n) {
+        long long p = 1;
+        while (n-- > 0) p *= 10;
+        return p;
+    };
+    long long thousandths = 0;
+    int fraction = -1;
+    for (char c : typed) {
+        if (c == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || fraction >= 3) return testing::AssertionFailure() << "cannot read " << typed;
+        thousandths = thousandths * 10 + (c - '0');
+        if (fraction >= 0) ++fraction;
+    }
+    thousandths *= power(3 - std::max(fraction, 0));
+    const int k = int(std::lround(std::log10(scale)));
+    if (std::fabs(scale - std::pow(10.0, k)) > 1e-12 * std::pow(10.0, k) || factor <= 0)
+        return testing::AssertionFailure() << "scale " << scale << ", factor " << factor;
+    // stored = thousandths / 1000 / 10^k x factor
+    long long num = thousandths * factor, den = 1000;
+    if (k >= 0) den *= power(k); else num *= power(-k);
+    kept.stored = (num + den / 2) / den;
+    // shown x 10^decimals = stored x 10^k / factor x 10^decimals
+    num = kept.stored;
+    den = factor;
+    if (k + decimals >= 0) num *= power(k + decimals); else den *= power(-(k + decimals));
+    const long long shown = (num + den / 2) / den;
+    kept.shown = std::to_string(shown / power(decimals));
+    if (decimals > 0) {
+        std::string part = std::to_string(shown % power(decimals));
+        kept.shown += sep + std::string(size_t(decimals) - part.size(), '0') + part;
+    }
+    return testing::AssertionSuccess();
+}
+
 // Every entry of every measure list on every measure model type: saved with a typed threshold, it
 // reopens as the same entry with the same threshold, and the module holds what the screen shows.
-TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
+TEST_F(LinkEditor, EveryMeasureEntrySavesAndReopensAsItself)
 {
-    struct Type {
+    struct Model {
         int32_t type;
         uint32_t options;
         int entries;
     };
-    const Type types[] = {{35, 0, 8},  {36, 0, 27}, {44, 0x1100, 8}, {44, 0x3300, 27}, {49, 0, 8},   {50, 0, 27},
+    const Model types[] = {{35, 0, 8},  {36, 0, 27}, {44, 0x1100, 8}, {44, 0x3300, 27}, {49, 0, 8},   {50, 0, 27},
                           {51, 0, 27}, {52, 0, 27}, {53, 0, 27},     {54, 0, 27},     {1011, 0, 27}};
-    // Between two steps of most measures, so that the module's rounding shows.
-    const std::map<std::string, std::string> typed = {{"V", "231.45"}, {"A", "12.5"},  {"kW", "5.5"},
-                                                      {"kVA", "7.25"}, {"Hz", "50.255"}, {"", "0.855"}};
+    // Between two steps of most measures (off their middle), so that the module's rounding shows.
+    const std::map<std::string, std::string> typed = {{"V", "231.46"}, {"A", "12.56"},  {"kW", "5.56"},
+                                                      {"kVA", "7.26"}, {"Hz", "50.256"}, {"", "0.856"}};
     const std::string sep = UserDecimalSeparator();
     TModule* action = Add(MakeSet("Inputs", 1), 22, 100);  // no outputs module: no load shedding in play
     int saved = 0;
     uint32_t id = 1;
-    for (const Type& t : types) {
+    for (const Model& t : types) {
         TModule* meter = Add(MakeSet("Meter " + std::to_string(id), uint8_t(1 + id)), t.type, id);
         ++id;
         if (t.type == 44) V(meter, "Options").SetUInt(t.options);
@@ -457,7 +483,7 @@ TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
         TvgStringComboBox* combo = ui->MeasureCombo();
         ASSERT_EQ(combo->Items().Count(), t.entries) << t.type;
         for (int i = 0; i < t.entries; ++i) {
-            combo->SetItemIndex(i);
+            ASSERT_TRUE(Pick(combo, i));
             const auto* spec = static_cast<const TMeasureSpec*>(combo->Items().GetObject(i));
             SCOPED_TRACE(std::to_string(t.type) + " " + combo->Items().Get(i));
             const std::string variable = MeasureVariable(spec->name);
@@ -472,29 +498,28 @@ TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
             EXPECT_GE(proposal, lo);
             EXPECT_LE(proposal, hi);
             if (spec->name == "IN") EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi));
+            // What the module keeps and the screen shows, worked out apart from the page.
+            const TVariable& measure = V(meter, variable);
+            const TVariable* dependency = measure.Dependency;
+            const long long factor = dependency && dependency->AsInt() != 0 ? dependency->AsInt() : 1;
+            TKeptThreshold kept;
+            ASSERT_TRUE(KeptThreshold(typed.at(spec->unit), measure.Descriptor->Scale, factor, measure.Descriptor->Decimals,
+                                      sep[0], kept));
+            const double typedValue = std::stod(typed.at(spec->unit));
+            ASSERT_TRUE(typedValue >= lo && typedValue <= hi) << "typed " << typedValue << " outside " << lo << " to " << hi;
             std::string text = typed.at(spec->unit);
             std::replace(text.begin(), text.end(), '.', sep[0]);
-            ui->MsThresholdTextBox->SetText(text);
-            ui->MsThresholdChange(ui->MsThresholdTextBox);
+            EXPECT_TRUE(Type(ui->MsThresholdTextBox, text));
             const std::string shown = ui->MsThresholdTextBox->Text();
-            ASSERT_TRUE(ui->SaveButton->Enabled());
-            ui->SaveButtonClick(ui->SaveButton);
+            EXPECT_EQ(shown, kept.shown) << "typed " << text;
+            ASSERT_TRUE(Save());
             ASSERT_EQ(ModuleSets.Links.size(), 1u);
             TModulesLink* link = ModuleSets.Links[0].get();
-            EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), V(meter, variable).Descriptor->Register);
-            const double stored = V(meter, "Threshold Ev1").AsFloat();
-            EXPECT_EQ(stored, std::round(stored)) << "whole units of the module";
-            EXPECT_EQ(FormatFixed(ShownThreshold(meter, *spec, stored), V(meter, variable).Descriptor->Decimals, sep), shown);
+            EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), measure.Descriptor->Register);
+            EXPECT_EQ(V(meter, "Threshold Ev1").AsFloat(), double(kept.stored)) << "whole units of the module";
             EXPECT_EQ(ui->MsThresholdTextBox->Text(), shown);
-            // Reopened: the event loaded from the module afresh, the list and the box emptied first;
-            // the names the modules call otherwise through the whole page.
-            if (spec->name == "U13" || spec->name == "IN") {
-                Open(link);
-            } else {
-                combo->SetItemIndex(-1);
-                ASSERT_EQ(ui->MsThresholdTextBox->Text(), "");
-                ui->EntityComboBoxesChange(ui->TriggerEntityComboBox);
-            }
+            // Reopened: the event loaded from the module afresh.
+            Open(link);
             EXPECT_EQ(ui->MeasureCombo(), combo);
             EXPECT_EQ(combo->ItemIndex(), i);
             EXPECT_EQ(ui->MsThresholdTextBox->Text(), shown);
@@ -506,8 +531,8 @@ TEST_F(LinkEditorForm, EveryMeasureEntrySavesAndReopensAsItself)
 
 // The load-shedding question only where shedding would change: not with nothing mapped, not on a
 // link's own mapping of output 1; with output 1 mapping the meter's page for shedding it is asked
-// (and, unanswered here, nothing is written).
-TEST_F(LinkEditorForm, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
+// (and, answered No, nothing is written).
+TEST_F(LinkEditor, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* meter = Add(a, 36, 1);
@@ -516,16 +541,15 @@ TEST_F(LinkEditorForm, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
     V(output, "Map position 1").SetUInt(0x8000);
     Open();
     Choose(meter, 1, output, 1);
-    ui->MeasureCombo()->SetItemIndex(0);
-    ui->SaveButtonClick(ui->SaveButton);
+    EXPECT_TRUE(Pick(ui->MeasureCombo(), 0));
+    ASSERT_TRUE(Save());
     ASSERT_EQ(ModuleSets.Links.size(), 1u) << "nothing set up: no question";
     TModulesLink* link = ModuleSets.Links[0].get();
     ASSERT_EQ(V(output, "Map position 1").AsUInt() & 0xFF00, V(meter, "Measure Ev1").AsUInt() & 0xFF00);
     // Saved again, its own mapping is no shedding.
     Open(link);
-    ui->MsDelaySpinBox->SetValue(7);
-    ui->EditControlsChange(ui->MsDelaySpinBox);
-    ui->SaveButtonClick(ui->SaveButton);
+    EXPECT_TRUE(Type(ui->MsDelaySpinBox, Number(7)));
+    ASSERT_TRUE(Save());
     EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), 7.0f);
     // Shedding set up on output 1 (the meter's page, 0x5000 against 0x502A): a new link asks.
     ModuleSets.ClearLinks();
@@ -533,13 +557,19 @@ TEST_F(LinkEditorForm, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
     V(meter, "Measure Ev1").SetUInt(0x502A);
     Open();
     Choose(meter, 1, output, 2);
-    ui->MsDelaySpinBox->SetValue(9);
-    ui->SaveButtonClick(ui->SaveButton);
+    EXPECT_TRUE(Type(ui->MsDelaySpinBox, Number(9)));
+    std::string question;
+    OnDialog([&](TvgMessagePopup* popup) {
+        question = MessageOf(popup);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton"));
+    });
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(question.rfind("Selected modules are involved in a Load Shedding configuration;", 0), 0u) << question;
     EXPECT_TRUE(ModuleSets.Links.empty());
     EXPECT_FLOAT_EQ(float(V(meter, "Delay Ev1").AsFloat()), 7.0f);
 }
 
-TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
+TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
 {
     // A locale the machine lacks is skipped after the others ran, and the test says so.
     std::string missing;
@@ -569,7 +599,7 @@ TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
         ASSERT_NE(v1.Dependency, nullptr);
         v1.Dependency->SetInt(1);
         Open();
-        ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter));
+        EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, meter));
         ASSERT_TRUE(ui->MsMeasure4PComboBox->Visible());
         EXPECT_EQ(ui->MsMeasure4PComboBox->ItemIndex(), 3) << "V1 under";
         EXPECT_EQ(ui->MsThresholdLabel->Text(), "Threshold [V] :");
@@ -577,20 +607,18 @@ TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
         EXPECT_EQ(ui->MsThresholdTextBox->Text(), "230" + sep + "0");
         // With a factor of 10 the shown threshold is a tenth.
         v1.Dependency->SetInt(10);
-        ui->TriggerEntityComboBox->SetItemIndex(0);
+        EXPECT_TRUE(ChooseTriggerAgain(meter2p));
         EXPECT_EQ(ui->MsThresholdTextBox->Text(), "23" + sep + "0");
         v1.Dependency->SetInt(1);
         // A text that is not a number becomes the min, one above the range the max.
         double lo = -1e10, hi = 1e10;
         meter->MeasureRange("V1", lo, hi);
-        ui->MsThresholdTextBox->SetText("abc");
-        ui->MsThresholdChange(ui->MsThresholdTextBox);
+        EXPECT_TRUE(Type(ui->MsThresholdTextBox, "abc"));
         EXPECT_EQ(ui->MsThresholdTextBox->Text(), FormatFixed(lo, decimals, sep));
-        ui->MsThresholdTextBox->SetText("99999999999");
-        ui->MsThresholdChange(ui->MsThresholdTextBox);
+        EXPECT_TRUE(Type(ui->MsThresholdTextBox, "99999999999"));
         EXPECT_EQ(ui->MsThresholdTextBox->Text(), FormatFixed(hi, decimals, sep));
         // Power factor: no unit, no brackets.
-        ui->MsMeasure4PComboBox->SetItemIndex(26);
+        EXPECT_TRUE(Pick(ui->MsMeasure4PComboBox, 26));
         EXPECT_EQ(ui->MsThresholdLabel->Text(), "Threshold :");
         // The frequency: scale 0.01, two decimals, no factor: a stored 230 shows as 2.30.
         TVariable& f = V(meter, "f");
@@ -599,25 +627,24 @@ TEST_F(LinkEditorForm, MeasureListsAndThresholdScalingUnderTwoLocales)
         ASSERT_EQ(f.Dependency, nullptr);
         V(meter, "Measure Ev1").SetUInt(f.Descriptor->Register);
         V(meter, "Options Ev1").SetUInt(0);
-        ui->TriggerEntityComboBox->SetItemIndex(0);
+        EXPECT_TRUE(ChooseTriggerAgain(meter2p));
         EXPECT_EQ(ui->MsMeasure4PComboBox->ItemIndex(), 24) << "f over";
         EXPECT_EQ(ui->MsThresholdTextBox->Text(), "2" + sep + "30");
         // Two-pole modules and a type-44 on a single-phase network show the short list.
-        ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter2p));
+        EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, meter2p));
         EXPECT_TRUE(ui->MsMeasure2PComboBox->Visible());
         V(meter, "Options").SetUInt(0x1100);
-        ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter));
+        EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, meter));
         EXPECT_TRUE(ui->MsMeasure2PComboBox->Visible());
         EXPECT_FALSE(ui->MsMeasure4PComboBox->Visible());
 
         // Save stores the threshold in the module's units: 50.25 Hz at scale 0.01 gives 5025 (the
         // frequency's range keeps 12.5 out: it would become 45).
-        ui->MsMeasure2PComboBox->SetItemIndex(5);  // f over
-        ui->MsThresholdTextBox->SetText("50" + sep + "25");
-        ui->MsThresholdChange(ui->MsThresholdTextBox);
-        ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
+        EXPECT_TRUE(Pick(ui->MsMeasure2PComboBox, 5));  // f over
+        EXPECT_TRUE(Type(ui->MsThresholdTextBox, "50" + sep + "25"));
+        EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, output));
         ASSERT_TRUE(ui->SaveButton->Enabled());
-        ui->SaveButtonClick(ui->SaveButton);
+        ASSERT_TRUE(Save());
         EXPECT_EQ(V(meter, "Measure Ev1").AsUInt(), f.Descriptor->Register);
         EXPECT_NEAR(V(meter, "Threshold Ev1").AsFloat(), 5025.0, 1e-6);
         EXPECT_EQ(V(meter, "Options Ev1").AsUInt() & 7, 2u);
@@ -636,14 +663,14 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     TModule* breaker = Add(a, 23, 4);
     Open();
     Choose(inputs, 2, output, 2);
-    ui->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
-    ui->AlarmCheckBox->SetIsChecked(true);
-    ui->GiAlarmStateOffRadioButton->SetIsChecked(true);
-    ui->AlarmMessageTextBox->SetText("Pump fault");
+    EXPECT_TRUE(Click(ui->GiTriggerActiveStateOnRadioButton));
+    EXPECT_TRUE(Check(ui->AlarmCheckBox, true));
+    EXPECT_TRUE(Click(ui->GiAlarmStateOffRadioButton));
+    EXPECT_TRUE(Type(ui->AlarmMessageTextBox, "Pump fault"));
     for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x20);
     ASSERT_TRUE(ui->SaveButton->Enabled());
     const uint16_t r = V(inputs, "Input 2").Descriptor->Register;
-    ui->SaveButtonClick(ui->SaveButton);
+    ASSERT_TRUE(Save());
     EXPECT_EQ(V(inputs, "Options 2").AsUInt() & 0x37, 0x36u);
     EXPECT_EQ(V(inputs, "Options 1").AsUInt() & 0x20, 0u);
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x20, 0u);
@@ -664,9 +691,8 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     EXPECT_TRUE(ui->DeleteButton->Enabled());
     EXPECT_EQ(page->HintLabel->Text(), "Link saved");
     // Saved again: still once in every list.
-    ui->Gc.Delay->SetValue(2);
-    ui->EditControlsChange(ui->Gc.Delay);
-    ui->SaveButtonClick(ui->SaveButton);
+    EXPECT_TRUE(Type(ui->Gc.Delay, Number(2)));
+    ASSERT_TRUE(Save());
     EXPECT_EQ(ModuleSets.Links.size(), 1u);
     EXPECT_EQ(inputs->Links.size(), 1u);
     EXPECT_EQ(output->Links.size(), 1u);
@@ -677,13 +703,13 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     for (auto& m : a->Modules) m->Links.clear();
     Open();
     Choose(inputs, 1, command, 1);
-    ui->AlarmCheckBox->SetIsChecked(true);
-    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, breaker));
-    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 2));
+    EXPECT_TRUE(Check(ui->AlarmCheckBox, true));
+    EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, breaker));
+    EXPECT_TRUE(PickCode(ui->TriggerEntityComboBox, 2));
     EXPECT_FALSE(ui->TriggerAlarmLayout->Visible());
     EXPECT_TRUE(ui->AlarmCheckBox->IsChecked());
     ASSERT_TRUE(ui->SaveButton->Enabled());
-    ui->SaveButtonClick(ui->SaveButton);
+    ASSERT_TRUE(Save());
     ASSERT_EQ(ModuleSets.Links.size(), 1u);
     EXPECT_EQ(ModuleSets.Links[0]->Trigger, breaker);
     EXPECT_EQ(ModuleSets.Links[0]->Alarm, 1);
@@ -695,10 +721,10 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
     V(inputs, "Options 3").SetUInt(0);
     TModulesLink* moved = AddLink(inputs, output, 1, 1, 1);
     Open(moved);
-    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 3));
-    ui->AlarmCheckBox->SetIsChecked(true);
+    EXPECT_TRUE(PickCode(ui->TriggerEntityComboBox, 3));
+    EXPECT_TRUE(Check(ui->AlarmCheckBox, true));
     ASSERT_TRUE(ui->SaveButton->Enabled());
-    ui->SaveButtonClick(ui->SaveButton);
+    ASSERT_TRUE(Save());
     EXPECT_EQ(V(inputs, "Options 1").AsUInt(), 0x10u) << "bits 1 and 5 cleared, the rest kept";
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x32, 0x32u);
     EXPECT_EQ(moved->TriggerEntity, 3);
@@ -723,7 +749,7 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
             question = MessageOf(popup);
             EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), answer));
         });
-        ui->SaveButtonClick(ui->SaveButton);
+        ASSERT_TRUE(Save());
         EXPECT_EQ(question.rfind("Selected modules are involved in a Load Shedding configuration;", 0), 0u) << question;
         const bool yes = std::string(answer) == "YesButton";
         EXPECT_EQ(ModuleSets.Links.size(), yes ? 1u : 0u);
@@ -735,7 +761,7 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
 
 // As online, where only what was read counts: what input 1 loaded is forgotten when input 3, never
 // read, is chosen, so Save leaves input 3's active and alarm states and alarm time as the module has them.
-TEST_F(LinkEditorForm, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
+TEST_F(LinkEditor, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
 {
     TModuleSet* a = MakeSet("Board", 1);
     TModule* inputs = Add(a, 22, 1);
@@ -753,18 +779,17 @@ TEST_F(LinkEditorForm, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
     Choose(inputs, 1, output, 1);
     ASSERT_TRUE(ui->GiTriggerActiveStateOffRadioButton->IsChecked());
     ASSERT_TRUE(ui->GiAlarmStateOffRadioButton->IsChecked());
-    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 3));
+    EXPECT_TRUE(PickCode(ui->TriggerEntityComboBox, 3));
     ASSERT_TRUE(ui->AlarmCheckBox->IsChecked());
     ASSERT_TRUE(ui->SaveButton->Enabled());
-    ui->SaveButtonClick(ui->SaveButton);
+    ASSERT_TRUE(Save());
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x37, 0x32u) << "link, alarm and used bits only";
     EXPECT_FLOAT_EQ(float(V(inputs, "Alarm time 3").AsFloat()), 7.0f);
     // What the user sets after the choice is written.
-    ui->GiTriggerActiveStateOnRadioButton->SetIsChecked(true);
-    ui->GiTriggerActiveStateOffRadioButton->SetIsChecked(true);
-    ui->GiAlarmTimeSpinBox->SetValue(4);
-    ui->EditControlsChange(ui->GiAlarmTimeSpinBox);
-    ui->SaveButtonClick(ui->SaveButton);
+    EXPECT_TRUE(Click(ui->GiTriggerActiveStateOnRadioButton));
+    EXPECT_TRUE(Click(ui->GiTriggerActiveStateOffRadioButton));
+    EXPECT_TRUE(Type(ui->GiAlarmTimeSpinBox, Number(4)));
+    ASSERT_TRUE(Save());
     EXPECT_EQ(V(inputs, "Options 3").AsUInt() & 0x01, 0x01u);
     EXPECT_FLOAT_EQ(float(V(inputs, "Alarm time 3").AsFloat()), 4.0f);
 }
@@ -800,11 +825,17 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
     // The editor's Delete goes back to the links page.
     TModulesLink* again = AddLink(inputs, output, 2, 1);
     Open(again);
-    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
-    ui->DeleteButtonClick(ui->DeleteButton);
-    // The links page reads the field, which is not there.
-    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
-    gui::Settle();
+    // Yes; then the links page reads the field, which is not there: OK.
+    bool readFailed = false;
+    OnDialog([&](TvgMessagePopup* popup) {
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton"));
+        OnDialog([&](TvgMessagePopup* popup) {
+            readFailed = true;
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+        });
+    });
+    EXPECT_TRUE(Click(ui->DeleteButton));
+    EXPECT_TRUE(gui::WaitFor([&] { return readFailed && !MainForm->MessagePopup(); }));
     EXPECT_TRUE(ModuleSets.Links.empty());
     EXPECT_EQ(MainForm->CurrentPage, ScreenForm(TScreenSlot::Links));
 
@@ -831,28 +862,28 @@ TEST_F(LinkEditor, MeasureConflictCalloutAndBreakerCommandPictures)
     V(meter, "Options").SetUInt(0x3300);
     AddLink(meter, nullptr, 1, 0, 1);  // an alarm on event 1
     Open();
-    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, meter));
-    ui->TriggerEntityComboBox->SetItemIndex(IndexOfCode(ui->TriggerEntityComboBox, 1));
+    EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, meter));
+    EXPECT_TRUE(PickCode(ui->TriggerEntityComboBox, 1));
     ASSERT_TRUE(ui->MsMeasure4PComboBox->Visible());
-    ui->MsMeasure4PComboBox->SetItemIndex(0);  // V1: same group as U12
+    EXPECT_TRUE(Pick(ui->MsMeasure4PComboBox, 0));  // V1: same group as U12
     EXPECT_TRUE(ui->MsThresholdConflictPanel->Visible());
-    ui->MsMeasure4PComboBox->SetItemIndex(12);  // I1
+    EXPECT_TRUE(Pick(ui->MsMeasure4PComboBox, 12));  // I1
     EXPECT_FALSE(ui->MsThresholdConflictPanel->Visible());
-    ui->MsMeasure4PComboBox->SetItemIndex(1);
+    EXPECT_TRUE(Pick(ui->MsMeasure4PComboBox, 1));
+    EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, output));
     ASSERT_TRUE(ui->MsThresholdConflictPanel->Visible());
-    ui->MsThresholdConflictPanelClick(ui->MsThresholdConflictPanel);
+    EXPECT_TRUE(Click(ui->MsThresholdConflictPanel));
     EXPECT_TRUE(ui->CalloutPanel->Visible());
-    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, output));
     gui::Settle();
     gui::WaitFor(gui::AnimationsAtRest);
     gui::SavePng(gui::Composed(*MainForm->Window()), gui::ArtefactDir() / "link-editor-measure-conflict.png");
-    ui->MsThresholdConflictPanelClick(ui->MsThresholdConflictPanel);
+    EXPECT_TRUE(Click(ui->MsThresholdConflictPanel));
     EXPECT_FALSE(ui->CalloutPanel->Visible());
 
     Open();
-    ui->TriggerModuleComboBox->SetItemIndex(IndexOf(ui->TriggerModuleComboBox, breaker));
-    ui->ActionModuleComboBox->SetItemIndex(IndexOf(ui->ActionModuleComboBox, command));
-    ui->ActionEntityComboBox->SetItemIndex(IndexOfCode(ui->ActionEntityComboBox, 4));
+    EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, breaker));
+    EXPECT_TRUE(PickModule(ui->ActionModuleComboBox, command));
+    EXPECT_TRUE(PickCode(ui->ActionEntityComboBox, 4));
     EXPECT_EQ(ui->ActionSettingsTabControl->ItemIndex(), 3);
     EXPECT_FALSE(ui->Bc[1].NormalOpen->Enabled()) << "shown only";
     gui::Settle();

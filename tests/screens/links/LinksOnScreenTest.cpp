@@ -22,6 +22,7 @@
 #include "FieldStructure.h"
 #include "LinkConfigDriver.h"
 #include "LinkConfigForm.h"
+#include "LinkEditorHands.h"
 #include "LinksDriver.h"
 #include "LinksForm.h"
 #include "MainForm.h"
@@ -196,27 +197,9 @@ protected:
             OkInto(message);
         });
     }
-    // An entry of a combo box chosen as a person does: a click opens the list, the arrows walk to
-    // the entry and Enter takes it.
-    // The box ends at `expected` (a page may put it back).
     static testing::AssertionResult Pick(TvgCustomScene& scene, const std::string& name, int index, int expected = -2)
     {
-        if (expected == -2) expected = index;
-        auto* combo = gui::Find<TvgComboBox>(scene, name);
-        if (!combo || index < 0) return testing::AssertionFailure() << name << ": no such box or entry";
-        if (!gui::ClickObject(scene, name)) return testing::AssertionFailure() << name << " not clickable";
-        TvgPopup* drop = combo->DropDownPopup();
-        if (!gui::WaitFor([&] { return drop && drop->IsOpen(); }))
-            return testing::AssertionFailure() << name << ": the list did not open";
-        TWindow* w = drop->PopupForm() && drop->PopupForm()->Window() ? drop->PopupForm()->Window() : scene.Window();
-        TvgComboListBox* list = combo->ListBox();
-        for (int presses = 0; list->ItemIndex() != index && presses <= list->Count(); ++presses)
-            gui::PressKey(*w, list->ItemIndex() < index ? vk::Down : vk::Up);
-        gui::PressKey(*w, vk::Return);
-        gui::Settle();
-        if (combo->ItemIndex() != expected || drop->IsOpen())
-            return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << expected;
-        return testing::AssertionSuccess();
+        return hands::Pick(scene, name, index, expected);
     }
     // Each name as the chosen entry's text. On the face, as painted: no ink between the face's text
     // part and the arrow (a text runs under the arrow only through there) and none just above or
@@ -290,12 +273,7 @@ protected:
     // The threshold box emptied and typed into as a person does, Enter taking it.
     static void TypeThreshold(TLinkConfigForm* editor, const std::string& text)
     {
-        TvgCustomScene& scene = *editor->vgScene;
-        ASSERT_TRUE(gui::KeyToObject(scene, "MsThresholdTextBox", vk::End));
-        for (size_t i = Drive(editor).MsThresholdTextBox->Text().size(); i > 0; --i) gui::PressKey(*scene.Window(), vk::Back);
-        ASSERT_TRUE(gui::TypeInto(scene, "MsThresholdTextBox", text));
-        gui::PressKey(*scene.Window(), vk::Return);
-        gui::Settle();
+        ASSERT_TRUE(hands::Type(*editor->vgScene, "MsThresholdTextBox", text));
     }
     // The project's link whose trigger is the module.
     static TModulesLink* LinkOf(const TModule* trigger)
@@ -1003,14 +981,14 @@ TEST_F(LinksOnScreen, MeasureLinksOnU13AndOnINHoldWhatTheScreenShows)
     ws.InjectMouseMove(dropWindow, bx, by);
     for (int i = 0; i < 20 && !inView(26); ++i) {
         ws.InjectWheel(dropWindow, -1);
-        gui::WaitFor([] { return false; }, 60);
+        gui::WaitFor([&] { return inView(26); }, 60);
     }
     EXPECT_TRUE(gui::WaitFor([&] { return inView(26); }, 3000)) << "the wheel does not reach the last entry";
     EXPECT_FALSE(inView(0));
     shot("link-editor-measure-list-wheel.png");
     for (int i = 0; i < 20 && !inView(0); ++i) {
         ws.InjectWheel(dropWindow, 1);
-        gui::WaitFor([] { return false; }, 60);
+        gui::WaitFor([&] { return inView(0); }, 60);
     }
     ASSERT_TRUE(gui::WaitFor([&] { return inView(0); }, 3000));
     // The thumb dragged to the bottom of its track, once the wheel's scrolling has come to rest (a

@@ -32,10 +32,9 @@ protected:
     int WatchdogSeconds() const override { return 600; }
     void Picture(const std::string& name)
     {
-        gui::WaitFor([] { return false; }, 700);  // the fade of a tab and the state animations
+        gui::WaitFor(gui::AnimationsAtRest);
         gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
-        const gui::TPicture picture = gui::Composed(*MainForm->Window());
-        EXPECT_TRUE(gui::SavePng(picture, gui::ArtefactDir() / ("modules-" + name + ".png")));
+        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-" + name, {}, true);
     }
     std::vector<int32_t> ListedTypes() const
     {
@@ -339,7 +338,7 @@ TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
     EXPECT_TRUE(page->SettingsButton->IsPressed());
 }
 
-// Every editor as a person sees it.
+// Every editor as a person sees it, as its reference shows it.
 TEST_F(ModulesPage, Pictures)
 {
     TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 3, "Workshop");
@@ -364,7 +363,7 @@ TEST_F(ModulesPage, Pictures)
                    {34, "pulse-counter"}, {44, "measure-44"}};
     for (const auto& e : editors) {
         Select(set->FindByType(e.type));
-        page->AdvancedButton->OnClick(page->AdvancedButton);
+        if (page->AdvancedButton->Visible()) Click("AdvancedButton");
         Picture(e.name);
     }
     // The pulse counter's open unit list: 25 units in eight rows, its thumb a third of its track
@@ -378,8 +377,7 @@ TEST_F(ModulesPage, Pictures)
     ASSERT_TRUE(gui::WaitFor([&] { return drop->IsOpen() && drop->PopupScene(); }));
     WaitForRest();
     gui::Settle();
-    const gui::TPicture open = gui::Composed(*drop->PopupScene()->Window());
-    EXPECT_TRUE(gui::SavePng(open, gui::ArtefactDir() / "modules-units-open.png"));
+    gui::ExpectMatchesReference(gui::Composed(*drop->PopupScene()->Window()), "modules-units-open", {}, true);
     auto* bar = dynamic_cast<TvgControl*>(units->ListBox()->FindResource("vsmallscrollbar"));
     ASSERT_NE(bar, nullptr);
     auto* track = dynamic_cast<TvgControl*>(bar->FindResource("vtrack"));
@@ -392,7 +390,7 @@ TEST_F(ModulesPage, Pictures)
     gui::PressKey(*drop->PopupScene()->Window(), vkEscape);
     ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
     Select(meter);
-    page->SettingsButton->OnClick(page->SettingsButton);
+    Click("SettingsButton");
     EXPECT_TRUE(page->LoadSheddingDataLayout->Visible());
     Picture("load-shedding-on");
 }

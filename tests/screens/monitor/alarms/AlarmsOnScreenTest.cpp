@@ -263,7 +263,7 @@ TEST_F(AlarmsPage, CloseQuestionWithTheInterfaceGoneStaysTheOnlyBox)
     OnDialog([&](TvgMessagePopup* popup) {
         messages.push_back(MessageOf(popup));
         // Longer than the page's period: a read due meanwhile would ask its own box now.
-        gui::WaitFor([] { return false; }, 4000);
+        gui::RunFor(4000);
         boxesDuringQuestion = 0;
         for (TvgForm* f : LiveForms())
             if (dynamic_cast<TvgPopupForm*>(f) && f->Visible()) ++boxesDuringQuestion;
@@ -333,7 +333,8 @@ TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
         // A box asked meanwhile is pictured, recorded and closed (its loop would outlast this step).
         OnDialog([&](TvgMessagePopup* popup) {
             messages.push_back(MessageOf(popup));
-            gui::WaitFor([] { return false; }, 300);
+            gui::WaitFor(gui::AnimationsAtRest);
+            gui::ScreenStill();
             gui::TPicture screen;
             const TWinRect m = MainForm->Window()->ScreenBounds();
             if (gui::ScreenRegion(m.Left, m.Top, m.Width(), m.Height(), screen))
@@ -341,7 +342,7 @@ TEST_F(AlarmsPage, TheExportDialogWithTheInterfaceGoneGetsNoBoxOverIt)
             if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
         });
         // Longer than the page's period: a read due meanwhile would ask its box now.
-        gui::WaitFor([] { return false; }, 4500);
+        gui::RunFor(4500);
         boxesOverTheDialog = int(messages.size() - before);
         gui::TPicture screen;
         const TWinRect m = MainForm->Window()->ScreenBounds();

@@ -309,7 +309,7 @@ TEST_F(View, OnlyTheSelectedSetIsPolledFastInTheLeafsGroups)
                 if (start == c.block) return true;
             return false;
         }, 10000));
-        gui::WaitFor([] { return false; }, 2200);
+        gui::RunFor(2200);  // longer than the periods of the other sets' reads
         const auto log = bench.Simulator().Log();
         // Every other set is asked only for its breaker contacts, which have a period of their own,
         // and, each period, for one block of each module that nothing else reads (the scale factors
@@ -398,7 +398,7 @@ TEST_F(ViewLive, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
         const auto value = LiveFloat(*meter, HarmonicsVariableName("I1", 3));
         return value && *value < 5;
     }, 10000)) << "the ramp's low end never read";
-    gui::WaitFor([] { return false; }, 1100);  // a refresh with the low value: within 5 s the scale stays
+    gui::RunFor(1100);  // a refresh with the low value: within 5 s the scale stays
     EXPECT_EQ(Text("IChartYLabel"), "200 %");
     ViewForm->HarmonicsRescaleTicks[2] -= 6000;
     EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "50 %"; }, 10000)) << Text("IChartYLabel");

@@ -78,7 +78,7 @@ TEST(ViewGridTables, CommandCellsInOrderAndTheirWidths)
     for (const Case& c : cases) {
         const auto cells = GridCommandCells(c.bits);
         EXPECT_EQ(cells, c.cells) << std::hex << c.bits;
-        if (!cells.empty()) EXPECT_FLOAT_EQ(360.0f / float(cells.size()), c.width);
+        EXPECT_FLOAT_EQ(GridCommandCellWidth(360, cells.size()), c.width) << std::hex << c.bits;
     }
 }
 

@@ -122,13 +122,13 @@ protected:
                 gui::PressKey(*PopupWindow(popup), vk::Return);
             });
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
-        gui::WaitFor([] { return false; }, 300);
+        ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem && gui::AnimationsAtRest(); }));
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry));
     }
     bool PageShown() const { return MainForm->CurrentPage == Page(); }
     void Picture(const std::string& name)
     {
-        gui::WaitFor([] { return false; }, 300);
+        gui::WaitFor(gui::AnimationsAtRest);
         ASSERT_TRUE(gui::SaveWindowPng(Scene(), gui::ArtefactDir() / (name + ".png")));
     }
     std::string Label(const std::string& name) { return gui::TextOf(*gui::FindObject(Scene(), name)); }
@@ -446,7 +446,8 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
         // text left under it.
         auto* advice = gui::Find<TvgVisualObject>(Scene(), "UsbAddressingResultLabel2");
         auto stale = [&] {
-            gui::WaitFor([] { return false; }, 300);
+            gui::WaitFor(gui::AnimationsAtRest);
+            gui::WaitFor([&] { return Scene().UpdateRects().empty(); });
             const gui::TPicture shown = gui::Composed(*Scene().Window());
             const gui::TPicture fresh = gui::ScenePicture(Scene());
             if (shown.Width != fresh.Width || shown.Height != fresh.Height) return -1;
@@ -489,7 +490,7 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
         spin->SetText("9");
         spin->OnChangeTracking(spin);
         ASSERT_TRUE(cont->Enabled());
-        gui::WaitFor([] { return false; }, 300);
+        gui::RunFor(300);  // a second message would have come by now
         EXPECT_EQ(said.size(), 1u);
         expectDialog = false;
         OnDialog([](TvgMessagePopup* popup) {
@@ -528,7 +529,7 @@ TEST_F(ModuleListPage, AddressesThatCannotBeWrittenAreReportedAndThePageStays)
     AnswerEveryMessage(messages);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbAddressingContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
-    gui::WaitFor([] { return false; }, 1000);
+    gui::RunFor(1000);  // a second message, or a page shown, would have come by now
     ASSERT_EQ(messages.size(), 1u) << messages[0] << " / " << messages.back();
     EXPECT_EQ(messages[0].rfind("Unable to assign address to modules.\nError: 0001-", 0), 0u) << messages[0];
     EXPECT_TRUE(PageShown());
@@ -590,7 +591,7 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     AnswerEveryMessage(messages);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);  // a second message, or a page shown, would have come by now
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: 0001-", 0), 0u) << messages[0];
     EXPECT_FALSE(moduleSetsShown);
@@ -757,7 +758,7 @@ TEST_F(ModuleListPage, OldFirmwareIsOfferedSelectedAndUpgradedThroughTheFirmware
     ASSERT_TRUE(gui::CentreOf(Scene(), *first, fx, fy));
     gui::Click(*Scene().Window(), fx, fy);
     ASSERT_TRUE(gui::WaitFor([&] { return !first->IsChecked(); }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     EXPECT_TRUE(all->IsChecked());
     auto* mark = dynamic_cast<TvgVisualObject*>(all->FindResource("checkmark"));
     ASSERT_NE(mark, nullptr);
@@ -845,13 +846,13 @@ TEST_F(ModuleListPage, WithoutTheFirmwareDialogOrTheModuleSetsPageThePageStays)
     // Continue imports, then has nowhere to go: the page stays.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return ModuleSets.Sets.size() == 2; }, 60000));
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);  // a page shown would have come by now
     EXPECT_TRUE(PageShown());
 
     // An automatic Continue (online editing, clean table) that cannot go on shows the page.
     MainForm->ShowMenu();
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     Menu("EditOnlineButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     EXPECT_EQ(page->Mode(), TSessionMode::Export);
@@ -910,7 +911,7 @@ TEST_F(ModuleListPage, BrokenInterfaceIsRecoveredThroughTheFirmwareDialogAndRead
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
-    gui::WaitFor([] { return false; }, 500);
+    gui::RunFor(500);  // a second message, or a page shown, would have come by now
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
     EXPECT_EQ(firmware->Actions.size(), 1u);
@@ -968,7 +969,7 @@ TEST_F(ModuleListPage, WithoutAFlashingComponentNothingOffersTheUpgrade)
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
-    gui::WaitFor([] { return false; }, 500);
+    gui::RunFor(500);  // a second message, or a page shown, would have come by now
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Communication interface seems to run a broken firmware.\n\nRecovering it needs the "
                            "firmware-update component, which is not installed on this computer.");
@@ -1182,7 +1183,7 @@ TEST_F(ModuleListPage, EditOnlineExportsTheImportedProjectToTheField)
     moduleSetsShown = false;
     MainForm->ShowMenu();
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     bench.Simulator().ClearLog();
     Menu("EditOnlineButton");
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
@@ -1230,7 +1231,7 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
     moduleSetsShown = false;
     MainForm->ShowMenu();
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     bench.Simulator().ClearLog();
     TWindowSystem& ws = *TEventLoop::Instance().Windows();
     ws.InjectKey(*MainForm->Window(), vk::Shift, true, ssShift);
@@ -1284,7 +1285,7 @@ TEST_F(ModuleListPage, AnExportTheFieldRefusesShowsTheTableInsteadOfGoingOn)
     moduleSetsShown = false;
     MainForm->ShowMenu();
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     fieldsim::FaultRule refuse;
     refuse.kind = fieldsim::FaultKind::Exception;
     refuse.function = 16;
@@ -1323,7 +1324,7 @@ TEST_F(ModuleListPage, ProjectModulesMissingFromTheFieldFillPlaceholderRows)
 
     MainForm->ShowMenu();
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     Menu("EditOnlineButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
     EXPECT_EQ(Page()->Mode(), TSessionMode::Export);
@@ -1389,7 +1390,7 @@ TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
     OnDialog(answer);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
-    gui::WaitFor([] { return false; }, 1000);
+    gui::RunFor(1000);  // a second message, or a page shown, would have come by now
     prober.request_stop();
     prober.join();
     EXPECT_TRUE(probeBeforeMessage);
@@ -1424,7 +1425,7 @@ TEST_F(ModuleListPage, PortLostDuringTheFirmwareCheckIsShownAndNothingIsImported
     AnswerEveryMessage(messages);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && PageShown(); }, 60000));
-    gui::WaitFor([] { return false; }, 500);
+    gui::RunFor(500);  // a second message, or a page shown, would have come by now
     ASSERT_EQ(messages.size(), 1u) << messages.back();
     EXPECT_EQ(messages[0].rfind("Unable to read the firmware of the modules.\nPlease check the connection", 0), 0u)
         << messages[0];
@@ -1534,7 +1535,7 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
     EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos);
     EXPECT_NE(message.find("Error: 0001-"), std::string::npos) << message;
-    gui::WaitFor([] { return false; }, 500);
+    gui::RunFor(500);  // a page shown would have come by now
     EXPECT_FALSE(PageShown());
 }
 
@@ -1566,7 +1567,7 @@ TEST_F(ModuleListPage, AnEmptyTableIsAReadThatFoundNothingAndSaysSo)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     EXPECT_EQ(messages[0], nothing);
-    gui::WaitFor([] { return false; }, 500);
+    gui::RunFor(500);  // a page shown would have come by now
     EXPECT_FALSE(PageShown()) << "the menu stays";
     EXPECT_EQ(Page()->FieldStructure().Count(), 0u);
 
@@ -1610,7 +1611,7 @@ TEST_F(ModuleListPage, AClockThatCannotBeReadFailsTheReadOfAGoodStructure)
     EXPECT_NE(message.find("Error: 0001-0304."), std::string::npos) << message;
     // The structure itself was read; the menu stays.
     EXPECT_EQ(Page()->FieldStructure().Count(), bench.Simulator().ModuleCount() + 1);
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);  // a page shown would have come by now
     EXPECT_FALSE(PageShown());
 }
 
@@ -1654,7 +1655,7 @@ TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
     EXPECT_TRUE(probeBeforeMessage);
     prober.request_stop();
     prober.join();
-    gui::WaitFor([] { return false; }, 500);
+    gui::RunFor(500);  // a page shown would have come by now
     EXPECT_FALSE(PageShown());
     EXPECT_TRUE(ModuleSets.Sets.empty());
 }
@@ -1732,7 +1733,7 @@ TEST_F(ModuleListPage, HelpCalloutShowsTheInstalledPageOrSaysNoneIs)
     page->Window()->ClientToScreen(x, y);
     ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
     ASSERT_TRUE(gui::WaitFor([&] { return !callout->Visible(); }, 3000));
-    gui::WaitFor([] { return false; }, 300);
+    gui::WaitFor(gui::AnimationsAtRest);
     EXPECT_TRUE(page->Visible());
     const gui::TPicture shot = gui::Composed(*MainForm->Window());
     gui::SavePng(shot, gui::ArtefactDir() / "modulelist-help-closed-by-x.png");
