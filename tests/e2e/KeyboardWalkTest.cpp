@@ -417,6 +417,8 @@ protected:
         for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language"))
             std::filesystem::copy_file(f.path(), dir + "/bin/Language/" + f.path().filename().string(),
                                        std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(std::string(JEK_SOURCE_DIR) + "/resources/help", dir + "/bin",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
     void TearDown() override
     {
@@ -482,7 +484,6 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
         return a;
     };
     const std::vector<int> before = addresses();
-    const std::string firstText = list->HelpText();
     for (const char* key : {"Tab", "Up", "Tab", "Tab", "Up", "Up", "shift+Tab", "Down", "space", "Right"}) {
         XKey(key);
         gui::Settle();
@@ -490,8 +491,23 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     EXPECT_EQ(addresses(), before) << "a value under the help changed";
     EXPECT_EQ(listScene.GetFocused(), help) << "focus on " << NameOf(listScene.GetFocused());
     EXPECT_TRUE(list->HelpShown());
+    // PageDown moves what the help shows.
+    auto* calloutPanel = gui::Find<TvgVisualObject>(listScene, "HelpCalloutPanel");
+    ASSERT_NE(calloutPanel, nullptr);
+    const TvgRect callout = calloutPanel->AbsoluteRect();
+    int wx = 0, wy = 0, tx = 0, ty = 0;
+    WindowOf(listScene)->ClientToScreen(wx, wy);
+    WindowOf(listScene)->TopLevel()->ClientToScreen(tx, ty);
+    auto helpChanged = [&](const gui::TPicture& a, const gui::TPicture& b) {
+        int n = 0;
+        for (int y = int(callout.Top) + 40 + wy - ty; y < int(callout.Bottom) - 10 + wy - ty; ++y)
+            for (int x = int(callout.Left) + 10 + wx - tx; x < int(callout.Right) - 10 + wx - tx; ++x)
+                n += a.At(x, y) != b.At(x, y);
+        return n;
+    };
+    const gui::TPicture unscrolled = Settled(listScene);
     XKey("Next");
-    EXPECT_TRUE(gui::WaitFor([&] { return list->HelpText() != firstText; }, 3000)) << "PageDown did not scroll the help";
+    EXPECT_GT(helpChanged(unscrolled, Settled(listScene)), 500) << "PageDown did not scroll the help";
     Keep(listScene, "help-scrolled");
     XKey("Escape");
     EXPECT_TRUE(gui::WaitFor([&] { return !list->HelpShown(); }, 3000)) << "Escape did not close the help";
@@ -550,7 +566,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
         addReached |= st.Object == modules->AddButton;
     }
     EXPECT_TRUE(groupsReached) << "Groups never reached:\n" << Listing(moduleStops);
-    EXPECT_TRUE(addReached) << "+ never reached:\n" << Listing(moduleStops);
+    // Adding a module is for the manual mode: online "+" is disabled and passed over.
+    EXPECT_EQ(addReached, modules->AddButton->Enabled()) << "+:\n" << Listing(moduleStops);
 
     // Its inputs module, the advanced editor, input 3 by its tab; Ctrl+Tab walks the inputs.
     ASSERT_TRUE(TabTo(moduleScene, modules->ListBox, 40));
@@ -605,6 +622,7 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     Keep(linksScene, "links");
     const auto linkStops = Tabs(linksScene, 12);
     EXPECT_TRUE(Unringed(linkStops).empty()) << "links page:\n" << Listing(linkStops);
+    std::cerr << "links page:\n" << Listing(linkStops);
     ASSERT_TRUE(TabTo(linksScene, TLinksDriver(LinksForm).AddButton));
     XKey("Return");
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == LinkConfigForm && BusyDepth() == 0; }, 30000));
@@ -614,12 +632,7 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
         const int i = c->ItemIndex();
         return i >= 0 && i < c->Items().Count() && c->Items().GetObject(i) != nullptr;
     };
-    // The trigger by Down on the closed box: the set's heading is passed over.
-    ASSERT_TRUE(TabTo(editorScene, editor.TriggerModuleComboBox, 40));
-    XKey("Down");
-    EXPECT_TRUE(gui::WaitFor([&] { return chosen(editor.TriggerModuleComboBox); }, 3000))
-        << "Down chose " << editor.TriggerModuleComboBox->ItemIndex();
-    // The action in the open list: Space opens it, Down passes the heading, Enter chooses.
+    // The action in the open list: Space opens it, Down passes the set's heading, Enter chooses.
     ASSERT_TRUE(TabTo(editorScene, editor.ActionModuleComboBox, 40));
     XKey("space");
     ASSERT_TRUE(gui::WaitFor([&] { return editor.ActionModuleComboBox->DropDownShown(); }, 3000)) << "Space did not open it";
@@ -629,9 +642,13 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     XKey("Return");
     EXPECT_TRUE(gui::WaitFor([&] { return !editor.ActionModuleComboBox->DropDownShown(); }, 3000));
     EXPECT_TRUE(chosen(editor.ActionModuleComboBox)) << "Enter chose " << editor.ActionModuleComboBox->ItemIndex();
-    // Further down the action list until the pair goes together.
-    if (editorScene.GetFocused() != editor.ActionModuleComboBox) ASSERT_TRUE(TabTo(editorScene, editor.ActionModuleComboBox, 40));
-    EXPECT_TRUE(PressUntil("Down", [&] { return editor.SaveButton->Enabled(); }));
+    // The trigger by Down on the closed box, the heading passed over, and on down the list until the
+    // pair goes together.
+    ASSERT_TRUE(TabTo(editorScene, editor.TriggerModuleComboBox, 40));
+    XKey("Down");
+    EXPECT_TRUE(gui::WaitFor([&] { return chosen(editor.TriggerModuleComboBox); }, 3000))
+        << "Down chose " << editor.TriggerModuleComboBox->ItemIndex();
+    EXPECT_TRUE(PressUntil("Down", [&] { return editor.SaveButton->Enabled(); }, 80));
     Keep(editorScene, "link-filled");
     ASSERT_TRUE(TabTo(editorScene, editor.SaveButton, 60));
     XKey("Return");
@@ -644,7 +661,7 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
                                          TLinksDriver(LinksForm).ListBox->Count() == 4; }, 30000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, KeyboardJourney, ::testing::Values(TLanguage{"en_US.UTF-8", "en-US"}),
+INSTANTIATE_TEST_SUITE_P(Languages, KeyboardJourney, ::testing::Values(TLanguage{"en_US.UTF-8", "en-EN"}),
                          [](const auto& info) { return std::string(info.param.Locale).substr(0, 2); });
 
 }  // namespace
