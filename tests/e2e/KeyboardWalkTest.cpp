@@ -474,6 +474,11 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
 
     // The open help holds the keys: Tab, Shift+Tab, the arrows and Space change nothing under it,
     // the page keys scroll it, Escape closes it.
+    auto litModules = [&] {
+        int n = 0;
+        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i) n += bench.Simulator().Module(i).led;
+        return n;
+    };
     auto* help = gui::Find<TvgVisualObject>(listScene, "UsbImportHelpPanel");
     ASSERT_TRUE(TabTo(listScene, help));
     XKey("space");
@@ -489,6 +494,7 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
         gui::Settle();
     }
     EXPECT_EQ(addresses(), before) << "a value under the help changed";
+    EXPECT_EQ(litModules(), 0) << "an LED under the help was switched";
     EXPECT_EQ(listScene.GetFocused(), help) << "focus on " << NameOf(listScene.GetFocused());
     EXPECT_TRUE(list->HelpShown());
     // PageDown moves what the help shows.
@@ -519,11 +525,6 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     auto isLed = [](TvgVisualObject* o) {
         auto* b = dynamic_cast<TvgCheckBox*>(o);
         return b && !b->Automatic() && b->Name().empty();
-    };
-    auto litModules = [&] {
-        int n = 0;
-        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i) n += bench.Simulator().Module(i).led;
-        return n;
     };
     ASSERT_EQ(litModules(), 0);
     ASSERT_TRUE(TabTo(listScene, isLed));
