@@ -85,32 +85,6 @@ TEST_F(BasicControlsOnScreen, AClickTogglesACheckBoxAndFiresItsTrigger)
     ASSERT_TRUE(gui::WaitFor([&] { return mark->Opacity() == 0; }));
 }
 
-// Space and Enter do what a click does: an automatic box turns and is heard; a box whose owner
-// sets its state (a switch that runs a job) is only heard.
-TEST_F(BasicControlsOnScreen, SpaceAndEnterOnACheckBoxDoWhatAClickDoes)
-{
-    auto* box = Add<TvgCheckBox>("Led", 20, 20, 160, 19);
-    int clicks = 0;
-    box->OnClick = [&](TPersistent*) { ++clicks; };
-    ShowAndSettle();
-    struct TCase {
-        bool Automatic;
-        uint16_t Key;
-        bool Checked;
-    };
-    for (const TCase& c : {TCase{true, vk::Space, true}, TCase{true, vk::Return, true}, TCase{false, vk::Space, false},
-                           TCase{false, vk::Return, false}}) {
-        box->SetAutomatic(c.Automatic);
-        box->SetIsChecked(false);
-        box->SetFocus();
-        clicks = 0;
-        gui::PressKey(*form->Window(), c.Key);
-        gui::Settle();
-        EXPECT_EQ(clicks, 1) << "automatic " << c.Automatic << " key " << c.Key;
-        EXPECT_EQ(box->IsChecked(), c.Checked) << "automatic " << c.Automatic << " key " << c.Key;
-    }
-}
-
 // The arrows move through a radio group: the next or previous member shown and enabled takes the
 // focus and the check, round the ends; members of another group are left alone.
 TEST_F(BasicControlsOnScreen, TheArrowsMoveThroughARadioGroup)

@@ -97,15 +97,9 @@ void TvgCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float
     if (Inside(this, X, Y) && FAutomatic) SetIsChecked(!FIsChecked);
 }
 
-// Enter and Space do what a click does: a box whose state its owner sets (not automatic) hears
-// the click and nothing else.
 void TvgCheckBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     TvgTextControl::KeyDown(Key, KeyChar, Shift);
-    if (Key != 13 && Key != 32) return;
-    Key = 0;
-    TWeakRef<TvgCheckBox> self(this);
-    Click();
-    if (self && FAutomatic) SetIsChecked(!FIsChecked);
+    if ((Key == 13 || Key == 32) && FAutomatic) SetIsChecked(!FIsChecked);
 }
 
 void TvgCheckBox::ApplyStyleParts() {

@@ -282,8 +282,9 @@ void TvgComboBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     if (Key == VkSpace || Key == VkF4 || ((Key == VkDown || Key == VkUp) && (Shift & ssAlt))) {
         if (!DropDownShown()) DropDown();
     } else if (Key == VkHome || Key == VkEnd || Key == VkLeft || Key == VkUp || Key == VkRight || Key == VkDown) {
+        // Home and End set the index even where it is (a change is told); an arrow at an end does not.
         const int to = KeyTarget(FListBox, ItemIndex(), Key);
-        if (to != ItemIndex()) SetItemIndex(to);
+        if (to != ItemIndex() || Key == VkHome || Key == VkEnd) SetItemIndex(to);
     } else {
         return;
     }
