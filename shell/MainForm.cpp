@@ -291,6 +291,17 @@ void TMainForm::ShowPage(TvgCustomScene* Scene)
     if (CurrentPage) CurrentPage->Hide();
     CurrentScene = Scene;
     CurrentPage = page;
+    // A page opens with the keyboard on its first control; the header's buttons (and the icons
+    // beside them) only when it has none.
+    if (!Scene->GetFocused()) {
+        auto inHeader = [](TvgVisualObject* o) {
+            for (TvgObject* p = o; p; p = p->Parent())
+                for (const char* name : {"BackButton", "HomeButton", "AppUpdateButton", "TopIconsLayout", "HeaderIconsLayout"})
+                    if (p->Name() == name) return true;
+            return false;
+        };
+        if (!Scene->FocusFirst([&](TvgVisualObject* o) { return !inHeader(o); })) Scene->FocusFirst();
+    }
 }
 
 void TMainForm::ShowMenu()

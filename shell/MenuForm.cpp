@@ -1,5 +1,6 @@
 #include "MenuForm.h"
 
+#include <algorithm>
 #include <map>
 
 #include "EventLoop.h"
@@ -139,6 +140,16 @@ void TMenuForm::TabControlChange(TPersistent*)
     HomeButton->SetVisible(!main);
     HeaderTitleLabel->SetText(active && !main ? active->Text() : std::string());
     UpdateMenuState();
+    // The sheet shown takes the keyboard: its first entry that can be used, or on the way back the
+    // entry that opened the other sheet.
+    if (system) {
+        const std::initializer_list<TvgVisualObject*> entries{UsbImportButton, EditOnlineButton, LinksConfigButton,
+                                                              EditOfflineButton, FileImportButton, FileExportButton};
+        Scene->FocusFirst([&](TvgVisualObject* o) { return std::find(entries.begin(), entries.end(), o) != entries.end(); });
+    } else if (main) {
+        TvgVisualObject* f = Scene->GetFocused();
+        if (f && !f->CheckParentVisible() && SystemCfgButton->Enabled()) SystemCfgButton->SetFocus();
+    }
 }
 
 void TMenuForm::UpdateMenuState()

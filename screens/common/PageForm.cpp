@@ -89,6 +89,20 @@ void TPageForm::ApplyTexts()
 
 void TPageForm::SetTitle(const std::string& Text) { HeaderTitleLabel->SetText(Text); }
 
+void TPageForm::EnsureFocus()
+{
+    if (!vgScene) return;
+    if (TvgVisualObject* f = vgScene->GetFocused(); f && f->CheckParentVisible() && f->CanFocused() && f->GetAbsoluteEnabled())
+        return;
+    auto inHeader = [this](TvgVisualObject* o) {
+        for (TvgObject* p = o; p; p = p->Parent())
+            if (p == BackButton || p == HomeButton || p == AppUpdateButton || p == TopIconsLayout || p == HeaderIconsLayout)
+                return true;
+        return false;
+    };
+    if (!vgScene->FocusFirst([&](TvgVisualObject* o) { return !inHeader(o); })) vgScene->FocusFirst();
+}
+
 void TPageForm::ProcessNotification(TvgMessage& Message)
 {
     if (Message.WParam == 1) AppUpdateButton->SetVisible(Message.LParam != 0);

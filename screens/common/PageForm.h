@@ -100,6 +100,10 @@ public:
 
     // The title's text: the page's own text, or the active tab's on the module-list page.
     void SetTitle(const std::string& Text);
+    // Work goes on where the keyboard is: when the focus is on nothing Tab could reach (a page just
+    // shown, a control that went away or was disabled), the page's first control takes it; the
+    // header's buttons only when the page has none.
+    void EnsureFocus();
 
 protected:
     // The handlers of the page's scene objects; runs once the layout is read and bound.

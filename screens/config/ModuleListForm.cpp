@@ -121,6 +121,25 @@ void TModuleListForm::PageCreate()
         HelpNonVGLayout->Repaint();
         Handled = true;
     };
+    // The open help holds the keyboard: the boxes it covers must not change unseen. Escape closes
+    // it wherever the focus is; the arrows and the page keys scroll it; nothing else gets through.
+    OnKeyDown = [this](TPersistent*, uint16_t& Key, char32_t& KeyChar, TShiftState) {
+        if (!HelpCalloutPanel->Visible()) return;
+        const int page = std::max(40, int(HelpNonVGLayout->Height()) - 40);
+        switch (Key) {
+        case vk::Escape: CloseHelp(); break;
+        case vk::Up: HelpWebBrowser->ScrollBy(-40); break;
+        case vk::Down: HelpWebBrowser->ScrollBy(40); break;
+        case vk::Prior: HelpWebBrowser->ScrollBy(-page); break;
+        case vk::Next: HelpWebBrowser->ScrollBy(page); break;
+        case vk::Home: HelpWebBrowser->ScrollBy(-HelpWebBrowser->ContentHeight()); break;
+        case vk::End: HelpWebBrowser->ScrollBy(HelpWebBrowser->ContentHeight()); break;
+        default: break;
+        }
+        if (Key != 0) HelpNonVGLayout->Repaint();
+        Key = 0;
+        KeyChar = 0;
+    };
     HelpCalloutPanel->SetVisible(false);
     FImport.TablePanel->SetVisible(false);
     FAddressing.TablePanel->SetVisible(false);
@@ -337,6 +356,8 @@ void TModuleListForm::Redisplay()
         ShowBasicResults(false);
     else
         FAddressing.ContinueButton->SetEnabled(UpdateAddressingResults(false));
+    // The rebuilt table took the focused control with it.
+    EnsureFocus();
 }
 
 // The tables are rebuilt after the click that asked for it has ended: the rebuild destroys the button
@@ -471,6 +492,15 @@ void TModuleListForm::PanelGroupsHelpClick(TPersistent* Sender)
     }
     HelpCalloutPanel->SetVisible(!HelpCalloutPanel->Visible());
     if (HelpCalloutPanel->Visible()) HelpCalloutPanel->BringToFront();
+}
+
+// Closed by keys, the focus goes back to the icon of the tab shown.
+void TModuleListForm::CloseHelp()
+{
+    if (!HelpCalloutPanel->Visible()) return;
+    HelpCalloutPanel->SetVisible(false);
+    for (TModuleListTab* tab : {&FImport, &FAddressing})
+        if (tab->HelpPanel->CheckParentVisible()) tab->HelpPanel->SetFocus();
 }
 
 bool TModuleListForm::HelpShown() const { return HelpCalloutPanel->Visible(); }

@@ -86,6 +86,7 @@ public:
     // The help page last navigated to (empty when none was found), and whether the help shows.
     const std::string& HelpPage() const { return FHelpPage; }
     bool HelpShown() const;
+    void CloseHelp();
     // The help's text as it shows.
     std::string HelpText() const;
 

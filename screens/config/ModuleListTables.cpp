@@ -240,6 +240,13 @@ void TModuleListForm::AddLightCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int 
     box->Tag = Tag;
     box->SetVisible(true);
     box->OnClick = [this](TPersistent* s) { UsbImportAddressingLightCheckBoxClick(s); };
+    // A box that is not automatic does nothing by itself on Space or Enter: here they switch the LED
+    // as a click does.
+    box->OnKeyDown = [this](TPersistent* s, uint16_t& Key, char32_t&, TShiftState) {
+        if (Key != vk::Space && Key != vk::Return) return;
+        Key = 0;
+        UsbImportAddressingLightCheckBoxClick(s);
+    };
     Cell->SetText("");
 }
 

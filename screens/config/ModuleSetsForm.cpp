@@ -316,6 +316,8 @@ void TModuleSetsForm::SaveButtonClick(TPersistent*)
         ShowError(MainForm, UiFormat(kSection, "ErrorSaving", "An error occurred saving module set configuration.\n%s"),
                   {std::string(e.what())});
     }
+    // The save disabled the button that had the focus.
+    EnsureFocus();
 }
 
 void TModuleSetsForm::SaveSelected()

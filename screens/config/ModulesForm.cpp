@@ -220,6 +220,12 @@ void TModulesForm::PageCreate()
     code(MsNetwork1Ph3PhComboBox, 2, 0x34);
     code(LsMeasureComboBox, 0, 0x502A);
 
+    // The editors' own tabs are in the Tab order, and Ctrl+Tab switches them.
+    for (TvgTabControl* c : {GenericInputTabControl, GenericCommandTabControl, BreakerCommandTabControl,
+                             ContactorStateTabControl, PulseCounterTabControl})
+        for (int i = 0; i < c->ChildrenCount(); ++i)
+            if (auto* item = dynamic_cast<TvgTabItem*>(c->GetChild(i))) item->SetCanFocused(true);
+
     SaveButton->SetEnabled(false);
 }
 

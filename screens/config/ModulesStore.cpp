@@ -210,6 +210,8 @@ void TModulesForm::SaveButtonClick(TPersistent*)
         ShowError(MainForm, UiFormat("Modules", "ErrorSaving", "An error occurred saving device configuration.\n%s"),
                   {std::string(e.what())});
     }
+    // The save disabled the button that had the focus.
+    EnsureFocus();
 }
 
 void TModulesForm::SaveSelected()

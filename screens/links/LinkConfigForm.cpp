@@ -301,8 +301,12 @@ void TLinkConfigForm::FillModuleLists()
         // names onto a second line (the rows are two lines tall) come after it.
         for (int i = 0; i < l.Combo->ListBox()->Count(); ++i)
             if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) item->SetWordWrap(true);
+        // A heading is not a choice: the arrows pass over it and a click on it chooses nothing.
         for (int i : l.Headers)
-            if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) item->Font().SetStyle(vgFontBold);
+            if (auto* item = dynamic_cast<TvgListBoxItem*>(l.Combo->ListBox()->GetItem(i))) {
+                item->Font().SetStyle(vgFontBold);
+                item->SetIsHeading(true);
+            }
     }
 }
 

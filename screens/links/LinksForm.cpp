@@ -79,8 +79,12 @@ void TLinksForm::ApplyPageTexts()
 void TLinksForm::BoldHeaders()
 {
     // The inner list's items are made anew with every change of the texts.
+    // A heading is not a choice: the arrows pass over it.
     for (int i : FHeaders)
-        if (auto* item = dynamic_cast<TvgListBoxItem*>(FilterComboBox->ListBox()->GetItem(i))) item->Font().SetStyle(vgFontBold);
+        if (auto* item = dynamic_cast<TvgListBoxItem*>(FilterComboBox->ListBox()->GetItem(i))) {
+            item->Font().SetStyle(vgFontBold);
+            item->SetIsHeading(true);
+        }
 }
 
 void TLinksForm::FormShow(TPersistent*)

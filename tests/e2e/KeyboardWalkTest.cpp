@@ -15,19 +15,29 @@
 #include "Clock.h"
 #include "Config.h"
 #include "FieldBench.h"
+#include "LinkConfigForm.h"
+#include "LinksForm.h"
 #include "MainForm.h"
 #include "MenuForm.h"
+#include "Module.h"
 #include "ModuleListForm.h"
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
+#include "ModulesForm.h"
+#include "ProjectTags.h"
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "UnivConfigTiles.h"
+#include "UiTextHandler.h"
 #include "UnivStateModuleConfigForm.h"
+#include "Variable.h"
 #include "ViewForm.h"
+#include "tests/screens/links/LinkConfigDriver.h"
+#include "tests/screens/links/LinksDriver.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_combos.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
@@ -382,5 +392,277 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     EXPECT_FALSE(ModuleSets.LoopRunning());
     Keep(*MenuForm->Scene, "menu-again");
 }
+
+
+// The language a journey is made in: the locale the program finds in the environment and the code
+// it takes from it.
+struct TLanguage {
+    const char* Locale;
+    const char* Code;
+};
+std::ostream& operator<<(std::ostream& o, const TLanguage& l) { return o << l.Code; }
+
+// A journey with the keys alone through what a user edits: the help over the read table, a module's
+// LED, input 3 of an inputs module, a new link; each edit read back from the field.
+class KeyboardJourney : public KeyboardOnly, public ::testing::WithParamInterface<TLanguage> {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("LC_ALL");
+        hadLocale = old != nullptr;
+        if (old) oldLocale = old;
+        setenv("LC_ALL", GetParam().Locale, 1);
+        KeyboardOnly::SetUp();
+        if (HasFatalFailure()) return;
+        for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language"))
+            std::filesystem::copy_file(f.path(), dir + "/bin/Language/" + f.path().filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(std::string(JEK_SOURCE_DIR) + "/resources/help", dir + "/bin",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override
+    {
+        KeyboardOnly::TearDown();
+        if (hadLocale)
+            setenv("LC_ALL", oldLocale.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    void Keep(TvgCustomScene& scene, const std::string& name)
+    {
+        KeyboardOnly::Keep(scene, std::string(GetParam().Code) + "-" + name);
+    }
+    // Presses the key until the condition holds, at most `bound` times.
+    static bool PressUntil(const std::string& key, const std::function<bool()>& done, int bound = 40)
+    {
+        for (int i = 0; i < bound && !done(); ++i) {
+            XKey(key);
+            gui::WaitFor(done, 300);
+        }
+        return done();
+    }
+    bool hadLocale = false;
+    std::string oldLocale;
+};
+
+TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
+{
+    FakeClock still;
+    FieldBench bench(LargeField(), still);
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_EQ(TextHandler.LanguageCode, GetParam().Code);
+    Preferences.ComPort = bench.SlavePath();
+    OnDialog([](TvgMessagePopup* popup) {
+        ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+
+    // System configuration opens with the keyboard on its first entry.
+    TvgCustomScene& menu = *MenuForm->Scene;
+    ASSERT_TRUE(TabTo(menu, "SystemCfgButton"));
+    XKey("space");
+    EXPECT_TRUE(gui::WaitFor([&] { return menu.GetFocused() == MenuForm->UsbImportButton; }, 3000))
+        << "focus on " << NameOf(menu.GetFocused());
+    Keep(menu, "menu-system");
+    ASSERT_TRUE(TabTo(menu, "UsbImportButton"));
+    XKey("Return");
+    auto* list = dynamic_cast<TModuleListForm*>(ScreenForm(TScreenSlot::ModuleList));
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == list && BusyDepth() == 0; }, 60000));
+    TvgCustomScene& listScene = *list->vgScene;
+
+    // The open help holds the keys: Tab, Shift+Tab, the arrows and Space change nothing under it,
+    // the page keys scroll it, Escape closes it.
+    auto litModules = [&] {
+        int n = 0;
+        for (size_t i = 0; i < bench.Simulator().ModuleCount(); ++i) n += bench.Simulator().Module(i).led;
+        return n;
+    };
+    auto* help = gui::Find<TvgVisualObject>(listScene, "UsbImportHelpPanel");
+    ASSERT_TRUE(TabTo(listScene, help));
+    XKey("space");
+    ASSERT_TRUE(gui::WaitFor([&] { return list->HelpShown(); }, 3000));
+    auto addresses = [&] {
+        std::vector<int> a;
+        for (const auto& e : list->FieldStructure().Entries) a.push_back(e.DesiredGroupAddress * 256 + e.DesiredConfiguration);
+        return a;
+    };
+    const std::vector<int> before = addresses();
+    for (const char* key : {"Tab", "Up", "Tab", "Tab", "Up", "Up", "shift+Tab", "Down", "space", "Right"}) {
+        XKey(key);
+        gui::Settle();
+    }
+    EXPECT_EQ(addresses(), before) << "a value under the help changed";
+    EXPECT_EQ(litModules(), 0) << "an LED under the help was switched";
+    EXPECT_EQ(listScene.GetFocused(), help) << "focus on " << NameOf(listScene.GetFocused());
+    EXPECT_TRUE(list->HelpShown());
+    // PageDown moves what the help shows.
+    auto* calloutPanel = gui::Find<TvgVisualObject>(listScene, "HelpCalloutPanel");
+    ASSERT_NE(calloutPanel, nullptr);
+    const TvgRect callout = calloutPanel->AbsoluteRect();
+    int wx = 0, wy = 0, tx = 0, ty = 0;
+    WindowOf(listScene)->ClientToScreen(wx, wy);
+    WindowOf(listScene)->TopLevel()->ClientToScreen(tx, ty);
+    auto helpChanged = [&](const gui::TPicture& a, const gui::TPicture& b) {
+        int n = 0;
+        for (int y = int(callout.Top) + 40 + wy - ty; y < int(callout.Bottom) - 10 + wy - ty; ++y)
+            for (int x = int(callout.Left) + 10 + wx - tx; x < int(callout.Right) - 10 + wx - tx; ++x)
+                n += a.At(x, y) != b.At(x, y);
+        return n;
+    };
+    const gui::TPicture unscrolled = Settled(listScene);
+    XKey("Next");
+    EXPECT_GT(helpChanged(unscrolled, Settled(listScene)), 500) << "PageDown did not scroll the help";
+    Keep(listScene, "help-scrolled");
+    XKey("Escape");
+    EXPECT_TRUE(gui::WaitFor([&] { return !list->HelpShown(); }, 3000)) << "Escape did not close the help";
+    XKey("Tab");
+    EXPECT_TRUE(gui::WaitFor([&] { return listScene.GetFocused() && listScene.GetFocused() != help; }, 3000));
+    EXPECT_EQ(addresses(), before);
+
+    // A module's LED by Space on its switch: the field's module lights it.
+    auto isLed = [](TvgVisualObject* o) {
+        auto* b = dynamic_cast<TvgCheckBox*>(o);
+        return b && !b->Automatic() && b->Name().empty();
+    };
+    ASSERT_EQ(litModules(), 0);
+    ASSERT_TRUE(TabTo(listScene, isLed));
+    TWeakRef<TvgCheckBox> led(dynamic_cast<TvgCheckBox*>(listScene.GetFocused()));
+    XKey("space");
+    EXPECT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && litModules() == 1; }, 15000)) << "Space did not light the LED";
+    EXPECT_TRUE(led && led.Get()->IsChecked());
+    Keep(listScene, "led-on");
+    if (led && TabTo(listScene, led.Get(), 5)) {
+        XKey("Return");
+        EXPECT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && litModules() == 0; }, 15000)) << "Enter did not put it out";
+    }
+
+    // The module sets: the first set with an inputs module, by the arrows.
+    ASSERT_TRUE(TabTo(listScene, "UsbImportContinueButton"));
+    XKey("Return");
+    TModuleSetsForm* sets = ModuleSetsFormInstance();
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == sets && BusyDepth() == 0; }, 60000));
+    TvgCustomScene& setScene = *sets->vgScene;
+    int row = -1;
+    for (int i = 0; i < sets->ListBox->Count() && row < 0; ++i)
+        if (TModuleSet* set = TagSet(sets->ListBox->GetItem(i)); set && set->FindByType(22)) row = i;
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(TabTo(setScene, sets->ListBox, 40));
+    XKey("Home");
+    ASSERT_TRUE(PressUntil("Down", [&] { return sets->ListBox->ItemIndex() == row; }));
+    TModuleSet* set = TagSet(sets->ListBox->GetItem(row));
+    TModule* inputs = set->FindByType(22);
+    ASSERT_TRUE(TabTo(setScene, sets->ModulesButton, 40));
+    XKey("Return");
+    TModulesForm* modules = ModulesFormInstance();
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == modules && BusyDepth() == 0; }, 60000));
+    TvgCustomScene& moduleScene = *modules->vgScene;
+    Keep(moduleScene, "modules");
+    const auto moduleStops = Tabs(moduleScene, 12);
+    EXPECT_TRUE(Unringed(moduleStops).empty()) << "modules page:\n" << Listing(moduleStops);
+    bool groupsReached = false, addReached = false;
+    for (const auto& st : moduleStops) {
+        groupsReached |= st.Object == modules->ModuleSetsButton;
+        addReached |= st.Object == modules->AddButton;
+    }
+    EXPECT_TRUE(groupsReached) << "Groups never reached:\n" << Listing(moduleStops);
+    // Adding a module is for the manual mode: online "+" is disabled and passed over.
+    EXPECT_EQ(addReached, modules->AddButton->Enabled()) << "+:\n" << Listing(moduleStops);
+
+    // Its inputs module, the advanced editor, input 3 by its tab; Ctrl+Tab walks the inputs.
+    ASSERT_TRUE(TabTo(moduleScene, modules->ListBox, 40));
+    XKey("Home");
+    ASSERT_TRUE(PressUntil("Down", [&] { return modules->SelectedModule() == inputs; }));
+    ASSERT_TRUE(TabTo(moduleScene, modules->AdvancedButton, 40));
+    XKey("space");
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*modules->GenericInputTabControl); }, 3000));
+    TvgTabControl& inputTabs = *modules->GenericInputTabControl;
+    const bool third = TabTo(moduleScene, modules->Gi[2].TabItem, 40);
+    ASSERT_TRUE(third) << "input 3 never reached";
+    XKey("space");
+    ASSERT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[2].TabItem; }, 3000));
+    XKey("ctrl+Tab");
+    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[0].TabItem; }, 3000)) << "Ctrl+Tab";
+    XKey("ctrl+Prior");
+    EXPECT_TRUE(gui::WaitFor([&] { return inputTabs.ActiveTabItem() == modules->Gi[2].TabItem; }, 3000)) << "Ctrl+PageUp";
+    ASSERT_EQ(inputTabs.ActiveTabItem(), modules->Gi[2].TabItem);
+    // Its active state turned with an arrow: the other radio button takes the focus and the check.
+    auto& gi = modules->Gi[2];
+    const bool wasOff = gi.OffRadioButton->IsChecked();
+    TvgRadioButton* from = wasOff ? gi.OffRadioButton : gi.OnRadioButton;
+    TvgRadioButton* to = wasOff ? gi.OnRadioButton : gi.OffRadioButton;
+    ASSERT_TRUE(TabTo(moduleScene, from, 20));
+    XKey("Right");
+    EXPECT_TRUE(gui::WaitFor([&] { return to->IsChecked() && moduleScene.GetFocused() == to; }, 3000)) << "the arrow";
+    Keep(moduleScene, "input3-edited");
+    ASSERT_TRUE(TabTo(moduleScene, modules->SaveButton, 40));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && !modules->SaveButton->Enabled(); }, 30000));
+    const TVariable* options = inputs->FindVariable("Options 3");
+    ASSERT_NE(options, nullptr);
+    const auto field = bench.Simulator().HoldingRegisters(set->Address, options->Descriptor->Register, 1);
+    ASSERT_EQ(field.size(), 1u);
+    EXPECT_EQ(field[0] & 1, wasOff ? 0 : 1) << "input 3's active state as the field holds it";
+    // The save took the button that had the keyboard: the page's first control has it now.
+    TvgVisualObject* after = moduleScene.GetFocused();
+    EXPECT_TRUE(after && after->GetAbsoluteEnabled() && after->CheckParentVisible()) << NameOf(after);
+    Keep(moduleScene, "input3-saved");
+
+    // Home, the links page, a new link made of the lists' first choices that go together.
+    ASSERT_TRUE(TabTo(moduleScene, "HomeButton"));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && BusyDepth() == 0; }, 30000));
+    ASSERT_TRUE(TabTo(menu, "SystemCfgButton"));
+    XKey("space");
+    ASSERT_TRUE(TabTo(menu, "LinksConfigButton"));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 &&
+                                         TLinksDriver(LinksForm).ListBox->Count() == 3; }, 60000));
+    TvgCustomScene& linksScene = *LinksForm->vgScene;
+    Keep(linksScene, "links");
+    const auto linkStops = Tabs(linksScene, 12);
+    EXPECT_TRUE(Unringed(linkStops).empty()) << "links page:\n" << Listing(linkStops);
+    std::cerr << "links page:\n" << Listing(linkStops);
+    ASSERT_TRUE(TabTo(linksScene, TLinksDriver(LinksForm).AddButton));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == LinkConfigForm && BusyDepth() == 0; }, 30000));
+    TvgCustomScene& editorScene = *LinkConfigForm->vgScene;
+    TLinkConfigDriver editor(LinkConfigForm);
+    auto chosen = [](TvgStringComboBox* c) {
+        const int i = c->ItemIndex();
+        return i >= 0 && i < c->Items().Count() && c->Items().GetObject(i) != nullptr;
+    };
+    // The action in the open list: Space opens it, Down passes the set's heading, Enter chooses.
+    ASSERT_TRUE(TabTo(editorScene, editor.ActionModuleComboBox, 40));
+    XKey("space");
+    ASSERT_TRUE(gui::WaitFor([&] { return editor.ActionModuleComboBox->DropDownShown(); }, 3000)) << "Space did not open it";
+    gui::Settle();
+    Keep(editorScene, "link-action-list");
+    XKey("Down");
+    XKey("Return");
+    EXPECT_TRUE(gui::WaitFor([&] { return !editor.ActionModuleComboBox->DropDownShown(); }, 3000));
+    EXPECT_TRUE(chosen(editor.ActionModuleComboBox)) << "Enter chose " << editor.ActionModuleComboBox->ItemIndex();
+    // The trigger by Down on the closed box, the heading passed over, and on down the list until the
+    // pair goes together.
+    ASSERT_TRUE(TabTo(editorScene, editor.TriggerModuleComboBox, 40));
+    XKey("Down");
+    EXPECT_TRUE(gui::WaitFor([&] { return chosen(editor.TriggerModuleComboBox); }, 3000))
+        << "Down chose " << editor.TriggerModuleComboBox->ItemIndex();
+    EXPECT_TRUE(PressUntil("Down", [&] { return editor.SaveButton->Enabled(); }, 80));
+    Keep(editorScene, "link-filled");
+    ASSERT_TRUE(TabTo(editorScene, editor.SaveButton, 60));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([&] { return BusyDepth() == 0 && ModuleSets.Links.size() == 4u; }, 60000));
+    EXPECT_EQ(bench.Simulator().Links().size(), 4u) << "the link in the field";
+    Keep(editorScene, "link-saved");
+    ASSERT_TRUE(TabTo(editorScene, "BackButton"));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 &&
+                                         TLinksDriver(LinksForm).ListBox->Count() == 4; }, 30000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KeyboardJourney, ::testing::Values(TLanguage{"en_US.UTF-8", "en-EN"}),
+                         [](const auto& info) { return std::string(info.param.Locale).substr(0, 2); });
 
 }  // namespace

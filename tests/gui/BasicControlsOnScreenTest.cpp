@@ -85,6 +85,40 @@ TEST_F(BasicControlsOnScreen, AClickTogglesACheckBoxAndFiresItsTrigger)
     ASSERT_TRUE(gui::WaitFor([&] { return mark->Opacity() == 0; }));
 }
 
+// The arrows move through a radio group: the next or previous member shown and enabled takes the
+// focus and the check, round the ends; members of another group are left alone.
+TEST_F(BasicControlsOnScreen, TheArrowsMoveThroughARadioGroup)
+{
+    TvgRadioButton* r[4];
+    const char* names[] = {"One", "Two", "Off", "Three"};
+    for (int i = 0; i < 4; ++i) {
+        r[i] = Add<TvgRadioButton>(names[i], 20, 20 + 25 * i, 120, 19);
+        r[i]->SetGroupName(i == 2 ? "other" : "group");
+    }
+    r[2]->SetIsChecked(true);
+    auto* hidden = Add<TvgRadioButton>("Hidden", 200, 20, 120, 19);
+    hidden->SetGroupName("group");
+    hidden->SetVisible(false);
+    ShowAndSettle();
+    struct TCase {
+        int From;
+        uint16_t Key;
+        int To;
+    };
+    for (const TCase& c : {TCase{0, vk::Down, 1}, TCase{1, vk::Right, 3}, TCase{3, vk::Down, 0}, TCase{0, vk::Up, 3},
+                           TCase{3, vk::Left, 1}}) {
+        r[c.From]->SetIsChecked(true);
+        r[c.From]->SetFocus();
+        gui::PressKey(*form->Window(), c.Key);
+        gui::Settle();
+        EXPECT_TRUE(r[c.To]->IsChecked()) << names[c.From] << " key " << c.Key;
+        EXPECT_TRUE(r[c.To]->IsFocused()) << names[c.From] << " key " << c.Key;
+        EXPECT_FALSE(r[c.From]->IsChecked()) << names[c.From] << " key " << c.Key;
+    }
+    EXPECT_TRUE(r[2]->IsChecked()) << "the other group";
+    EXPECT_FALSE(hidden->IsChecked());
+}
+
 TEST_F(BasicControlsOnScreen, TabItemsSwitchPages)
 {
     auto* tabs = Add<TvgTabControl>("Tabs", 10, 10, 340, 200);

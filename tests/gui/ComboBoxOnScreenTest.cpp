@@ -14,6 +14,7 @@
 #include "vg_combos.h"
 #include "vg_form.h"
 #include "vg_listclasses.h"
+#include "vg_lists.h"
 #include "vg_popup.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
@@ -193,4 +194,63 @@ TEST_F(ComboOnScreen, AComboTrackBarTakesAPointTypedUnderACommaLocale)
     gui::Settle();
     EXPECT_FLOAT_EQ(track->Value(), 12.5f);
     EXPECT_EQ(track->Text(), "12" + UserDecimalSeparator() + "5");
+}
+
+// Keys on a box whose rows stand under headings, as a desktop drop-down takes them: the closed box
+// steps through its rows with the arrows, Home and End, passing the headings over; Space, Alt+Down
+// and F4 open it; in the open list the arrows pass the headings too and Enter chooses.
+TEST_F(ComboOnScreen, TheKeysPassHeadingsOverAndSpaceOpensTheList)
+{
+    combo->Items().Clear();
+    for (const char* s : {"Group A", "a1", "a2", "Group B", "b1"}) combo->Items().Add(s);
+    combo->RebuildItems();
+    for (int i : {0, 3}) dynamic_cast<TvgListBoxItem*>(combo->ListBox()->GetItem(i))->SetIsHeading(true);
+    combo->SetFocus();
+    ASSERT_TRUE(gui::WaitFor([&] { return combo->IsFocused(); }));
+    struct TCase {
+        int From;
+        uint16_t Key;
+        int To;
+    };
+    const TCase cases[] = {
+        {-1, vk::Down, 1}, {1, vk::Down, 2},  {2, vk::Down, 4},  {4, vk::Down, 4}, {4, vk::Up, 2},
+        {1, vk::Up, 1},    {2, vk::Home, 1}, {1, vk::End, 4},   {2, vk::Right, 4}, {4, vk::Left, 2},
+    };
+    for (const TCase& c : cases) {
+        combo->SetItemIndex(c.From);
+        gui::PressKey(*form->Window(), c.Key);
+        gui::Settle();
+        EXPECT_EQ(combo->ItemIndex(), c.To) << "from " << c.From << " key " << c.Key;
+        EXPECT_FALSE(combo->DropDownShown()) << "key " << c.Key;
+    }
+    struct TOpen {
+        uint16_t Key;
+        TShiftState Shift;
+    };
+    for (const TOpen& o : {TOpen{vk::Space, 0}, TOpen{vk::Down, ssAlt}, TOpen{uint16_t(vk::F1 + 3), 0}}) {
+        combo->SetItemIndex(2);
+        gui::PressKey(*form->Window(), o.Key, o.Shift);
+        EXPECT_TRUE(gui::WaitFor([&] { return combo->DropDownShown(); })) << "key " << o.Key;
+        EXPECT_EQ(combo->ItemIndex(), 2) << "opening chose nothing";
+        TvgPopupForm* f = combo->DropDownPopup()->PopupForm();
+        ASSERT_TRUE(f && f->Window());
+        gui::WaitFor([&] { return f->Window()->Visible(); });
+        // In the list: Down passes "Group B", Enter chooses b1 and closes.
+        gui::PressKey(*f->Window(), vk::Down);
+        gui::PressKey(*f->Window(), vk::Return);
+        EXPECT_TRUE(gui::WaitFor([&] { return !combo->DropDownShown(); })) << "key " << o.Key;
+        EXPECT_EQ(combo->ItemIndex(), 4) << "key " << o.Key;
+        gui::Settle();
+        combo->SetFocus();
+    }
+    // Clicked, a heading in the open list chooses nothing.
+    combo->SetItemIndex(1);
+    TWindow* list = Open();
+    ASSERT_NE(list, nullptr);
+    gui::WaitFor([&] { return !combo->DropDownPopup()->Animating(); });
+    TvgVisualObject* heading = combo->ListBox()->ItemByIndex(3);
+    const TvgRect r = heading->GetAbsoluteRect();
+    gui::Click(*list, int(r.Left + 10), int((r.Top + r.Bottom) / 2));
+    gui::Settle();
+    EXPECT_EQ(combo->ItemIndex(), 1);
 }

@@ -1,5 +1,7 @@
 #include "vg_boxes.h"
 
+#include <algorithm>
+
 #include "vg_owner_form.h"
 
 namespace {
@@ -214,9 +216,32 @@ void TvgRadioButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, fl
     if (Inside(this, X, Y)) SetIsChecked(!FIsChecked);
 }
 
+// The arrows move through the group as desktop radio groups do: the next (Right, Down) or previous
+// (Left, Up) member that is shown and enabled takes the focus and is checked, round the ends.
 void TvgRadioButton::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     TvgTextControl::KeyDown(Key, KeyChar, Shift);
-    if (Key == 13 || Key == 32) SetIsChecked(!FIsChecked);
+    if (Key == 13 || Key == 32) {
+        SetIsChecked(!FIsChecked);
+        return;
+    }
+    const bool next = Key == 39 || Key == 40, previous = Key == 37 || Key == 38;
+    TvgObject* root = Scene() ? Scene()->GetRoot() : nullptr;
+    if ((!next && !previous) || !root) return;
+    std::vector<TvgObject*> controls;
+    root->AddControlsToList(controls);
+    std::vector<TvgRadioButton*> group;
+    for (TvgObject* o : controls)
+        if (auto* r = dynamic_cast<TvgRadioButton*>(o);
+            r && r->FGroupName == FGroupName && (r == this || (r->CheckParentVisible() && r->GetAbsoluteEnabled())))
+            group.push_back(r);
+    const auto at = std::find(group.begin(), group.end(), this);
+    if (group.size() < 2 || at == group.end()) return;
+    Key = 0;
+    const size_t n = group.size(), i = size_t(at - group.begin());
+    TvgRadioButton* to = group[(i + (next ? 1 : n - 1)) % n];
+    TWeakRef<TvgRadioButton> target(to);
+    to->SetFocus();
+    if (TvgRadioButton* r = target.Get()) r->SetIsChecked(true);
 }
 
 void TvgRadioButton::ApplyStyleParts() {

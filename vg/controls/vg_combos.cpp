@@ -8,10 +8,33 @@
 
 namespace {
 
-constexpr uint16_t VkReturn = 13, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38,
-                   VkRight = 39, VkDown = 40;
+constexpr uint16_t VkReturn = 13, VkSpace = 32, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38,
+                   VkRight = 39, VkDown = 40, VkF4 = 115;
 
 TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
+
+// A heading is passed over.
+bool Choosable(TvgListBox* List, int Index) {
+    auto* item = List && Index >= 0 && Index < List->Count() ? dynamic_cast<TvgListBoxItem*>(List->ItemByIndex(Index)) : nullptr;
+    return item && !item->IsHeading() && item->Visible();
+}
+
+// The row the arrows, Home and End reach from From: the nearest choosable one that way; From when
+// there is none.
+int KeyTarget(TvgListBox* List, int From, uint16_t Key) {
+    const int count = List ? List->Count() : 0;
+    int start = From, step = 1;
+    switch (Key) {
+        case VkHome: start = -1; break;
+        case VkEnd: start = count; step = -1; break;
+        case VkLeft: case VkUp: step = -1; break;
+        case VkRight: case VkDown: break;
+        default: return From;
+    }
+    for (int i = start + step; i >= 0 && i < count; i += step)
+        if (Choosable(List, i)) return i;
+    return From;
+}
 
 const TEnumInfo& PlacementInfo() {
     static const TEnumInfo& info = [] () -> const TEnumInfo& {
@@ -85,7 +108,7 @@ void TvgComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
     TvgPopup* drop = OpenDropDown();
     if (!drop || !HasOwner()) return;
     if (vgPtInRect(vgPoint(X, Y), GetLocalRect()))
-        if (TvgListBoxItem* item = ItemByPoint(X, Y)) Choose(item->GetIndex());
+        if (TvgListBoxItem* item = ItemByPoint(X, Y); item && !item->IsHeading()) Choose(item->GetIndex());
     drop->SetIsOpen(false);
 }
 
@@ -94,10 +117,18 @@ void TvgComboListBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handle
 }
 
 void TvgComboListBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
+    if (HasOwner() && (Key == VkHome || Key == VkEnd || Key == VkUp || Key == VkDown)) {
+        SetItemIndex(KeyTarget(this, ItemIndex(), Key));
+        Key = 0;
+        return;
+    }
     TvgListBox::KeyDown(Key, KeyChar, Shift);
     if (Key != VkReturn) return;
     TvgPopup* drop = OpenDropDown();
     if (!drop || !HasOwner()) return;
+    Key = 0;
+    // Enter on a heading (only the box's own choice can be one) leaves the list open.
+    if (!Choosable(this, ItemIndex())) return;
     Choose(ItemIndex());
     drop->SetIsOpen(false);
     Key = 0;
@@ -232,46 +263,30 @@ void TvgComboBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
     Handled = true;
 }
 
+// A closed box moves through its rows with the arrows, Home and End (headings passed over) and
+// opens with Space, Alt+Down, Alt+Up or F4, as desktop drop-downs do.
 void TvgComboBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     TvgControl::KeyDown(Key, KeyChar, Shift);
     if (Count() == 0) return;
+    if (KeyChar == U' ') {
+        KeyChar = 0;
+        return;
+    }
     if (KeyChar != 0) {
         std::vector<TvgObject*> items;
-        for (int i = 0; i < Count(); ++i) items.push_back(FListBox->ItemByIndex(i));
+        for (int i = 0; i < Count(); ++i) items.push_back(Choosable(FListBox, i) ? FListBox->ItemByIndex(i) : nullptr);
         const int found = vgFindItemByFirstChar(items, KeyChar);
         if (found >= 0) SetItemIndex(found);
         KeyChar = 0;
     }
-    const int count = Count();
-    switch (Key) {
-        case VkHome:
-            SetItemIndex(0);
-            break;
-        case VkEnd:
-            SetItemIndex(count - 1);
-            break;
-        case VkLeft:
-            if (ItemIndex() > 0) SetItemIndex(ItemIndex() - 1);
-            break;
-        case VkUp:
-            if (ItemIndex() > 0) {
-                SetItemIndex(ItemIndex() - 1);
-                if (ItemIndex() < 0) SetItemIndex(0);
-            }
-            break;
-        case VkRight:
-            if (ItemIndex() < count - 1) SetItemIndex(ItemIndex() + 1);
-            break;
-        case VkDown:
-            if (Shift & ssAlt) {
-                DropDown();
-            } else if (ItemIndex() < count - 1) {
-                SetItemIndex(ItemIndex() + 1);
-                if (ItemIndex() > count - 1) SetItemIndex(count - 1);
-            }
-            break;
-        default:
-            return;
+    if (Key == VkSpace || Key == VkF4 || ((Key == VkDown || Key == VkUp) && (Shift & ssAlt))) {
+        if (!DropDownShown()) DropDown();
+    } else if (Key == VkHome || Key == VkEnd || Key == VkLeft || Key == VkUp || Key == VkRight || Key == VkDown) {
+        // Home and End set the index even where it is (a change is told); an arrow at an end does not.
+        const int to = KeyTarget(FListBox, ItemIndex(), Key);
+        if (to != ItemIndex() || Key == VkHome || Key == VkEnd) SetItemIndex(to);
+    } else {
+        return;
     }
     Key = 0;
 }

@@ -45,6 +45,10 @@ public:
     // parts, hides or moves them, would lose that. Off by default; set before the item is shown.
     bool ReleasableLooks() const { return FReleasableLooks; }
     void SetReleasableLooks(bool Value) { FReleasableLooks = Value; }
+    // A heading over a group of rows is no choice: a combo box's arrows pass over it and a click on
+    // it in the drop-down list chooses nothing.
+    bool IsHeading() const { return FIsHeading; }
+    void SetIsHeading(bool Value) { FIsHeading = Value; }
 
     void DesignSelect() override;
     void DesignInsert() override;
@@ -66,6 +70,7 @@ private:
     TvgCheckBox* FCheck = nullptr;
     bool FIsSelected = false;
     bool FReleasableLooks = false;
+    bool FIsHeading = false;
 };
 
 using TOnCompareListBoxItemEvent = std::function<int(TvgListBoxItem* Item1, TvgListBoxItem* Item2)>;

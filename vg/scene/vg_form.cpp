@@ -612,7 +612,10 @@ void TvgForm::MouseLeave()
 }
 void TvgForm::KeyDown(uint16_t k, TShiftState s)
 {
-    if (FContent)
+    char32_t c = 0;
+    if (OnKeyDown)
+        OnKeyDown(this, k, c, s);
+    if (FContent && k != 0)
         FContent->KeyDown(k, s);
 }
 void TvgForm::KeyUp(uint16_t k, TShiftState s)
@@ -622,11 +625,22 @@ void TvgForm::KeyUp(uint16_t k, TShiftState s)
 }
 void TvgForm::KeyChar(char32_t c, TShiftState s)
 {
-    if (FContent)
+    uint16_t k = 0;
+    if (OnKeyDown)
+        OnKeyDown(this, k, c, s);
+    if (FContent && c != 0)
         FContent->KeyChar(c, s);
 }
 void TvgForm::TextInput(const std::string& t)
 {
+    // Typed text is offered by its first character: refused, the whole of it goes.
+    if (OnKeyDown && !t.empty()) {
+        uint16_t k = 0;
+        char32_t c = static_cast<unsigned char>(t[0]);
+        OnKeyDown(this, k, c, {});
+        if (c == 0)
+            return;
+    }
     if (FContent)
         FContent->TextInput(t);
 }

@@ -106,6 +106,9 @@ public:
     int64_t Tag = 0;
     TNotifyEvent OnCreate, OnShow, OnHide;
     TCloseEvent OnClose;
+    // The form's own key handling, before its content's: a key, or a typed character (Key 0), set
+    // to 0 there goes no further.
+    std::function<void(TPersistent* Sender, uint16_t& Key, char32_t& KeyChar, TShiftState Shift)> OnKeyDown;
 
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int Value) { FModalResult = Value; }

@@ -9,6 +9,7 @@
 //  - embedded: made with CreateEmbedded; queued and drawn as in layered mode, then OnFlush tells the
 //    host, which reads the picture from Canvas.
 // The window is the form's: a scene owned by a form becomes its content (TvgForm::SetContent).
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -165,6 +166,9 @@ public:
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TvgPoint MousePos);
     // Moves the focus as Tab (Shift+Tab) does; with nothing focused, to the first (last) control.
     void MoveFocus(bool Backward);
+    // Focuses the first entry of the Tab order that Tab could reach and Accept takes (any, without
+    // Accept); false when there is none.
+    bool FocusFirst(const std::function<bool(TvgVisualObject*)>& Accept = nullptr);
     virtual void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     virtual void KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift);
     // A typed character from the window: the control characters of Ctrl+A, C, V, X and Z come

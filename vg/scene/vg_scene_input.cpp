@@ -375,6 +375,21 @@ void TvgCustomScene::MoveFocus(bool Backward)
     }
 }
 
+bool TvgCustomScene::FocusFirst(const std::function<bool(TvgVisualObject*)>& Accept)
+{
+    auto* root = dynamic_cast<TvgVisualObject*>(Root());
+    if (!root)
+        return false;
+    std::vector<TvgVisualObject*> l;
+    root->GetTabOrderList(l, true);
+    for (TvgVisualObject* v : l)
+        if (v->CheckParentVisible() && v->CanFocused() && v->GetAbsoluteEnabled() && (!Accept || Accept(v))) {
+            v->SetFocus();
+            return true;
+        }
+    return false;
+}
+
 bool vgFocusMovingByTab() { return gFocusMovingByTab; }
 
 void TvgCustomScene::UpdateTextInputRect()
