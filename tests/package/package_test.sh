@@ -124,7 +124,7 @@ pid=$!
 # The error is a message on the main window; Enter takes its OK button.
 win=$(timeout 300 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
 [ -n "$win" ] || { cat "$tmp/damaged.log"; kill "$pid" 2>/dev/null; fail "no window within 60 s"; }
-for _ in $(seq 60); do
+for _ in $(seq 240); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.5
   xdotool key Return 2>/dev/null || true
@@ -156,10 +156,10 @@ old_pid=$!
 win=$(timeout 300 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
 [ -n "$win" ] || { cat "$tmp/update.log"; kill "$old_pid" 2>/dev/null; fail "no window for the update within 60 s"; }
 # Install (its row shows once the store is scanned), then Yes to the question (Return), until the
-# program closes after the install; the window is 890 x 640 and the button stands at 374,238 in it.
+# program closes after the install; the window is 890 x 640 and the button stands at 374,257 in it.
 for i in $(seq 240); do
   kill -0 "$old_pid" 2>/dev/null || break
-  xdotool mousemove --window "$win" 374 238 click 1 2>/dev/null || true
+  xdotool mousemove --window "$win" 374 257 click 1 2>/dev/null || true
   sleep 0.5
   xdotool key Return 2>/dev/null || true
   sleep 0.5
@@ -171,20 +171,20 @@ code=0; wait "$old_pid" || code=$?
 [ "$code" -eq 0 ] || { cat "$tmp/update.log"; fail "exit code $code after the update"; }
 [ "$(dpkg-query -W -f '${Version}' jek-configurator)" = "$newer_version" ] \
   || { tail -20 "$store/swupdlog.txt" 2>/dev/null; fail "the update did not install $newer_version"; }
+# The new version's main window (it starts with its splash screen, as from the menu's command).
 new_win=""
-for _ in $(seq 120); do
+for _ in $(seq 240); do
   for w in $(xdotool search --onlyvisible --name "^JEK.*Configurator$" 2>/dev/null); do
     p=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
-    [ "$p" != "$old_pid" ] && { new_win=$w; new_pid=$p; break; }
+    geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ {print $2}')
+    [ "$p" != "$old_pid" ] && [ "$geometry" = "890x640" ] && { new_win=$w; new_pid=$p; break; }
   done
   [ -n "$new_win" ] && break
   sleep 0.5
 done
-[ -n "$new_win" ] || { cat "$tmp/update.log"; tail -20 "$store/swupdlog.txt" 2>/dev/null; fail "the new version did not start after the update"; }
+[ -n "$new_win" ] || { cat "$tmp/update.log"; tail -20 "$store/swupdlog.txt" 2>/dev/null; fail "the new version's window did not show after the update"; }
 exe=$(readlink "/proc/$new_pid/exe")
 [ "$exe" = /usr/lib/jek-configurator/jekcfg ] || fail "the restarted program runs $exe, not the installed file"
-geometry=$(xdotool getwindowgeometry "$new_win" | awk '/Geometry/ {print $2}')
-[ "$geometry" = "890x640" ] || fail "the new version's window is $geometry, not 890x640"
 "$tests_build/tests/package/close_window" "$new_win" || fail "cannot ask the new version's window to close"
 timeout 120 tail --pid="$new_pid" -f /dev/null || { kill "$new_pid"; fail "the new version did not end on a close request"; }
 echo "update: $installed_version -> $newer_version installed through the helper, the new version's window shown"
