@@ -30,8 +30,13 @@ std::string ProgramFileNow()
     return path;
 }
 
-// Taken as the program starts, before any update can have replaced the file.
-const std::string g_programFileAtStart = ProgramFileNow();
+// Taken once, as the program starts (below), before any update can have replaced the file.
+const std::string& ProgramFileAtStart()
+{
+    static const std::string path = ProgramFileNow();
+    return path;
+}
+[[maybe_unused]] const bool g_programFileTaken = !ProgramFileAtStart().empty();
 
 std::string WithoutTrailingSeparator(std::string path)
 {
@@ -59,7 +64,7 @@ std::string RealFolder(FolderKind kind)
     case FolderKind::Temp:
         return WithoutTrailingSeparator(g_get_tmp_dir());
     case FolderKind::ProgramFile:
-        return g_programFileAtStart.empty() ? ProgramFileNow() : g_programFileAtStart;
+        return ProgramFileAtStart().empty() ? ProgramFileNow() : ProgramFileAtStart();
     }
     return {};
 }
