@@ -235,7 +235,7 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
         TvgRadioButton* Radio;
         const char *Key, *Default;
     } radios[] = {
-        {GcRelaysIndipendentRadioButton, "GcRelaysIndipendent", "Indipendent"},
+        {GcRelaysIndipendentRadioButton, "GcRelaysIndipendent", "Independent"},
         {GcRelaysLockedRadioButton, "GcRelaysLocked", "Locked"},
         {GcRelayCommandHoldRadioButton, "GcRelayCommandHold", "Hold"},
         {GcRelayCommandImpulsiveRadioButton, "GcRelayCommandImpulsive", "Impulsive"},
