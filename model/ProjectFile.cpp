@@ -668,16 +668,26 @@ void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::s
 
 void LoadProjectFile(TModuleSets& project, const std::string& path)
 {
-    // Read with a bound: a file larger than any project is refused at its size, before it is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a plain file is read: a FIFO, a device or a folder would block the program or never end.
+    // It is looked at before it is opened (opening a device can act on it) and again once open, in
+    // case the name was swapped in between; the open does not wait for a FIFO's writer.
+    auto notAFile = [&path] {
+        return std::runtime_error("The project file " + path + " is not a regular file");
+    };
+    struct stat named{};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+        throw notAFile();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw std::runtime_error("Cannot read the project file " + path);
     std::string bytes;
     try {
         struct stat info{};
-        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+        if (::fstat(fd, &info) != 0)
             throw std::runtime_error("Cannot read the project file " + path);
-        if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxProjectFileBytes)
+        if (!S_ISREG(info.st_mode))
+            throw notAFile();
+        if (static_cast<uint64_t>(info.st_size) > kMaxProjectFileBytes)
             throw TooLarge(path);
         char buffer[65536];
         for (;;) {
@@ -689,7 +699,7 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
             if (n == 0)
                 break;
             if (bytes.size() + static_cast<size_t>(n) > kMaxProjectFileBytes)
-                throw TooLarge(path);  // grew, or not a plain file
+                throw TooLarge(path);  // grew while read
             bytes.append(buffer, static_cast<size_t>(n));
         }
     } catch (...) {

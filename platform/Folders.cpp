@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -14,6 +15,28 @@ constexpr size_t kKinds = static_cast<size_t>(FolderKind::ProgramFile) + 1;
 
 std::mutex g_mutex;
 std::array<std::optional<std::string>, kKinds> g_overrides;
+
+// The running program's file as the kernel names it. Once the package tool has renamed a new file
+// over it, the name reads "<path> (deleted)": the path then holds the new version.
+std::string ProgramFileNow()
+{
+    std::error_code ec;
+    std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec)
+        return {};
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted))
+        path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+// Taken once, as the program starts (below), before any update can have replaced the file.
+const std::string& ProgramFileAtStart()
+{
+    static const std::string path = ProgramFileNow();
+    return path;
+}
+[[maybe_unused]] const bool g_programFileTaken = !ProgramFileAtStart().empty();
 
 std::string WithoutTrailingSeparator(std::string path)
 {
@@ -40,11 +63,8 @@ std::string RealFolder(FolderKind kind)
         return WithoutTrailingSeparator(g_get_user_runtime_dir());
     case FolderKind::Temp:
         return WithoutTrailingSeparator(g_get_tmp_dir());
-    case FolderKind::ProgramFile: {
-        std::error_code ec;
-        const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return ec ? std::string() : path.string();
-    }
+    case FolderKind::ProgramFile:
+        return ProgramFileAtStart().empty() ? ProgramFileNow() : ProgramFileAtStart();
     }
     return {};
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,24 +124,56 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
         ::close(report[0]);
         return outcome;
     }
-    // The output is read while the program runs, so a full pipe never stops it.
+    // The output is read while the program runs, so a full pipe never stops it. The wait ends when
+    // the program has ended, also while a child it left running (a service its scripts started)
+    // still holds the output open: what was written by then is taken, the rest is not waited for.
     constexpr size_t kKeep = 64 * 1024;
     char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+    const int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    int status = 0;
+    bool ended = false;
+    auto append = [&](ssize_t n) {
         outcome.Output.append(buffer, static_cast<size_t>(n));
         if (outcome.Output.size() > 2 * kKeep)
             outcome.Output.erase(0, outcome.Output.size() - kKeep);
+    };
+    for (;;) {
+        pollfd fds[2] = {{output[0], POLLIN, 0}, {exitFd, POLLIN, 0}};
+        // Without a process descriptor (an old kernel) the end is looked for every 100 ms.
+        const int ready = ::poll(fds, exitFd >= 0 ? 2 : 1, exitFd >= 0 ? -1 : 100);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && fds[0].revents != 0) {
+            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+            if (n < 0 && errno != EINTR && errno != EAGAIN)
+                break;
+            if (n == 0)
+                break;  // every holder of the output has closed it
+            if (n > 0)
+                append(n);
+        }
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
+            // What is in the pipe now, bounded: a holder that writes on is not followed.
+            for (size_t taken = 0; taken < 16 * kKeep;) {
+                const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                append(n);
+                taken += static_cast<size_t>(n);
+            }
+            break;
+        }
     }
+    if (exitFd >= 0)
+        ::close(exitFd);
     if (outcome.Output.size() > kKeep)
         outcome.Output.erase(0, outcome.Output.size() - kKeep);
     ::close(output[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (!ended && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int error = 0;
     ssize_t n;

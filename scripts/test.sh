@@ -71,7 +71,16 @@ run_stage() {
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
-      bash tests/package/package_test.sh build/debug ;;
+      # It skips (exit code 77) only where it cannot install; where it can, or in CI, a skip fails.
+      local code=0
+      bash tests/package/package_test.sh build/debug || code=$?
+      if [ "$code" -eq 77 ]; then
+        if [ -n "${CI:-}" ] || [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
+          echo "package test skipped where it can run: failing"; exit 1
+        fi
+        exit 0
+      fi
+      exit "$code" ;;
     ctest)
       cd build/debug
       export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -118,6 +127,9 @@ summary() {
   echo
   echo "stage            wall s    CPU s   (nproc $jobs, load $(cut -d' ' -f1-3 /proc/loadavg), disk free $(free_disk))"
   printf '%s\n' "${report[@]}"
+  if [ -n "${stage_began[package-test]:-}" ] && grep -qs '^package test skipped' build/package-test.log; then
+    echo "package-test DID NOT RUN: it installs the package and needs root or password-less sudo"
+  fi
   local logs=()
   for f in build/tsan/ctest.log build/debug/ctest.log; do [ -f "$f" ] && logs+=("$f"); done
   if [ ${#logs[@]} -gt 0 ]; then

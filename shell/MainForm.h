@@ -103,8 +103,9 @@ public:
     bool ImportXmlDialog();
     void ImportXml(const std::string& Path);
     bool ExportXml();
-    // Builds and runs the modal message popup over the current page; the modal result.
-    int MessageDialog(int Kind, uint16_t Buttons, const std::string& Text);
+    // Builds and runs the modal message popup over the current page; the modal result. Selectable,
+    // when given, is shown below the text as a line the user can select and copy.
+    int MessageDialog(int Kind, uint16_t Buttons, const std::string& Text, const std::string& Selectable = {});
     // The popup while a message dialog runs (for tests), nullptr otherwise.
     TvgMessagePopup* MessagePopup() const { return FMessagePopup; }
 

@@ -15,6 +15,7 @@
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
+#include "vg_textbox.h"
 #include "vg_timer.h"
 
 namespace {
@@ -39,9 +40,17 @@ public:
     }
 };
 
+// A line of the message to be taken elsewhere (a command to type): selectable and copied with the
+// keys and menu of any text box, never changed. Enter still takes the box's default button.
+class TSelectableLine final : public TvgTextBox {
+public:
+    using TvgTextBox::TvgTextBox;
+    bool TakesEnter() const override { return false; }
+};
+
 }  // namespace
 
-int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text)
+int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text, const std::string& Selectable)
 {
     std::string captions[11];
     for (int i = 0; i < 11; ++i)
@@ -77,7 +86,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
     // Unnamed: a box asked while another is open (or not yet freed) shares its owner.
     auto popup = std::make_unique<TShellMessagePopup>(owner);
     popup->SetWidth(500);
-    popup->SetHeight(150);
+    popup->SetHeight(Selectable.empty() ? 150 : 190);
     popup->SetStaysOpen(true);
     popup->SetDragWithParent(true);
     popup->SetPlacementScene(vgPlacementSceneNew);
@@ -116,6 +125,18 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
     row->SetHeight(20);
     row->Padding()->SetRect(vgRect(30, 0, 30, 30));
 
+    TSelectableLine* line = nullptr;
+    if (!Selectable.empty()) {
+        line = new TSelectableLine(popup.get());
+        line->SetName("SelectableLine");
+        line->SetParent(popup.get());
+        line->SetAlign(vaBottom);
+        line->SetHeight(26);
+        line->Padding()->SetRect(vgRect(104, 0, 30, 14));
+        line->SetReadOnly(true);
+        line->SetText(Selectable);
+    }
+
     const int defaultButton = DefaultButtonOf(Buttons), cancelButton = CancelButtonOf(Buttons);
     TvgButton* focused = nullptr;
     for (int i = 0; i < 11; ++i) {
@@ -133,8 +154,16 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
         b->SetCancel(i == cancelButton);
         if (i == defaultButton) focused = b;
     }
-    // Once the popup is open, the default button takes the focus, so its ring shows what Enter does.
-    if (focused)
+    // Once the popup is open, the default button takes the focus, so its ring shows what Enter does;
+    // a line to copy takes it instead, all selected, so that Ctrl+C copies it at once.
+    if (line)
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs(), [box = TWeakRef<TSelectableLine>(line)] {
+            if (TSelectableLine* b = box.Get(); b && b->Scene()) {
+                b->SetFocus();
+                b->SelectAll();
+            }
+        });
+    else if (focused)
         TEventLoop::Instance().Add(DefaultClock().MonotonicMs(), [button = TWeakRef<TvgButton>(focused)] {
             if (TvgButton* b = button.Get(); b && b->Scene()) b->SetFocus();
         });

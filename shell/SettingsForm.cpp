@@ -336,16 +336,20 @@ void TSettingsForm::SwUpdateInstallButtonClick(TPersistent*)
     if (!updater || !MainForm || updater->InstallState == TSoftwareUpdater::Installing) return;
     // Without the elevating helper the program cannot install: the user can, by hand.
     if (const std::string manual = updater->ManualInstallCommand(); !manual.empty()) {
-        ShowError(MainForm,
-                  UiFormat("SW Info", "SwUpdateInstallManual",
-                           "%s %s cannot be installed from here: the program pkexec is missing.\n"
-                           "Install it in a terminal with this command:\n%s"),
-                  {Config.ProductName, updater->GetAvailableVersion(0), manual});
+        // The command stands on a line of its own that can be selected and copied.
+        MainForm->MessageDialog(mdError, mbOK,
+                                FormatText(UiFormat("SW Info", "SwUpdateInstallManual",
+                                                    "%s %s cannot be installed from here: the program pkexec is "
+                                                    "missing.\nInstall it in a terminal with this command:"),
+                                           {Config.ProductName, updater->GetAvailableVersion(0)}),
+                                manual);
         return;
     }
     const int answer = AskQuestion(
         MainForm, mbYes | mbNo,
-        UiFormat("SW Info", "SwUpdateInstallHint", "Program will be closed and %s %s will be installed. Would you like to continue?"),
+        UiFormat("SW Info", "SwUpdateInstallHint",
+                 "%s %s will be installed. When the installation has succeeded, the program closes and the new "
+                 "version starts. Would you like to continue?"),
         {Config.ProductName, updater->GetAvailableVersion(0)});
     if (answer == mrNo) return;
     // The save question comes first: the new version replaces this one once installed.
@@ -369,7 +373,9 @@ void TSettingsForm::SwUpdateInstallButtonClick(TPersistent*)
 void TSettingsForm::HoldForInstall(bool Hold)
 {
     if (Hold) SaveEnabledBeforeInstall = SwInfoSaveButton->Enabled();
-    for (TvgControl* control : std::initializer_list<TvgControl*>{BackButton, HomeButton, LanguageComboBox, ComPortComboBox})
+    // The release notes would lead to a page that cannot be left while the install runs.
+    for (TvgControl* control :
+         std::initializer_list<TvgControl*>{BackButton, HomeButton, LanguageComboBox, ComPortComboBox, SwUpdateNotesLabel})
         control->SetEnabled(!Hold);
     SwInfoSaveButton->SetEnabled(!Hold && SaveEnabledBeforeInstall);
 }

@@ -43,8 +43,8 @@ const struct {
 const TConfigRow kConfigs[] = {
     {"DsConfigPanel", 0xFFAB967D, "DefaultSettingsPathObject", 255, 0, 0, "DefaultSettings", "Default\nsettings"},
     {"GcConfigPanel", 0xFF738A9E, nullptr, 0, 1, 0, nullptr, nullptr},
-    {"Bc12ConfigPanel", 0xFF9E7673, nullptr, 12, 2, 0, "BreakerCommand12", "Hold\nindipendent"},
-    {"Bc13ConfigPanel", 0xFF9E7673, nullptr, 13, 2, 0, "BreakerCommand13", "Impulsive\nindipendent"},
+    {"Bc12ConfigPanel", 0xFF9E7673, nullptr, 12, 2, 0, "BreakerCommand12", "Hold\nindependent"},
+    {"Bc13ConfigPanel", 0xFF9E7673, nullptr, 13, 2, 0, "BreakerCommand13", "Impulsive\nindependent"},
     {"Bc14ConfigPanel", 0xFF9E7673, nullptr, 14, 2, 0, "BreakerCommand14", "Impulsive\nlocked"},
     {"Bc15ConfigPanel", 0xFF9E7673, nullptr, 15, 2, 2, "BreakerCommand15", "Hold\nlocked"},
     {"Cc3ConfigPanel", 0xFF839E9D, nullptr, 3, 3, 0, "ContactorCommand3", "Relay"},
@@ -235,7 +235,7 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
         TvgRadioButton* Radio;
         const char *Key, *Default;
     } radios[] = {
-        {GcRelaysIndipendentRadioButton, "GcRelaysIndipendent", "Indipendent"},
+        {GcRelaysIndipendentRadioButton, "GcRelaysIndipendent", "Independent"},
         {GcRelaysLockedRadioButton, "GcRelaysLocked", "Locked"},
         {GcRelayCommandHoldRadioButton, "GcRelayCommandHold", "Hold"},
         {GcRelayCommandImpulsiveRadioButton, "GcRelayCommandImpulsive", "Impulsive"},

@@ -75,7 +75,7 @@ const TModeText kModeTexts[32] = {
     {"GenericCommand10AboutTitle", "Generic command", "GenericCommand10AboutDescr", "Generic command"},
     {"GenericCommand11AboutTitle", "Generic command", "GenericCommand11AboutDescr", "Generic command"},
     {"BreakerCommand12AboutTitle", "Breaker command", "BreakerCommand12AboutDescr",
-     "Association with Motor Driven Control module with ON/OFF mantained commands."},
+     "Association with Motor Driven Control module with ON/OFF maintained commands."},
     {"BreakerCommand13AboutTitle", "Breaker command", "BreakerCommand13AboutDescr",
      "Association with Motor Driven Control module with ON/OFF separated commands."},
     {"BreakerCommand14AboutTitle", "Breaker command", "BreakerCommand14AboutDescr",

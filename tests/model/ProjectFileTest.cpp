@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <random>
@@ -16,6 +18,8 @@
 #include <pugixml.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../support/LocaleFolder.h"
 #include "Module.h"
@@ -398,7 +402,9 @@ TEST_F(ProjectFileTest, MalformedOrMissingFilesAreReportedBeforeTheProjectIsTouc
     };
     const Case cases[] = {{dir / "cut.xml", "is not well-formed XML"},
                           {dir / "nul.xml", "is not well-formed XML (offset 40): a reference to the NUL character"},
-                          {dir / "absent.xml", "Cannot read"}};
+                          {dir / "absent.xml", "Cannot read"},
+                          {"/dev/null", "is not a regular file"},
+                          {dir, "is not a regular file"}};
     for (const Case& c : cases) {
         try {
             LoadProjectFile(project, c.path.string());
@@ -661,6 +667,33 @@ std::string LoadFileFailure(TModuleSets& project, const fs::path& path)
 }
 
 }  // namespace
+
+// A FIFO named as the project would wait for a writer, and then for its end, before the window shows:
+// it is refused at once, whether a writer holds it or not.
+TEST_F(ProjectFileTest, AFifoIsRefusedWithoutWaitingOnIt)
+{
+    const fs::path fifo = dir / "project.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a writer holds it" : "no writer");
+        // Held open read and write here, so that neither an open nor a read of it ever returns on its own.
+        const int holder = held ? ::open(fifo.c_str(), O_RDWR | O_NONBLOCK) : -1;
+        TModuleSets project;
+        BuildInstallation(project);
+        auto load = std::async(std::launch::async, [&] { return LoadFileFailure(project, fifo); });
+        // A bound against a hang only.
+        const bool answered = load.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!answered) {  // let a waiting reader go: a writer comes and goes
+            const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+        }
+        if (holder >= 0) ::close(holder);
+        const std::string message = load.get();
+        EXPECT_TRUE(answered) << "the load waited on the FIFO";
+        EXPECT_EQ(message, "The project file " + fifo.string() + " is not a regular file");
+        EXPECT_EQ(project.Sets.size(), 4u);
+    }
+}
 
 // The largest project an installation can have (a set at every group address, as many modules as
 // the Interface's table can list, all of the model with the most settings, every label used with

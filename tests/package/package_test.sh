@@ -4,13 +4,14 @@
 # failing with exit code 1 on a damaged bundle, removed again.
 # Usage: tests/package/package_test.sh <build folder>: packs that tree's program (CI: the Debug tree the
 # tests ran on, so no second build of the program) and uses its package_identity checker.
-# Installs into the system: needs root or sudo, and is skipped without.
+# Installs into the system: needs root or password-less sudo; without, it says so and exits with 77
+# (skipped), which the test command counts as a failure where it could have run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tests_build=$(cd "$1" && pwd)
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-  if sudo -n true 2>/dev/null; then sudo_cmd=(sudo -n); else echo "package test skipped: needs root"; exit 0; fi
+  if sudo -n true 2>/dev/null; then sudo_cmd=(sudo -n); else echo "package test skipped: needs root"; exit 77; fi
 fi
 fail() { echo "package test FAILED: $*"; exit 1; }
 
@@ -123,7 +124,7 @@ pid=$!
 # The error is a message on the main window; Enter takes its OK button.
 win=$(timeout 300 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
 [ -n "$win" ] || { cat "$tmp/damaged.log"; kill "$pid" 2>/dev/null; fail "no window within 60 s"; }
-for _ in $(seq 60); do
+for _ in $(seq 240); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.5
   xdotool key Return 2>/dev/null || true
@@ -134,6 +135,59 @@ wait "$pid" || code=$?
 grep -q "resource bundle" "$tmp/damaged.log" || fail "no word of the bundle on stderr"
 echo "damaged bundle: error message, exit code 1 ($(head -1 "$tmp/damaged.log"))"
 "${sudo_cmd[@]}" cp "$bundle_copy" /usr/lib/jek-configurator/jekcfgR.res; rm -f "$bundle_copy"
+
+# A software update as a user makes it: a newer package waits in the program's update store, Install
+# on the settings page runs the install helper, whose package tool renames the new program over the
+# running one; then the new version starts, from the file now at the program's path.
+store=$(find "$XDG_DATA_HOME" -maxdepth 2 -type d -name swupdate | head -1)
+[ -n "$store" ] || fail "the program made no update store under $XDG_DATA_HOME"
+installed_version=$(dpkg-query -W -f '${Version}' jek-configurator)
+newer_version=${installed_version%-*}-$((${installed_version##*-} + 1))
+rm -rf "$tmp/newer" && dpkg-deb -R "$deb" "$tmp/newer"
+sed -i "s/^Version: .*/Version: $newer_version/" "$tmp/newer/DEBIAN/control"
+newer_deb=$store/jek-configurator_${newer_version}_amd64.deb
+dpkg-deb --root-owner-group -Zgzip -z1 -b "$tmp/newer" "$newer_deb" >/dev/null || fail "cannot build the newer package"
+printf '[%s]\nHash=%s\n' "$(basename "$newer_deb")" "$(md5sum < "$newer_deb" | cut -c1-32)" > "$store/contents.ini"
+# An update service is configured (nothing listens there): the updater publishes what its store holds.
+mkdir -p "$XDG_CONFIG_HOME/JEK"
+printf '[Values]\nUpdateServer=https://127.0.0.1:1/\n' >> "$XDG_CONFIG_HOME/JEK/Configurator.conf"
+jekcfg -nosplash -start softwarecfg >"$tmp/update.log" 2>&1 &
+old_pid=$!
+win=$(timeout 300 xdotool search --sync --onlyvisible --name "^JEK.*Configurator$" | head -1) || true
+[ -n "$win" ] || { cat "$tmp/update.log"; kill "$old_pid" 2>/dev/null; fail "no window for the update within 60 s"; }
+# Install (its row shows once the store is scanned), then Yes to the question (Return), until the
+# program closes after the install; the window is 890 x 640 and the button stands at 374,257 in it.
+for i in $(seq 240); do
+  kill -0 "$old_pid" 2>/dev/null || break
+  xdotool mousemove --window "$win" 374 257 click 1 2>/dev/null || true
+  sleep 0.5
+  xdotool key Return 2>/dev/null || true
+  sleep 0.5
+done
+if kill -0 "$old_pid" 2>/dev/null; then
+  cat "$tmp/update.log"; kill "$old_pid"; fail "the program did not close after the update"
+fi
+code=0; wait "$old_pid" || code=$?
+[ "$code" -eq 0 ] || { cat "$tmp/update.log"; fail "exit code $code after the update"; }
+[ "$(dpkg-query -W -f '${Version}' jek-configurator)" = "$newer_version" ] \
+  || { tail -20 "$store/swupdlog.txt" 2>/dev/null; fail "the update did not install $newer_version"; }
+# The new version's main window (it starts with its splash screen, as from the menu's command).
+new_win=""
+for _ in $(seq 240); do
+  for w in $(xdotool search --onlyvisible --name "^JEK.*Configurator$" 2>/dev/null); do
+    p=$(xdotool getwindowpid "$w" 2>/dev/null) || continue
+    geometry=$(xdotool getwindowgeometry "$w" 2>/dev/null | awk '/Geometry/ {print $2}')
+    [ "$p" != "$old_pid" ] && [ "$geometry" = "890x640" ] && { new_win=$w; new_pid=$p; break; }
+  done
+  [ -n "$new_win" ] && break
+  sleep 0.5
+done
+[ -n "$new_win" ] || { cat "$tmp/update.log"; tail -20 "$store/swupdlog.txt" 2>/dev/null; fail "the new version's window did not show after the update"; }
+exe=$(readlink "/proc/$new_pid/exe")
+[ "$exe" = /usr/lib/jek-configurator/jekcfg ] || fail "the restarted program runs $exe, not the installed file"
+"$tests_build/tests/package/close_window" "$new_win" || fail "cannot ask the new version's window to close"
+timeout 120 tail --pid="$new_pid" -f /dev/null || { kill "$new_pid"; fail "the new version did not end on a close request"; }
+echo "update: $installed_version -> $newer_version installed through the helper, the new version's window shown"
 
 "${sudo_cmd[@]}" dpkg -r jek-configurator >/dev/null || fail "the package does not remove"
 [ ! -e /usr/lib/jek-configurator/jekcfg ] && [ ! -e /usr/bin/jekcfg ] || fail "files left after removal"

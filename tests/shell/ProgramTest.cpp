@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "GuiDriver.h"
@@ -75,6 +76,61 @@ TEST_F(Program, AnEscapingErrorEndsWithCodeOne)
     const fs::path err = dir / "stderr.txt";
     EXPECT_EQ(gui::Run("env -u DISPLAY " + env + "'" JEK_PROGRAM "' -nosplash 2>'" + err.string() + "' >/dev/null"), 1);
     EXPECT_NE(Read(err).find("JEK configurator: "), std::string::npos) << Read(err);
+}
+
+// A FIFO named as the project (it would wait for a writer before the window shows) is refused: the
+// window shows the menu page with a message over it. SIGTERM ends the program with the message open
+// (a second one at the latest).
+TEST_F(Program, AFifoAsTheProjectGetsAMessageAndSigtermEndsTheProgram)
+{
+    const fs::path fifo = dir / "project.xml", pidFile = dir / "pid", codeFile = dir / "code";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash -xml '" + fifo.string() + "' >/dev/null 2>&1 & echo $! > '" +
+                       pidFile.string() + ".tmp'; mv '" + pidFile.string() + ".tmp' '" + pidFile.string() +
+                       "'; wait $!; echo $? > '" + codeFile.string() + ".tmp'; mv '" + codeFile.string() + ".tmp' '" +
+                       codeFile.string() + "') &"),
+              0);
+    for (int i = 0; i < 600 && !fs::exists(pidFile); ++i) ::usleep(50 * 1000);
+    ASSERT_TRUE(fs::exists(pidFile));
+    const pid_t pid = pid_t(std::stol(Read(pidFile)));
+    const fs::path idFile = dir / "id";
+    const int found = gui::Run("timeout 60 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
+                               idFile.string() + "'");
+    uint64_t id = 0;
+    if (found == 0) id = std::stoull(Read(idFile));
+    // The menu page, and the message: a second window of the program, over the page's top.
+    bool menu = false, message = false;
+    gui::TPicture shot;
+    for (int i = 0; i < 300 && id && !(menu && message); ++i) {
+        if (gui::XScreenshot(id, shot) && shot.Width == 890 && shot.Height == 640)
+            menu = gui::ChannelDistance(shot.At(445, 620), 0xFFF4F6F8) < 16;
+        message = gui::Run("test $(xdotool search --onlyvisible --pid " + std::to_string(pid) + " | wc -l) -ge 2") == 0;
+        if (!(menu && message)) ::usleep(100 * 1000);
+    }
+    if (shot.Width > 0) gui::SavePng(shot, gui::ArtefactDir() / "shell-program-fifo.png");
+    // The message's own window: the box of a message, 500 wide.
+    gui::TPicture box;
+    if (message && gui::Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " > '" + (dir / "windows").string() + "'") == 0) {
+        std::istringstream windows(Read(dir / "windows"));
+        for (std::string w; std::getline(windows, w) && box.Width == 0;)
+            if (!w.empty() && std::stoull(w) != id && gui::XScreenshot(std::stoull(w), box))
+                gui::SavePng(box, gui::ArtefactDir() / "shell-program-fifo-message.png");
+    }
+    int signals = 0;
+    for (int i = 0; i < 600 && !fs::exists(codeFile); ++i) {
+        if (i % 300 == 0 && signals < 2) {
+            ::kill(pid, SIGTERM);
+            ++signals;
+        }
+        ::usleep(50 * 1000);
+    }
+    if (!fs::exists(codeFile)) ::kill(pid, SIGKILL);
+    ASSERT_EQ(found, 0) << "no window appeared";
+    EXPECT_TRUE(menu) << "the menu page is not drawn";
+    EXPECT_TRUE(message) << "no message over the page";
+    EXPECT_EQ(box.Width, 500);
+    EXPECT_TRUE(fs::exists(codeFile)) << "SIGTERM did not end the program";
+    std::printf("ended after %d SIGTERM\n", signals);
 }
 
 #ifdef JEK_CLOSE_WINDOW

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +41,7 @@
 #include "vg_scene.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
+#include "vg_textbox.h"
 #include "vg_timer.h"
 
 namespace fs = std::filesystem;
@@ -730,8 +732,10 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
         loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
         SettingsForm->SwUpdateInstallButtonClick(SettingsForm->SwUpdateInstallButton);
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen[0], "Program will be closed and " + Config.ProductName +
-                               " 2.01.03 will be installed. Would you like to continue?");
+        // It closes only once the install has succeeded, and the question says so.
+        EXPECT_EQ(seen[0], Config.ProductName +
+                               " 2.01.03 will be installed. When the installation has succeeded, the program "
+                               "closes and the new version starts. Would you like to continue?");
         if (c.installer == failing) {
             // Running: the row says so and the program stays until the installer ends.
             ASSERT_TRUE(gui::WaitFor([&] { return sw.InstallState == TSoftwareUpdater::Installing; }, 5000));
@@ -747,6 +751,12 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             gui::RunFor(200);  // a page left would be gone by now
             EXPECT_EQ(MainForm->CurrentPage, SettingsForm);
             EXPECT_FALSE(SettingsForm->LanguageComboBox->Enabled());
+            // The release notes, a page that Back could not leave now, do not open.
+            EXPECT_TRUE(SettingsForm->SwUpdateNotesLabel->Visible());
+            EXPECT_FALSE(SettingsForm->SwUpdateNotesLabel->Enabled());
+            gui::ClickObject(*SettingsForm->Scene, "SwUpdateNotesLabel");
+            gui::WaitFor([] { return false; }, 200);
+            EXPECT_EQ(SettingsForm->TabControl->ItemIndex(), 0);
             // Closing the window says what becomes of the install, and the program stays.
 #ifdef JEK_CLOSE_WINDOW
             ASSERT_EQ(std::system((std::string(JEK_CLOSE_WINDOW) + " " + std::to_string(MainForm->Window()->NativeId())).c_str()), 0);
@@ -766,8 +776,9 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             const std::string error = c.error;
             EXPECT_TRUE(seen[at].ends_with(error.substr(error.find(": ") + 2))) << seen[at];
             EXPECT_TRUE(seen[at].starts_with("The update could not be installed: ")) << seen[at];
-            // Afterwards the page can be left again.
+            // Afterwards the page can be left again, and the release notes opened.
             EXPECT_TRUE(SettingsForm->BackButton->Enabled());
+            EXPECT_TRUE(SettingsForm->SwUpdateNotesLabel->Enabled());
         }
         if (c.closes) {
             ASSERT_TRUE(gui::WaitFor([&] { return loop.Quitting(); }, 10000));
@@ -784,6 +795,63 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
         gui::RunFor(100);  // the answerer's last turn runs out
     }
     ModuleSets.Modified = false;
+}
+
+// Without the elevating helper the page gives the command to install by hand on a line of its own:
+// Ctrl+C copies it to the display's clipboard (another program reads it), Enter still closes the box.
+TEST_F(SettingsPage, TheCommandForAManualInstallCanBeCopied)
+{
+    if (gui::Run("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+    Start();
+    OpenSettings();
+    Show(4, 1, 0);
+    TSoftwareUpdater& sw = updater->SoftwareUpdater();
+    sw.RunsAsRoot = false;
+    sw.Elevate = {"no-such-elevating-helper"};
+    const std::string command = sw.ManualInstallCommand();
+    ASSERT_FALSE(command.empty());
+    const std::string pasted = dir + "/pasted";
+    TEventLoop& loop = TEventLoop::Instance();
+    struct Steps {
+        int step = 0;
+        std::string message, line;
+        std::future<int> reader;
+        std::function<void()> next;
+    } st;
+    st.next = [&] {
+        TvgMessagePopup* popup = MainForm ? MainForm->MessagePopup() : nullptr;
+        TvgCustomScene* scene = popup && popup->Scene() ? dynamic_cast<TvgCustomScene*>(popup->Scene()->GetComponent()) : nullptr;
+        TvgForm* form = scene ? TvgForm::FormOf(scene->Owner()) : nullptr;
+        auto* box = scene ? gui::Find<TvgCustomTextBox>(*scene, "SelectableLine") : nullptr;
+        if (scene && form && form->Window() && scene->PassCount() > 0 && box && box->IsFocused()) {
+            if (st.step == 0) {
+                st.message = gui::Find<TvgLabel>(*scene, "Message")->Text();
+                st.line = box->SelText();
+                gui::SavePng(gui::ScenePicture(*scene), gui::ArtefactDir() / "settings-manual-install.png");
+                gui::PressKey(*form->Window(), 'C', ssCtrl);
+                st.reader = std::async(std::launch::async, [pasted] {
+                    return gui::Run("timeout 10 xclip -o -selection clipboard > '" + pasted + "'");
+                });
+                st.step = 1;
+            } else if (st.step == 1 && st.reader.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+                gui::PressKey(*form->Window(), vk::Return);
+                st.step = 2;
+            }
+        }
+        if (st.step < 2) loop.Add(DefaultClock().MonotonicMs() + 30, st.next);
+    };
+    loop.Add(DefaultClock().MonotonicMs() + 30, st.next);
+    // Returns once the box has been closed.
+    SettingsForm->SwUpdateInstallButtonClick(SettingsForm->SwUpdateInstallButton);
+    ASSERT_EQ(st.step, 2) << "the box closed before its command was copied";
+    EXPECT_EQ(st.reader.get(), 0);
+    EXPECT_EQ(st.message, Config.ProductName +
+                              " 2.01.03 cannot be installed from here: the program pkexec is missing.\n"
+                              "Install it in a terminal with this command:");
+    EXPECT_EQ(st.line, command) << "the command is not selected when the box opens";
+    EXPECT_EQ(testfiles::ReadFile(pasted), command);
+    EXPECT_NE(sw.InstallState, TSoftwareUpdater::Installing);
+    EXPECT_EQ(MainForm->MessagePopup(), nullptr);
 }
 
 TEST_F(SettingsPage, RestartClosesAndStartsANewInstance)

@@ -509,6 +509,26 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     EXPECT_EQ(updater.ManualInstallCommand(), "sudo apt install '" + store + "/p.deb'");
 }
 
+// The package tool writes the new program beside the running one and renames it over it: the
+// restart after the install starts the file now at the program's path, the new version.
+TEST_F(SoftwareUpdaterTest, TheRestartStartsTheFileRenamedOverTheRunningProgram)
+{
+    const std::string folder = dir + "/installed", program = folder + "/jekcfg", ran = dir + "/new-version-ran";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(JEK_UPDATER_PEER, program);
+    Child old({program, "restart", run, "-"});
+    ASSERT_EQ(old.ReadLine(), "ready");
+    testfiles::WriteFile(program + ".dpkg-new",
+                         "#!/bin/sh\necho \"$0\" > '" + ran + ".tmp'\nmv '" + ran + ".tmp' '" + ran + "'\n");
+    std::filesystem::permissions(program + ".dpkg-new", std::filesystem::perms::owner_all);
+    std::filesystem::rename(program + ".dpkg-new", program);
+    old.Send("go");
+    EXPECT_EQ(old.ReadLine(), "started 1");
+    for (int i = 0; i < 1000 && !FileExists(ran); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(testfiles::ReadFile(ran), program + "\n") << "the new version did not run";
+}
+
 // The command for an install by hand names the file whatever its path holds: a shell given it reads
 // back exactly that path.
 TEST_F(SoftwareUpdaterTest, TheManualInstallCommandIsQuotedForAnyPath)

@@ -6,9 +6,13 @@
 //       "got <tag> <size> <target> <sender> <software> <firmware> <request>";
 //       the input line "send <tag> <target> <state>" sends a notice to the other programs and
 //       prints "sent <answered>"; ends when its input ends
+//   updater_peer restart <run folder> <unused>
+//       prints "ready"; at its first input line starts the new version as the updater does after an
+//       install (no restart command set: the program's own file) and prints "started <0|1>"
 #include "Folders.h"
 #include "InstanceMessages.h"
 #include "NamedMutex.h"
+#include "SoftwareUpdater.h"
 #include "UpdateNotification.h"
 
 #include <chrono>
@@ -38,6 +42,15 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         while (std::getline(std::cin, line)) {
         }
+        return 0;
+    }
+    if (mode == "restart") {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::getline(std::cin, line);
+        TSoftwareUpdater updater{nullptr, true};
+        std::printf("started %d\n", updater.StartNewVersion() ? 1 : 0);
+        std::fflush(stdout);
         return 0;
     }
     if (mode != "window" || argc < 5)

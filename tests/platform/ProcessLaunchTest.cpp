@@ -1,0 +1,52 @@
+// Running another program and waiting for its end, as the updater runs the installer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ProcessLaunch.h"
+
+namespace {
+
+TEST(RunAndWait, KeepsTheLastOutputOfAProgramThatWritesMoreThanAPipeHolds)
+{
+    const TProcessOutcome outcome =
+        RunAndWait({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' a; echo; echo last words >&2; exit 4"}, "/");
+    EXPECT_TRUE(outcome.Started);
+    EXPECT_EQ(outcome.ExitCode, 4);
+    EXPECT_EQ(outcome.Output.size(), 64u * 1024);
+    EXPECT_EQ(outcome.Output.substr(outcome.Output.size() - 12), "\nlast words\n");
+}
+
+// A package's scripts may start a service that keeps the installer's output open: the wait ends with
+// the installer all the same, with what it said.
+TEST(RunAndWait, EndsWithTheProgramWhileAChildOfItStillHoldsItsOutput)
+{
+    const std::string fifo =
+        (std::filesystem::temp_directory_path() / ("jek-holder-" + std::to_string(::getpid()))).string();
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto run = std::async(std::launch::async, [&] {
+        return RunAndWait({"/bin/sh", "-c", "(read x < \"$0\") & echo installed; exit 3", fifo}, "/");
+    });
+    // A bound against a hang only: the program itself ends at once.
+    const bool endedFirst = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // The holder goes (so a wait that did not end, ends now).
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) {
+        (void)!::write(fd, "\n", 1);
+        ::close(fd);
+    }
+    const TProcessOutcome outcome = run.get();
+    ::unlink(fifo.c_str());
+    EXPECT_TRUE(endedFirst) << "the wait lasted as long as the child holding the output";
+    EXPECT_EQ(outcome.ExitCode, 3);
+    EXPECT_EQ(outcome.Output, "installed\n");
+}
+
+}  // namespace
