@@ -1810,7 +1810,8 @@ std::string ResultOfRow(TvgCustomScene& scene, size_t entry)
     std::vector<TvgLabel*> cells;
     for (int i = 0; panel && column && i < panel->ChildrenCount(); ++i)
         if (auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i));
-            label && label->Visible() && label != column && label->Position()->X() == column->Position()->X())
+            label && label->Visible() && label->Resource().rfind("LabelTableCell", 0) == 0 &&
+            label->Position()->X() == column->Position()->X())
             cells.push_back(label);
     std::sort(cells.begin(), cells.end(), [](TvgLabel* a, TvgLabel* b) { return a->Position()->Y() < b->Position()->Y(); });
     if (entry >= cells.size()) return "(no row)";
@@ -1992,8 +1993,11 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     EXPECT_EQ(gui::FindObject(*MenuForm->Scene, "JobProgressPanel"), nullptr) << "gone with the job";
     EXPECT_EQ(gui::FindObject(Scene(), "JobProgressPanel"), nullptr);
 
-    // Every universal module given a function: Continue writes three, half a second each.
+    // The versions read again, every universal module given a function: Continue writes three, half
+    // a second each.
     bench.Simulator().ClearFaults();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled(); }, 60000));
     for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton2", "UsbImportActionButton3"}) {
         ASSERT_TRUE(gui::ClickObject(Scene(), button)) << button;
         gui::WaitFor([] { return false; }, 300);
