@@ -188,17 +188,20 @@ private:
         TvgCustomScene* scene = MainForm ? SceneOf(MainForm->CurrentPage) : nullptr;
         auto* root = scene ? dynamic_cast<TvgVisualObject*>(scene->Root()) : nullptr;
         if (!root) return;
+        // A band across the page's foot: it hides the row of buttons whole (none works while the job
+        // runs) instead of tearing some of them, and stays below the table.
         auto* panel = new TvgPanel(nullptr);
         panel->SetName("JobProgressPanel");
         panel->SetParent(root);
-        panel->SetWidth(480);
-        panel->SetHeight(64);
+        panel->SetWidth(root->Width());
+        panel->SetHeight(kBandHeight);
         panel->SetHitTest(false);
-        panel->SetPosition(TvgPoint{std::round((root->Width() - 480) / 2), std::round(root->Height() - 64 - 40)});
+        panel->SetPosition(TvgPoint{0, std::round(root->Height() - kBandHeight)});
+        const float left = std::round((root->Width() - 448) / 2);
         FLabel = new TvgLabel(panel);
         FLabel->SetName("JobProgressLabel");
         FLabel->SetParent(panel);
-        FLabel->SetPosition(TvgPoint{16, 10});
+        FLabel->SetPosition(TvgPoint{left, 18});
         FLabel->SetWidth(448);
         FLabel->SetHeight(22);
         FLabel->Font().SetFamily("Arial");
@@ -208,7 +211,7 @@ private:
         FBar = new TvgProgressBar(panel);
         FBar->SetName("JobProgressBar");
         FBar->SetParent(panel);
-        FBar->SetPosition(TvgPoint{16, 42});
+        FBar->SetPosition(TvgPoint{left, 50});
         FBar->SetWidth(448);
         FBar->SetHeight(8);
         FBar->SetResource("ProgressBarWaitStyle");
@@ -217,6 +220,7 @@ private:
     }
 
     static constexpr int64_t kQuietMs = 400;
+    static constexpr float kBandHeight = 80;
     const TFormatText FFormat;
     const int64_t FStartMs;
     std::mutex FMutex;

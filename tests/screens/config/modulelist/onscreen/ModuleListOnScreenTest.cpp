@@ -1968,19 +1968,33 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     // What the note says, sampled from the loop while the jobs run, with a picture of its first showing.
     auto seen = std::make_shared<std::vector<std::string>>();
     auto pictured = std::make_shared<bool>(false);
-    std::jthread prober([seen, pictured](std::stop_token stop) {
+    // The note either hides a control of the page whole or leaves it alone: never a torn button or row.
+    auto torn = std::make_shared<std::set<std::string>>();
+    std::jthread prober([seen, pictured, torn](std::stop_token stop) {
         while (!stop.stop_requested()) {
-            TEventLoop::Instance().Post([seen, pictured] {
+            TEventLoop::Instance().Post([seen, pictured, torn] {
                 if (!MainForm || !MainForm->CurrentPage) return;
                 TvgCustomScene* scene = SceneOf(MainForm->CurrentPage);
                 auto* label = scene ? gui::FindObject(*scene, "JobProgressLabel") : nullptr;
                 if (!label || BusyDepth() == 0) return;
                 const std::string text = gui::TextOf(*label);
                 if (seen->empty() || seen->back() != text) seen->push_back(text);
+                if (auto* note = gui::Find<TvgVisualObject>(*scene, "JobProgressPanel"))
+                    for (const char* name : {"UsbImportContinueButton", "UsbImportRefreshButton", "UsbImportFirmwareButton",
+                                             "UsbImportAdvancedButton", "UsbImportTablePanel"}) {
+                        auto* control = gui::Find<TvgVisualObject>(*scene, name);
+                        if (!control || !control->Visible()) continue;
+                        const TvgRect n = note->AbsoluteRect(), c = control->AbsoluteRect();
+                        const bool apart = c.Right <= n.Left || c.Left >= n.Right || c.Bottom <= n.Top || c.Top >= n.Bottom;
+                        const bool under = c.Left >= n.Left && c.Right <= n.Right && c.Top >= n.Top && c.Bottom <= n.Bottom;
+                        if (!apart && !under) torn->insert(name);
+                    }
                 if (!*pictured && text.find("module 2 of") != std::string::npos) {
                     *pictured = true;
                     gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-versions.png");
                 }
+                if (text.rfind("Writing", 0) == 0 && text.find("module 2 of") != std::string::npos)
+                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-writing.png");
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -2008,6 +2022,7 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     prober.request_stop();
     prober.join();
     EXPECT_TRUE(saw("Writing the configuration of the modules: module 3 of 3")) << ::testing::PrintToString(*seen);
+    EXPECT_TRUE(torn->empty()) << ::testing::PrintToString(*torn);
     EXPECT_EQ(gui::FindObject(Scene(), "JobProgressPanel"), nullptr);
     EXPECT_EQ(bench.Simulator().Module(2).configuration, 9);
 }
