@@ -434,7 +434,11 @@ std::string TModuleListForm::AdviceNow(bool Basic, TVerdict Verdict, uint32_t Co
                                    "The configuration of %u %s could not be read.\nPress \u201cContinue\u201d to "
                                    "import structure without them or press \u201cRefresh\u201d to retry."),
                           {unsigned(n), Modules(n)});
-    if (const size_t n = NotesOf(TRowNote::ConfigurationRefused); n > 0)
+    // One module and several take other words (a verb's number in some languages).
+    if (const size_t n = NotesOf(TRowNote::ConfigurationRefused); n == 1)
+        return Text("ConfigurationRefusedAdviceOne", "1 module did not take the chosen configuration.\nChoose another "
+                                                     "one or press \u201cContinue\u201d to take it as it is.");
+    else if (n > 1)
         return FormatText(UiFormat(kSection, "ConfigurationRefusedAdvice2",
                                    "%u %s did not take the chosen configuration.\nChoose another one or press "
                                    "\u201cContinue\u201d to take them as they are."),

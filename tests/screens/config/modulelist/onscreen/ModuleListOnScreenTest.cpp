@@ -1882,6 +1882,37 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
     EXPECT_EQ(state.ObjectCode, 0x4201u);
     EXPECT_EQ(state.DesiredObjectCode, 0x4201u);
     Picture("modulelist-configuration-not-taken");
+    // In Italian the one module takes a singular verb.
+    {
+        struct TEnglishAgain {
+            ~TEnglishAgain()
+            {
+                TextHandler.Texts.reset();
+                TextHandler.LanguageCode.clear();
+            }
+        } english;
+        // The Italian words of the shipped file, for one module and for several.
+        TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
+        (*TextHandler.Texts)["usbimport"]["configurationrefusedadviceone"] =
+            "1 modulo non ha accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d per "
+            "prenderlo cos\u00ec com'\u00e8.";
+        (*TextHandler.Texts)["usbimport"]["configurationrefusedadvice2"] =
+            "%u %s non hanno accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d per "
+            "prenderli cos\u00ec come sono.";
+        (*TextHandler.Texts)["usbimport"]["onemodule"] = "modulo";
+        // The table is drawn again when another module is given a function.
+        PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 1 ? 12 : -1; };
+        ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
+        ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportResultLabel2").rfind("1 modulo", 0) == 0; }, 5000))
+            << Label("UsbImportResultLabel2");
+        EXPECT_EQ(Label("UsbImportResultLabel2").rfind("1 modulo non ha accettato la configurazione scelta.\n", 0), 0u)
+            << Label("UsbImportResultLabel2");
+        Picture("modulelist-configuration-not-taken-it");
+    }
+    PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 1 ? 13 : -1; };
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
+    ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportResultLabel2").rfind("1 module", 0) == 0; }, 5000))
+        << Label("UsbImportResultLabel2");
 
     // Continue now imports the module as it is: unconfigured.
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
