@@ -75,7 +75,7 @@ uint32_t TModuleSets::AssignAddresses(TFieldStructure& structure, const std::str
 
 uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "ASSIGN DIP-SWITCHES", port, &structure, [&structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "ASSIGN DIP-SWITCHES", port, &structure, [this, &structure](TModbusClient& client) {
         auto& entries = structure.Entries;
         bool any = false;
         for (size_t i = 1; i < entries.size(); ++i)
@@ -85,6 +85,9 @@ uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::s
         TJobSteps job(client);
         if (EnterModuleSessions(job, &TModbusClient::ModuleConfigurationSession)) {
             for (size_t i = 1; i < entries.size(); ++i) {
+                // Every entry takes its pause: a large field takes long, so it says how far it is.
+                if (JobProgress)
+                    JobProgress(uint32_t(i), uint32_t(entries.size() - 1));
                 TFieldModule& entry = entries[i];
                 if (entry.DesiredConfiguration != entry.Configuration &&
                     !job.Step(3, [&] {
@@ -102,8 +105,11 @@ uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::s
     });
 }
 
-uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port)
+uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port,
+                                          std::vector<size_t>* unread)
 {
+    if (unread)
+        unread->clear();
     auto hasDipSwitches = [](const TFieldModule& entry) {
         return entry.Model && (entry.Model->TypeFlags() & kTypeFlagDipSwitches);
     };
@@ -114,13 +120,18 @@ uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std
         return 0;
     return RunThreadedJob(*this, "GET FIELD DIP-SWITCHES", port, &structure, [&](TModbusClient& client) {
         auto& entries = structure.Entries;
+        std::vector<size_t> asked;
+        for (size_t i = 1; i < entries.size(); ++i)
+            if (hasDipSwitches(entries[i]) && entries[i].Selected)
+                asked.push_back(i);
         TJobSteps job(client);
         uint32_t unreadable = 0;
+        size_t reached = 0;
         if (EnterModuleSessions(job, &TModbusClient::ModulePowerbusSession)) {
-            for (size_t i = 1; i < entries.size(); ++i) {
-                TFieldModule& entry = entries[i];
-                if (!hasDipSwitches(entry) || !entry.Selected)
-                    continue;
+            for (; reached < asked.size(); ++reached) {
+                if (JobProgress)
+                    JobProgress(uint32_t(reached + 1), uint32_t(asked.size()));
+                TFieldModule& entry = entries[asked[reached]];
                 uint8_t state = 0;
                 uint8_t second = 0;
                 uint16_t code = kMbOk;
@@ -137,10 +148,16 @@ uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std
                     break;
                 // A state nobody could read is no proof of a configured module: say so.
                 entry.Unconfigured = true;
+                if (unread)
+                    unread->push_back(asked[reached]);
                 if (unreadable == 0)
                     unreadable = FieldResult(3, code);
             }
         }
+        // The modules the job never came to (sessions refused, the port gone) were not read either.
+        if (unread)
+            for (; reached < asked.size(); ++reached)
+                unread->push_back(asked[reached]);
         TJobSteps::Leave([&] { return LeaveModules(client); });
         return job.Result != 0 ? job.Result : unreadable;
     });

@@ -229,7 +229,7 @@ uint32_t TModuleSets::SetInterfaceRtc(const TLocalTime& time, const std::string&
 
 uint32_t TModuleSets::ReadFieldVersions(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "GET FIELD VERSIONS", port, &structure, [&structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "GET FIELD VERSIONS", port, &structure, [this, &structure](TModbusClient& client) {
         auto& entries = structure.Entries;
         if (entries.empty())
             return uint32_t{0};
@@ -258,10 +258,16 @@ uint32_t TModuleSets::ReadFieldVersions(TFieldStructure& structure, const std::s
         if (job.Step(1, [&] { return client.ModuleServiceSession(kServiceAddress, 0, 0, true); }, kMbModuleSessionOpen) &&
             job.Step(2, [&] { return client.ModuleDiagnosticSession(kServiceAddress, 0, 0, true); },
                      kMbModuleSessionOpen)) {
+            uint32_t total = 0, done = 0;
+            for (size_t i = 1; i < entries.size(); ++i)
+                total += entries[i].Selected ? 1 : 0;
             for (size_t i = 1; i < entries.size(); ++i) {
                 TFieldModule& entry = entries[i];
                 if (!entry.Selected)
                     continue;
+                // A silent module costs its three tries: a field of them takes long.
+                if (JobProgress)
+                    JobProgress(++done, total);
                 if (job.Quiet(3, [&] {
                         count = 9;
                         return client.ReadModuleVersions(kServiceAddress, entry.GroupAddress,

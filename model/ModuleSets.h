@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -197,6 +198,10 @@ public:
     size_t PresenceNext = 0;
     std::atomic<TVariable*> PendingWrite{nullptr};
     std::atomic<bool> RecheckWanted{false};
+    // How far the running threaded job is through the modules (the versions, the dip-switch states
+    // and writes): module done of total, told from the job's thread as it reaches each. Set by the
+    // caller before the job; none: nobody listens.
+    std::function<void(uint32_t done, uint32_t total)> JobProgress;
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
     int32_t HolderObjectCode = 0;
     std::vector<std::unique_ptr<TModuleSet>> Sets;
@@ -264,7 +269,10 @@ public:
     bool ImportFieldStructure(const TFieldStructure& structure, bool basic);
     uint32_t AssignAddresses(TFieldStructure& structure, const std::string& port);
     uint32_t AssignDipSwitches(TFieldStructure& structure, const std::string& port);
-    uint32_t ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port);
+    // Unread, when given, gets the entries whose state could not be read (every one asked for when
+    // the sessions failed).
+    uint32_t ReadFieldDipSwitches(TFieldStructure& structure, const std::string& port,
+                                  std::vector<size_t>* unread = nullptr);
     uint32_t ReadInterfaceInfo(TFieldStructure& structure, const std::string& port);
     uint32_t ReadInterfaceRtc(TFieldStructure& structure, const std::string& port);
     // Returns the client's code alone.

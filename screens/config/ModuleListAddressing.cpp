@@ -213,7 +213,7 @@ bool TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued
         const TFieldModule& e = FFieldStructure.Entries[i];
         const std::string index = std::to_string(i);
         if (auto* cell = Find<TvgLabel>(p + "ErrorLabel" + index)) {
-            SetResultCell(cell, AddressingRowStatus(FFieldStructure, i));
+            SetRowResult(cell, i, AddressingRowStatus(FFieldStructure, i));
             bottom = cell->Position()->Y() + cell->Height();
         }
         if (auto* cell = Find<TvgLabel>(p + "ModelNameLabel" + index)) {
@@ -242,8 +242,7 @@ bool TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued
     }
     t.TablePanel->SetHeight(bottom + 2);
     t.ResultLabel1->SetText(count > 0 ? FoundModulesText(count, FFieldStructure.GroupCount) : "");
-    t.ResultLabel2->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
-                                                     : Advice(false, FMode, d, count, FUpgradableFirmwareCount));
+    t.ResultLabel2->SetText(AdviceNow(false, d, count));
     return d != TVerdict::Errors && count >= 2;
 }
 
@@ -292,12 +291,15 @@ void TModuleListForm::UsbAddressingContinueButtonClick(TPersistent* Sender)
 {
     FContinued = false;
     const std::string port = Port();
-    const uint32_t a = RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); });
+    uint32_t a = 0;
+    const bool taken = WriteDipSwitches(a);
     const uint32_t b = RunJob([&] { return ModuleSets.AssignAddresses(FFieldStructure, port); });
     if (const uint32_t r = a != 0 ? a : b; r != 0) {
         ShowSetAddressError(r);
         return;
     }
+    // A module that did not take its configuration has been named; the page stays.
+    if (!taken) return;
     FContinued = UsbImportContinueButtonClick(Sender);
 }
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "BusyWait.h"
@@ -33,6 +37,8 @@
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
+#include "vg_indicators.h"
+#include "ScreenRegistry.h"
 
 #include "ModuleListParts.h"
 
@@ -146,13 +152,215 @@ void TModuleListForm::PageCreate()
     ShowFirstTab();
 }
 
-uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job) { return BusyWait(this, Job); }
+namespace {
+
+// What a long job shows while it runs, at the foot of the page on screen (the menu's during the first
+// read): its text with module n of m, and a bar. It comes up only once the job has run a while, so
+// a short job leaves the page's pixels alone, and goes with the job.
+class TProgressNote {
+public:
+    explicit TProgressNote(TFormatText Format) : FFormat(std::move(Format)), FStartMs(DefaultClock().MonotonicMs()) {}
+
+    // From the job's thread: the latest count, shown in a later turn of the loop.
+    void Report(uint32_t Done, uint32_t Total)
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = Done;
+            FTotal = Total;
+        }
+        if (FPosted.exchange(true)) return;
+        TEventLoop::Instance().Post([self = FSelf.lock()] {
+            if (self) self->Show();
+        });
+    }
+    void Close()
+    {
+        FClosed = true;
+        if (TvgPanel* panel = FPanel.Get()) delete panel;
+    }
+    std::weak_ptr<TProgressNote> FSelf;
+
+private:
+    void Show()
+    {
+        FPosted = false;
+        if (FClosed) return;
+        uint32_t done = 0, total = 0;
+        {
+            std::lock_guard lock(FMutex);
+            done = FDone;
+            total = FTotal;
+        }
+        if (total == 0) return;
+        if (!FPanel.Get()) {
+            if (DefaultClock().MonotonicMs() - FStartMs < kQuietMs) return;
+            Make();
+        }
+        if (!FPanel.Get()) return;
+        FLabel->SetText(FormatText(FFormat, {done, total}));
+        FBar->SetMax(float(total));
+        FBar->SetValue(float(done));
+    }
+    void Make()
+    {
+        TvgCustomScene* scene = MainForm ? SceneOf(MainForm->CurrentPage) : nullptr;
+        auto* root = scene ? dynamic_cast<TvgVisualObject*>(scene->Root()) : nullptr;
+        if (!root) return;
+        // A band across the page's foot: it hides the row of buttons whole (none works while the job
+        // runs) instead of tearing some of them, and stays below the table.
+        auto* panel = new TvgPanel(nullptr);
+        panel->SetName("JobProgressPanel");
+        panel->SetParent(root);
+        panel->SetWidth(root->Width());
+        panel->SetHeight(kBandHeight);
+        panel->SetHitTest(false);
+        panel->SetPosition(TvgPoint{0, std::round(root->Height() - kBandHeight)});
+        const float left = std::round((root->Width() - 448) / 2);
+        FLabel = new TvgLabel(panel);
+        FLabel->SetName("JobProgressLabel");
+        FLabel->SetParent(panel);
+        FLabel->SetPosition(TvgPoint{left, 18});
+        FLabel->SetWidth(448);
+        FLabel->SetHeight(22);
+        FLabel->Font().SetFamily("Arial");
+        FLabel->Font().SetSize(14);
+        FLabel->SetTextAlign(vgTextAlignCenter);
+        FLabel->SetWordWrap(false);
+        FBar = new TvgProgressBar(panel);
+        FBar->SetName("JobProgressBar");
+        FBar->SetParent(panel);
+        FBar->SetPosition(TvgPoint{left, 50});
+        FBar->SetWidth(448);
+        FBar->SetHeight(8);
+        FBar->SetResource("ProgressBarWaitStyle");
+        panel->BringToFront();
+        FPanel = panel;
+    }
+
+    static constexpr int64_t kQuietMs = 400;
+    static constexpr float kBandHeight = 80;
+    const TFormatText FFormat;
+    const int64_t FStartMs;
+    std::mutex FMutex;
+    uint32_t FDone = 0, FTotal = 0;
+    std::atomic<bool> FPosted{false};
+    bool FClosed = false;
+    TWeakRef<TvgPanel> FPanel;
+    TvgLabel* FLabel = nullptr;
+    TvgProgressBar* FBar = nullptr;
+};
+
+}  // namespace
+
+uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job, const char* ProgressKey, const char* ProgressText)
+{
+    if (!ProgressKey) return BusyWait(this, Job);
+    auto note = std::make_shared<TProgressNote>(UiFormat(kSection, ProgressKey, ProgressText));
+    note->FSelf = note;
+    ModuleSets.JobProgress = [note](uint32_t done, uint32_t total) { note->Report(done, total); };
+    struct TDone {
+        std::shared_ptr<TProgressNote> Note;
+        ~TDone()
+        {
+            ModuleSets.JobProgress = nullptr;
+            Note->Close();
+        }
+    } done{note};
+    return BusyWait(this, Job);
+}
+
+// ---- the dip switches ---------------------------------------------------------------------------
+
+bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
+{
+    struct TBefore {
+        size_t Index;
+        uint8_t Configuration;
+        uint32_t ObjectCode;
+        TModuleModel* Model;
+    };
+    std::vector<TBefore> changed;
+    for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i) {
+        const TFieldModule& e = FFieldStructure.Entries[i];
+        if (e.DesiredConfiguration != e.Configuration) changed.push_back({i, e.Configuration, e.ObjectCode, e.Model});
+    }
+    const std::string port = Port();
+    Result = RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
+                    "Writing the configuration of the modules: module %u of %u");
+    if (Result != 0 || changed.empty()) return Result == 0;
+    // The configuration goes by broadcast, which only the Interface answers: what each module took
+    // shows in the structure read again.
+    TFieldStructure back;
+    const uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(back, port); });
+    if (r != 0) {
+        // Not known to be taken: the next Continue writes them again.
+        for (const TBefore& b : changed) {
+            TFieldModule& e = FFieldStructure.Entries[b.Index];
+            e.Configuration = b.Configuration;
+            e.ObjectCode = b.ObjectCode;
+            e.Model = b.Model;
+        }
+        ShowFieldError("ReadBackError",
+                       "The configuration was written to the modules but could not be read back.\nPress "
+                       "\u201cContinue\u201d to try again.\n\nError: %04X-%04X.",
+                       r);
+        return false;
+    }
+    std::string refused;
+    size_t count = 0;
+    for (const TBefore& b : changed) {
+        TFieldModule& e = FFieldStructure.Entries[b.Index];
+        const auto found = std::find_if(back.Entries.begin() + (back.Entries.empty() ? 0 : 1), back.Entries.end(),
+                                        [&](const TFieldModule& f) { return f.IdCode == e.IdCode && f.Channel == e.Channel; });
+        const bool taken =
+            found != back.Entries.end() && found->Configuration == e.Configuration && found->ObjectCode == e.ObjectCode;
+        if (taken) continue;
+        const std::string chosen = e.DesiredModel ? e.DesiredModel->DisplayName() : std::string();
+        // The module keeps what the field has: that, not the choice, is what an import takes.
+        if (found != back.Entries.end()) {
+            e.Configuration = found->Configuration;
+            e.ObjectCode = found->ObjectCode;
+            e.Model = found->Model;
+        } else {
+            e.Configuration = b.Configuration;
+            e.ObjectCode = b.ObjectCode;
+            e.Model = b.Model;
+        }
+        e.DesiredConfiguration = e.Configuration;
+        e.DesiredObjectCode = e.ObjectCode;
+        e.DesiredModel = e.Model;
+        FRowNotes[b.Index] = TRowNote::ConfigurationRefused;
+        ++count;
+        refused += "\n\u2022 " + FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
+                                           {ModelReference(e), IdText(e), int(e.GroupAddress), chosen});
+    }
+    if (count == 0) return true;
+    const std::string text =
+        FormatText(UiFormat(kSection, count == 1 ? "RefusedModulesOne" : "RefusedModules",
+                            count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
+                                       : "%u modules did not take the chosen configuration and keep the ones they have:"),
+                   {unsigned(count)}) +
+        refused + "\n\n" +
+        Text("ConfigurationRefusedAdvice", "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
+                                           "import the modules as they are.");
+    ShowError(MainForm, "%s", {text});
+    PostRedisplay();
+    return false;
+}
+
+size_t TModuleListForm::NotesOf(TRowNote Note) const
+{
+    return size_t(std::count_if(FRowNotes.begin(), FRowNotes.end(), [Note](const auto& n) { return n.second == Note; }));
+}
 
 // ---- entry points -------------------------------------------------------------------------------
 
 TReadResult TModuleListForm::ReadFieldStructure()
 {
     FFieldStructure.Reset();
+    FRowNotes.clear();
+    FLeftOut.clear();
     const std::string port = Port();
     uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(FFieldStructure, port); });
     if (r == kResultConfigurationRefused) {
@@ -268,9 +476,10 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     const bool advanced = Sender && Sender == FAddressing.ContinueButton;
     const std::string port = Port();
     // The values of every module read once: nothing when all were read, else how many were not.
-    auto readValues = [&]() -> std::optional<size_t> {
+    auto readValues = [&](std::vector<TModule*>* unread = nullptr) -> std::optional<size_t> {
         std::vector<TModule*> failed;
         if (BusyWait(this, [&] { return ModuleSets.ReadValuesOnce(port, &failed); })) return std::nullopt;
+        if (unread) *unread = failed;
         // A pass that never ran (a loop already running, or none could start) read no module at all.
         size_t notRead = failed.size();
         if (notRead == 0) {
@@ -290,8 +499,9 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     const char* writeKey = "WriteModulesError";
     const char* writeText = "Unable to write the configuration to the modules.\nError: %04X-%04X";
     if (FMode == TSessionMode::Import) {
-        if (const uint32_t a = RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }); a != 0) {
-            ShowFieldError(writeKey, writeText, a);
+        uint32_t a = 0;
+        if (!WriteDipSwitches(a)) {
+            if (a != 0) ShowFieldError(writeKey, writeText, a);
             return false;
         }
         if (ModuleSets.LoopRunning()) {
@@ -300,7 +510,11 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
         }
         // The project stays as it was until the new one is read whole: names, values and links.
         TProjectContent previous = ModuleSets.TakeContent();
-        ModuleSets.ImportFieldStructure(FFieldStructure, !advanced);
+        // Modules whose settings an earlier import could not read are left out, as the advice says.
+        TFieldStructure taken = FFieldStructure;
+        for (size_t i = 1; i < taken.Entries.size(); ++i)
+            if (FLeftOut.count(taken.Entries[i].IdCode)) taken.Entries[i].Model = nullptr;
+        ModuleSets.ImportFieldStructure(taken, !advanced);
         const std::string kept = "\n\n" + Text("ImportNotDone", "Nothing was imported: the project is as it was.");
         const char* readKey = "ReadModulesError";
         const char* readText = "Unable to read the configuration from the modules.\nError: %04X-%04X";
@@ -312,9 +526,33 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
         };
         if (ModuleSets.FindGroupNameHolder())
             if (const uint32_t r = RunJob([&] { return ModuleSets.ReadHolderGroupNames(); }); r != 0) return fail(r);
-        if (const auto notRead = readValues()) {
+        std::vector<TModule*> unread;
+        if (const auto notRead = readValues(&unread)) {
+            // The rows of the modules not read say so, and the next Continue imports without them.
+            std::vector<size_t> rows;
+            for (const TModule* m : unread) {
+                const uint64_t id = uint64_t(m->IdHigh) << 32 | m->IdLow;
+                for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i)
+                    if (const auto n = FRowNotes.find(i); FFieldStructure.Entries[i].IdCode == id &&
+                                                          (n == FRowNotes.end() || n->second != TRowNote::SettingsUnread)) {
+                        FRowNotes[i] = TRowNote::SettingsUnread;
+                        FLeftOut.insert(id);
+                        rows.push_back(i);
+                    }
+            }
+            std::string names;
+            for (size_t i : rows) {
+                const TFieldModule& e = FFieldStructure.Entries[i];
+                names += "\n\u2022 " + FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
+                                                   {ModelReference(e), IdText(e), int(e.GroupAddress)});
+            }
             fail(0);  // the message comes once the old project is back
-            valuesError(*notRead, kept);
+            valuesError(*notRead, names + kept +
+                                      (rows.empty() ? ""
+                                                    : "\n" + Text("ImportWithoutUnread",
+                                                                  "Press \u201cContinue\u201d to import the structure "
+                                                                  "without these modules.")));
+            if (!rows.empty()) PostRedisplay();
             return false;
         }
         if (const uint32_t r = ReadFieldLinks(); r != 0) return fail(r);
@@ -378,7 +616,15 @@ void TModuleListForm::UnivConfigButtonClick(TPersistent* Sender)
     if (result != 255 && (result < 0 || result > 15)) return;
     if (result == e.DesiredConfiguration) return;
     const int32_t code = UniversalObjectCode(kind, result);
-    if (code == 0) return;
+    if (code == 0) {
+        // The dialog lets it be chosen, but no module of the kind has it: say so rather than drop it.
+        if (MainForm)
+            MainForm->MessageDialog(mdInformation, mbOK,
+                                    Text("ConfigurationNotOffered",
+                                         "The module has no function for this configuration: nothing was changed."));
+        return;
+    }
+    FRowNotes.erase(size_t(entry - FFieldStructure.Entries.data()));
     e.DesiredConfiguration = uint8_t(result);
     e.DesiredObjectCode = uint32_t(code);
     e.DesiredModel = ModuleModels.FindByObjectCode(code);

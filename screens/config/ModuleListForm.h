@@ -9,6 +9,8 @@
 // ModuleListAddressing.cpp (the addressing table and its Continue).
 #include <array>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,8 +122,16 @@ private:
     void Redisplay();
     void PostRedisplay();
     void SetFirmwareHint(bool Warn);
-    // Runs a job of the field through the busy wait.
-    uint32_t RunJob(const std::function<uint32_t()>& Job);
+    // Runs a job of the field through the busy wait. A long one says what it does and how far it is:
+    // Progress is the text's key and English, with "%u" and "%u" for module n of m.
+    uint32_t RunJob(const std::function<uint32_t()>& Job, const char* ProgressKey = nullptr,
+                    const char* ProgressText = nullptr);
+    // Writes the chosen dip-switch configurations and reads the structure back; Result gets the
+    // write's field result. False when the page stays: the write failed (Result, for the caller to
+    // show) or a module did not take its configuration (said here, its row marked).
+    bool WriteDipSwitches(uint32_t& Result);
+    // The advice below the table, what failed first.
+    std::string AdviceNow(bool Basic, TVerdict Verdict, uint32_t Count) const;
 
     // ---- tables and cells (ModuleListTables.cpp)
     TSessionResult ShowBasicResults(bool autoContinue);
@@ -138,6 +148,9 @@ private:
     void AddFirmwareCheckBox(TModuleListTab& Tab, TvgLabel* Cell, int Index, const std::string& Hint);
     std::string ModelReference(const TFieldModule& Entry) const;
     void SetResultCell(TvgLabel* Cell, int Code);
+    void SetResultCell(TvgLabel* Cell, TStatusIcon Icon, const std::string& Text, const std::string& Hint);
+    // The result cell of an entry's row: its note when it has one, else its status.
+    void SetRowResult(TvgLabel* Cell, size_t Entry, int Code);
     void SetFirmwareCell(int Index, TvgLabel* Cell);
     // True when both reads went through.
     bool CheckFirmware();
@@ -182,4 +195,11 @@ private:
     uint32_t FFirmwareCheckError = 0;
     bool FFirmwareCheckReported = false;
     std::string FHelpPage;
+    // What a row says in place of its status, until the next read of the field.
+    enum class TRowNote { DipSwitchesUnread, ConfigurationRefused, SettingsUnread };
+    std::map<size_t, TRowNote> FRowNotes;
+    uint32_t FDipSwitchesError = 0;  // the last dip-switch read's failure (0: read whole)
+    // Modules whose settings could not be read at an import: the next import leaves them out.
+    std::set<uint64_t> FLeftOut;
+    size_t NotesOf(TRowNote Note) const;
 };

@@ -59,9 +59,9 @@ constexpr int32_t kUniversalCodes[3][17] = {
      0x4205, kNoCode, 0x4209, 0x420D},
     {0x420A, 0x420A, 0x420A, 0x420A, 0x420E, 0x420E, 0x420A, 0x420A, 0x420A, 0x420A, 0x420A, 0x420A, 0x420A, 0x420B,
      0x420B, 0x420B, 0x420B},
-    // The contactor dialog also offers 1 and 3: they map to the one contactor function like the
-    // others instead of dropping the user's choice.
-    {0x420F, 0x420F, 0x420F, 0x420F, 0x420F, kNoCode, kNoCode, kNoCode, kNoCode, 0x420F, 0x420F, 0x420F, 0x420F,
+    // The contactor dialog also offers 1 and 3 (hold relay without front handle): no contactor module
+    // has them, so the page refuses them with a word rather than send what the module ignores.
+    {0x420F, 0x420F, kNoCode, 0x420F, kNoCode, kNoCode, kNoCode, kNoCode, kNoCode, 0x420F, 0x420F, 0x420F, 0x420F,
      kNoCode, 0x420F, kNoCode, 0x420F},
 };
 

@@ -181,8 +181,7 @@ TSessionResult TModuleListForm::ShowBasicResults(bool autoContinue)
     TModuleListTab& t = FImport;
     const uint32_t count = FFieldStructure.Count();
     t.ResultLabel1->SetText(count > 0 ? FoundModulesText(count, FFieldStructure.GroupCount) : "");
-    t.ResultLabel2->SetText(FFirmwareCheckError != 0 ? FirmwareReadAdvice()
-                                                     : Advice(true, FMode, d, count, FUpgradableFirmwareCount));
+    t.ResultLabel2->SetText(AdviceNow(true, d, count));
     t.TableTitleLabel->SetText(Text("TableTitleBasic", "Found modules"));
     t.TablePanel->SetVisible(count > 0);
     RemoveRows(t, false);
@@ -199,7 +198,7 @@ TSessionResult TModuleListForm::ShowBasicResults(bool autoContinue)
         if (action) AddActionButton(t, cells[2], int(i), i == 0);
         cells[3]->SetText(IdText(e));
         if (cells[4]) cells[4]->SetText(std::to_string(e.GroupAddress));
-        SetResultCell(cells[kResultColumn], e.Status);
+        SetRowResult(cells[kResultColumn], i, e.Status);
         if (cells[0] && e.RowIndex >= 0 && e.Model && (e.Model->TypeFlags() & kTypeFlagDiagnosticLed))
             AddLightCheckBox(t, cells[0], e.RowIndex);
         if (cells[kFirmwareColumn] && e.RowIndex >= 0) SetFirmwareCell(e.RowIndex, cells[kFirmwareColumn]);
@@ -283,14 +282,44 @@ void TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
 {
     const auto& table = StatusTable();
     const TStatusEntry& entry = table[size_t(std::clamp(Code, 0, kStatusCount - 1))];
+    SetResultCell(Cell, StatusIcon(Code), entry.Text, entry.Hint);
+}
+
+void TModuleListForm::SetRowResult(TvgLabel* Cell, size_t Entry, int Code)
+{
+    const auto note = FRowNotes.find(Entry);
+    if (note == FRowNotes.end()) {
+        SetResultCell(Cell, Code);
+        return;
+    }
+    switch (note->second) {
+    case TRowNote::DipSwitchesUnread:
+        SetResultCell(Cell, TStatusIcon::Error, Text("DipSwitchesUnread", "Dip switches not read"),
+                      Text("DipSwitchesUnreadHint", "The dip-switch state of the module could not be read."));
+        break;
+    case TRowNote::ConfigurationRefused:
+        SetResultCell(Cell, TStatusIcon::Error, Text("ConfigurationRefused", "Configuration not taken"),
+                      Text("ConfigurationRefusedHint",
+                           "The module did not take the chosen configuration and keeps the one it has."));
+        break;
+    case TRowNote::SettingsUnread:
+        SetResultCell(Cell, TStatusIcon::Error, Text("SettingsUnread", "Configuration not read"),
+                      Text("SettingsUnreadHint", "The configuration of the module could not be read: an import leaves "
+                                                 "it out."));
+        break;
+    }
+}
+
+void TModuleListForm::SetResultCell(TvgLabel* Cell, TStatusIcon Icon, const std::string& Text, const std::string& Hint)
+{
     Cell->SetText("");
-    Cell->SetHint(entry.Hint);
-    Cell->SetShowHint(!entry.Hint.empty());
+    Cell->SetHint(Hint);
+    Cell->SetShowHint(!Hint.empty());
     Cell->SetHitTest(true);
-    WhenStyled(Cell, [Cell, Code, text = entry.Text] {
+    WhenStyled(Cell, [Cell, Icon, text = Text] {
         float width = 0;
         if (auto* link = Element(Cell, "link")) link->SetVisible(false);
-        const TStatusIcon icon = StatusIcon(Code);
+        const TStatusIcon icon = Icon;
         if (auto* e = Element(Cell, "iconwarning")) e->SetVisible(icon == TStatusIcon::Warning);
         if (auto* e = Element(Cell, "iconerror")) e->SetVisible(icon == TStatusIcon::Error);
         if (auto* e = Element(Cell, "iconok")) {
@@ -360,13 +389,21 @@ void TModuleListForm::AddFirmwareCheckBox(TModuleListTab& Tab, TvgLabel* Cell, i
 bool TModuleListForm::CheckFirmware()
 {
     const std::string port = Port();
-    const uint32_t a = RunJob([&] { return ModuleSets.ReadFieldVersions(FFieldStructure, port); });
+    const uint32_t a = RunJob([&] { return ModuleSets.ReadFieldVersions(FFieldStructure, port); }, "ProgressVersions",
+                              "Reading the firmware of the modules: module %u of %u");
     FUpgradableFirmwareCount = ComputeFirmwareFlags(FFieldStructure, Preferences.ForceFwUpgrade);
-    const uint32_t b = RunJob([&] { return ModuleSets.ReadFieldDipSwitches(FFieldStructure, port); });
+    std::vector<size_t> unread;
+    const uint32_t b = RunJob([&] { return ModuleSets.ReadFieldDipSwitches(FFieldStructure, port, &unread); },
+                              "ProgressDipSwitchStates", "Reading the dip switches of the modules: module %u of %u");
     AssignRowIndexes(FFieldStructure);
-    // A module left unread shows as such in the table (its firmware record is empty), and the page
-    // says so once the table is up; nothing continues until a read goes through whole.
+    // The rows of the modules whose dip switches could not be read say so, until they are read.
+    std::erase_if(FRowNotes, [](const auto& n) { return n.second == TRowNote::DipSwitchesUnread; });
+    for (size_t i : unread) FRowNotes[i] = TRowNote::DipSwitchesUnread;
+    // A module left unread shows as such in the table (its firmware record is empty, or its row's
+    // note), and the page says so once the table is up; nothing continues until a read goes through
+    // whole.
     FFirmwareCheckError = a != 0 ? a : b;
+    FDipSwitchesError = a != 0 ? 0 : b;
     FFirmwareCheckReported = false;
     return a == 0 && b == 0;
 }
@@ -375,10 +412,45 @@ void TModuleListForm::ReportFirmwareCheck()
 {
     if (FFirmwareCheckError == 0 || FFirmwareCheckReported) return;
     FFirmwareCheckReported = true;
+    if (FDipSwitchesError != 0) {
+        ShowFieldError("ReadDipSwitchesError",
+                       "Unable to read the dip switches of the modules.\nPlease check the connection and press "
+                       "\u201cRefresh\u201d.\n\nError: %04X-%04X.",
+                       FDipSwitchesError);
+        return;
+    }
     ShowFieldError("ReadFirmwareError",
                    "Unable to read the firmware of the modules.\nPlease check the connection and press \u201cRefresh\u201d."
                    "\n\nError: %04X-%04X.",
                    FFirmwareCheckError);
+}
+
+std::string TModuleListForm::AdviceNow(bool Basic, TVerdict Verdict, uint32_t Count) const
+{
+    const auto Modules = [](size_t n) { return n == 1 ? Text("OneModule", "module") : Text("MoreModules", "modules"); };
+    if (FDipSwitchesError != 0) {
+        const size_t n = NotesOf(TRowNote::DipSwitchesUnread);
+        return FormatText(UiFormat(kSection, "DipSwitchesReadAdvice",
+                                   "The dip switches of %u %s could not be read.\nPress \u201cRefresh\u201d to retry."),
+                          {unsigned(n), Modules(n)});
+    }
+    if (FFirmwareCheckError != 0) return FirmwareReadAdvice();
+    const bool import = FMode == TSessionMode::Import;
+    if (const size_t n = NotesOf(TRowNote::SettingsUnread); n > 0 && import)
+        return FormatText(UiFormat(kSection, "SettingsUnreadAdvice",
+                                   "The configuration of %u %s could not be read.\nPress \u201cContinue\u201d to "
+                                   "import structure without them or press \u201cRefresh\u201d to retry."),
+                          {unsigned(n), Modules(n)});
+    // One module and several take other words (a verb's number in some languages).
+    if (const size_t n = NotesOf(TRowNote::ConfigurationRefused); n == 1)
+        return Text("ConfigurationRefusedAdviceOne", "1 module did not take the chosen configuration.\nChoose another "
+                                                     "one or press \u201cContinue\u201d to take it as it is.");
+    else if (n > 1)
+        return FormatText(UiFormat(kSection, "ConfigurationRefusedAdvice2",
+                                   "%u %s did not take the chosen configuration.\nChoose another one or press "
+                                   "\u201cContinue\u201d to take them as they are."),
+                          {unsigned(n), Modules(n)});
+    return Advice(Basic, FMode, Verdict, Count, FUpgradableFirmwareCount);
 }
 
 void TModuleListForm::UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* Sender)

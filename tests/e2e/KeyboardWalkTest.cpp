@@ -292,7 +292,25 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
     EXPECT_TRUE(Unringed(tileStops).empty()) << "universal dialog:\n" << Listing(tileStops);
     EXPECT_EQ(list->FieldStructure().Entries[2].DesiredConfiguration, 5) << "general tripped";
 
-    // Continue to the module sets.
+    // Continue: the breaker state module has no general tripped function and does not take it. The
+    // page names it and stays, its row says so; Continue again takes the module as it is.
+    std::string refused;
+    OnDialog([&refused](TvgMessagePopup* popup) {
+        refused = MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportContinueButton"));
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([&] { return !refused.empty() && BusyDepth() == 0; }, 60000));
+    EXPECT_NE(refused.find("did not take the chosen configuration"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Universal module, general tripped"), std::string::npos) << refused;
+    EXPECT_EQ(MainForm->CurrentPage, list);
+    EXPECT_EQ(list->FieldStructure().Entries[2].DesiredConfiguration, 255) << "as the field has it";
+    OnDialog([](TvgMessagePopup* popup) {
+        ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    gui::WaitFor([] { return false; }, 300);
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportContinueButton"));
     XKey("Return");
     TModuleSetsForm* sets = ModuleSetsFormInstance();

@@ -333,7 +333,8 @@ TEST_F(ModuleListLogic, UniversalTableByKindAndValue)
         {TUnivKind::State, 255, 0x4201}, {TUnivKind::State, 3, 0x4203},    {TUnivKind::State, 4, 0x4202},
         {TUnivKind::State, 8, 0},        {TUnivKind::State, 11, 0x4206},   {TUnivKind::State, 15, 0x420D},
         {TUnivKind::Command, 3, 0x420E}, {TUnivKind::Command, 12, 0x420B}, {TUnivKind::Command, 255, 0x420A},
-        {TUnivKind::Contactor, 1, 0x420F}, {TUnivKind::Contactor, 3, 0x420F}, {TUnivKind::Contactor, 4, 0},
+        {TUnivKind::Contactor, 1, 0},    {TUnivKind::Contactor, 3, 0},     {TUnivKind::Contactor, 4, 0},
+        {TUnivKind::Contactor, 0, 0x420F}, {TUnivKind::Contactor, 2, 0x420F}, {TUnivKind::Contactor, 9, 0x420F},
         {TUnivKind::Contactor, 14, 0},   {TUnivKind::State, 16, 0},        {TUnivKind::Command, -1, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(UniversalObjectCode(c.kind, c.value), c.code) << int(c.kind) << " " << c.value;

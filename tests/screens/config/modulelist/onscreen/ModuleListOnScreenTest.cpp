@@ -1810,3 +1810,298 @@ TEST_F(ModuleListPage, ATabLackingOneOfItsWidgetsIsRefusedAtLoad)
 }
 
 }  // namespace
+
+namespace {
+
+// The text the result cell of an entry's row shows in the basic table (its rows are the entries in
+// order): the status or note drawn, empty when only the icon shows.
+std::string ResultOfRow(TvgCustomScene& scene, size_t entry)
+{
+    auto* panel = gui::FindObject(scene, "UsbImportTablePanel");
+    auto* column = gui::Find<TvgVisualObject>(scene, "UsbImportTableLabel6");
+    std::vector<TvgLabel*> cells;
+    for (int i = 0; panel && column && i < panel->ChildrenCount(); ++i)
+        if (auto* label = dynamic_cast<TvgLabel*>(panel->GetChild(i));
+            label && label->Visible() && label->Resource().rfind("LabelTableCell", 0) == 0 &&
+            label->Position()->X() == column->Position()->X())
+            cells.push_back(label);
+    std::sort(cells.begin(), cells.end(), [](TvgLabel* a, TvgLabel* b) { return a->Position()->Y() < b->Position()->Y(); });
+    if (entry >= cells.size()) return "(no row)";
+    cells[entry]->ApplyResource();
+    auto* text = dynamic_cast<TvgText*>(cells[entry]->FindResource("text"));
+    return text && text->Visible() ? text->Text() : "";
+}
+
+// The dip-switch configurations the simulator was sent (broadcasts to every module).
+size_t DipSwitchWrites(FieldBench& bench)
+{
+    const auto log = bench.Simulator().Log();
+    return size_t(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.innerFunction == 0x67 && r.innerSub == 0x28; }));
+}
+
+}  // namespace
+
+// A configuration a module does not take: the contactor's hold relay without front handle is no
+// contactor function at all, and the state module here lacks "general tripped". The write goes out
+// by broadcast, the structure read back shows the module as it was: it is named, its row says so,
+// nothing is imported, and the import then takes it as the field has it.
+TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImported)
+{
+    fieldsim::Scenario scenario = UniversalOnRotarySwitches();
+    auto& lists = scenario.modules[0].configurations;
+    lists.erase(std::remove_if(lists.begin(), lists.end(), [](const auto& d) { return d.configuration == 5; }), lists.end());
+    FieldBench bench(scenario);
+    PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 0 ? 5 : kind == 2 ? 1 : -1; };
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_EQ(page->FieldStructure().Count(), 4u);
+    std::vector<std::string> messages;
+    AnswerEveryMessage(messages);
+
+    // Hold relay on the contactor: no contactor function has it, the page says so and keeps the row.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton3"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 20000));
+    EXPECT_EQ(messages[0], "The module has no function for this configuration: nothing was changed.");
+    EXPECT_EQ(page->FieldStructure().Entries[3].DesiredConfiguration, 255);
+
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return page->FieldStructure().Entries[1].DesiredConfiguration == 5; }, 20000));
+    gui::Settle();
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 || moduleSetsShown; }, 60000));
+    gui::WaitFor([] { return false; }, 300);
+    EXPECT_EQ(DipSwitchWrites(bench), 1u) << "the state module's configuration, and only it, was sent";
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
+    ASSERT_EQ(messages.size(), 2u);
+    const std::string& said = messages[1];
+    EXPECT_EQ(said.rfind("1 module did not take the chosen configuration and keeps the one it has:\n\u2022 ", 0), 0u) << said;
+    EXPECT_NE(said.find(", address 2): Universal module, general tripped"), std::string::npos) << said;
+    EXPECT_NE(said.find("Universal module, general tripped"), std::string::npos) << said;
+    EXPECT_NE(said.find("Nothing was imported."), std::string::npos) << said;
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    // The row and the advice say it; the module is as the field has it.
+    ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), 1) == "Configuration not taken"; }, 5000))
+        << ResultOfRow(Scene(), 1);
+    EXPECT_EQ(ResultOfRow(Scene(), 2), "Configurable function");
+    EXPECT_EQ(Label("UsbImportResultLabel2").rfind("1 module did not take the chosen configuration.", 0), 0u)
+        << Label("UsbImportResultLabel2");
+    const TFieldModule& state = page->FieldStructure().Entries[1];
+    EXPECT_EQ(state.Configuration, 255);
+    EXPECT_EQ(state.ObjectCode, 0x4201u);
+    EXPECT_EQ(state.DesiredObjectCode, 0x4201u);
+    Picture("modulelist-configuration-not-taken");
+    // In Italian the one module takes a singular verb.
+    {
+        struct TEnglishAgain {
+            ~TEnglishAgain()
+            {
+                TextHandler.Texts.reset();
+                TextHandler.LanguageCode.clear();
+            }
+        } english;
+        // The Italian words of the shipped file, for one module and for several.
+        TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
+        (*TextHandler.Texts)["usbimport"]["configurationrefusedadviceone"] =
+            "1 modulo non ha accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d per "
+            "prenderlo cos\u00ec com'\u00e8.";
+        (*TextHandler.Texts)["usbimport"]["configurationrefusedadvice2"] =
+            "%u %s non hanno accettato la configurazione scelta.\nSceglierne un'altra o premere \u201cContinua\u201d per "
+            "prenderli cos\u00ec come sono.";
+        (*TextHandler.Texts)["usbimport"]["onemodule"] = "modulo";
+        // The table is drawn again when another module is given a function.
+        PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 1 ? 12 : -1; };
+        ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
+        ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportResultLabel2").rfind("1 modulo", 0) == 0; }, 5000))
+            << Label("UsbImportResultLabel2");
+        EXPECT_EQ(Label("UsbImportResultLabel2").rfind("1 modulo non ha accettato la configurazione scelta.\n", 0), 0u)
+            << Label("UsbImportResultLabel2");
+        Picture("modulelist-configuration-not-taken-it");
+    }
+    PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 1 ? 13 : -1; };
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
+    ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportResultLabel2").rfind("1 module", 0) == 0; }, 5000))
+        << Label("UsbImportResultLabel2");
+
+    // Continue now imports the module as it is: unconfigured.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    EXPECT_EQ(messages.size(), 2u);
+    const TModuleSet* set = ModuleSets.FindSetByAddress(2);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->Modules.size(), 1u);
+    EXPECT_EQ(set->Modules[0]->ObjectCode(), 0x4201);
+    EXPECT_EQ(set->Modules[0]->DipSwitches, 255);
+    // A new read shows the same.
+    ASSERT_EQ(page->ReadFieldStructure(), TReadResult::Read);
+    EXPECT_EQ(page->FieldStructure().Entries[1].Configuration, 255);
+    EXPECT_EQ(page->FieldStructure().Entries[1].ObjectCode, 0x4201u);
+}
+
+// The settings of one module cannot be read at the import: the message and its row name it, the
+// project stays, and the next Continue imports the others.
+TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
+{
+    fieldsim::Scenario scenario = RotaryField();
+    scenario.modules[3].group = scenario.modules[3].rotary = 7;  // the breaker, in a group of its own
+    FieldBench bench(scenario);
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_EQ(page->FieldStructure().Count(), 6u);
+    size_t silent = 0;
+    for (size_t i = 1; i < 6; ++i)
+        if (page->FieldStructure().Entries[i].GroupAddress == 7) silent = i;
+    ASSERT_NE(silent, 0u);
+    fieldsim::FaultRule mute;
+    mute.kind = fieldsim::FaultKind::Silence;
+    mute.slave = 7;
+    mute.times = 0;
+    bench.AddFault(mute);
+    std::vector<std::string> messages;
+    AnswerEveryMessage(messages);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() || moduleSetsShown; }, 120000));
+    gui::WaitFor([] { return false; }, 300);
+    ASSERT_EQ(messages.size(), 1u);
+    const TFieldModule& e = page->FieldStructure().Entries[silent];
+    EXPECT_EQ(messages[0].rfind("Unable to read the configuration of 1 module.\n\u2022 " + e.ModelText + " (Module ID ", 0), 0u)
+        << messages[0];
+    EXPECT_NE(messages[0].find(", address 7)\n\nNothing was imported: the project is as it was.\nPress \u201cContinue\u201d to "
+                               "import the structure without these modules."),
+              std::string::npos)
+        << messages[0];
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), silent) == "Configuration not read"; }, 5000))
+        << ResultOfRow(Scene(), silent);
+    for (size_t i = 1; i < 6; ++i)
+        if (i != silent) EXPECT_EQ(ResultOfRow(Scene(), i), "") << i;
+    EXPECT_EQ(Label("UsbImportResultLabel2"), "The configuration of 1 module could not be read.\nPress \u201cContinue\u201d to "
+                                              "import structure without them or press \u201cRefresh\u201d to retry.");
+    Picture("modulelist-settings-not-read");
+
+    // Continue: the others are imported, the silent one is not.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 120000));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ModuleSets.FindSetByAddress(7), nullptr);
+    ASSERT_NE(ModuleSets.FindSetByAddress(5), nullptr);
+    ASSERT_NE(ModuleSets.FindSetByAddress(6), nullptr);
+    EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Modules.size() + ModuleSets.FindSetByAddress(6)->Modules.size(), 4u);
+}
+
+// Long waits say what they do and how far they are: the versions of a field whose modules are all
+// silent to them (the menu on screen), and the dip switches written at Continue (the page on screen).
+TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
+{
+    FieldBench bench(UniversalOnRotarySwitches());
+    fieldsim::FaultRule mute;
+    mute.kind = fieldsim::FaultKind::Silence;
+    mute.innerFunction = 0x68;
+    mute.innerSub = 0x05;
+    mute.times = 0;
+    bench.AddFault(mute);
+    PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 0 ? 11 : kind == 1 ? 12 : 9; };
+    StartOn(bench);
+    // What the note says, sampled from the loop while the jobs run, with a picture of its first showing.
+    auto seen = std::make_shared<std::vector<std::string>>();
+    auto pictured = std::make_shared<bool>(false);
+    // The note either hides a control of the page whole or leaves it alone: never a torn button or row.
+    auto torn = std::make_shared<std::set<std::string>>();
+    std::jthread prober([seen, pictured, torn](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            TEventLoop::Instance().Post([seen, pictured, torn] {
+                if (!MainForm || !MainForm->CurrentPage) return;
+                TvgCustomScene* scene = SceneOf(MainForm->CurrentPage);
+                auto* label = scene ? gui::FindObject(*scene, "JobProgressLabel") : nullptr;
+                if (!label || BusyDepth() == 0) return;
+                const std::string text = gui::TextOf(*label);
+                if (seen->empty() || seen->back() != text) seen->push_back(text);
+                if (auto* note = gui::Find<TvgVisualObject>(*scene, "JobProgressPanel"))
+                    for (const char* name : {"UsbImportContinueButton", "UsbImportRefreshButton", "UsbImportFirmwareButton",
+                                             "UsbImportAdvancedButton", "UsbImportTablePanel"}) {
+                        auto* control = gui::Find<TvgVisualObject>(*scene, name);
+                        if (!control || !control->Visible()) continue;
+                        const TvgRect n = note->AbsoluteRect(), c = control->AbsoluteRect();
+                        const bool apart = c.Right <= n.Left || c.Left >= n.Right || c.Bottom <= n.Top || c.Top >= n.Bottom;
+                        const bool under = c.Left >= n.Left && c.Right <= n.Right && c.Top >= n.Top && c.Bottom <= n.Bottom;
+                        if (!apart && !under) torn->insert(name);
+                    }
+                if (!*pictured && text.find("module 2 of") != std::string::npos) {
+                    *pictured = true;
+                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-versions.png");
+                }
+                if (text.rfind("Writing", 0) == 0 && text.find("module 2 of") != std::string::npos)
+                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-writing.png");
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown() && BusyDepth() == 0; }, 120000));
+    auto saw = [&](const std::string& text) { return std::find(seen->begin(), seen->end(), text) != seen->end(); };
+    EXPECT_TRUE(saw("Reading the firmware of the modules: module 2 of 3")) << ::testing::PrintToString(*seen);
+    EXPECT_TRUE(saw("Reading the firmware of the modules: module 3 of 3")) << ::testing::PrintToString(*seen);
+    EXPECT_EQ(gui::FindObject(*MenuForm->Scene, "JobProgressPanel"), nullptr) << "gone with the job";
+    EXPECT_EQ(gui::FindObject(Scene(), "JobProgressPanel"), nullptr);
+
+    // The versions read again, every universal module given a function: Continue writes three, half
+    // a second each.
+    bench.Simulator().ClearFaults();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled(); }, 60000));
+    for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton2", "UsbImportActionButton3"}) {
+        ASSERT_TRUE(gui::ClickObject(Scene(), button)) << button;
+        gui::WaitFor([] { return false; }, 300);
+    }
+    seen->clear();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
+    prober.request_stop();
+    prober.join();
+    EXPECT_TRUE(saw("Writing the configuration of the modules: module 3 of 3")) << ::testing::PrintToString(*seen);
+    EXPECT_TRUE(torn->empty()) << ::testing::PrintToString(*torn);
+    EXPECT_EQ(gui::FindObject(Scene(), "JobProgressPanel"), nullptr);
+    EXPECT_EQ(bench.Simulator().Module(2).configuration, 9);
+}
+
+// The dip switches cannot be read: the rows of those modules and the advice say so (not the
+// firmware), and a read that goes through shows them as they are.
+TEST_F(ModuleListPage, DipSwitchesThatCannotBeReadAreSaidInTheRowsAndTheAdvice)
+{
+    FieldBench bench(UniversalOnRotarySwitches());
+    fieldsim::FaultRule mute;
+    mute.kind = fieldsim::FaultKind::Silence;
+    mute.innerFunction = 0x6B;
+    mute.innerSub = 0x22;
+    mute.times = 0;
+    bench.AddFault(mute);
+    StartOn(bench);
+    expectDialog = true;
+    std::vector<std::string> messages;
+    AnswerEveryMessage(messages);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && PageShown(); }, 120000));
+    gui::WaitFor([] { return false; }, 500);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Unable to read the dip switches of the modules.\nPlease check the connection", 0), 0u)
+        << messages[0];
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(ResultOfRow(Scene(), i), "Dip switches not read") << i;
+    EXPECT_EQ(ResultOfRow(Scene(), 0), "");
+    EXPECT_EQ(Label("UsbImportResultLabel2"), "The dip switches of 3 modules could not be read.\nPress \u201cRefresh\u201d to retry.");
+    EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    Picture("modulelist-dip-switches-not-read");
+
+    bench.Simulator().ClearFaults();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), 1) == "Configurable function"; }, 60000))
+        << ResultOfRow(Scene(), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Label("UsbImportResultLabel2").find("could not be read"), std::string::npos);
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+}
