@@ -65,6 +65,6 @@ void RunWithLoopPaused(const TVariablesLoopOptions& Restart, const std::function
         const TVariablesLoopOptions& Options;
         ~TRestart() { ModuleSets.VariablesLoop(Options); }
     } restart{Restart};
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     Job();
 }

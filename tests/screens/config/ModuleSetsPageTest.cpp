@@ -606,7 +606,7 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
             for (Reply answer : {Saved, Yes, No}) {
                 SCOPED_TRACE(std::string(b.button) + (online ? ", online" : ", offline") +
                              (answer == Saved ? ", saved" : answer == Yes ? ", unsaved, Yes" : ", unsaved, No"));
-                if (!online && ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+                if (!online && ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
                 if (MainForm->CurrentPage == page) MainForm->ShowMenu();  // Load is how the page is entered
                 page->Load(online);
                 MainForm->ShowPage(page->vgScene);
@@ -661,7 +661,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     Preferences.ComPort = "/nonexistent/jek-test-port";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.front());
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         project(c.sets);
         page->Load(c.online);
         MainForm->ShowPage(page->vgScene);
@@ -690,7 +690,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
 
     // Online with one set: its icon turns Ok, Ko, Ok, Ko; each time one icon is shown, the one the
     // item names, in the first icon's place.
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     TModuleSet* set = ModuleSets.Sets.front().get();
     TvgVisualObject* first = Part(page->ListBox, 0, "commstatus");
     ASSERT_NE(first, nullptr);
@@ -797,7 +797,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     // A tick that turns no icon asks for no paint. The loop is paused meanwhile: on a loaded machine
     // a read may time out and turn an icon between the settle and the tick.
-    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = false}));
+    ASSERT_TRUE(ModuleSets.StopVariablesLoop());
     gui::Settle();
     page->UpdateTimer->OnTimer()(page);
     EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
@@ -831,7 +831,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     gui::Settle();
     EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the write reached the page";
     // The display now holds the new name: read back from the field with the loop paused.
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     ModuleSets.FindSetByAddress(5)->Name = "-";
     EXPECT_EQ(ModuleSets.ReadGroupNames(bench.SlavePath()), 0u);
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");
