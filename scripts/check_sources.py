@@ -23,6 +23,7 @@ from concurrent.futures import ThreadPoolExecutor
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Compiled for syntax only: what the program's Release build does not hold.
 SYNTAX_ONLY = ('tests/', 'bench/', 'fuzz/')
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 FIRST_INCLUDE = re.compile(r'\A(?:\s|//[^\n]*\n|/\*.*?\*/)*#\s*include\s+"([^"]+)"', re.S)
 
 
@@ -79,16 +80,18 @@ def main():
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else len(os.sched_getaffinity(0))
     with open(os.path.join(tree, 'compile_commands.json')) as f:
         database = json.load(f)
+    every_file = tree_files()
+    tracked = set(every_file)
     commands = {}
     for entry in database:
         path = os.path.relpath(os.path.join(entry['directory'], entry['file']), ROOT)
-        if not path.startswith('..') and 'unity_' not in path:
+        if path in tracked:  # not what the build writes (the embedded style)
             commands[path] = compile_args(entry)
     if not commands:
         sys.exit(f'{tree}/compile_commands.json holds no source of the tree')
     fallback = union_args(commands)
 
-    files = [f for f in tree_files() if len(sys.argv) < 4 or f.startswith(tuple(sys.argv[3:]))]
+    files = [f for f in every_file if len(sys.argv) < 4 or f.startswith(tuple(sys.argv[3:]))]
     shown_alone = set()
     for path in files:
         if path.endswith('.cpp'):
@@ -98,15 +101,27 @@ def main():
             if header and os.path.splitext(header)[0] == os.path.splitext(path)[0]:
                 shown_alone.add(header)
 
-    work = []
+    # A header takes the command of a source that includes it (its include folders are the ones its
+    # users have), else of a source in its folder.
+    users = {}
+    for path in commands:
+        with open(os.path.join(ROOT, path), errors='replace') as f:
+            for name in INCLUDE.findall(f.read()):
+                users.setdefault(os.path.basename(name), path)
     by_folder = {}
     for path, args in commands.items():
         by_folder.setdefault(os.path.dirname(path), args)
+    work = []
+    skipped = []
     stub_dir = tempfile.mkdtemp(prefix='check-sources-')
     for path in files:
         if path.endswith('.h') and path in shown_alone:
             continue
-        args = commands.get(path) or by_folder.get(os.path.dirname(path)) or fallback
+        if path.startswith('bench/') and path.endswith('.cpp') and path not in commands:
+            skipped.append(path)  # a baseline built only where its own library is installed
+            continue
+        user = users.get(os.path.basename(path)) if path.endswith('.h') else None
+        args = commands.get(path) or (user and commands[user]) or by_folder.get(os.path.dirname(path)) or fallback
         source = os.path.join(ROOT, path)
         if path.endswith('.h'):
             source = os.path.join(stub_dir, path.replace('/', '__') + '.cpp')
@@ -132,7 +147,8 @@ def main():
     for name in os.listdir(stub_dir):
         os.remove(os.path.join(stub_dir, name))
     os.rmdir(stub_dir)
-    print(f'{len(work)} compiles ({len(files) - len(work)} headers shown by their source), '
+    print(f'{len(work)} compiles ({len(shown_alone & set(files))} headers shown by their source'
+          + (f'; not built in this tree: {" ".join(skipped)}' if skipped else '') + '), '
           f'{len(failed)} failed' + (': ' + ' '.join(failed) if failed else ''))
     sys.exit(1 if failed else 0)
 
