@@ -50,8 +50,10 @@ run_stage() {
       # Only configured: the compile commands are all it takes from the tree.
       cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release $(use_compiler build/gcc-check gcc) \
         -DJEK_UNITY_TESTS=0 -DJEK_BENCH=ON >/dev/null
+      # It runs beside the other stages on half the cores at a low priority: it takes the CPU
+      # they leave (the links one after another, the tests waiting on clocks and displays).
       # JEK_CHECK_PATHS="model/ tests/model/" checks only what those paths begin (a local run).
-      python3 scripts/check_sources.py build/gcc-check "$jobs" ${JEK_CHECK_PATHS:-} ;;
+      nice -n 10 python3 scripts/check_sources.py build/gcc-check "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
     fuzz-runs)
       bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
@@ -89,7 +91,8 @@ run_stage() {
       # the busy ones from crowding out each other (JEK_TEST_LOAD overrides it on a shared machine).
       # CTest starts nothing while the load is above the bound, even with no test running: on a machine
       # already that busy with other work the bound sits that far above the load at the start.
-      local bound=$((jobs + (jobs + 1) / 2)) before
+      # (The check beside at a low priority adds its jobs to the load without taking much from the tests.)
+      local bound=$((jobs + (jobs + 1) / 2 + beside_load)) before
       before=$(awk '{ printf "%d", $1 + 0.999 }' /proc/loadavg)
       [ "$before" -lt "$bound" ] || bound=$((before + jobs))
       ctest --output-on-failure -j $((jobs * 2)) --test-load "${JEK_TEST_LOAD:-$bound}" \
@@ -111,7 +114,10 @@ filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|'
 # The test programs' sources compile in unity batches of this many in both trees (0: each alone):
 # 16 took about 14 % less CPU than 8 for the programs it groups otherwise, the same for the rest.
 unity_tests=${JEK_UNITY_TESTS:-16}
-export filter jobs debug_info fuzz_tree one_tree unity_tests
+# The GCC check's compiles: half the cores (see the stage).
+check_jobs=$(((jobs + 1) / 2))
+beside_load=${beside_load:-0}
+export filter jobs debug_info fuzz_tree one_tree unity_tests check_jobs beside_load
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"
@@ -238,7 +244,7 @@ stage_record() {
   unset "stage_pid[$name]"
   read -r code end <"$stage_dir/$name.end"
   if [ -n "${stage_log[$name]}" ]; then
-    echo "== $name (ran beside the stage after it)"
+    echo "== $name (ran beside the stages after it)"
     cat "${stage_log[$name]}"
   fi
   cpu=$(tail -1 "$stage_dir/$name.times" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
@@ -295,7 +301,11 @@ if [ -n "${CI:-}" ]; then
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
 fi
 
-stage gcc-check
+# The GCC check runs beside all the others, its output shown when it ends.
+mkdir -p build
+if stage_start gcc-check build/gcc-check.log; then
+  beside_load=$check_jobs
+fi
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)
 if [ -n "$has_fuzz" ] && [ "$one_tree" != 1 ]; then
@@ -320,4 +330,7 @@ fi
 stage_start package-test build/package-test.log || true
 stage ctest
 stage_join package-test
+# With the others done the check need not yield any more (raising a priority takes root).
+if [ -s "$stage_dir/gcc-check.pid" ]; then renice -n 0 -g "$(cat "$stage_dir/gcc-check.pid")" >/dev/null 2>&1 || true; fi
+stage_join gcc-check
 summary
