@@ -620,7 +620,9 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
                 ASSERT_TRUE(gui::WaitFor([&] { return answer == Saved || !question.empty(); }));
                 const bool leaves = answer != No;
                 EXPECT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == (leaves ? b.next : page); }));
-                if (answer != Saved) EXPECT_EQ(question, "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+                if (answer != Saved) {
+                    EXPECT_EQ(question, "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+                }
                 EXPECT_EQ(ModuleSets.LoopRunning(), online && !leaves);
                 if (!leaves) {
                     EXPECT_TRUE(page->SaveButton->Enabled());
@@ -681,8 +683,9 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
             EXPECT_EQ(shown(page->GridBox, i, "lightbutton"), c.online) << i;
             EXPECT_EQ(shown(page->GridBox, i, "deletebutton"), !c.online) << i;
             for (TvgListBox* box : {page->ListBox, page->GridBox})
-                if (auto* led = dynamic_cast<TvgCheckBox*>(Part(box, i, "lightbutton")))
+                if (auto* led = dynamic_cast<TvgCheckBox*>(Part(box, i, "lightbutton"))) {
                     EXPECT_FALSE(led->IsChecked()) << "an LED left lit by the last load";
+                }
             // Lit (the tile follows the row) for the next load to put out.
             if (auto* led = dynamic_cast<TvgCheckBox*>(Part(page->ListBox, i, "lightbutton")); led && c.online) led->SetIsChecked(true);
         }

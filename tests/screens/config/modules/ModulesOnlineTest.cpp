@@ -1057,8 +1057,9 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
             ClickSave();
             for (const Setting* s : rows) {
                 SCOPED_TRACE(std::string(s->widget) + " step " + std::to_string(step));
-                if (s->way == Way::Type)
+                if (s->way == Way::Type) {
                     EXPECT_EQ(gui::Find<TvgCustomTextBox>(*page->vgScene, s->widget)->Text(), s->shown) << "as shown";
+                }
                 EXPECT_TRUE(FieldHolds(bench.Simulator(), set->Address, V(m, s->variable), s->mask, s->expected));
                 last[{type, std::string(s->variable) + "/" + std::to_string(s->mask)}] = s;
                 ++settings;
