@@ -342,7 +342,7 @@ void Scaling()
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const double cycleMs = NowMs() - start;
         const double loopCpuMs = static_cast<double>(project.CommThread->CpuTimeNs()) / 1e6;
-        project.VariablesLoop({.Start = false});
+        project.StopVariablesLoop();
         const double cycleFloor = WirePlusPausesMs(sim.Log(), static_cast<double>(kLoopPauseMs));
         std::printf("%8d %10.1f %10.1f %8.3f %10.1f %10.1f %8.3f %12.2f\n", n, readMs, readFloor, readMs / readFloor,
                     cycleMs, cycleFloor, cycleMs / cycleFloor, loopCpuMs);

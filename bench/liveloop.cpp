@@ -91,7 +91,7 @@ void LoopCycle(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         elapsedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         loopCpuMs += static_cast<double>(project.CommThread->CpuTimeNs()) / 1e6;
-        project.VariablesLoop({.Start = false});
+        project.StopVariablesLoop();
         const auto log = sim.Log();
         blocks = log.size();
         for (const auto& r : log) {

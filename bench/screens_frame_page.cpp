@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        ModuleSets.VariablesLoop({.Start = false});
+        ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
     }

@@ -286,7 +286,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("OnlineSaveThroughThePage", BM_OnlineSaveThroughThePage)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("OnlineSaveWritesAlone", BM_OnlineSaveWritesAlone)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
-    if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+    if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
     State().pacedLine.reset();
     State().pacedField.reset();
     State().field.reset();

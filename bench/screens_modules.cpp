@@ -81,7 +81,7 @@ TEST_F(ModulesBench, Run)
     std::vector<TModuleSet*> sets;
     auto offline = [&] {
         if (!field) return;
-        ModuleSets.VariablesLoop({.Start = false});
+        ModuleSets.StopVariablesLoop();
         field.reset();
         for (size_t g = 0; g < groups.size(); ++g) sets.push_back(MakeSet(groups[g], uint8_t(20 + g), "Bench " + std::to_string(g)));
     };

@@ -243,7 +243,7 @@ void BM_ShowView32(benchmark::State& state)
     for (auto _ : state) {
         p.form->ShowView();
         state.PauseTiming();
-        ModuleSets.VariablesLoop({.Start = false});
+        ModuleSets.StopVariablesLoop();
         state.ResumeTiming();
     }
     state.SetLabel(std::to_string(p.form->ListBox->Count()) + " rows");

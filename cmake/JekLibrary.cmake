@@ -184,6 +184,19 @@ function(_jek_test_settings name)
     JEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
 
+# The test programs' main (tests/support/TestMain.cpp): sets the private font configuration and the
+# scratch folder itself, so a program run without CTest is as hermetic as under it. An object library:
+# the ThreadSanitizer tree trims static libraries to its list of linked sources.
+function(_jek_test_main)
+  if(TARGET jek_test_main)
+    return()
+  endif()
+  add_library(jek_test_main OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(jek_test_main PUBLIC GTest::gmock GTest::gtest)
+  _jek_test_settings(jek_test_main)
+  set_target_properties(jek_test_main PROPERTIES JEK_NO_COVERAGE ON)
+endfunction()
+
 # jek_tests(<name> [ON_SCREEN] [DEPS <targets...>])
 # One test program of every *.cpp in the calling folder, one CTest entry per test suite: a sanitizer
 # program takes up to a second of CPU to start, more than most of its cases, and a program whose tests
@@ -196,7 +209,8 @@ function(jek_tests name)
     return()
   endif()
   _jek_test_program(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  _jek_test_main()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock jek_test_main)
   _jek_test_settings(${name})
   if(NOT JEK_TEST_PROGRAM_KEPT)
     return()
@@ -249,9 +263,10 @@ function(jek_screen_tests name)
   endif()
   _jek_test_program(${name} ${sources})
   _jek_support_libraries()
+  _jek_test_main()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} jek_shell_support jek_leak_suppressions PkgConfig::MINIZIP
-    GTest::gmock GTest::gtest_main)
+    GTest::gmock jek_test_main)
   _jek_test_settings(${name})
   add_dependencies(${name} resource_bundle language_files form_files)
   if(NOT JEK_TEST_PROGRAM_KEPT)

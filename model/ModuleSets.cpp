@@ -323,7 +323,7 @@ TModuleSets::~TModuleSets()
 {
     // The loop walks the sets without locks: it ends before anything goes, and before its thread
     // field is cleared, which the cycle reads.
-    VariablesLoop({.Start = false});
+    StopVariablesLoop();
     CommThread.reset();
     ClearLinks();
     Sets.clear();

@@ -160,12 +160,12 @@ struct TProjectContent {
 using TCommThreadDeleter = void (*)(TCommThread*);
 
 // How TModuleSets::VariablesLoop runs the live loop, named at the call:
-// VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}), VariablesLoop({.Start = false}).
+// VariablesLoop({.Start = true, .ClearReadFlags = true, .Port = port}); StopVariablesLoop() stops it.
 struct TVariablesLoopOptions {
     bool Start = false;           // false stops the running loop; the rest then counts for nothing
     bool ReadOnce = false;        // a variable is read only while its read flag is clear
     bool ClearReadFlags = false;  // every read flag is cleared in the first cycle
-    std::string Port;             // the preferences' port text ("auto" allowed)
+    std::string Port{};           // the preferences' port text ("auto" allowed)
 };
 
 class TModuleSets {
@@ -241,6 +241,8 @@ public:
     // Starts (on the port) or stops the live variables loop. False when there was nothing to do:
     // a start while a communication thread exists, a stop while no loop runs.
     bool VariablesLoop(const TVariablesLoopOptions& options);
+    // Stops the running live loop (a threaded job's thread is left alone); false when no loop ran.
+    bool StopVariablesLoop() { return VariablesLoop(TVariablesLoopOptions{}); }
     // One cycle over every set, on the loop's thread; true when the loop must end.
     bool VariablesLoopCycle();
     // A communication thread exists and, when it is the live loop's, has not ended: a loop whose

@@ -457,7 +457,7 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const bool complete = !FirstCycle.load();
-    VariablesLoop({.Start = false});
+    StopVariablesLoop();
     // Read means every block due in the pass was read: a module with a block left is in error.
     bool all = true;
     for (const auto& set : Sets)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
-# Stages: fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
-# JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_TEST_LOAD, JEK_ONE_TREE
+# Stages: gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
+# JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_WALL_MINUTES (85),
+# JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 # JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
 set -euo pipefail
@@ -42,6 +43,17 @@ run_stage() {
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
         -DJEK_FUZZ=ON -DJEK_TESTS=OFF -DJEK_ALL_SOURCES=OFF >/dev/null
       build_linked build/fuzz fuzz_all fuzz/linked-sources.txt ;;
+    gcc-check)
+      # Each source and header compiled alone with GCC (the program's sources as its Release build
+      # compiles them), warnings as errors: the sanitizer trees force-include precompiled headers and
+      # batch the test sources, so a missing include or a warning of the run command's build shows here.
+      # Only configured: the compile commands are all it takes from the tree.
+      cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release $(use_compiler build/gcc-check gcc) \
+        -DJEK_UNITY_TESTS=0 -DJEK_BENCH=ON >/dev/null
+      # It runs beside the other stages on half the cores at a low priority: it takes the CPU
+      # they leave (the links one after another, the tests waiting on clocks and displays).
+      # JEK_CHECK_PATHS="model/ tests/model/" checks only what those paths begin (a local run).
+      nice -n 10 python3 scripts/check_sources.py build/gcc-check "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
     fuzz-runs)
       bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
@@ -88,7 +100,8 @@ run_stage() {
       # the busy ones from crowding out each other (JEK_TEST_LOAD overrides it on a shared machine).
       # CTest starts nothing while the load is above the bound, even with no test running: on a machine
       # already that busy with other work the bound sits that far above the load at the start.
-      local bound=$((jobs + (jobs + 1) / 2)) before
+      # (The check beside at a low priority adds its jobs to the load without taking much from the tests.)
+      local bound=$((jobs + (jobs + 1) / 2 + beside_load)) before
       before=$(awk '{ printf "%d", $1 + 0.999 }' /proc/loadavg)
       [ "$before" -lt "$bound" ] || bound=$((before + jobs))
       ctest --output-on-failure -j $((jobs * 2)) --test-load "${JEK_TEST_LOAD:-$bound}" \
@@ -110,7 +123,10 @@ filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|'
 # The test programs' sources compile in unity batches of this many in both trees (0: each alone):
 # 16 took about 14 % less CPU than 8 for the programs it groups otherwise, the same for the rest.
 unity_tests=${JEK_UNITY_TESTS:-16}
-export filter jobs debug_info fuzz_tree one_tree unity_tests
+# The GCC check's compiles: half the cores (see the stage).
+check_jobs=$(((jobs + 1) / 2))
+beside_load=${beside_load:-0}
+export filter jobs debug_info fuzz_tree one_tree unity_tests check_jobs beside_load
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"
@@ -138,25 +154,59 @@ summary() {
       | sort -rn | head -20 | awk '{ printf "%8.2f  %s\n", $1, $2 }' || true
   fi
 }
-# Each stage's budget in seconds: a fixed part and CPU work shared by the cores. On 2 cores they add up
-# to about 67 minutes: a run that slows down is stopped, naming the stage, well before CI's 90-minute
-# wall. A quiet cold run on 2 cores (one clang Debug tree, unity batches) measured tsan-build 299 s,
-# tsan-tests 37, debug-build 486, fuzz-runs 167, package-test 94, ctest 771; the budgets are about
-# twice that, since a shared machine took up to 1.8 times the CPU; the builds have a large fixed part
-# (configuring, the links one after another), so with more cores their budgets shrink less.
-# A stage past its budget is stopped and fails the run. JEK_BUDGET_FACTOR stretches them on a machine busy with other work.
+# Each stage's budget in CPU seconds: the user and system time of everything it runs, counted while it
+# runs. A busy machine or fewer cores stretch a stage's wall time, not its own CPU seconds, so only a
+# stage whose own work grew passes its budget. A quiet cold run on 2 cores measured the Debug tree's
+# build at about 1000 CPU s, the ThreadSanitizer tree's at about 420, the tests at about half of both
+# cores for 15 minutes; the budgets are about twice that and more, since a shared machine took up to
+# 1.8 times the CPU for the same work. A stage past its budget is stopped and fails the run.
+# JEK_BUDGET_FACTOR stretches them (a much slower processor).
 budget() {
-  local fixed work seconds=${JEK_FUZZ_SECONDS:-15}
+  local cpu seconds=${JEK_FUZZ_SECONDS:-15}
   case $1 in
-    fuzz-build)   fixed=60;  work=1100 ;;
-    fuzz-runs)    fixed=$((60 + 2 * seconds)); work=$((fuzz_targets * seconds)) ;;
-    tsan-build)   fixed=200; work=880 ;;
-    tsan-tests)   fixed=60;  work=150 ;;
-    debug-build)  fixed=300; work=1600 ;;
-    package-test) fixed=150; work=250 ;;
-    ctest)        fixed=500; work=2200 ;;
+    fuzz-build)   cpu=1800 ;;
+    fuzz-runs)    cpu=$((200 + 2 * fuzz_targets * seconds)) ;;
+    tsan-build)   cpu=1200 ;;
+    tsan-tests)   cpu=400 ;;
+    gcc-check)    cpu=6000 ;;
+    debug-build)  cpu=2400 ;;
+    package-test) cpu=500 ;;
+    ctest)        cpu=3600 ;;
   esac
-  awk -v f="$fixed" -v w="$work" -v n="$jobs" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", (f + w / n) * k }'
+  awk -v c="$cpu" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", c * k }'
+}
+# The wall clock is only a safety net under CI's 90-minute limit: a stage still running when the run
+# has taken JEK_WALL_MINUTES (85) is stopped, naming it, before CI would stop the run unnamed.
+run_began=$EPOCHSECONDS
+wall_left() { echo $((run_began + ${JEK_WALL_MINUTES:-85} * 60 - EPOCHSECONDS)); }
+# tree_cpu PID: CPU seconds of a process and all its descendants, the ended ones included (a process's
+# own time and what its children that ended left it).
+tree_cpu() {
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" -v tick="$(getconf CLK_TCK)" '
+    { n = split($0, part, ")"); split(part[n], f, " "); pid = $1 + 0
+      parent[pid] = f[2]; time[pid] = f[12] + f[13] + f[14] + f[15] }
+    END {
+      inside[root] = 1
+      do { grew = 0; for (p in parent) if (!(p in inside) && (parent[p] in inside)) { inside[p] = 1; grew = 1 } } while (grew)
+      for (p in inside) t += time[p]
+      printf "%d", t / tick
+    }'
+}
+# watch_cpu PID BUDGET MARK: stops the process group PID once its tree used more than BUDGET CPU
+# seconds, leaving the seconds in MARK.
+watch_cpu() {
+  local used
+  while kill -0 "$1" 2>/dev/null; do
+    sleep 2
+    used=$(tree_cpu "$1")
+    if [ "$used" -gt "$2" ]; then
+      echo "$used" >"$3"
+      kill -TERM -- -"$1" 2>/dev/null
+      sleep 20
+      kill -KILL -- -"$1" 2>/dev/null
+      return 0
+    fi
+  done
 }
 fuzz_targets=$(cat fuzz/*.cmake 2>/dev/null | grep -c '^ *jek_fuzz(' || true)
 
@@ -168,16 +218,21 @@ stage_start() {
   # JEK_STAGES="tsan-build tsan-tests" runs only those stages (a local run of one part).
   if [ -n "${JEK_STAGES:-}" ] && [[ " $JEK_STAGES " != *" $name "* ]]; then return 1; fi
   limit=$(budget "$name")
-  echo "== $name (budget ${limit} s${2:+; beside the next stage, its output when it ends})"
+  echo "== $name (budget ${limit} CPU s${2:+; beside the next stage, its output when it ends})"
   stage_began[$name]=$EPOCHREALTIME
   stage_log[$name]=${2:-}
   (
     if [ -n "${2:-}" ]; then exec >"$2" 2>&1; fi
     # timeout runs the stage in a process group of its own: an interrupt here stops that group too.
-    timeout -k 20 "$limit" bash scripts/test.sh --stage "$name" &
-    echo $! >"$stage_dir/$name.pid"
+    wall=$(wall_left)
+    timeout -k 20 "$((wall > 1 ? wall : 1))" bash scripts/test.sh --stage "$name" &
+    process=$!
+    echo $process >"$stage_dir/$name.pid"
+    watch_cpu "$process" "$limit" "$stage_dir/$name.over" &
+    watcher=$!
     code=0
-    wait $! || code=$?
+    wait $process || code=$?
+    kill $watcher 2>/dev/null || true
     times >"$stage_dir/$name.times"
     echo "$code $EPOCHREALTIME" >"$stage_dir/$name.end"
   ) &
@@ -201,10 +256,12 @@ stage_record() {
   unset "stage_pid[$name]"
   read -r code end <"$stage_dir/$name.end"
   if [ -n "${stage_log[$name]}" ]; then
-    echo "== $name (ran beside the stage after it)"
+    echo "== $name (ran beside the stages after it)"
     cat "${stage_log[$name]}"
   fi
   cpu=$(tail -1 "$stage_dir/$name.times" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }')
+  # A stage stopped at its budget: what its processes had used (the stopped ones leave no times).
+  [ -f "$stage_dir/$name.over" ] && cpu=$(cat "$stage_dir/$name.over")
   report+=("$(awk -v n="$name" -v a="${stage_began[$name]}" -v b="$end" -v c="$cpu" \
     'BEGIN { printf "%-14s %8.0f %8.0f", n, b - a, c }')")
 }
@@ -219,7 +276,7 @@ stage_join() {
   [ -n "${stage_pid[$name]:-}" ] || return 0
   stage_record "$name"
   limit=$(budget "$name")
-  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+  if [ -f "$stage_dir/$name.over" ] || [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
     stages_end
     summary
     log=""
@@ -229,8 +286,13 @@ stage_join() {
       comm -23 <(grep -oE 'Start +[0-9]+: [^ ]+' "$log" | awk '{ print $3 }' | sort) \
                <(grep -oE 'Test +#[0-9]+: [^ ]+' "$log" | awk '{ print $3 }' | sort) | sed 's/^/still running: /'
     fi
-    echo "stage $name ran past its time budget of $limit s on $jobs cores and was stopped: something made it"
-    echo "slower (the table above shows where the time went); make it faster or, if the work grew for good, raise its budget in scripts/test.sh"
+    if [ -f "$stage_dir/$name.over" ]; then
+      echo "stage $name used $(cat "$stage_dir/$name.over") CPU seconds, past its budget of $limit, and was stopped: its"
+      echo "work grew (the table above shows where the time went); make it cheaper or, if it grew for good, raise its budget in scripts/test.sh"
+    else
+      echo "stage $name was still running when the run reached its wall-clock limit of ${JEK_WALL_MINUTES:-85} minutes and"
+      echo "was stopped (JEK_WALL_MINUTES; CI stops a run at 90): something waits or the machine is far too slow"
+    fi
     exit 1
   elif [ "$code" -ne 0 ]; then
     stages_end
@@ -251,6 +313,11 @@ if [ -n "${CI:-}" ]; then
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
 fi
 
+# The GCC check runs beside all the others, its output shown when it ends.
+mkdir -p build
+if stage_start gcc-check build/gcc-check.log; then
+  beside_load=$check_jobs
+fi
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)
 if [ -n "$has_fuzz" ] && [ "$one_tree" != 1 ]; then
@@ -275,4 +342,7 @@ fi
 stage_start package-test build/package-test.log || true
 stage ctest
 stage_join package-test
+# With the others done the check need not yield any more (raising a priority takes root).
+if [ -s "$stage_dir/gcc-check.pid" ]; then renice -n 0 -g "$(cat "$stage_dir/gcc-check.pid")" >/dev/null 2>&1 || true; fi
+stage_join gcc-check
 summary

@@ -421,7 +421,7 @@ void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
     if (Action == caNone) return;
     // Leaving the program leaves the online page too: the field is polled no more once the window
     // goes (stopping a loop that does not run does nothing).
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     if (ProjectData.Restart) RestartPending = true;
 }
 

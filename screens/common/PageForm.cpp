@@ -159,7 +159,7 @@ void TPageForm::StopLiveLoop()
 {
     if (!ModuleSets.LoopRunning()) return;
     // Stopping waits for the loop's thread to end; the window keeps turning meanwhile.
-    BusyWait(this, [] { ModuleSets.VariablesLoop({.Start = false}); });
+    BusyWait(this, [] { ModuleSets.StopVariablesLoop(); });
 }
 
 namespace {

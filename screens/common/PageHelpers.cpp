@@ -66,7 +66,7 @@ void RunWithLoopPaused(const TVariablesLoopOptions& Restart, const std::function
         const TVariablesLoopOptions& Options;
         ~TRestart() { ModuleSets.VariablesLoop(Options); }
     } restart{Restart};
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     Job();
 }
 

@@ -464,7 +464,9 @@ void TFirmwareUpgradeForm::ShowEstimatedTime(bool reset)
         else
             part = FormatText(" %u s", {unsigned(s % 60)});
     } else {
-        part = " " + Text("EtcCalculating", "calculating...");
+        // Appended, not " " + text: GCC 12 warns falsely of an overlapping copy in that insert.
+        part = " ";
+        part += Text("EtcCalculating", "calculating...");
     }
     gLastEstimate = estimate;
     EtcLabel->SetText(Text("Etc", "Estimated time of completion:") + " " + part);

@@ -175,10 +175,13 @@ TFirmwareCell FirmwareCellOf(const TFieldModule& entry)
     }
     if (assistance) {
         cell.Mark = TFirmwareMark::Assistance;
-        cell.Hint += "\n" + Text("FirmwareList2CallTa", "<c=blue>To upgrade this device please call technical assistance</c>");
+        // Two appends, not "\n" + text: GCC 12 warns falsely of an overlapping copy in that insert.
+        cell.Hint += '\n';
+        cell.Hint += Text("FirmwareList2CallTa", "<c=blue>To upgrade this device please call technical assistance</c>");
     } else if (useUsb) {
         cell.Mark = TFirmwareMark::UseUsb;
-        cell.Hint += "\n" + Text("FirmwareList2UseUsb", "<c=blue>To upgrade this device please connect it using USB cable</c>");
+        cell.Hint += '\n';
+        cell.Hint += Text("FirmwareList2UseUsb", "<c=blue>To upgrade this device please connect it using USB cable</c>");
     }
     return cell;
 }
@@ -439,6 +442,9 @@ bool FirmwareFilesMayBeStale()
 std::string FirmwareButtonHint(bool warn)
 {
     std::string hint = Text("FirmwareButtonHint", "Update firmware of the selected modules");
-    if (warn) hint += "\n" + Text("FirmwareButtonHintErr", "<c=red>Firmware files may be not updated</c>");
+    if (warn) {
+        hint += '\n';
+        hint += Text("FirmwareButtonHintErr", "<c=red>Firmware files may be not updated</c>");
+    }
     return hint;
 }

@@ -8,6 +8,7 @@
 #include "Config.h"
 #include "FirmwareUpdaterFactory.h"
 #include "MainForm.h"
+#include "Module.h"
 #include "ModuleListLogic.h"
 #include "PageCalls.h"
 #include "PageHelpers.h"

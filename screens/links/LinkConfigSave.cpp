@@ -81,7 +81,7 @@ bool TLinkConfigForm::ReadBeforeMasking(TVariable* V)
     return BusyWait(this, [&] {
         // The read-once loop does not read a block twice: restarted with this block marked unread,
         // and with its poll group in the module's mask (the links page leaves no focus).
-        ModuleSets.VariablesLoop({.Start = false});
+        ModuleSets.StopVariablesLoop();
         MarkBlockUnread(*m, V);
         const uint32_t mask = m->FastPollMask.fetch_or(BlockHead(*m, V)->PollGroups);
         ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port});
@@ -236,7 +236,10 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
             std::string text = FieldResultText("SetLinkError", "Unable to create modules link.\nError: %04X-%04X", result);
             if (!FLinkedInField) {
                 const std::string failed = RollBackUnlinked();
-                if (!failed.empty()) text += "\n" + WriteFailedText(failed, losses);
+                if (!failed.empty()) {
+                    text += '\n';  // two appends: GCC 12 warns falsely of "\n" + text's insert
+                    text += WriteFailedText(failed, losses);
+                }
             }
             ShowError(MainForm, text);
             Unsaved = true;

@@ -76,7 +76,10 @@ void TViewForm::BuildHarmonicsCharts()
             rank->SetTextAlign(vgTextAlignCenter);
             rank->SetVertTextAlign(vgTextAlignCenter);
             rank->Font().Assign(yLabel->Font());
-            rank->SetText("H" + std::to_string(HarmonicsRank(k)));
+            // Appended, not "H" + text: GCC 12 warns falsely of an overlapping copy in that insert.
+            std::string rankText = "H";
+            rankText += std::to_string(HarmonicsRank(k));
+            rank->SetText(rankText);
             xl = std::floor(5 + rank->Width() + xl);
         }
         yLabel->SetText(std::to_string(static_cast<int>(kHarmonicsStartScale)) + " %");

@@ -141,7 +141,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         PageCalls = {};
@@ -392,7 +392,9 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
             const gui::TPicture after = Settled(view);
             EXPECT_EQ(view.GetFocused(), leaves[k]);
             EXPECT_TRUE(gui::IsShown(*leaves[k]->Layout())) << leaves[k]->Name();
-            if (k > 0) EXPECT_GE(NewRingCells(before, after, view, *leaves[k]), kRingCells) << leaves[k]->Name();
+            if (k > 0) {
+                EXPECT_GE(NewRingCells(before, after, view, *leaves[k]), kRingCells) << leaves[k]->Name();
+            }
             reached.push_back(leaves[k]->Name());
             if (k == 0 || k + 1 == leaves.size()) Keep(view, "view-" + leaves[k]->Name());
         }

@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ModuleListShell::TearDown();
         PageCalls = {};
     }

@@ -124,7 +124,7 @@ protected:
     {
         SetBusyProbe(nullptr);
         SetFirmwareUpdaterFactory(nullptr);
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         PageCalls = {};

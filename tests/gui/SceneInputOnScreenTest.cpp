@@ -274,7 +274,7 @@ TEST_F(SceneInput, AGrandchildMovedPastItsParentIsRepaintedWhereItNowIs)
     Shown(*form, *scene);
     const uint32_t red = gui::Composed(*form->Window()).At(45, 45);
     ASSERT_LT(gui::ChannelDistance(red, 0xFFD02020), 16);
-    const int passes = scene->PassCount();
+    const auto passes = scene->PassCount();
     grand->Position()->SetX(180);  // window x 20 + 10 + 180 = 210: past the parent and the child
     ASSERT_TRUE(gui::WaitFor([&] { return scene->PassCount() > passes && scene->UpdateRects().empty(); }));
     gui::Settle();

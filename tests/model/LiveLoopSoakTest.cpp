@@ -113,7 +113,7 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
             sawError = sawError || set->CommStatus() == 2;
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 80));
     }
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     EXPECT_TRUE(sawError) << "the faults reached the loop";
     const auto records = sim->Log();
     EXPECT_GT(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.failed; }), 0);
@@ -126,7 +126,7 @@ TEST_F(LiveLoopSoak, SilenceAndCorruptAnswersWhilePagesWrite)
             module->CommStatus = 0;
     project->SetPollFocus(nullptr, 0x13F);
     RunFirstCycle(true, true);
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     for (const auto& set : project->Sets)
         for (const auto& module : set->Modules) {
             EXPECT_NE(module->CommStatus.load(), 2) << module->DisplayName();

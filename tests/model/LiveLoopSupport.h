@@ -105,7 +105,7 @@ protected:
     void Stop()
     {
         if (project)
-            project->VariablesLoop({.Start = false});
+            project->StopVariablesLoop();
         server.reset();
         sim.reset();
     }

@@ -45,7 +45,7 @@ TEST_F(LiveLoopTest, BetweenDueVariablesTheLoopMakesNoPass)
     from = fakeClock.MonotonicMs();
     ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 500; }));
     EXPECT_EQ(project->CommThread->Passes(), passes) << "nothing due, nothing woke it";
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 
     // Polling the inputs' states and the breaker's (slow period): two blocks due each second.
     const Block inputs{2, 0x1000, 3}, states{2, 0x4000, 3};
@@ -59,7 +59,7 @@ TEST_F(LiveLoopTest, BetweenDueVariablesTheLoopMakesNoPass)
         return Count(blocks, inputs) >= 5 && Count(blocks, states) >= 5;
     }));
     const uint64_t made = project->CommThread->Passes() - start;
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     // Walking every millisecond made about a thousand a second; a block read a little after its
     // neighbour may take a pass of its own, and the first cycle's reads a few.
     EXPECT_LE(made, 4u * 3u) << "passes over four periods";
@@ -110,7 +110,7 @@ TEST_F(LiveLoopTest, AWaitingLoopIsWokenByWhatItServes)
     // The stop: the thread waiting with nothing due ends.
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
-        project->VariablesLoop({.Start = false});
+        project->StopVariablesLoop();
         stopped = true;
     });
     EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 20));
@@ -138,7 +138,7 @@ TEST_F(LiveLoopTest, PresenceChecksAskEachSetOnceAPeriodNotEachModule)
     const int64_t from = fakeClock.MonotonicMs();
     ASSERT_TRUE(WaitUntil([&] { return fakeClock.MonotonicMs() - from >= 6000; }));
     const size_t twoModules = BlockReads(sim->Log(), 5).size(), oneModule = BlockReads(sim->Log(), 6).size();
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     EXPECT_GE(oneModule, 4u);
     EXPECT_LE(oneModule, 8u);
     EXPECT_LE(twoModules, oneModule + 1) << "a set of two modules asked as two";

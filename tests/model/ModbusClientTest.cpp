@@ -252,8 +252,9 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         line->Answers.push_back(WithCrc({1, 3, 2, 0, 7}));
         EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbOk);
         EXPECT_EQ(clock.Elapsed(), afterSuccess);
-        if (c.lineClock)
+        if (c.lineClock) {
             EXPECT_EQ(program.Elapsed(), 0) << "the program's clock slept the line's delay";
+        }
         client.Close();
         SetSerialTimeoutClock(nullptr);
         SetDefaultClock(nullptr);

@@ -301,7 +301,9 @@ TEST(ModuleModels, ShippedTranslationsNameEveryModel)
             const TModuleModel* m = c.models.GetAt(i);
             const std::string shown = m->DisplayName();
             EXPECT_NE(shown.rfind("Device ", 0), 0u) << m->Name << " has no name";
-            if (!italian) EXPECT_EQ(shown, m->Name);
+            if (!italian) {
+                EXPECT_EQ(shown, m->Name);
+            }
         }
         for (const Named& n : named) {
             const TModuleModel* m = c.models.FindByObjectCode(n.code);

@@ -118,7 +118,7 @@ TEST_F(PulledPortTest, TheLoopWaitsForAPulledPortAndRunsAgainWhenItIsBack)
     ASSERT_TRUE(WaitUntil([&] { return !project->PortLost.load() && options->Snapshot().ReadStatus == 1; }, 30));
     EXPECT_GT(sim->Log().size(), before);
     EXPECT_TRUE(project->LoopAlive());
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 
     // The cycle ended at the loss instead of walking the other modules on a dead port: at most the
     // block it was reading is tried once more, and that try finds the port closed.
@@ -152,7 +152,7 @@ TEST_F(PulledPortTest, EveryModuleIsCurrentOnceThePortIsBackPolledOrNot)
             if (set->CommStatus() != 1) return false;
         return !BlockReads(sim->Log(), 6).empty();
     }, 30));
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 }
 
 // The port lost on the cycle's last exchange (the one set's presence check) and a new line on the same
@@ -178,7 +178,7 @@ TEST_F(PulledPortTest, ALossOnTheCyclesLastExchangeIsNotedThoughThePortIsBackAtO
             if (records[i].outcome == "answer") return true;
         return false;
     }, 30)) << "read again on the new line";
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     for (const fieldsim::RequestRecord& r : sim->Violations())
         ADD_FAILURE() << fieldsim::FormatRecord(r);
 }
@@ -263,7 +263,7 @@ TEST_F(PulledPortTest, AWriteMeetingTheLossSaysSoAndOneAfterTheReturnOpensThePor
     EXPECT_TRUE(options->WriteUInt(before ^ 0x2, 0xFFFFFFFFu)) << "result 0x" << std::hex << options->WriteResult;
     EXPECT_EQ(sim->HoldingRegisters(5, address, 1).at(0), before ^ 0x2);
     EXPECT_TRUE(project->LoopAlive());
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 }
 
 // The cable pulled and put back while a read-once loop has nothing left to read, so it sends nothing

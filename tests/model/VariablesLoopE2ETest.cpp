@@ -77,7 +77,7 @@ TEST_F(LiveLoopTest, ReadsExactlyTheBlocksOfTheModelTypeAndMask)
             AddSetOf(5, {std::stoi(c.objectCode, nullptr, 16)});
             project->SetPollFocus(nullptr, c.mask);
             RunFirstCycle(true, true);
-            project->VariablesLoop({.Start = false});
+            project->StopVariablesLoop();
         });
         EXPECT_EQ(BlockReads(sim->Log(), 5), c.blocks) << "type " << c.type << ", mask 0x" << std::hex << c.mask;
         EXPECT_EQ(project->Sets[0]->Modules[0]->CommStatus.load(), c.blocks.empty() ? 0 : 1) << c.type;
@@ -100,7 +100,7 @@ TEST_F(LiveLoopTest, PollsAtThePeriodWhatTheMaskSelects)
     // A new mask counts from the next due check.
     project->SetPollFocus(nullptr, 0x100);
     ASSERT_TRUE(WaitUntil([&] { return reads(configuration) >= 2; }));
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 
     std::map<Block, std::vector<int64_t>> times;
     for (const auto& r : sim->Log())
@@ -149,7 +149,7 @@ TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
     Fault(R"({"kind": "silence", "slave": 5, "times": 0})");
     EXPECT_TRUE(WaitUntil([&] { return inputs.CommStatus.load() == 2; }));
     EXPECT_EQ(measure.CommStatus.load(), 1);
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 
     // Read once: what it was asked to, once, and nothing for the module without a mask.
     sim->ClearFaults();
@@ -157,7 +157,7 @@ TEST_F(LiveLoopTest, EveryModuleIsHeardEachPeriodWhateverItsMask)
     inputs.Heard = measure.Heard = false;  // never heard: a live loop would ask them at once
     project->SetPollFocus(focus, 0x100);
     RunFirstCycle(true, true);
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     EXPECT_FALSE(reads(7).empty());
     EXPECT_TRUE(reads(5).empty());
     EXPECT_TRUE(reads(6).empty());
@@ -174,7 +174,7 @@ TEST_F(LiveLoopTest, OptionalBlockTheModuleLacksIsReadButNotValid)
     RunInTime([&] {
         sim->ClearLog();
         RunFirstCycle(true, true);
-        project->VariablesLoop({.Start = false});
+        project->StopVariablesLoop();
     });
 
     const TModule& m = *project->Sets[0]->Modules[0];
@@ -200,7 +200,7 @@ TEST_F(LiveLoopTest, FailedBlockKeepsValuesAndMarksTheModule)
     Fault(R"({"kind": "exception", "slave": 5, "function": 3, "code": 2, "times": 0})");
     project->SetPollFocus(nullptr, 0x100);
     RunFirstCycle(true, true);
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     EXPECT_EQ(options->ReadStatus, 2);
     EXPECT_EQ(options->ReadResult, 0x0302);
     EXPECT_TRUE(options->Valid);
@@ -242,7 +242,7 @@ TEST_F(LiveLoopTest, WritesThroughThePendingSlotWhileTheLoopRuns)
 
     const size_t writes = liveloop::CountWrites(sim->Log());
     EXPECT_FALSE(inputs.FindVariable("Input 1")->WriteBool(true)) << "a discrete input";
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     EXPECT_EQ(liveloop::CountWrites(sim->Log()), writes) << "nothing sent for it";
     EXPECT_FALSE(options->WriteUInt(1)) << "no loop any more";
 }
@@ -283,7 +283,7 @@ TEST_F(LiveLoopTest, LedRequestsGoThroughTheInterfaceAddress)
     const size_t forwarded = CountForwarded(sim->Log());
     module.Requests.Push(reqWriteGroupName);
     ASSERT_TRUE(WaitUntil([&] { return module.Requests.Empty(); }));
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     const auto records = sim->Log();
     EXPECT_EQ(CountForwarded(records), forwarded);
     for (const auto& r : records) {
@@ -316,7 +316,7 @@ TEST_F(LiveLoopTest, GroupNameWriteThroughTheSetQueue)
     set->Name = "Keller";
     EXPECT_FALSE(set->WriteNameNow()) << "the holder refuses";
     EXPECT_EQ(set->LastRequestResult.load(), 2);
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     EXPECT_EQ(sim->GroupName(5), "Küche");
     // A write for the dropped request would show as configuration requests the holder answered.
     const auto records = sim->Log();
@@ -460,7 +460,7 @@ TEST_F(LiveLoopTest, RecheckReadsEachModuleOnceMoreAndShowsASilentOne)
     Fault(R"({"kind": "silence", "times": 0})");
     project->RecheckModules();
     EXPECT_TRUE(WaitUntil([&] { return inputs->CommStatus.load() == 2 && measure->CommStatus.load() == 2; }));
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 }
 
 // A recheck while a set is out of the pages' focus leaves its modules unread, whatever their first
@@ -492,7 +492,7 @@ TEST_F(LiveLoopTest, ARecheckOutsideTheFocusLeavesTheSetToBeReadWhenItComesIntoI
                    measure->FindVariable("Options")->Snapshot().ReadStatus != 0;
         },
         20);
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     ASSERT_TRUE(read) << "the board's modules were never read";
     EXPECT_EQ(command->FindVariable("Map position 1")->AsUInt(), 7u);
     EXPECT_EQ(measure->FindVariable("CT Ratio")->AsUInt(), 200u);
@@ -522,7 +522,7 @@ TEST_F(LiveLoopTest, PortThatCannotOpenShowsThePortLost)
     }
     const TModule& module = *project->Sets[0]->Modules[0];
     EXPECT_EQ(module.ShownCommStatus(), 2) << "shown with the lost port while the loop runs";
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     const int64_t ran = fakeClock.MonotonicMs() - started;
     EXPECT_EQ(module.FindVariable("Options 1")->ReadStatus, 0) << "never asked";
     EXPECT_EQ(module.CommStatus.load(), 0) << "never asked";
@@ -590,7 +590,7 @@ TEST_F(LiveLoopTest, APageReadsWritesAndSavesWhileTheLoopRuns)
     const bool cycled = WaitUntil([&] { return sim->Log().size() > before + 40 && saves >= 5; });
     stop = true;
     page.join();
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     ASSERT_TRUE(read);
     EXPECT_TRUE(cycled);
     EXPECT_GT(valid, 0u) << "the page saw values the loop read";
@@ -608,7 +608,7 @@ TEST_F(LiveLoopTest, PausesAfterBlockReadsAndPersistentWritesAreKept)
     AddSetOf(5, {0x3501});
     project->SetPollFocus(nullptr, 0x2);
     RunFirstCycle(true, true);
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
     auto log = sim->Log();
     size_t reads = 0;
     for (size_t i = 1; i < log.size(); ++i)

@@ -367,7 +367,7 @@ TEST_F(VariablesLoopTest, SlotWriteGivesUpWhenTheLoopNeverTakesIt)
     EXPECT_EQ(output->WriteResult, kMbLoopTimeout);
     EXPECT_GE(clock.Elapsed(), kSlotWriteTimeoutMs);
     EXPECT_EQ(other.PendingWrite.load(), nullptr) << "withdrawn";
-    EXPECT_TRUE(other.VariablesLoop({.Start = false}));
+    EXPECT_TRUE(other.StopVariablesLoop());
     ::close(master);
 }
 
@@ -385,7 +385,7 @@ TEST_F(VariablesLoopTest, EndedLoopFreezesNoWaiter)
     EXPECT_FALSE(set->WriteNameNow());
     EXPECT_LT(clock.Elapsed() - before, 10);
     EXPECT_FALSE(project.VariablesLoop({.Start = true, .Port = ""})) << "its thread still holds the field";
-    EXPECT_TRUE(project.VariablesLoop({.Start = false}));
+    EXPECT_TRUE(project.StopVariablesLoop());
     EXPECT_EQ(project.CommThread, nullptr);
 }
 
@@ -399,9 +399,9 @@ TEST_F(VariablesLoopTest, LoopLogsItsStartAndStopOnly)
     ASSERT_TRUE(project.VariablesLoop({.Start = true, .ReadOnce = true, .ClearReadFlags = true, .Port = portName}));
     EXPECT_TRUE(project.FirstCycle.load() || !project.LoopAlive());
     EXPECT_FALSE(project.VariablesLoop({.Start = true, .Port = portName})) << "one loop at a time";
-    EXPECT_TRUE(project.VariablesLoop({.Start = false}));
+    EXPECT_TRUE(project.StopVariablesLoop());
     EXPECT_EQ(project.CommThread, nullptr);
-    EXPECT_FALSE(project.VariablesLoop({.Start = false}));
+    EXPECT_FALSE(project.StopVariablesLoop());
 
     const auto lines = log.Lines();
     ASSERT_FALSE(lines.empty());
@@ -428,7 +428,7 @@ TEST_F(VariablesLoopTest, NothingReplacesTheModulesWhileTheLoopRuns)
     ASSERT_EQ(project.Sets.size(), 1u);
     EXPECT_EQ(project.Sets[0]->Modules[0].get(), module);
 
-    ASSERT_TRUE(project.VariablesLoop({.Start = false}));
+    ASSERT_TRUE(project.StopVariablesLoop());
     EXPECT_TRUE(project.ImportFieldStructure(structure, false));
     EXPECT_TRUE(project.Sets.empty());
 }

@@ -70,7 +70,7 @@ void ShellFixture::TearDown()
 {
     watchdog = {};
     // A page test may leave the live loop running; it holds the port and walks the sets.
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     DestroyShellForms();
     FileDialogHook = nullptr;
     ShellPages = {};

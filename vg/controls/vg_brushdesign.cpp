@@ -628,8 +628,10 @@ void TvgBrushDesign::textGradHexChange(TPersistent*)
     const std::optional<TvgColor> c = vgTryStrToColor(textGradHex->Text());
     if (!c)
         return;
+    // Copied out first: GCC 12 warns the optional may dangle when read through the stop's store.
+    const TvgColor color = *c;
     if (TvgGradientPoint* p = CurrentStop())
-        p->IntColor = *c;
+        p->IntColor = color;
     gradEditor->UpdateGradient();
 }
 

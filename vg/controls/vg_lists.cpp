@@ -733,13 +733,14 @@ void TvgListBox::PaintContent(TvgCanvas* Canvas, const TvgRect& ARect) {
         std::vector<TvgListBoxItem*> styled;
         {
             std::optional<TvgCloneBatch> batch;
-            std::optional<QuietScene> quiet;
+            // Held from the first row on (not an optional: GCC 12 warns its end may read an unset scene).
+            QuietScene quiet;
             for (int i = first; i < last; ++i) {
                 auto* item = vgCastTo<TvgListBoxItem>(Content()->GetChild(i));
                 if (!item || !item->ReleasableLooks() || !item->NeedResource() || !item->Visible()) continue;
                 if (!batch) {
                     batch.emplace();
-                    quiet.emplace(Scene());
+                    quiet.Hold(Scene());
                 }
                 TakeLooks(item);
                 styled.push_back(item);
@@ -754,8 +755,10 @@ void TvgListBox::PaintContent(TvgCanvas* Canvas, const TvgRect& ARect) {
 // The rows taking their looks inside a paint would each ask for a pass of their own (every new part
 // placed, a second time when it moved), drawn after this one: while this pass covers them, it is
 // the one that draws them.
-TvgListBox::QuietScene::QuietScene(IvgScene* S) : scene(S && !S->GetDisableUpdate() ? S : nullptr) {
-    if (scene) scene->SetDisableUpdate(true);
+void TvgListBox::QuietScene::Hold(IvgScene* S) {
+    if (scene || !S || S->GetDisableUpdate()) return;
+    scene = S;
+    scene->SetDisableUpdate(true);
 }
 
 TvgListBox::QuietScene::~QuietScene() {

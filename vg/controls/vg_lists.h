@@ -183,8 +183,10 @@ protected:
 private:
     // Holds a scene's updates off (unless they already are) for the life of the object.
     struct QuietScene {
-        IvgScene* scene;
-        explicit QuietScene(IvgScene* S);
+        IvgScene* scene = nullptr;
+        QuietScene() = default;  // holds nothing until Hold
+        explicit QuietScene(IvgScene* S) { Hold(S); }
+        void Hold(IvgScene* S);
         ~QuietScene();
         QuietScene(const QuietScene&) = delete;
         QuietScene& operator=(const QuietScene&) = delete;

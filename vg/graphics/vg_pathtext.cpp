@@ -154,7 +154,10 @@ void TvgPathData::SetData(std::string_view Value)
             text += c;
     PathData.clear();
     PathReader in(std::move(text));
-    std::optional<TvgPoint> quadControl;  // of the last quadratic segment, for T
+    // Of the last quadratic segment, for T (a point and a flag: GCC cannot follow an optional point
+    // through the letter loop and warns it may be read uninitialised).
+    TvgPoint quadControl;
+    bool haveQuadControl = false;
 
     for (;;) {
         const size_t roundStart = in.Position();
@@ -230,6 +233,7 @@ void TvgPathData::SetData(std::string_view Value)
                     }
                     QuadTo(*this, from, *c, *e);
                     quadControl = *c;
+                    haveQuadControl = true;
                     quadratic = true;
                 } while (in.NumberFollows());
                 break;
@@ -243,10 +247,12 @@ void TvgPathData::SetData(std::string_view Value)
                     if (relative)
                         e = TvgPoint{from.X + e->X, from.Y + e->Y};
                     // The previous quadratic segment's control point mirrored, else the current point.
-                    const TvgPoint c = quadControl ? TvgPoint{2 * from.X - quadControl->X, 2 * from.Y - quadControl->Y}
-                                                   : from;
+                    const TvgPoint c = haveQuadControl
+                        ? TvgPoint{2 * from.X - quadControl.X, 2 * from.Y - quadControl.Y}
+                        : from;
                     QuadTo(*this, from, c, *e);
                     quadControl = c;
+                    haveQuadControl = true;
                     quadratic = true;
                 } while (in.NumberFollows());
                 break;
@@ -268,7 +274,7 @@ void TvgPathData::SetData(std::string_view Value)
                 break;
             }
             if (!quadratic)
-                quadControl.reset();
+                haveQuadControl = false;
         }
         if (in.Position() == roundStart)
             break;

@@ -11,6 +11,7 @@
 #include "../../model/peers/LogSandbox.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
+#include "Variable.h"
 #include "vg_boxes.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(PageHelpers, PauseLoopForFreesThePortForTheJobAndStartsTheLoopAgain)
 
     EXPECT_THROW(PauseLoopFor(restart, []() -> int { throw std::runtime_error("job failed"); }), std::runtime_error);
     EXPECT_TRUE(ModuleSets.LoopRunning()) << "started again after a job that threw";
-    EXPECT_TRUE(ModuleSets.VariablesLoop({.Start = false}));
+    EXPECT_TRUE(ModuleSets.StopVariablesLoop());
 }
 
 }  // namespace

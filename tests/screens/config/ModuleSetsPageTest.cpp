@@ -667,7 +667,7 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
             for (Reply answer : {Saved, Yes, No}) {
                 SCOPED_TRACE(std::string(b.button) + (online ? ", online" : ", offline") +
                              (answer == Saved ? ", saved" : answer == Yes ? ", unsaved, Yes" : ", unsaved, No"));
-                if (!online && ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+                if (!online && ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
                 if (MainForm->CurrentPage == page) MainForm->ShowMenu();  // Load is how the page is entered
                 page->Load(online);
                 MainForm->ShowPage(page->vgScene);
@@ -681,7 +681,9 @@ TEST_F(ModuleSetsPage, HeaderButtonsLeaveAsTheFrameRowOfThePageSays)
                 ASSERT_TRUE(gui::WaitFor([&] { return answer == Saved || !question.empty(); }));
                 const bool leaves = answer != No;
                 EXPECT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == (leaves ? b.next : page); }));
-                if (answer != Saved) EXPECT_EQ(question, "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+                if (answer != Saved) {
+                    EXPECT_EQ(question, "You have unsaved changes.\n\nAre you sure you want to leave this page?");
+                }
                 EXPECT_EQ(ModuleSets.LoopRunning(), online && !leaves);
                 if (!leaves) {
                     EXPECT_TRUE(page->SaveButton->Enabled());
@@ -722,7 +724,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     Preferences.ComPort = "/nonexistent/jek-test-port";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.front());
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         project(c.sets);
         page->Load(c.online);
         MainForm->ShowPage(page->vgScene);
@@ -742,8 +744,9 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
             EXPECT_EQ(shown(page->GridBox, i, "lightbutton"), c.online) << i;
             EXPECT_EQ(shown(page->GridBox, i, "deletebutton"), !c.online) << i;
             for (TvgListBox* box : {page->ListBox, page->GridBox})
-                if (auto* led = dynamic_cast<TvgCheckBox*>(Part(box, i, "lightbutton")))
+                if (auto* led = dynamic_cast<TvgCheckBox*>(Part(box, i, "lightbutton"))) {
                     EXPECT_FALSE(led->IsChecked()) << "an LED left lit by the last load";
+                }
             // Lit (the tile follows the row) for the next load to put out.
             if (auto* led = dynamic_cast<TvgCheckBox*>(Part(page->ListBox, i, "lightbutton")); led && c.online) led->SetIsChecked(true);
         }
@@ -751,7 +754,7 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
 
     // Online with one set: its icon turns Ok, Ko, Ok, Ko; each time one icon is shown, the one the
     // item names, in the first icon's place.
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     TModuleSet* set = ModuleSets.Sets.front().get();
     TvgVisualObject* first = Part(page->ListBox, 0, "commstatus");
     ASSERT_NE(first, nullptr);
@@ -858,7 +861,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
         << icon(page->ListBox, 0) << " " << icon(page->ListBox, 1);
     // A tick that turns no icon asks for no paint. The loop is paused meanwhile: on a loaded machine
     // a read may time out and turn an icon between the settle and the tick.
-    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = false}));
+    ASSERT_TRUE(ModuleSets.StopVariablesLoop());
     gui::Settle();
     page->UpdateTimer->OnTimer()(page);
     EXPECT_TRUE(Scene().UpdateRects().empty() && !TEventLoop::Instance().Windows()->RepaintPending())
@@ -892,7 +895,7 @@ TEST_F(ModuleSetsPage, OnlineRenamesInTheFieldLightsLedsAndShowsASilentField)
     gui::Settle();
     EXPECT_EQ(page->TabControl->ItemIndex(), 0) << "the click during the write reached the page";
     // The display now holds the new name: read back from the field with the loop paused.
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     ModuleSets.FindSetByAddress(5)->Name = "-";
     EXPECT_EQ(ModuleSets.ReadGroupNames(bench.SlavePath()), 0u);
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Name, "Switchboard");

@@ -307,7 +307,9 @@ TEST_F(InspectorTest, CommitsTypedValuesAndRefusesOnesThatDoNotConvert) {
         if (TEventLoop::Instance().Windows()) {
             ASSERT_EQ(messages.texts.size(), c.accepted ? 0u : 1u);
             const std::string path = c.path, name = path.substr(path.rfind('.') + 1);
-            if (!c.accepted) EXPECT_NE(messages.texts[0].find(name), std::string::npos) << messages.texts[0];
+            if (!c.accepted) {
+                EXPECT_NE(messages.texts[0].find(name), std::string::npos) << messages.texts[0];
+            }
         } else {
             EXPECT_TRUE(messages.texts.empty());
         }

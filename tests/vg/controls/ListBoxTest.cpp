@@ -152,7 +152,9 @@ TEST_F(ListBox, RowsAndTheBarStandRightAfterEachChangeInsideAndOutsideAnUpdate) 
             TvgVisualObject* layout = list->ContentLayout();
             const bool bar = 20.0f * float(c.after) > layout->Height();
             EXPECT_EQ(list->VScrollBar()->Visible(), bar);
-            if (bar) EXPECT_FLOAT_EQ(list->VScrollBar()->Max(), 20.0f * float(c.after));
+            if (bar) {
+                EXPECT_FLOAT_EQ(list->VScrollBar()->Max(), 20.0f * float(c.after));
+            }
             for (int i = 0; i < c.after; ++i) {
                 TvgVisualObject* r = list->ItemByIndex(i);
                 EXPECT_FLOAT_EQ(r->Position()->Y(), 20.0f * float(i)) << i;
@@ -263,7 +265,9 @@ TEST_F(ListBox, RowsMadeInAnUpdateAreWholeObjectsAndRemovalsWithinItLeaveNoGap) 
             EXPECT_FLOAT_EQ(r->Position()->Y(), 20.0f * float(i)) << i;
             EXPECT_FLOAT_EQ(r->Width(), view) << i;
         }
-        if (c.bar) EXPECT_FLOAT_EQ(list->VScrollBar()->Max(), 20.0f * float(c.count));
+        if (c.bar) {
+            EXPECT_FLOAT_EQ(list->VScrollBar()->Max(), 20.0f * float(c.count));
+        }
         delete list;
     }
 }
@@ -912,7 +916,9 @@ TEST_F(ListBox, LooksPassedBetweenRowsShowOnlyEachRowsOwn) {
             ++shown;
             ASSERT_NE(text(i), nullptr) << when << ", row " << i;
             EXPECT_EQ(text(i)->Text(), "s" + std::to_string(1000 + i)) << when << ", row " << i;
-            if (i != 1) EXPECT_EQ(text(i)->Fill().GetSolidColor(), colour) << when << ", row " << i;
+            if (i != 1) {
+                EXPECT_EQ(text(i)->Fill().GetSolidColor(), colour) << when << ", row " << i;
+            }
         }
         EXPECT_GT(shown, 4) << when;
     };

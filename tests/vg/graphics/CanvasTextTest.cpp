@@ -300,8 +300,9 @@ void ExpectDirectAsLayout(const LineCase (&cases)[N], const std::filesystem::pat
         TvgPathData directOutline, layoutOutline;
         const bool wentDirect = draw(direct, k, true, directBox, directOutline);
         draw(layout, k, false, layoutBox, layoutOutline);
-        if (!k.text.empty())
+        if (!k.text.empty()) {
             EXPECT_EQ(wentDirect, k.direct);
+        }
         EXPECT_EQ(directBox, layoutBox);
         ASSERT_EQ(directOutline.PathData.size(), layoutOutline.PathData.size());
         for (size_t p = 0; p < directOutline.PathData.size(); ++p) {
@@ -309,8 +310,9 @@ void ExpectDirectAsLayout(const LineCase (&cases)[N], const std::filesystem::pat
             const TvgPoint d = directOutline.PathData[p].Point, l = layoutOutline.PathData[p].Point;
             EXPECT_TRUE(d == l) << p << ": " << d.X << "," << d.Y << " against " << l.X << "," << l.Y;
         }
-        if (k.style == vgFontRegular)
+        if (k.style == vgFontRegular) {
             EXPECT_EQ(directOutline.PathData.empty(), k.text.find_first_not_of(' ') == std::string::npos);
+        }
         int worst = 0, inked = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {

@@ -271,7 +271,7 @@ void Frame::RunTable(THeaderButton button)
         MainForm->ShowPage(page->vgScene);
         page->SetOnline(true);
         page->SaveButton->SetEnabled(false);
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ASSERT_FALSE(ModuleSets.LoopRunning());
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, "HomeButton"));
         EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));

@@ -713,7 +713,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ModulesEditorsForm::TearDown();
     }
     struct Write {

@@ -260,7 +260,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
 struct StopLoopFirst {
     ~StopLoopFirst()
     {
-        ModuleSets.VariablesLoop({.Start = false});
+        ModuleSets.StopVariablesLoop();
         SetDefaultClock(nullptr);
     }
 };
@@ -319,7 +319,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     const int64_t before = clock.Elapsed();
     ASSERT_TRUE(gui::ClickObject(*page->vgScene, "SaveButton"));
     const int64_t waited = clock.Elapsed() - before;
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     SetDefaultClock(nullptr);
     EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
     EXPECT_EQ(busySeen, 1) << "the window kept turning during the wait";
@@ -549,7 +549,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     gui::When([] { return BusyDepth() > 0; }, [&] { clock.Advance(kSlotWriteTimeoutMs); });
     page->SaveButton->OnClick(page->SaveButton);
     const int64_t waited = clock.Elapsed();
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     SetDefaultClock(nullptr);
     EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
     EXPECT_GE(waited, kSlotWriteTimeoutMs);
@@ -735,7 +735,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_NE(Holding(bench->Simulator(), 1, address, 1).at(0), held);
     EXPECT_EQ(Holding(bench->Simulator(), 1, address, 1).at(0), V(inputs, "Options 1").AsUInt());
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     SetDefaultClock(nullptr);
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
 }
@@ -1098,8 +1098,9 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
             ClickSave();
             for (const Setting* s : rows) {
                 SCOPED_TRACE(std::string(s->widget) + " step " + std::to_string(step));
-                if (s->way == Way::Type)
+                if (s->way == Way::Type) {
                     EXPECT_EQ(gui::Find<TvgCustomTextBox>(*page->vgScene, s->widget)->Text(), s->shown) << "as shown";
+                }
                 EXPECT_TRUE(FieldHolds(bench.Simulator(), set->Address, V(m, s->variable), s->mask, s->expected));
                 last[{type, std::string(s->variable) + "/" + std::to_string(s->mask)}] = s;
                 ++settings;
@@ -1110,7 +1111,7 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
     // Exported and imported: the project holds it, and the page offline shows it again.
     pugi::xml_document file;
     ModuleSets.SaveXml(file);
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     if (MainForm->CurrentPage == page) MainForm->ShowMenu();
     ModuleSets.LoadXml(file);
     for (int type : types) {

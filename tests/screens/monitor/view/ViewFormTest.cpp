@@ -494,9 +494,10 @@ TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
         const float inner = gauge->Width() - gauge->Margins()->Left() - gauge->Margins()->Right();
         for (const char* bar : {"okbar", "prealarmbar", "alarmbar"}) {
             EXPECT_EQ(Part(gauge, bar), std::string(bar) == g.bar ? "shown" : "<hidden>") << bar;
-            if (std::string(bar) == g.bar)
+            if (std::string(bar) == g.bar) {
                 EXPECT_FLOAT_EQ(dynamic_cast<TvgVisualObject*>(gauge->FindResource(bar))->Width(),
                                 std::trunc(inner * std::min(g.current, 400.0) / 400));
+            }
         }
         EXPECT_EQ(gui::TextOf(*gauge->FindResource("text")), std::to_string(static_cast<int>(g.current)) + " A");
     }

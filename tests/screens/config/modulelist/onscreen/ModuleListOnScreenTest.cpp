@@ -97,7 +97,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ModuleListShell::TearDown();
         PageCalls = {};
         SetFirmwareUpdaterFactory(nullptr);
@@ -1267,7 +1267,7 @@ TEST_F(ModuleListPage, LeftShiftEditsOnlineWithoutExportAndARefusedPassIsCounted
     });
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     EXPECT_EQ(message, "Unable to read the configuration of " + std::to_string(modules) + " modules.");
 }
 
