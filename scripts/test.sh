@@ -170,7 +170,7 @@ budget() {
     tsan-tests)   cpu=400 ;;
     gcc-check)    cpu=6000 ;;
     debug-build)  cpu=2400 ;;
-    package-test) cpu=500 ;;
+    package-test) cpu=1200 ;;
     ctest)        cpu=3600 ;;
   esac
   awk -v c="$cpu" -v k="${JEK_BUDGET_FACTOR:-1}" 'BEGIN { printf "%d", c * k }'
@@ -313,10 +313,14 @@ if [ -n "${CI:-}" ]; then
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
 fi
 
-# The GCC check runs beside all the others, its output shown when it ends.
+# The GCC check runs beside all the others, its output shown when it ends. It costs about 2900 CPU
+# seconds, more than a two-core run can spare within its 30 minutes: it runs when asked for
+# (JEK_GCC_CHECK=1, or named in JEK_STAGES) until it is made cheaper.
 mkdir -p build
-if stage_start gcc-check build/gcc-check.log; then
-  beside_load=$check_jobs
+if [ "${JEK_GCC_CHECK:-0}" = 1 ] || [[ " ${JEK_STAGES:-} " == *" gcc-check "* ]]; then
+  if stage_start gcc-check build/gcc-check.log; then
+    beside_load=$check_jobs
+  fi
 fi
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)

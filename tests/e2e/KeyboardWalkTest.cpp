@@ -682,7 +682,8 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
                                          TLinksDriver(LinksForm).ListBox->Count() == 4; }, 30000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, KeyboardJourney, ::testing::Values(TLanguage{"en_US.UTF-8", "en-EN"}),
+INSTANTIATE_TEST_SUITE_P(Languages, KeyboardJourney,
+                         ::testing::Values(TLanguage{"en_US.UTF-8", "en-EN"}, TLanguage{"it_IT.UTF-8", "it-IT"}),
                          [](const auto& info) { return std::string(info.param.Locale).substr(0, 2); });
 
 }  // namespace

@@ -242,8 +242,10 @@ protected:
     void Keep(const gui::TPicture& picture, const std::string& name, const std::string& row, bool compare = true)
     {
         const std::string file = "e2e-" + name + ".png";
+        // The read table's rows carry what the walk chose: a wrong row must not hide in the whole
+        // picture's tolerance.
         if (compare)
-            gui::ExpectMatchesReference(picture, file);
+            gui::ExpectMatchesReference(picture, file, {}, name == "universal-chosen");
         else
             EXPECT_TRUE(gui::SavePng(picture, gui::ArtefactDir() / file));
         pictures.push_back(row + " | " + file + (compare ? "" : " (not compared)"));

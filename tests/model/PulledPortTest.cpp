@@ -295,5 +295,5 @@ TEST_F(PulledPortTest, TheFirstRequestsAfterAnUnseenReplugReachTheField)
     EXPECT_TRUE(WaitUntil([&] { return set.Modules[0]->LedState.load(); }, 30)) << "the LED request failed";
     EXPECT_EQ(set.Modules[0]->CommStatus.load(), 1);
     EXPECT_TRUE(project->LoopAlive());
-    project->VariablesLoop({.Start = false});
+    project->StopVariablesLoop();
 }

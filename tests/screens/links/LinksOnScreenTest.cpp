@@ -104,7 +104,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ModuleSets.LoopRunning()) ModuleSets.VariablesLoop({.Start = false});
+        if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ShellFixture::TearDown();
         ResetScreenSlots();
         OfflineEditing = false;
@@ -700,7 +700,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_GE(IndexOf(Drive(editor).ActionModuleComboBox, outputs), 0);
 
     // A failed read keeps the project's links and its modified flag.
-    ModuleSets.VariablesLoop({.Start = false});
+    ModuleSets.StopVariablesLoop();
     const size_t links = ModuleSets.Links.size();
     ModuleSets.Modified = false;
     bench.Silence();
