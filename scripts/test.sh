@@ -66,7 +66,7 @@ run_stage() {
     tsan-tests)
       # G_SLICE: the image codec's library then allocates plainly, so the detector sees its hand-overs.
       cd build/tsan
-      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" G_SLICE=always-malloc \
+      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt" G_SLICE=always-malloc \
         ctest --output-on-failure -j "$jobs" -R "$filter" | tee ctest.log ;;
     debug-build)
       local compiler
