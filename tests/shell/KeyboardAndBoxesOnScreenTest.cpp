@@ -75,8 +75,9 @@ int RingCells(const gui::TPicture& main, TvgCustomScene& scene, TvgVisualObject&
             if (x < 0 || y < 0 || x >= main.Width || y >= main.Height || (x >= left && x < right && y >= top && y < bottom))
                 continue;
             const uint32_t c = main.At(x, y);
-            const int red = (c >> 16) & 0xFF, blue = c & 0xFF;
-            if (blue > 150 && blue - red > 60)
+            const int red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
+            // The accent ring; on the dark header band (44 high) the buttons' ring is white.
+            if ((blue > 150 && blue - red > 60) || (y < 44 && red > 230 && green > 230 && blue > 230))
                 ++n;
         }
     return n;

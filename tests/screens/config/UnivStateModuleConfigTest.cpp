@@ -315,7 +315,7 @@ TEST_F(UnivStateModuleConfig, TextsAndTitlesFollowALanguageChange)
     if (HasFatalFailure()) return;
     EXPECT_EQ(PartText(form->Tile("Bs4ConfigPanel"), "text"), "Aperto/\nchiuso/\nscattato");
     EXPECT_EQ(PartText(form->Tile("Bs12ConfigPanel"), "replica"), "REPLICA");
-    EXPECT_EQ(form->LedLegendBlinkText->Text(), "Led lampeggiante");
+    EXPECT_EQ(form->LedLegendBlinkText->Text(), "LED lampeggiante");
     EXPECT_EQ(form->BackButton->Text(), "Indietro");
     // The page titles are read at every showing.
     form->Prepare(6);
