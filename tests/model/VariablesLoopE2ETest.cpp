@@ -489,7 +489,8 @@ TEST_F(LiveLoopTest, ARecheckOutsideTheFocusLeavesTheSetToBeReadWhenItComesIntoI
     const bool read = WaitUntil(
         [&] {
             return command->FindVariable("Map position 1")->Snapshot().ReadStatus != 0 &&
-                   measure->FindVariable("Options")->Snapshot().ReadStatus != 0;
+                   measure->FindVariable("Options")->Snapshot().ReadStatus != 0 &&
+                   measure->FindVariable("3P factor")->Snapshot().ReadStatus != 0;
         },
         20);
     project->StopVariablesLoop();
