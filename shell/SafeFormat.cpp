@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr size_t kMaxDigits = 3;
+
 struct Conversion {
     std::string text;  // "%-08.3d" as written
     char conv = 0;     // the letter, '%' for "%%", '!' when not accepted
@@ -22,10 +24,18 @@ void Parse(std::string_view f, std::vector<std::string>& literals, std::vector<C
         }
         size_t j = i + 1;
         while (j < f.size() && std::string_view("-+ 0#").find(f[j]) != std::string_view::npos) ++j;
-        while (j < f.size() && f[j] >= '0' && f[j] <= '9') ++j;
+        // A width or precision of more than kMaxDigits digits is not accepted: it would only serve
+        // to make a text huge.
+        bool tooLong = false;
+        const auto digits = [&] {
+            const size_t from = j;
+            while (j < f.size() && f[j] >= '0' && f[j] <= '9') ++j;
+            if (j - from > kMaxDigits) tooLong = true;
+        };
+        digits();
         if (j < f.size() && f[j] == '.') {
             ++j;
-            while (j < f.size() && f[j] >= '0' && f[j] <= '9') ++j;
+            digits();
         }
         // Length modifiers of C formats mean nothing for typed arguments: skipped.
         while (j < f.size() && std::string_view("hlLqjzt").find(f[j]) != std::string_view::npos) ++j;
@@ -36,7 +46,7 @@ void Parse(std::string_view f, std::vector<std::string>& literals, std::vector<C
             i = f.size();
         } else {
             const char c = f[j];
-            s.conv = std::string_view("%scdiuxXofeEgG").find(c) != std::string_view::npos ? c : '!';
+            s.conv = !tooLong && std::string_view("%scdiuxXofeEgG").find(c) != std::string_view::npos ? c : '!';
             s.text = std::string(f.substr(i, j + 1 - i));
             i = j + 1;
         }
@@ -51,6 +61,59 @@ void Parse(std::string_view f, std::vector<std::string>& literals, std::vector<C
     literals.push_back(lit);
 }
 
+// The flags, width and precision of a conversion as written (precision -1 when absent).
+struct Spec {
+    bool left = false;
+    int width = 0;
+    int precision = -1;
+};
+
+Spec SpecOf(const std::string& text)
+{
+    Spec spec;
+    size_t i = 1;
+    for (; i < text.size() && std::string_view("-+ 0#").find(text[i]) != std::string_view::npos; ++i)
+        if (text[i] == '-') spec.left = true;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) spec.width = spec.width * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        spec.precision = 0;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            spec.precision = spec.precision * 10 + (text[i] - '0');
+    }
+    return spec;
+}
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Width and precision in characters, not bytes, as texts are UTF-8: the text is cut only between
+// characters and padded with spaces.
+std::string FitText(const std::string& text, const Spec& spec)
+{
+    size_t end = 0;
+    int chars = 0;
+    while (end < text.size()) {
+        if (spec.precision >= 0 && chars == spec.precision) break;
+        ++end;
+        while (end < text.size() && IsContinuation(text[end])) ++end;
+        ++chars;
+    }
+    std::string out = text.substr(0, end);
+    if (chars < spec.width) out.insert(spec.left ? out.size() : 0, size_t(spec.width - chars), ' ');
+    return out;
+}
+
+// snprintf into a string of the length the conversion needs.
+template <class T>
+std::string Print(const std::string& cformat, T value)
+{
+    const int n = std::snprintf(nullptr, 0, cformat.c_str(), value);
+    if (n < 0) return "?";
+    std::string out(size_t(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), cformat.c_str(), value);
+    out.resize(size_t(n));
+    return out;
+}
+
 // The conversion as written, without length modifiers, with the C conversion letter given.
 std::string CFormatOf(const std::string& text, const char* length, char conv)
 {
@@ -63,17 +126,13 @@ std::string CFormatOf(const std::string& text, const char* length, char conv)
 std::string Apply(const Conversion& s, const TFormatArg* arg)
 {
     if (!arg) return "?";
-    char buf[512];
     const auto& v = arg->Value();
     switch (s.conv) {
     case 's': {
         const auto* str = std::get_if<std::string>(&v);
         if (!str) return "?";
-        // Width and precision count bytes in C; texts here are UTF-8, so only padding is honoured
-        // through snprintf when the text is plain ASCII.
         if (s.text == "%s") return *str;
-        std::snprintf(buf, sizeof buf, CFormatOf(s.text, "", 's').c_str(), str->c_str());
-        return buf;
+        return FitText(*str, SpecOf(s.text));
     }
     case 'c':
     case 'd':
@@ -108,10 +167,11 @@ std::string Apply(const Conversion& s, const TFormatArg* arg)
                 out += char(0x80 | ((ch >> 6) & 0x3F));
                 out += char(0x80 | (ch & 0x3F));
             }
-            return out;
+            Spec spec = SpecOf(s.text);
+            spec.precision = -1;  // a precision means nothing for one character
+            return FitText(out, spec);
         }
-        std::snprintf(buf, sizeof buf, CFormatOf(s.text, "ll", s.conv).c_str(), n);
-        return buf;
+        return Print(CFormatOf(s.text, "ll", s.conv), n);
     }
     default: {
         double d = 0;
@@ -123,8 +183,7 @@ std::string Apply(const Conversion& s, const TFormatArg* arg)
             d = double(*u);
         else
             return "?";
-        std::snprintf(buf, sizeof buf, CFormatOf(s.text, "", s.conv).c_str(), d);
-        return buf;
+        return Print(CFormatOf(s.text, "", s.conv), d);
     }
     }
 }

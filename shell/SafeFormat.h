@@ -35,14 +35,16 @@ struct TFormatText {
 };
 
 // The conversions of a format, as a string of their letters ("sd" for "%s ... %04d"); "%%" is none.
-// Conversions that are not accepted ("%n", "%p", "%*d", a lone "%" at the end) give "!".
+// Conversions that are not accepted ("%n", "%p", "%*d", a width or precision of more than three
+// digits, a lone "%" at the end) give "!".
 std::string FormatConversions(std::string_view format);
 
 // Formats the text with the arguments. Accepted: "%%" and, with flags "-+ 0#", a width and a
 // precision given as digits, s (text), c (integer as a character), d i u x X o (integers) and
-// f e g (numbers). A text whose conversions differ from the English text's is replaced by the
-// English text; an argument of the wrong kind or a missing one shows as "?" instead of the
-// conversion; extra arguments are ignored.
+// f e g (numbers). For s and c, width and precision count characters, not bytes (texts are UTF-8),
+// so a character is never cut in half; no result is cut short. A text whose conversions differ from
+// the English text's is replaced by the English text; an argument of the wrong kind or a missing one
+// shows as "?" instead of the conversion; extra arguments are ignored.
 std::string FormatText(const TFormatText& format, const std::vector<TFormatArg>& args);
 // A format that is its own English text (a program constant).
 std::string FormatText(std::string_view format, const std::vector<TFormatArg>& args);

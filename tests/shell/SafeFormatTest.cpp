@@ -47,6 +47,33 @@ TEST(SafeFormat, FormatsTypedArgumentsAndMarksMismatches)
     for (const Case& c : cases) EXPECT_EQ(FormatText(std::string_view(c.format), c.args), c.expected) << c.format;
 }
 
+// Texts are UTF-8: width and precision count characters, and nothing is cut at a buffer's length.
+TEST(SafeFormat, CountsCharactersAndNeverCutsALongResult)
+{
+    const std::string longText = std::string(600, 'x') + "\xC3\xA8";  // 602 bytes, 601 characters
+    struct Case {
+        TFormatText format;
+        std::vector<TFormatArg> args;
+        std::string expected;
+    } cases[] = {
+        {{"%.1s", "%.1s"}, {"\xC3\xA8 pronto"}, "\xC3\xA8"},                          // "è", not half of it
+        {{"%.4s.", "%.4s."}, {"perch\xC3\xA9"}, "perc."},
+        {{"%.6s.", "%.6s."}, {"perch\xC3\xA9"}, "perch\xC3\xA9."},
+        {{"[%6s]", "[%6s]"}, {"citt\xC3\xA0"}, "[ citt\xC3\xA0]"},                   // five characters, one space
+        {{"[%-6s]", "[%-6s]"}, {"pi\xC3\xB9"}, "[pi\xC3\xB9   ]"},
+        {{"[%-3.2s]", "[%-3.2s]"}, {"\xC3\x88 cos\xC3\xAC"}, "[\xC3\x88  ]"},
+        {{"[%3c]", "[%3c]"}, {0x00F2}, "[  \xC3\xB2]"},
+        {{"%-5s|", "%-5s|"}, {longText}, longText + "|"},
+        {{"%.601s", "%.601s"}, {longText}, longText},
+        {{"%.600s", "%.600s"}, {longText}, std::string(600, 'x')},
+        {{"%600d", "%600d"}, {7}, std::string(599, ' ') + "7"},
+        {{"%.600f", "%.600f"}, {0.5}, "0.5" + std::string(599, '0')},
+        // A width of four digits is not accepted, so the English text is used.
+        {{"%1000s", "%s"}, {"corto"}, "corto"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatText(c.format, c.args), c.expected) << c.format.Text;
+}
+
 TEST(MessageButtons, DefaultAndCancelFollowTheButtonSet)
 {
     struct Case {
