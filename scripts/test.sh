@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
-# Stages: gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
+# Stages: format gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_WALL_MINUTES (85),
 # JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
@@ -38,6 +38,9 @@ use_compiler() {
 # One stage, run by the main script below in a process of its own.
 run_stage() {
   case $1 in
+    format)
+      # The trees kept whole as clang-format makes them (scripts/check_format.sh --fix rewrites them).
+      bash scripts/check_format.sh ;;
     fuzz-build)
       CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
@@ -164,6 +167,7 @@ summary() {
 budget() {
   local cpu seconds=${JEK_FUZZ_SECONDS:-15}
   case $1 in
+    format)       cpu=120 ;;
     fuzz-build)   cpu=1800 ;;
     fuzz-runs)    cpu=$((200 + 2 * fuzz_targets * seconds)) ;;
     tsan-build)   cpu=1200 ;;
@@ -317,6 +321,8 @@ fi
 # seconds, more than a two-core run can spare within its 30 minutes: it runs when asked for
 # (JEK_GCC_CHECK=1, or named in JEK_STAGES) until it is made cheaper.
 mkdir -p build
+# Seconds: first, so that a file clang-format would change fails the run before anything is built.
+stage format
 if [ "${JEK_GCC_CHECK:-0}" = 1 ] || [[ " ${JEK_STAGES:-} " == *" gcc-check "* ]]; then
   if stage_start gcc-check build/gcc-check.log; then
     beside_load=$check_jobs
