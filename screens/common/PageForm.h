@@ -5,9 +5,11 @@
 // the communication icon of list items. What differs per page is data (TPageTable) given to the
 // constructor.
 //
-// A page derives from TPageForm, binds its own members in its constructor, sets the handlers of its
-// scene objects in PageCreate (the form text binds only OnShow, OnHide and OnClose), writes its
-// own texts in ApplyPageTexts and, when it has unsaved state, answers HasUnsavedChanges.
+// A page derives from TPageForm with its row of PageTables.h, declares its controls with VG_BOUND
+// (BindMember in the constructor where a name is built), binds the FormShow and FormHide its layout
+// names with BindHandler, sets its controls' handlers in PageCreate, writes its own texts in
+// ApplyPageTexts and, when it has unsaved state, answers HasUnsavedChanges. CONTRIBUTING.md has
+// the whole recipe.
 //
 // Mind ShowPage's order: the new page's OnShow runs before the old page's OnHide. State shared
 // between pages (the live loop, fast-poll masks) is changed by the button that leaves, before
