@@ -56,10 +56,10 @@ TEST(SafeFormat, CountsCharactersAndNeverCutsALongResult)
         std::vector<TFormatArg> args;
         std::string expected;
     } cases[] = {
-        {{"%.1s", "%.1s"}, {"\xC3\xA8 pronto"}, "\xC3\xA8"},                          // "è", not half of it
+        {{"%.1s", "%.1s"}, {"\xC3\xA8 pronto"}, "\xC3\xA8"},  // "è", not half of it
         {{"%.4s.", "%.4s."}, {"perch\xC3\xA9"}, "perc."},
         {{"%.6s.", "%.6s."}, {"perch\xC3\xA9"}, "perch\xC3\xA9."},
-        {{"[%6s]", "[%6s]"}, {"citt\xC3\xA0"}, "[ citt\xC3\xA0]"},                   // five characters, one space
+        {{"[%6s]", "[%6s]"}, {"citt\xC3\xA0"}, "[ citt\xC3\xA0]"},  // five characters, one space
         {{"[%-6s]", "[%-6s]"}, {"pi\xC3\xB9"}, "[pi\xC3\xB9   ]"},
         {{"[%-3.2s]", "[%-3.2s]"}, {"\xC3\x88 cos\xC3\xAC"}, "[\xC3\x88  ]"},
         {{"[%3c]", "[%3c]"}, {0x00F2}, "[  \xC3\xB2]"},
@@ -71,7 +71,8 @@ TEST(SafeFormat, CountsCharactersAndNeverCutsALongResult)
         // A width of four digits is not accepted, so the English text is used.
         {{"%1000s", "%s"}, {"corto"}, "corto"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatText(c.format, c.args), c.expected) << c.format.Text;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatText(c.format, c.args), c.expected) << c.format.Text;
 }
 
 TEST(MessageButtons, DefaultAndCancelFollowTheButtonSet)
