@@ -36,6 +36,16 @@
 #include "vg_lists.h"
 #include "vg_scene.h"
 
+// The page's handlers timed alone, without the display's events around them.
+struct TLinkConfigBench {
+    static void FormShow(TLinkConfigForm* Page) { Page->FormShow(Page); }
+    static void EditAndSave(TLinkConfigForm* Page)
+    {
+        Page->EditControlsChange(Page->AlarmMessageTextBox);
+        Page->SaveButtonClick(Page->SaveButton);
+    }
+};
+
 namespace {
 
 constexpr int kPairs = 64;  // 64 inputs modules each linked to one of 64 outputs modules
@@ -180,7 +190,7 @@ void BM_LinkEditorFormShow192(benchmark::State& state)
         }
     }
     LinkConfigForm->SetLink(nullptr, false);
-    for (auto _ : state) TLinkConfigDriver(LinkConfigForm).FormShow(LinkConfigForm);
+    for (auto _ : state) TLinkConfigBench::FormShow(LinkConfigForm);
     state.counters["modules"] = 64 + 128;
     state.counters["trigger_items"] = TLinkConfigDriver(LinkConfigForm).TriggerModuleComboBox->Items().Count();
 }
@@ -214,8 +224,7 @@ void BM_OnlineSaveThroughThePage(benchmark::State& state)
         !WaitRead(link->Action, {"Options 1", "Options 2", "Time 1", "Delay 1"}))
         return state.SkipWithError("not read");
     for (auto _ : state) {
-        TLinkConfigDriver(LinkConfigForm).EditControlsChange(TLinkConfigDriver(LinkConfigForm).AlarmMessageTextBox);
-        TLinkConfigDriver(LinkConfigForm).SaveButtonClick(TLinkConfigDriver(LinkConfigForm).SaveButton);
+        TLinkConfigBench::EditAndSave(LinkConfigForm);
     }
 }
 

@@ -179,6 +179,16 @@ void PauseAfterAnswer(const TModbusClient& client, int64_t pauseMs)
 
 namespace {
 
+// Sleeps until the client may send again after a failure; false when nothing was owed.
+bool WaitOwedPause(const TModbusClient& client)
+{
+    const int64_t owed = client.PauseEndUs();
+    if (owed == 0 || SerialLineClock().MonotonicUs() >= owed)
+        return false;
+    SerialLineClock().SleepUntilUs(owed);
+    return true;
+}
+
 // The loop's client goes with its thread, and the next job or loop opens one that knows nothing of
 // the pause owed after the last request (a refused write, a module that did not answer): kept here,
 // or that client's first request would come too soon for the field.
@@ -536,9 +546,19 @@ bool TModule::PollRound(TCommThread& thread, bool readOnce, bool clearReadFlags)
         if (project)
             ServePendingWrite(*project, thread);
         const TVariable& variable = *Variables[i];
-        const uint32_t mask = FastPollMask.load();
-        const int64_t now = clock.MonotonicMs();
-        const int64_t due = variable.DueAtMs(mask, readOnce, now);
+        uint32_t mask = FastPollMask.load();
+        int64_t now = clock.MonotonicMs();
+        int64_t due = variable.DueAtMs(mask, readOnce, now);
+        // A request after a failure (an optional block the module lacks answers with an exception)
+        // waits out the pause the field is owed: a page may move the focus meanwhile, so what is due
+        // is decided again after it.
+        if (due <= now && WaitOwedPause(thread.Client())) {
+            if (CycleMustStop(thread))
+                return true;
+            mask = FastPollMask.load();
+            now = clock.MonotonicMs();
+            due = variable.DueAtMs(mask, readOnce, now);
+        }
         if (due > now) {
             thread.NextPassBy(due);
             continue;

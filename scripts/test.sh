@@ -3,7 +3,7 @@
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
 # Stages: format gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_WALL_MINUTES (85),
-# JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
+# JEK_GCC_CHECK (0; 1: run, full: every source), JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 # JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
 set -euo pipefail
@@ -47,16 +47,19 @@ run_stage() {
         -DJEK_FUZZ=ON -DJEK_TESTS=OFF -DJEK_ALL_SOURCES=OFF >/dev/null
       build_linked build/fuzz fuzz_all fuzz/linked-sources.txt ;;
     gcc-check)
-      # Each source and header compiled alone with GCC (the program's sources as its Release build
-      # compiles them), warnings as errors: the sanitizer trees force-include precompiled headers and
-      # batch the test sources, so a missing include or a warning of the run command's build shows here.
-      # Only configured: the compile commands are all it takes from the tree.
+      # Each test source and each header compiled alone with GCC, warnings as errors: the sanitizer
+      # trees batch the test sources and force-include precompiled headers, so a missing include
+      # shows here (the program's other sources the Debug tree compiles alone). JEK_GCC_CHECK=full:
+      # every source, the program's as its Release build compiles them (its flow warnings), without
+      # a precompiled header. Only configured: the compile commands are all it takes from the tree.
       cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release $(use_compiler build/gcc-check gcc) \
         -DJEK_UNITY_TESTS=0 -DJEK_BENCH=ON >/dev/null
-      # It runs beside the other stages on half the cores at a low priority: it takes the CPU
-      # they leave (the links one after another, the tests waiting on clocks and displays).
+      # It runs beside the tests on half the cores at the lowest priority: it takes the CPU they
+      # leave while they wait on clocks and displays.
       # JEK_CHECK_PATHS="model/ tests/model/" checks only what those paths begin (a local run).
-      nice -n 10 python3 scripts/check_sources.py build/gcc-check "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
+      local all=""
+      [ "${JEK_GCC_CHECK:-}" = full ] && all=--all
+      nice -n 19 python3 scripts/check_sources.py $all build/gcc-check "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
     fuzz-runs)
       bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
@@ -172,7 +175,7 @@ budget() {
     fuzz-runs)    cpu=$((200 + 2 * fuzz_targets * seconds)) ;;
     tsan-build)   cpu=1200 ;;
     tsan-tests)   cpu=400 ;;
-    gcc-check)    cpu=6000 ;;
+    gcc-check)    cpu=4000; [ "${JEK_GCC_CHECK:-}" = full ] && cpu=7000 ;;
     debug-build)  cpu=2400 ;;
     package-test) cpu=1200 ;;
     ctest)        cpu=3600 ;;
@@ -317,17 +320,9 @@ if [ -n "${CI:-}" ]; then
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-2G}
 fi
 
-# The GCC check runs beside all the others, its output shown when it ends. It costs about 2900 CPU
-# seconds, more than a two-core run can spare within its 30 minutes: it runs when asked for
-# (JEK_GCC_CHECK=1, or named in JEK_STAGES) until it is made cheaper.
 mkdir -p build
 # Seconds: first, so that a file clang-format would change fails the run before anything is built.
 stage format
-if [ "${JEK_GCC_CHECK:-0}" = 1 ] || [[ " ${JEK_STAGES:-} " == *" gcc-check "* ]]; then
-  if stage_start gcc-check build/gcc-check.log; then
-    beside_load=$check_jobs
-  fi
-fi
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)
 if [ -n "$has_fuzz" ] && [ "$one_tree" != 1 ]; then
@@ -346,6 +341,13 @@ fi
 stage debug-build
 if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ]; then
   stage fuzz-runs
+fi
+# The GCC check runs beside the tests, its output shown when it ends. It costs more CPU than a two-core
+# run can spare within its 30 minutes (README): it runs when asked for (JEK_GCC_CHECK=1 or full, or
+# named in JEK_STAGES).
+if { [ "${JEK_GCC_CHECK:-0}" != 0 ] || [[ " ${JEK_STAGES:-} " == *" gcc-check "* ]]; } \
+  && stage_start gcc-check build/gcc-check.log; then
+  beside_load=$check_jobs
 fi
 # The package test mostly waits on dpkg, lintian and its program's start: it runs beside the tests,
 # its output shown when it ends. A failure of either fails the run.

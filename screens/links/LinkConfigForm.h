@@ -73,6 +73,7 @@ protected:
 
 private:
     friend class TLinkConfigDriver;  // the tests' hands on the page
+    friend struct TLinkConfigBench;  // the benchmarks time its handlers alone
 
     // ---- widgets
     VG_BOUND(TvgLabel, TriggerTitleLabel);

@@ -891,7 +891,8 @@ TEST_F(FieldJobsTest, EveryFieldReadSavesAndOpensAsItWasRead)
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(after[i], before[i]) << "set " << i;
         // The file carries the Interface's address in its sets: a field without groups has none to carry it.
-        if (!read.Sets.empty())
+        if (!read.Sets.empty()) {
             EXPECT_EQ(opened.InterfaceAddress, read.InterfaceAddress);
+        }
     }
 }

@@ -190,6 +190,42 @@ TEST_F(LiveLoopTest, OptionalBlockTheModuleLacksIsReadButNotValid)
     EXPECT_TRUE(fieldsim::CheckGaps(sim->Log(), 0).empty());
 }
 
+// After the exception of a block the module lacks the field is owed a pause before the next request:
+// a page that moves the focus during that pause gets none of the old focus's blocks read.
+TEST_F(LiveLoopTest, AFocusMovedDuringThePauseAfterALackingBlockReadsNothingOfTheOldOne)
+{
+    json meter = Module(35, "0x3501", "0x100", 11);
+    meter["absent"] = json::array({{{"table", "input"}, {"start", "0x5094"}}, {{"table", "input"}, {"start", "0x5096"}}});
+    Start(Field({meter, Module(22, "0x2201", "0x101", 1)}));
+    TModuleSet* meters = AddSetOf(11, {0x3501});
+    TModuleSet* inputs = AddSetOf(1, {0x2201});
+    project->SetPollFocus(meters, 0x10);  // the harmonics
+    ASSERT_TRUE(project->VariablesLoop({.Start = true, .Port = port}));
+    int64_t refused = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& r : sim->Log())
+            if (r.slave == 11 && r.request.size() >= 4 && (r.request[2] << 8 | r.request[3]) == 0x5096 &&
+                r.outcome.rfind("exception", 0) == 0)
+                refused = r.timeMs;
+        return refused >= 0;
+    }));
+    // The middle of the 600 ms pause: the loop has long chosen its next block by then.
+    ASSERT_TRUE(WaitUntil([&] { return DefaultClock().MonotonicMs() >= refused + 300; }));
+    project->SetPollFocus(inputs, 0x1);
+    const size_t moved = sim->Log().size();
+    // The new focus read twice: well past the pause.
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto log = sim->Log();
+        return std::count_if(log.begin() + static_cast<std::ptrdiff_t>(moved), log.end(),
+                             [](const auto& r) { return r.slave == 1 && r.function == 2; }) >= 2;
+    }));
+    project->StopVariablesLoop();
+    const auto log = sim->Log();
+    for (size_t i = moved; i < log.size(); ++i)
+        if (log[i].slave == 11 && log[i].function == 4)
+            ADD_FAILURE() << "read after the focus moved: " << fieldsim::FormatRecord(log[i]);
+}
+
 TEST_F(LiveLoopTest, FailedBlockKeepsValuesAndMarksTheModule)
 {
     UseFakeClock();

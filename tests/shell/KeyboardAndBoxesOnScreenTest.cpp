@@ -233,8 +233,9 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
         << "Tab after the box reached no control";
     gui::TPicture picture = Settled();
     gui::SavePng(picture, gui::ArtefactDir() / ("keyboard-after-refused-import" + Suffix() + ".png"));
-    if (scene.GetFocused())
+    if (scene.GetFocused()) {
         EXPECT_GT(RingCells(picture, scene, *scene.GetFocused()), 20) << "no ring on " << scene.GetFocused()->Name();
+    }
 
     // The desktop's focus goes to no window of ours; a click on the page takes it back.
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id:/ {print $4}')"), 0);

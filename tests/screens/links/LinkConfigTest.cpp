@@ -497,7 +497,7 @@ TEST_F(LinkEditor, EveryMeasureEntrySavesAndReopensAsItself)
             EXPECT_TRUE(meter->MeasureRange(variable == "IN" ? "I1" : variable, lo, hi));
             EXPECT_GE(proposal, lo);
             EXPECT_LE(proposal, hi);
-            if (spec->name == "IN") EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi));
+            if (spec->name == "IN") { EXPECT_EQ(std::make_pair(spec->min, spec->max), std::make_pair(lo, hi)); }
             // What the module keeps and the screen shows, worked out apart from the page.
             const TVariable& measure = V(meter, variable);
             const TVariable* dependency = measure.Dependency;

@@ -1111,7 +1111,7 @@ TEST_F(LinksOnScreen, AnAlarmLinkMovedOffInput1AndABrokenRowDeleted)
     TvgCustomScene& scene = *editor->vgScene;
     EXPECT_TRUE(Drive(editor).AlarmCheckBox->IsChecked());
     ASSERT_TRUE(Pick(scene, "TriggerEntityComboBox", IndexOfCode(Drive(editor).TriggerEntityComboBox, 3)));
-    if (!Drive(editor).AlarmCheckBox->IsChecked()) ASSERT_TRUE(gui::ClickObject(scene, "AlarmCheckBox"));
+    if (!Drive(editor).AlarmCheckBox->IsChecked()) { ASSERT_TRUE(gui::ClickObject(scene, "AlarmCheckBox")); }
     ASSERT_TRUE(Drive(editor).SaveButton->Enabled());
     ASSERT_TRUE(gui::ClickObject(scene, "SaveButton"));
     gui::WaitFor([&] { return BusyDepth() == 0; }, 30000);

@@ -405,6 +405,25 @@ TEST_F(ViewLive, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
     EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UChartNaLabel"))) << "the module has no chained-voltage harmonics";
     EXPECT_EQ(Text("UChartYLabel"), "1 %");
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "VChartNaLabel")));
+
+    // The meter lacks the optional rank-15 blocks of I2, I3 and IN: read without error but not
+    // available, their bars stay empty and without a hint, while I1's rank 15 and the chart show.
+    for (const char* phase : {"I2", "I3", "IN"}) {
+        const TVariable* v = meter->FindVariable(HarmonicsVariableName(phase, 15));
+        ASSERT_NE(v, nullptr) << phase;
+        const TVariableSnapshot s = v->Snapshot();
+        EXPECT_EQ(s.ReadStatus, 1) << phase;
+        EXPECT_FALSE(s.Valid) << phase;
+    }
+    const auto& bars = ViewForm->HarmonicsBars[2];
+    ASSERT_EQ(bars.size(), 48u);
+    ASSERT_TRUE(gui::WaitFor([&] { return !bars[24]->Hint().empty(); }, 5000)) << "I1 rank 15";
+    for (int b : {25, 26, 27}) {
+        EXPECT_EQ(bars[b]->Hint(), "") << b;
+        EXPECT_EQ(bars[b]->Value(), 0.f) << b;
+    }
+    EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "IChartNaLabel")));
+    EXPECT_EQ(meter->CommStatus(), 1);
 }
 
 TEST_F(ViewLive, ReturningFromAnotherPageSetsTheLeafsMaskAgain)

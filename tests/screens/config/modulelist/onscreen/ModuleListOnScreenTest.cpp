@@ -1980,7 +1980,7 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
     ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), silent) == "Configuration not read"; }, 5000))
         << ResultOfRow(Scene(), silent);
     for (size_t i = 1; i < 6; ++i)
-        if (i != silent) EXPECT_EQ(ResultOfRow(Scene(), i), "") << i;
+        if (i != silent) { EXPECT_EQ(ResultOfRow(Scene(), i), "") << i; }
     EXPECT_EQ(Label("UsbImportResultLabel2"), "The configuration of 1 module could not be read.\nPress \u201cContinue\u201d to "
                                               "import structure without them or press \u201cRefresh\u201d to retry.");
     Picture("modulelist-settings-not-read");
