@@ -31,7 +31,7 @@ bool EnterModuleSessions(TJobSteps& job, TModuleSessionOp second)
 
 uint32_t TModuleSets::AssignAddresses(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "ASSIGN ADDRESSES", port, &structure, [&structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "ASSIGN ADDRESSES", port, [&structure](TModbusClient& client) {
         auto& entries = structure.Entries;
         if (entries.empty())
             return uint32_t{0};
@@ -75,7 +75,7 @@ uint32_t TModuleSets::AssignAddresses(TFieldStructure& structure, const std::str
 
 uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "ASSIGN DIP-SWITCHES", port, &structure, [this, &structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "ASSIGN DIP-SWITCHES", port, [this, &structure](TModbusClient& client) {
         auto& entries = structure.Entries;
         bool any = false;
         for (size_t i = 1; i < entries.size(); ++i)
@@ -118,7 +118,7 @@ uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std
         any = any || hasDipSwitches(structure.Entries[i]);
     if (!any)
         return 0;
-    return RunThreadedJob(*this, "GET FIELD DIP-SWITCHES", port, &structure, [&](TModbusClient& client) {
+    return RunThreadedJob(*this, "GET FIELD DIP-SWITCHES", port, [&](TModbusClient& client) {
         auto& entries = structure.Entries;
         std::vector<size_t> asked;
         for (size_t i = 1; i < entries.size(); ++i)

@@ -39,7 +39,7 @@ uint16_t FirstWriteFailure(const TModule& module)
 
 uint32_t TModuleSets::ExportToField(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "EXPORT TO FIELD", port, &structure, [this, &structure](TModbusClient&) {
+    return RunThreadedJob(*this, "EXPORT TO FIELD", port, [this, &structure](TModbusClient&) {
         uint32_t result = 0;
         auto note = [&result](uint16_t step, uint16_t code) {
             if (result == 0)

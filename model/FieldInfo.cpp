@@ -171,7 +171,7 @@ std::string GroupNameFromWire(const char16_t* units)
 
 uint32_t TModuleSets::ReadInterfaceInfo(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "GET INTERFACE INFO", port, &structure, [&structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "GET INTERFACE INFO", port, [&structure](TModbusClient& client) {
         TJobSteps job(client);
         uint16_t objectCode = 0;
         uint32_t values[3] = {};
@@ -202,7 +202,7 @@ uint32_t TModuleSets::ReadInterfaceInfo(TFieldStructure& structure, const std::s
 
 uint32_t TModuleSets::ReadInterfaceRtc(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "GET INTERFACE RTC", port, &structure, [&structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "GET INTERFACE RTC", port, [&structure](TModbusClient& client) {
         TJobSteps job(client);
         uint16_t registers[3] = {};
         if (!job.Step(1, [&] { return client.ReadRegisters(kServiceAddress, 3, kClockRegister, 3, registers); })) {
@@ -229,7 +229,7 @@ uint32_t TModuleSets::SetInterfaceRtc(const TLocalTime& time, const std::string&
 
 uint32_t TModuleSets::ReadFieldVersions(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "GET FIELD VERSIONS", port, &structure, [this, &structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "GET FIELD VERSIONS", port, [this, &structure](TModbusClient& client) {
         auto& entries = structure.Entries;
         if (entries.empty())
             return uint32_t{0};
@@ -317,7 +317,7 @@ uint32_t TModuleSets::ReadGroupNames(const std::string& port)
 {
     if (HolderAddress == 255)
         return 0;  // nobody keeps names
-    return RunThreadedJob(*this, "GET FIELD GROUP NAMES", port, nullptr, [this](TModbusClient& client) {
+    return RunThreadedJob(*this, "GET FIELD GROUP NAMES", port, [this](TModbusClient& client) {
         const uint8_t holder = HolderAddress;
         const int32_t objectCode = HolderObjectCode;
         TJobSteps job(client);

@@ -72,21 +72,18 @@ void LogJobResult(uint32_t result)
     CommLog("RESULT: 0x%02X-%04X\n", result >> 16, result & 0xFFFF);
 }
 
-uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::string& port, void* data,
-                        const TJobBody& body)
+uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::string& port, const TJobBody& body)
 {
     // The live loop's thread would be overwritten and its port is held: refuse instead.
     if (project.CommThread)
         return FieldResult(1, kMbPortBusy);
     uint32_t result = 0;
-    TJobUserData job{&project, &result, data};
     auto pass = [&body](TCommThread& thread, void* userData) {
-        auto* jobData = static_cast<TJobUserData*>(userData);
-        *jobData->Result = body(thread.Client());
+        *static_cast<uint32_t*>(userData) = body(thread.Client());
         KeepDelay(thread.Client());
         return true;  // one pass does the whole job
     };
-    project.CommThread = {new TCommThread(pass, &job), [](TCommThread* thread) { delete thread; }};
+    project.CommThread = {new TCommThread(pass, &result), [](TCommThread* thread) { delete thread; }};
     CommLog("%s (COM port: %s)", name, port.c_str());
     project.CommThread->SetPort(port);
     project.CommThread->Start();

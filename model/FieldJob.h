@@ -71,20 +71,12 @@ private:
     bool portLost_ = false;
 };
 
-// The threaded job's user data: the project, the job's result, the job's data.
-struct TJobUserData {
-    TModuleSets* Project = nullptr;
-    uint32_t* Result = nullptr;
-    void* Data = nullptr;
-};
-
 using TJobBody = std::function<uint32_t(TModbusClient& client)>;
 
 // Logs "<name> (COM port: <port>)", runs the body once on a new communication thread held in the
 // project's thread field, waits for it, logs the result and destroys the thread. Refused with
 // (1 << 16) | kMbPortBusy, without touching the field or the log, while another thread holds it.
-uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::string& port, void* data,
-                        const TJobBody& body);
+uint32_t RunThreadedJob(TModuleSets& project, const char* name, const std::string& port, const TJobBody& body);
 
 // The same on the caller's thread with a client of its own; closes the log at the end.
 uint32_t RunShortJob(const char* name, const std::string& port, const TJobBody& body);

@@ -163,7 +163,7 @@ bool ParseLinkTable(const uint8_t* data, uint32_t length, TFieldLinks& links, st
 
 uint32_t TModuleSets::ReadFieldLinks(TFieldLinks& links, const std::string& port)
 {
-    const uint32_t result = RunThreadedJob(*this, "GET FIELD LINKS", port, &links, [&links](TModbusClient& client) {
+    const uint32_t result = RunThreadedJob(*this, "GET FIELD LINKS", port, [&links](TModbusClient& client) {
         TJobSteps job(client);
         std::vector<uint8_t> table(kMbTableCapacity);
         uint32_t length = 0;

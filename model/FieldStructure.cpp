@@ -170,7 +170,7 @@ bool ParseConfigurationTable(const uint8_t* data, uint32_t length, TFieldStructu
 
 uint32_t TModuleSets::ReadFieldStructure(TFieldStructure& structure, const std::string& port)
 {
-    return RunThreadedJob(*this, "GET FIELD STRUCTURE", port, &structure, [&structure](TModbusClient& client) {
+    return RunThreadedJob(*this, "GET FIELD STRUCTURE", port, [&structure](TModbusClient& client) {
         TJobSteps job(client);
         std::vector<uint8_t> table(kMbTableCapacity);
         uint32_t length = 0;

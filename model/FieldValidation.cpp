@@ -1,5 +1,6 @@
 // The checks of a field structure before it is imported, and the import itself.
 #include "FieldStructure.h"
+#include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
@@ -135,7 +136,7 @@ int Validate(const TModuleSets& project, TFieldStructure& structure, std::vector
             else if (structure.ClockOffset >= 5)
                 s = DesyncRtc;
         }
-        if (s == fsOk && entry.Unconfigured && entry.DesiredConfiguration == 255)
+        if (s == fsOk && entry.Unconfigured && entry.DesiredConfiguration == kUnivNoMode)
             s = NotConfigured;
         if (s == fsOk && missing && i >= 1) {
             const TModuleSet* set = project.FindSetByAddress(address(entry));

@@ -72,6 +72,23 @@ constexpr uint32_t kInputOptionLinked = 0x20;     // the input triggers a link w
 constexpr uint32_t kOutputOptionNormallyClosed = 0x01;
 constexpr uint32_t kOutputOptionActivation = 0x06;  // the activation index, shifted left by one
 constexpr uint32_t kOutputOptionInterlocked = 0x08;  // generic command outputs only
+// Bit of a contact's "Options " + k (contacts modules).
+constexpr uint32_t kContactOptionNormallyClosed = 0x01;
+// A universal module: the dialog that chooses its mode, and the mode byte that says none is set.
+enum class TUnivKind { State = 0, Command = 1, Contactor = 2 };
+constexpr int kUnivNoMode = 255;
+// Fields of a measure module's "Options": the network code and the supply direction.
+constexpr uint32_t kMeasureOptionNetwork = 0xFF00;  // the code shifted left by 8
+constexpr uint32_t kMeasureOptionSupply = 0x00FF;
+constexpr uint32_t kNetwork2V2I = 0x11;              // single-phase
+constexpr uint32_t kNetwork3V3I = 0x33;              // three-phase without neutral
+constexpr uint32_t kNetwork3V4I = 0x34;              // three-phase with neutral
+constexpr uint32_t kSupplyDownstreamToUpstream = 1;  // any other: upstream to downstream
+// Bits of a breaker protection's stem + " Opt".
+constexpr uint32_t kProtectionOptionOff = 0x1;      // no threshold or time is worked out
+constexpr uint32_t kProtectionOptionAmperes = 0x2;  // the threshold setting is in amperes, not a percentage
+// A measure event's "Measure Ev" + n code of "P", the active power: its register.
+constexpr uint32_t kMeasureCodeP = 0x502A;
 // Bits of a measure event's "Options Ev" + n.
 constexpr uint32_t kEventOptionAlarm = 0x01;
 constexpr uint32_t kEventOptionLinked = 0x02;
@@ -107,6 +124,16 @@ constexpr uint32_t kStateInputs = 0x10;
 constexpr uint32_t kCommandBreaker = 0x1;
 constexpr uint32_t kCommandContactor = 0x2;
 constexpr uint32_t kCommandGeneric = 0x4;
+// Pulse-energy bits.
+constexpr uint32_t kPulseEnergyCounters = 0x1;
+// Measure bits.
+constexpr uint32_t kMeasureEnergy = 0x1;
+constexpr uint32_t kMeasurePower = 0x2;
+constexpr uint32_t kMeasureVif = 0x4;  // voltage, current and frequency
+constexpr uint32_t kMeasureThd = 0x8;
+constexpr uint32_t kMeasureHarmonics = 0x10;
+// Any function of a word (protection has no bits of its own).
+constexpr uint32_t kFunctionAny = 0xFFFF;
 
 struct TLabelEntry {
     const char* Key;       // e.g. "Input 1 Tag"

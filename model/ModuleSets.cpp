@@ -261,6 +261,14 @@ bool TModuleSet::HasLinks() const
     return std::any_of(Modules.begin(), Modules.end(), [](const auto& m) { return !m->Links.empty(); });
 }
 
+TSetIcons TModuleSet::Icons() const
+{
+    return {.Measure = HasFunction(kMaskMeasure, kFunctionAny) || HasFunction(kMaskPulseEnergy, kFunctionAny),
+            .State = HasFunction(kMaskState, kFunctionAny),
+            .Command = HasFunction(kMaskCommand, kFunctionAny),
+            .Linked = HasLinks()};
+}
+
 TVariable* TModuleSet::FindVariable(std::string_view name) const
 {
     std::shared_lock lock(Lock);

@@ -71,6 +71,14 @@ struct TModulesLink {
     uint64_t ActionIdCode = 0;
 };
 
+// The function icons a set's row or tile shows.
+struct TSetIcons {
+    bool Measure = false;  // a measure or a pulse-energy function
+    bool State = false;
+    bool Command = false;
+    bool Linked = false;  // a module takes part in a link
+};
+
 // A module set ("group"): one Modbus group address with its modules.
 class TModuleSet {
 public:
@@ -100,6 +108,7 @@ public:
     TModule* FindById(uint32_t low, uint32_t high) const;
     bool HasFunction(int index, uint32_t mask) const;
     bool HasLinks() const;
+    TSetIcons Icons() const;
     TVariable* FindVariable(std::string_view name) const;
     uint8_t GroupAddress() const { return Address; }
     uint8_t InterfaceAddress() const;

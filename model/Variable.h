@@ -38,6 +38,9 @@ constexpr uint32_t kPollHarmonics = 0x10;
 constexpr uint32_t kPollProtection = 0x20;
 constexpr uint32_t kPollConfiguration = 0x100;
 constexpr uint32_t kPollEvery = 0xFFFF;        // scale factors and the communication-error word
+// What the grid view reads fast of its selected set: the states and commands, the measures and
+// energies its callout shows.
+constexpr uint32_t kPollGridCallout = kPollStates | kPollInstant | kPollEnergy;
 
 constexpr uint8_t kReadOptional = 0x80;  // bit 7 of the read function: a register a module may lack
 constexpr uint32_t kFlagPersistent = 0x01;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ModelTypes.h"
+
 class TModuleSet;
 struct TModulesLink;
 
@@ -36,9 +38,9 @@ struct TPageCalls {
     // The firmware-upgrade dialog: InitUpgrade with the list, then the dialog shown modally; its
     // modal result (1 OK). Throws what InitUpgrade throws. Filled by the firmware-upgrade dialog.
     std::function<int(const std::vector<TFirmwareToUpgrade>& list)> UpgradeFirmware;
-    // The universal-module dialogs' Execute (kind 0 state, 1 command, 2 contactor) with the current
-    // mode; the chosen mode, -1 when cancelled. Filled by the universal-module dialogs.
-    std::function<int(int kind, int mode)> ConfigureUniversal;
+    // The universal-module dialog of the kind, its Execute with the current mode; the chosen mode,
+    // -1 when cancelled. Filled by the universal-module dialogs.
+    std::function<int(TUnivKind kind, int mode)> ConfigureUniversal;
     // The link editor opened on a link, or on a new one when none (SetLink, then ShowPage). Filled by
     // the link editor.
     std::function<void(TModulesLink* link, bool online)> EditLink;

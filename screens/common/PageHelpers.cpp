@@ -2,9 +2,11 @@
 
 #include "MainForm.h"
 #include "ModuleSets.h"
+#include "ProjectTags.h"
 #include "UiTextHandler.h"
 #include "Variable.h"
 #include "vg_timer.h"
+#include "vg_visual.h"
 
 double SnapshotFloat(const TVariableSnapshot& Snapshot, int32_t ValueType)
 {
@@ -81,4 +83,20 @@ std::string ConnectionLostText(const std::string& What)
 {
     return FormatText(UiFormat("Modules", "ConnectionLost", "The connection to the field was lost: %s was not written."),
                       {What});
+}
+
+// ---- a set's row or tile
+
+int ShowSetIcons(TvgObject& Item, const TSetIcons& Icons)
+{
+    const std::pair<const char*, bool> parts[] = {{"functionmeasure", Icons.Measure},
+                                                  {"functionstate", Icons.State},
+                                                  {"functioncommand", Icons.Command},
+                                                  {"linked", Icons.Linked}};
+    int count = 0;
+    for (const auto& [name, shown] : parts) {
+        if (auto* part = dynamic_cast<TvgVisualObject*>(Item.FindBinding(name))) part->SetVisible(shown);
+        count += shown ? 1 : 0;
+    }
+    return count;
 }

@@ -36,6 +36,13 @@ void Quietly(C* Control, F&& Set)
     Set();
 }
 
+// A check box ticked or cleared quietly.
+template <class C>
+void QuietlyCheck(C* Box, bool Checked)
+{
+    Quietly(Box, [&] { Box->SetIsChecked(Checked); });
+}
+
 // ---- the snapshot converters
 
 // A snapshot's value by the variable's value type (unsigned, signed, real, boolean); 0 for any other

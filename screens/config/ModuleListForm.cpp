@@ -611,9 +611,9 @@ void TModuleListForm::UnivConfigButtonClick(TPersistent* Sender)
     if (!entry || !entry->Model || !PageCalls.ConfigureUniversal) return;
     TFieldModule& e = *entry;
     const TUnivKind kind = UniversalKindOf(*e.Model);
-    const int result = PageCalls.ConfigureUniversal(int(kind), e.DesiredConfiguration);
+    const int result = PageCalls.ConfigureUniversal(kind, e.DesiredConfiguration);
     if (result < 0) return;
-    if (result != 255 && (result < 0 || result > 15)) return;
+    if (result != kUnivNoMode && (result < 0 || result > 15)) return;
     if (result == e.DesiredConfiguration) return;
     const int32_t code = UniversalObjectCode(kind, result);
     if (code == 0) {

@@ -53,7 +53,7 @@ constexpr TStatusKeys kStatusKeys[kStatusCount] = {
 std::optional<std::array<TStatusEntry, kStatusCount>> gStatusTable;
 
 constexpr int32_t kNoCode = 0;
-// Columns: 255, then 0 to 15.
+// Columns: no mode, then 0 to 15.
 constexpr int32_t kUniversalCodes[3][17] = {
     {0x4201, 0x4201, 0x4201, 0x4201, 0x4203, 0x4202, 0x4204, 0x4208, 0x420C, kNoCode, kNoCode, kNoCode, 0x4206,
      0x4205, kNoCode, 0x4209, 0x420D},
@@ -332,7 +332,7 @@ TUnivKind UniversalKindOf(const TModuleModel& model)
 {
     const uint32_t state = model.FunctionMask(kMaskState);
     const uint32_t command = model.FunctionMask(kMaskCommand);
-    if (state == 8 && command == 2) return TUnivKind::Contactor;
+    if (state == kStateContacts && command == kCommandContactor) return TUnivKind::Contactor;
     if (command != 0) return TUnivKind::Command;
     return TUnivKind::State;
 }
@@ -340,7 +340,8 @@ TUnivKind UniversalKindOf(const TModuleModel& model)
 int32_t UniversalObjectCode(TUnivKind kind, int value)
 {
     int column = -1;
-    if (value == 255) column = 0;
+    if (value == kUnivNoMode)
+        column = 0;
     else if (value >= 0 && value <= 15) column = value + 1;
     if (column < 0) return kNoCode;
     return kUniversalCodes[int(kind)][column];

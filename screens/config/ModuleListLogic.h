@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FieldStructure.h"
+#include "ModelTypes.h"
 #include "PageCalls.h"
 
 class TModule;
@@ -104,9 +105,8 @@ int TypedNumber(const std::string& text);
 int AddressOfText(const std::string& text);
 
 // ---- universal modules
-enum class TUnivKind { State = 0, Command = 1, Contactor = 2 };
 TUnivKind UniversalKindOf(const TModuleModel& model);
-// The object code for a chosen mode (255 or 0..15); 0 when the choice is not taken.
+// The object code for a chosen mode (kUnivNoMode or 0..15); 0 when the choice is not taken.
 int32_t UniversalObjectCode(TUnivKind kind, int value);
 
 // Whether a table goes on to Continue by itself: asked to, more than the Interface found, and a

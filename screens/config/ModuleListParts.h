@@ -95,9 +95,6 @@ inline void SetMarkOpacity(TvgCheckBox* box, float opacity)
     mark->SetOpacity(box->IsChecked() ? opacity : 0);
 }
 
-// Sets a box without running its change handler.
-inline void SetCheckedQuietly(TvgCheckBox* box, bool checked) { Quietly(box, [&] { box->SetIsChecked(checked); }); }
-
 // A clone takes its template's place inside the cell: alignment, size, position and style. In a
 // cell spanning rows it stays as far from the middle as in its one-row template cell.
 inline void PlaceLike(TvgControl* clone, TvgControl* t, TvgObject* parent)

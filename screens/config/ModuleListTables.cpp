@@ -106,7 +106,7 @@ void TModuleListForm::SetFirmwareControls(TModuleListTab& Tab, bool Upgradable)
     Upgradable = Upgradable && FirmwareUpgradeOffered();
     TvgCheckBox* all = Tab.AllFirmwareCheckBox;
     all->SetEnabled(Upgradable);
-    SetCheckedQuietly(all, Upgradable);
+    QuietlyCheck(all, Upgradable);
     SetMarkOpacity(all, 1);
     TvgPathButton* button = Tab.FirmwareButton;
     button->SetEnabled(Upgradable);
@@ -458,7 +458,7 @@ void TModuleListForm::UsbImportAddressingAllFirmwareCheckBoxChange(TPersistent* 
     auto* all = dynamic_cast<TvgCheckBox*>(Sender);
     if (!all) return;
     const bool checked = all->IsChecked();
-    for (TvgCheckBox* box : FFirmwareCheckBoxes) SetCheckedQuietly(box, checked);
+    for (TvgCheckBox* box : FFirmwareCheckBoxes) QuietlyCheck(box, checked);
     ActiveTab().FirmwareButton->SetEnabled(checked && !FFirmwareCheckBoxes.empty() && FirmwareUpgradeOffered());
     SetMarkOpacity(all, 1);
 }
@@ -469,7 +469,7 @@ void TModuleListForm::UsbImportAddressingFirmwareCheckBoxChange(TPersistent*)
                                                 [](TvgCheckBox* b) { return b->IsChecked(); }));
     TModuleListTab& t = ActiveTab();
     t.FirmwareButton->SetEnabled(checked > 0 && FirmwareUpgradeOffered());
-    SetCheckedQuietly(t.AllFirmwareCheckBox, checked > 0);
+    QuietlyCheck(t.AllFirmwareCheckBox, checked > 0);
     const bool some = checked > 0 && checked < FFirmwareCheckBoxes.size();
     SetMarkOpacity(t.AllFirmwareCheckBox, some ? 0.5f : 1.0f);
 }

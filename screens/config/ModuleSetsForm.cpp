@@ -15,6 +15,7 @@
 #include "PageTables.h"
 #include "ProjectTags.h"
 #include "UiTextHandler.h"
+#include "Variable.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
@@ -40,8 +41,8 @@ TModuleSetsForm* gModuleSetsForm = nullptr;
 
 // Many items change at once: each of their parts would ask for a repaint of its own, and the window
 // paints every asked rect apart (a rebuild of 32 sets asked for thousands). The changes are made
-// quietly and the page is painted once.
-void TModuleSetsForm::Quietly(const std::function<void()>& Change)
+// with the repaints held and the page is painted once.
+void TModuleSetsForm::PaintOnceAfter(const std::function<void()>& Change)
 {
     const bool wasDisabled = vgScene->DisableUpdate();
     vgScene->SetDisableUpdate(true);
@@ -130,7 +131,7 @@ void TModuleSetsForm::Load(bool IsOnline)
     SetOnline(IsOnline);
     ShowHint("", true);
     UpdateTimer->SetEnabled(false);
-    Quietly([this] {
+    PaintOnceAfter([this] {
         ModuleSets.BeginRead();
         // In the order Place gives: by address, a later set before an earlier one of the same.
         std::vector<TModuleSet*> sets;
@@ -184,7 +185,7 @@ void TModuleSetsForm::Load(bool IsOnline)
     });
 
     if (IsOnline) {
-        ModuleSets.SetPollFocus(nullptr, 256);
+        ModuleSets.SetPollFocus(nullptr, kPollConfiguration);
         const std::string port = Preferences.ComPort;
         BusyWait(this, [port] { ModuleSets.VariablesLoop({.Start = true, .ReadOnce = true, .Port = port}); });
     }
@@ -193,14 +194,6 @@ void TModuleSetsForm::Load(bool IsOnline)
 // ---- the editor ---------------------------------------------------------------------------------
 
 TModuleSet* TModuleSetsForm::SelectedSet() const { return TagSet(ListBox->Selected()); }
-
-int TModuleSetsForm::SetTileCount() const
-{
-    int n = 0;
-    for (int i = 0; i < GridBox->Count(); ++i)
-        if (TagSet(GridBox->GetItem(i))) ++n;
-    return n;
-}
 
 int TModuleSetsForm::ListIndexOfSet(const TModuleSet* Set) const
 {
@@ -396,7 +389,7 @@ void TModuleSetsForm::RemoveSetAt(int Index)
 void TModuleSetsForm::ShowView(int Index)
 {
     if (TabControl->ItemIndex() == Index) return;
-    Quietly([this, Index] {
+    PaintOnceAfter([this, Index] {
         TabControl->SetItemIndex(Index);
         RefreshStatus(Index == 0 ? ListBox : GridBox);
     });

@@ -74,8 +74,6 @@ public:
     TModuleSet* SelectedSet() const;
     // The save without the message: throws std::runtime_error with the refusal's text.
     void SaveSelected();
-    // The set tiles (the add tile left out) and list items hold the same sets in the same order.
-    int SetTileCount() const;
 
 protected:
     void PageCreate() override;
@@ -115,7 +113,7 @@ private:
     // The editor's controls as the selection and mode allow, Save off.
     void ApplyEditorState(bool Selected);
     // Makes many changes with the page's repaints held, then paints it once.
-    void Quietly(const std::function<void()>& Change);
+    void PaintOnceAfter(const std::function<void()>& Change);
     // Shows the list (0) or grid (1) view, its icons brought up to date.
     void ShowView(int Index);
     void ShowListView();
@@ -125,8 +123,6 @@ private:
     void RefreshStatus(TvgListBox* Box);
     int ListIndexOfSet(const TModuleSet* Set) const;
     static void ShowPart(TvgObject& Item, const char* Name, bool Visible);
-    // The function icons under the set's rules; how many are shown.
-    static int ShowFunctions(TvgObject& Item, TModuleSet& Set);
     // A row or tile made from its style and wired, bound to no set yet.
     TvgListBoxItem* NewListItem();
     TvgListBoxItem* NewGridItem();

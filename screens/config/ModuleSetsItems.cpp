@@ -37,19 +37,6 @@ void TModuleSetsForm::ShowPart(TvgObject& Item, const char* Name, bool Visible)
     if (auto* v = dynamic_cast<TvgVisualObject*>(Item.FindBinding(Name))) v->SetVisible(Visible);
 }
 
-int TModuleSetsForm::ShowFunctions(TvgObject& Item, TModuleSet& Set)
-{
-    const bool shown[4] = {Set.HasFunction(3, 0xFFFF) || Set.HasFunction(2, 0xFFFF), Set.HasFunction(0, 0xFFFF),
-                           Set.HasFunction(1, 0xFFFF), Set.HasLinks()};
-    const char* names[4] = {"functionmeasure", "functionstate", "functioncommand", "linked"};
-    int count = 0;
-    for (int i = 0; i < 4; ++i) {
-        ShowPart(Item, names[i], shown[i]);
-        count += shown[i] ? 1 : 0;
-    }
-    return count;
-}
-
 void TModuleSetsForm::Place(TvgListBox& Box, TvgListBoxItem& Item, const TModuleSet& Set, const TvgListBoxItem* Before)
 {
     // The place among the others: before the first one of the same or a higher address (or the add
@@ -121,7 +108,7 @@ void TModuleSetsForm::FillItem(TvgListBoxItem& Item, TModuleSet& Set, bool Tile)
     Item.SetText(Set.Name);
     Item.SetBinding("name", TVariant(Set.Name));
     Item.SetBinding("address", TVariant(std::to_string(Set.Address)));
-    const int shown = ShowFunctions(Item, Set);
+    const int shown = ShowSetIcons(Item, Set.Icons());
     if (Tile)
         if (auto* strip = dynamic_cast<TvgVisualObject*>(Item.FindBinding("functions"))) strip->SetWidth(FunctionStripWidth(shown));
     UpdateItemStatus(&Item);

@@ -39,9 +39,6 @@ inline void MoveTo(TvgObject& Item, const char* Name, float X, float Y)
     if (auto* v = dynamic_cast<TvgVisualObject*>(Item.FindBinding(Name))) v->SetBounds(X, Y, v->Width(), v->Height());
 }
 
-// Sets a check box with its change event detached.
-inline void QuietlyCheck(TvgCheckBox* Box, bool Checked) { Quietly(Box, [&] { Box->SetIsChecked(Checked); }); }
-
 inline TvgListBoxItem* ItemOf(TvgListBox* Box, int Index) { return dynamic_cast<TvgListBoxItem*>(Box->GetItem(Index)); }
 
 inline TvgListBoxItem* ItemOfSet(TvgListBox* Box, const TModuleSet* Set)

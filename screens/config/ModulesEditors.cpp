@@ -30,10 +30,10 @@ constexpr double kMaxWeight = 10000000;
 constexpr int kMaxContacts = 4;
 // Where the form puts the contacts' tab strip, under the contactor's command.
 constexpr float kContactsTop = 214;
-constexpr uint32_t kMeasurePower = 0x502A;
 constexpr uint32_t kSheddingOff = 0x8000;
 
-std::string Num(int n) { return std::to_string(n); }
+// Entry i (from 0) of a numbered series of variables or labels: ("Options", 0) gives "Options 1".
+std::string Numbered(const char* Stem, int i) { return std::string(Stem) + ' ' + std::to_string(i + 1); }
 
 constexpr TSectionText Text{"Modules"};
 
@@ -72,23 +72,23 @@ int CodeOf(TvgStringComboBox* Combo, int Index)
 
 // ---- shared steps
 
-void TModulesForm::ShowState(const TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set) const
+void TModulesForm::ShowState(const TVariable* V, uint32_t Bit, TvgRadioButton* Clear, TvgRadioButton* Set) const
 {
-    (UIntOf(V, 0x01) == 0 ? Clear : Set)->SetIsChecked(true);
+    (UIntOf(V, Bit) == 0 ? Clear : Set)->SetIsChecked(true);
 }
 
-void TModulesForm::FillState(TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set)
+void TModulesForm::FillState(TVariable* V, uint32_t Bit, TvgRadioButton* Clear, TvgRadioButton* Set)
 {
     if (Usable(V))
-        ShowState(V, Clear, Set);
+        ShowState(V, Bit, Clear, Set);
     else
         NoteUnread(V, {Clear, Set});
 }
 
 void TModulesForm::FillCommandOptions(TCommandWidgets& W, const TVariable* Options) const
 {
-    ShowState(Options, W.OpenRadioButton, W.ClosedRadioButton);
-    W.ActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(Options, 0x06) >> 1));
+    ShowState(Options, kOutputOptionNormallyClosed, W.OpenRadioButton, W.ClosedRadioButton);
+    W.ActivationComboBox->SetItemIndex(static_cast<int>(UIntOf(Options, kOutputOptionActivation) >> 1));
 }
 
 bool TModulesForm::FillSpin(TVariable* V, TvgSpinBox* Box)
@@ -114,8 +114,8 @@ void TModulesForm::FillInputs(TModule* M)
 {
     for (int i = 0; i < 3; ++i) {
         auto& g = Gi[i];
-        g.NameTextBox->SetText(M->GetLabel("Input " + Num(i + 1) + " Tag"));
-        FillState(Var(M, "Options " + Num(i + 1)), g.OnRadioButton, g.OffRadioButton);
+        g.NameTextBox->SetText(M->GetLabel(Numbered("Input", i) + " Tag"));
+        FillState(Var(M, Numbered("Options", i)), kInputOptionActiveOff, g.OnRadioButton, g.OffRadioButton);
         g.OnRadioButton->SetEnabled(FEditable);
         g.OffRadioButton->SetEnabled(FEditable);
         g.NameTextBox->SetEnabled(true);
@@ -126,9 +126,12 @@ void TModulesForm::SaveInputs(TModule* M)
 {
     for (int i = 0; i < 3; ++i) {
         auto& g = Gi[i];
-        Later([M, key = "Input " + Num(i + 1) + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
-        TVariable* v = Var(M, "Options " + Num(i + 1));
-        if (!UnreadAndUnchanged(v)) StoreUInt(v, 0x10 | (g.OffRadioButton->IsChecked() ? 1u : 0u), 0x11);
+        Later([M, key = Numbered("Input", i) + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
+        TVariable* v = Var(M, Numbered("Options", i));
+        // The other bits belong to the links.
+        if (!UnreadAndUnchanged(v))
+            StoreUInt(v, kInputOptionSaved | (g.OffRadioButton->IsChecked() ? kInputOptionActiveOff : 0u),
+                      kInputOptionSaved | kInputOptionActiveOff);
     }
 }
 
@@ -141,7 +144,7 @@ void TModulesForm::FillOutputs(TModule* M)
     FFillingOutputs = true;
     for (int i = 0; i < 2; ++i) {
         auto& g = Gc[i];
-        const std::string n = Num(i + 1);
+        const std::string n = std::to_string(i + 1);
         g.NameTextBox->SetText(M->GetLabel("Output " + n + " Tag"));
         TVariable* options = Var(M, "Options " + n);
         if (Usable(options))
@@ -163,8 +166,8 @@ void TModulesForm::FillOutputs(TModule* M)
     TVariable* o2 = Var(M, "Options 2");
     const TVariable* source = Usable(o2) ? o2 : Usable(o1) ? o1 : nullptr;
     if (source) {
-        const bool on = UIntOf(source, 0x08) != 0;
-        for (auto& g : Gc) Quietly(g.InterlockedCheckBox, [&] { g.InterlockedCheckBox->SetIsChecked(on); });
+        const bool on = UIntOf(source, kOutputOptionInterlocked) != 0;
+        for (auto& g : Gc) QuietlyCheck(g.InterlockedCheckBox, on);
         if (on) GcInterlockedControlsChange(Gc[1].InterlockedCheckBox);
     }
 }
@@ -173,13 +176,15 @@ void TModulesForm::SaveOutputs(TModule* M)
 {
     for (int i = 0; i < 2; ++i) {
         auto& g = Gc[i];
-        const std::string n = Num(i + 1);
+        const std::string n = std::to_string(i + 1);
         Later([M, key = "Output " + n + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
         TVariable* options = Var(M, "Options " + n);
-        const uint32_t o = (g.ClosedRadioButton->IsChecked() ? 1u : 0u) | (g.InterlockedCheckBox->IsChecked() ? 8u : 0u) |
+        const uint32_t o = (g.ClosedRadioButton->IsChecked() ? kOutputOptionNormallyClosed : 0u) |
+                           (g.InterlockedCheckBox->IsChecked() ? kOutputOptionInterlocked : 0u) |
                            static_cast<uint32_t>(std::max(0, g.ActivationComboBox->ItemIndex()) * 2);
         // The bits the editor shows; the module's other option bits stay as they are.
-        if (!UnreadAndUnchanged(options)) StoreUInt(options, o, 0x0F);
+        if (!UnreadAndUnchanged(options))
+            StoreUInt(options, o, kOutputOptionNormallyClosed | kOutputOptionActivation | kOutputOptionInterlocked);
         SaveSpin(Var(M, "Time " + n), g.ActivationTimeSpinBox);
         SaveSpin(Var(M, "Delay " + n), g.DelaySpinBox);
     }
@@ -212,7 +217,7 @@ void TModulesForm::GcInterlockedControlsChange(TPersistent* Sender)
     auto& mine = Gc[own];
     auto& other = Gc[1 - own];
     if (Sender == mine.InterlockedCheckBox)
-        Quietly(other.InterlockedCheckBox, [&] { other.InterlockedCheckBox->SetIsChecked(mine.InterlockedCheckBox->IsChecked()); });
+        QuietlyCheck(other.InterlockedCheckBox, mine.InterlockedCheckBox->IsChecked());
     if (Gc[0].InterlockedCheckBox->IsChecked()) {
         Quietly(other.ActivationComboBox, [&] { other.ActivationComboBox->SetItemIndex(mine.ActivationComboBox->ItemIndex()); });
         GcActivationComboBoxesChange(other.ActivationComboBox);
@@ -289,8 +294,9 @@ void TModulesForm::FillContactor(TModule* M)
         FContactsUnread = count && !Usable(count);
         for (int i = 0; i < kMaxContacts; ++i) {
             auto& c = Ccs[i];
-            c.NameTextBox->SetText(M->GetLabel("Contact " + Num(i + 1) + " Tag"));
-            FillState(Var(M, "Options " + Num(i + 1)), c.OpenRadioButton, c.ClosedRadioButton);
+            c.NameTextBox->SetText(M->GetLabel(Numbered("Contact", i) + " Tag"));
+            FillState(Var(M, Numbered("Options", i)), kContactOptionNormallyClosed, c.OpenRadioButton,
+                      c.ClosedRadioButton);
         }
         CcsAddRemoveContactsButtonsClick(nullptr);
     }
@@ -331,9 +337,10 @@ void TModulesForm::SaveContactor(TModule* M)
         if (!(FContactsUnread && n == FContactsAtFill)) StoreInt(Var(M, "Contacts"), n);
         for (int i = 0; i < n; ++i) {
             auto& c = Ccs[i];
-            Later([M, key = "Contact " + Num(i + 1) + " Tag", text = c.NameTextBox->Text()] { M->Labels[key] = text; });
-            TVariable* v = Var(M, "Options " + Num(i + 1));
-            if (!UnreadAndUnchanged(v)) StoreUInt(v, c.ClosedRadioButton->IsChecked() ? 1u : 0u);
+            Later([M, key = Numbered("Contact", i) + " Tag", text = c.NameTextBox->Text()] { M->Labels[key] = text; });
+            TVariable* v = Var(M, Numbered("Options", i));
+            if (!UnreadAndUnchanged(v))
+                StoreUInt(v, c.ClosedRadioButton->IsChecked() ? kContactOptionNormallyClosed : 0u);
         }
     }
 }
@@ -344,10 +351,10 @@ void TModulesForm::FillPulseCounter(TModule* M)
 {
     for (int i = 0; i < 3; ++i) {
         auto& p = Pc[i];
-        TVariable* weight = Var(M, "Weight " + Num(i + 1));
-        p.WeightTextBox->SetText(FormatFixed(FloatOf(weight), 2, Sep()));
+        TVariable* weight = Var(M, Numbered("Weight", i));
+        p.WeightTextBox->SetText(FormatFixed(FloatOf(weight), 2, UserDecimalSeparator()));
         p.WeightTextBox->SetEnabled(FEditable);
-        TVariable* unit = Var(M, "Unit " + Num(i + 1));
+        TVariable* unit = Var(M, Numbered("Unit", i));
         const uint32_t u = UIntOf(unit);
         p.UnitComboBox->SetItemIndex(u < kUnitCount ? static_cast<int>(u) : 0);
         p.UnitComboBox->SetEnabled(FEditable);
@@ -359,12 +366,12 @@ void TModulesForm::FillPulseCounter(TModule* M)
 double TModulesForm::ReadWeight(TvgTextBox* Box, const TVariable* V) const
 {
     double w = -1;
-    if (!ParseLocaleNumber(Box->Text(), Sep(), w)) w = -1;
+    if (!ParseLocaleNumber(Box->Text(), UserDecimalSeparator(), w)) w = -1;
     // The setting's range, as the project file's reader has it; the editor's own bound without one.
     double lo = 0, hi = kMaxWeight;
     if (V && V->Descriptor) SettingLimits(*V->Descriptor, lo, hi);
     w = std::clamp(w, 0.0, hi);
-    Box->SetText(FormatFixed(w, 2, Sep()));
+    Box->SetText(FormatFixed(w, 2, UserDecimalSeparator()));
     return w;
 }
 
@@ -374,7 +381,7 @@ void TModulesForm::PcWeightTextBoxChange(TPersistent* Sender)
     if (!box) return;
     const TVariable* weight = nullptr;
     for (int i = 0; i < 3; ++i)
-        if (Pc[i].WeightTextBox == box) weight = Var(SelectedModule(), "Weight " + Num(i + 1));
+        if (Pc[i].WeightTextBox == box) weight = Var(SelectedModule(), Numbered("Weight", i));
     ReadWeight(box, weight);
     EditControlsChange(Sender);
 }
@@ -383,11 +390,11 @@ void TModulesForm::SavePulseCounter(TModule* M)
 {
     for (int i = 0; i < 3; ++i) {
         auto& p = Pc[i];
-        TVariable* weight = Var(M, "Weight " + Num(i + 1));
+        TVariable* weight = Var(M, Numbered("Weight", i));
         const bool weightUnchanged = UnreadAndUnchanged(weight);
         const double w = ReadWeight(p.WeightTextBox, weight);
         if (!weightUnchanged) StoreFloat(weight, w);
-        TVariable* unit = Var(M, "Unit " + Num(i + 1));
+        TVariable* unit = Var(M, Numbered("Unit", i));
         if (!UnreadAndUnchanged(unit)) StoreUInt(unit, static_cast<uint32_t>(std::max(0, p.UnitComboBox->ItemIndex())));
     }
 }
@@ -411,9 +418,10 @@ void TModulesForm::FillMeasure(TModule* M)
     const uint32_t v = UIntOf(options);
     TvgStringComboBox* network = NetworkComboOf(type);
     for (TvgStringComboBox* c : {MsNetwork1PhComboBox, MsNetwork3PhComboBox, MsNetwork1Ph3PhComboBox}) c->SetVisible(c == network);
-    network->SetItemIndex(network->Items().IndexOfObject(reinterpret_cast<void*>(static_cast<intptr_t>((v >> 8) & 0xFF))));
+    network->SetItemIndex(network->Items().IndexOfObject(
+        reinterpret_cast<void*>(static_cast<intptr_t>((v & kMeasureOptionNetwork) >> 8))));
     network->SetEnabled(FEditable);
-    MsSupplyComboBox->SetItemIndex((v & 0xFF) == 1 ? 1 : 0);
+    MsSupplyComboBox->SetItemIndex((v & kMeasureOptionSupply) == kSupplyDownstreamToUpstream ? 1 : 0);
     MsSupplyComboBox->SetEnabled(FEditable);
     if (!Usable(options)) NoteUnread(options, {network, MsSupplyComboBox});
     if (type == kModelTypeMeasureCt) {
@@ -470,7 +478,7 @@ double TModulesForm::ReadThreshold(TModule* M)
 {
     // An emptied or unreadable box keeps the threshold it showed: as -1 it would shed at any load.
     double t = FThresholdShown;
-    if (!ParseLocaleNumber(LsThresholdTextBox->Text(), Sep(), t)) t = FThresholdShown;
+    if (!ParseLocaleNumber(LsThresholdTextBox->Text(), UserDecimalSeparator(), t)) t = FThresholdShown;
     double lo = 0, hi = 0;
     const bool ranged = M && M->MeasureRange("P", lo, hi);
     if (ranged) t = std::clamp(t, lo, hi);
@@ -485,7 +493,7 @@ double TModulesForm::ReadThreshold(TModule* M)
     double rlo = 0, rhi = 0;
     if (RegisterLimits(v, rlo, rhi)) raw = std::clamp(raw, rlo, rhi);
     FThresholdShown = raw / factor;
-    LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, PrecisionOfP(M), Sep()));
+    LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, PrecisionOfP(M), UserDecimalSeparator()));
     return raw;
 }
 
@@ -511,7 +519,7 @@ void TModulesForm::ShowLoadShedding(TModule* M)
         const double factor = FactorOf(M);
         if (Usable(t)) {
             FThresholdShown = FloatOf(t) / factor;
-            LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, precision, Sep()));
+            LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, precision, UserDecimalSeparator()));
         }
         if (Usable(h)) LsHysteresisSpinBox->SetValue(static_cast<float>(FloatOf(h)));
         if (Usable(d)) LsDelaySpinBox->SetValue(static_cast<float>(FloatOf(d)));
@@ -526,7 +534,7 @@ void TModulesForm::ShowLoadShedding(TModule* M)
             }
     } else {
         FThresholdShown = 25;
-        LsThresholdTextBox->SetText(FormatFixed(25, precision, Sep()));
+        LsThresholdTextBox->SetText(FormatFixed(25, precision, UserDecimalSeparator()));
         LsHysteresisSpinBox->SetValue(5);
         LsDelaySpinBox->SetValue(1);
     }
@@ -560,7 +568,7 @@ void TModulesForm::SaveLoadShedding(TModule* M)
     TModule* c = FModuleSet ? FModuleSet->FindByType(kModelTypeGenericCommand) : nullptr;
     if (LoadSheddingLayout->Visible() && LoadSheddingDataLayout->Visible()) {
         const int i = LsMeasureComboBox->ItemIndex();
-        const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasurePower;
+        const uint32_t code = i >= 0 ? static_cast<uint32_t>(CodeOf(LsMeasureComboBox, i)) : kMeasureCodeP;
         StoreUInt(Var(M, "Measure Ev1"), code);
         if (c) StoreUInt(Var(c, "Map position 1"), code & 0xFF00);
         // The fill divided by the factor; the module holds the raw value. Switched on now, every
@@ -575,7 +583,7 @@ void TModulesForm::SaveLoadShedding(TModule* M)
             StoreFloat(d, std::round(LsDelaySpinBox->Value()));
         if (TVariable* h = Var(M, "Hysteresis Ev1"); switchedOn || !UnreadAndUnchanged(h))
             StoreFloat(h, LsHysteresisSpinBox->Value());
-        StoreUInt(Var(M, "Options Ev1"), 2);
+        StoreUInt(Var(M, "Options Ev1"), kEventOptionLinked);
         Later([this] {
             FLoadSheddingWasOn = 1;
             LoadSheddingDataLayout->SetVisible(true);

@@ -44,6 +44,19 @@ constexpr int kAdvancedTabs[16][2] = {
 
 constexpr int kMaxModulesPerSet = 6;
 
+// The measure editor's network items: the combo box, the item's index and the network it stands for.
+struct TNetworkItem {
+    TvgStringComboBox* TModulesForm::*Combo;
+    int Index;
+    uint32_t Code;
+};
+constexpr TNetworkItem kNetworkItems[] = {{&TModulesForm::MsNetwork1PhComboBox, 0, kNetwork2V2I},
+                                          {&TModulesForm::MsNetwork3PhComboBox, 0, kNetwork3V3I},
+                                          {&TModulesForm::MsNetwork3PhComboBox, 1, kNetwork3V4I},
+                                          {&TModulesForm::MsNetwork1Ph3PhComboBox, 0, kNetwork2V2I},
+                                          {&TModulesForm::MsNetwork1Ph3PhComboBox, 1, kNetwork3V3I},
+                                          {&TModulesForm::MsNetwork1Ph3PhComboBox, 2, kNetwork3V4I}};
+
 constexpr TSectionText Text{"Modules"};
 
 }  // namespace
@@ -212,13 +225,8 @@ void TModulesForm::PageCreate()
     auto code = [](TvgStringComboBox* c, int i, intptr_t value) {
         if (i < c->Items().Count()) c->Items().PutObject(i, reinterpret_cast<void*>(value));
     };
-    code(MsNetwork1PhComboBox, 0, 0x11);
-    code(MsNetwork3PhComboBox, 0, 0x33);
-    code(MsNetwork3PhComboBox, 1, 0x34);
-    code(MsNetwork1Ph3PhComboBox, 0, 0x11);
-    code(MsNetwork1Ph3PhComboBox, 1, 0x33);
-    code(MsNetwork1Ph3PhComboBox, 2, 0x34);
-    code(LsMeasureComboBox, 0, 0x502A);
+    for (const TNetworkItem& item : kNetworkItems) code(this->*item.Combo, item.Index, item.Code);
+    code(LsMeasureComboBox, 0, kMeasureCodeP);
 
     // The editors' own tabs are in the Tab order, and Ctrl+Tab switches them.
     for (TvgTabControl* c : {GenericInputTabControl, GenericCommandTabControl, BreakerCommandTabControl,
@@ -283,12 +291,8 @@ void TModulesForm::ApplyPageTexts()
     }
     MsNetworkLabel->SetText(Text("MeasureNetwork", "Network :"));
     const std::string n2 = Text("Network2V2I", "2P"), n3 = Text("Network3V3I", "3P"), n4 = Text("Network3V4I", "3P + N");
-    setItem(MsNetwork1PhComboBox, 0, n2);
-    setItem(MsNetwork3PhComboBox, 0, n3);
-    setItem(MsNetwork3PhComboBox, 1, n4);
-    setItem(MsNetwork1Ph3PhComboBox, 0, n2);
-    setItem(MsNetwork1Ph3PhComboBox, 1, n3);
-    setItem(MsNetwork1Ph3PhComboBox, 2, n4);
+    for (const TNetworkItem& item : kNetworkItems)
+        setItem(this->*item.Combo, item.Index, item.Code == kNetwork2V2I ? n2 : item.Code == kNetwork3V3I ? n3 : n4);
     MsSupplyLabel->SetText(Text("MeasureSupply", "Supply :"));
     setItem(MsSupplyComboBox, 0, Text("SupplyUpToDown", "downstream"));
     setItem(MsSupplyComboBox, 1, Text("SupplyDownToUp", "upstream"));
@@ -355,8 +359,8 @@ void TModulesForm::AddModelItems()
 void TModulesForm::FormShow(TPersistent*)
 {
     // The typed separator is the user's, as the texts the page writes; taken when the page opens.
-    for (auto& p : Pc) p.WeightTextBox->SetFilterChar("0123456789" + Sep());
-    LsThresholdTextBox->SetFilterChar("0123456789-" + Sep());
+    for (auto& p : Pc) p.WeightTextBox->SetFilterChar("0123456789" + UserDecimalSeparator());
+    LsThresholdTextBox->SetFilterChar("0123456789-" + UserDecimalSeparator());
     TabButtonsClick(SettingsButton);
     // A new module left unsaved belonged to the last visit: every visit starts out of that state.
     ModuleSetsButton->SetEnabled(true);
@@ -380,7 +384,7 @@ void TModulesForm::FormShow(TPersistent*)
         ListBox->StoreItemIndex(-1);
         ListBox->SetItemIndex(0);
     }
-    if (Online()) ModuleSets.SetPollFocus(FModuleSet, 256);
+    if (Online()) ModuleSets.SetPollFocus(FModuleSet, kPollConfiguration);
     UpdateTimer->SetEnabled(Online());
 }
 
@@ -441,8 +445,9 @@ bool TModulesForm::LoadSheddingApplies(TModule* M) const
 {
     // Only beside the measure editor, whose save stores the panel: other measuring types may lack
     // the panel's variables.
-    if (!M || !M->Model || M->Model->FunctionMask(3) == 0 || TabOfType(EditorTypeOf(M)) != kMeasureTab) return false;
-    if (!FModuleSet || !FModuleSet->HasFunction(1, 0x4)) return false;
+    if (!M || !M->Model || M->Model->FunctionMask(kMaskMeasure) == 0 || TabOfType(EditorTypeOf(M)) != kMeasureTab)
+        return false;
+    if (!FModuleSet || !FModuleSet->HasFunction(kMaskCommand, kCommandGeneric)) return false;
     TModule* c = FModuleSet->FindByType(kModelTypeGenericCommand);
     return c && (c->DipSwitches == 0 || c->DipSwitches == 255);
 }
@@ -572,7 +577,7 @@ void TModulesForm::LightLedButtonClick(TPersistent* Sender)
     if (!other) return;
     if (auto* light = dynamic_cast<TvgCheckBox*>(other->FindBinding("lightbutton")); light && light->Visible()) {
         // The partner shares the LED: it shows the state without a request of its own.
-        Quietly(light, [&] { light->SetIsChecked(box->IsChecked()); });
+        QuietlyCheck(light, box->IsChecked());
     }
 }
 
@@ -580,7 +585,5 @@ void TModulesForm::ModuleSetsButtonClick(TPersistent*) { HeaderButtonClick(THead
 
 void TModulesForm::BeforeHeaderLeave(THeaderButton Button)
 {
-    if (Button == THeaderButton::Back && Online()) ModuleSets.SetPollFocus(FModuleSet, 256);
+    if (Button == THeaderButton::Back && Online()) ModuleSets.SetPollFocus(FModuleSet, kPollConfiguration);
 }
-
-std::string TModulesForm::Sep() const { return UserDecimalSeparator(); }

@@ -185,7 +185,6 @@ public:
     void SaveSelected();
     // The module of the selected item; none while a new module is chosen or the set is empty.
     TModule* SelectedModule() const;
-    bool Editable() const { return FEditable; }
 
 protected:
     void PageCreate() override;
@@ -285,10 +284,10 @@ private:
     void BindCommand(const std::string& Prefix, TCommandWidgets& W);
     // The command part's texts under Key + "NormalState", Key + No, ...
     static void ApplyCommandTexts(TCommandWidgets& W, const std::string& Key, const char* No, const char* Nc);
-    // The fill and save of a command part and of a radio pair (the second button for bit 0 set).
-    void ShowState(const TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set) const;
+    // The fill and save of a command part and of a radio pair (the second button for the bit set).
+    void ShowState(const TVariable* V, uint32_t Bit, TvgRadioButton* Clear, TvgRadioButton* Set) const;
     // The pair from its variable when usable, else noted as unread.
-    void FillState(TVariable* V, TvgRadioButton* Clear, TvgRadioButton* Set);
+    void FillState(TVariable* V, uint32_t Bit, TvgRadioButton* Clear, TvgRadioButton* Set);
     void FillCommandOptions(TCommandWidgets& W, const TVariable* Options) const;
     // A spin box's value from its variable, noted when unread; enabled only when read and editable.
     bool FillSpin(TVariable* V, TvgSpinBox* Box);
@@ -304,8 +303,6 @@ private:
     void ShowTab(int Index);
     bool LoadSheddingApplies(TModule* M) const;
     void EndOfSave(TModule* M, bool Created);
-
-    std::string Sep() const;
 
     TModuleSet* FModuleSet = nullptr;
     int32_t FLoadSheddingWasOn = 0;

@@ -252,7 +252,7 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
 
 void TUnivCommandModuleConfigForm::Prepare(int mode)
 {
-    FGivenMode = mode == 255 || (mode >= 0 && mode <= 15) ? mode : 255;
+    FGivenMode = mode == kUnivNoMode || (mode >= 0 && mode <= 15) ? mode : kUnivNoMode;
     TvgRadioButton* remembered = GcRadioButton;
     int page = kGenericPage;
     for (TvgPanel* tile : ConfigTiles(this)) {
@@ -342,7 +342,7 @@ void TUnivCommandModuleConfigForm::ShowGenericResult(int row, int pattern)
 void TUnivCommandModuleConfigForm::AboutClick(TPersistent* Sender)
 {
     if (auto* part = dynamic_cast<TvgObject*>(Sender); part && UnivModuleAboutForm)
-        UnivModuleAboutForm->ShowMode(1, int(part->Tag));
+        UnivModuleAboutForm->ShowMode(TUnivKind::Command, int(part->Tag));
 }
 
 void TUnivCommandModuleConfigForm::OkButtonClick(TPersistent*)

@@ -53,7 +53,7 @@ private:
     void StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page, int ledPattern, TvgPathObject* icon);
     void ApplyTileTexts(int row);
     void ShowGenericResult(int row, int pattern);
-    int FGivenMode = 255;
+    int FGivenMode = kUnivNoMode;
 };
 
 extern TUnivCommandModuleConfigForm* UnivCommandModuleConfigForm;

@@ -17,10 +17,7 @@
 
 namespace univcfg {
 
-bool IsReplica(int mode)
-{
-    return mode != 255 && (mode & 0x08) != 0;
-}
+bool IsReplica(int mode) { return mode != kUnivNoMode && (mode & 0x08) != 0; }
 
 uint32_t ReplicaColour(uint32_t colour)
 {

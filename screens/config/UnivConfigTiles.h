@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelTypes.h"
 #include "PageHelpers.h"
 #include "vg_form.h"
 #include "vg_object.h"
@@ -45,7 +46,7 @@ inline constexpr char kSection[] = "Univ. config";
 inline constexpr TSectionText Text{kSection};
 inline constexpr char kConfigGroup[] = "config";
 
-// A state mode with bit 3 set mirrors another module's state (255 is no mode).
+// A state mode with bit 3 set mirrors another module's state (kUnivNoMode is none).
 bool IsReplica(int mode);
 // The tile colour of a replica: alpha x 80 / 100, the colour bytes kept.
 uint32_t ReplicaColour(uint32_t colour);

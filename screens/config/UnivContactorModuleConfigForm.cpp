@@ -7,6 +7,7 @@
 
 #include "Config.h"
 #include "MainForm.h"
+#include "ModelTypes.h"
 #include "PageHelpers.h"
 #include "vg_boxes.h"
 #include "vg_brush.h"
@@ -211,7 +212,7 @@ void TUnivContactorModuleConfigForm::Prepare(int value)
 {
     Csc2Panel->SetVisible(Config.BrandKey == "tessmor");
     CentreTiles();
-    FConfigBits = value == 255 ? 0 : value;
+    FConfigBits = value == kUnivNoMode ? 0 : value;
     for (int b = 0; b < 4; ++b)
         if (TvgRadioButton* radio = BitRadio(b, (FConfigBits >> b) & 1)) {
             radio->SetIsChecked(true);

@@ -199,11 +199,11 @@ void TUnivModuleAboutForm::LoadPictures(int schemaId, int wiringId, TvgBitmap& s
     load(wiringId, wiring);
 }
 
-void TUnivModuleAboutForm::FillMode(int kind, int mode)
+void TUnivModuleAboutForm::FillMode(TUnivKind kind, int mode)
 {
     // A kind or mode outside the tables shows empty texts rather than reading past them.
-    const bool known = (kind == 0 || kind == 1) && mode >= 0 && mode < 16;
-    const int index = known ? kind * 16 + mode : -1;
+    const bool known = (kind == TUnivKind::State || kind == TUnivKind::Command) && mode >= 0 && mode < 16;
+    const int index = known ? int(kind) * 16 + mode : -1;
     // Looked up at every showing, so a box shown after a language change speaks the new language.
     const bool hasText = known && kModeTexts[index].TitleKey;
     const std::string title = hasText ? Text(kModeTexts[index].TitleKey, kModeTexts[index].TitleDefault) : std::string();
@@ -215,11 +215,12 @@ void TUnivModuleAboutForm::FillMode(int kind, int mode)
 
     TvgBitmap schema(0, 0), wiring(0, 0);
     if (known)
-        LoadPictures((kind == 0 ? 1000 : 1100) + mode, (kind == 0 ? 1016 : 1116) + mode, schema, wiring);
+        LoadPictures((kind == TUnivKind::State ? 1000 : 1100) + mode, (kind == TUnivKind::State ? 1016 : 1116) + mode,
+                     schema, wiring);
 
     FSchemaHeight = schema.IsEmpty() ? -1 : schema.Height();
     FWiring = !wiring.IsEmpty();
-    FReplica = kind == 0 && mode != 255 && (mode & 0x08) != 0;
+    FReplica = kind == TUnivKind::State && mode != kUnivNoMode && (mode & 0x08) != 0;
     if (!schema.IsEmpty())
         SchemaImage->SetBitmap(schema);
     if (FWiring)
@@ -273,7 +274,7 @@ void TUnivModuleAboutForm::FormShow(TPersistent*)
     LayoutBox();
 }
 
-void TUnivModuleAboutForm::ShowMode(int kind, int mode)
+void TUnivModuleAboutForm::ShowMode(TUnivKind kind, int mode)
 {
     FillMode(kind, mode);
     ShowModal();

@@ -4,6 +4,7 @@
 // the close element of the title bar ends it.
 #include <string>
 
+#include "ModelTypes.h"
 #include "vg_form.h"
 
 class TvgScene;
@@ -34,10 +35,10 @@ public:
     TvgRectangle* Box2Rectangle = nullptr;
     TvgImage* WiringImage = nullptr;
 
-    // Fills the box for the mode of the kind (0 state, 1 command) and shows it modally.
-    void ShowMode(int kind, int mode);
+    // Fills the box for the mode of the kind (state or command) and shows it modally.
+    void ShowMode(TUnivKind kind, int mode);
     // ShowMode's filling alone (tests look at the box without its modal run).
-    void FillMode(int kind, int mode);
+    void FillMode(TUnivKind kind, int mode);
 
     void Dispatch(TvgMessage& Message) override;
     void ApplyTexts();

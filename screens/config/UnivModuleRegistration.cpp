@@ -12,16 +12,16 @@ void RegisterUnivModuleDialogs()
     RegisterScreenForm<TUnivStateModuleConfigForm>(TScreenSlot::UnivStateModuleConfig);
     RegisterScreenForm<TUnivContactorModuleConfigForm>(TScreenSlot::UnivContactorModuleConfig);
     RegisterScreenForm<TUnivModuleAboutForm>(TScreenSlot::UnivModuleAbout);
-    // Kind 0 state, 1 command, 2 contactor; -1 (nothing chosen) for a kind without a dialog.
-    PageCalls.ConfigureUniversal = [](int kind, int mode) -> int {
-        if (kind == 0)
+    // -1 (nothing chosen) for a kind without a dialog.
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int mode) -> int {
+        if (kind == TUnivKind::State)
             if (auto* f = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig)))
                 return f->Execute(mode);
-        if (kind == 1)
+        if (kind == TUnivKind::Command)
             if (auto* f =
                     dynamic_cast<TUnivCommandModuleConfigForm*>(ScreenForm(TScreenSlot::UnivCommandModuleConfig)))
                 return f->Execute(mode);
-        if (kind == 2)
+        if (kind == TUnivKind::Contactor)
             if (auto* f = dynamic_cast<TUnivContactorModuleConfigForm*>(
                     ScreenForm(TScreenSlot::UnivContactorModuleConfig)))
                 return f->Execute(mode);

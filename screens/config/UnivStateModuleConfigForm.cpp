@@ -255,7 +255,7 @@ void TUnivStateModuleConfigForm::TabControlChange(TPersistent*)
 void TUnivStateModuleConfigForm::AboutClick(TPersistent* Sender)
 {
     if (auto* part = dynamic_cast<TvgObject*>(Sender); part && UnivModuleAboutForm)
-        UnivModuleAboutForm->ShowMode(0, int(part->Tag));
+        UnivModuleAboutForm->ShowMode(TUnivKind::State, int(part->Tag));
 }
 
 void TUnivStateModuleConfigForm::OkButtonClick(TPersistent*)

@@ -238,7 +238,7 @@ void TLinkConfigForm::SetLink(TModulesLink* ALink, bool AOnline)
     SetOnline(AOnline);
     OfflineEditing = !AOnline;
     if (AOnline) {
-        ModuleSets.SetPollFocus(nullptr, 256);
+        ModuleSets.SetPollFocus(nullptr, kPollConfiguration);
         // Read afresh for this visit: a read-once loop already running would not read again what it
         // read before, and a second start is refused while one runs.
         if (ModuleSets.LoopRunning()) StopLiveLoop();
@@ -411,7 +411,7 @@ void TLinkConfigForm::ModuleComboBoxesChange(TPersistent* Sender)
     TvgCheckBox* light = trigger ? TriggerModuleLightCheckBox : ActionModuleLightCheckBox;
     entities->SetEnabled(chosen != nullptr);
     light->SetEnabled(chosen != nullptr);
-    Quietly(light, [&] { light->SetIsChecked(false); });
+    QuietlyCheck(light, false);
     if (!FShowing) SaveButton->SetEnabled(Validate());
 }
 

@@ -60,11 +60,9 @@ public:
     bool CanBeTrigger(const TModule* Module, bool Strict) const { return ::CanBeTrigger(Module, Strict, Link); }
     bool CanBeAction(const TModule* Module) const { return ::CanBeAction(Module, Link); }
     bool IsEntityFree(const TModule* Module, int32_t Code, bool Strict) const { return ::IsEntityFree(Module, Code, Strict, Link); }
-    // The modules the page holds now (none without a selection) and the link it edits.
+    // The modules the page holds now (none without a selection).
     TModule* SelectedTriggerModule() const;
     TModule* SelectedActionModule() const;
-    TModulesLink* EditedLink() const { return Link; }
-    bool OwnsEditedLink() const { return OwnsLink; }
 
 protected:
     void PageCreate() override;

@@ -21,8 +21,12 @@ constexpr uint8_t kMeasure = kMeasureEvent, kProtection = kProtectionEvents, kEa
 
 // The link editor's rules by model type, a row a group of types: the alarms a trigger module may
 // carry, the event-list parts, and per side (trigger, then action) the entities listed, the panel an
-// entity shows, whether the alarm section shows, what Save writes and what DeleteLink undoes. A side
-// that the type's flags do not let a module take (link trigger, link action) is never asked for.
+// entity shows, whether the alarm section shows, what Save writes and what DeleteLink undoes.
+// Sides that the type's flags do not let a module take (a command module as trigger, a state or
+// measure module as action) are filled all the same: a link read from the field makes its second
+// module the trigger whenever the first cannot trigger it (TModuleSets::RebuildLinks), so a field
+// record of two command modules, or of two state modules, puts a module on such a side, and the
+// editor lists and undoes that side by its row.
 // clang-format off
 constexpr TLinkTypeRule kRules[] = {
     // types                                                     limit  events
@@ -495,7 +499,8 @@ bool TwoPoleMeasures(const TModule& M, int32_t Type)
 {
     const TVariable* options = M.FindVariable("Options");
     return Type == kModelTypeMeasure1P || Type == kModelTypeThreeChannel ||
-           (Type == kModelTypeMeasureCt && VariableCounts(options) && (StoredUInt(options) & 0xFF00) == 0x1100);
+           (Type == kModelTypeMeasureCt && VariableCounts(options) &&
+            (StoredUInt(options) & kMeasureOptionNetwork) == kNetwork2V2I << 8);
 }
 
 TThresholdGroup ThresholdGroupOf(int Index, bool FourPole)

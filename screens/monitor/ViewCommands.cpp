@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "BusyWait.h"
+#include "ModelTypes.h"
 #include "ModuleSets.h"
 #include "ViewValues.h"
 
@@ -14,6 +15,6 @@ void SendSetCommand(TvgForm* Page, TModuleSet* Set, const char* Variable)
     const std::string_view name = Variable;
     const bool breaker = name == "Open" || name == "Close";
     // The stored value through one snapshot: the loop writes it meanwhile.
-    const bool value = breaker && Set->HasFunction(0, 0x1) ? true : !StoredBool(*v);
+    const bool value = breaker && Set->HasFunction(kMaskState, kStateBreaker) ? true : !StoredBool(*v);
     BusyWait(Page, [v, value] { return v->WriteBool(value); });
 }

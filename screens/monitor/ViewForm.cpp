@@ -175,10 +175,7 @@ TvgListBoxItem* TViewForm::AddSetItem(TModuleSet* Set, TvgListBoxItem* Row)
         part("lightbutton", false);
         part("commstatus", true);
         part("breakerstate", true);
-        part("functionmeasure", Set->HasFunction(3, 0xFFFF) || Set->HasFunction(2, 0xFFFF));
-        part("functionstate", Set->HasFunction(0, 0xFFFF));
-        part("functioncommand", Set->HasFunction(1, 0xFFFF));
-        part("linked", Set->HasLinks());
+        ShowSetIcons(*Row, Set->Icons());
     }
     UpdateSetItem(Row);
     PlaceSetRow(*ListBox, *Row, *Set);

@@ -1,5 +1,6 @@
 // The live view's State tab: breaker, position, contactor and generic leaves, refreshed every
 // second for the selected set.
+#include "ModelTypes.h"
 #include "ModuleSets.h"
 #include "ViewCalloutLines.h"
 #include "ViewForm.h"
@@ -15,7 +16,7 @@ void TViewForm::UpdateStateTab(TModuleSet& Set)
     if (!StateTabItem->Visible()) return;
     if (StateBreakerTabItem->Visible()) {
         auto* layout = Find<TvgVisualObject>("BreakerStateLayout");
-        const bool hasState = Set.HasFunction(0, 0x1);
+        const bool hasState = Set.HasFunction(kMaskState, kStateBreaker);
         ShowObject(layout, hasState);
         int index = -1;
         if (hasState) {
@@ -27,13 +28,14 @@ void TViewForm::UpdateStateTab(TModuleSet& Set)
                 ShowObject(icon, index >= 0);
             }
         }
-        const bool command = Set.HasFunction(1, 0x1);
+        const bool command = Set.HasFunction(kMaskCommand, kCommandBreaker);
         ShowObject(Find<TvgVisualObject>("BreakerCommandOpenLayout"), command && (index == 1 || index == -1));
         ShowObject(Find<TvgVisualObject>("BreakerCommandCloseLayout"),
                    command && (index == 0 || index == 2 || index == -1));
     }
     if (StatePositionTabItem->Visible()) {
-        const bool drawOut = Set.HasFunction(0, 0x2), spring = Set.HasFunction(0, 0x4);
+        const bool drawOut = Set.HasFunction(kMaskState, kStateDrawOut),
+                   spring = Set.HasFunction(kMaskState, kStateSpringCharge);
         ShowObject(Find<TvgVisualObject>("PositionBreakerLayout"), drawOut);
         if (drawOut)
             SetText(Label("PositionBreakerValueLabel"),
@@ -44,7 +46,7 @@ void TViewForm::UpdateStateTab(TModuleSet& Set)
                     ThreeWayText(kSpringState, ReadThreeWayState(Set, kSpringState), false));
     }
     if (StateContactorTabItem->Visible()) {
-        const bool state = Set.HasFunction(0, 0x8);
+        const bool state = Set.HasFunction(kMaskState, kStateContacts);
         auto* layout = Find<TvgVisualObject>("ContactorStateLayout");
         ShowObject(layout, state);
         if (state) {
@@ -62,12 +64,12 @@ void TViewForm::UpdateStateTab(TModuleSet& Set)
             }
             if (panel && layout) layout->SetHeight(panel->Height() - 10);
         }
-        const bool command = Set.HasFunction(1, 0x2);
+        const bool command = Set.HasFunction(kMaskCommand, kCommandContactor);
         ShowObject(Find<TvgVisualObject>("ContactorCommandLayout"), command);
         if (command) FollowCheckBox(ContactorCommandCheckBox, CheckBoxValue(Set, "Energize"));
     }
     if (!StateGenericTabItem->Visible()) return;
-    const bool inputs = Set.HasFunction(0, 0x10);
+    const bool inputs = Set.HasFunction(kMaskState, kStateInputs);
     ShowObject(Find<TvgVisualObject>("GenericStateLayout"), inputs);
     if (inputs)
         for (int i = 1; i <= 3; ++i) {
@@ -76,7 +78,7 @@ void TViewForm::UpdateStateTab(TModuleSet& Set)
                     TwoWayText(TTwoWayKind::Generic, ReadTwoWay(Set, variable), false));
             SetText(Label("GenericState" + std::to_string(i) + "TagLabel"), RowTag(Set, variable, i));
         }
-    const bool outputs = Set.HasFunction(1, 0x4);
+    const bool outputs = Set.HasFunction(kMaskCommand, kCommandGeneric);
     ShowObject(Find<TvgVisualObject>("GenericCommandLayout"), outputs);
     if (outputs)
         for (int i = 1; i <= 2; ++i) {

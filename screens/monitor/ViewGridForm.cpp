@@ -4,11 +4,13 @@
 #include <shared_mutex>
 
 #include "MainForm.h"
+#include "ModelTypes.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
 #include "UiTextHandler.h"
+#include "Variable.h"
 #include "ViewCalloutLines.h"
 #include "ViewCommands.h"
 #include "ViewGridTables.h"
@@ -93,8 +95,8 @@ void TViewGridForm::FormShow(TPersistent*)
         GridBox->Clear();
         GridBox->StoreItemIndex(-1);
         for (const auto& set : ModuleSets.Sets)
-            for (int word = 0; word <= 3; ++word)
-                if (set->HasFunction(word, 0xFFFF)) {
+            for (int word : {kMaskState, kMaskCommand, kMaskPulseEnergy, kMaskMeasure})
+                if (set->HasFunction(word, kFunctionAny)) {
                     // The list box takes the press on a tile and hands it to the tile's own click,
                     // never to its parts: a click on the selected tile reaches TileClick too.
                     if (TvgListBoxItem* tile = AddSetItem(set.get()))
@@ -117,14 +119,7 @@ TvgListBoxItem* TViewGridForm::AddSetItem(TModuleSet* Set, TvgListBoxItem* Tile)
         for (const char* part : {"address", "deletebutton", "editbutton", "lightbutton"}) ShowPart(*Tile, part, false);
         if (auto* background = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("background")))
             background->OnClick = [this](TPersistent* s) { TileClick(s); };
-        const bool shown[] = {Set->HasFunction(3, 0xFFFF) || Set->HasFunction(2, 0xFFFF), Set->HasFunction(0, 0xFFFF),
-                              Set->HasFunction(1, 0xFFFF), Set->HasLinks()};
-        const char* names[] = {"functionmeasure", "functionstate", "functioncommand", "linked"};
-        int count = 0;
-        for (int i = 0; i < 4; ++i) {
-            ShowPart(*Tile, names[i], shown[i]);
-            count += shown[i] ? 1 : 0;
-        }
+        const int count = ShowSetIcons(*Tile, Set->Icons());
         if (auto* functions = dynamic_cast<TvgVisualObject*>(Tile->FindBinding("functions")))
             functions->SetWidth(30.0f * count);
     }
@@ -225,7 +220,7 @@ void TViewGridForm::GridBoxChange(TPersistent*)
     TvgListBoxItem* tile = GridBox->Selected();
     TModuleSet* set = TagSet(tile);
     if (tile && set) {
-        ModuleSets.SetPollFocus(set, 7);
+        ModuleSets.SetPollFocus(set, kPollGridCallout);
         FCalloutOutOfView = false;
         PlaceCallout(*tile, GridBox->ItemIndex());
         auto part = [this](const char* name) {
@@ -242,8 +237,8 @@ void TViewGridForm::GridBoxChange(TPersistent*)
         StateMeasureScrollBox->SetShowScrollBars(false);
 
         uint32_t commandBits = 0;
-        for (uint32_t bit : {0x1u, 0x2u, 0x4u})
-            if (set->HasFunction(1, bit)) commandBits |= bit;
+        for (uint32_t bit : {kCommandBreaker, kCommandContactor, kCommandGeneric})
+            if (set->HasFunction(kMaskCommand, bit)) commandBits |= bit;
         const std::vector<TGridCommandCell> cells = GridCommandCells(commandBits);
         TvgLayout* layouts[] = {CommandBreakerLayout, CommandContactorLayout, CommandGeneric1Layout,
                                 CommandGeneric2Layout};
@@ -280,8 +275,8 @@ void TViewGridForm::UpdateTimerTimer(TPersistent*)
         if (auto* tile = dynamic_cast<TvgListBoxItem*>(GridBox->ItemByIndex(i))) UpdateSetItem(tile);
     TModuleSet* set = SelectedSet();
     if (!set) return;
-    const TGridColumnSplit split =
-        GridColumnSplit(set->HasFunction(0, 0xFFFF), set->HasFunction(3, 0xFFFF) || set->HasFunction(2, 0xFFFF));
+    const TSetIcons icons = set->Icons();
+    const TGridColumnSplit split = GridColumnSplit(icons.State, icons.Measure);
     if (split.StateColumns > 0)
         FillGridStateLines(*this, *set, 1, split.StateColumns);
     else

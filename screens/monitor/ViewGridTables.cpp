@@ -1,5 +1,7 @@
 #include "ViewGridTables.h"
 
+#include "ModelTypes.h"
+
 TvgCalloutPosition GridCalloutSide(int Row, float TileTop, float TileHeight, float ViewHeight)
 {
     if (Row >= 0 && Row < int(GridCalloutPositions.size())) return GridCalloutPositions[Row];
@@ -30,10 +32,10 @@ TGridColumnSplit GridColumnSplit(bool HasState, bool HasMeasureOrPulse)
 std::vector<TGridCommandCell> GridCommandCells(uint32_t CommandBits)
 {
     std::vector<TGridCommandCell> cells;
-    if (CommandBits & 0x1) cells.push_back(TGridCommandCell::Breaker);
-    if (CommandBits & 0x2) cells.push_back(TGridCommandCell::Contactor);
+    if (CommandBits & kCommandBreaker) cells.push_back(TGridCommandCell::Breaker);
+    if (CommandBits & kCommandContactor) cells.push_back(TGridCommandCell::Contactor);
     // The second output comes with the first.
-    if (CommandBits & 0x4) {
+    if (CommandBits & kCommandGeneric) {
         cells.push_back(TGridCommandCell::Generic1);
         cells.push_back(TGridCommandCell::Generic2);
     }

@@ -1,6 +1,7 @@
 #include "ViewMeasures.h"
 
 #include "LiveValueText.h"
+#include "ModelTypes.h"
 #include "ModuleSets.h"
 #include "NumberLocale.h"
 #include "SafeFormat.h"
@@ -84,14 +85,14 @@ std::string PulseEnergyText(const TModuleSet& Set, int Input) { return PulseEner
 std::vector<TGridLine> GridMeasureLines(const TModuleSet& Set, int FirstColumn, int Columns)
 {
     TGridLineWriter out(FirstColumn);
-    if (Set.HasFunction(3, 0xFFFF)) {
+    if (Set.HasFunction(kMaskMeasure, kFunctionAny)) {
         for (const auto& row : kGridMeasureRows) {
             if (Columns > 1 && row.NewColumn) out.NextColumn();
             const TVariable* v = Set.FindVariable(row.Variable);
             const std::string value = v ? LiveValueText(v, row.Unit) : NotAvailable();
             out.Write(std::string(row.Caption) + " : " + value);
         }
-    } else if (Set.HasFunction(2, 0xFFFF)) {
+    } else if (Set.HasFunction(kMaskPulseEnergy, kFunctionAny)) {
         for (int i = 1; i <= 3; ++i)
             out.Write(ViewFormat("GridPulseEnergy", "Energy Input %d : %s", {i, PulseEnergyText(Set, i)}));
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ModelTypes.h"
 #include "ModuleSets.h"
 #include "UiTextHandler.h"
 #include "ViewValues.h"
@@ -33,12 +34,12 @@ void ComputeStem(TModuleSet& Set, const std::string& stem)
         return;
     }
     const auto options = LiveUInt(Set, stem + " Opt");
-    if (!options || (*options & 0x1)) {
+    if (!options || (*options & kProtectionOptionOff)) {
         SetInvalid(th);
         SetInvalid(t);
         return;
     }
-    const double threshold = (*options & 0x2) ? *setting : *base * *setting * 0.01;
+    const double threshold = (*options & kProtectionOptionAmperes) ? *setting : *base * *setting * 0.01;
     if (th) StoreFloat(*th, threshold);
     if (t) StoreCopy(*t, timeSetting);
 }
@@ -49,7 +50,7 @@ void ComputeNeutral(TModuleSet& Set, const char* name, std::optional<double> bas
     if (!v) return;
     const auto options = LiveUInt(Set, "NePr Opt");
     const auto setting = LiveFloat(Set, "*NePr Th");
-    if (!options || (*options & 0x1) || !setting || !base) {
+    if (!options || (*options & kProtectionOptionOff) || !setting || !base) {
         Invalidate(*v);
         return;
     }

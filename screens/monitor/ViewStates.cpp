@@ -1,6 +1,7 @@
 #include "ViewStates.h"
 
 #include "LiveValueText.h"
+#include "ModelTypes.h"
 #include "Module.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
@@ -99,7 +100,7 @@ TBreakerIcon SetBreakerIcon(const TModuleSet& Set)
 {
     static const char* const kHintKeys[3] = {"BreakerStateOpenHint", "BreakerStateClosedHint", "BreakerStateTrippedHint"};
     static const char* const kHintDefaults[3] = {"Breaker is open", "Breaker is closed", "Breaker is tripped"};
-    if (!Set.HasFunction(0, 0x1)) return {};
+    if (!Set.HasFunction(kMaskState, kStateBreaker)) return {};
     const int index = ReadThreeWayState(Set, kBreakerState);
     if (index < 0) return {};
     return {BreakerIconStyle(index), TextHandler.GetText("View", kHintKeys[index], kHintDefaults[index])};
@@ -117,8 +118,9 @@ const char* BreakerIconStyle(int Index)
 
 bool SetMatchesFilter(const TModuleSet& Set, uint32_t Bits)
 {
-    for (int word = 0; word < 4; ++word)
-        if ((Bits & (1u << word)) && Set.HasFunction(word, 0xFFFF)) return true;
+    // Filter bit 1 << word stands for the function word; protection has no filter bit.
+    for (int word : {kMaskState, kMaskCommand, kMaskPulseEnergy, kMaskMeasure})
+        if ((Bits & (1u << word)) && Set.HasFunction(word, kFunctionAny)) return true;
     return false;
 }
 
@@ -138,27 +140,27 @@ std::vector<TGridLine> GridStateLines(const TModuleSet& Set, int FirstColumn, in
 {
     TGridLineWriter out(FirstColumn);
     int breaker = -1;
-    if (Set.HasFunction(0, 0x1)) {
+    if (Set.HasFunction(kMaskState, kStateBreaker)) {
         breaker = ReadThreeWayState(Set, kBreakerState);
         out.Write(ViewFormat("GridBreakerState", "Circuit state : %s",
                              {ThreeWayText(kBreakerState, breaker, true)}));
     }
-    if (Set.HasFunction(0, 0x8)) {
+    if (Set.HasFunction(kMaskState, kStateContacts)) {
         const int n = ContactCount(Set);
         for (int i = 1; i <= n; ++i)
             out.Write(ViewFormat("GridContactorState", "Contactor state %d : %s", {i,
                                           TwoWayText(TTwoWayKind::Contactor, ReadTwoWay(Set, "Contact " + std::to_string(i)), true)}));
     }
     if (Columns > 1) out.NextColumn();
-    if (Set.HasFunction(0, 0x10)) {
+    if (Set.HasFunction(kMaskState, kStateInputs)) {
         for (int i = 1; i <= 3; ++i)
             out.Write(ViewFormat("GridGenericState", "Input state %d : %s", {i,
                                           TwoWayText(TTwoWayKind::Generic, ReadTwoWay(Set, "Input " + std::to_string(i)), true)}));
     }
-    if (Set.HasFunction(0, 0x2))
+    if (Set.HasFunction(kMaskState, kStateDrawOut))
         out.Write(ViewFormat("GridPositionBreaker", "Breaker position : %s",
                              {ThreeWayText(kPositionState, ReadThreeWayState(Set, kPositionState), true)}));
-    if (Set.HasFunction(0, 0x4))
+    if (Set.HasFunction(kMaskState, kStateSpringCharge))
         out.Write(ViewFormat("GridPositionSpringState", "Spring state : %s",
                              {ThreeWayText(kSpringState, ReadThreeWayState(Set, kSpringState), true)}));
     if (BreakerIndex) *BreakerIndex = breaker;

@@ -1,21 +1,22 @@
 #include "ViewTabs.h"
 
+#include "ModelTypes.h"
 #include "ModuleSets.h"
 
 const TViewTabRule kViewTabRules[13] = {
-    {"StateBreakerTabItem", {0, 0x1}, {1, 0x1}},
-    {"StatePositionTabItem", {0, 0x2}, {0, 0x4}},
-    {"StateContactorTabItem", {0, 0x8}, {1, 0x2}},
-    {"StateGenericTabItem", {0, 0x10}, {1, 0x4}},
-    {"StateTabItem", {0, 0xFFFF}, {1, 0xFFFF}},
-    {"MeasureEnergyTabItem", {3, 0x1}, {-1, 0}},
-    {"MeasurePowerTabItem", {3, 0x2}, {-1, 0}},
-    {"MeasureVifTabItem", {3, 0x4}, {-1, 0}},
-    {"MeasureThdTabItem", {3, 0x8}, {-1, 0}},
-    {"MeasureHarmonicsTabItem", {3, 0x10}, {-1, 0}},
-    {"MeasurePulseEnergyTabItem", {2, 0x1}, {-1, 0}},
-    {"MeasureTabItem", {2, 0xFFFF}, {3, 0xFFFF}},
-    {"ProtectionTabItem", {4, 0xFFFF}, {-1, 0}},
+    {"StateBreakerTabItem", {kMaskState, kStateBreaker}, {kMaskCommand, kCommandBreaker}},
+    {"StatePositionTabItem", {kMaskState, kStateDrawOut}, {kMaskState, kStateSpringCharge}},
+    {"StateContactorTabItem", {kMaskState, kStateContacts}, {kMaskCommand, kCommandContactor}},
+    {"StateGenericTabItem", {kMaskState, kStateInputs}, {kMaskCommand, kCommandGeneric}},
+    {"StateTabItem", {kMaskState, kFunctionAny}, {kMaskCommand, kFunctionAny}},
+    {"MeasureEnergyTabItem", {kMaskMeasure, kMeasureEnergy}, kNoFunction},
+    {"MeasurePowerTabItem", {kMaskMeasure, kMeasurePower}, kNoFunction},
+    {"MeasureVifTabItem", {kMaskMeasure, kMeasureVif}, kNoFunction},
+    {"MeasureThdTabItem", {kMaskMeasure, kMeasureThd}, kNoFunction},
+    {"MeasureHarmonicsTabItem", {kMaskMeasure, kMeasureHarmonics}, kNoFunction},
+    {"MeasurePulseEnergyTabItem", {kMaskPulseEnergy, kPulseEnergyCounters}, kNoFunction},
+    {"MeasureTabItem", {kMaskPulseEnergy, kFunctionAny}, {kMaskMeasure, kFunctionAny}},
+    {"ProtectionTabItem", {kMaskProtection, kFunctionAny}, kNoFunction},
 };
 
 bool TabShown(const TModuleSet& Set, const TViewTabRule& Rule)

@@ -5,12 +5,13 @@
 
 class TModuleSet;
 
-// A function the set may have: word and bits (0xFFFF: any bit).
+// A function the set may have: word and bits (kFunctionAny: any bit).
 struct TFunctionBits {
     int Word;
     uint32_t Bits;
 };
-// A tab of the tree and when it shows: for either of two functions (Word -1: unused; both unused:
+constexpr TFunctionBits kNoFunction{-1, 0};
+// A tab of the tree and when it shows: for either of two functions (kNoFunction: unused; both unused:
 // always).
 struct TViewTabRule {
     const char* TabItem;

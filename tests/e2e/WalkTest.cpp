@@ -980,7 +980,7 @@ TEST_F(Walk, EveryPageInItalian)
     dialog(contactor, contactor->vgScene, contactor->Background, "universal-contactor", [&] { contactor->Execute(2); });
     auto* about = dynamic_cast<TUnivModuleAboutForm*>(ScreenForm(TScreenSlot::UnivModuleAbout));
     ASSERT_NE(about, nullptr);
-    dialog(about, about->vgScene, about->Background, "universal-about", [&] { about->ShowMode(0, 1); });
+    dialog(about, about->vgScene, about->Background, "universal-about", [&] { about->ShowMode(TUnivKind::State, 1); });
     ASSERT_TRUE(Reached(list));
 
     // The module sets in both views, a message box, the modules page and every advanced editor.

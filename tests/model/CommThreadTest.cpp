@@ -176,7 +176,7 @@ TEST(ThreadedJob, IsRefusedWhileTheLiveLoopHoldsTheThreadField)
     int loopThread = 0;
     project.CommThread = {reinterpret_cast<TCommThread*>(&loopThread), [](TCommThread*) {}};
     bool ran = false;
-    const uint32_t result = RunThreadedJob(project, "GET FIELD STRUCTURE", "ttyX", nullptr, [&](TModbusClient&) {
+    const uint32_t result = RunThreadedJob(project, "GET FIELD STRUCTURE", "ttyX", [&](TModbusClient&) {
         ran = true;
         return uint32_t{0};
     });

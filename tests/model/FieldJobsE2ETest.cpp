@@ -575,7 +575,7 @@ TEST_F(FieldJobsTest, GroupNamesAreReadFromAndWrittenToTheHolder)
 
     project.Sets[1]->Name = "ABCDEFGHIJKLMNOPQRST";
     project.Sets[2]->Name = "Küche";
-    const uint32_t written = RunThreadedJob(project, "EXPORT TO FIELD", port, nullptr,
+    const uint32_t written = RunThreadedJob(project, "EXPORT TO FIELD", port,
                                             [&](TModbusClient&) { return project.WriteGroupNames(nullptr); });
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(sim->GroupName(8), "ABCDEFGHIJKLMNOP");
@@ -584,8 +584,9 @@ TEST_F(FieldJobsTest, GroupNamesAreReadFromAndWrittenToTheHolder)
     ExpectCleanLine();
 
     Fault(R"({"kind": "exception", "function": "0x67", "sub": 7, "code": 4, "times": 0})");
-    const uint32_t refused = RunThreadedJob(project, "EXPORT TO FIELD", port, nullptr,
-                                            [&](TModbusClient&) { return project.WriteGroupNames(project.Sets[3].get()); });
+    const uint32_t refused = RunThreadedJob(project, "EXPORT TO FIELD", port, [&](TModbusClient&) {
+        return project.WriteGroupNames(project.Sets[3].get());
+    });
     EXPECT_EQ(refused, 0x00030304u);
 }
 
@@ -608,7 +609,7 @@ TEST_F(FieldJobsTest, GroupNamesTravelThroughADisplayThatHoldsThem)
     TModuleSet* meters = project.FindSetByAddress(10);
     EXPECT_EQ(meters->Name, "Meters");
     meters->Name = "Zähler";
-    ASSERT_EQ(RunThreadedJob(project, "EXPORT TO FIELD", port, nullptr,
+    ASSERT_EQ(RunThreadedJob(project, "EXPORT TO FIELD", port,
                              [&](TModbusClient&) { return project.WriteGroupNames(meters); }),
               0u);
     meters->Name = "x";

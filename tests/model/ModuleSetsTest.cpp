@@ -368,6 +368,42 @@ TEST_F(ModuleSetsTest, LooksUpModulesAndFunctionsOfASet)
     EXPECT_EQ(project.InterfaceModel, nullptr);
 }
 
+// The icons a row or tile shows: pulse energy counts as a measure.
+TEST_F(ModuleSetsTest, IconsSayWhatTheSetOffers)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<int32_t> types;
+        bool linked;
+        TSetIcons icons;
+    };
+    const Case cases[] = {
+        {"empty", {}, false, {}},
+        {"pulse counter", {kModelTypePulseCounter}, false, {.Measure = true}},
+        {"meter", {kModelTypeMeasure1P}, false, {.Measure = true}},
+        {"inputs", {kModelTypeInputs}, false, {.State = true}},
+        {"outputs", {kModelTypeGenericCommand}, false, {.Command = true}},
+        {"contacts and contactor", {kModelTypeContactsContactor}, false, {.State = true, .Command = true}},
+        {"protection breaker", {kModelTypeBreakerA}, false, {.Measure = true, .State = true}},
+        {"linked inputs and outputs",
+         {kModelTypeInputs, kModelTypeGenericCommand},
+         true,
+         {.State = true, .Command = true, .Linked = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TModuleSets project;
+        TModuleSet* set = AddSetOf(project, 2, "S", c.types);
+        if (c.linked)
+            Link(project, set->Modules[0].get(), set->Modules[1].get());
+        const TSetIcons icons = set->Icons();
+        EXPECT_EQ(icons.Measure, c.icons.Measure);
+        EXPECT_EQ(icons.State, c.icons.State);
+        EXPECT_EQ(icons.Command, c.icons.Command);
+        EXPECT_EQ(icons.Linked, c.icons.Linked);
+    }
+}
+
 TEST_F(ModuleSetsTest, CopiedSetHoldsCopiesOfTheModulesInOrder)
 {
     TModuleSets project;

@@ -392,7 +392,7 @@ TEST_F(VariablesLoopTest, EndedLoopFreezesNoWaiter)
 TEST_F(VariablesLoopTest, LoopLogsItsStartAndStopOnly)
 {
     const size_t before = log.Lines().size();
-    EXPECT_FALSE(project.VariablesLoop({.Start = false, .Port = "COM3"})) << "no loop to stop";
+    EXPECT_FALSE(project.StopVariablesLoop()) << "no loop to stop";
     EXPECT_EQ(log.Lines().size(), before);
 
     const std::string portName = (log.Dir() / "no-such-port").string();

@@ -210,8 +210,8 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
         EXPECT_FALSE(form->OkButton->Enabled());
         form->CloseButtonClick(nullptr);
     });
-    EXPECT_EQ(PageCalls.ConfigureUniversal(1, 11), -1);
-    EXPECT_EQ(PageCalls.ConfigureUniversal(7, 0), -1);
+    EXPECT_EQ(PageCalls.ConfigureUniversal(TUnivKind::Command, 11), -1);
+    EXPECT_EQ(PageCalls.ConfigureUniversal(TUnivKind(7), 0), -1);
 
     // A breaker tile chosen on its page: OK gives its mode.
     gui::When(shown, [&] {

@@ -75,19 +75,21 @@ TEST_F(UnivModuleAbout, TextsPicturesAndHeightsFollowTheMode)
     struct Case {
         const char* what;
         bool bundle;
-        int kind, mode;
+        TUnivKind kind;
+        int mode;
         const char* title;
         const char* description;  // nullptr: not checked
         bool schema, replica, wiring;
     } cases[] = {
-        {"replica state mode", true, 0, 12, "Breaker state", breakerState.c_str(), true, true, true},
-        {"command mode 12", true, 1, 12, "Breaker command", nullptr, true, false, true},
-        {"undecodable schema, wiring there", true, 0, 4, "Breaker state", breakerState.c_str(), false, false, true},
-        {"schema only", true, 0, 3, "Breaker position", nullptr, true, false, false},
-        {"no bundle", false, 0, 12, "Breaker state", nullptr, false, false, false},
-        {"a mode without texts", true, 0, 9, "", "", false, false, false},
-        {"kind outside the tables", true, 2, 5, "", "", false, false, false},
-        {"mode outside the tables", true, 0, 16, "", "", false, false, false},
+        {"replica state mode", true, TUnivKind::State, 12, "Breaker state", breakerState.c_str(), true, true, true},
+        {"command mode 12", true, TUnivKind::Command, 12, "Breaker command", nullptr, true, false, true},
+        {"undecodable schema, wiring there", true, TUnivKind::State, 4, "Breaker state", breakerState.c_str(), false,
+         false, true},
+        {"schema only", true, TUnivKind::State, 3, "Breaker position", nullptr, true, false, false},
+        {"no bundle", false, TUnivKind::State, 12, "Breaker state", nullptr, false, false, false},
+        {"a mode without texts", true, TUnivKind::State, 9, "", "", false, false, false},
+        {"kind outside the tables", true, TUnivKind::Contactor, 5, "", "", false, false, false},
+        {"mode outside the tables", true, TUnivKind::State, 16, "", "", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,8 +129,10 @@ TEST_F(UnivModuleAbout, StandsCentredOnItsDisplayAndTheCloseElementEndsIt)
     struct Shot {
         const char* picture;
         std::string library;
-        int kind, mode;
-    } shots[] = {{"univ-about-pictures.png", bundle, 0, 12}, {"univ-about-no-pictures.png", "", 1, 3}};
+        TUnivKind kind;
+        int mode;
+    } shots[] = {{"univ-about-pictures.png", bundle, TUnivKind::State, 12},
+                 {"univ-about-no-pictures.png", "", TUnivKind::Command, 3}};
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.picture);
         Config.ResourceDllPath = s.library;
@@ -164,7 +168,7 @@ TEST_F(UnivModuleAbout, AfterALanguageChangeEveryTextFollows)
     TUnivModuleAboutForm* form = Form();
     ASSERT_NE(form, nullptr);
     Config.ResourceDllPath = bundle;
-    form->FillMode(0, 12);
+    form->FillMode(TUnivKind::State, 12);
     ASSERT_EQ(form->Title1Label->Text(), "Breaker state");
     // Texts of another language for the same keys, then the notice every form gets.
     const std::string file = dir + "/univ.xml";
@@ -177,7 +181,7 @@ TEST_F(UnivModuleAbout, AfterALanguageChangeEveryTextFollows)
 )";
     ChangeLanguage(form, file, TextHandler.LanguageCode);
     if (HasFatalFailure()) return;
-    form->FillMode(0, 12);
+    form->FillMode(TUnivKind::State, 12);
     EXPECT_EQ(form->Title2Label->Text(), "Schema di cablaggio");
     EXPECT_EQ(form->SchemaReplicaText->Text(), "REPLICA IT");
     // The mode's title too: the box reads it at every showing.

@@ -555,9 +555,10 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_FALSE(action->Enabled());
 
     std::vector<std::pair<int, int>> asked;
-    PageCalls.ConfigureUniversal = [&](int kind, int mode) {
-        asked.emplace_back(kind, mode);
-        return kind == 0 ? 11 : -1;  // the state module becomes a breaker position replica; others cancelled
+    PageCalls.ConfigureUniversal = [&](TUnivKind kind, int mode) {
+        asked.emplace_back(int(kind), mode);
+        return kind == TUnivKind::State ? 11
+                                        : -1;  // the state module becomes a breaker position replica; others cancelled
     };
     page->BeginSession(TSessionMode::Keep, false);
     action = gui::Find<TvgVisualObject>(Scene(), "UsbImportActionButton1");
@@ -1851,7 +1852,9 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
     auto& lists = scenario.modules[0].configurations;
     lists.erase(std::remove_if(lists.begin(), lists.end(), [](const auto& d) { return d.configuration == 5; }), lists.end());
     FieldBench bench(scenario);
-    PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 0 ? 5 : kind == 2 ? 1 : -1; };
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) {
+        return kind == TUnivKind::State ? 5 : kind == TUnivKind::Contactor ? 1 : -1;
+    };
     StartOn(bench);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
@@ -1913,7 +1916,7 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
             "prenderli cos\u00ec come sono.";
         (*TextHandler.Texts)["usbimport"]["onemodule"] = "modulo";
         // The table is drawn again when another module is given a function.
-        PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 1 ? 12 : -1; };
+        PageCalls.ConfigureUniversal = [](TUnivKind kind, int) { return kind == TUnivKind::Command ? 12 : -1; };
         ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
         ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportResultLabel2").rfind("1 modulo", 0) == 0; }, 5000))
             << Label("UsbImportResultLabel2");
@@ -1921,7 +1924,7 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
             << Label("UsbImportResultLabel2");
         Picture("modulelist-configuration-not-taken-it");
     }
-    PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 1 ? 13 : -1; };
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) { return kind == TUnivKind::Command ? 13 : -1; };
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton2"));
     ASSERT_TRUE(gui::WaitFor([&] { return Label("UsbImportResultLabel2").rfind("1 module", 0) == 0; }, 5000))
         << Label("UsbImportResultLabel2");
@@ -2006,7 +2009,9 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     mute.innerSub = 0x05;
     mute.times = 0;
     bench.AddFault(mute);
-    PageCalls.ConfigureUniversal = [](int kind, int) { return kind == 0 ? 11 : kind == 1 ? 12 : 9; };
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) {
+        return kind == TUnivKind::State ? 11 : kind == TUnivKind::Command ? 12 : 9;
+    };
     StartOn(bench);
     // What the note says, sampled from the loop while the jobs run, with a picture of its first showing.
     auto seen = std::make_shared<std::vector<std::string>>();
