@@ -414,6 +414,64 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
     EXPECT_TRUE(root->Enabled());
 }
 
+// A message box's window is larger than its panel: round the panel's lower rounded corners the
+// screen shows the page beneath (with the panel's shadow fading into it), never a piece of shadow
+// cut off by the window's edge. Looked at on the window's outermost cells outside the panel.
+TEST_F(BoxOverItsOwner, AMessageBoxShowsThePageRoundItsLowerCorners)
+{
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    int looked = 0, off = 0;
+    std::string where;
+    OnDialog([&](TvgMessagePopup* popup) {
+        TWindow* w = PopupWindow(popup);
+        ASSERT_NE(w, nullptr);
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::ScreenStill();
+        const TWinRect b = w->ScreenBounds(), m = MainForm->Window()->ScreenBounds();
+        const gui::TPicture page = gui::Composed(*MainForm->Window());
+        gui::TPicture screen, around;
+        ASSERT_TRUE(gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen));
+        if (gui::ScreenRegion(b.Left - 20, b.Top, b.Width() + 40, b.Height() + 20, around))
+            gui::SavePng(around, gui::ArtefactDir() / ("message-box-corners" + Suffix() + ".png"));
+        // The panel, in the window's cells, with its 8 px corners.
+        const TvgRect r = popup->AbsoluteRect();
+        constexpr float kRadius = 8;
+        auto outsidePanel = [&](int x, int y) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            if (cx < r.Left || cx > r.Right || cy < r.Top || cy > r.Bottom)
+                return true;
+            const float ax = cx < r.Left + kRadius ? r.Left + kRadius : cx > r.Right - kRadius ? r.Right - kRadius : cx;
+            const float ay = cy > r.Bottom - kRadius ? r.Bottom - kRadius : cy;
+            return std::hypot(cx - ax, cy - ay) > kRadius + 1.5f;
+        };
+        std::vector<std::pair<int, int>> edge;
+        for (int x = 0; x < screen.Width; ++x) edge.push_back({x, screen.Height - 1});
+        for (int y = screen.Height / 2; y < screen.Height - 1; ++y) {
+            edge.push_back({0, y});
+            edge.push_back({screen.Width - 1, y});
+        }
+        for (auto [x, y] : edge) {
+            const int px = b.Left + x - m.Left, py = b.Top + y - m.Top;
+            if (!outsidePanel(x, y) || px < 0 || py < 0 || px >= page.Width || py >= page.Height)
+                continue;
+            ++looked;
+            if (gui::ChannelDistance(screen.At(x, y), page.At(px, py)) > 12) {
+                if (++off <= 3)
+                    where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+        }
+        XKey("Return");
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
+            if (MainForm->MessagePopup() == popup)
+                if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+        });
+    });
+    MainForm->MessageDialog(2, mbOK, "Saved.");
+    EXPECT_GT(looked, 0) << "no cell of the window lies outside the panel";
+    EXPECT_EQ(off, 0) << "cells of the box's window outside its panel differ from the page beneath:" << where;
+}
+
 // The file dialog of "Import configuration from file", opened from the menu page by the keyboard,
 // stands above the page, stays there when the user clicks the page beside it, and keeps the
 // keyboard (Escape ends it).
