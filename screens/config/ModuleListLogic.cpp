@@ -51,9 +51,6 @@ constexpr TStatusKeys kStatusKeys[kStatusCount] = {
 };
 
 std::optional<std::array<TStatusEntry, kStatusCount>> gStatusTable;
-// The texts the table was made from: another language chosen since makes it anew.
-const TUiTextHandler::TTextStore* gStatusTexts = nullptr;
-std::string gStatusLanguage;
 
 constexpr int32_t kNoCode = 0;
 // Columns: 255, then 0 to 15.
@@ -72,7 +69,7 @@ constexpr int32_t kUniversalCodes[3][17] = {
 
 const std::array<TStatusEntry, kStatusCount>& StatusTable()
 {
-    if (!gStatusTable || gStatusTexts != TextHandler.Texts.get() || gStatusLanguage != TextHandler.LanguageCode) {
+    if (!gStatusTable) {
         std::array<TStatusEntry, kStatusCount> table;
         for (int i = 0; i < kStatusCount; ++i) {
             const TStatusKeys& k = kStatusKeys[i];
@@ -80,8 +77,6 @@ const std::array<TStatusEntry, kStatusCount>& StatusTable()
             if (k.HintKey) table[size_t(i)].Hint = Text(k.HintKey, k.Hint);
         }
         gStatusTable = std::move(table);
-        gStatusTexts = TextHandler.Texts.get();
-        gStatusLanguage = TextHandler.LanguageCode;
     }
     return *gStatusTable;
 }

@@ -22,6 +22,7 @@
 #include "MenuForm.h"
 #include "Module.h"
 #include "ModuleListForm.h"
+#include "ModuleListLogic.h"
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
 #include "ModulesForm.h"
@@ -466,6 +467,8 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy(std::string(JEK_SOURCE_DIR) + "/resources/help", dir + "/bin",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        // A program run of its own: the texts a run looks up once are looked up in this language.
+        ResetStatusTable();
         // What the pages draw in words, to look for English among it.
         vgOnTextDrawn = [this](const std::string& text) { drawn.insert(text); };
     }
