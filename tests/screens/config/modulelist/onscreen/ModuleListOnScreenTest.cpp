@@ -582,7 +582,16 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     gui::Settle();
     auto* name = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(gui::TextOf(*name->Parent()), state.DesiredModel->DisplayName());
+    // The chosen name, whole, or cut with an ellipsis where the cell is too narrow and whole in its hint.
+    auto* cell = dynamic_cast<TvgLabel*>(name->Parent());
+    ASSERT_NE(cell, nullptr);
+    const std::string full = state.DesiredModel->DisplayName(), shown = gui::TextOf(*cell);
+    const std::string ellipsis = "\u2026";
+    if (shown != full) {
+        ASSERT_TRUE(shown.size() > ellipsis.size() && shown.ends_with(ellipsis)) << shown;
+        EXPECT_TRUE(full.starts_with(shown.substr(0, shown.size() - ellipsis.size()))) << shown << " / " << full;
+        EXPECT_EQ(cell->Hint(), full);
+    }
 
     // A silent field at Continue: the dip switch is not written, the page says so and stays, and
     // the project is as it was.
