@@ -19,6 +19,7 @@
 #include "Startup.h"
 #include "UiTextHandler.h"
 #include "Window.h"
+#include "vg_filedialog.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_timer.h"
@@ -330,6 +331,32 @@ void PresetDialog(TFileDialogRequest& d)
     d.Path.clear();
 }
 
+// The file dialog's words in the chosen language.
+TvgFileDialogTexts FileDialogTexts()
+{
+    const TUiTextHandler& t = TextHandler;
+    TvgFileDialogTexts w;
+    w.Home = t.GetText("Common", "FileDialogHome", w.Home);
+    w.Documents = t.GetText("Common", "FileDialogDocuments", w.Documents);
+    w.ProgramData = t.GetText("Common", "FileDialogProgramData", w.ProgramData);
+    w.ProgramFolder = t.GetText("Common", "FileDialogProgramFolder", w.ProgramFolder);
+    w.NameLabel = t.GetText("Common", "FileDialogName", w.NameLabel);
+    w.Open = t.GetText("Common", "FileDialogOpen", w.Open);
+    w.Save = t.GetText("Common", "FileDialogSave", w.Save);
+    w.Cancel = t.GetText("Common", "FileDialogCancel", w.Cancel);
+    w.Yes = t.GetText("Common", "FileDialogYes", w.Yes);
+    w.No = t.GetText("Common", "FileDialogNo", w.No);
+    w.UpFolder = t.GetText("Common", "FileDialogUpFolder", w.UpFolder);
+    w.AllFiles = t.GetText("Common", "FileDialogAllFiles", w.AllFiles);
+    w.FolderUnreadable = t.GetText("Common", "FileDialogFolderUnreadable", w.FolderUnreadable);
+    w.NoName = t.GetText("Common", "FileDialogNoName", w.NoName);
+    w.FileMissing = t.GetText("Common", "FileDialogFileMissing", w.FileMissing);
+    w.FileUnreadable = t.GetText("Common", "FileDialogFileUnreadable", w.FileUnreadable);
+    w.FolderNotWritable = t.GetText("Common", "FileDialogFolderNotWritable", w.FolderNotWritable);
+    w.AskReplace = t.GetText("Common", "FileDialogAskReplace", w.AskReplace);
+    return w;
+}
+
 // The page under the file dialog is dimmed and takes no input, as under a message box; its state
 // comes back however the dialog ends.
 bool RunFileDialog(TvgCustomScene* Page, TFileDialogRequest& Request)
@@ -346,6 +373,7 @@ bool RunFileDialog(TvgCustomScene* Page, TFileDialogRequest& Request)
             if (auto* r = dynamic_cast<TvgVisualObject*>(ref.Get())) r->SetEnabled(enabled);
         }
     } restore{ref, wasEnabled};
+    vgFileDialogTexts() = FileDialogTexts();
     return FileDialogHook(Request);
 }
 }  // namespace

@@ -100,7 +100,7 @@ TSessionResult TModuleListForm::ShowAddressingTable(bool autoContinue)
         cells[1]->SetText(ModelReference(e));
         const bool action = i == 0 || e.Unconfigured;
         const TModuleModel* shown = action ? e.DesiredModel : e.Model;
-        cells[2]->SetText(shown ? shown->DisplayName() : "-");
+        SetModelName(cells[2], shown ? shown->DisplayName() : "-");
         if (action && (i != 0 || e.Model)) AddActionButton(t, cells[2], int(i), i == 0);
         cells[3]->SetText(IdText(e));
         if (cells[4]) {
@@ -217,7 +217,7 @@ bool TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued
             bottom = cell->Position()->Y() + cell->Height();
         }
         if (auto* cell = Find<TvgLabel>(p + "ModelNameLabel" + index)) {
-            cell->SetText(e.DesiredModel ? e.DesiredModel->DisplayName() : "-");
+            SetModelName(cell, e.DesiredModel ? e.DesiredModel->DisplayName() : "-");
             if (i == 0)
                 if (auto* button = dynamic_cast<TvgVisualObject*>(cell->FindComponent(p + "ActionButton0")))
                     button->SetVisible(e.Status == InvalidRtc || e.Status == DesyncRtc);
@@ -234,7 +234,7 @@ bool TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued
         if (auto* c = dynamic_cast<TvgLabel*>(row->FindComponent(p + "ModelNoLabel" + n)))
             c->SetText(m->Model ? m->Model->Name : "-");
         if (auto* c = dynamic_cast<TvgLabel*>(row->FindComponent(p + "ModelNameLabel" + n)))
-            c->SetText(m->Model ? m->Model->DisplayName() : "-");
+            SetModelName(c, m->Model ? m->Model->DisplayName() : "-");
         if (auto* c = dynamic_cast<TvgLabel*>(row->FindComponent(p + "AddressLabel" + n)))
             c->SetText(std::to_string(m->GroupAddress()));
         if (auto* c = dynamic_cast<TvgLabel*>(row->FindComponent(p + "ErrorLabel" + n))) SetResultCell(c, UnmatchInField);

@@ -92,6 +92,10 @@ public:
     // The help's text as it shows.
     std::string HelpText() const;
 
+    // A model's name on one line of its cell (long universal names in Italian would wrap onto the
+    // row's line): one size smaller, then cut with an ellipsis, the whole name in the hint.
+    void SetModelName(TvgLabel* Cell, const std::string& Name);
+
 protected:
     void PageCreate() override;
     void ApplyPageTexts() override;
@@ -182,6 +186,7 @@ private:
     TFieldLinks FFieldLinks;
     int32_t FUpgradableFirmwareCount = 0;
     bool FBasicAddressing = true;
+    float FModelFontSize = 0;  // the model cells' own size, before any is made smaller
     std::string FTabPrefix = "UsbImport";
     TSessionMode FMode = TSessionMode::Import;
     std::vector<TvgCheckBox*> FFirmwareCheckBoxes;

@@ -152,7 +152,7 @@ void TModuleListForm::ShowErrorTable(uint32_t Errors)
         const auto cells = CloneFlatRow(t, row);
         cells[1]->SetText(ModelReference(e));
         if (e.Model) {
-            cells[2]->SetText(e.Model->DisplayName());
+            SetModelName(cells[2], e.Model->DisplayName());
             if (e.Unconfigured) cells[2]->Font().SetStyle(vgFontItalic);
         }
         cells[3]->SetText(IdText(e));
@@ -194,7 +194,7 @@ TSessionResult TModuleListForm::ShowBasicResults(bool autoContinue)
         cells[1]->SetText(ModelReference(e));
         const bool action = e.Unconfigured || e.Status == InvalidRtc || e.Status == DesyncRtc;
         const TModuleModel* shown = action ? e.DesiredModel : e.Model;
-        cells[2]->SetText(shown ? shown->DisplayName() : "-");
+        SetModelName(cells[2], shown ? shown->DisplayName() : "-");
         if (action) AddActionButton(t, cells[2], int(i), i == 0);
         cells[3]->SetText(IdText(e));
         if (cells[4]) cells[4]->SetText(std::to_string(e.GroupAddress));
@@ -209,7 +209,7 @@ TSessionResult TModuleListForm::ShowBasicResults(bool autoContinue)
         const auto cells = CloneFlatRow(t, row);
         if (m->Model) {
             cells[1]->SetText(m->Model->Name);
-            cells[2]->SetText(m->Model->DisplayName());
+            SetModelName(cells[2], m->Model->DisplayName());
         }
         cells[4]->SetText(std::to_string(m->GroupAddress()));
         SetResultCell(cells[kResultColumn], UnmatchInField);
@@ -277,6 +277,48 @@ void TModuleListForm::AddActionButton(TModuleListTab& Tab, TvgLabel* Cell, int I
 }
 
 // ---- cells --------------------------------------------------------------------------------------
+
+void TModuleListForm::SetModelName(TvgLabel* Cell, const std::string& Name)
+{
+    if (!FModelFontSize) FModelFontSize = Cell->Font().Size();
+    Cell->Font().SetSize(FModelFontSize);
+    Cell->SetWordWrap(false);
+    TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
+    if (!canvas) {
+        Cell->SetText(Name);
+        return;
+    }
+    // The cell style keeps 28 on each side for the action button; measured in italic, the wider.
+    constexpr float kPadding = 2 * 28 + 2;
+    const float room = Cell->Width() - kPadding;
+    TvgFont& font = canvas->Font();
+    if (font.Family() != Cell->Font().Family()) font.SetFamily(Cell->Font().Family());
+    if (font.Style() != vgFontItalic) font.SetStyle(vgFontItalic);
+    auto fits = [&](const std::string& Text, float Size) {
+        if (font.Size() != Size) font.SetSize(Size);
+        return canvas->TextWidth(Text) <= room;
+    };
+    if (fits(Name, FModelFontSize)) {
+        Cell->SetText(Name);
+        return;
+    }
+    const float smaller = FModelFontSize - 1;
+    Cell->Font().SetSize(smaller);
+    Cell->SetHint(Name);
+    Cell->SetShowHint(true);
+    if (fits(Name, smaller)) {
+        Cell->SetText(Name);
+        return;
+    }
+    std::string cut = Name;
+    while (!cut.empty() && !fits(cut + "\u2026", smaller)) {
+        do cut.pop_back();
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
+        if (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0xC0) cut.pop_back();
+        while (!cut.empty() && (cut.back() == ' ' || cut.back() == ',')) cut.pop_back();
+    }
+    Cell->SetText(cut + "\u2026");
+}
 
 void TModuleListForm::SetResultCell(TvgLabel* Cell, int Code)
 {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "../fixtures/TestFiles.h"
@@ -21,6 +22,7 @@
 #include "MenuForm.h"
 #include "Module.h"
 #include "ModuleListForm.h"
+#include "ModuleListLogic.h"
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
 #include "ModulesForm.h"
@@ -42,6 +44,7 @@
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
+#include "vg_textdrawn.h"
 
 namespace {
 
@@ -414,6 +417,31 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
 }
 
 
+// Of the texts drawn, those that are the English text of one of the program's translation tables
+// where its Italian differs (and that are no Italian text of another).
+std::vector<std::string> EnglishOfTheTables(const std::set<std::string>& drawn)
+{
+    TUiTextHandler english, italian;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language")) {
+        if (f.path().extension() != ".xml") continue;
+        english.LoadTextFile(f.path().string(), "en-EN");
+        italian.LoadTextFile(f.path().string(), "it-IT");
+    }
+    std::set<std::string> onlyEnglish, anyItalian;
+    for (const auto& [section, keys] : *italian.Texts)
+        for (const auto& [key, text] : keys) anyItalian.insert(text);
+    for (const auto& [section, keys] : *english.Texts)
+        for (const auto& [key, text] : keys) {
+            const auto& other = (*italian.Texts)[section];
+            const auto it = other.find(key);
+            if (it != other.end() && it->second != text && !anyItalian.count(text)) onlyEnglish.insert(text);
+        }
+    std::vector<std::string> found;
+    for (const std::string& text : drawn)
+        if (onlyEnglish.count(text)) found.push_back(text);
+    return found;
+}
+
 // The language a journey is made in: the locale the program finds in the environment and the code
 // it takes from it.
 struct TLanguage {
@@ -439,9 +467,14 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy(std::string(JEK_SOURCE_DIR) + "/resources/help", dir + "/bin",
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        // A program run of its own: the texts a run looks up once are looked up in this language.
+        ResetStatusTable();
+        // What the pages draw in words, to look for English among it.
+        vgOnTextDrawn = [this](const std::string& text) { drawn.insert(text); };
     }
     void TearDown() override
     {
+        vgOnTextDrawn = nullptr;
         KeyboardOnly::TearDown();
         if (hadLocale)
             setenv("LC_ALL", oldLocale.c_str(), 1);
@@ -463,6 +496,7 @@ protected:
     }
     bool hadLocale = false;
     std::string oldLocale;
+    std::set<std::string> drawn;
 };
 
 TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
@@ -680,6 +714,14 @@ TEST_P(KeyboardJourney, TheHelpHoldsTheKeysAndAnInputAndALinkAreEditedByKeys)
     XKey("Return");
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 &&
                                          TLinksDriver(LinksForm).ListBox->Count() == 4; }, 30000));
+
+    // In Italian no text of the program's own tables showed in English on the pages walked.
+    EXPECT_GT(drawn.size(), 100u) << "the pages' texts were not seen";
+    if (std::string(GetParam().Code) == "it-IT") {
+        std::string listing;
+        for (const std::string& text : EnglishOfTheTables(drawn)) listing += "\n  \"" + text + "\"";
+        EXPECT_TRUE(listing.empty()) << "drawn in English:" << listing;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KeyboardJourney,

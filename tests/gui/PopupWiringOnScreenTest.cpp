@@ -253,10 +253,11 @@ TEST_F(PopupWiring, AMessagePopupSitsAtTheTopOfAn890WideOwnerAndAnswersEnterAndE
         });
         EXPECT_EQ(ShowMessagePopup("Question", "Save the changes?", vgMessageConfirmation, c.buttons, scene),
                   c.result);
-        // 195 right of the client origin: (890 - 500) / 2, at the top of the client area.
-        EXPECT_EQ(r.Left, 40 + 195);
+        // The panel 195 right of the client origin: (890 - 500) / 2, at the top of the client area;
+        // its window 12 px wider on each side for the panel's shadow.
+        EXPECT_EQ(r.Left, 40 + 195 - 12);
         EXPECT_EQ(r.Top, 60);
-        EXPECT_EQ(r.Right - r.Left, 500);
+        EXPECT_EQ(r.Right - r.Left, 500 + 2 * 12);
         EXPECT_TRUE(rootDisabled);
         EXPECT_TRUE(root->Enabled());
         EXPECT_EQ(vgRunningMessageCarrier(), nullptr);
@@ -273,7 +274,7 @@ TEST_F(PopupWiring, AMessagePopupFollowsItsOwnerAndEscWithoutCancelButtonEndsNot
         form->SetBounds(140, 90, 890, 320);
         followed = gui::WaitFor([&] {
             const TWinRect r = carrier->PopupForm()->Window()->ScreenBounds();
-            return r.Left == 140 + 195 && r.Top == 90;
+            return r.Left == 140 + 195 - 12 && r.Top == 90;
         });
         // Abort and Ignore: the cancel button would be OK, which is not shown.
         gui::PressKey(*carrier->PopupForm()->Window(), vk::Escape);

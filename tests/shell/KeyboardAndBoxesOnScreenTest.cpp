@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "Clock.h"
@@ -17,6 +19,7 @@
 #include "MenuForm.h"
 #include "SceneDriver.h"
 #include "SettingsForm.h"
+#include "UiTextHandler.h"
 #include "ShellFixture.h"
 #include "VirtualDisplay.h"
 #include "vg_buttons.h"
@@ -26,6 +29,7 @@
 #include "vg_popup.h"
 #include "vg_scene.h"
 #include "vg_tabs.h"
+#include "vg_textdrawn.h"
 #include "vg_textbox.h"
 
 namespace {
@@ -411,6 +415,64 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
     EXPECT_TRUE(root->Enabled());
 }
 
+// A message box's window is larger than its panel: round the panel's lower rounded corners the
+// screen shows the page beneath (with the panel's shadow fading into it), never a piece of shadow
+// cut off by the window's edge. Looked at on the window's outermost cells outside the panel.
+TEST_F(BoxOverItsOwner, AMessageBoxShowsThePageRoundItsLowerCorners)
+{
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    int looked = 0, off = 0;
+    std::string where;
+    OnDialog([&](TvgMessagePopup* popup) {
+        TWindow* w = PopupWindow(popup);
+        ASSERT_NE(w, nullptr);
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::ScreenStill();
+        const TWinRect b = w->ScreenBounds(), m = MainForm->Window()->ScreenBounds();
+        const gui::TPicture page = gui::Composed(*MainForm->Window());
+        gui::TPicture screen, around;
+        ASSERT_TRUE(gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen));
+        if (gui::ScreenRegion(b.Left - 20, b.Top, b.Width() + 40, b.Height() + 20, around))
+            gui::SavePng(around, gui::ArtefactDir() / ("message-box-corners" + Suffix() + ".png"));
+        // The panel, in the window's cells, with its 8 px corners.
+        const TvgRect r = popup->AbsoluteRect();
+        constexpr float kRadius = 8;
+        auto outsidePanel = [&](int x, int y) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            if (cx < r.Left || cx > r.Right || cy < r.Top || cy > r.Bottom)
+                return true;
+            const float ax = cx < r.Left + kRadius ? r.Left + kRadius : cx > r.Right - kRadius ? r.Right - kRadius : cx;
+            const float ay = cy > r.Bottom - kRadius ? r.Bottom - kRadius : cy;
+            return std::hypot(cx - ax, cy - ay) > kRadius + 1.5f;
+        };
+        std::vector<std::pair<int, int>> edge;
+        for (int x = 0; x < screen.Width; ++x) edge.push_back({x, screen.Height - 1});
+        for (int y = screen.Height / 2; y < screen.Height - 1; ++y) {
+            edge.push_back({0, y});
+            edge.push_back({screen.Width - 1, y});
+        }
+        for (auto [x, y] : edge) {
+            const int px = b.Left + x - m.Left, py = b.Top + y - m.Top;
+            if (!outsidePanel(x, y) || px < 0 || py < 0 || px >= page.Width || py >= page.Height)
+                continue;
+            ++looked;
+            if (gui::ChannelDistance(screen.At(x, y), page.At(px, py)) > 12) {
+                if (++off <= 3)
+                    where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+        }
+        XKey("Return");
+        TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + 3000, [popup] {
+            if (MainForm->MessagePopup() == popup)
+                if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+        });
+    });
+    MainForm->MessageDialog(2, mbOK, "Saved.");
+    EXPECT_GT(looked, 0) << "no cell of the window lies outside the panel";
+    EXPECT_EQ(off, 0) << "cells of the box's window outside its panel differ from the page beneath:" << where;
+}
+
 // The file dialog of "Import configuration from file", opened from the menu page by the keyboard,
 // stands above the page, stays there when the user clicks the page beside it, and keeps the
 // keyboard (Escape ends it).
@@ -613,6 +675,83 @@ TEST_F(LooksUnderABox, DisabledButtonsStayDimmerThanEnabledOnesUnderAQuestion)
     // disabled one was dimmed no more than the enabled one).
     EXPECT_LT(ratioUnder, ratioBefore + 0.15) << "under the question the disabled button looks nearly enabled (on the page: "
                                               << ratioBefore << ")";
+}
+
+
+// The file dialog of "Import configuration from file" in the Italian program: what it draws is in
+// Italian (its places, its name label, its buttons and the message for a missing file), no English
+// word of its own is drawn.
+class ItalianFileDialog : public KeyboardAfterPopups {
+protected:
+    void TearDown() override
+    {
+        vgOnTextDrawn = nullptr;
+        KeyboardAfterPopups::TearDown();
+    }
+};
+
+TEST_F(ItalianFileDialog, ShowsItsWordsInItalian)
+{
+    for (const auto& f : std::filesystem::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language"))
+        std::filesystem::copy_file(f.path(), dir + "/bin/Language/" + f.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string folder = dir;
+    FileDialogHook = [folder](TFileDialogRequest& r) {
+        TvgFileDialogOptions o;
+        o.Kind = r.Save ? vgFileSave : vgFileOpen;
+        o.Filter = r.Filter;
+        o.Folder = folder;
+        return vgExecuteFileDialog(o).Confirmed;
+    };
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_TRUE(TextHandler.SetLanguage("it-IT", true));
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    TvgCustomScene& scene = *MenuForm->Scene;
+    int x = 0, y = 0;
+    ASSERT_TRUE(ScreenCentre(scene, *MenuForm->SystemCfgButton, x, y));
+    XClick(x, y);
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    gui::WaitFor(gui::AnimationsAtRest);
+    ASSERT_TRUE(ScreenCentre(scene, *MenuForm->FileImportButton, x, y));
+
+    std::set<std::string> drawn;
+    bool shown = false, refused = false;
+    gui::When([] { return FileDialogForm() && FileDialogForm()->Window(); }, [&] {
+        TvgForm* dialog = FileDialogForm();
+        auto* panel = dynamic_cast<TvgFileDialog*>(dialog->FindComponent("FileDialog"));
+        vgOnTextDrawn = [&](const std::string& text) { drawn.insert(text); };
+        if (!panel) {
+            ADD_FAILURE() << "no file dialog panel";
+            dialog->SetModalResult(mrCancel);
+            return;
+        }
+        panel->Repaint();
+        gui::WaitFor([&] { return drawn.count("Nome:") + drawn.count("Name:") > 0; }, 3000);
+        gui::ScreenStill();
+        gui::WaitFor(gui::AnimationsAtRest);
+        shown = true;
+        gui::SavePng(gui::Composed(*dialog->Window()), gui::ArtefactDir() / "file-dialog-italian.png");
+        // A name that is not there: the message says so in Italian.
+        gui::Run("xdotool type --delay 30 assente.xml");
+        gui::WaitFor([panel] { return panel && panel->NameBox()->Text() == "assente.xml"; }, 3000);
+        XKey("Return");
+        refused = gui::WaitFor([panel] { return panel && !panel->Message().empty(); }, 3000);
+        gui::ScreenStill();
+        gui::WaitFor([&] { return drawn.count(panel->Message()) > 0; }, 3000);
+        gui::SavePng(gui::Composed(*dialog->Window()), gui::ArtefactDir() / "file-dialog-italian-missing.png");
+        vgOnTextDrawn = nullptr;
+        XKey("Escape");
+        if (!gui::WaitFor([dialog] { return dialog->ModalResult() != mrNone; }, 3000))
+            dialog->SetModalResult(mrCancel);  // ended by the test so that it does not hang
+    });
+    XClick(x, y);
+    ASSERT_TRUE(gui::WaitFor([&] { return shown && !FileDialogForm(); }, 40000)) << "the file dialog never showed";
+    EXPECT_TRUE(refused) << "no message for a missing file";
+    for (const char* italian : {"Nome:", "Apri", "Annulla", "Documenti", "File XML (*.xml)", "Il file \"assente.xml\" non esiste."})
+        EXPECT_TRUE(drawn.count(italian)) << "not drawn: " << italian;
+    for (const char* english : {"Name:", "Open", "Cancel", "Documents", "Program folder", "The file \"assente.xml\" does not exist."})
+        EXPECT_FALSE(drawn.count(english)) << "drawn in English: " << english;
 }
 
 }  // namespace

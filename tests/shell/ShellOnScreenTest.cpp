@@ -224,11 +224,13 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     OnDialog([&](TvgMessagePopup* popup) {
         const int before = ticks;
         pageTimerHeld = !gui::WaitFor([&] { return ticks >= before + 2; }, 500) && !pageTimer->Enabled();
-        const TWinRect r = PopupWindow(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
-        EXPECT_EQ(r.Left - page.Left, (890 - 500) / 2);
-        EXPECT_EQ(r.Top, page.Top);
-        EXPECT_EQ(r.Width(), 500);
-        EXPECT_EQ(r.Height(), 150);
+        // The panel, in a window with room round it for the panel's shadow.
+        const TWinRect w = PopupWindow(popup)->ScreenBounds(), page = MainForm->Window()->ScreenBounds();
+        const TvgRect r = popup->AbsoluteRect();
+        EXPECT_EQ(w.Left + int(r.Left) - page.Left, (890 - 500) / 2);
+        EXPECT_EQ(w.Top + int(r.Top), page.Top);
+        EXPECT_EQ(int(r.Right - r.Left), 500);
+        EXPECT_EQ(int(r.Bottom - r.Top), 150);
         TvgCustomScene& scene = *PopupScene(popup);
         auto* icon = gui::Find<TvgControl>(scene, "Icon");
         ASSERT_NE(icon, nullptr);
@@ -269,7 +271,7 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
         MainForm->SetBounds(MainForm->Left() + 60, MainForm->Top() + 40, MainForm->ClientWidth(), MainForm->ClientHeight());
         EXPECT_TRUE(gui::WaitFor([&] {
             const TWinRect moved = PopupWindow(popup)->ScreenBounds();
-            return moved.Left == r.Left + 60 && moved.Top == r.Top + 40;
+            return moved.Left == w.Left + 60 && moved.Top == w.Top + 40;
         }));
         EXPECT_TRUE(gui::ClickObject(scene, "HelpButton"));
         gui::RunFor(100);  // a box closed by Help would be gone by now

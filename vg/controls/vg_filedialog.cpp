@@ -72,21 +72,54 @@ bool LessNoCase(const std::string& A, const std::string& B)
     return A.size() < B.size();
 }
 
+// The text with "%1" and "%2" replaced (each once).
+std::string Fill(std::string Text, const std::string& First, const std::string& Second = {})
+{
+    const size_t second = Text.find("%2");
+    if (second != std::string::npos)
+        Text.replace(second, 2, Second);
+    if (const size_t first = Text.find("%1"); first != std::string::npos && (second == std::string::npos || first < second))
+        Text.replace(first, 2, First);
+    return Text;
+}
+
 }  // namespace
+
+TvgFileDialogTexts& vgFileDialogTexts()
+{
+    static TvgFileDialogTexts texts;
+    return texts;
+}
 
 // ---------------------------------------------------------------- model
 
-TvgFileDialogModel::TvgFileDialogModel()
+TvgFileDialogModel::TvgFileDialogModel() : FTexts(vgFileDialogTexts())
 {
     SetFilter("");
+    FillPlaces();
+}
+
+void TvgFileDialogModel::FillPlaces()
+{
+    FPlaces.clear();
     if (const char* home = std::getenv("HOME"); home && *home)
-        FPlaces.push_back({"Home", home});
+        FPlaces.push_back({FTexts.Home, home});
     if (const std::string docs = KnownFolder(FolderKind::Documents); !docs.empty())
-        FPlaces.push_back({"Documents", docs});
+        FPlaces.push_back({FTexts.Documents, docs});
     if (const std::string data = KnownFolder(FolderKind::LocalAppData); !data.empty())
-        FPlaces.push_back({"Program data", CombinePath(data, ProgramStem())});
+        FPlaces.push_back({FTexts.ProgramData, CombinePath(data, ProgramStem())});
     if (const std::string dir = ProgramDir(); !dir.empty())
-        FPlaces.push_back({"Program folder", dir});
+        FPlaces.push_back({FTexts.ProgramFolder, dir});
+}
+
+void TvgFileDialogModel::SetTexts(const TvgFileDialogTexts& Texts)
+{
+    // The "all files" filter made with the old words takes the new ones.
+    for (TFilter& f : FFilters)
+        if (f.Caption == FTexts.AllFiles && f.Patterns == std::vector<std::string>{"*"})
+            f.Caption = Texts.AllFiles;
+    FTexts = Texts;
+    FillPlaces();
 }
 
 void TvgFileDialogModel::SetFilter(const std::string& Filter)
@@ -108,7 +141,7 @@ void TvgFileDialogModel::SetFilter(const std::string& Filter)
             FFilters.push_back({Trim(parts[i]), patterns(parts[i + 1])});
     }
     if (FFilters.empty())
-        FFilters.push_back({"All files", {"*"}});
+        FFilters.push_back({FTexts.AllFiles, {"*"}});
     FFilterIndex = 0;
 }
 
@@ -139,7 +172,7 @@ bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     DIR* d = ::opendir(folder.c_str());
     if (!d) {
-        Error = "The folder \"" + folder + "\" cannot be read: " + std::strerror(errno) + ".";
+        Error = Fill(FTexts.FolderUnreadable, folder, std::strerror(errno));
         return false;
     }
     std::vector<std::string> folders, files;
@@ -170,7 +203,7 @@ TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, 
 {
     std::string name = Trim(Name);
     if (name.empty()) {
-        Message = "Type a file name or choose a file.";
+        Message = FTexts.NoName;
         return chRefused;
     }
     auto fullPath = [this](const std::string& N) {
@@ -195,23 +228,23 @@ TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, 
     const bool exists = ::stat(full.c_str(), &st) == 0;
     if (Kind == vgFileOpen) {
         if (!exists) {
-            Message = "The file \"" + name + "\" does not exist.";
+            Message = Fill(FTexts.FileMissing, name);
             return chRefused;
         }
         if (::access(full.c_str(), R_OK) != 0) {
-            Message = "The file \"" + name + "\" cannot be read: " + std::strerror(errno) + ".";
+            Message = Fill(FTexts.FileUnreadable, name, std::strerror(errno));
             return chRefused;
         }
         FileName = full;
         return chChosen;
     }
     if (!IsFolder(ParentFolder(full)) || ::access(ParentFolder(full).c_str(), W_OK) != 0) {
-        Message = "The folder \"" + ParentFolder(full) + "\" cannot be written to.";
+        Message = Fill(FTexts.FolderNotWritable, ParentFolder(full));
         return chRefused;
     }
     FileName = full;
     if (exists) {
-        Message = "\"" + name + "\" already exists. Replace it?";
+        Message = Fill(FTexts.AskReplace, name);
         return chAskReplace;
     }
     return chChosen;
@@ -400,7 +433,7 @@ void TvgFileDialog::Build()
     FFolderList = folders;
     FFileList = files;
     auto* nameLabel = Make<TvgLabel>(this, "NameLabel", 12, 282, 60, 22);
-    nameLabel->SetText("Name:");
+    FNameLabel = nameLabel;
     nameLabel->SetTextAlign(vgTextAlignNear);
     FNameBox = Make<TvgTextBox>(this, "NameBox", 76, 282, 254, 22);
     FNameBox->SetCursor(crIBeam);
@@ -418,20 +451,16 @@ void TvgFileDialog::Build()
     FMessage->SetTextAlign(vgTextAlignNear);
     FMessage->SetFontFill(TvgBrush(vgBrushSolid, 0xFFB3261E));
     FYes = Make<TvgButton>(this, "ReplaceYes", 360, 318, 60, 24);
-    FYes->SetText("Yes");
     FYes->OnClick = [this](TPersistent*) { AnswerReplace(true); };
     FNo = Make<TvgButton>(this, "ReplaceNo", 424, 318, 60, 24);
-    FNo->SetText("No");
     FNo->OnClick = [this](TPersistent*) { AnswerReplace(false); };
     FYes->SetVisible(false);
     FNo->SetVisible(false);
     FOk = Make<TvgButton>(this, "OkButton", 392, 348, 76, 24);
-    FOk->SetText("Open");
     FOk->SetResource("defaultbuttonstyle");  // what Enter in the name box does
     FOk->SetDefault(true);
     FOk->OnClick = [this](TPersistent*) { Accept(); };
     FCancel = Make<TvgButton>(this, "CancelButton", 472, 348, 76, 24);
-    FCancel->SetText("Cancel");
     FCancel->OnClick = [this](TPersistent*) { Cancel(); };
     FNameBox->OnChange = nullptr;
     SetFilter("");
@@ -442,12 +471,32 @@ void TvgFileDialog::Build()
                               static_cast<TvgTextControl*>(FCancel)})
         SetPageFont(t->Font());
     SetPageFont(*FNameBox->Font());
+    SetTexts(FModel.Texts());
+}
+
+void TvgFileDialog::SetTexts(const TvgFileDialogTexts& Texts)
+{
+    FModel.SetTexts(Texts);
+    FNameLabel->SetText(Texts.NameLabel);
+    FYes->SetText(Texts.Yes);
+    FNo->SetText(Texts.No);
+    FOk->SetText(FModel.Kind == vgFileSave ? Texts.Save : Texts.Open);
+    FCancel->SetText(Texts.Cancel);
+    const int filter = FModel.FilterIndex();
+    FFilterBox->Items().Clear();
+    for (const auto& f : FModel.Filters()) FFilterBox->Items().Add(f.Caption);
+    FFilterBox->SetItemIndex(filter);
+    while (FPlacesList->Content() && FPlacesList->Content()->ChildrenCount() > 0)
+        delete FPlacesList->Content()->GetChild(0);
     float y = 0;
     for (const TvgFilePlace& p : FModel.Places()) {
         const std::string folder = p.Folder;
         Row(FPlacesList, "Place", p.Caption, y, [this, folder] { OpenFolder(folder); }, nullptr);
         y += 22;
     }
+    FPlacesList->Realign();
+    if (!FModel.Folder().empty())
+        FillLists();
 }
 
 TvgVisualObject* TvgFileDialog::Row(TvgVertScrollBox* List, const std::string& Name, const std::string& Caption,
@@ -485,7 +534,7 @@ TvgVisualObject* TvgFileDialog::Row(TvgVertScrollBox* List, const std::string& N
 void TvgFileDialog::SetKind(TvgFileDialogKind Kind)
 {
     FModel.Kind = Kind;
-    FOk->SetText(Kind == vgFileSave ? "Save" : "Open");
+    FOk->SetText(Kind == vgFileSave ? FModel.Texts().Save : FModel.Texts().Open);
 }
 
 void TvgFileDialog::SetFilter(const std::string& Filter)
@@ -533,7 +582,7 @@ void TvgFileDialog::FillLists()
     for (const std::string& f : FModel.Folders()) {
         const std::string target = f == ".." ? ParentFolder(FModel.Folder()) : CombinePath(FModel.Folder() == "/" ? "" : FModel.Folder(), f);
         const std::string full = f != ".." && FModel.Folder() == "/" ? "/" + f : target;
-        Row(FFolderList, "Folder", f == ".." ? ".. (up)" : f + "/", y, nullptr, [this, full] { OpenFolder(full); });
+        Row(FFolderList, "Folder", f == ".." ? FModel.Texts().UpFolder : f + "/", y, nullptr, [this, full] { OpenFolder(full); });
         y += 22;
     }
     y = 0;
@@ -636,7 +685,7 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
         top = (b.Top + b.Bottom) / 2 - kHeight / 2;
     }
     TvgForm form(nullptr);
-    form.SetCaption(Options.Title.empty() ? (Options.Kind == vgFileSave ? "Save" : "Open") : Options.Title);
+    form.SetCaption(Options.Title.empty() ? (Options.Kind == vgFileSave ? Options.Texts.Save : Options.Texts.Open) : Options.Title);
     form.SetBounds(left, top, kWidth, kHeight);
     // Its window belongs to the owner's (a window manager keeps it above the owner and gives it the
     // keyboard): the form without an owner of its own takes the window with the keyboard for it.
@@ -650,6 +699,7 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
     dialog->SetAlign(vaClient);
     scene->AddObject(dialog);
     dialog->SetKind(Options.Kind);
+    dialog->SetTexts(Options.Texts);
     dialog->Model().DefaultExt = Options.DefaultExt;
     dialog->SetFilter(Options.Filter);
     const std::string start = Options.Folder.empty() ? KnownFolder(FolderKind::Documents) : Options.Folder;

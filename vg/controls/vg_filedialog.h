@@ -18,6 +18,31 @@ class TvgVertScrollBox;
 
 enum TvgFileDialogKind { vgFileOpen, vgFileSave };
 
+// The dialog's words. A program in another language gives its own; "%1" is the file or folder named,
+// "%2" the system's reason.
+struct TvgFileDialogTexts {
+    std::string Home = "Home";
+    std::string Documents = "Documents";
+    std::string ProgramData = "Program data";
+    std::string ProgramFolder = "Program folder";
+    std::string NameLabel = "Name:";
+    std::string Open = "Open";
+    std::string Save = "Save";
+    std::string Cancel = "Cancel";
+    std::string Yes = "Yes";
+    std::string No = "No";
+    std::string UpFolder = ".. (up)";
+    std::string AllFiles = "All files";
+    std::string FolderUnreadable = "The folder \"%1\" cannot be read: %2.";
+    std::string NoName = "Type a file name or choose a file.";
+    std::string FileMissing = "The file \"%1\" does not exist.";
+    std::string FileUnreadable = "The file \"%1\" cannot be read: %2.";
+    std::string FolderNotWritable = "The folder \"%1\" cannot be written to.";
+    std::string AskReplace = "\"%1\" already exists. Replace it?";
+};
+// The words every dialog opened from now on starts with (English until the program sets them).
+TvgFileDialogTexts& vgFileDialogTexts();
+
 struct TvgFilePlace {
     std::string Caption;
     std::string Folder;
@@ -50,6 +75,10 @@ public:
 
     std::vector<TvgFilePlace>& Places() { return FPlaces; }
 
+    const TvgFileDialogTexts& Texts() const { return FTexts; }
+    // New words: the places' captions and the messages from now on.
+    void SetTexts(const TvgFileDialogTexts& Texts);
+
     TvgFileDialogKind Kind = vgFileOpen;
     std::string DefaultExt;  // without the dot; added to a name saved without a type
     // A name typed or picked: chosen (FileName set), a save over an existing file (ask first), a
@@ -58,6 +87,9 @@ public:
     TChoice Choose(const std::string& Name, std::string& FileName, std::string& Message) const;
 
 private:
+    void FillPlaces();
+
+    TvgFileDialogTexts FTexts;
     std::vector<TFilter> FFilters;
     int FFilterIndex = 0;
     std::string FFolder;
@@ -73,6 +105,8 @@ public:
 
     TvgFileDialogModel& Model() { return FModel; }
     void SetKind(TvgFileDialogKind Kind);
+    // The words of the controls and messages; set before the folder is opened.
+    void SetTexts(const TvgFileDialogTexts& Texts);
     void SetFilter(const std::string& Filter);
     bool OpenFolder(const std::string& Folder);  // false: the message is shown, nothing else changes
     void SetFileName(const std::string& Name);
@@ -101,6 +135,7 @@ private:
 
     TvgFileDialogModel FModel;
     TvgLabel* FPath = nullptr;
+    TvgLabel* FNameLabel = nullptr;
     TvgVertScrollBox* FPlacesList = nullptr;
     TvgVertScrollBox* FFolderList = nullptr;
     TvgVertScrollBox* FFileList = nullptr;
@@ -122,12 +157,13 @@ class TvgForm;
 
 struct TvgFileDialogOptions {
     TvgFileDialogKind Kind = vgFileOpen;
-    std::string Title;
+    std::string Title;  // empty: the words for open or save
     std::string Filter;
     std::string Folder;    // empty: the user's documents
     std::string FileName;  // proposed name
     std::string DefaultExt;  // a name saved without a type gets it
     TvgForm* Owner = nullptr;  // centred over it; nullptr: the form that has the focus
+    TvgFileDialogTexts Texts = vgFileDialogTexts();
 };
 // Runs the dialog in a window of its own until the user chooses or cancels.
 TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options);

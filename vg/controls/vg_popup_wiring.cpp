@@ -20,6 +20,9 @@ namespace {
 constexpr float kRowHeight = 20;  // the popup box centres its menu on rows of this height
 constexpr float kShadow = 4;      // the popup style keeps this much at the right and bottom
 constexpr uint32_t kHoverColor = 0x331F6FD1u;
+// Room round a message box's panel in its window for the shadow it casts (down and to the sides):
+// a shadow cut off at the window's edge shows as grey wedges outside the panel's lower corners.
+constexpr float kBoxShadowSide = 12, kBoxShadowBelow = 16;
 
 bool HaveWindows() { return TEventLoop::Instance().Windows() != nullptr; }
 
@@ -94,11 +97,19 @@ public:
     {
         message_->ApplyPlacement();
         PlacementRectangle()->SetRect(message_->PlacementRectangle());
-        SetHorizontalOffset(message_->HorizontalOffset());
+        SetHorizontalOffset(message_->HorizontalOffset() - kBoxShadowSide * message_->Scale()->X());
         SetVerticalOffset(message_->VerticalOffset());
         TvgPopup::ApplyPlacement();
     }
     TvgMessagePopup* Message() const { return message_; }
+    // The message popup draws its own panel and shadow: the look a popup takes by default would
+    // show round it (its corners and shadow outside the panel's).
+    void ApplyResource() override
+    {
+        TvgPopup::ApplyResource();
+        if (auto* look = dynamic_cast<TvgVisualObject*>(ResourceLink()))
+            look->SetVisible(false);
+    }
 
 private:
     TvgMessagePopup* message_;
@@ -113,7 +124,7 @@ public:
         TComponent* owner = Popup.Owner();
         auto carrier = std::make_unique<TMessageCarrier>(owner, &Popup);
         carrier->SetResource("messagepopupcarrier");  // none: the message popup draws its own panel
-        carrier->SetBounds(0, 0, Popup.Width(), Popup.Height());
+        carrier->SetBounds(0, 0, Popup.Width() + 2 * kBoxShadowSide, Popup.Height() + kBoxShadowBelow);
         carrier->Scale()->SetPoint(vgPoint(Popup.Scale()->X(), Popup.Scale()->Y()));
         carrier->SetStaysOpen(Popup.StaysOpen());
         carrier->SetDragWithParent(Popup.DragWithParent());
@@ -131,15 +142,19 @@ public:
             TvgObject* parent;
             TvgPoint position;
             TvgAlign align;
+            TvgRect padding;
             ~Back()
             {
                 popup.SetParent(parent);
                 popup.SetAlign(align);
+                popup.Padding()->SetRect(padding);
                 popup.Position()->SetPoint(position);
             }
-        } back{Popup, Popup.Parent(), vgPoint(Popup.Position()->X(), Popup.Position()->Y()), Popup.Align()};
+        } back{Popup, Popup.Parent(), vgPoint(Popup.Position()->X(), Popup.Position()->Y()), Popup.Align(),
+               Popup.Padding()->GetRect()};
         Popup.SetParent(carrier.get());
         Popup.Position()->SetPoint(vgPoint(0, 0));
+        Popup.Padding()->SetRect(vgRect(kBoxShadowSide, 0, kBoxShadowSide, kBoxShadowBelow));
         Popup.SetAlign(vaClient);
 
         current_ = carrier.get();

@@ -16,6 +16,9 @@
 
 #include "vg_backend.h"
 #include "vg_canvas_cairo.h"
+#include "vg_textdrawn.h"
+
+std::function<void(const std::string&)> vgOnTextDrawn;
 
 namespace {
 
@@ -770,6 +773,8 @@ void TvgCanvasCairo::FillText(const TvgRect& ARect, const TvgRect&, const std::s
 {
     if (FFill->Style() == vgBrushNone || AText.empty() || !Drawable())
         return;
+    if (vgOnTextDrawn)
+        vgOnTextDrawn(AText);
     EnsureTextObjects();
     cairo_t* cr = FContext.get();
     // Full opacity draws at 0.99, as the text of this library always has.

@@ -59,6 +59,35 @@ std::pair<int, int> CornersOverTheDialog(TUnivModuleAboutForm& about, TvgForm& d
 
 class DialogBoxes : public UnivDialogFixture {};
 
+// The dialog of a universal module stands centred over the main window: its box (what the screen
+// shows of it) has its centre on the main window's centre.
+TEST_F(DialogBoxes, TheUniversalDialogStandsCentredOverTheMainWindow)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    auto* form = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(form, nullptr);
+    TWinRect box{}, main{};
+    WhenShown(form, [&] {
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::ScreenStill();
+        main = MainForm->Window()->ScreenBounds();
+        // The box is the dialog's background panel; the window round it is clear.
+        const TvgRect b = form->Background->AbsoluteRect();
+        int x = 0, y = 0;
+        form->Window()->ClientToScreen(x, y);
+        box = {x + int(b.Left), y + int(b.Top), x + int(b.Right), y + int(b.Bottom)};
+        gui::TPicture screen;
+        if (gui::ScreenRegion(main.Left, main.Top, main.Width(), main.Height(), screen))
+            gui::SavePng(screen, gui::ArtefactDir() / ("universal-dialog-centred" + Suffix() + ".png"));
+    });
+    form->Execute(14);
+    ASSERT_FALSE(box.Empty());
+    EXPECT_NEAR((box.Left + box.Right) / 2.0, (main.Left + main.Right) / 2.0, 2) << "box " << box.Left << "-" << box.Right;
+    EXPECT_NEAR((box.Top + box.Bottom) / 2.0, (main.Top + main.Bottom) / 2.0, 2)
+        << "box " << box.Top << "-" << box.Bottom << ", main window " << main.Top << "-" << main.Bottom;
+}
+
 TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
 {
     Start({"-nosplash"});

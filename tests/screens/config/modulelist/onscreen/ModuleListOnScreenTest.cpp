@@ -583,7 +583,16 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     gui::Settle();
     auto* name = gui::Find<TvgObject>(Scene(), "UsbImportActionButton1");
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(gui::TextOf(*name->Parent()), state.DesiredModel->DisplayName());
+    // The chosen name, whole, or cut with an ellipsis where the cell is too narrow and whole in its hint.
+    auto* cell = dynamic_cast<TvgLabel*>(name->Parent());
+    ASSERT_NE(cell, nullptr);
+    const std::string full = state.DesiredModel->DisplayName(), shown = gui::TextOf(*cell);
+    const std::string ellipsis = "\u2026";
+    if (shown != full) {
+        ASSERT_TRUE(shown.size() > ellipsis.size() && shown.ends_with(ellipsis)) << shown;
+        EXPECT_TRUE(full.starts_with(shown.substr(0, shown.size() - ellipsis.size()))) << shown << " / " << full;
+        EXPECT_EQ(cell->Hint(), full);
+    }
 
     // A silent field at Continue: the dip switch is not written, the page says so and stays, and
     // the project is as it was.
@@ -608,8 +617,8 @@ TEST_F(ModuleListPage, UniversalModuleTakesTheChosenFunctionAtContinue)
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 11);
 }
 
-// Every model name the program ships, in English and Italian, stays inside its table cell and
-// clear of the cell's "..." button.
+// Every model name the program ships, in English and Italian, stays on one line inside its table
+// cell (smaller or cut with an ellipsis when it must) and clear of the cell's "..." button.
 TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
 {
     FieldBench bench(UniversalOnRotarySwitches());
@@ -633,15 +642,18 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
         ASSERT_NE(cell, nullptr);
         const TvgRect box = cell->AbsoluteRect(), knob = button->AbsoluteRect();
         for (const std::string& name : names) {
-            cell->SetText(name);
+            Page()->SetModelName(cell, name);
             auto* text = dynamic_cast<TvgText*>(cell->FindResource("text"));
             ASSERT_NE(text, nullptr);
             const TvgRect t = gui::InkOf(*text);
             ASSERT_GT(t.Right, t.Left) << name;
-            EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom)
+            // Clear of the row's line, the cell's last pixel row.
+            EXPECT_TRUE(t.Left >= box.Left && t.Right <= box.Right && t.Top >= box.Top && t.Bottom <= box.Bottom - 1)
                 << name << " runs out of its cell: text " << t.Left << "," << t.Top << "-" << t.Right << ","
                 << t.Bottom << ", cell " << box.Left << "," << box.Top << "-" << box.Right << "," << box.Bottom;
             EXPECT_LE(t.Right, knob.Left) << name << " runs under the button";
+            // On one line: a second one would sit on the row's line.
+            EXPECT_LT(t.Bottom - t.Top, 1.6f * cell->Font().Size()) << name << " takes more than one line";
         }
     }
     // The longest of each language side by side, as the picture shows them.
@@ -651,7 +663,7 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
         ASSERT_NE(button, nullptr) << index;
         auto* row = dynamic_cast<TvgLabel*>(button->Parent());
         ASSERT_NE(row, nullptr) << index;
-        row->SetText(shown[index - 1]);
+        Page()->SetModelName(row, shown[index - 1]);
     }
     gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
     Picture("modulelist-long-model-names");
