@@ -814,7 +814,8 @@ TEST_F(ViewLive, TheDemoFieldShowsTheValuesOfARealBoard)
     FieldBench bench("small.json");
     Open(bench, [] {
         AddSetOf(ModuleSets, 5, "Main board", {22, 32, 35});
-        AddSetOf(ModuleSets, 6, "Feeder", {1010, 48});
+        // The display (type 48) is no model of the program's: the feeder holds a module without one.
+        AddSetOf(ModuleSets, 6, "Feeder", {1010})->AddModule(std::make_unique<TModule>());
     });
     SelectSet("Main board");
     struct Range {

@@ -354,8 +354,8 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_EQ(Grid().ItemIndex(), 1);
     EXPECT_FLOAT_EQ(callout->Position()->X(), beside.X);
     EXPECT_FLOAT_EQ(callout->Position()->Y(), beside.Y);
-    // A click on a part of a tile (its background) selects the tile the part belongs to.
-    ClickPart(Grid().ItemByIndex(4)->FindBinding("background"));
+    // A click on another tile selects it, the callout going with it.
+    ClickTile(4);
     EXPECT_EQ(Grid().ItemIndex(), 4);
     EXPECT_EQ(callout->CalloutPosition(), vgCalloutTop);
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Pulses") == 7 && OthersAtZero("Pulses"); }));
