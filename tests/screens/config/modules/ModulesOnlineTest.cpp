@@ -520,6 +520,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 // fake clock, with the variable's name; the slot is free again.
 TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
 {
+    // Made before the bench, so it outlives the simulator, which may have taken it as its clock.
+    FakeClock clock{1'000'000};
     FieldBench bench("editors.json");
     // A set that belongs to the project without being in its list: the loop never walks it, so
     // nothing serves the slot for its modules.
@@ -533,7 +535,6 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
         orphan.AddModule(std::move(m));
     }
     TModule* inputs = orphan.Modules[0].get();
-    FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
