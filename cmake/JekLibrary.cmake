@@ -193,6 +193,8 @@ function(_jek_test_main)
   endif()
   add_library(jek_test_main OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(jek_test_main PUBLIC GTest::gmock GTest::gtest)
+  # Every test finds the shared helpers that need no linking (TestFolder.h) by name.
+  target_include_directories(jek_test_main PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
   _jek_test_settings(jek_test_main)
   set_target_properties(jek_test_main PROPERTIES JEK_NO_COVERAGE ON)
 endfunction()

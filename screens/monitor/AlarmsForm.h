@@ -28,10 +28,6 @@ public:
     TvgLabel* TitleDescriptionLabel = nullptr;
     TvgTimer* UpdateTimer = nullptr;  // 3000 ms, disabled at creation
 
-    void FormShow(TPersistent* Sender);
-    void RefreshButtonClick(TPersistent* Sender);
-    void UpdateTimerTimer(TPersistent* Sender);
-
     // Entries of the log and registers of an entry.
     static constexpr int kEntries = 20, kEntryRegisters = 5;
     static constexpr const char* kCellStyle = "LabelTableCellStyle";
@@ -53,6 +49,10 @@ protected:
     void ApplyPageTexts() override;
 
 private:
+    // Handlers, bound to the scene's objects in PageCreate.
+    void FormShow(TPersistent* Sender);
+    void RefreshButtonClick(TPersistent* Sender);
+    void UpdateTimerTimer(TPersistent* Sender);
     void RemoveRows();
     TvgLabel* AddCell(TvgLabel& Header, float Y, const std::string& Text, bool Centred);
     bool FRefreshing = false;

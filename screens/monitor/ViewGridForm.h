@@ -43,6 +43,15 @@ public:
     VG_BOUND(TvgCheckBox, CommandGeneric2CheckBox);
     TvgTimer* UpdateTimer = nullptr;  // 1000 ms, disabled at creation
 
+    // The set of the selected tile; none when no tile is selected.
+    TModuleSet* SelectedSet() const;
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+
+private:
+    // Handlers, bound to the scene's objects in PageCreate.
     void FormShow(TPersistent* Sender);
     void FormHide(TPersistent* Sender);
     void GridBoxChange(TPersistent* Sender);
@@ -56,13 +65,6 @@ public:
 
     TvgListBoxItem* AddSetItem(TModuleSet* Set, TvgListBoxItem* Tile = nullptr);
     void UpdateSetItem(TvgListBoxItem* Tile);
-    TModuleSet* SelectedSet() const;
-
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-
-private:
     // The command widgets of a set without state lines (no state function).
     void FollowCommands(const TModuleSet& Set);
     // The two columns of lines share the callout's width by what their lines need: a column with no

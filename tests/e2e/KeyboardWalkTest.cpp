@@ -313,7 +313,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
         ADD_FAILURE() << "unexpected message: " << MessageOf(popup);
         gui::PressKey(*PopupWindow(popup), vk::Return);
     });
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportContinueButton"));
     XKey("Return");
     TModuleSetsForm* sets = ModuleSetsFormInstance();

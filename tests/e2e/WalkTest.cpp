@@ -649,7 +649,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
             EXPECT_FLOAT_EQ(placed.Y, at.Y + 113);
         }
         if (i == 0 || i == 5 || i == tiles - 1) {
-            ReadAgainAndRefresh(bench, *set, [] { ViewGridForm->UpdateTimerTimer(nullptr); });
+            ReadAgainAndRefresh(bench, *set, [] { ViewGridForm->UpdateTimer->OnTimer()(ViewGridForm->UpdateTimer); });
             Picture("grid-callout-" + std::to_string(i), "grid view, tile " + std::to_string(i) + " (" + set->Name + ")");
         }
     }
@@ -1041,7 +1041,8 @@ TEST_F(Walk, EveryPageInItalian)
     Click(*ViewForm->vgScene, ViewForm->GridViewButton);
     ASSERT_TRUE(Reached(ViewGridForm));
     ClickItem(*ViewGridForm->vgScene, ViewGridForm->GridBox, 0, ViewGridForm->DetailsCalloutPanel);
-    ReadAgainAndRefresh(bench, *TagSet(ViewGridForm->GridBox->ItemByIndex(0)), [] { ViewGridForm->UpdateTimerTimer(nullptr); });
+    ReadAgainAndRefresh(bench, *TagSet(ViewGridForm->GridBox->ItemByIndex(0)),
+                        [] { ViewGridForm->UpdateTimer->OnTimer()(ViewGridForm->UpdateTimer); });
     shot("grid-view", "grid view, the first tile's callout");
     ASSERT_TRUE(gui::ClickObject(*ViewGridForm->vgScene, "HomeButton"));
     ASSERT_TRUE(Reached(MenuForm));

@@ -14,6 +14,7 @@
 #include "Clock.h"
 #include "EventLoop.h"
 #include "SceneDriver.h"
+#include "TestFolder.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
 #include "vg_buttons.h"
@@ -53,8 +54,7 @@ protected:
         vgRegisterSceneWindowClasses();
         vgRegisterControls();
         DesignClipboard.clear();
-        dir = std::filesystem::path(std::getenv("JEK_TEST_TMP") ? std::getenv("JEK_TEST_TMP") : "/tmp") / "design-menu";
-        std::filesystem::create_directories(dir);
+        dir = TestFolder("design-menu");
         // The form's components are what a designer edits: the scene takes its design state from it.
         form = std::make_unique<TvgForm>(nullptr);
         form->SetDesigning(true, false);

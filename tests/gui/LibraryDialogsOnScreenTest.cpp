@@ -153,7 +153,7 @@ TEST_F(LibraryDialogs, ColourDialogTakesTypedColoursAtOnceAndRefusesNumbers)
             }
             auto* d = dynamic_cast<TvgColorDialog*>(dialog->FindComponent("ColorDialog"));
             auto* fresh = dynamic_cast<TvgVisualObject*>(d->FindComponent("NewColor"));
-            gui::WaitFor([] { return false; }, 300);
+            gui::RunFor(300);
             gui::WaitFor(gui::AnimationsAtRest);
             gui::Settle();
             const gui::TPicture opened = gui::Composed(*dialog->Window());
@@ -162,7 +162,7 @@ TEST_F(LibraryDialogs, ColourDialogTakesTypedColoursAtOnceAndRefusesNumbers)
                 gui::SavePng(opened, gui::ArtefactDir() / ("colour-dialog-opened" + std::string(WindowManagerName().empty() ? "" : "-" + WindowManagerName()) + ".png"));
             EXPECT_EQ(gui::Run(std::string("xdotool type --delay 30 '") + c.typed + "'"), 0);
             EXPECT_EQ(gui::Run("xdotool key Tab"), 0);
-            gui::WaitFor([] { return false; }, 300);
+            gui::RunFor(300);
             gui::WaitFor(gui::AnimationsAtRest);
             gui::Settle();
             const TvgRect r = fresh->AbsoluteRect();

@@ -11,6 +11,7 @@
 #include "../fixtures/TestFiles.h"
 #include "FirmwarePackages.h"
 #include "ModuleModels.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +38,7 @@ class FirmwarePackagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("JEK_TEST_TMP");
-        root_ = fs::path(tmp ? tmp : JEK_BINARY_DIR "/test-tmp") / "firmware" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        root_ = TestFolder(fs::path("firmware") / ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "stage");
         fs::create_directories(root_ / "packages");

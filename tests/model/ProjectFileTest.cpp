@@ -26,6 +26,7 @@
 #include "ModuleSets.h"
 #include "ProjectFile.h"
 #include "ProjectModels.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -47,12 +48,8 @@ void WriteFile(const fs::path& path, const std::string& text)
 // A folder of this test's own under the build tree.
 fs::path TempDir()
 {
-    const char* base = std::getenv("JEK_TEST_TMP");
     std::random_device random;
-    fs::path dir = fs::path(base ? base : JEK_BINARY_DIR "/test-tmp") /
-                   ("project-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(dir);
-    return dir;
+    return TestFolder("project-" + std::to_string(random()) + std::to_string(random()));
 }
 
 void SetValue(TModule& module, const std::string& name, double value)

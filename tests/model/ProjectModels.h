@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Module.h"
 #include "ModuleModels.h"
@@ -36,16 +37,22 @@ inline std::unique_ptr<TModule> NewModule(int32_t type, bool defaults = false)
     return module;
 }
 
-// A set with modules of the given types, added to the project.
+// A module of the model type, added to the set.
+inline TModule* AddModuleOf(TModuleSet* set, int32_t type, bool defaults = false)
+{
+    return set->AddModule(NewModule(type, defaults));
+}
+
+// A set with modules of the given types, added to the project: the one builder of test projects.
 inline TModuleSet* AddSetOf(TModuleSets& project, uint8_t address, const std::string& name,
-                            std::initializer_list<int32_t> types, bool defaults = false)
+                            const std::vector<int32_t>& types = {}, bool defaults = false)
 {
     auto set = std::make_unique<TModuleSet>();
     set->Address = address;
     set->Name = name;
     TModuleSet* added = project.AddSet(std::move(set));
     for (int32_t type : types)
-        added->AddModule(NewModule(type, defaults));
+        AddModuleOf(added, type, defaults);
     return added;
 }
 

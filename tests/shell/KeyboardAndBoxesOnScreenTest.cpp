@@ -198,11 +198,11 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     ASSERT_TRUE(ScreenCentre(scene, *MenuForm->SystemCfgButton, x, y));
     XClick(x, y);
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);
     gui::WaitFor(gui::AnimationsAtRest);
     for (int tabs = 0; tabs < 12 && scene.GetFocused() != MenuForm->FileImportButton; ++tabs) {
         XKey("Tab");
-        gui::WaitFor([] { return false; }, 100);
+        gui::RunFor(100);
     }
     ASSERT_EQ(scene.GetFocused(), MenuForm->FileImportButton);
 
@@ -212,14 +212,15 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     const double pageBefore = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
     double pageUnder = 0;
     bool typed = false;
-    gui::When([] { return FileDialogForm(); }, [&] {
-        gui::WaitFor([] { return false; }, 300);
-        gui::WaitFor(gui::AnimationsAtRest);
-        pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
-        typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
-        gui::WaitFor([] { return false; }, 200);
-        XKey("Return");
-    });
+    gui::When([] { return FileDialogForm(); },
+              [&] {
+                  gui::RunFor(300);
+                  gui::WaitFor(gui::AnimationsAtRest);
+                  pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+                  typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
+                  gui::RunFor(200);
+                  XKey("Return");
+              });
     std::string said;
     OnDialog([&](TvgMessagePopup* popup) {
         said = MessageOf(popup);
@@ -243,10 +244,10 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
 
     // The desktop's focus goes to no window of ours; a click on the page takes it back.
     ASSERT_EQ(gui::Run("xdotool windowfocus --sync $(xwininfo -root | awk '/Window id:/ {print $4}')"), 0);
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);
     const TWinRect m = MainForm->Window()->ScreenBounds();
     XClick(m.Left + 40, m.Bottom - 40);
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);
     had = scene.GetFocused();
     XKey("Tab");
     EXPECT_TRUE(gui::WaitFor([&] { return scene.GetFocused() != had && scene.GetFocused(); }, 3000))
@@ -591,7 +592,7 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
     ASSERT_EQ(gui::Run("xdotool windowactivate --sync " + mainId), 0);
     // The screen shows the window's picture where it stands.
     auto onScreen = [](TWindow& w) {
-        gui::WaitFor([] { return false; }, 300);
+        gui::RunFor(300);
         const gui::TPicture drawn = gui::Composed(w);
         const TWinRect b = w.ScreenBounds();
         gui::TPicture screen;
@@ -628,9 +629,9 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
     gui::When([] { return FileDialogForm() != nullptr; }, [&] {
         TvgForm* f = FileDialogForm();
         auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
-        gui::WaitFor([] { return false; }, 300);
+        gui::RunFor(300);
         EXPECT_EQ(gui::Run("xdotool windowactivate " + mainId), 0);
-        gui::WaitFor([] { return false; }, 500);
+        gui::RunFor(500);
         EXPECT_EQ(gui::Run("xdotool type --delay 30 abc"), 0);
         gui::WaitFor([&] { return d->NameBox()->Text() == "abc"; }, 3000);
         typed = d->NameBox()->Text();
@@ -661,13 +662,14 @@ TEST_F(LooksUnderABox, DisabledButtonsStayDimmerThanEnabledOnesUnderAQuestion)
     const double ratioBefore = Contrast(before, disabled) / Contrast(before, enabled);
     double ratioUnder = 1;
     OnDialog([&](TvgMessagePopup* popup) {
-        gui::WaitFor([] { return false; }, 300);
+        gui::RunFor(300);
         gui::WaitFor(gui::AnimationsAtRest);
         const gui::TPicture under = gui::Composed(*MainForm->Window());
         const gui::TPicture shown = WithPopup(popup);
         gui::SavePng(shown, gui::ArtefactDir() / "menu-under-a-question.png");
         ratioUnder = Contrast(under, disabled) / Contrast(under, enabled);
-        if (IvgMessagePopupHost* h = vgMessagePopupHost()) h->Close(*popup);
+        if (IvgMessagePopupHost* h = vgMessagePopupHost())
+            h->Close(*popup);
     });
     MainForm->MessageDialog(3, mbYes | mbNo, "Continue?");
     EXPECT_LT(ratioBefore, 0.9) << "the disabled button stands out as the enabled one";

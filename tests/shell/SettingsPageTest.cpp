@@ -755,7 +755,7 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
             EXPECT_TRUE(SettingsForm->SwUpdateNotesLabel->Visible());
             EXPECT_FALSE(SettingsForm->SwUpdateNotesLabel->Enabled());
             gui::ClickObject(*SettingsForm->Scene, "SwUpdateNotesLabel");
-            gui::WaitFor([] { return false; }, 200);
+            gui::RunFor(200);
             EXPECT_EQ(SettingsForm->TabControl->ItemIndex(), 0);
             // Closing the window says what becomes of the install, and the program stays.
 #ifdef JEK_CLOSE_WINDOW

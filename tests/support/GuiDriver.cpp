@@ -9,6 +9,7 @@
 
 #include "Clock.h"
 #include "EventLoop.h"
+#include "TestFolder.h"
 #include "vg_bitmap.h"
 #include "vg_filter_pixbuf.h"
 
@@ -16,10 +17,7 @@ namespace gui {
 
 std::filesystem::path ArtefactDir()
 {
-    const char* base = std::getenv("JEK_TEST_TMP");
-    auto dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "gui";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return TestFolder("gui");
 }
 
 bool WaitFor(const std::function<bool()>& cond, int64_t boundMs)

@@ -4,6 +4,8 @@
 // (setlocale) is left alone unless a test selects one itself.
 #include <unistd.h>
 
+#include "TestFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,7 +16,7 @@ namespace testlocale {
 // seconds of CPU a locale, so each is made once, not once per test program.
 inline const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path dir = std::filesystem::path(JEK_BINARY_DIR "/test-tmp/locales");
+    static const std::filesystem::path dir = TestFolder("locales");
     return dir;
 }
 

@@ -1,7 +1,8 @@
 #include "Clock.h"
-#include "Md5.h"
 #include "IniFile.h"
+#include "Md5.h"
 #include "SoftwareUpdater.h"
+#include "TestFolder.h"
 #include "UpdaterSupport.h"
 
 #include <gmock/gmock.h>
@@ -26,7 +27,7 @@ protected:
     static void SetUpTestSuite()
     {
         // One folder per test program run: CTest runs the tests of this suite side by side.
-        pki = std::string(JEK_BINARY_DIR) + "/test-tmp/RemoteStorageTest.pki." + std::to_string(::getpid());
+        pki = TestFolder("RemoteStorageTest.pki." + std::to_string(::getpid())).string();
         std::filesystem::remove_all(pki);
         std::filesystem::create_directories(pki);
         const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";

@@ -2,6 +2,7 @@
 // Points the communication log at a fresh folder of the test's own, and reads back its lines.
 #include "CommLog.h"
 #include "Config.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ public:
     LogSandbox()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::path(JEK_BINARY_DIR) / "test-tmp" / info->test_suite_name() / info->name();
+        dir_ = TestFolder(std::filesystem::path(info->test_suite_name()) / info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         ResetCommLog();

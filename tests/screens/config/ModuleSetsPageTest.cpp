@@ -12,13 +12,13 @@
 #include <map>
 
 #include "../../fixtures/TestFiles.h"
+#include "../../model/ProjectModels.h"
 #include "BusyWait.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "MainForm.h"
-#include "SettingsForm.h"
 #include "MenuForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -29,15 +29,16 @@
 #include "ProjectTags.h"
 #include "SceneDriver.h"
 #include "Screens.h"
+#include "SettingsForm.h"
 #include "ShellFixture.h"
 #include "ViewForm.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
+#include "vg_indicators.h"
 #include "vg_lists.h"
 #include "vg_messagepopup.h"
 #include "vg_popup.h"
-#include "vg_indicators.h"
 #include "vg_scene.h"
 #include "vg_shapes.h"
 #include "vg_spinbox.h"
@@ -210,19 +211,6 @@ protected:
         gui::TPicture p = gui::Composed(Window());
         EXPECT_TRUE(gui::SavePng(p, gui::ArtefactDir() / ("modulesets-" + name + ".png")));
         return p;
-    }
-    static TModuleSet* MakeSet(uint8_t address, const std::string& name, std::initializer_list<int32_t> types = {})
-    {
-        auto set = std::make_unique<TModuleSet>();
-        set->Address = address;
-        set->Name = name;
-        TModuleSet* s = ModuleSets.AddSet(std::move(set));
-        for (int32_t t : types) {
-            auto m = std::make_unique<TModule>();
-            m->InitFromModel(ModuleModels.FindByType(t), true);
-            s->AddModule(std::move(m));
-        }
-        return s;
     }
 
     TModuleSetsForm* page = nullptr;
@@ -447,8 +435,8 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     EXPECT_EQ(page->GridBox->GetItem(0), page->AddTile());
     MainForm->ShowMenu();
 
-    MakeSet(5, "Hall", {22, 30, 35});
-    MakeSet(7, "Yard");
+    AddSetOf(ModuleSets, 5, "Hall", {22, 30, 35}, true);
+    AddSetOf(ModuleSets, 7, "Yard");
     OpenOffline();
     struct Case {
         const char* what;
@@ -499,8 +487,9 @@ TEST_F(ModuleSetsPage, SavesAreRefusedWithTheirMessagesAndThirtyTwoSetsCloseAdd)
     // 32 sets: no Add, no Duplicate, and the add tile does nothing; one fewer opens them again.
     MainForm->ShowMenu();
     ModuleSets.Sets.clear();
-    MakeSet(1, "All four", {22, 30, 35, 23});
-    for (int a = 2; a <= 32; ++a) MakeSet(uint8_t(a * 7 % 240 + 1), "Set " + std::to_string(a));
+    AddSetOf(ModuleSets, 1, "All four", {22, 30, 35, 23}, true);
+    for (int a = 2; a <= 32; ++a)
+        AddSetOf(ModuleSets, uint8_t(a * 7 % 240 + 1), "Set " + std::to_string(a));
     auto link = std::make_unique<TModulesLink>();
     link->Trigger = ModuleSets.Sets[0]->Modules[0].get();
     link->Action = ModuleSets.Sets[0]->Modules[1].get();
@@ -704,7 +693,8 @@ TEST_F(ModuleSetsPage, LoadAgainBindsRowsAndTilesToTheNewSetsAndIconsTurnInPlace
     StartProgram();
     auto project = [](std::initializer_list<std::pair<int, const char*>> sets) {
         while (!ModuleSets.Sets.empty()) ModuleSets.RemoveSet(ModuleSets.Sets.back().get());
-        for (const auto& [address, name] : sets) MakeSet(uint8_t(address), name, {22});
+        for (const auto& [address, name] : sets)
+            AddSetOf(ModuleSets, uint8_t(address), name, {22}, true);
     };
     auto shown = [this](TvgListBox* box, int index, const char* name) {
         TvgVisualObject* v = Part(box, index, name);

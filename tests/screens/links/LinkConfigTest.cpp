@@ -15,25 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "../../model/ProjectModels.h"
 #include "Clock.h"
 #include "LinkConfigDriver.h"
 #include "LinkConfigForm.h"
 #include "LinkEditorHands.h"
 #include "LocaleFolder.h"
-#include "NumberLocale.h"
-#include "SceneDriver.h"
 #include "MainForm.h"
 #include "MenuForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "NumberLocale.h"
+#include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellApp.h"
 #include "ShellFixture.h"
 #include "Variable.h"
+#include "vg_animation.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
-#include "vg_animation.h"
 #include "vg_combos.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
@@ -78,22 +79,13 @@ protected:
     // Every measure entry of every model saved and reopened takes its time under the sanitizers.
     int WatchdogSeconds() const override { return 900; }
 
+    // A module of the model type with an identity of its own, as the links name their modules by it.
     static TModule* Add(TModuleSet* set, int32_t type, uint32_t id = 0)
     {
-        auto m = std::make_unique<TModule>();
-        TModuleModel* model = ModuleModels.FindByType(type);
-        EXPECT_NE(model, nullptr) << "no model of type " << type;
-        m->InitFromModel(model, true);
+        TModule* m = AddModuleOf(set, type, true);
         m->IdLow = id;
         m->IdHigh = 0x2000;
-        return set->AddModule(std::move(m));
-    }
-    static TModuleSet* MakeSet(const std::string& name, uint8_t address)
-    {
-        auto set = std::make_unique<TModuleSet>();
-        set->Address = address;
-        set->Name = name;
-        return ModuleSets.AddSet(std::move(set));
+        return m;
     }
     static TVariable& V(TModule* m, const std::string& name)
     {
@@ -184,15 +176,15 @@ protected:
 
 TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* inputs = Add(a, 22, 1);
     TModule* output = Add(a, 30, 2);
     TModule* meter = Add(a, 44, 3);
-    TModuleSet* b = MakeSet("Feeder", 2);
+    TModuleSet* b = AddSetOf(ModuleSets, 2, "Feeder");
     TModule* breaker = Add(b, 23, 4);
     TModule* command = Add(b, 31, 5);
-    MakeSet("Empty", 3);
-    Add(MakeSet("Counters", 4), 34, 6);  // neither trigger nor action: no header either
+    AddSetOf(ModuleSets, 3, "Empty");
+    Add(AddSetOf(ModuleSets, 4, "Counters"), 34, 6);  // neither trigger nor action: no header either
     Open();
     EXPECT_EQ(Texts(ui->TriggerModuleComboBox),
               (std::vector<std::string>{"\u25BC Board", inputs->DisplayName(), meter->DisplayName(), "\u25BC Feeder",
@@ -241,7 +233,7 @@ TEST_F(LinkEditor, ListsEligibleModulesUnderBoldSetHeadersAndKeepsLimits)
 
 TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* inputs = Add(a, 22, 1);
     TModule* inputs2 = Add(a, 22, 2);
     TModule* output = Add(a, 30, 3);
@@ -284,12 +276,12 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
 
 TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* inputs = Add(a, 22, 1);
     TModule* output = Add(a, 30, 2);
     TModule* command = Add(a, 31, 3);
     TModule* contacts = Add(a, 33, 4);
-    TModule* breaker1011 = Add(MakeSet("Breaker", 2), 1011, 5);
+    TModule* breaker1011 = Add(AddSetOf(ModuleSets, 2, "Breaker"), 1011, 5);
     TModule* other = Add(a, 30, 6);
     TModule* other2 = Add(a, 30, 7);
     // Editing the link on input 1: input 2 is taken by another link with an action, input 3 only by
@@ -366,7 +358,7 @@ TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
 // what the page shows, the proposals included, and the threshold as the module holds it.
 TEST_F(LinkEditor, AMeasureEventWritesWhatItShows)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* meter = Add(a, 44, 1);
     TModule* output = Add(a, 30, 2);
     for (TModule* m : {meter, output})
@@ -470,11 +462,11 @@ TEST_F(LinkEditor, EveryMeasureEntrySavesAndReopensAsItself)
     const std::map<std::string, std::string> typed = {{"V", "231.46"}, {"A", "12.56"},  {"kW", "5.56"},
                                                       {"kVA", "7.26"}, {"Hz", "50.256"}, {"", "0.856"}};
     const std::string sep = UserDecimalSeparator();
-    TModule* action = Add(MakeSet("Inputs", 1), 22, 100);  // no outputs module: no load shedding in play
+    TModule* action = Add(AddSetOf(ModuleSets, 1, "Inputs"), 22, 100);  // no outputs module: no load shedding in play
     int saved = 0;
     uint32_t id = 1;
     for (const Model& t : types) {
-        TModule* meter = Add(MakeSet("Meter " + std::to_string(id), uint8_t(1 + id)), t.type, id);
+        TModule* meter = Add(AddSetOf(ModuleSets, uint8_t(1 + id), "Meter " + std::to_string(id)), t.type, id);
         ++id;
         if (t.type == 44) V(meter, "Options").SetUInt(t.options);
         ModuleSets.ClearLinks();
@@ -534,7 +526,7 @@ TEST_F(LinkEditor, EveryMeasureEntrySavesAndReopensAsItself)
 // (and, answered No, nothing is written).
 TEST_F(LinkEditor, LoadSheddingQuestionOnlyWhereSheddingIsSetUp)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* meter = Add(a, 36, 1);
     TModule* output = Add(a, 30, 2);
     V(meter, "Measure Ev1").SetUInt(0x8000);
@@ -583,7 +575,7 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
         SCOPED_TRACE(localeName);
         ModuleSets.ClearLinks();
         ModuleSets.Sets.clear();
-        TModuleSet* a = MakeSet("Board", 1);
+        TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
         TModule* meter = Add(a, 44, 1);
         TModule* meter2p = Add(a, 35, 2);
         TModule* output = Add(a, 30, 3);
@@ -656,7 +648,7 @@ TEST_F(LinkEditor, MeasureListsAndThresholdScalingUnderTwoLocales)
 // The write table of Save, offline: what each module holds afterwards.
 TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* inputs = Add(a, 22, 1);
     TModule* output = Add(a, 30, 2);
     TModule* command = Add(a, 31, 3);
@@ -763,7 +755,7 @@ TEST_F(LinkEditor, SaveWritesEachSideByTypeAndAddsTheLinkOnce)
 // read, is chosen, so Save leaves input 3's active and alarm states and alarm time as the module has them.
 TEST_F(LinkEditor, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* inputs = Add(a, 22, 1);
     TModule* output = Add(a, 30, 2);
     for (TModule* m : {inputs, output})
@@ -796,7 +788,7 @@ TEST_F(LinkEditor, ChoosingAnotherEntityForgetsWhatThePreviousOneLoaded)
 
 TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* inputs = Add(a, 22, 1);
     TModule* output = Add(a, 30, 2);
     for (int k = 1; k <= 3; ++k) V(inputs, "Options " + std::to_string(k)).SetUInt(0x22);
@@ -853,7 +845,7 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
 // command.
 TEST_F(LinkEditor, MeasureConflictCalloutAndBreakerCommandPictures)
 {
-    TModuleSet* a = MakeSet("Board", 1);
+    TModuleSet* a = AddSetOf(ModuleSets, 1, "Board");
     TModule* meter = Add(a, 44, 1);
     TModule* output = Add(a, 30, 2);
     TModule* command = Add(a, 31, 3);

@@ -1,6 +1,7 @@
-#include "FieldSimTestSupport.h"
 #include "Clock.h"
+#include "FieldSimTestSupport.h"
 #include "PtyServer.h"
+#include "TestFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,10 +80,7 @@ private:
 
 std::string TempPath(const std::string& name)
 {
-    const char* dir = std::getenv("JEK_TEST_TMP");
-    const std::filesystem::path base = dir ? dir : std::string(JEK_BINARY_DIR) + "/test-tmp";
-    std::filesystem::create_directories(base);
-    return (base / name).string();
+    return (TestFolder() / name).string();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "vg_bitmap.h"
 
+#include "TestFolder.h"
 #include "vg_backend.h"
 #include "vg_canvas.h"
 
@@ -33,13 +34,7 @@ protected:
     // A bitmap of w x h transparent pixels and its canvas.
     static TvgCanvas& CanvasOf(TvgBitmap& b) { return *b.GetCanvas(); }
 
-    static std::filesystem::path TempDir()
-    {
-        const char* base = std::getenv("JEK_TEST_TMP");
-        std::filesystem::path dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "canvas";
-        std::filesystem::create_directories(dir);
-        return dir;
-    }
+    static std::filesystem::path TempDir() { return TestFolder("canvas"); }
 
 private:
     TvgFilterClass savedFilter_ = nullptr;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "TestFolder.h"
 #include "vg_persistent.h"
 
 namespace {
@@ -281,8 +282,7 @@ TEST(Stream, MemoryStreamReadsWhatItHasAndRefusesShortReads) {
 }
 
 TEST(Stream, FileStreamWritesAndReadsBackAndNamesAMissingFile) {
-    std::string dir = std::string(JEK_BINARY_DIR) + "/test-tmp";
-    std::filesystem::create_directories(dir);
+    const std::string dir = TestFolder().string();
     std::string path = dir + "/persistent-stream.bin";
     {
         TFileStream f(path, TFileStream::fmCreate);

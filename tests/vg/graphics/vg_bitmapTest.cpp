@@ -10,6 +10,7 @@
 
 #include "CanvasSupport.h"
 #include "TestFiler.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -368,8 +369,7 @@ TEST_F(vgBitmapFilter, StreamsAndFiles)
     auto loaded = TvgBitmap::CreateFromStream(stream);
     EXPECT_EQ(Cells(*loaded), Cells(source));
 
-    const auto dir = std::filesystem::path(JEK_BINARY_DIR) / "test-tmp" / "vg_bitmap";
-    std::filesystem::create_directories(dir);
+    const auto dir = TestFolder("vg_bitmap");
     {
         TMemoryStream file;
         source.SaveToStream(file);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "TestFiler.h"
+#include "TestFolder.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ void Load(TvgWideStrings& list, TBytes bytes)
 
 std::filesystem::path TempDir()
 {
-    const char* base = std::getenv("JEK_TEST_TMP");
-    auto dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "vg_strings";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return TestFolder("vg_strings");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnimationSupport.h"
+#include "TestFolder.h"
 #include "vg_animations.h"
 #include "vg_backend.h"
 #include "vg_canvas.h"
@@ -511,9 +512,7 @@ TEST_F(BitmapAnimationsTest, FramesOfABitmapFadeAreSavedAsAPicture) {
     // The last frame is the disc alone; the first shows nothing (the start picture is only a size).
     EXPECT_EQ(shape.Bitmap.GetPixels(size / 2, size / 2), 0xFF2050D0u);
     EXPECT_EQ(shape.Bitmap.GetPixels(1, 1) >> 24, 0u);
-    const char* base = std::getenv("JEK_TEST_TMP");
-    std::filesystem::path dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "animations";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = TestFolder("animations");
     strip.SaveToFile((dir / "bitmap-fade.png").string());
     EXPECT_TRUE(std::filesystem::exists(dir / "bitmap-fade.png"));
 }

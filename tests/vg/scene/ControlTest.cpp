@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "StyleSupport.h"
+#include "TestFolder.h"
 #include "vg_brush.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
@@ -121,8 +122,7 @@ TEST_F(ControlPaint, StyleFromATextFileIsTheLockedFirstChild) {
     vgRegisterControlClasses();
     RegisterTestControls();
     DefaultStyleScope def(nullptr);
-    const auto file = std::filesystem::path(JEK_BINARY_DIR) / "test-tmp" / "control-style.vgstyle";
-    std::filesystem::create_directories(file.parent_path());
+    const auto file = TestFolder() / "control-style.vgstyle";
     std::ofstream(file) << "object TvgBackground\n"
                            "  object TvgVisualObject\n    ResourceName = 'buttonstyle'\n    HitTest = False\n"
                            "    object TvgVisualObject\n      ResourceName = 'text'\n    end\n  end\nend\n";

@@ -8,6 +8,7 @@
 
 #include "Clock.h"
 #include "EventLoop.h"
+#include "TestFolder.h"
 #include "vg_form.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
@@ -102,13 +103,7 @@ protected:
         SetFormsFolder("");
         SetDefaultClock(nullptr);
     }
-    static std::filesystem::path TempForms()
-    {
-        const char* base = std::getenv("JEK_TEST_TMP");
-        auto dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "forms";
-        std::filesystem::create_directories(dir);
-        return dir;
-    }
+    static std::filesystem::path TempForms() { return TestFolder("forms"); }
     FakeClock clock_{1000};
 };
 

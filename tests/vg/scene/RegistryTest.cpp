@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestFolder.h"
 #include "vg_object.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
@@ -70,10 +71,9 @@ struct Translation : ::testing::Test {
     }
 };
 
-std::string TempDir() {
-    std::string dir = std::string(JEK_BINARY_DIR) + "/test-tmp";
-    std::filesystem::create_directories(dir);
-    return dir;
+std::string TempDir()
+{
+    return TestFolder().string();
 }
 
 }  // namespace

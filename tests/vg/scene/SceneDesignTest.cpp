@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EventLoop.h"
+#include "TestFolder.h"
 #include "TestScene.h"
 #include "vg_designer.h"
 #include "vg_form.h"
@@ -31,9 +32,7 @@ void SaveCanvasPng(TvgCanvas& c, const std::string& name)
     TvgBitmap b(c.Width(), c.Height());
     for (int y = 0; y < c.Height(); ++y)
         std::memcpy(b.GetScanline(y), c.BufferBits() + size_t(y) * size_t(c.Width()), size_t(c.Width()) * 4);
-    const char* base = std::getenv("JEK_TEST_TMP");
-    const std::filesystem::path dir = std::filesystem::path(base ? base : JEK_BINARY_DIR "/test-tmp") / "scene";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = TestFolder("scene");
     b.SaveToFile((dir / name).string());
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestFolder.h"
 #include "vg_storage.h"
 
 namespace {
@@ -31,10 +32,9 @@ TBytes Bytes(std::initializer_list<int> v) {
     return b;
 }
 
-std::string TempDir() {
-    std::string dir = std::string(JEK_BINARY_DIR) + "/test-tmp";
-    std::filesystem::create_directories(dir);
-    return dir;
+std::string TempDir()
+{
+    return TestFolder().string();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "MainForm.h"
 #include "ModuleListLogic.h"
 #include "ModuleModels.h"
+#include "TestFolder.h"
 #include "UiTextHandler.h"
 
 namespace fs = std::filesystem;
@@ -390,7 +391,7 @@ TEST_F(ModuleListLogic, TablesContinueByThemselvesOnlyWhenCleanOrWarnedWithoutEx
 
 TEST_F(ModuleListLogic, HelpPageOfTheLanguageElseEnglishElseNone)
 {
-    const fs::path dir = fs::path(std::getenv("JEK_TEST_TMP") ? std::getenv("JEK_TEST_TMP") : "/tmp") / "ml-help";
+    const fs::path dir = TestFolder("ml-help");
     fs::remove_all(dir);
     fs::create_directories(dir / "jekcfg.eng.help");
     const std::string program = (dir / "jekcfg").string();

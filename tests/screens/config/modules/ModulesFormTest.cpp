@@ -15,20 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "../../../model/ProjectModels.h"
 #include "Clock.h"
 #include "Config.h"
-#include "FieldBench.h"
-#include "Rtu.h"
-#include "VariablesLoop.h"
 #include "FakeTimerQueue.h"
+#include "FieldBench.h"
 #include "LocaleFolder.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
 #include "ProjectTags.h"
+#include "Rtu.h"
 #include "ShellApp.h"
 #include "Variable.h"
+#include "VariablesLoop.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
@@ -101,23 +102,6 @@ protected:
         ModuleSets.Modified = false;
     }
 
-    static TModule* Add(TModuleSet* set, int32_t type)
-    {
-        auto m = std::make_unique<TModule>();
-        TModuleModel* model = ModuleModels.FindByType(type);
-        EXPECT_NE(model, nullptr) << "no model of type " << type;
-        m->InitFromModel(model, true);
-        return set->AddModule(std::move(m));
-    }
-    static TModuleSet* MakeSet(const std::vector<int32_t>& types, uint8_t address = 1, const std::string& name = "Set")
-    {
-        auto set = std::make_unique<TModuleSet>();
-        set->Address = address;
-        set->Name = name;
-        TModuleSet* s = ModuleSets.AddSet(std::move(set));
-        for (int32_t t : types) Add(s, t);
-        return s;
-    }
     static TVariable& V(TModule* m, const std::string& name)
     {
         TVariable* v = m->FindVariable(name);
@@ -193,7 +177,7 @@ protected:
 
 TEST_F(ModulesEditorsForm, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
 {
-    TModuleSet* set = MakeSet({22});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {22}, true);
     TModule* m = set->Modules[0].get();
     V(m, "Options 1").SetUInt(0x05);
     V(m, "Options 2").SetUInt(0x00);
@@ -224,7 +208,7 @@ TEST_F(ModulesEditorsForm, InputsShowBitZeroAndStoreBitsZeroAndFourOnly)
 
 TEST_F(ModulesEditorsForm, OutputsKeepTheirWordAndTheInterlockTiesBothOutputs)
 {
-    TModuleSet* set = MakeSet({30});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {30}, true);
     TModule* m = set->Modules[0].get();
     V(m, "Options 1").SetUInt(0x0B);
     V(m, "Options 2").SetUInt(0x3B);  // with bits above the editor's
@@ -282,11 +266,14 @@ TEST_F(ModulesEditorsForm, InterlockedOutputsOfTheNextModuleShowTheirOwnValues)
         float time, delay;
     };
     auto build = [](uint8_t address, Values v) {
-        TModuleSet* set = MakeSet({30}, address, "Set " + std::to_string(address));
+        TModuleSet* set = AddSetOf(ModuleSets, address, "Set " + std::to_string(address), {30}, true);
         TModule* m = set->Modules[0].get();
-        for (const char* o : {"Options 1", "Options 2"}) V(m, o).SetUInt(0x08);  // interlocked, impulsive
-        for (const char* t : {"Time 1", "Time 2"}) V(m, t).SetFloat(v.time);
-        for (const char* d : {"Delay 1", "Delay 2"}) V(m, d).SetFloat(v.delay);
+        for (const char* o : {"Options 1", "Options 2"})
+            V(m, o).SetUInt(0x08);  // interlocked, impulsive
+        for (const char* t : {"Time 1", "Time 2"})
+            V(m, t).SetFloat(v.time);
+        for (const char* d : {"Delay 1", "Delay 2"})
+            V(m, d).SetFloat(v.delay);
         return set;
     };
     TModuleSet* first = build(17, {2.0f, 0.5f});
@@ -317,7 +304,7 @@ TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
         EXPECT_EQ(b.ActivationTimeSpinBox->Text(), "0.0");
         EXPECT_EQ(b.DelaySpinBox->Text(), "0.0");
     }
-    TModuleSet* set = MakeSet({31});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {31}, true);
     TModule* m = set->Modules[0].get();
     Open(set);
     Select(m);
@@ -337,7 +324,7 @@ TEST_F(ModulesEditorsForm, TimeBoxesStopWhereTheRegisterDoesAndShowOneDecimal)
 
 TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
 {
-    TModuleSet* set = MakeSet({31});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {31}, true);
     TModule* m = set->Modules[0].get();
     V(m, "Options Open").SetUInt(0x04);
     V(m, "Options Close").SetUInt(0x03);
@@ -360,7 +347,7 @@ TEST_F(ModulesEditorsForm, BreakerShowsItsOptionsOnlyAndStoresTimes)
 
 TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
 {
-    TModuleSet* set = MakeSet({33, 37, 32});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {33, 37, 32}, true);
     TModule* c33 = set->FindByType(33);
     TModule* c37 = set->FindByType(37);
     TModule* c32 = set->FindByType(32);
@@ -447,7 +434,7 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
             return s;
         };
         Clear();
-        TModuleSet* set = MakeSet({34});
+        TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {34}, true);
         TModule* m = set->Modules[0].get();
         V(m, "Unit 1").SetUInt(30);
         V(m, "Weight 2").SetFloat(0.5);
@@ -483,7 +470,7 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
 
 TEST_F(ModulesEditorsForm, MeasureNetworkSupplyAndCtRatio)
 {
-    TModuleSet* set = MakeSet({44, 35});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {44, 35}, true);
     TModule* m44 = set->FindByType(44);
     TModule* m35 = set->FindByType(35);
     V(m44, "Options").SetUInt(0x3401);
@@ -529,7 +516,7 @@ class LoadSheddingForm : public ModulesEditorsForm {
 protected:
     void Build()
     {
-        set = MakeSet({44, 30});
+        set = AddSetOf(ModuleSets, 1, "Set", {44, 30}, true);
         meter = set->FindByType(44);
         command = set->FindByType(30);
     }
@@ -555,7 +542,7 @@ TEST_F(LoadSheddingForm, ShownOnlyBesideAnUnconfiguredCommandModule)
     EXPECT_FALSE(page->LoadSheddingLayout->Visible()) << "no measure function";
 
     // Measuring types without the measure editor: its save would never store the panel.
-    TModuleSet* breakers = MakeSet({1000, 1010, 1011, 30}, 5, "Breakers");
+    TModuleSet* breakers = AddSetOf(ModuleSets, 5, "Breakers", {1000, 1010, 1011, 30}, true);
     breakers->FindByType(30)->DipSwitches = 255;
     Open(breakers);
     for (int32_t type : {1000, 1010, 1011}) {
@@ -655,7 +642,7 @@ TEST_F(LoadSheddingForm, FillsWithTheFactorAndStoresInBothModules)
 // project's. A contacts-only module without contacts says how to add one.
 TEST_F(ModulesEditorsForm, OfflineListShowsNoOldErrorsAndAnEmptyContactFrameSaysWhatToDo)
 {
-    TModuleSet* set = MakeSet({37});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {37}, true);
     TModule* m = set->Modules[0].get();
     m->CommStatus = 2;
     V(m, "Contacts").SetUInt(0);
@@ -761,7 +748,7 @@ protected:
 TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
 {
     FieldBench bench("editors.json");
-    MakeSet({22}, 1, "Inputs");  // walked by the loop, which so serves the page's writes
+    AddSetOf(ModuleSets, 1, "Inputs", {22}, true);  // walked by the loop, which so serves the page's writes
     // Not walked: the statuses stay as the test sets them.
     TModuleSet board;
     board.Project = &ModuleSets;
@@ -817,7 +804,7 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
 TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)
 {
     FieldBench bench("editors.json");
-    MakeSet({22}, 1, "Inputs");
+    AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     std::vector<std::unique_ptr<TModuleSet>> unwalked;
     // Values the test gives a variable mark it read; the unread ones are marked again after.
     auto setOf = [&](uint8_t address, std::initializer_list<int32_t> types, std::initializer_list<const char*> unread) {

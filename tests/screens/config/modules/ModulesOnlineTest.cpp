@@ -114,8 +114,8 @@ protected:
 TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
 {
     FieldBench bench("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
-    TModuleSet* board = MakeSet({44, 30}, 17, "Board");
+    TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
+    TModuleSet* board = AddSetOf(ModuleSets, 17, "Board", {44, 30}, true);
     // Online nothing is known before the loop reads it.
     for (TModuleSet* s : {inputsSet, board})
         for (auto& m : s->Modules)
@@ -216,7 +216,7 @@ TEST_F(ModulesOnline, InputsOutputsMeasureAndLoadSheddingThroughTheLoop)
 TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
 {
     FieldBench bench("editors.json");
-    TModuleSet* board = MakeSet({44, 30}, 17, "Board");
+    TModuleSet* board = AddSetOf(ModuleSets, 17, "Board", {44, 30}, true);
     for (auto& m : board->Modules)
         for (auto& v : m->Variables) v->Valid = false;
     TModule* meter = board->FindByType(44);
@@ -286,7 +286,7 @@ struct KeepTurning {
 TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
 {
     FieldBench bench("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
@@ -359,12 +359,12 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 {
     testlocale::UserLocale locale("C");
     FieldBench bench("editors.json");
-    TModuleSet* inputsSet = MakeSet({}, 1, "Set 1");
-    TModuleSet* board = MakeSet({}, 17, "Set 17");
-    TModuleSet* breakerSet = MakeSet({}, 10, "Set 10");
-    TModuleSet* contactorSet = MakeSet({}, 12, "Set 12");
-    TModuleSet* pulseSet = MakeSet({}, 13, "Set 13");
-    TModuleSet* contactsSet = MakeSet({}, 16, "Set 16");
+    TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Set 1");
+    TModuleSet* board = AddSetOf(ModuleSets, 17, "Set 17");
+    TModuleSet* breakerSet = AddSetOf(ModuleSets, 10, "Set 10");
+    TModuleSet* contactorSet = AddSetOf(ModuleSets, 12, "Set 12");
+    TModuleSet* pulseSet = AddSetOf(ModuleSets, 13, "Set 13");
+    TModuleSet* contactsSet = AddSetOf(ModuleSets, 16, "Set 16");
     // Each module added through Add, its model picked, Save; its editor is then shown.
     auto added = [this](TModuleSet* set, int32_t type) {
         TModule* m = nullptr;
@@ -520,6 +520,8 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 // fake clock, with the variable's name; the slot is free again.
 TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
 {
+    // Made before the bench, so it outlives the simulator, which may have taken it as its clock.
+    FakeClock clock{1'000'000};
     FieldBench bench("editors.json");
     // A set that belongs to the project without being in its list: the loop never walks it, so
     // nothing serves the slot for its modules.
@@ -533,7 +535,6 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
         orphan.AddModule(std::move(m));
     }
     TModule* inputs = orphan.Modules[0].get();
-    FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
@@ -568,7 +569,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
 TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
 {
     auto bench = std::make_unique<FieldBench>("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
@@ -671,7 +672,7 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
 TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoesThrough)
 {
     auto bench = std::make_unique<FieldBench>("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
@@ -746,7 +747,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
 TEST_F(ModulesOnline, AfterThePortIsBackAGoodSaveLeavesNoErrorIcon)
 {
     FieldBench bench("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
     ShellPages.ShowModuleSets(true);
@@ -789,7 +790,7 @@ TEST_F(ModulesOnline, AfterThePortIsBackAGoodSaveLeavesNoErrorIcon)
 TEST_F(ModulesOnline, TheFirstSaveAfterAReplugWhileIdleReachesTheField)
 {
     FieldBench bench("editors.json");
-    TModuleSet* inputsSet = MakeSet({22}, 1, "Inputs");
+    TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
     ShellPages.ShowModuleSets(true);
@@ -831,7 +832,7 @@ TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
 {
     testlocale::UserLocale locale("de_DE.UTF-8");
     FieldBench bench("editors.json");
-    TModuleSet* pulseSet = MakeSet({34}, 13, "Pulses");
+    TModuleSet* pulseSet = AddSetOf(ModuleSets, 13, "Pulses", {34}, true);
     TModule* pulse = pulseSet->Modules[0].get();
     for (auto& v : pulse->Variables) v->Valid = false;
     ShellPages.ShowModuleSets(true);
@@ -1039,8 +1040,9 @@ TEST_F(ModulesOnline, EverySettingAgreesOnScreenInTheFieldInTheFileAndOnScreenAg
     std::map<uint8_t, TModuleSet*> sets;
     for (int type : types) {
         const uint8_t group = RoundTripGroup(type);
-        if (!sets.count(group)) sets[group] = MakeSet({}, group, "G" + std::to_string(group));
-        Add(sets[group], type);
+        if (!sets.count(group))
+            sets[group] = AddSetOf(ModuleSets, group, "G" + std::to_string(group));
+        AddModuleOf(sets[group], type, true);
     }
     for (auto& [group, set] : sets)
         for (auto& m : set->Modules)

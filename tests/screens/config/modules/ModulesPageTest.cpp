@@ -34,7 +34,7 @@ protected:
     {
         gui::WaitFor(gui::AnimationsAtRest);
         gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
-        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-" + name, {}, true);
+        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-" + name);
     }
     std::vector<int32_t> ListedTypes() const
     {
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
 {
-    TModuleSet* set = MakeSet({}, 1, "Hall");
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Hall");
     Open(set);
     Open(set);
     int offered = 0;
@@ -142,7 +142,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_TRUE(page->AddButton->Enabled());
 
     // The only module of another set: No keeps it; Yes leaves the empty list's page.
-    TModuleSet* porch = MakeSet({35}, 2, "Porch");
+    TModuleSet* porch = AddSetOf(ModuleSets, 2, "Porch", {35}, true);
     Open(porch);
     Click("AdvancedButton");
     ASSERT_EQ(page->TabControl->ItemIndex(), 6);
@@ -172,8 +172,8 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
 // ordinary state, with the way back to the groups open.
 TEST_F(ModulesPage, AnAddLeftUnsavedIsForgottenOnTheNextVisit)
 {
-    TModuleSet* hall = MakeSet({}, 1, "Hall");
-    TModuleSet* porch = MakeSet({35}, 2, "Porch");
+    TModuleSet* hall = AddSetOf(ModuleSets, 1, "Hall");
+    TModuleSet* porch = AddSetOf(ModuleSets, 2, "Porch", {35}, true);
     Open(hall);
     Click("AddButton");
     ASSERT_TRUE(gui::WaitFor([&] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene(); }));
@@ -199,7 +199,7 @@ TEST_F(ModulesPage, AnAddLeftUnsavedIsForgottenOnTheNextVisit)
 // question whose Yes throws work away.
 TEST_F(ModulesPage, EnterOnTheLeaveQuestionKeepsTheEdits)
 {
-    TModuleSet* hall = MakeSet({22}, 1, "Hall");
+    TModuleSet* hall = AddSetOf(ModuleSets, 1, "Hall", {22}, true);
     Open(hall);
     Click("AdvancedButton");
     Type("Gi1NameTextBox", "Door");
@@ -233,7 +233,7 @@ TEST_F(ModulesPage, EnterOnTheLeaveQuestionKeepsTheEdits)
 // shown again starts at its first module.
 TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
 {
-    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 2, "Plant");
+    TModuleSet* set = AddSetOf(ModuleSets, 2, "Plant", {22, 30, 31, 33, 34, 44}, true);
     Open(set);
     auto clickRow = [&](int32_t type) {
         ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(type))));
@@ -292,7 +292,7 @@ TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
 // id below and of the status icon and LED box beside it.
 TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
 {
-    TModuleSet* set = MakeSet({22, 30, 31}, 3, "Workshop");
+    TModuleSet* set = AddSetOf(ModuleSets, 3, "Workshop", {22, 30, 31}, true);
     Open(set);
     auto* row = page->ListBox->GetItem(0);
     ASSERT_NE(row, nullptr);
@@ -324,7 +324,7 @@ TEST_F(ModulesPage, EveryModelNameFitsItsRowBesideTheIcons)
 
 TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
 {
-    TModuleSet* set = MakeSet({34, 35, 23});
+    TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {34, 35, 23}, true);
     Open(set);
     Select(set->FindByType(34));
     page->AdvancedButton->OnClick(page->AdvancedButton);
@@ -341,7 +341,7 @@ TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
 // Every editor as a person sees it, as its reference shows it.
 TEST_F(ModulesPage, Pictures)
 {
-    TModuleSet* set = MakeSet({22, 30, 31, 33, 34, 44}, 3, "Workshop");
+    TModuleSet* set = AddSetOf(ModuleSets, 3, "Workshop", {22, 30, 31, 33, 34, 44}, true);
     TModule* outputs = set->FindByType(30);
     V(outputs, "Options 1").SetUInt(0x0B);
     V(outputs, "Options 2").SetUInt(0x0B);
@@ -377,7 +377,7 @@ TEST_F(ModulesPage, Pictures)
     ASSERT_TRUE(gui::WaitFor([&] { return drop->IsOpen() && drop->PopupScene(); }));
     WaitForRest();
     gui::Settle();
-    gui::ExpectMatchesReference(gui::Composed(*drop->PopupScene()->Window()), "modules-units-open", {}, true);
+    gui::ExpectMatchesReference(gui::Composed(*drop->PopupScene()->Window()), "modules-units-open");
     auto* bar = dynamic_cast<TvgControl*>(units->ListBox()->FindResource("vsmallscrollbar"));
     ASSERT_NE(bar, nullptr);
     auto* track = dynamic_cast<TvgControl*>(bar->FindResource("vtrack"));
@@ -402,8 +402,8 @@ namespace {
 TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
 {
     FieldBench bench("small.json");
-    TModuleSet* set = MakeSet({1000, 22, 55}, 4, "Pair");
-    TModuleSet* other = MakeSet({35}, 5, "Other");
+    TModuleSet* set = AddSetOf(ModuleSets, 4, "Pair", {1000, 22, 55}, true);
+    TModuleSet* other = AddSetOf(ModuleSets, 5, "Other", {35}, true);
     TModule* pairing = set->FindByType(55);
     TModule* breaker = set->FindByType(1000);
     Open(set, true);
@@ -462,7 +462,7 @@ TEST_F(ModulesPage, AModuleWhoseModelIsNotOfferedIsEditedByItsOwn)
     for (int i = 0; i < ModuleModels.Count(); ++i)
         if (ModuleModels.GetAt(i)->Type == 30 && ModuleModels.GetAt(i)->PickerOrder < 0) universal = ModuleModels.GetAt(i);
     ASSERT_NE(universal, nullptr);
-    TModuleSet* set = MakeSet({}, 5, "Universal");
+    TModuleSet* set = AddSetOf(ModuleSets, 5, "Universal");
     auto module = std::make_unique<TModule>();
     ASSERT_TRUE(module->InitFromModel(universal, true));
     TModule* m = set->AddModule(std::move(module));
@@ -491,9 +491,9 @@ TEST_F(ModulesPage, EditedSettingsSurviveTheProjectFile)
                     .Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n51;5100;Meter 51;5100;15;\n"
                           "52;5200;Meter 52;5200;16;\n53;5300;Meter 53;5300;17;\n")
                     .empty());
-    TModuleSet* set = MakeSet({}, 2, "Plant");
-    TModuleSet* annex = MakeSet({}, 3, "Annex");
-    TModuleSet* meters = MakeSet({}, 4, "Meters");
+    TModuleSet* set = AddSetOf(ModuleSets, 2, "Plant");
+    TModuleSet* annex = AddSetOf(ModuleSets, 3, "Annex");
+    TModuleSet* meters = AddSetOf(ModuleSets, 4, "Meters");
     auto addOnPage = [this](int32_t type) { AddThroughPopup(type); };
     Open(annex);
     for (int32_t type : {32, 37, 35, 36, 49}) addOnPage(type);

@@ -11,23 +11,24 @@
 #include <vector>
 
 #include "../../../fixtures/TestFiles.h"
+#include "../../../model/ProjectModels.h"
+#include "EventLoop.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
 #include "ProjectTags.h"
+#include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
-#include "EventLoop.h"
-#include "Window.h"
 #include "Variable.h"
-#include "SceneDriver.h"
+#include "Window.h"
 #include "vg_animation.h"
 #include "vg_buttons.h"
 #include "vg_combos.h"
-#include "vg_popup.h"
 #include "vg_lists.h"
+#include "vg_popup.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
 
@@ -74,23 +75,6 @@ protected:
         OfflineEditing = false;
     }
 
-    static TModule* Add(TModuleSet* set, int32_t type, bool defaults = true)
-    {
-        auto m = std::make_unique<TModule>();
-        TModuleModel* model = ModuleModels.FindByType(type);
-        EXPECT_NE(model, nullptr) << "no model of type " << type;
-        m->InitFromModel(model, defaults);
-        return set->AddModule(std::move(m));
-    }
-    static TModuleSet* MakeSet(const std::vector<int32_t>& types, uint8_t address = 1, const std::string& name = "Set")
-    {
-        auto set = std::make_unique<TModuleSet>();
-        set->Address = address;
-        set->Name = name;
-        TModuleSet* s = ModuleSets.AddSet(std::move(set));
-        for (int32_t t : types) Add(s, t);
-        return s;
-    }
     void Open(TModuleSet* set, bool online = false)
     {
         // The page is loaded when it is shown; shown already, it would keep what it had.

@@ -96,10 +96,6 @@ public:
         ProjectTest::TearDown();
     }
 
-    TModuleSet* Add(uint8_t address, const std::string& name, std::initializer_list<int32_t> types)
-    {
-        return AddSetOf(ModuleSets, address, name, types);
-    }
     // The filter's items and item 0 chosen, as opening the page does (without the live loop), and
     // the first refresh that follows 1 ms later.
     void Open()
@@ -205,11 +201,11 @@ public:
 // at their first visible one, and a leaf under a hidden top tab counts as hidden.
 TEST_F(ViewPage, TheLeafAndItsMaskFollowSetsAndTabs)
 {
-    Add(10, "Breaker", {1010, 31});
-    Add(11, "Meter", {35});
-    Add(12, "Contactor", {37});
-    Add(13, "Contactor and meter", {33, 35});
-    Add(14, "Meter 2", {36});
+    AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 11, "Meter", {35});
+    AddSetOf(ModuleSets, 12, "Contactor", {37});
+    AddSetOf(ModuleSets, 13, "Contactor and meter", {33, 35});
+    AddSetOf(ModuleSets, 14, "Meter 2", {36});
     Open();
     struct Step {
         const char* what;
@@ -263,12 +259,12 @@ TEST_F(ViewPage, EveryLeafOfEverySetSetsItsMask)
         ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
                           "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
                           "25;2501;Spring charge module;2501;40;11:1.0.0\n");
-    Add(10, "Breaker", {1010, 31});
-    Add(11, "Meter", {35});
-    Add(12, "Contactor", {33});
-    Add(13, "Generic", {22, 30});
-    Add(14, "Pulses", {34});
-    Add(15, "Position", {24, 25});
+    AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 11, "Meter", {35});
+    AddSetOf(ModuleSets, 12, "Contactor", {33});
+    AddSetOf(ModuleSets, 13, "Generic", {22, 30});
+    AddSetOf(ModuleSets, 14, "Pulses", {34});
+    AddSetOf(ModuleSets, 15, "Position", {24, 25});
     Open();
     const std::map<std::string, uint32_t> masks = {
         {"StateBreakerTabItem", 0x1},         {"StatePositionTabItem", 0x1},       {"StateContactorTabItem", 0x1},
@@ -310,7 +306,7 @@ TEST_F(ViewPage, EveryLeafOfEverySetSetsItsMask)
 // After the first refresh a tab change fills the new leaf at once, without waiting for the tick.
 TEST_F(ViewPage, ATabChangeRefreshesAtOnce)
 {
-    TModuleSet* meter = Add(11, "Meter", {35});
+    TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
     Put(*meter, "P", 712);
     Click(page->MeasurePowerTabItem);
@@ -320,8 +316,8 @@ TEST_F(ViewPage, ATabChangeRefreshesAtOnce)
 
 TEST_F(ViewPage, BreakerCellsIconsAndButtons)
 {
-    TModuleSet* breaker = Add(10, "Breaker", {1010, 31});
-    Add(11, "Command only", {31});
+    TModuleSet* breaker = AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 11, "Command only", {31});
     Open();
     struct Case {
         const char* what;
@@ -364,7 +360,7 @@ TEST_F(ViewPage, BreakerCellsIconsAndButtons)
 
 TEST_F(ViewPage, ContactorTableGrowsWithTheContactsAndTheBoxFollowsEnergize)
 {
-    TModuleSet* set = Add(12, "Contactor", {33});
+    TModuleSet* set = AddSetOf(ModuleSets, 12, "Contactor", {33});
     Open();
     struct Case {
         double contacts;
@@ -414,7 +410,7 @@ TEST_F(ViewPage, ContactorTableGrowsWithTheContactsAndTheBoxFollowsEnergize)
 
 TEST_F(ViewPage, AlarmCellsAndTheLastTrip)
 {
-    TModuleSet* set = Add(10, "Breaker", {1011});
+    TModuleSet* set = AddSetOf(ModuleSets, 10, "Breaker", {1011});
     Open();
     Click(page->ProtectionTabItem);
     Click(page->ProtectionAlarmTabItem);
@@ -464,7 +460,7 @@ TEST_F(ViewPage, AlarmCellsAndTheLastTrip)
 
 TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
 {
-    TModuleSet* set = Add(10, "Breaker", {1011});
+    TModuleSet* set = AddSetOf(ModuleSets, 10, "Breaker", {1011});
     Open();
     Click(page->ProtectionTabItem);
     Click(page->ProtectionStateTabItem);
@@ -520,8 +516,8 @@ TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
 // shows its value, one it lacks the not-available text.
 TEST_F(ViewPage, RegulationCellsAndMeasureTables)
 {
-    TModuleSet* breaker = Add(10, "Breaker", {1011});
-    TModuleSet* meter = Add(11, "Meter", {35});
+    TModuleSet* breaker = AddSetOf(ModuleSets, 10, "Breaker", {1011});
+    TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
     Click(page->ProtectionTabItem);
     Click(page->ProtectionRegulationTabItem);
@@ -556,7 +552,7 @@ TEST_F(ViewPage, RegulationCellsAndMeasureTables)
 // refresh more than 5000 ms after its last change.
 TEST_F(ViewPage, HarmonicsScaleShrinksOnlyAfterFiveSeconds)
 {
-    TModuleSet* meter = Add(11, "Meter", {35});
+    TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
     Click(page->MeasureTabItem);
     Click(page->MeasureHarmonicsTabItem);
@@ -590,7 +586,7 @@ TEST_F(ViewPage, HarmonicsScaleShrinksOnlyAfterFiveSeconds)
 // entering another bar starts the wait again.
 TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
 {
-    TModuleSet* meter = Add(11, "Meter", {35});
+    TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
     Click(page->MeasureTabItem);
     Click(page->MeasureHarmonicsTabItem);
@@ -638,7 +634,7 @@ TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
 // for the run follow a language change.
 TEST_F(ViewPage, TextsOfATranslationThatLacksKeysFollowALanguageChange)
 {
-    TModuleSet* set = Add(10, "Breaker", {1011});
+    TModuleSet* set = AddSetOf(ModuleSets, 10, "Breaker", {1011});
     Open();
     Click(page->ProtectionTabItem);
     auto language = [this](std::map<std::string, std::map<std::string, std::string>> texts) {
@@ -683,8 +679,8 @@ TEST_F(ViewPage, ADecimalCommaLocaleShowsCommas)
 {
     testlocale::UserLocale comma("de_DE.UTF-8");
     if (!comma.Active()) GTEST_SKIP() << comma.Why();
-    TModuleSet* pulses = Add(14, "Pulses", {34});
-    TModuleSet* meter = Add(11, "Meter", {35});
+    TModuleSet* pulses = AddSetOf(ModuleSets, 14, "Pulses", {34});
+    TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
     Put(*pulses, "Unit 1", 1);
     Put(*pulses, "Weight 1", 0.25);
@@ -705,7 +701,7 @@ TEST_F(ViewPage, ADecimalCommaLocaleShowsCommas)
 // vertical one enabled once they do, its thumb the visible share of the list.
 TEST_F(ViewPage, TheSetListShowsSmallScrollBars)
 {
-    Add(10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
     Open();
     TvgScrollBar* v = page->ListBox->VScrollBar();
     TvgScrollBar* h = page->ListBox->HScrollBar();
@@ -716,7 +712,8 @@ TEST_F(ViewPage, TheSetListShowsSmallScrollBars)
     EXPECT_TRUE(h->Visible());
     EXPECT_FALSE(v->Enabled()) << "one row fits";
     EXPECT_LE(v->Width(), 8);
-    for (int i = 0; i < 6; ++i) Add(static_cast<uint8_t>(20 + i), "Set " + std::to_string(i), {35});
+    for (int i = 0; i < 6; ++i)
+        AddSetOf(ModuleSets, static_cast<uint8_t>(20 + i), "Set " + std::to_string(i), {35});
     page->FilterComboBox->SetItemIndex(1);
     page->FilterComboBox->SetItemIndex(0);
     ASSERT_EQ(page->ListBox->Count(), 7);
@@ -729,9 +726,9 @@ TEST_F(ViewPage, TheSetListShowsSmallScrollBars)
 // another address goes to its new place.
 TEST_F(ViewPage, RowsStayInAddressOrder)
 {
-    Add(5, "Five", {35});
-    TModuleSet* two = Add(2, "Two", {35});
-    Add(9, "Nine", {35});
+    AddSetOf(ModuleSets, 5, "Five", {35});
+    TModuleSet* two = AddSetOf(ModuleSets, 2, "Two", {35});
+    AddSetOf(ModuleSets, 9, "Nine", {35});
     Open();
     auto rows = [this] {
         std::string out;
@@ -769,7 +766,7 @@ TEST_F(ViewPage, TheHarmonicsScanCountsTheValueThatEndsIt)
 // of the chosen row stays in the drop-down (the box paints that row on its face).
 TEST_F(ViewPage, TheFilterBoxFaceShowsNoHighlight)
 {
-    Add(10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
     Open();
     page->vgScene->CreateEmbedded(892, 642, [](TPersistent*) {});
     // Drawn once (the box's first paint styles its chosen row), then again once every animation
@@ -791,7 +788,7 @@ TEST_F(ViewPage, TheFilterBoxFaceShowsNoHighlight)
 // or the scale changes.
 TEST_F(ViewPage, AHarmonicsRefreshLeavesThePictureOfAWholeRepaint)
 {
-    TModuleSet* meter = Add(11, "Meter", {35});
+    TModuleSet* meter = AddSetOf(ModuleSets, 11, "Meter", {35});
     Open();
     Click(Object<TvgTabItem>("MeasureTabItem"));
     Click(Object<TvgTabItem>("MeasureHarmonicsTabItem"));
@@ -936,7 +933,7 @@ private:
 // value stored last, read once under the module's lock while the loop keeps storing it.
 TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
 {
-    TModuleSet* set = Add(10, "Commands", {31, 33, 30});
+    TModuleSet* set = AddSetOf(ModuleSets, 10, "Commands", {31, 33, 30});
     ASSERT_FALSE(set->HasFunction(0, 0x1));
     Open();
     RegisterClass(TViewGridForm::StaticClassInfo());
@@ -944,7 +941,7 @@ TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
     std::unique_ptr<TViewGridForm> grid(CreateForm<TViewGridForm>(nullptr));
     ASSERT_NE(grid, nullptr);
     grid->vgScene->SetStyle(style.get());
-    grid->FormShow(nullptr);
+    grid->OnShow(grid.get());
     grid->GridBox->SetItemIndex(0);
     ASSERT_EQ(grid->SelectedSet(), set);
 
@@ -959,22 +956,25 @@ TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
         std::function<void()> click;
     };
     const Command commands[] = {
-        {"live Open", "Open", [&] { page->BreakerCommandButtonsClick(page->BreakerCommandOpenButton); }},
-        {"live Close", "Close", [&] { page->BreakerCommandButtonsClick(page->BreakerCommandCloseButton); }},
-        {"live Energize", "Energize", [&] { page->CommandCheckBoxesClick(page->ContactorCommandCheckBox); }},
-        {"live Output 1", "Output 1", [&] { page->CommandCheckBoxesClick(page->GenericCommand1CheckBox); }},
-        {"live Output 2", "Output 2", [&] { page->CommandCheckBoxesClick(page->GenericCommand2CheckBox); }},
-        {"grid Open", "Open", [&] {
+        {"live Open", "Open", [&] { page->BreakerCommandOpenButton->Click(); }},
+        {"live Close", "Close", [&] { page->BreakerCommandCloseButton->Click(); }},
+        {"live Energize", "Energize", [&] { page->ContactorCommandCheckBox->Click(); }},
+        {"live Output 1", "Output 1", [&] { page->GenericCommand1CheckBox->Click(); }},
+        {"live Output 2", "Output 2", [&] { page->GenericCommand2CheckBox->Click(); }},
+        // The grid's one breaker button says what it does next (its tag, set from the state).
+        {"grid Open", "Open",
+         [&] {
              grid->CommandBreakerButton->Tag = 0;
-             grid->CommandBreakerButtonClick(grid->CommandBreakerButton);
+             grid->CommandBreakerButton->Click();
          }},
-        {"grid Close", "Close", [&] {
+        {"grid Close", "Close",
+         [&] {
              grid->CommandBreakerButton->Tag = 1;
-             grid->CommandBreakerButtonClick(grid->CommandBreakerButton);
+             grid->CommandBreakerButton->Click();
          }},
-        {"grid Energize", "Energize", [&] { grid->CommandCheckBoxesClick(grid->CommandContactorCheckBox); }},
-        {"grid Output 1", "Output 1", [&] { grid->CommandCheckBoxesClick(grid->CommandGeneric1CheckBox); }},
-        {"grid Output 2", "Output 2", [&] { grid->CommandCheckBoxesClick(grid->CommandGeneric2CheckBox); }},
+        {"grid Energize", "Energize", [&] { grid->CommandContactorCheckBox->Click(); }},
+        {"grid Output 1", "Output 1", [&] { grid->CommandGeneric1CheckBox->Click(); }},
+        {"grid Output 2", "Output 2", [&] { grid->CommandGeneric2CheckBox->Click(); }},
     };
     PausingClock pausing(Clock());
     SetDefaultClock(&pausing);
@@ -991,7 +991,7 @@ TEST_F(ViewPage, CommandsOfBothViewsNegateTheValueTheLoopStores)
             }
     }
     SetDefaultClock(&Clock());
-    grid->FormHide(nullptr);
+    grid->OnHide(grid.get());
 }
 
 }  // namespace

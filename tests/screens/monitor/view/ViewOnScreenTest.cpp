@@ -10,8 +10,8 @@
 #include <set>
 #include <tuple>
 
-
 #include "../../../model/LiveLoopSupport.h"
+#include "../../../model/ProjectModels.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
@@ -28,9 +28,9 @@
 #include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
+#include "VariablesLoop.h"
 #include "ViewForm.h"
 #include "ViewHarmonics.h"
-#include "VariablesLoop.h"
 #include "ViewValues.h"
 #include "vg_animation.h"
 #include "vg_boxes.h"
@@ -45,28 +45,14 @@
 
 namespace {
 
-TModuleSet* AddSet(uint8_t address, const std::string& name, std::initializer_list<int32_t> types)
-{
-    auto set = std::make_unique<TModuleSet>();
-    set->Address = address;
-    set->Name = name;
-    TModuleSet* added = ModuleSets.AddSet(std::move(set));
-    for (int32_t type : types) {
-        auto module = std::make_unique<TModule>();
-        module->InitFromModel(ModuleModels.FindByType(type), false);
-        added->AddModule(std::move(module));
-    }
-    return added;
-}
-
 // The sets of monitor.json, in a project order that is not the address order.
 void MonitorProject()
 {
-    AddSet(14, "Pulses", {34});
-    AddSet(10, "Breaker", {1010, 31});
-    AddSet(12, "Contactor", {33});
-    AddSet(11, "Meter", {35});
-    AddSet(13, "Generic", {22, 30});
+    AddSetOf(ModuleSets, 14, "Pulses", {34});
+    AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 12, "Contactor", {33});
+    AddSetOf(ModuleSets, 11, "Meter", {35});
+    AddSetOf(ModuleSets, 13, "Generic", {22, 30});
 }
 
 // A page standing in for the grid view: its OnHide gives every module mask 0, as the grid view's does.
@@ -599,7 +585,7 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
             ModuleModels.Load("Type;ModelId;Name;ObjectCode;PickerOrder;Firmware\n"
                               "24;2401;Draw-out position module;2401;30;11:1.0.0\n"
                               "25;2501;Spring charge module;2501;40;11:1.0.0\n");
-        AddSet(15, "Position", {24, 25});
+        AddSetOf(ModuleSets, 15, "Position", {24, 25});
     });
     SelectSet("Breaker");
     ClickLeaf(kLeaves[10]);
@@ -696,7 +682,7 @@ TEST_F(View, TheLeafStaysWhenTheNextSetShowsItAndMovesOtherwise)
     FieldBench bench("monitor.json");
     Open(bench, [] {
         MonitorProject();
-        AddSet(15, "Meter 2", {36});  // not in the field: the tabs follow the set's functions alone
+        AddSetOf(ModuleSets, 15, "Meter 2", {36});  // not in the field: the tabs follow the set's functions alone
     });
     SelectSet("Meter");
     ClickLeaf(kLeaves[5]);  // Power
@@ -797,7 +783,10 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
 TEST_F(View, AnEmptyListHidesTheTabsAndZeroesEveryMask)
 {
     FieldBench bench("monitor.json");
-    Open(bench, [] { AddSet(20, "Pairing only", {55}); AddSet(12, "Contactor", {33}); });
+    Open(bench, [] {
+        AddSetOf(ModuleSets, 20, "Pairing only", {55});
+        AddSetOf(ModuleSets, 12, "Contactor", {33});
+    });
     ViewForm->FilterComboBox->SetItemIndex(3);  // "Measure": none
     EXPECT_EQ(ViewForm->ListBox->Count(), 0);
     EXPECT_FALSE(ViewForm->TabControl->Visible());
@@ -843,8 +832,9 @@ TEST_F(ViewLive, TheDemoFieldShowsTheValuesOfARealBoard)
 {
     FieldBench bench("small.json");
     Open(bench, [] {
-        AddSet(5, "Main board", {22, 32, 35});
-        AddSet(6, "Feeder", {1010, 48});
+        AddSetOf(ModuleSets, 5, "Main board", {22, 32, 35});
+        // The display (type 48) is no model of the program's: the feeder holds a module without one.
+        AddSetOf(ModuleSets, 6, "Feeder", {1010})->AddModule(std::make_unique<TModule>());
     });
     SelectSet("Main board");
     struct Range {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "../../../fixtures/TestFiles.h"
+#include "../../../model/ProjectModels.h"
 #include "Clock.h"
 #include "Config.h"
 #include "EventLoop.h"
@@ -37,31 +38,18 @@
 
 namespace {
 
-TModuleSet* AddSet(uint8_t address, const std::string& name, std::initializer_list<int32_t> types)
-{
-    auto set = std::make_unique<TModuleSet>();
-    set->Address = address;
-    set->Name = name;
-    TModuleSet* added = ModuleSets.AddSet(std::move(set));
-    for (int32_t type : types) {
-        auto module = std::make_unique<TModule>();
-        module->InitFromModel(ModuleModels.FindByType(type), false);
-        added->AddModule(std::move(module));
-    }
-    return added;
-}
-
 // The sets of monitor.json in a project order that is not the address order, and a set without
 // functions of the words 0 to 3.
 void GridProject()
 {
-    AddSet(14, "Pulses", {34});
-    AddSet(12, "Contactor", {33});
-    AddSet(10, "Breaker", {1010, 31});
-    AddSet(20, "Nothing", {});
-    AddSet(13, "Generic", {22, 30});
-    AddSet(11, "Meter", {35});
-    for (uint8_t a = 16; a <= 19; ++a) AddSet(a, "Meter " + std::to_string(a), {35});
+    AddSetOf(ModuleSets, 14, "Pulses", {34});
+    AddSetOf(ModuleSets, 12, "Contactor", {33});
+    AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 20, "Nothing", {});
+    AddSetOf(ModuleSets, 13, "Generic", {22, 30});
+    AddSetOf(ModuleSets, 11, "Meter", {35});
+    for (uint8_t a = 16; a <= 19; ++a)
+        AddSetOf(ModuleSets, a, "Meter " + std::to_string(a), {35});
 }
 
 // monitor.json with four more meters at 16 to 19: nine tiles, the ninth on the third row.
@@ -88,15 +76,15 @@ constexpr uint32_t kProtectionOnly[5] = {0, 0, 0, 0, 0x1};
 // meters, a contactor and pulses: seven tiles, the sixth (index 5) the contactor's.
 void MustShowProject()
 {
-    AddSet(9, "Breaker", {1010, 31});
-    AddSet(2, "Feeder", {31, 30});
-    AddSet(5, "Generic", {22, 30});
-    TModuleSet* protection = AddSet(7, "Protection", {24});
+    AddSetOf(ModuleSets, 9, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 2, "Feeder", {31, 30});
+    AddSetOf(ModuleSets, 5, "Generic", {22, 30});
+    TModuleSet* protection = AddSetOf(ModuleSets, 7, "Protection", {24});
     protection->Modules.front()->FunctionMasks = kProtectionOnly;
-    AddSet(10, "Meter", {35});
-    AddSet(11, "Meter 11", {35});
-    AddSet(12, "Contactor", {33});
-    AddSet(14, "Pulses", {34});
+    AddSetOf(ModuleSets, 10, "Meter", {35});
+    AddSetOf(ModuleSets, 11, "Meter 11", {35});
+    AddSetOf(ModuleSets, 12, "Contactor", {33});
+    AddSetOf(ModuleSets, 14, "Pulses", {34});
 }
 
 // monitor.json's modules moved to those sets, and a second breaker command, outputs and meter; the
@@ -366,8 +354,8 @@ TEST_F(ViewGrid, TilesCalloutMasksCommandsCloseAndReturn)
     EXPECT_EQ(Grid().ItemIndex(), 1);
     EXPECT_FLOAT_EQ(callout->Position()->X(), beside.X);
     EXPECT_FLOAT_EQ(callout->Position()->Y(), beside.Y);
-    // The tile's click handler walks up from the part it gets to the tile and selects it.
-    form->TileClick(Grid().ItemByIndex(4)->FindBinding("background"));
+    // A click on another tile selects it, the callout going with it.
+    ClickTile(4);
     EXPECT_EQ(Grid().ItemIndex(), 4);
     EXPECT_EQ(callout->CalloutPosition(), vgCalloutTop);
     EXPECT_TRUE(gui::WaitFor([] { return MaskOf("Pulses") == 7 && OthersAtZero("Pulses"); }));
@@ -449,7 +437,8 @@ TEST_F(ViewGrid, TheCalloutFollowsItsTileWhenTheGridScrolls)
     Start({"-nosplash"});
     WaitForMenu();
     Preferences.ComPort = bench.SlavePath();
-    for (uint8_t a = 10; a < 46; ++a) AddSet(a, "Meter " + std::to_string(a), {35});
+    for (uint8_t a = 10; a < 46; ++a)
+        AddSetOf(ModuleSets, a, "Meter " + std::to_string(a), {35});
     MenuForm->UpdateMenuState();
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));
@@ -515,8 +504,8 @@ TEST_F(ViewGrid, LongStateLinesFitTheCallout)
     Start({"-nosplash"});
     WaitForMenu();
     Preferences.ComPort = bench.SlavePath();
-    AddSet(10, "Breaker", {1010, 31});
-    AddSet(15, "Position", {24, 25});
+    AddSetOf(ModuleSets, 10, "Breaker", {1010, 31});
+    AddSetOf(ModuleSets, 15, "Position", {24, 25});
     MenuForm->UpdateMenuState();
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "ViewButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == ViewForm; }));

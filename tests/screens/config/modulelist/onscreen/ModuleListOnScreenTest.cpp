@@ -34,13 +34,15 @@
 #include "ModuleSets.h"
 #include "PageCalls.h"
 #include "ReleaseNotesView.h"
+#include "SceneDriver.h"
+#include "Screens.h"
+#include "ShellApp.h"
+#include "TestFolder.h"
 #include "UiTextHandler.h"
 #include "UnivConfigTiles.h"
 #include "UnivStateModuleConfigForm.h"
-#include "SceneDriver.h"
-#include "ShellApp.h"
-#include "Screens.h"
 #include "Variable.h"
+#include "tools/fwsim/FirmwareSimulator.h"
 #include "vg_animation.h"
 #include "vg_animations.h"
 #include "vg_boxes.h"
@@ -49,9 +51,8 @@
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
 #include "vg_spinbox.h"
-#include "vg_text_image.h"
 #include "vg_text_controls.h"
-#include "tools/fwsim/FirmwareSimulator.h"
+#include "vg_text_image.h"
 
 namespace fs = std::filesystem;
 
@@ -1790,8 +1791,7 @@ TEST_F(ModuleListPage, ATabLackingOneOfItsWidgetsIsRefusedAtLoad)
 {
     RegisterShellClasses();
     const std::string good = LayoutText(JEK_SOURCE_DIR "/resources/forms/TModuleListForm.vgform");
-    const fs::path dir = fs::path(std::getenv("JEK_TEST_TMP") ? std::getenv("JEK_TEST_TMP") : "/tmp") / "ml-layout";
-    fs::create_directories(dir);
+    const fs::path dir = TestFolder("ml-layout");
     SetFormsFolder(dir.string());
     struct Restore {
         ~Restore() { SetFormsFolder(""); }
@@ -1887,7 +1887,7 @@ TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImpo
     bench.Simulator().ClearLog();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 || moduleSetsShown; }, 60000));
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);
     EXPECT_EQ(DipSwitchWrites(bench), 1u) << "the state module's configuration, and only it, was sent";
     EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
     ASSERT_EQ(messages.size(), 2u);
@@ -1981,7 +1981,7 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
     AnswerEveryMessage(messages);
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() || moduleSetsShown; }, 120000));
-    gui::WaitFor([] { return false; }, 300);
+    gui::RunFor(300);
     ASSERT_EQ(messages.size(), 1u);
     const TFieldModule& e = page->FieldStructure().Entries[silent];
     EXPECT_EQ(messages[0].rfind("Unable to read the configuration of 1 module.\n\u2022 " + e.ModelText + " (Module ID ", 0), 0u)
@@ -2074,7 +2074,7 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled(); }, 60000));
     for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton2", "UsbImportActionButton3"}) {
         ASSERT_TRUE(gui::ClickObject(Scene(), button)) << button;
-        gui::WaitFor([] { return false; }, 300);
+        gui::RunFor(300);
     }
     seen->clear();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
@@ -2104,7 +2104,7 @@ TEST_F(ModuleListPage, DipSwitchesThatCannotBeReadAreSaidInTheRowsAndTheAdvice)
     AnswerEveryMessage(messages);
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && PageShown(); }, 120000));
-    gui::WaitFor([] { return false; }, 500);
+    gui::RunFor(500);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Unable to read the dip switches of the modules.\nPlease check the connection", 0), 0u)
         << messages[0];
