@@ -32,11 +32,45 @@ namespace {
 
 std::string Suffix() { return WindowManagerName().empty() ? "" : "-" + WindowManagerName(); }
 
+// Where the X server has the top-level window's top left corner now (xwininfo asks it).
+bool ServerPosition(TWindow& w, int& x, int& y)
+{
+    if (w.NativeId() == 0)
+        return false;  // xwininfo would wait for a click on a window
+    FILE* p = popen(("xwininfo -id " + std::to_string(w.NativeId()) + " 2>/dev/null").c_str(), "r");
+    if (!p)
+        return false;
+    char line[256];
+    int found = 0;
+    while (std::fgets(line, sizeof line, p)) {
+        found += std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
+        found += std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
+    }
+    pclose(p);
+    return found == 2;
+}
+
+// A window manager frames and places a window after it is shown, and the program learns where it
+// went from the server's notice some time later: a point on the screen is taken from the program
+// once the program knows where the server has the window.
+testing::AssertionResult Placed(TWindow& w)
+{
+    int x = -1, y = -1;
+    TWinRect b{};
+    if (gui::WaitFor([&] {
+            b = w.ScreenBounds();
+            return ServerPosition(w, x, y) && x == b.Left && y == b.Top;
+        }, 10000))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the program has the window at " << b.Left << "," << b.Top
+                                       << ", the server at " << x << "," << y;
+}
+
 // Where an object's centre is on the screen.
 bool ScreenCentre(TvgCustomScene& scene, TvgVisualObject& o, int& x, int& y)
 {
     TvgForm* form = TvgForm::FormOf(&scene);
-    if (!form || !form->Window() || !gui::CentreOf(scene, o, x, y))
+    if (!form || !form->Window() || !Placed(*form->Window()->TopLevel()) || !gui::CentreOf(scene, o, x, y))
         return false;
     form->Window()->ClientToScreen(x, y);
     return true;
@@ -364,12 +398,15 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
         asked = popup;
         TWindow* w = PopupWindow(popup);
         ASSERT_NE(w, nullptr);
-        const TWinRect box = w->ScreenBounds(), main = MainForm->Window()->ScreenBounds();
+        EXPECT_TRUE(Placed(*MainForm->Window()));
+        EXPECT_TRUE(Placed(*w));
+        const TWinRect main = MainForm->Window()->ScreenBounds();
         std::string why;
         // The screen shows the box where it stands (its ring may still be fading in: drawn anew).
         auto shown = [&] {
             for (int tries = 0; tries < 10; ++tries) {
                 gui::ScreenStill(1000);
+                const TWinRect box = w->ScreenBounds();
                 const gui::TPicture drawn = gui::Composed(*w);
                 gui::TPicture screen;
                 if (!gui::ScreenRegion(box.Left, box.Top, box.Width(), box.Height(), screen)) {
@@ -526,14 +563,17 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
     WaitForMenu();
     const std::string mainId = std::to_string(MainForm->Window()->NativeId());
     ASSERT_EQ(gui::Run("xdotool windowactivate --sync " + mainId), 0);
-    // The screen shows the window's picture where it stands.
-    auto onScreen = [](TWindow& w) {
-        gui::WaitFor([] { return false; }, 300);
-        const gui::TPicture drawn = gui::Composed(w);
-        const TWinRect b = w.ScreenBounds();
-        gui::TPicture screen;
-        return gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen) &&
-               gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20)).empty();
+    // The screen comes to show the window's picture where it stands (shown), or comes not to
+    // (!shown), within a bound: the window manager and the repaint take their time.
+    auto onScreen = [](TWindow& w, bool shown = true) {
+        return gui::WaitFor([&] {
+            const gui::TPicture drawn = gui::Composed(w);
+            const TWinRect b = w.ScreenBounds();
+            gui::TPicture screen;
+            const bool same = gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen) &&
+                              gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20)).empty();
+            return same == shown;
+        }, 10000);
     };
     bool shown = false, goneWithOwner = false, back = false;
     OnDialog([&](TvgMessagePopup* popup) {
@@ -541,7 +581,7 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
         ASSERT_NE(w, nullptr);
         shown = onScreen(*w);
         EXPECT_EQ(gui::Run("xdotool windowminimize --sync " + mainId), 0);
-        goneWithOwner = !onScreen(*w);
+        goneWithOwner = onScreen(*w, false);
         gui::TPicture screen;
         const TWinRect b = w->ScreenBounds();
         if (gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen))
