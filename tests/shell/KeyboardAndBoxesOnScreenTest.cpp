@@ -329,7 +329,12 @@ int FirstTextColumn(int left, int top, int right, int bottom)
     return -1;
 }
 
-class DropDownRows : public KeyboardAfterPopups {};
+class DropDownRows : public KeyboardAfterPopups {
+protected:
+    // Three list styles, each looked at on the screen several times: a loaded machine's screenshots
+    // took it past the usual two minutes (44 to 121 s seen).
+    int WatchdogSeconds() const override { return 300; }
+};
 
 // The open list's rows start their text where the closed box starts its own, with each list style
 // the pages' drop-downs use.

@@ -1074,7 +1074,11 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(3), x, y));
     ws.InjectMouseMove(window, x, y);
     ws.InjectWheel(window, -60);
-    ASSERT_TRUE(gui::WaitFor([&] { return InView(*scroll, *box) && Resting(); }));
+    // The long table repaints slowly on a loaded machine: the scroll and the animations it starts
+    // come to rest later than the usual bound.
+    ASSERT_TRUE(gui::WaitFor([&] { return InView(*scroll, *box) && Resting(); }, 30000))
+        << "in view " << InView(*scroll, *box) << ", at rest " << Resting() << ", bar at " << bar->Value() << " of "
+        << bar->Max() - bar->ViewportSize();
     EXPECT_FLOAT_EQ(bar->Value(), bar->Max() - bar->ViewportSize());
     Picture("modulelist-long-table-end");
     {
