@@ -230,9 +230,11 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
     gui::WaitFor([] { return false; }, 300);
     gui::WaitFor(gui::AnimationsAtRest);
+    // Each Tab waited for: on a loaded machine a fixed pause let Tabs pile up past the entry.
     for (int tabs = 0; tabs < 12 && scene.GetFocused() != MenuForm->FileImportButton; ++tabs) {
+        auto* was = scene.GetFocused();
         XKey("Tab");
-        gui::WaitFor([] { return false; }, 100);
+        gui::WaitFor([&] { return scene.GetFocused() != was; }, 3000);
     }
     ASSERT_EQ(scene.GetFocused(), MenuForm->FileImportButton);
 
@@ -246,6 +248,10 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
         gui::WaitFor([] { return false; }, 300);
         gui::WaitFor(gui::AnimationsAtRest);
         pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+        // The keys go where the keyboard is: the dialog's window, on its name box.
+        TvgForm* f = FileDialogForm();
+        auto* d = f ? dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")) : nullptr;
+        gui::WaitFor([&] { return d && f->Window()->Focused() && d->NameBox()->IsFocused(); }, 10000);
         typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
         gui::WaitFor([] { return false; }, 200);
         XKey("Return");
