@@ -36,11 +36,45 @@ namespace {
 
 std::string Suffix() { return WindowManagerName().empty() ? "" : "-" + WindowManagerName(); }
 
+// Where the X server has the top-level window's top left corner now (xwininfo asks it).
+bool ServerPosition(TWindow& w, int& x, int& y)
+{
+    if (w.NativeId() == 0)
+        return false;  // xwininfo would wait for a click on a window
+    FILE* p = popen(("xwininfo -id " + std::to_string(w.NativeId()) + " 2>/dev/null").c_str(), "r");
+    if (!p)
+        return false;
+    char line[256];
+    int found = 0;
+    while (std::fgets(line, sizeof line, p)) {
+        found += std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
+        found += std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
+    }
+    pclose(p);
+    return found == 2;
+}
+
+// A window manager frames and places a window after it is shown, and the program learns where it
+// went from the server's notice some time later: a point on the screen is taken from the program
+// once the program knows where the server has the window.
+testing::AssertionResult Placed(TWindow& w)
+{
+    int x = -1, y = -1;
+    TWinRect b{};
+    if (gui::WaitFor([&] {
+            b = w.ScreenBounds();
+            return ServerPosition(w, x, y) && x == b.Left && y == b.Top;
+        }, 10000))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the program has the window at " << b.Left << "," << b.Top
+                                       << ", the server at " << x << "," << y;
+}
+
 // Where an object's centre is on the screen.
 bool ScreenCentre(TvgCustomScene& scene, TvgVisualObject& o, int& x, int& y)
 {
     TvgForm* form = TvgForm::FormOf(&scene);
-    if (!form || !form->Window() || !gui::CentreOf(scene, o, x, y))
+    if (!form || !form->Window() || !Placed(*form->Window()->TopLevel()) || !gui::CentreOf(scene, o, x, y))
         return false;
     form->Window()->ClientToScreen(x, y);
     return true;
@@ -200,9 +234,11 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
     gui::RunFor(300);
     gui::WaitFor(gui::AnimationsAtRest);
+    // Each Tab waited for: on a loaded machine a fixed pause let Tabs pile up past the entry.
     for (int tabs = 0; tabs < 12 && scene.GetFocused() != MenuForm->FileImportButton; ++tabs) {
+        auto* was = scene.GetFocused();
         XKey("Tab");
-        gui::RunFor(100);
+        gui::WaitFor([&] { return scene.GetFocused() != was; }, 3000);
     }
     ASSERT_EQ(scene.GetFocused(), MenuForm->FileImportButton);
 
@@ -212,15 +248,18 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     const double pageBefore = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
     double pageUnder = 0;
     bool typed = false;
-    gui::When([] { return FileDialogForm(); },
-              [&] {
-                  gui::RunFor(300);
-                  gui::WaitFor(gui::AnimationsAtRest);
-                  pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
-                  typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
-                  gui::RunFor(200);
-                  XKey("Return");
-              });
+    gui::When([] { return FileDialogForm(); }, [&] {
+        gui::RunFor(300);
+        gui::WaitFor(gui::AnimationsAtRest);
+        pageUnder = Contrast(gui::Composed(*MainForm->Window()), *MenuForm->FileImportButton);
+        // The keys go where the keyboard is: the dialog's window, on its name box.
+        TvgForm* f = FileDialogForm();
+        auto* d = f ? dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog")) : nullptr;
+        gui::WaitFor([&] { return d && f->Window()->Focused() && d->NameBox()->IsFocused(); }, 10000);
+        typed = gui::Run("xdotool type --delay 30 broken.xml") == 0;
+        gui::RunFor(200);
+        XKey("Return");
+    });
     std::string said;
     OnDialog([&](TvgMessagePopup* popup) {
         said = MessageOf(popup);
@@ -301,7 +340,12 @@ int FirstTextColumn(int left, int top, int right, int bottom)
     return -1;
 }
 
-class DropDownRows : public KeyboardAfterPopups {};
+class DropDownRows : public KeyboardAfterPopups {
+protected:
+    // Three list styles, each looked at on the screen several times: a loaded machine's screenshots
+    // took it past the usual two minutes (44 to 121 s seen).
+    int WatchdogSeconds() const override { return 300; }
+};
 
 // The open list's rows start their text where the closed box starts its own, with each list style
 // the pages' drop-downs use.
@@ -370,12 +414,15 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
         asked = popup;
         TWindow* w = PopupWindow(popup);
         ASSERT_NE(w, nullptr);
-        const TWinRect box = w->ScreenBounds(), main = MainForm->Window()->ScreenBounds();
+        EXPECT_TRUE(Placed(*MainForm->Window()));
+        EXPECT_TRUE(Placed(*w));
+        const TWinRect main = MainForm->Window()->ScreenBounds();
         std::string why;
         // The screen shows the box where it stands (its ring may still be fading in: drawn anew).
         auto shown = [&] {
             for (int tries = 0; tries < 10; ++tries) {
                 gui::ScreenStill(1000);
+                const TWinRect box = w->ScreenBounds();
                 const gui::TPicture drawn = gui::Composed(*w);
                 gui::TPicture screen;
                 if (!gui::ScreenRegion(box.Left, box.Top, box.Width(), box.Height(), screen)) {
@@ -590,14 +637,17 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
     WaitForMenu();
     const std::string mainId = std::to_string(MainForm->Window()->NativeId());
     ASSERT_EQ(gui::Run("xdotool windowactivate --sync " + mainId), 0);
-    // The screen shows the window's picture where it stands.
-    auto onScreen = [](TWindow& w) {
-        gui::RunFor(300);
-        const gui::TPicture drawn = gui::Composed(w);
-        const TWinRect b = w.ScreenBounds();
-        gui::TPicture screen;
-        return gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen) &&
-               gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20)).empty();
+    // The screen comes to show the window's picture where it stands (shown), or comes not to
+    // (!shown), within a bound: the window manager and the repaint take their time.
+    auto onScreen = [](TWindow& w, bool shown = true) {
+        return gui::WaitFor([&] {
+            const gui::TPicture drawn = gui::Composed(w);
+            const TWinRect b = w.ScreenBounds();
+            gui::TPicture screen;
+            const bool same = gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen) &&
+                              gui::Compare(screen, drawn, gui::kPictureTolerance, size_t(drawn.Cells.size() / 20)).empty();
+            return same == shown;
+        }, 10000);
     };
     bool shown = false, goneWithOwner = false, back = false;
     OnDialog([&](TvgMessagePopup* popup) {
@@ -605,7 +655,7 @@ TEST_F(BoxOverItsOwner, GoesAndComesWithItsOwnerAndAModalDialogKeepsTheKeyboard)
         ASSERT_NE(w, nullptr);
         shown = onScreen(*w);
         EXPECT_EQ(gui::Run("xdotool windowminimize --sync " + mainId), 0);
-        goneWithOwner = !onScreen(*w);
+        goneWithOwner = onScreen(*w, false);
         gui::TPicture screen;
         const TWinRect b = w->ScreenBounds();
         if (gui::ScreenRegion(b.Left, b.Top, b.Width(), b.Height(), screen))

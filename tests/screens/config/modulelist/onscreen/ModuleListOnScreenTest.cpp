@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -1087,7 +1088,11 @@ TEST_F(ModuleListPage, NoFreeAddressIsSaidNothingIsWrittenAndTheLongTableScrolls
     ASSERT_TRUE(gui::CentreOf(Scene(), *SpinOf(3), x, y));
     ws.InjectMouseMove(window, x, y);
     ws.InjectWheel(window, -60);
-    ASSERT_TRUE(gui::WaitFor([&] { return InView(*scroll, *box) && Resting(); }));
+    // The long table repaints slowly on a loaded machine: the scroll and the animations it starts
+    // come to rest later than the usual bound.
+    ASSERT_TRUE(gui::WaitFor([&] { return InView(*scroll, *box) && Resting(); }, 30000))
+        << "in view " << InView(*scroll, *box) << ", at rest " << Resting() << ", bar at " << bar->Value() << " of "
+        << bar->Max() - bar->ViewportSize();
     EXPECT_FLOAT_EQ(bar->Value(), bar->Max() - bar->ViewportSize());
     Picture("modulelist-long-table-end");
     {
@@ -1380,17 +1385,24 @@ TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
     vanish.kind = fieldsim::FaultKind::Disappear;
     vanish.times = 0;
     bench.AddFault(vanish);
-    // Probes posted to the loop from another thread run while Continue's jobs hold the busy wait
-    // (a probe still queued when the test ends keeps its flag alive).
-    auto probeRan = std::make_shared<bool>(false);
+    // A probe posted to the loop from another thread (the simulator's, as Continue's first request
+    // comes) runs while Continue's job holds the busy wait: the request waits, within a bound, until
+    // the probe has run, so a short job cannot end first. The line's clock stands meanwhile, so the
+    // request is not timed out. A probe still queued when the test ends keeps its flags alive.
+    bench.CountTimeOutsOnTheLine();
+    auto probeRan = std::make_shared<std::atomic<bool>>(false);
+    auto probeDone = std::make_shared<std::atomic<bool>>(false);
+    auto probePosted = std::make_shared<bool>(false);  // the simulator's thread only
     bool probeBeforeMessage = false;
-    std::jthread prober([probeRan](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            TEventLoop::Instance().Post([probeRan] {
-                if (BusyDepth() > 0) *probeRan = true;
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    bench.Simulator().SetLogSink([probeRan, probeDone, probePosted](const std::string&) {
+        if (*probePosted) return;
+        *probePosted = true;
+        TEventLoop::Instance().Post([probeRan, probeDone] {
+            *probeRan = BusyDepth() > 0;
+            *probeDone = true;
+        });
+        for (int waited = 0; waited < 10000 && !*probeDone; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     std::vector<std::string> messages;
     std::vector<size_t> setsWhileSaid;
@@ -1405,8 +1417,7 @@ TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty(); }, 60000));
     gui::RunFor(1000);  // a second message, or a page shown, would have come by now
-    prober.request_stop();
-    prober.join();
+    bench.Simulator().SetLogSink(nullptr);
     EXPECT_TRUE(probeBeforeMessage);
     // The first read that failed (the display's group names) says so, and that nothing went in; the
     // page stays, and the project is the one the user had, already while the message shows.
