@@ -77,8 +77,7 @@ void DrawCropMark(TvgBitmap& B) {
     c->StrokeCap = vgCapRound;
     const float k = float(B.Width()) / 24;
     const TvgPoint lines[][2] = {{{6, 2}, {6, 18}}, {{6, 18}, {22, 18}}, {{2, 6}, {18, 6}}, {{18, 6}, {18, 22}}};
-    for (const auto& l : lines)
-        c->DrawLine(vgPoint(l[0].X * k, l[0].Y * k), vgPoint(l[1].X * k, l[1].Y * k), 1);
+    for (const auto& l : lines) c->DrawLine(vgPoint(l[0].X * k, l[0].Y * k), vgPoint(l[1].X * k, l[1].Y * k), 1);
     c->EndScene();
     B.BitmapChanged();
 }
@@ -332,8 +331,7 @@ void TvgBitmapEditor::Button1Click(TPersistent*) {
 }
 
 void TvgBitmapEditor::btnSaveClick(TPersistent*) {
-    const TvgSaveDialogResult r =
-        SaveProc()(FFileName, "PNG Image|*.png|JPEG Image|*.jpeg|BMP Image|*.bmp", "png");
+    const TvgSaveDialogResult r = SaveProc()(FFileName, "PNG Image|*.png|JPEG Image|*.jpeg|BMP Image|*.bmp", "png");
     if (!r.Confirmed || r.FileName.empty()) return;
     // The codec picks the format by the extension; one it cannot write, or a file that cannot be
     // made, is said so instead of passing for saved.
@@ -346,10 +344,11 @@ void TvgBitmapEditor::btnSaveClick(TPersistent*) {
         why = e.what();
     }
     if (saved) return;
-    ShowMessagePopup("Bitmap Editor",
-                     "The picture could not be saved to \"" + r.FileName + "\"." +
-                         (why.empty() ? " Choose a .png, .jpeg or .bmp name in a folder you may write to." : "\n" + why),
-                     vgMessageError, vgMessageButtons({vgButtonOK}), vgScene1);
+    ShowMessagePopup(
+        "Bitmap Editor",
+        "The picture could not be saved to \"" + r.FileName + "\"." +
+            (why.empty() ? " Choose a .png, .jpeg or .bmp name in a folder you may write to." : "\n" + why),
+        vgMessageError, vgMessageButtons({vgButtonOK}), vgScene1);
 }
 
 void TvgBitmapEditor::btnOkClick(TPersistent*) { SetModalResult(mrOk); }

@@ -30,8 +30,8 @@ struct TvgSaveDialogResult {
     bool Confirmed = false;
     std::string FileName;
 };
-using TvgSaveDialogProc =
-    std::function<TvgSaveDialogResult(const std::string& FileName, const std::string& Filter, const std::string& DefaultExt)>;
+using TvgSaveDialogProc = std::function<TvgSaveDialogResult(const std::string& FileName, const std::string& Filter,
+                                                            const std::string& DefaultExt)>;
 void vgSetSaveDialogProc(TvgSaveDialogProc Proc);  // an empty one puts the library's dialog back
 
 class TvgBitmapEditor : public TvgForm {

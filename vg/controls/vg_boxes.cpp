@@ -10,17 +10,21 @@ bool Inside(TvgVisualObject* O, float X, float Y) { return vgPtInRect(vgPoint(X,
 
 template <class C>
 void AddBoxProps(TClassInfo& c) {
-    c.template AddProperty<C>("IsPressed", TPropKind::Boolean, [](const C& o) { return o.IsPressed(); }, nullptr)
+    c.template AddProperty<C>(
+         "IsPressed", TPropKind::Boolean, [](const C& o) { return o.IsPressed(); }, nullptr)
         .Default = false;
-    c.template AddProperty<C>("IsChecked", TPropKind::Boolean, [](const C& o) { return o.IsChecked(); },
-                              [](C& o, const TVariant& v) { o.SetIsChecked(v.ToBool()); }, false);
-    c.template AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
-                              [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
-    c.template AddProperty<C>("DisableFocusEffect", TPropKind::Boolean,
-                              [](const C& o) { return o.DisableFocusEffect(); },
-                              [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
-    c.template AddProperty<C>("WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
-                              [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, false);
+    c.template AddProperty<C>(
+        "IsChecked", TPropKind::Boolean, [](const C& o) { return o.IsChecked(); },
+        [](C& o, const TVariant& v) { o.SetIsChecked(v.ToBool()); }, false);
+    c.template AddProperty<C>(
+        "CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+        [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+    c.template AddProperty<C>(
+        "DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+        [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
+    c.template AddProperty<C>(
+        "WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
+        [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, false);
 }
 
 // What check box and radio button share at construction.
@@ -42,8 +46,9 @@ const TClassInfo& TvgCheckBox::StaticClassInfo() {
         using C = TvgCheckBox;
         TClassInfo c("TvgCheckBox", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
         AddBoxProps<C>(c);
-        c.AddProperty<C>("Automatic", TPropKind::Boolean, [](const C& o) { return o.FAutomatic; },
-                         [](C& o, const TVariant& v) { o.SetAutomatic(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "Automatic", TPropKind::Boolean, [](const C& o) { return o.FAutomatic; },
+            [](C& o, const TVariant& v) { o.SetAutomatic(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -121,8 +126,7 @@ const TClassInfo& TvgPathCheckBox::StaticClassInfo() {
     return info;
 }
 
-TvgPathCheckBox::TvgPathCheckBox(TComponent* AOwner)
-    : TvgCheckBox(AOwner), FPath(std::make_unique<TvgPathData>()) {
+TvgPathCheckBox::TvgPathCheckBox(TComponent* AOwner) : TvgCheckBox(AOwner), FPath(std::make_unique<TvgPathData>()) {
     FPath->SetData(CheckMarkPath);
     FPath->OnChanged = [this](TPersistent*) { ApplyStyleParts(); };
 }
@@ -141,8 +145,9 @@ const TClassInfo& TvgRadioButton::StaticClassInfo() {
         using C = TvgRadioButton;
         TClassInfo c("TvgRadioButton", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
         AddBoxProps<C>(c);
-        c.AddProperty<C>("GroupName", TPropKind::String, [](const C& o) { return o.FGroupName; },
-                         [](C& o, const TVariant& v) { o.SetGroupName(v.ToString()); }, "");
+        c.AddProperty<C>(
+            "GroupName", TPropKind::String, [](const C& o) { return o.FGroupName; },
+            [](C& o, const TVariant& v) { o.SetGroupName(v.ToString()); }, "");
         return c;
     }();
     return info;
@@ -255,8 +260,9 @@ const TClassInfo& TvgCloseButton::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCloseButton;
         TClassInfo c("TvgCloseButton", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("CloseForm", TPropKind::Boolean, [](const C& o) { return o.FCloseForm; },
-                         [](C& o, const TVariant& v) { o.SetCloseForm(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "CloseForm", TPropKind::Boolean, [](const C& o) { return o.FCloseForm; },
+            [](C& o, const TVariant& v) { o.SetCloseForm(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -290,10 +296,10 @@ TvgGroupBox::TvgGroupBox(TComponent* AOwner) : TvgTextControl(AOwner) {
     SetHeight(100);
 }
 
-#define VG_PLAIN_CLASS(Class, Base)                                                                        \
-    const TClassInfo& Class::StaticClassInfo() {                                                           \
-        static const TClassInfo info(#Class, &Base::StaticClassInfo(), TComponent::Factory<Class>());      \
-        return info;                                                                                       \
+#define VG_PLAIN_CLASS(Class, Base)                                                                   \
+    const TClassInfo& Class::StaticClassInfo() {                                                      \
+        static const TClassInfo info(#Class, &Base::StaticClassInfo(), TComponent::Factory<Class>()); \
+        return info;                                                                                  \
     }
 VG_PLAIN_CLASS(TvgHudCheckBox, TvgCheckBox)
 VG_PLAIN_CLASS(TvgHudRadioButton, TvgRadioButton)

@@ -29,18 +29,15 @@ TvgBrushDesign* vgBrushDesignerForm = nullptr;
 namespace {
 
 template <class T>
-T* Put(TComponent* Owner, TvgObject* Parent, const char* Name)
-{
+T* Put(TComponent* Owner, TvgObject* Parent, const char* Name) {
     auto* t = new T(Owner);
-    if (Name && *Name)
-        t->SetName(Name);
+    if (Name && *Name) t->SetName(Name);
     Parent->AddObject(t);
     return t;
 }
 
 // A page of the tab control: no fill, no stroke.
-TvgRectangle* PlainRect(TComponent* Owner, TvgObject* Parent, const char* Name)
-{
+TvgRectangle* PlainRect(TComponent* Owner, TvgObject* Parent, const char* Name) {
     auto* r = Put<TvgRectangle>(Owner, Parent, Name);
     r->Fill().SetStyle(vgBrushNone);
     r->Stroke().SetStyle(vgBrushNone);
@@ -48,22 +45,19 @@ TvgRectangle* PlainRect(TComponent* Owner, TvgObject* Parent, const char* Name)
     return r;
 }
 
-TvgColor ColorOfBoxes(TvgNumberBox* R, TvgNumberBox* G, TvgNumberBox* B, TvgNumberBox* A)
-{
+TvgColor ColorOfBoxes(TvgNumberBox* R, TvgNumberBox* G, TvgNumberBox* B, TvgNumberBox* A) {
     auto byte = [](TvgNumberBox* n) { return uint32_t(std::trunc(n->Value())) & 0xFFu; };
     return (byte(A) << 24) | (byte(R) << 16) | (byte(G) << 8) | byte(B);
 }
 
-void ShowBytes(TvgColor C, TvgNumberBox* R, TvgNumberBox* G, TvgNumberBox* B, TvgNumberBox* A)
-{
+void ShowBytes(TvgColor C, TvgNumberBox* R, TvgNumberBox* G, TvgNumberBox* B, TvgNumberBox* A) {
     R->SetValue(float((C >> 16) & 0xFF));
     G->SetValue(float((C >> 8) & 0xFF));
     B->SetValue(float(C & 0xFF));
     A->SetValue(float(C >> 24));
 }
 
-std::string IntText(float V)
-{
+std::string IntText(float V) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d", int(std::trunc(V)));
     return buf;
@@ -73,14 +67,12 @@ std::string IntText(float V)
 
 // ---------------------------------------------------------------- designer form
 
-const TClassInfo& TvgBrushDesign::StaticClassInfo()
-{
+const TClassInfo& TvgBrushDesign::StaticClassInfo() {
     static const TClassInfo info("TvgBrushDesign", &TvgForm::StaticClassInfo());
     return info;
 }
 
-TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
-{
+TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner) {
     SetCaption("Brush Designer");
     SetBorderStyle(bsNone);
     SetBounds(0, 0, 335, 461);
@@ -288,8 +280,7 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
         // A small checker stands in until a bitmap is chosen.
         TvgBitmap sample(16, 16);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                sample.GetScanline(y)[x] = ((x / 4 + y / 4) % 2) ? 0xFFC9D1DAu : 0xFF8A97A6u;
+            for (int x = 0; x < 16; ++x) sample.GetScanline(y)[x] = ((x / 4 + y / 4) % 2) ? 0xFFC9D1DAu : 0xFF8A97A6u;
         bitmapImage->SetBitmap(sample);
     }
     auto* layout5 = Put<TvgLayout>(this, panelBitmap, "Layout5");
@@ -307,8 +298,7 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     tileModeList = Put<TvgPopupBox>(this, layout5, "tileModeList");
     tileModeList->SetBounds(158, 2, 112, 22);
     tileModeList->SetResource("hudpopupboxstyle");
-    for (const char* s : {"vgWrapTile", "vgWrapTileOriginal", "vgWrapTileStretch"})
-        tileModeList->Items().Add(s);
+    for (const char* s : {"vgWrapTile", "vgWrapTileOriginal", "vgWrapTileStretch"}) tileModeList->Items().Add(s);
     tileModeList->SetItemIndex(0);
 
     // ---- the resource page
@@ -359,12 +349,9 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner)
     dsgnRoot->Realign();
 }
 
-TvgBrushDesign::~TvgBrushDesign()
-{
-    if (auto* c = dynamic_cast<TComponent*>(FComp))
-        c->RemoveFreeNotification(this);
-    if (vgBrushDesignerForm == this)
-        vgBrushDesignerForm = nullptr;
+TvgBrushDesign::~TvgBrushDesign() {
+    if (auto* c = dynamic_cast<TComponent*>(FComp)) c->RemoveFreeNotification(this);
+    if (vgBrushDesignerForm == this) vgBrushDesignerForm = nullptr;
     // The controls outlive this part of the form: nothing they fire on the way out may reach the
     // handlers of a form that is half gone.
     FBrush = nullptr;
@@ -385,25 +372,20 @@ TvgBrushDesign::~TvgBrushDesign()
         n->OnChange = nullptr;
     textSolidHex->OnChange = nullptr;
     textGradHex->OnChange = nullptr;
-    for (TvgButton* b : {btnSelectBitmap, btnMakeRes, btnOK, btnCancel})
-        b->OnClick = nullptr;
+    for (TvgButton* b : {btnSelectBitmap, btnMakeRes, btnOK, btnCancel}) b->OnClick = nullptr;
     HudWindow1->OnCloseClick = nullptr;
 }
 
-void TvgBrushDesign::FormClose(TPersistent*, TCloseAction& Action)
-{
+void TvgBrushDesign::FormClose(TPersistent*, TCloseAction& Action) {
     // A modal run frees its designer itself once the run is over; only the shared one frees itself.
     // Only the shared designer forgets the shared reference: a dialog closing must not orphan it.
-    if (!Modal())
-        Action = caFree;
-    if (vgBrushDesignerForm == this)
-        vgBrushDesignerForm = nullptr;
+    if (!Modal()) Action = caFree;
+    if (vgBrushDesignerForm == this) vgBrushDesignerForm = nullptr;
 }
 
 void TvgBrushDesign::FormCreate(TPersistent*) {}
 
-void TvgBrushDesign::Notification(TComponent* AComponent, TOperation Operation)
-{
+void TvgBrushDesign::Notification(TComponent* AComponent, TOperation Operation) {
     TvgForm::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove && FComp && AComponent == dynamic_cast<TComponent*>(FComp)) {
         FComp = nullptr;  // gone: no free notice to take back
@@ -414,26 +396,21 @@ void TvgBrushDesign::Notification(TComponent* AComponent, TOperation Operation)
 
 TvgObject* TvgBrushDesign::SceneRoot() const { return FScene ? FScene->GetRoot() : nullptr; }
 
-TvgGradientPoint* TvgBrushDesign::CurrentStop() const
-{
-    return gradEditor->CurrentPoint() < 0 ? nullptr : gradEditor->Gradient().Points().GetPoint(gradEditor->CurrentPoint());
+TvgGradientPoint* TvgBrushDesign::CurrentStop() const {
+    return gradEditor->CurrentPoint() < 0 ? nullptr
+                                          : gradEditor->Gradient().Points().GetPoint(gradEditor->CurrentPoint());
 }
 
-void TvgBrushDesign::RepaintComp()
-{
-    if (auto* v = dynamic_cast<TvgVisualObject*>(FComp))
-        v->Repaint();
+void TvgBrushDesign::RepaintComp() {
+    if (auto* v = dynamic_cast<TvgVisualObject*>(FComp)) v->Repaint();
 }
 
 // ---- listing a component's brushes
 
-void TvgBrushDesign::SetComp(TPersistent* Value)
-{
-    if (auto* old = dynamic_cast<TComponent*>(FComp); old && old != Value)
-        old->RemoveFreeNotification(this);
+void TvgBrushDesign::SetComp(TPersistent* Value) {
+    if (auto* old = dynamic_cast<TComponent*>(FComp); old && old != Value) old->RemoveFreeNotification(this);
     FComp = Value;
-    if (auto* c = dynamic_cast<TComponent*>(FComp))
-        c->FreeNotification(this);
+    if (auto* c = dynamic_cast<TComponent*>(FComp)) c->FreeNotification(this);
     if (auto* s = dynamic_cast<TvgCustomScene*>(Value))
         FScene = s;
     else if (auto* o = dynamic_cast<TvgObject*>(Value))
@@ -442,15 +419,12 @@ void TvgBrushDesign::SetComp(TPersistent* Value)
     SetBrush(nullptr);
     brushList->Clear();
     brushList->SetHeight(4);
-    if (!Value)
-        return;
+    if (!Value) return;
     for (const TPropInfo* p : Value->ClassInfo().Properties()) {
-        if (p->Kind != TPropKind::Class || !p->GetObject)
-            continue;
+        if (p->Kind != TPropKind::Class || !p->GetObject) continue;
         TPersistent* obj = p->GetObject(*Value);
         // Exactly brushes: descendants are not listed.
-        if (!obj || obj->ClassInfo().Name() != "TvgBrush")
-            continue;
+        if (!obj || obj->ClassInfo().Name() != "TvgBrush") continue;
         auto* brush = static_cast<TvgBrush*>(obj);
         auto* item = new TvgListBoxItem(this);
         item->SetHeight(23);
@@ -465,29 +439,23 @@ void TvgBrushDesign::SetComp(TPersistent* Value)
         label->Padding()->SetRect(vgRect(6, 0, 0, 0));
         item->AddObject(label);
         brushList->SetHeight(brushList->Height() + item->Height());
-        if (!FBrush)
-            SetBrush(brush);
+        if (!FBrush) SetBrush(brush);
     }
     brushList->SetItemIndex(0);
 }
 
-void TvgBrushDesign::brushListChange(TPersistent*)
-{
+void TvgBrushDesign::brushListChange(TPersistent*) {
     TvgListBoxItem* item = brushList->Selected();
-    if (!item || !item->TagObject)
-        return;
+    if (!item || !item->TagObject) return;
     auto* brush = static_cast<TvgBrush*>(item->TagObject);
-    if (brush != FBrush)
-        SetBrush(brush);
+    if (brush != FBrush) SetBrush(brush);
 }
 
 // ---- showing a brush
 
-void TvgBrushDesign::SetBrush(TvgBrush* Value)
-{
+void TvgBrushDesign::SetBrush(TvgBrush* Value) {
     FBrush = Value;
-    if (!FBrush)
-        return;
+    if (!FBrush) return;
     // Showing a brush fills the editors, whose change handlers would write their rounded values
     // (the angle dial snaps to its steps) back into a brush nobody touched.
     const bool wasShowing = FShowing;
@@ -498,9 +466,7 @@ void TvgBrushDesign::SetBrush(TvgBrush* Value)
         ~Restore() { flag = value; }
     } restore{FShowing, wasShowing};
     switch (FBrush->Style()) {
-    case vgBrushNone:
-        brushTabControl->SetActiveTabItem(tabNone);
-        break;
+    case vgBrushNone: brushTabControl->SetActiveTabItem(tabNone); break;
     case vgBrushSolid:
         solidPicker->SetColor(FBrush->GetSolidColor());
         gradEditor->SetGradient(FBrush->Gradient());
@@ -519,8 +485,7 @@ void TvgBrushDesign::SetBrush(TvgBrush* Value)
         const float dx = g.StopPosition().X() - g.StartPosition().X();
         if (dx != 0) {
             float angle = -float(std::atan((g.StopPosition().Y() - g.StartPosition().Y()) / dx) * 180 / M_PI);
-            if (dx < 0)
-                angle -= 180;
+            if (dx < 0) angle -= 180;
             gradAngle->SetValue(angle);
         }
         gradAngle->SetVisible(gradEditor->Gradient().Style() == vgLinearGradient);
@@ -537,8 +502,7 @@ void TvgBrushDesign::SetBrush(TvgBrush* Value)
         brushTabControl->SetActiveTabItem(tabRes);
         FillResourceList();
         break;
-    case vgBrushVisual:
-        break;
+    case vgBrushVisual: break;
     }
     for (int i = 0; i < brushList->Count(); ++i)
         if (auto* item = dynamic_cast<TvgListBoxItem*>(brushList->ItemByIndex(i)); item && item->TagObject == FBrush) {
@@ -549,10 +513,8 @@ void TvgBrushDesign::SetBrush(TvgBrush* Value)
 
 // ---- solid colour
 
-void TvgBrushDesign::solidQuadChange(TPersistent*)
-{
-    if (!FBrush)
-        return;
+void TvgBrushDesign::solidQuadChange(TPersistent*) {
+    if (!FBrush) return;
     solidQuad->SetAlpha(float(FBrush->GetSolidColor() >> 24) / 255);
     const TvgColor c = (vgHSLtoRGB(solidQuad->Hue(), solidQuad->Sat(), solidQuad->Lum()) & 0x00FFFFFFu) |
                        (FBrush->GetSolidColor() & 0xFF000000u);
@@ -561,33 +523,26 @@ void TvgBrushDesign::solidQuadChange(TPersistent*)
     textSolidHex->SetText(vgColorToStr(c));
 }
 
-void TvgBrushDesign::textSolidRChange(TPersistent*)
-{
-    if (!FBrush || FShowing)
-        return;
+void TvgBrushDesign::textSolidRChange(TPersistent*) {
+    if (!FBrush || FShowing) return;
     const TvgColor c = ColorOfBoxes(textSolidR, textSolidG, textSolidB, textSolidA);
     FBrush->SetSolidColor(c);
     solidPicker->SetColor(c);
 }
 
-void TvgBrushDesign::textSolidHexChange(TPersistent*)
-{
-    if (!FBrush || FShowing)
-        return;
+void TvgBrushDesign::textSolidHexChange(TPersistent*) {
+    if (!FBrush || FShowing) return;
     // Text that is no colour leaves the colour as it was; the box keeps what was typed.
     const std::optional<TvgColor> c = vgTryStrToColor(textSolidHex->Text());
-    if (!c)
-        return;
+    if (!c) return;
     FBrush->SetSolidColor(*c);
     solidPicker->SetColor(*c);
 }
 
 // ---- gradient
 
-void TvgBrushDesign::gradQuadChange(TPersistent*)
-{
-    if (!FBrush)
-        return;
+void TvgBrushDesign::gradQuadChange(TPersistent*) {
+    if (!FBrush) return;
     if (FShowing) {
         // Only the boxes follow: the stop keeps its exact colour.
         if (TvgGradientPoint* p = CurrentStop()) {
@@ -597,48 +552,37 @@ void TvgBrushDesign::gradQuadChange(TPersistent*)
         return;
     }
     if (TvgGradientPoint* p = CurrentStop())
-        p->IntColor = (vgHSLtoRGB(gradQuad->Hue(), gradQuad->Sat(), gradQuad->Lum()) & 0x00FFFFFFu) |
-                      (p->IntColor & 0xFF000000u);
+        p->IntColor =
+            (vgHSLtoRGB(gradQuad->Hue(), gradQuad->Sat(), gradQuad->Lum()) & 0x00FFFFFFu) | (p->IntColor & 0xFF000000u);
     FBrush->SetGradient(gradEditor->Gradient());
     ShowBytes(gradColorRect->Color(), textGradR, textGradG, textGradB, textGradA);
     textGradHex->SetText(vgColorToStr(gradColorRect->Color()));
     gradEditor->Repaint();
 }
 
-void TvgBrushDesign::gradEditorChange(TPersistent*)
-{
-    if (!FBrush || FShowing)
-        return;
+void TvgBrushDesign::gradEditorChange(TPersistent*) {
+    if (!FBrush || FShowing) return;
     FBrush->SetGradient(gradEditor->Gradient());
 }
 
-void TvgBrushDesign::textGradRChange(TPersistent*)
-{
-    if (!FBrush || FShowing)
-        return;
-    if (TvgGradientPoint* p = CurrentStop())
-        p->IntColor = ColorOfBoxes(textGradR, textGradG, textGradB, textGradA);
+void TvgBrushDesign::textGradRChange(TPersistent*) {
+    if (!FBrush || FShowing) return;
+    if (TvgGradientPoint* p = CurrentStop()) p->IntColor = ColorOfBoxes(textGradR, textGradG, textGradB, textGradA);
     gradEditor->UpdateGradient();
 }
 
-void TvgBrushDesign::textGradHexChange(TPersistent*)
-{
-    if (!FBrush || FShowing)
-        return;
+void TvgBrushDesign::textGradHexChange(TPersistent*) {
+    if (!FBrush || FShowing) return;
     const std::optional<TvgColor> c = vgTryStrToColor(textGradHex->Text());
-    if (!c)
-        return;
+    if (!c) return;
     // Copied out first: GCC 12 warns the optional may dangle when read through the stop's store.
     const TvgColor color = *c;
-    if (TvgGradientPoint* p = CurrentStop())
-        p->IntColor = color;
+    if (TvgGradientPoint* p = CurrentStop()) p->IntColor = color;
     gradEditor->UpdateGradient();
 }
 
-void TvgBrushDesign::gradKindChange(TPersistent*)
-{
-    if (!FBrush)
-        return;
+void TvgBrushDesign::gradKindChange(TPersistent*) {
+    if (!FBrush) return;
     if (FShowing) {
         gradAngle->SetVisible(gradEditor->Gradient().Style() == vgLinearGradient);
         return;
@@ -648,18 +592,15 @@ void TvgBrushDesign::gradKindChange(TPersistent*)
     gradAngle->SetVisible(gradEditor->Gradient().Style() == vgLinearGradient);
 }
 
-void TvgBrushDesign::gradAngleChange(TPersistent*)
-{
-    if (!FBrush)
-        return;
+void TvgBrushDesign::gradAngleChange(TPersistent*) {
+    if (!FBrush) return;
     if (FShowing) {
         gradAngleLabel->SetText(IntText(gradAngle->Value()));
         return;
     }
     const double a = vgDegToRad(gradAngle->Value());
     auto span = [](double v) {
-        if (v == 0)
-            return 1.0;
+        if (v == 0) return 1.0;
         const double k = std::fabs(1 / v);
         return k >= 1 && k <= 1.42 ? k : 1.0;
     };
@@ -673,10 +614,8 @@ void TvgBrushDesign::gradAngleChange(TPersistent*)
 
 // ---- bitmap
 
-void TvgBrushDesign::btnSelectBitmapClick(TPersistent*)
-{
-    if (!FBrush)
-        return;
+void TvgBrushDesign::btnSelectBitmapClick(TPersistent*) {
+    if (!FBrush) return;
     auto editor = std::make_unique<TvgBitmapEditor>(nullptr);
     vgBitmapEditor = editor.get();
     editor->AssignFromBitmap(&bitmapImage->Bitmap());
@@ -690,25 +629,20 @@ void TvgBrushDesign::btnSelectBitmapClick(TPersistent*)
     }
 }
 
-void TvgBrushDesign::tileModeListChange(TPersistent*)
-{
-    if (!FBrush || FShowing)
-        return;
+void TvgBrushDesign::tileModeListChange(TPersistent*) {
+    if (!FBrush || FShowing) return;
     FBrush->Bitmap().SetWrapMode(TvgWrapMode(std::max(0, tileModeList->ItemIndex())));
     RepaintComp();
 }
 
 // ---- style tabs
 
-void TvgBrushDesign::brushTabControlChange(TPersistent*)
-{
-    if (!FBrush)
-        return;
+void TvgBrushDesign::brushTabControlChange(TPersistent*) {
+    if (!FBrush) return;
     const int index = brushTabControl->ItemIndex();
     TvgTabItem* chosen = nullptr;
     for (TvgTabItem* t : {tabNone, tabSolid, tabGradient, tabBitmap, tabRes})
-        if (t->Visible() && t->Index() == index)
-            chosen = t;
+        if (t->Visible() && t->Index() == index) chosen = t;
     if (chosen == tabNone)
         FBrush->SetStyle(vgBrushNone);
     else if (chosen == tabSolid)
@@ -722,24 +656,20 @@ void TvgBrushDesign::brushTabControlChange(TPersistent*)
     else if (chosen == tabRes)
         FBrush->SetStyle(vgBrushResource);
     btnMakeRes->SetVisible(chosen != tabRes && chosen != tabNone);
-    if (!btnMakeRes->Visible())
-        FillResourceList();
+    if (!btnMakeRes->Visible()) FillResourceList();
 }
 
 // ---- resources
 
-void TvgBrushDesign::FillResourceList()
-{
+void TvgBrushDesign::FillResourceList() {
     TvgObject* root = SceneRoot();
-    if (!root || !FBrush)
-        return;
+    if (!root || !FBrush) return;
     resList->Clear();
     std::vector<TvgObject*> all;
     root->AddObjectsToList(all);
     for (TvgObject* o : all) {
         auto* res = dynamic_cast<TvgBrushObject*>(o);
-        if (!res)
-            continue;
+        if (!res) continue;
         auto* item = new TvgListBoxItem(this);
         item->TagObject = res;
         resList->AddObject(item);
@@ -764,22 +694,17 @@ void TvgBrushDesign::FillResourceList()
     }
 }
 
-void TvgBrushDesign::resListChange(TPersistent*)
-{
-    if (!SceneRoot() || !FBrush)
-        return;
+void TvgBrushDesign::resListChange(TPersistent*) {
+    if (!SceneRoot() || !FBrush) return;
     TvgListBoxItem* item = resList->Selected();
-    if (!item || !item->TagObject)
-        return;
+    if (!item || !item->TagObject) return;
     auto* res = static_cast<TvgBrushObject*>(item->TagObject);
-    if (res->Brush())
-        FBrush->Assign(*res->Brush());
+    if (res->Brush()) FBrush->Assign(*res->Brush());
     FBrush->Resource().SetResource(res);
     FBrush->SetStyle(vgBrushResource);
 }
 
-std::string TvgBrushDesign::MakeUniqueName(const std::string& Base)
-{
+std::string TvgBrushDesign::MakeUniqueName(const std::string& Base) {
     // A form designer, when one runs, knows the names of the form the component lives on.
     if (GlobalDesigner) {
         auto* c = dynamic_cast<TComponent*>(FComp);
@@ -791,8 +716,7 @@ std::string TvgBrushDesign::MakeUniqueName(const std::string& Base)
     return Base + std::to_string(Tag);
 }
 
-std::string TvgBrushDesign::CheckResourceName(const std::string& Name) const
-{
+std::string TvgBrushDesign::CheckResourceName(const std::string& Name) const {
     if (!vgIsValidIdent(Name))
         return "\"" + Name + "\" is not a valid name: use letters, digits and \"_\", not starting with a digit.";
     if (FScene)
@@ -802,24 +726,21 @@ std::string TvgBrushDesign::CheckResourceName(const std::string& Name) const
         std::vector<TvgObject*> all;
         root->AddObjectsToList(all);
         for (TvgObject* o : all)
-            if (vgSameText(o->Name(), Name) || (dynamic_cast<TvgBrushObject*>(o) && vgSameText(o->ResourceName(), Name)))
+            if (vgSameText(o->Name(), Name) ||
+                (dynamic_cast<TvgBrushObject*>(o) && vgSameText(o->ResourceName(), Name)))
                 return "A resource named \"" + Name + "\" already exists.";
     }
     return {};
 }
 
-void TvgBrushDesign::btnMakeResClick(TPersistent*)
-{
+void TvgBrushDesign::btnMakeResClick(TPersistent*) {
     TvgObject* root = SceneRoot();
-    if (!FBrush || !root)
-        return;
+    if (!FBrush || !root) return;
     std::string name = MakeUniqueName("Brush");
     // The name is checked before anything is made: a refused name leaves the style untouched.
     const auto check = [this](const std::string& Text) { return CheckResourceName(Text); };
-    if (!vgInputQuery("New TvgBrushObject", "Enter resource name:", name, check))
-        return;
-    if (!CheckResourceName(name).empty())
-        return;  // a stand-in dialog handed back a refused name
+    if (!vgInputQuery("New TvgBrushObject", "Enter resource name:", name, check)) return;
+    if (!CheckResourceName(name).empty()) return;  // a stand-in dialog handed back a refused name
     auto* res = new TvgBrushObject(FScene->GetOwner());
     res->SetResourceName(name);
     res->SetName(name);
@@ -834,10 +755,8 @@ void TvgBrushDesign::btnCancelClick(TPersistent*) { SetModalResult(mrCancel); }
 
 // ---------------------------------------------------------------- shared designer
 
-void ShowBrushDesigner(TPersistent* Value, TComponent* Comp)
-{
-    if (!vgBrushDesignerForm)
-        vgBrushDesignerForm = new TvgBrushDesign(nullptr);
+void ShowBrushDesigner(TPersistent* Value, TComponent* Comp) {
+    if (!vgBrushDesignerForm) vgBrushDesignerForm = new TvgBrushDesign(nullptr);
     TvgBrushDesign* d = vgBrushDesignerForm;
     if (!Value) {
         d->SetComp(nullptr);
@@ -854,14 +773,14 @@ void ShowBrushDesigner(TPersistent* Value, TComponent* Comp)
 
 // ---------------------------------------------------------------- dialog
 
-const TClassInfo& TvgBrushDialog::StaticClassInfo()
-{
+const TClassInfo& TvgBrushDialog::StaticClassInfo() {
     static const TClassInfo info = [] {
         using D = TvgBrushDialog;
         TClassInfo c("TvgBrushDialog", &TComponent::StaticClassInfo(), TComponent::Factory<D>());
         TPropInfo& styles = c.AddProperty<D>(
             "ShowStyles", TPropKind::Set, [](const D& d) { return int64_t(d.FShowStyles); },
-            [](D& d, const TVariant& v) { d.FShowStyles = TvgBrushStyles(v.ToInt()); }, int64_t(vgAllEditableBrushStyles));
+            [](D& d, const TVariant& v) { d.FShowStyles = TvgBrushStyles(v.ToInt()); },
+            int64_t(vgAllEditableBrushStyles));
         styles.Enum = &vgBrushStyleInfo();
         c.AddProperty<D>(
             "ShowBrushList", TPropKind::Boolean, [](const D& d) { return d.FShowBrushList; },
@@ -878,32 +797,24 @@ const TClassInfo& TvgBrushDialog::StaticClassInfo()
 }
 
 TvgBrushDialog::TvgBrushDialog(TComponent* AOwner)
-    : TComponent(AOwner), FBrush(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF808080))
-{
-}
+    : TComponent(AOwner),
+      FBrush(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF808080)) {}
 
 TvgBrushDialog::~TvgBrushDialog() { SetComponent(nullptr); }
 
-void TvgBrushDialog::SetComponent(TComponent* Value)
-{
-    if (Value == FComponent)
-        return;
-    if (FComponent)
-        FComponent->RemoveFreeNotification(this);
+void TvgBrushDialog::SetComponent(TComponent* Value) {
+    if (Value == FComponent) return;
+    if (FComponent) FComponent->RemoveFreeNotification(this);
     FComponent = Value;
-    if (FComponent)
-        FComponent->FreeNotification(this);
+    if (FComponent) FComponent->FreeNotification(this);
 }
 
-void TvgBrushDialog::Notification(TComponent* AComponent, TOperation Operation)
-{
+void TvgBrushDialog::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FComponent)
-        FComponent = nullptr;
+    if (Operation == TOperation::opRemove && AComponent == FComponent) FComponent = nullptr;
 }
 
-TvgBrushDesign* TvgBrushDialog::Prepare()
-{
+TvgBrushDesign* TvgBrushDialog::Prepare() {
     auto* d = new TvgBrushDesign(nullptr);
     d->brushList->SetVisible(FShowBrushList);
     if (FComponent)
@@ -932,8 +843,7 @@ TvgBrushDesign* TvgBrushDialog::Prepare()
     return d;
 }
 
-bool TvgBrushDialog::Execute()
-{
+bool TvgBrushDialog::Execute() {
     // The designer edits the dialog's own brush as the user works; Cancel must not leave those
     // edits behind for the caller or for the next run.
     TvgBrush before;
@@ -941,55 +851,46 @@ bool TvgBrushDialog::Execute()
     std::unique_ptr<TvgBrushDesign> d(Prepare());
     // The keyboard starts on the first control, as Tab would take it there.
     d->OnShow = [scene = d->vgBrushDesigner](TPersistent*) {
-        if (!scene->GetFocused())
-            scene->MoveFocus(false);
+        if (!scene->GetFocused()) scene->MoveFocus(false);
     };
     const bool ok = d->ShowModal() == mrOk;
     d.reset();
-    if (!ok)
-        FBrush->Assign(before);
+    if (!ok) FBrush->Assign(before);
     return ok;
 }
 
-bool EditBrush(TvgBrush& Brush, TvgBrushStyles ShowStyles, bool ShowBrushList)
-{
+bool EditBrush(TvgBrush& Brush, TvgBrushStyles ShowStyles, bool ShowBrushList) {
     TvgBrushDialog dialog(nullptr);
     dialog.SetBrush(Brush);
     dialog.SetShowStyles(ShowStyles);
     dialog.SetShowBrushList(ShowBrushList);
-    if (!dialog.Execute())
-        return false;
+    if (!dialog.Execute()) return false;
     Brush.Assign(dialog.Brush());
     return true;
 }
 
-bool EditGradient(TvgGradient& Gradient)
-{
+bool EditGradient(TvgGradient& Gradient) {
     TvgBrushDialog dialog(nullptr);
     dialog.Brush().SetStyle(vgBrushGradient);
     dialog.Brush().SetGradient(Gradient);
     dialog.SetShowStyles(vgBrushStyleBit(vgBrushGradient));
     dialog.SetShowBrushList(false);
-    if (!dialog.Execute())
-        return false;
+    if (!dialog.Execute()) return false;
     Gradient.Assign(dialog.Brush().Gradient());
     return true;
 }
 
-std::optional<std::string> EditColor(const std::string& Color)
-{
+std::optional<std::string> EditColor(const std::string& Color) {
     TvgBrushDialog dialog(nullptr);
     dialog.Brush().SetStyle(vgBrushSolid);
     dialog.Brush().SetColor(Color);
     dialog.SetShowStyles(vgBrushStyleBit(vgBrushSolid));
     dialog.SetShowBrushList(false);
-    if (!dialog.Execute())
-        return std::nullopt;
+    if (!dialog.Execute()) return std::nullopt;
     return dialog.Brush().GetColor();
 }
 
-const std::vector<const TClassInfo*>& vgBrushDesignClasses()
-{
+const std::vector<const TClassInfo*>& vgBrushDesignClasses() {
     static const std::vector<const TClassInfo*> classes{&TvgBrushDialog::StaticClassInfo()};
     return classes;
 }

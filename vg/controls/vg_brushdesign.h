@@ -38,8 +38,8 @@ class TvgVisualObject;
 using TvgBrushStyles = uint32_t;
 constexpr TvgBrushStyles vgBrushStyleBit(TvgBrushStyle S) { return TvgBrushStyles(1) << unsigned(S); }
 constexpr TvgBrushStyles vgAllEditableBrushStyles = vgBrushStyleBit(vgBrushNone) | vgBrushStyleBit(vgBrushSolid) |
-                                                   vgBrushStyleBit(vgBrushGradient) | vgBrushStyleBit(vgBrushBitmap) |
-                                                   vgBrushStyleBit(vgBrushResource);
+                                                    vgBrushStyleBit(vgBrushGradient) | vgBrushStyleBit(vgBrushBitmap) |
+                                                    vgBrushStyleBit(vgBrushResource);
 
 class TvgBrushDesign : public TvgForm {
     VG_DECLARE_CLASS

@@ -27,35 +27,34 @@ TvgActionImageProc& ActionImageProc() {
 // spacing towards the text.
 void LayOutGlyph(TvgVisualObject* Part, TvgButtonLayout Layout, float Size, float Spacing) {
     switch (Layout) {
-        case vgGlyphLeft:
-            Part->SetAlign(vaLeft);
-            Part->SetWidth(Size);
-            Part->Padding()->SetRight(Spacing);
-            break;
-        case vgGlyphRight:
-            Part->SetAlign(vaRight);
-            Part->SetWidth(Size);
-            Part->Padding()->SetLeft(Spacing);
-            break;
-        case vgGlyphTop:
-            Part->SetAlign(vaTop);
-            Part->SetHeight(Size);
-            Part->Padding()->SetBottom(Spacing);
-            break;
-        case vgGlyphBottom:
-            Part->SetAlign(vaBottom);
-            Part->SetHeight(Size);
-            Part->Padding()->SetTop(Spacing);
-            break;
-        case vgGlyphCenter:
-            Part->SetAlign(vaCenter);
-            Part->SetWidth(Size);
-            Part->SetHeight(Size);
-            SetAllPadding(Part, Spacing);
-            break;
+    case vgGlyphLeft:
+        Part->SetAlign(vaLeft);
+        Part->SetWidth(Size);
+        Part->Padding()->SetRight(Spacing);
+        break;
+    case vgGlyphRight:
+        Part->SetAlign(vaRight);
+        Part->SetWidth(Size);
+        Part->Padding()->SetLeft(Spacing);
+        break;
+    case vgGlyphTop:
+        Part->SetAlign(vaTop);
+        Part->SetHeight(Size);
+        Part->Padding()->SetBottom(Spacing);
+        break;
+    case vgGlyphBottom:
+        Part->SetAlign(vaBottom);
+        Part->SetHeight(Size);
+        Part->Padding()->SetTop(Spacing);
+        break;
+    case vgGlyphCenter:
+        Part->SetAlign(vaCenter);
+        Part->SetWidth(Size);
+        Part->SetHeight(Size);
+        SetAllPadding(Part, Spacing);
+        break;
     }
 }
-
 
 }  // namespace
 
@@ -74,20 +73,27 @@ const TClassInfo& TvgCustomButton::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCustomButton;
         TClassInfo c("TvgCustomButton", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("StaysPressed", TPropKind::Boolean, [](const C& o) { return o.FStaysPressed; },
-                         [](C& o, const TVariant& v) { o.SetStaysPressed(v.ToBool()); }, false);
-        c.AddProperty<C>("IsPressed", TPropKind::Boolean, [](const C& o) { return o.FIsPressed; },
-                         [](C& o, const TVariant& v) { o.SetIsPressed(v.ToBool()); }, false);
-        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
-                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); });
-        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
-                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
-        c.AddProperty<C>("ModalResult", TPropKind::Integer, [](const C& o) { return int64_t(o.FModalResult); },
-                         [](C& o, const TVariant& v) { o.SetModalResult(int(v.ToInt())); }, int64_t(0));
-        c.AddProperty<C>("RepeatClick", TPropKind::Boolean, [](const C& o) { return o.FRepeat; },
-                         [](C& o, const TVariant& v) { o.SetRepeatClick(v.ToBool()); });
-        c.AddProperty<C>("WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
-                         [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "StaysPressed", TPropKind::Boolean, [](const C& o) { return o.FStaysPressed; },
+            [](C& o, const TVariant& v) { o.SetStaysPressed(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "IsPressed", TPropKind::Boolean, [](const C& o) { return o.FIsPressed; },
+            [](C& o, const TVariant& v) { o.SetIsPressed(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+            [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); });
+        c.AddProperty<C>(
+            "DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+            [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "ModalResult", TPropKind::Integer, [](const C& o) { return int64_t(o.FModalResult); },
+            [](C& o, const TVariant& v) { o.SetModalResult(int(v.ToInt())); }, int64_t(0));
+        c.AddProperty<C>(
+            "RepeatClick", TPropKind::Boolean, [](const C& o) { return o.FRepeat; },
+            [](C& o, const TVariant& v) { o.SetRepeatClick(v.ToBool()); });
+        c.AddProperty<C>(
+            "WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
+            [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -197,10 +203,12 @@ const TClassInfo& TvgButton::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgButton;
         TClassInfo c("TvgButton", &TvgCustomButton::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Default", TPropKind::Boolean, [](const C& o) { return o.FDefault; },
-                         [](C& o, const TVariant& v) { o.SetDefault(v.ToBool()); }, false);
-        c.AddProperty<C>("Cancel", TPropKind::Boolean, [](const C& o) { return o.FCancel; },
-                         [](C& o, const TVariant& v) { o.SetCancel(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "Default", TPropKind::Boolean, [](const C& o) { return o.FDefault; },
+            [](C& o, const TVariant& v) { o.SetDefault(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "Cancel", TPropKind::Boolean, [](const C& o) { return o.FCancel; },
+            [](C& o, const TVariant& v) { o.SetCancel(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -218,7 +226,8 @@ void TvgButton::DialogKey(uint16_t& Key, TShiftState Shift) {
 }
 
 const TClassInfo& TvgRoundButton::StaticClassInfo() {
-    static const TClassInfo info("TvgRoundButton", &TvgButton::StaticClassInfo(), TComponent::Factory<TvgRoundButton>());
+    static const TClassInfo info("TvgRoundButton", &TvgButton::StaticClassInfo(),
+                                 TComponent::Factory<TvgRoundButton>());
     return info;
 }
 
@@ -239,8 +248,9 @@ const TClassInfo& TvgPopupButton::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgPopupButton;
         TClassInfo c("TvgPopupButton", &TvgButton::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddReference<C>("PopupMenu", [](const C& o) { return static_cast<TPersistent*>(o.FPopupMenu); },
-                          [](C& o, TPersistent* v) { o.SetPopupMenu(dynamic_cast<TComponent*>(v)); });
+        c.AddReference<C>(
+            "PopupMenu", [](const C& o) { return static_cast<TPersistent*>(o.FPopupMenu); },
+            [](C& o, TPersistent* v) { o.SetPopupMenu(dynamic_cast<TComponent*>(v)); });
         return c;
     }();
     return info;
@@ -278,21 +288,26 @@ const TClassInfo& TvgBitmapButton::StaticClassInfo() {
         using C = TvgBitmapButton;
         TClassInfo c("TvgBitmapButton", &TvgCustomButton::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("Bitmap", [](C& o) { return static_cast<TPersistent*>(o.FBitmap.get()); });
-        c.AddEnum<C>("BitmapLayout", vgButtonLayoutInfo(), [](const C& o) { return int64_t(o.FBitmapLayout); },
-                     [](C& o, const TVariant& v) { o.SetBitmapLayout(TvgButtonLayout(v.ToInt())); });
-        c.AddProperty<C>("BitmapSpacing", TPropKind::Float, [](const C& o) { return double(o.FBitmapSpacing); },
-                         [](C& o, const TVariant& v) { o.SetBitmapSpacing(float(v.ToFloat())); }, 0.0);
-        c.AddProperty<C>("BitmapSize", TPropKind::Float, [](const C& o) { return double(o.FBitmapSize); },
-                         [](C& o, const TVariant& v) { o.SetBitmapSize(float(v.ToFloat())); }, 32.0);
-        c.AddProperty<C>("BitmapPadding", TPropKind::Float, [](const C& o) { return double(o.FBitmapPadding); },
-                         [](C& o, const TVariant& v) { o.SetBitmapPadding(float(v.ToFloat())); }, 2.0);
+        c.AddEnum<C>(
+            "BitmapLayout", vgButtonLayoutInfo(), [](const C& o) { return int64_t(o.FBitmapLayout); },
+            [](C& o, const TVariant& v) { o.SetBitmapLayout(TvgButtonLayout(v.ToInt())); });
+        c.AddProperty<C>(
+            "BitmapSpacing", TPropKind::Float, [](const C& o) { return double(o.FBitmapSpacing); },
+            [](C& o, const TVariant& v) { o.SetBitmapSpacing(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "BitmapSize", TPropKind::Float, [](const C& o) { return double(o.FBitmapSize); },
+            [](C& o, const TVariant& v) { o.SetBitmapSize(float(v.ToFloat())); }, 32.0);
+        c.AddProperty<C>(
+            "BitmapPadding", TPropKind::Float, [](const C& o) { return double(o.FBitmapPadding); },
+            [](C& o, const TVariant& v) { o.SetBitmapPadding(float(v.ToFloat())); }, 2.0);
         return c;
     }();
     return info;
 }
 
 TvgBitmapButton::TvgBitmapButton(TComponent* AOwner)
-    : TvgCustomButton(AOwner), FBitmap(std::make_unique<TvgBitmap>(1, 1)) {
+    : TvgCustomButton(AOwner),
+      FBitmap(std::make_unique<TvgBitmap>(1, 1)) {
     SetWidth(50);
     SetHeight(60);
     FBitmap->OnChange = [this](TPersistent*) { UpdateImage(); };
@@ -371,30 +386,35 @@ const TClassInfo& TvgPathButton::StaticClassInfo() {
         using C = TvgPathButton;
         TClassInfo c("TvgPathButton", &TvgCustomButton::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("Path", [](C& o) { return static_cast<TPersistent*>(o.FGlyph.Path.get()); });
-        c.AddEnum<C>("PathLayout", vgButtonLayoutInfo(), [](const C& o) { return int64_t(o.FPathLayout); },
-                     [](C& o, const TVariant& v) { o.SetPathLayout(TvgButtonLayout(v.ToInt())); });
-        c.AddProperty<C>("PathSize", TPropKind::Float, [](const C& o) { return double(o.FPathSize); },
-                         [](C& o, const TVariant& v) { o.SetPathSize(float(v.ToFloat())); }, 32.0);
-        c.AddProperty<C>("PathSpacing", TPropKind::Float, [](const C& o) { return double(o.FPathSpacing); },
-                         [](C& o, const TVariant& v) { o.SetPathSpacing(float(v.ToFloat())); }, 0.0);
-        c.AddProperty<C>("PathPadding", TPropKind::Float, [](const C& o) { return double(o.FPathPadding); },
-                         [](C& o, const TVariant& v) { o.SetPathPadding(float(v.ToFloat())); }, 2.0);
-        c.AddProperty<C>("StyledPath", TPropKind::Boolean, [](const C& o) { return o.FGlyph.StyledPath; },
-                         [](C& o, const TVariant& v) { o.SetStyledPath(v.ToBool()); }, false);
+        c.AddEnum<C>(
+            "PathLayout", vgButtonLayoutInfo(), [](const C& o) { return int64_t(o.FPathLayout); },
+            [](C& o, const TVariant& v) { o.SetPathLayout(TvgButtonLayout(v.ToInt())); });
+        c.AddProperty<C>(
+            "PathSize", TPropKind::Float, [](const C& o) { return double(o.FPathSize); },
+            [](C& o, const TVariant& v) { o.SetPathSize(float(v.ToFloat())); }, 32.0);
+        c.AddProperty<C>(
+            "PathSpacing", TPropKind::Float, [](const C& o) { return double(o.FPathSpacing); },
+            [](C& o, const TVariant& v) { o.SetPathSpacing(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "PathPadding", TPropKind::Float, [](const C& o) { return double(o.FPathPadding); },
+            [](C& o, const TVariant& v) { o.SetPathPadding(float(v.ToFloat())); }, 2.0);
+        c.AddProperty<C>(
+            "StyledPath", TPropKind::Boolean, [](const C& o) { return o.FGlyph.StyledPath; },
+            [](C& o, const TVariant& v) { o.SetStyledPath(v.ToBool()); }, false);
         c.AddObject<C>("PathFill", [](C& o) { return static_cast<TPersistent*>(o.FGlyph.Fill.get()); });
         c.AddObject<C>("PathStroke", [](C& o) { return static_cast<TPersistent*>(o.FGlyph.Stroke.get()); });
-        c.AddEnum<C>("PathStrokeCap", vgStrokeCapInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeCap); },
-                     [](C& o, const TVariant& v) { o.SetPathStrokeCap(TvgStrokeCap(v.ToInt())); },
-                     int64_t(vgCapFlat));
-        c.AddEnum<C>("PathStrokeDash", vgStrokeDashInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeDash); },
-                     [](C& o, const TVariant& v) { o.SetPathStrokeDash(TvgStrokeDash(v.ToInt())); },
-                     int64_t(vgDashSolid));
-        c.AddEnum<C>("PathStrokeJoin", vgStrokeJoinInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeJoin); },
-                     [](C& o, const TVariant& v) { o.SetPathStrokeJoin(TvgStrokeJoin(v.ToInt())); },
-                     int64_t(vgJoinMiter));
-        c.AddProperty<C>("PathStrokeThickness", TPropKind::Float,
-                         [](const C& o) { return double(o.FGlyph.StrokeThickness); },
-                         [](C& o, const TVariant& v) { o.SetPathStrokeThickness(float(v.ToFloat())); }, 1.0);
+        c.AddEnum<C>(
+            "PathStrokeCap", vgStrokeCapInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeCap); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeCap(TvgStrokeCap(v.ToInt())); }, int64_t(vgCapFlat));
+        c.AddEnum<C>(
+            "PathStrokeDash", vgStrokeDashInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeDash); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeDash(TvgStrokeDash(v.ToInt())); }, int64_t(vgDashSolid));
+        c.AddEnum<C>(
+            "PathStrokeJoin", vgStrokeJoinInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeJoin); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeJoin(TvgStrokeJoin(v.ToInt())); }, int64_t(vgJoinMiter));
+        c.AddProperty<C>(
+            "PathStrokeThickness", TPropKind::Float, [](const C& o) { return double(o.FGlyph.StrokeThickness); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeThickness(float(v.ToFloat())); }, 1.0);
         return c;
     }();
     return info;
@@ -521,17 +541,21 @@ const TClassInfo& TvgCornerButton::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCornerButton;
         TClassInfo c("TvgCornerButton", &TvgCustomButton::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("xRadius", TPropKind::Float, [](const C& o) { return double(o.FxRadius); },
-                         [](C& o, const TVariant& v) { o.SetxRadius(float(v.ToFloat())); }, 3.0);
-        c.AddProperty<C>("yRadius", TPropKind::Float, [](const C& o) { return double(o.FyRadius); },
-                         [](C& o, const TVariant& v) { o.SetyRadius(float(v.ToFloat())); }, 3.0);
-        c.AddSet<C>("Corners", vgCornersInfo(), [](const C& o) { return int64_t(o.FCorners); },
-                    [](C& o, const TVariant& v) { o.SetCorners(TvgCorners(v.ToInt())); }, int64_t(AllCorners));
-        c.AddEnum<C>("CornerType", vgCornerTypeInfo(), [](const C& o) { return int64_t(o.FCornerType); },
-                     [](C& o, const TVariant& v) { o.SetCornerType(TvgCornerType(v.ToInt())); },
-                     int64_t(vgCornerRound));
-        c.AddSet<C>("Sides", vgSidesInfo(), [](const C& o) { return int64_t(o.FSides); },
-                    [](C& o, const TVariant& v) { o.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
+        c.AddProperty<C>(
+            "xRadius", TPropKind::Float, [](const C& o) { return double(o.FxRadius); },
+            [](C& o, const TVariant& v) { o.SetxRadius(float(v.ToFloat())); }, 3.0);
+        c.AddProperty<C>(
+            "yRadius", TPropKind::Float, [](const C& o) { return double(o.FyRadius); },
+            [](C& o, const TVariant& v) { o.SetyRadius(float(v.ToFloat())); }, 3.0);
+        c.AddSet<C>(
+            "Corners", vgCornersInfo(), [](const C& o) { return int64_t(o.FCorners); },
+            [](C& o, const TVariant& v) { o.SetCorners(TvgCorners(v.ToInt())); }, int64_t(AllCorners));
+        c.AddEnum<C>(
+            "CornerType", vgCornerTypeInfo(), [](const C& o) { return int64_t(o.FCornerType); },
+            [](C& o, const TVariant& v) { o.SetCornerType(TvgCornerType(v.ToInt())); }, int64_t(vgCornerRound));
+        c.AddSet<C>(
+            "Sides", vgSidesInfo(), [](const C& o) { return int64_t(o.FSides); },
+            [](C& o, const TVariant& v) { o.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
         return c;
     }();
     return info;
@@ -580,10 +604,10 @@ void TvgCornerButton::SetSides(TvgSides Value) {
 
 // ---------------------------------------------------------------- Hud variants
 
-#define VG_PLAIN_CLASS(Class, Base)                                                                        \
-    const TClassInfo& Class::StaticClassInfo() {                                                           \
-        static const TClassInfo info(#Class, &Base::StaticClassInfo(), TComponent::Factory<Class>());      \
-        return info;                                                                                       \
+#define VG_PLAIN_CLASS(Class, Base)                                                                   \
+    const TClassInfo& Class::StaticClassInfo() {                                                      \
+        static const TClassInfo info(#Class, &Base::StaticClassInfo(), TComponent::Factory<Class>()); \
+        return info;                                                                                  \
     }
 VG_PLAIN_CLASS(TvgHudButton, TvgButton)
 VG_PLAIN_CLASS(TvgHudRoundButton, TvgButton)
@@ -594,12 +618,12 @@ VG_PLAIN_CLASS(TvgHudSpeedButton, TvgSpeedButton)
 
 const std::vector<const TClassInfo*>& vgButtonClasses() {
     static const std::vector<const TClassInfo*> classes = {
-        &TvgButton::StaticClassInfo(),         &TvgRoundButton::StaticClassInfo(),
-        &TvgCircleButton::StaticClassInfo(),   &TvgPopupButton::StaticClassInfo(),
-        &TvgBitmapButton::StaticClassInfo(),   &TvgToolButton::StaticClassInfo(),
-        &TvgPathButton::StaticClassInfo(),     &TvgToolPathButton::StaticClassInfo(),
-        &TvgSpeedButton::StaticClassInfo(),    &TvgCornerButton::StaticClassInfo(),
-        &TvgHudButton::StaticClassInfo(),      &TvgHudRoundButton::StaticClassInfo(),
+        &TvgButton::StaticClassInfo(),          &TvgRoundButton::StaticClassInfo(),
+        &TvgCircleButton::StaticClassInfo(),    &TvgPopupButton::StaticClassInfo(),
+        &TvgBitmapButton::StaticClassInfo(),    &TvgToolButton::StaticClassInfo(),
+        &TvgPathButton::StaticClassInfo(),      &TvgToolPathButton::StaticClassInfo(),
+        &TvgSpeedButton::StaticClassInfo(),     &TvgCornerButton::StaticClassInfo(),
+        &TvgHudButton::StaticClassInfo(),       &TvgHudRoundButton::StaticClassInfo(),
         &TvgHudCircleButton::StaticClassInfo(), &TvgHudCornerButton::StaticClassInfo(),
         &TvgHudSpeedButton::StaticClassInfo(),
     };

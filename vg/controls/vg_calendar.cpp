@@ -1,8 +1,8 @@
 #include "vg_calendar.h"
 
-#include <ctime>
 #include <langinfo.h>
 #include <locale.h>
+#include <ctime>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,15 +48,18 @@ const TClassInfo& TvgCalendar::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCalendar;
         TClassInfo c("TvgCalendar", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return const_cast<C&>(o).GetData(); },
-                         [](C& o, const TVariant& v) { o.SetData(v); });
-        c.AddProperty<C>("FirstDayOfWeek", TPropKind::Integer, [](const C& o) { return int64_t(o.FFirstDayOfWeek); },
-                         [](C& o, const TVariant& v) { o.SetFirstDayOfWeek(TvgCalDayOfWeek(v.ToInt())); },
-                         int64_t(vgLocaleDefault));
-        c.AddProperty<C>("TodayDefault", TPropKind::Boolean, [](const C& o) { return o.FTodayDefault; },
-                         [](C& o, const TVariant& v) { o.SetTodayDefault(v.ToBool()); }, false);
-        c.AddProperty<C>("WeekNumbers", TPropKind::Boolean, [](const C& o) { return o.FWeekNumbers; },
-                         [](C& o, const TVariant& v) { o.SetWeekNumbers(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "Date", TPropKind::String, [](const C& o) { return const_cast<C&>(o).GetData(); },
+            [](C& o, const TVariant& v) { o.SetData(v); });
+        c.AddProperty<C>(
+            "FirstDayOfWeek", TPropKind::Integer, [](const C& o) { return int64_t(o.FFirstDayOfWeek); },
+            [](C& o, const TVariant& v) { o.SetFirstDayOfWeek(TvgCalDayOfWeek(v.ToInt())); }, int64_t(vgLocaleDefault));
+        c.AddProperty<C>(
+            "TodayDefault", TPropKind::Boolean, [](const C& o) { return o.FTodayDefault; },
+            [](C& o, const TVariant& v) { o.SetTodayDefault(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "WeekNumbers", TPropKind::Boolean, [](const C& o) { return o.FWeekNumbers; },
+            [](C& o, const TVariant& v) { o.SetWeekNumbers(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -190,7 +193,8 @@ void TvgCalendar::FillDays() {
     if (FFirstDayOfWeek == vgLocaleDefault) first = names.FirstDayOfWeek;
     FSheet = vgMonthSheet(FDate, first);
     FFirstDayOfWeekNum = FSheet.FirstDayNum;
-    for (int i = 0; i < 7; ++i) FWeekLabels[size_t(i)]->SetText(names.ShortDayNames[size_t(FSheet.WeekdayOfColumn[size_t(i)] - 1)]);
+    for (int i = 0; i < 7; ++i)
+        FWeekLabels[size_t(i)]->SetText(names.ShortDayNames[size_t(FSheet.WeekdayOfColumn[size_t(i)] - 1)]);
     for (int i = 0; i < DayCellCount; ++i) {
         TvgListBoxItem* c = DayCell(i);
         if (!c) continue;  // a list that lost cells shows what it has
@@ -369,13 +373,16 @@ const TClassInfo& TvgCalendarBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCalendarBox;
         TClassInfo c("TvgCalendarBox", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
-                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
-        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
-                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+            [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+            [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
         // The inner calendar's date, as the calendar streams it.
-        c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
-                         [](C& o, const TVariant& v) { o.SetDate(v); });
+        c.AddProperty<C>(
+            "Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
+            [](C& o, const TVariant& v) { o.SetDate(v); });
         return c;
     }();
     return info;
@@ -450,8 +457,9 @@ const TClassInfo& TvgCalendarTextBox::StaticClassInfo() {
         using C = TvgCalendarTextBox;
         TClassInfo c("TvgCalendarTextBox", &TvgCustomTextBox::StaticClassInfo(), TComponent::Factory<C>());
         // The inner calendar's date, as the calendar streams it.
-        c.AddProperty<C>("Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
-                         [](C& o, const TVariant& v) { o.SetDate(v); });
+        c.AddProperty<C>(
+            "Date", TPropKind::String, [](const C& o) { return o.FCalendar->GetData(); },
+            [](C& o, const TVariant& v) { o.SetDate(v); });
         return c;
     }();
     return info;

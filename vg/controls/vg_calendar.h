@@ -10,8 +10,8 @@
 #include "vg_lists.h"
 #include "vg_popup.h"
 #include "vg_popupbox.h"
-#include "vg_textbox.h"
 #include "vg_text_controls.h"
+#include "vg_textbox.h"
 
 class TvgButton;
 class TvgLabel;

@@ -22,13 +22,13 @@ int vgCalendarWeekNumber(const TvgDate& D);
 int vgIsoWeekNumber(const TvgDate& D);
 
 struct TvgMonthSheet {
-    int FirstDayNum = 0;   // the week's first day, 0 = Sunday .. 6 = Saturday
-    int Offset = 0;        // cell = day + Offset - FirstDayNum - 2
-    int Lead = 0;          // cells of the previous month before the 1st, 1 .. 8
+    int FirstDayNum = 0;  // the week's first day, 0 = Sunday .. 6 = Saturday
+    int Offset = 0;       // cell = day + Offset - FirstDayNum - 2
+    int Lead = 0;         // cells of the previous month before the 1st, 1 .. 8
     int MonthDays = 0;
     std::array<int, 42> DayNumbers{};
     std::array<bool, 42> InMonth{};
-    std::array<int, 6> WeekLabels{};         // the ISO week of each row
+    std::array<int, 6> WeekLabels{};       // the ISO week of each row
     std::array<int, 7> WeekdayOfColumn{};  // 1 = Sunday .. 7 = Saturday
     int SelectedCell = 0;
 };

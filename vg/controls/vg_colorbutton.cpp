@@ -53,10 +53,12 @@ const TClassInfo& TvgColorButton::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgColorButton;
         TClassInfo c("TvgColorButton", &TvgCustomButton::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Color", TPropKind::String, [](const C& o) { return o.FColor; },
-                         [](C& o, const TVariant& v) { o.SetColor(v.ToString()); }, std::string("#FF000000"));
-        c.AddProperty<C>("UseStandardDialog", TPropKind::Boolean, [](const C& o) { return o.FUseStandardDialog; },
-                         [](C& o, const TVariant& v) { o.SetUseStandardDialog(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "Color", TPropKind::String, [](const C& o) { return o.FColor; },
+            [](C& o, const TVariant& v) { o.SetColor(v.ToString()); }, std::string("#FF000000"));
+        c.AddProperty<C>(
+            "UseStandardDialog", TPropKind::Boolean, [](const C& o) { return o.FUseStandardDialog; },
+            [](C& o, const TVariant& v) { o.SetUseStandardDialog(v.ToBool()); }, true);
         c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();

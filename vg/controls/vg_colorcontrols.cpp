@@ -33,7 +33,8 @@ void Checkerboard(TvgCanvas& C, const TvgRect& R, float CountW, float CountH, fl
     for (int col = 0; col <= Trunc(CountW / Cell) + 1; ++col)
         for (int row = 0; row <= Trunc(CountH / Cell) + 1; ++row)
             if ((col + row) % 2 == 1)
-                C.FillRect(vgRect(col * Cell, row * Cell, col * Cell + Cell, row * Cell + Cell), 0, 0, AllCorners, Opacity);
+                C.FillRect(vgRect(col * Cell, row * Cell, col * Cell + Cell, row * Cell + Cell), 0, 0, AllCorners,
+                           Opacity);
     C.RestoreCanvas(state);
 }
 
@@ -56,8 +57,9 @@ void Marker(TvgCanvas& C, TvgPoint P, TvgColor Color, float Opacity) {
 
 template <class C>
 void AddFloat(TClassInfo& c, const char* Name, float (C::*Get)() const, void (C::*Set)(float), double Def) {
-    c.AddProperty<C>(Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
 }
 
 template <class T>
@@ -226,8 +228,9 @@ const TClassInfo& TvgColorQuad::StaticClassInfo() {
         AddFloat<C>(c, "Sat", &C::Sat, &C::SetSat, 0.0);
         AddFloat<C>(c, "Lum", &C::Lum, &C::SetLum, 0.0);
         AddFloat<C>(c, "Alpha", &C::Alpha, &C::SetAlpha, 1.0);
-        c.AddReference<C>("ColorBox", [](const C& o) { return static_cast<TPersistent*>(o.FColorBox); },
-                          [](C& o, TPersistent* v) { o.SetColorBox(dynamic_cast<TvgColorBox*>(v)); });
+        c.AddReference<C>(
+            "ColorBox", [](const C& o) { return static_cast<TPersistent*>(o.FColorBox); },
+            [](C& o, TPersistent* v) { o.SetColorBox(dynamic_cast<TvgColorBox*>(v)); });
         c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
@@ -343,8 +346,9 @@ const TClassInfo& TvgColorPicker::StaticClassInfo() {
         using C = TvgColorPicker;
         TClassInfo c("TvgColorPicker", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         AddFloat<C>(c, "Hue", &C::Hue, &C::SetHue, 0.0);
-        c.AddReference<C>("ColorQuad", [](const C& o) { return static_cast<TPersistent*>(o.FColorQuad); },
-                          [](C& o, TPersistent* v) { o.SetColorQuad(dynamic_cast<TvgColorQuad*>(v)); });
+        c.AddReference<C>(
+            "ColorQuad", [](const C& o) { return static_cast<TPersistent*>(o.FColorQuad); },
+            [](C& o, TPersistent* v) { o.SetColorQuad(dynamic_cast<TvgColorQuad*>(v)); });
         return c;
     }();
     return info;
@@ -439,8 +443,9 @@ const TClassInfo& TvgGradientEdit::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgGradientEdit;
         TClassInfo c("TvgGradientEdit", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddReference<C>("ColorPicker", [](const C& o) { return static_cast<TPersistent*>(o.FColorPicker); },
-                          [](C& o, TPersistent* v) { o.SetColorPicker(dynamic_cast<TvgColorPicker*>(v)); });
+        c.AddReference<C>(
+            "ColorPicker", [](const C& o) { return static_cast<TPersistent*>(o.FColorPicker); },
+            [](C& o, TPersistent* v) { o.SetColorPicker(dynamic_cast<TvgColorPicker*>(v)); });
         c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         c.AddEvent<C>("OnSelectPoint", "TNotifyEvent", &C::OnSelectPoint);
         return c;
@@ -572,8 +577,8 @@ void TvgGradientEdit::MouseMove(TShiftState Shift, float X, float Y, float Dx, f
     TvgGradientPoint* cur = Current();
     if (!cur) return;
     const int last = pts.Count() - 1;
-    FCurrentPointInvisible = (Y < -10 || Y > Height() + 10) && pts.Count() > 1 && FCurrentPoint != 0 &&
-                             FCurrentPoint != last;
+    FCurrentPointInvisible =
+        (Y < -10 || Y > Height() + 10) && pts.Count() > 1 && FCurrentPoint != 0 && FCurrentPoint != last;
     cur->Offset = OffsetAt(X);
     if (FCurrentPoint < last && pts.GetPoint(FCurrentPoint + 1)->Offset < cur->Offset) {
         SwapStops(*cur, *pts.GetPoint(FCurrentPoint + 1));
@@ -614,8 +619,7 @@ void TvgGradientEdit::Paint() {
     Checkerboard(*c, strip, w, h, 10, op);
     c->Stroke().SetStyle(vgBrushSolid);
     c->StrokeThickness = 0;
-    if (!FBitmap->IsEmpty())
-        c->DrawBitmap(*FBitmap, vgRect(0, 0, bw, FBitmap->Height()), strip, op, false);
+    if (!FBitmap->IsEmpty()) c->DrawBitmap(*FBitmap, vgRect(0, 0, bw, FBitmap->Height()), strip, op, false);
     TvgGradientPoints& pts = FGradient->Points();
     for (int i = 0; i < pts.Count(); ++i) {
         if (i == FCurrentPoint && FCurrentPointInvisible) continue;
@@ -643,12 +647,15 @@ const TClassInfo& TvgColorPanel::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgColorPanel;
         TClassInfo c("TvgColorPanel", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Color", TPropKind::String, [](const C& o) { return o.GetColor(); },
-                         [](C& o, const TVariant& v) { o.SetColor(v.ToString()); });
-        c.AddReference<C>("ColorBox", [](const C& o) { return static_cast<TPersistent*>(o.FColorBox); },
-                          [](C& o, TPersistent* v) { o.SetColorBox(dynamic_cast<TvgColorBox*>(v)); });
-        c.AddProperty<C>("UseAlpha", TPropKind::Boolean, [](const C& o) { return o.FUseAlpha; },
-                         [](C& o, const TVariant& v) { o.SetUseAlpha(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "Color", TPropKind::String, [](const C& o) { return o.GetColor(); },
+            [](C& o, const TVariant& v) { o.SetColor(v.ToString()); });
+        c.AddReference<C>(
+            "ColorBox", [](const C& o) { return static_cast<TPersistent*>(o.FColorBox); },
+            [](C& o, TPersistent* v) { o.SetColorBox(dynamic_cast<TvgColorBox*>(v)); });
+        c.AddProperty<C>(
+            "UseAlpha", TPropKind::Boolean, [](const C& o) { return o.FUseAlpha; },
+            [](C& o, const TVariant& v) { o.SetUseAlpha(v.ToBool()); }, true);
         c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
@@ -751,14 +758,18 @@ const TClassInfo& TvgComboColorBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgComboColorBox;
         TClassInfo c("TvgComboColorBox", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
-                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
-        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
-                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
-        c.AddProperty<C>("Color", TPropKind::String, [](const C& o) { return o.Color(); },
-                         [](C& o, const TVariant& v) { o.SetColor(v.ToString()); });
-        c.AddProperty<C>("UseAlpha", TPropKind::Boolean, [](const C& o) { return o.UseAlpha(); },
-                         [](C& o, const TVariant& v) { o.SetUseAlpha(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+            [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+            [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "Color", TPropKind::String, [](const C& o) { return o.Color(); },
+            [](C& o, const TVariant& v) { o.SetColor(v.ToString()); });
+        c.AddProperty<C>(
+            "UseAlpha", TPropKind::Boolean, [](const C& o) { return o.UseAlpha(); },
+            [](C& o, const TVariant& v) { o.SetUseAlpha(v.ToBool()); }, true);
         c.AddEvent<C>("OnChange", "TNotifyEvent", &C::OnChange);
         return c;
     }();
@@ -891,12 +902,20 @@ TvgHudComboColorBox::TvgHudComboColorBox(TComponent* AOwner) : TvgComboColorBox(
 const std::vector<const TClassInfo*>& vgColorControlClasses() {
     static const std::vector<const TClassInfo*> classes = {
         // Colors
-        &TvgHueTrackBar::StaticClassInfo(), &TvgAlphaTrackBar::StaticClassInfo(), &TvgBWTrackBar::StaticClassInfo(),
-        &TvgColorQuad::StaticClassInfo(), &TvgColorPicker::StaticClassInfo(), &TvgGradientEdit::StaticClassInfo(),
-        &TvgColorBox::StaticClassInfo(), &TvgColorPanel::StaticClassInfo(), &TvgComboColorBox::StaticClassInfo(),
+        &TvgHueTrackBar::StaticClassInfo(),
+        &TvgAlphaTrackBar::StaticClassInfo(),
+        &TvgBWTrackBar::StaticClassInfo(),
+        &TvgColorQuad::StaticClassInfo(),
+        &TvgColorPicker::StaticClassInfo(),
+        &TvgGradientEdit::StaticClassInfo(),
+        &TvgColorBox::StaticClassInfo(),
+        &TvgColorPanel::StaticClassInfo(),
+        &TvgComboColorBox::StaticClassInfo(),
         // HUD
-        &TvgHudHueTrackBar::StaticClassInfo(), &TvgHudAlphaTrackBar::StaticClassInfo(),
-        &TvgHudBWTrackBar::StaticClassInfo(), &TvgHudComboColorBox::StaticClassInfo(),
+        &TvgHudHueTrackBar::StaticClassInfo(),
+        &TvgHudAlphaTrackBar::StaticClassInfo(),
+        &TvgHudBWTrackBar::StaticClassInfo(),
+        &TvgHudComboColorBox::StaticClassInfo(),
     };
     return classes;
 }

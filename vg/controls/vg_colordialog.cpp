@@ -34,7 +34,8 @@ TvgLabel* Caption(TvgColorDialog* Dialog, const char* Text, float X, float Y, fl
 }  // namespace
 
 const TClassInfo& TvgColorDialog::StaticClassInfo() {
-    static const TClassInfo info("TvgColorDialog", &TvgControl::StaticClassInfo(), TComponent::Factory<TvgColorDialog>());
+    static const TClassInfo info("TvgColorDialog", &TvgControl::StaticClassInfo(),
+                                 TComponent::Factory<TvgColorDialog>());
     return info;
 }
 

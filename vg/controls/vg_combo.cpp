@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "NumberLocale.h"
+#include "TextCase.h"
 #include "vg_combos.h"
 #include "vg_itempopup.h"
-#include "TextCase.h"
 #include "vg_popup_press.h"
 #include "vg_registry.h"
 #include "vg_scene.h"
@@ -17,21 +17,18 @@
 
 namespace {
 
-TvgDropDownProc& DropDownProc()
-{
+TvgDropDownProc& DropDownProc() {
     static TvgDropDownProc proc;
     return proc;
 }
 
 // The user's general float format: the shortest of %g, with the user's separator.
-std::string UserGeneralFloat(float V)
-{
+std::string UserGeneralFloat(float V) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", double(V));
     std::string s = buf;
     const std::string sep = UserDecimalSeparator();
-    if (auto p = s.find('.'); p != std::string::npos)
-        s.replace(p, 1, sep);
+    if (auto p = s.find('.'); p != std::string::npos) s.replace(p, 1, sep);
     return s;
 }
 
@@ -39,8 +36,7 @@ std::string UserGeneralFloat(float V)
 
 void vgSetDropDownProc(TvgDropDownProc Proc) { DropDownProc() = std::move(Proc); }
 
-void vgDropDownClosed(TvgCustomTextBox* Box)
-{
+void vgDropDownClosed(TvgCustomTextBox* Box) {
     if (auto* c = dynamic_cast<TvgComboTextBox*>(Box))
         c->PopupClosed();
     else if (auto* t = dynamic_cast<TvgComboTrackBar*>(Box))
@@ -49,82 +45,84 @@ void vgDropDownClosed(TvgCustomTextBox* Box)
 
 // ---------------------------------------------------------------- class information
 
-const TClassInfo& TvgComboTextBox::StaticClassInfo()
-{
+const TClassInfo& TvgComboTextBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgComboTextBox;
         TClassInfo c("TvgComboTextBox", &TvgCustomTextBox::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("DropDownCount", TPropKind::Integer, [](const C& o) { return int64_t(o.FDropDownCount); },
-                         [](C& o, const TVariant& v) { o.SetDropDownCount(int(v.ToInt())); }, int64_t(8));
-        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
-                         [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 19.0);
-        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.ItemIndex()); },
-                         [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
+        c.AddProperty<C>(
+            "DropDownCount", TPropKind::Integer, [](const C& o) { return int64_t(o.FDropDownCount); },
+            [](C& o, const TVariant& v) { o.SetDropDownCount(int(v.ToInt())); }, int64_t(8));
+        c.AddProperty<C>(
+            "ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
+            [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 19.0);
+        c.AddProperty<C>(
+            "ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.ItemIndex()); },
+            [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
         c.AddObject<C>("Items", [](C& o) -> TPersistent* { return o.FItems.get(); });
-        c.AddProperty<C>("ListBoxResource", TPropKind::String, [](const C& o) { return o.ListBoxResource(); },
-                         [](C& o, const TVariant& v) { o.SetListBoxResource(v.ToString()); },
-                         std::string("combolistboxstyle"));
-        c.AddProperty<C>("Text", TPropKind::String, [](const C& o) { return o.Text(); },
-                         [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
+        c.AddProperty<C>(
+            "ListBoxResource", TPropKind::String, [](const C& o) { return o.ListBoxResource(); },
+            [](C& o, const TVariant& v) { o.SetListBoxResource(v.ToString()); }, std::string("combolistboxstyle"));
+        c.AddProperty<C>(
+            "Text", TPropKind::String, [](const C& o) { return o.Text(); },
+            [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
         return c;
     }();
     return info;
 }
 
-const TClassInfo& TvgComboTrackBar::StaticClassInfo()
-{
+const TClassInfo& TvgComboTrackBar::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgComboTrackBar;
         TClassInfo c("TvgComboTrackBar", &TvgCustomTextBox::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Min", TPropKind::Float, [](const C& o) { return double(o.Min()); },
-                         [](C& o, const TVariant& v) { o.SetMin(float(v.ToFloat())); }, 0.0);
-        c.AddProperty<C>("Max", TPropKind::Float, [](const C& o) { return double(o.Max()); },
-                         [](C& o, const TVariant& v) { o.SetMax(float(v.ToFloat())); }, 100.0);
-        c.AddProperty<C>("Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
-                         [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); }, 0.0);
-        c.AddProperty<C>("Frequency", TPropKind::Float, [](const C& o) { return double(o.Frequency()); },
-                         [](C& o, const TVariant& v) { o.SetFrequency(float(v.ToFloat())); }, 0.0);
-        c.AddProperty<C>("Text", TPropKind::String, [](const C& o) { return o.Text(); },
-                         [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "0");
+        c.AddProperty<C>(
+            "Min", TPropKind::Float, [](const C& o) { return double(o.Min()); },
+            [](C& o, const TVariant& v) { o.SetMin(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "Max", TPropKind::Float, [](const C& o) { return double(o.Max()); },
+            [](C& o, const TVariant& v) { o.SetMax(float(v.ToFloat())); }, 100.0);
+        c.AddProperty<C>(
+            "Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
+            [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "Frequency", TPropKind::Float, [](const C& o) { return double(o.Frequency()); },
+            [](C& o, const TVariant& v) { o.SetFrequency(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "Text", TPropKind::String, [](const C& o) { return o.Text(); },
+            [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "0");
         return c;
     }();
     return info;
 }
 
-const TClassInfo& TvgHudComboTextBox::StaticClassInfo()
-{
+const TClassInfo& TvgHudComboTextBox::StaticClassInfo() {
     static const TClassInfo info("TvgHudComboTextBox", &TvgComboTextBox::StaticClassInfo(),
                                  TComponent::Factory<TvgHudComboTextBox>());
     return info;
 }
 
-const TClassInfo& TvgHudComboTrackBar::StaticClassInfo()
-{
+const TClassInfo& TvgHudComboTrackBar::StaticClassInfo() {
     static const TClassInfo info("TvgHudComboTrackBar", &TvgComboTrackBar::StaticClassInfo(),
                                  TComponent::Factory<TvgHudComboTrackBar>());
     return info;
 }
 
-const std::vector<const TClassInfo*>& vgComboClasses()
-{
+const std::vector<const TClassInfo*>& vgComboClasses() {
     static const std::vector<const TClassInfo*> classes = {
         &TvgComboTextBox::StaticClassInfo(), &TvgComboTrackBar::StaticClassInfo(),
         &TvgHudComboTextBox::StaticClassInfo(), &TvgHudComboTrackBar::StaticClassInfo()};
     return classes;
 }
 
-void vgRegisterComboClasses()
-{
+void vgRegisterComboClasses() {
     vgRegisterTextBoxClasses();
-    for (const TClassInfo* c : vgComboClasses())
-        RegisterClass(*c);
+    for (const TClassInfo* c : vgComboClasses()) RegisterClass(*c);
 }
 
 // ---------------------------------------------------------------- combo text box
 
 TvgComboTextBox::TvgComboTextBox(TComponent* AOwner)
-    : TvgCustomTextBox(AOwner), FItems(std::make_unique<TvgWideStringList>())
-{
+    : TvgCustomTextBox(AOwner),
+      FItems(std::make_unique<TvgWideStringList>()) {
     SetCursor(0);
     FPopup = new TvgPopup(this);
     FPopup->SetPlacementTarget(this);
@@ -145,16 +143,12 @@ TvgComboTextBox::TvgComboTextBox(TComponent* AOwner)
     FItems->OnChange = [this](TPersistent*) { RebuildList(); };
 }
 
-TvgComboTextBox::~TvgComboTextBox()
-{
+TvgComboTextBox::~TvgComboTextBox() {
     FDestroying = true;
     FItems->OnChange = nullptr;
-    if (FPopup)
-        FPopup->OnClosePopup = nullptr;
-    if (FListBox)
-        FListBox->SetComboBox(nullptr);
-    if (FDroppedDown && DropDownProc())
-        DropDownProc()({this, FListBox, FPlacement, FPopupWidth, FPopupHeight}, false);
+    if (FPopup) FPopup->OnClosePopup = nullptr;
+    if (FListBox) FListBox->SetComboBox(nullptr);
+    if (FDroppedDown && DropDownProc()) DropDownProc()({this, FListBox, FPlacement, FPopupWidth, FPopupHeight}, false);
 }
 
 int TvgComboTextBox::ItemIndex() const { return FListBox ? FListBox->ItemIndex() : -1; }
@@ -163,25 +157,18 @@ int TvgComboTextBox::Count() const { return FListBox ? FListBox->Count() : 0; }
 
 std::string TvgComboTextBox::ListBoxResource() const { return FListBox ? FListBox->Resource() : std::string(); }
 
-void TvgComboTextBox::SetListBoxResource(const std::string& Value)
-{
-    if (FListBox)
-        FListBox->SetResource(Value);
+void TvgComboTextBox::SetListBoxResource(const std::string& Value) {
+    if (FListBox) FListBox->SetResource(Value);
 }
 
-void TvgComboTextBox::SetItemHeight(float Value)
-{
-    if (Value == FItemHeight)
-        return;
+void TvgComboTextBox::SetItemHeight(float Value) {
+    if (Value == FItemHeight) return;
     FItemHeight = Value;
-    if (FListBox)
-        FListBox->SetItemHeight(Value);
+    if (FListBox) FListBox->SetItemHeight(Value);
 }
 
-void TvgComboTextBox::RebuildList()
-{
-    if (FDestroying || !FListBox)
-        return;
+void TvgComboTextBox::RebuildList() {
+    if (FDestroying || !FListBox) return;
     BeginUpdate();
     const int kept = FListBox->ItemIndex();
     FListBox->StoreItemIndex(-1);
@@ -201,30 +188,22 @@ void TvgComboTextBox::RebuildList()
     FListBox->UpdateSelection();
 }
 
-void TvgComboTextBox::SetItemIndex(int Value)
-{
-    if (!FListBox)
-        return;
+void TvgComboTextBox::SetItemIndex(int Value) {
+    if (!FListBox) return;
     FListBox->SetItemIndex(Value);
     const int index = FListBox->ItemIndex();
     FIndexOnOpen = index;
-    if (index < 0 || index >= FItems->Count())
-        return;
+    if (index < 0 || index >= FItems->Count()) return;
     SetText(FItems->Get(index));
     SetNeedChange(false);
-    if (!(Scene() && Scene()->BeginTextInput()))
-        SelectAll();
-    if (BindingObjects() && !BindingObjects()->empty())
-        UpdateBindingObjects();
-    if (OnChange)
-        OnChange(this);
-    if (auto* look = dynamic_cast<TvgVisualObject*>(ResourceLink()))
-        look->UpdateEffects();
+    if (!(Scene() && Scene()->BeginTextInput())) SelectAll();
+    if (BindingObjects() && !BindingObjects()->empty()) UpdateBindingObjects();
+    if (OnChange) OnChange(this);
+    if (auto* look = dynamic_cast<TvgVisualObject*>(ResourceLink())) look->UpdateEffects();
     Repaint();
 }
 
-void TvgComboTextBox::DropDown()
-{
+void TvgComboTextBox::DropDown() {
     if (FDroppedDown) {
         if (DropDownProc())
             DropDownProc()({this, FListBox, FPlacement, FPopupWidth, FPopupHeight}, false);
@@ -233,10 +212,8 @@ void TvgComboTextBox::DropDown()
         PopupClosed();
         return;
     }
-    if (!FPopup || !FListBox)
-        return;
-    if (ShowCaret())
-        HideCaret();
+    if (!FPopup || !FListBox) return;
+    if (ShowCaret()) HideCaret();
     FPopupWidth = Width();
     FPopupHeight = FListBox->DropDownHeight(FDropDownCount);
     FDroppedDown = true;
@@ -258,33 +235,26 @@ void TvgComboTextBox::DropDown()
     FListBox->UpdateSelection();
 }
 
-void TvgComboTextBox::PopupClosed()
-{
+void TvgComboTextBox::PopupClosed() {
     FDroppedDown = false;
     // The open list moves its own selection, which is the box's index: without a choice it goes back.
-    if (FListBox && !FDestroying && FListBox->ItemIndex() != FIndexOnOpen)
-        FListBox->SetItemIndex(FIndexOnOpen);
+    if (FListBox && !FDestroying && FListBox->ItemIndex() != FIndexOnOpen) FListBox->SetItemIndex(FIndexOnOpen);
     // Keys go back to the box the list was opened from.
-    if (FListBox && FListBox->IsFocused() && Scene() && !FDestroying)
-        SetFocus();
-    if (ShowCaret() && IsFocused())
-        ShowCaretProc();
+    if (FListBox && FListBox->IsFocused() && Scene() && !FDestroying) SetFocus();
+    if (ShowCaret() && IsFocused()) ShowCaretProc();
 }
 
-void TvgComboTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
-{
+void TvgComboTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgCustomTextBox::MouseDown(Button, Shift, X, Y);
     if (Button == mbLeft && !vgPtInRect(vgPoint(X, Y), ContentRect()) && !(FPopup && vgPopupClosedByThisPress(FPopup)))
         DropDown();
 }
 
-void TvgComboTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
-{
+void TvgComboTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     // A read-only box jumps to the first item starting with the typed letter, case aside.
     const char32_t typed = KeyChar;
     TvgCustomTextBox::KeyDown(Key, KeyChar, Shift);
-    if (FItems->Count() == 0)
-        return;
+    if (FItems->Count() == 0) return;
     if (ReadOnly() && typed >= 32) {
         const std::string letter = vgFromChars(std::u32string(1, typed));
         for (int i = 0; i < FItems->Count(); ++i) {
@@ -297,41 +267,32 @@ void TvgComboTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shif
         KeyChar = 0;
     }
     if (Key == vkUp) {
-        if (ItemIndex() > 0)
-            SetItemIndex(ItemIndex() - 1);
+        if (ItemIndex() > 0) SetItemIndex(ItemIndex() - 1);
         Key = 0;
     } else if (Key == vkDown) {
-        if (ItemIndex() < FItems->Count() - 1)
-            SetItemIndex(ItemIndex() + 1);
+        if (ItemIndex() < FItems->Count() - 1) SetItemIndex(ItemIndex() + 1);
         Key = 0;
     }
 }
 
-void TvgComboTextBox::Realign()
-{
+void TvgComboTextBox::Realign() {
     TvgCustomTextBox::Realign();
-    if (FRealigning)
-        return;
+    if (FRealigning) return;
     FRealigning = true;
-    if (FDroppedDown)
-        FPopupWidth = Width();
-    if (FPopup)
-        FPopup->SetWidth(Width());
-    if (FListBox)
-        FListBox->SetWidth(Width());
+    if (FDroppedDown) FPopupWidth = Width();
+    if (FPopup) FPopup->SetWidth(Width());
+    if (FListBox) FListBox->SetWidth(Width());
     FRealigning = false;
 }
 
-TvgHudComboTextBox::TvgHudComboTextBox(TComponent* AOwner) : TvgComboTextBox(AOwner)
-{
+TvgHudComboTextBox::TvgHudComboTextBox(TComponent* AOwner) : TvgComboTextBox(AOwner) {
     SetResource("hudcombotextboxstyle");
     SetListBoxResource("hudcombolistboxstyle");
 }
 
 // ---------------------------------------------------------------- combo track bar
 
-TvgComboTrackBar::TvgComboTrackBar(TComponent* AOwner) : TvgCustomTextBox(AOwner)
-{
+TvgComboTrackBar::TvgComboTrackBar(TComponent* AOwner) : TvgCustomTextBox(AOwner) {
     FTrackBar = new TvgTrackBar(nullptr);
     FTrackBar->SetStored(false);
     FTrackBar->SetDisableFocusEffect(true);
@@ -344,13 +305,10 @@ TvgComboTrackBar::TvgComboTrackBar(TComponent* AOwner) : TvgCustomTextBox(AOwner
     SetResource("combotextboxstyle");
 }
 
-TvgComboTrackBar::~TvgComboTrackBar()
-{
-    if (FDroppedDown && DropDownProc())
-        DropDownProc()({this, FTrackBar, FPlacement, FPopupWidth, FPopupHeight}, false);
+TvgComboTrackBar::~TvgComboTrackBar() {
+    if (FDroppedDown && DropDownProc()) DropDownProc()({this, FTrackBar, FPlacement, FPopupWidth, FPopupHeight}, false);
     FTrackBar->OnChange = nullptr;
-    if (FPopup)
-        FPopup->OnClosePopup = nullptr;
+    if (FPopup) FPopup->OnClosePopup = nullptr;
     delete FTrackBar;
 }
 
@@ -363,28 +321,23 @@ void TvgComboTrackBar::SetValue(float Value) { FTrackBar->SetValue(Value); }
 float TvgComboTrackBar::Frequency() const { return FTrackBar->Frequency(); }
 void TvgComboTrackBar::SetFrequency(float Value) { FTrackBar->SetFrequency(Value); }
 
-void TvgComboTrackBar::TrackBarChange(TPersistent*)
-{
+void TvgComboTrackBar::TrackBarChange(TPersistent*) {
     SetText(UserGeneralFloat(FTrackBar->Value()));
     SelectAll();
-    if (OnChange)
-        OnChange(this);
+    if (OnChange) OnChange(this);
 }
 
-void TvgComboTrackBar::Change()
-{
+void TvgComboTrackBar::Change() {
     // The user's separator, and a "." typed out of habit where that is ",".
     double v;
-    if ((ParseLocaleNumber(Text(), UserDecimalSeparator(), v) || ParseLocaleNumber(Text(), ".", v)) &&
-        std::isfinite(v))
+    if ((ParseLocaleNumber(Text(), UserDecimalSeparator(), v) || ParseLocaleNumber(Text(), ".", v)) && std::isfinite(v))
         FTrackBar->SetValue(float(v));
     StoreText(UserGeneralFloat(FTrackBar->Value()));
     Repaint();
     TvgCustomTextBox::Change();
 }
 
-void TvgComboTrackBar::DropDown()
-{
+void TvgComboTrackBar::DropDown() {
     if (FDroppedDown) {
         if (DropDownProc())
             DropDownProc()({this, FTrackBar, FPlacement, FPopupWidth, FPopupHeight}, false);
@@ -393,8 +346,7 @@ void TvgComboTrackBar::DropDown()
         PopupClosed();
         return;
     }
-    if (ShowCaret())
-        HideCaret();
+    if (ShowCaret()) HideCaret();
     FPopupWidth = std::max(Width(), 100.0f);
     FPopupHeight = 30;
     FDroppedDown = true;
@@ -406,22 +358,18 @@ void TvgComboTrackBar::DropDown()
     }
 }
 
-void TvgComboTrackBar::PopupClosed()
-{
+void TvgComboTrackBar::PopupClosed() {
     FDroppedDown = false;
-    if (ShowCaret() && IsFocused())
-        ShowCaretProc();
+    if (ShowCaret() && IsFocused()) ShowCaretProc();
 }
 
-void TvgComboTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
-{
+void TvgComboTrackBar::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgCustomTextBox::MouseDown(Button, Shift, X, Y);
     if (Button == mbLeft && !vgPtInRect(vgPoint(X, Y), ContentRect()) && !(FPopup && vgPopupClosedByThisPress(FPopup)))
         DropDown();
 }
 
-TvgHudComboTrackBar::TvgHudComboTrackBar(TComponent* AOwner) : TvgComboTrackBar(AOwner)
-{
+TvgHudComboTrackBar::TvgHudComboTrackBar(TComponent* AOwner) : TvgComboTrackBar(AOwner) {
     SetResource("hudcombotextboxstyle");
     TrackBar()->SetResource("hudtrackbarstyle");
 }

@@ -74,9 +74,9 @@ private:
     float FPopupWidth = 0, FPopupHeight = 0;
     bool FRealigning = false;
     bool FDestroying = false;
-    int FIndexOnOpen = -1;  // what a drop-down closed without a choice goes back to
-    TvgPopup* FPopup = nullptr;              // owned as a component
-    TvgComboListBox* FListBox = nullptr;     // owned as a component, child of the popup
+    int FIndexOnOpen = -1;                // what a drop-down closed without a choice goes back to
+    TvgPopup* FPopup = nullptr;           // owned as a component
+    TvgComboListBox* FListBox = nullptr;  // owned as a component, child of the popup
 };
 
 class TvgComboTrackBar : public TvgCustomTextBox {

@@ -8,14 +8,15 @@
 
 namespace {
 
-constexpr uint16_t VkReturn = 13, VkSpace = 32, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38,
-                   VkRight = 39, VkDown = 40, VkF4 = 115;
+constexpr uint16_t VkReturn = 13, VkSpace = 32, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39,
+                   VkDown = 40, VkF4 = 115;
 
 TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
 
 // A heading is passed over.
 bool Choosable(TvgListBox* List, int Index) {
-    auto* item = List && Index >= 0 && Index < List->Count() ? dynamic_cast<TvgListBoxItem*>(List->ItemByIndex(Index)) : nullptr;
+    auto* item =
+        List && Index >= 0 && Index < List->Count() ? dynamic_cast<TvgListBoxItem*>(List->ItemByIndex(Index)) : nullptr;
     return item && !item->IsHeading() && item->Visible();
 }
 
@@ -25,11 +26,16 @@ int KeyTarget(TvgListBox* List, int From, uint16_t Key) {
     const int count = List ? List->Count() : 0;
     int start = From, step = 1;
     switch (Key) {
-        case VkHome: start = -1; break;
-        case VkEnd: start = count; step = -1; break;
-        case VkLeft: case VkUp: step = -1; break;
-        case VkRight: case VkDown: break;
-        default: return From;
+    case VkHome: start = -1; break;
+    case VkEnd:
+        start = count;
+        step = -1;
+        break;
+    case VkLeft:
+    case VkUp: step = -1; break;
+    case VkRight:
+    case VkDown: break;
+    default: return From;
     }
     for (int i = start + step; i >= 0 && i < count; i += step)
         if (Choosable(List, i)) return i;
@@ -37,7 +43,7 @@ int KeyTarget(TvgListBox* List, int From, uint16_t Key) {
 }
 
 const TEnumInfo& PlacementInfo() {
-    static const TEnumInfo& info = [] () -> const TEnumInfo& {
+    static const TEnumInfo& info = []() -> const TEnumInfo& {
         for (const TPropInfo* p : TvgPopup::StaticClassInfo().Properties())
             if (p->Name == "Placement" && p->Enum) return *p->Enum;
         static const TEnumInfo none{"TvgPlacement", {"vgPlacementBottom"}};
@@ -66,7 +72,8 @@ float TvgComboListBox::DropDownHeight(int MaxRows) {
     float rows = 0;
     for (int i = 0; i < n; ++i)
         if (TvgVisualObject* item = ItemByIndex(i))
-            rows += (ItemHeight() > 0 ? ItemHeight() : item->Height()) + item->Padding()->Top() + item->Padding()->Bottom();
+            rows +=
+                (ItemHeight() > 0 ? ItemHeight() : item->Height()) + item->Padding()->Top() + item->Padding()->Bottom();
     if (NeedResource()) ApplyResource();
     float frame = 0;
     TvgVisualObject* view = ContentLayout();
@@ -87,8 +94,10 @@ TvgPopup* TvgComboListBox::OpenDropDown() const {
 }
 
 void TvgComboListBox::Choose(int Index) {
-    if (auto* combo = dynamic_cast<TvgComboBox*>(FComboBox)) combo->SetItemIndex(Index);
-    else if (auto* text = dynamic_cast<TvgComboTextBox*>(FComboBox)) text->SetItemIndex(Index);
+    if (auto* combo = dynamic_cast<TvgComboBox*>(FComboBox))
+        combo->SetItemIndex(Index);
+    else if (auto* text = dynamic_cast<TvgComboTextBox*>(FComboBox))
+        text->SetItemIndex(Index);
 }
 
 bool TvgComboListBox::HasOwner() const {
@@ -142,17 +151,21 @@ const TClassInfo& TvgComboBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgComboBox;
         TClassInfo c("TvgComboBox", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("DropDownCount", TPropKind::Integer, [](const C& o) { return int64_t(o.FDropDownCount); },
-                         [](C& o, const TVariant& v) { o.SetDropDownCount(int(v.ToInt())); }, int64_t(8));
-        c.AddEnum<C>("Placement", PlacementInfo(), [](const C& o) { return int64_t(o.FPlacement); },
-                     [](C& o, const TVariant& v) { o.SetPlacement(TvgPlacement(v.ToInt())); },
-                     int64_t(vgPlacementBottom));
-        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.ItemIndex()); },
-                         [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
-        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.TvgComboBox::ItemHeight()); },
-                         [](C& o, const TVariant& v) { o.TvgComboBox::SetItemHeight(float(v.ToFloat())); }, 0.0);
-        c.AddProperty<C>("ListBoxResource", TPropKind::String, [](const C& o) { return o.ListBoxResource(); },
-                         [](C& o, const TVariant& v) { o.SetListBoxResource(v.ToString()); }, "");
+        c.AddProperty<C>(
+            "DropDownCount", TPropKind::Integer, [](const C& o) { return int64_t(o.FDropDownCount); },
+            [](C& o, const TVariant& v) { o.SetDropDownCount(int(v.ToInt())); }, int64_t(8));
+        c.AddEnum<C>(
+            "Placement", PlacementInfo(), [](const C& o) { return int64_t(o.FPlacement); },
+            [](C& o, const TVariant& v) { o.SetPlacement(TvgPlacement(v.ToInt())); }, int64_t(vgPlacementBottom));
+        c.AddProperty<C>(
+            "ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.ItemIndex()); },
+            [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
+        c.AddProperty<C>(
+            "ItemHeight", TPropKind::Float, [](const C& o) { return double(o.TvgComboBox::ItemHeight()); },
+            [](C& o, const TVariant& v) { o.TvgComboBox::SetItemHeight(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "ListBoxResource", TPropKind::String, [](const C& o) { return o.ListBoxResource(); },
+            [](C& o, const TVariant& v) { o.SetListBoxResource(v.ToString()); }, "");
         return c;
     }();
     return info;
@@ -391,24 +404,29 @@ const TClassInfo& TvgStringComboBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgStringComboBox;
         TClassInfo c("TvgStringComboBox", &TvgComboBox::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
-                         [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 19.0);
+        c.AddProperty<C>(
+            "ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
+            [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 19.0);
         c.AddObject<C>("Items", [](C& o) { return static_cast<TPersistent*>(o.FItems.get()); });
         c.AddObject<C>("Font", [](C& o) { return static_cast<TPersistent*>(o.FFont.get()); });
-        c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
-                     [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); },
-                     int64_t(vgTextAlignCenter));
-        c.AddProperty<C>("ItemResource", TPropKind::String, [](const C& o) { return o.FItemResource; },
-                         [](C& o, const TVariant& v) { o.SetItemResource(v.ToString()); }, "comboitemstyle");
-        c.AddProperty<C>("AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
-                         [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
+        c.AddEnum<C>(
+            "TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
+            [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(vgTextAlignCenter));
+        c.AddProperty<C>(
+            "ItemResource", TPropKind::String, [](const C& o) { return o.FItemResource; },
+            [](C& o, const TVariant& v) { o.SetItemResource(v.ToString()); }, "comboitemstyle");
+        c.AddProperty<C>(
+            "AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
+            [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
         return c;
     }();
     return info;
 }
 
 TvgStringComboBox::TvgStringComboBox(TComponent* AOwner)
-    : TvgComboBox(AOwner), FItems(std::make_unique<TvgWideStringList>()), FFont(std::make_unique<TvgFont>()) {
+    : TvgComboBox(AOwner),
+      FItems(std::make_unique<TvgWideStringList>()),
+      FFont(std::make_unique<TvgFont>()) {
     FFont->OnChanged = [this](TPersistent*) { RebuildItems(); };
     SetAutoTranslate(true);
     FItems->OnChange = [this](TPersistent*) { RebuildItems(); };

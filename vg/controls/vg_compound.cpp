@@ -78,12 +78,15 @@ const TClassInfo& TvgCompoundTrackBar::StaticClassInfo() {
         TClassInfo c("TvgCompoundTrackBar", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("TrackBar", [](C& o) -> TPersistent* { return o.FTrackBar; });
         c.AddObject<C>("ValueLabel", [](C& o) -> TPersistent* { return o.FValueLabel; });
-        c.AddProperty<C>("Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
-                         [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); });
-        c.AddProperty<C>("DecimalDigits", TPropKind::Integer, [](const C& o) { return int64_t(o.FDecimalDigits); },
-                         [](C& o, const TVariant& v) { o.SetDecimalDigits(int(v.ToInt())); }, int64_t(2));
-        c.AddProperty<C>("Suffix", TPropKind::String, [](const C& o) { return o.FSuffix; },
-                         [](C& o, const TVariant& v) { o.SetSuffix(v.ToString()); }, std::string());
+        c.AddProperty<C>(
+            "Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
+            [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); });
+        c.AddProperty<C>(
+            "DecimalDigits", TPropKind::Integer, [](const C& o) { return int64_t(o.FDecimalDigits); },
+            [](C& o, const TVariant& v) { o.SetDecimalDigits(int(v.ToInt())); }, int64_t(2));
+        c.AddProperty<C>(
+            "Suffix", TPropKind::String, [](const C& o) { return o.FSuffix; },
+            [](C& o, const TVariant& v) { o.SetSuffix(v.ToString()); }, std::string());
         return c;
     }();
     return info;
@@ -133,8 +136,9 @@ const TClassInfo& TvgCompoundAngleBar::StaticClassInfo() {
         TClassInfo c("TvgCompoundAngleBar", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("AngleButton", [](C& o) -> TPersistent* { return o.FAngleBar; });
         c.AddObject<C>("ValueLabel", [](C& o) -> TPersistent* { return o.FValueLabel; });
-        c.AddProperty<C>("Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
-                         [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); });
+        c.AddProperty<C>(
+            "Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
+            [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); });
         return c;
     }();
     return info;
@@ -165,8 +169,9 @@ const TClassInfo& TvgCompoundTextBox::StaticClassInfo() {
         using C = TvgCompoundTextBox;
         TClassInfo c("TvgCompoundTextBox", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("TextBox", [](C& o) -> TPersistent* { return o.FTextBox; });
-        c.AddProperty<C>("Value", TPropKind::String, [](const C& o) { return o.Value(); },
-                         [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
+        c.AddProperty<C>(
+            "Value", TPropKind::String, [](const C& o) { return o.Value(); },
+            [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
         return c;
     }();
     return info;
@@ -185,8 +190,9 @@ const TClassInfo& TvgCompoundMemo::StaticClassInfo() {
         using C = TvgCompoundMemo;
         TClassInfo c("TvgCompoundMemo", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("Memo", [](C& o) -> TPersistent* { return o.FMemo; });
-        c.AddProperty<C>("Value", TPropKind::String, [](const C& o) { return o.Value(); },
-                         [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
+        c.AddProperty<C>(
+            "Value", TPropKind::String, [](const C& o) { return o.Value(); },
+            [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
         return c;
     }();
     return info;
@@ -205,8 +211,9 @@ const TClassInfo& TvgCompoundNumberBox::StaticClassInfo() {
         using C = TvgCompoundNumberBox;
         TClassInfo c("TvgCompoundNumberBox", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("NumberBox", [](C& o) -> TPersistent* { return o.FNumberBox; });
-        c.AddProperty<C>("Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
-                         [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); });
+        c.AddProperty<C>(
+            "Value", TPropKind::Float, [](const C& o) { return double(o.Value()); },
+            [](C& o, const TVariant& v) { o.SetValue(float(v.ToFloat())); });
         return c;
     }();
     return info;
@@ -225,8 +232,9 @@ const TClassInfo& TvgCompoundPopupBox::StaticClassInfo() {
         using C = TvgCompoundPopupBox;
         TClassInfo c("TvgCompoundPopupBox", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("PopupBox", [](C& o) -> TPersistent* { return o.FPopupBox; });
-        c.AddProperty<C>("Value", TPropKind::Integer, [](const C& o) { return int64_t(o.Value()); },
-                         [](C& o, const TVariant& v) { o.SetValue(int(v.ToInt())); });
+        c.AddProperty<C>(
+            "Value", TPropKind::Integer, [](const C& o) { return int64_t(o.Value()); },
+            [](C& o, const TVariant& v) { o.SetValue(int(v.ToInt())); });
         return c;
     }();
     return info;
@@ -245,8 +253,9 @@ const TClassInfo& TvgCompoundColorButton::StaticClassInfo() {
         using C = TvgCompoundColorButton;
         TClassInfo c("TvgCompoundColorButton", &TvgCompoundControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("ColorButton", [](C& o) -> TPersistent* { return o.FColorButton; });
-        c.AddProperty<C>("Value", TPropKind::String, [](const C& o) { return o.Value(); },
-                         [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
+        c.AddProperty<C>(
+            "Value", TPropKind::String, [](const C& o) { return o.Value(); },
+            [](C& o, const TVariant& v) { o.SetValue(v.ToString()); });
         return c;
     }();
     return info;
@@ -277,9 +286,9 @@ TvgCompoundImage::TvgCompoundImage(TComponent* AOwner) : TvgCompoundControl(AOwn
 
 const std::vector<const TClassInfo*>& vgCompoundControlClasses() {
     static const std::vector<const TClassInfo*> classes = {
-        &TvgCompoundTrackBar::StaticClassInfo(), &TvgCompoundAngleBar::StaticClassInfo(),
-        &TvgCompoundTextBox::StaticClassInfo(),  &TvgCompoundMemo::StaticClassInfo(),
-        &TvgCompoundNumberBox::StaticClassInfo(), &TvgCompoundPopupBox::StaticClassInfo(),
+        &TvgCompoundTrackBar::StaticClassInfo(),    &TvgCompoundAngleBar::StaticClassInfo(),
+        &TvgCompoundTextBox::StaticClassInfo(),     &TvgCompoundMemo::StaticClassInfo(),
+        &TvgCompoundNumberBox::StaticClassInfo(),   &TvgCompoundPopupBox::StaticClassInfo(),
         &TvgCompoundColorButton::StaticClassInfo(), &TvgCompoundImage::StaticClassInfo(),
     };
     return classes;

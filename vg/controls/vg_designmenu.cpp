@@ -42,14 +42,11 @@ constexpr uint32_t kOpenRowColor = 0x331F6FD1u;  // the selection fill, as the h
 bool HaveWindows() { return TEventLoop::Instance().Windows() != nullptr; }
 
 // The caption's width in the menu's font; a guess where nothing can measure yet.
-float CaptionWidth(const std::string& Text)
-{
+float CaptionWidth(const std::string& Text) {
     static std::unique_ptr<TvgBitmap> surface;
-    if (!surface && DefaultCanvasClass)
-        surface = std::make_unique<TvgBitmap>(4, 4);
+    if (!surface && DefaultCanvasClass) surface = std::make_unique<TvgBitmap>(4, 4);
     TvgCanvas* c = surface ? surface->GetCanvas() : nullptr;
-    if (!c)
-        return 7.5f * float(Text.size());
+    if (!c) return 7.5f * float(Text.size());
     c->Font().SetFamily("Tahoma");
     c->Font().SetSize(11);
     TvgRect r = vgRect(0, 0, 10000, kRowHeight);
@@ -58,8 +55,7 @@ float CaptionWidth(const std::string& Text)
 }
 
 // The caption without hotkey marks ("&&" stays one "&").
-std::string StripHotkey(const std::string& Caption)
-{
+std::string StripHotkey(const std::string& Caption) {
     std::string out;
     for (size_t i = 0; i < Caption.size(); ++i) {
         if (Caption[i] == '&' && i + 1 < Caption.size())
@@ -73,60 +69,50 @@ std::string StripHotkey(const std::string& Caption)
 
 std::string StripTvg(const std::string& Name) { return Name.rfind("Tvg", 0) == 0 ? Name.substr(3) : Name; }
 
-std::string Lower(std::string S)
-{
+std::string Lower(std::string S) {
     for (char& c : S)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return S;
 }
 
-std::string Trim(const std::string& S)
-{
+std::string Trim(const std::string& S) {
     const size_t a = S.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return {};
+    if (a == std::string::npos) return {};
     return S.substr(a, S.find_last_not_of(" \t\r\n") - a + 1);
 }
 
 // The style name a control is looked up under: its Resource, else its class name without the
 // first three letters followed by "Style".
-std::string DesignStyleName(TvgControl& C) { return C.Resource().empty() ? C.ClassName().substr(3) + "Style" : C.Resource(); }
+std::string DesignStyleName(TvgControl& C) {
+    return C.Resource().empty() ? C.ClassName().substr(3) + "Style" : C.Resource();
+}
 
 // A style copy now lives in a style container: the control it was copied for no longer owns it
 // (or any part of it), so freeing that control leaves the container whole.
-void Disown(TvgObject* Copy)
-{
+void Disown(TvgObject* Copy) {
     std::vector<TvgObject*> all;
     Copy->AddObjectsToList(all);
     for (TvgObject* o : all)
-        if (TComponent* owner = o->Owner())
-            owner->RemoveComponent(o);
+        if (TComponent* owner = o->Owner()) owner->RemoveComponent(o);
 }
 
 // Puts a style copy into the container's root, unaligned.
-void FileCopy(TvgObject* Copy, TvgObject* Root)
-{
-    if (auto* v = dynamic_cast<TvgVisualObject*>(Copy))
-        v->SetAlign(vaNone);
+void FileCopy(TvgObject* Copy, TvgObject* Root) {
+    if (auto* v = dynamic_cast<TvgVisualObject*>(Copy)) v->SetAlign(vaNone);
     Disown(Copy);
     Copy->SetParent(Root);
 }
 
-TvgDesignMenuItem* FindIn(const std::vector<TvgDesignMenuItem*>& Items, const std::string& Caption)
-{
+TvgDesignMenuItem* FindIn(const std::vector<TvgDesignMenuItem*>& Items, const std::string& Caption) {
     for (TvgDesignMenuItem* i : Items)
-        if (i->Caption() == Caption)
-            return i;
+        if (i->Caption() == Caption) return i;
     return nullptr;
 }
 
 // Lays rows out one under the other in a popup of the widest row's width.
-void LayoutRows(TvgPopup& Popup, const std::vector<TvgDesignMenuItem*>& Items)
-{
+void LayoutRows(TvgPopup& Popup, const std::vector<TvgDesignMenuItem*>& Items) {
     float text = kMinTextWidth;
-    for (TvgDesignMenuItem* i : Items)
-        text = std::max(text, std::ceil(CaptionWidth(i->Caption())) + 8);
+    for (TvgDesignMenuItem* i : Items) text = std::max(text, std::ceil(CaptionWidth(i->Caption())) + 8);
     const float rowWidth = kMarkWidth + text + kArrowWidth;
     float y = kInset;
     for (TvgDesignMenuItem* i : Items) {
@@ -144,8 +130,10 @@ void LayoutRows(TvgPopup& Popup, const std::vector<TvgDesignMenuItem*>& Items)
 
 TvgDesignMenuItem::TvgDesignMenuItem(TvgDesignMenu* Menu, const std::string& Caption, TNotifyEvent AHandler,
                                      bool AChecked)
-    : TvgPopupItem(Menu), Handler(std::move(AHandler)), FMenu(Menu), FCaption(Caption)
-{
+    : TvgPopupItem(Menu),
+      Handler(std::move(AHandler)),
+      FMenu(Menu),
+      FCaption(Caption) {
     SetStored(false);
     SetHitTest(true);
     // The submenu opens beside the row, its first row level with this one.
@@ -170,14 +158,12 @@ TvgDesignMenuItem::TvgDesignMenuItem(TvgDesignMenu* Menu, const std::string& Cap
     SetChecked(AChecked);
 }
 
-void TvgDesignMenuItem::SetChecked(bool Value)
-{
+void TvgDesignMenuItem::SetChecked(bool Value) {
     FChecked = Value;
     FMark->SetText(!Value ? std::string() : RadioItem ? "\u2022" : "\u2713");
 }
 
-TvgDesignMenuItem* TvgDesignMenuItem::Add(const std::string& Caption, TNotifyEvent AHandler, bool AChecked)
-{
+TvgDesignMenuItem* TvgDesignMenuItem::Add(const std::string& Caption, TNotifyEvent AHandler, bool AChecked) {
     auto* item = new TvgDesignMenuItem(FMenu, Caption, std::move(AHandler), AChecked);
     FItems.push_back(item);
     AddObject(item);  // into the submenu
@@ -186,18 +172,14 @@ TvgDesignMenuItem* TvgDesignMenuItem::Add(const std::string& Caption, TNotifyEve
 
 TvgDesignMenuItem* TvgDesignMenuItem::Find(const std::string& Caption) const { return FindIn(FItems, Caption); }
 
-void TvgDesignMenuItem::LayoutItems()
-{
+void TvgDesignMenuItem::LayoutItems() {
     FText->SetBounds(kMarkWidth, 0, std::max(0.0f, Width() - kMarkWidth - kArrowWidth), kRowHeight);
     if (TvgObject* arrow = FindResource("arrow"))
-        if (auto* v = dynamic_cast<TvgVisualObject*>(arrow))
-            v->SetVisible(!FItems.empty());
-    if (!FItems.empty())
-        LayoutRows(*PopupObject(), FItems);
+        if (auto* v = dynamic_cast<TvgVisualObject*>(arrow)) v->SetVisible(!FItems.empty());
+    if (!FItems.empty()) LayoutRows(*PopupObject(), FItems);
 }
 
-void TvgDesignMenuItem::AddObject(TvgObject* AObject)
-{
+void TvgDesignMenuItem::AddObject(TvgObject* AObject) {
     if (FOwnPart)
         TvgControl::AddObject(AObject);
     else
@@ -205,16 +187,14 @@ void TvgDesignMenuItem::AddObject(TvgObject* AObject)
 }
 
 // Only a row with rows of its own opens a popup.
-void TvgDesignMenuItem::MouseEnter()
-{
+void TvgDesignMenuItem::MouseEnter() {
     if (FItems.empty())
         TvgControl::MouseEnter();
     else
         TvgPopupItem::MouseEnter();
 }
 
-void TvgDesignMenuItem::MouseLeave()
-{
+void TvgDesignMenuItem::MouseLeave() {
     if (FItems.empty()) {
         TvgControl::MouseLeave();
         return;
@@ -223,42 +203,34 @@ void TvgDesignMenuItem::MouseLeave()
     Repaint();  // the row stays marked while the pointer is in its submenu
 }
 
-void TvgDesignMenuItem::Paint()
-{
+void TvgDesignMenuItem::Paint() {
     TvgCanvas* c = Canvas();
-    if (!c || FItems.empty() || IsMouseOver() || !PopupObject()->IsOpen())
-        return;
+    if (!c || FItems.empty() || IsMouseOver() || !PopupObject()->IsOpen()) return;
     c->Fill().SetStyle(vgBrushSolid);
     c->Fill().SetSolidColor(kOpenRowColor);
     c->FillRect(LocalRect(), 4, 4, AllCorners, AbsoluteOpacity(), vgCornerRound);
 }
 
-void TvgDesignMenuItem::Click()
-{
+void TvgDesignMenuItem::Click() {
     TvgPopupItem::Click();
-    if (FItems.empty() && Enabled())
-        FMenu->ItemClicked(this);
+    if (FItems.empty() && Enabled()) FMenu->ItemClicked(this);
 }
 
-void TvgDesignMenuItem::ApplyStyleParts()
-{
+void TvgDesignMenuItem::ApplyStyleParts() {
     TvgPopupItem::ApplyStyleParts();
     if (TvgObject* arrow = FindResource("arrow"))
-        if (auto* v = dynamic_cast<TvgVisualObject*>(arrow))
-            v->SetVisible(!FItems.empty());
+        if (auto* v = dynamic_cast<TvgVisualObject*>(arrow)) v->SetVisible(!FItems.empty());
 }
 
 // ---------------------------------------------------------------- the menu
 
-TvgDesignMenu::TvgDesignMenu(TvgCustomScene& Scene) : TvgPopup(&Scene), FScene(Scene)
-{
+TvgDesignMenu::TvgDesignMenu(TvgCustomScene& Scene) : TvgPopup(&Scene), FScene(Scene) {
     SetStored(false);
     SetStaysOpen(false);
     SetPlacement(vgPlacementAbsolute);
 }
 
-TvgDesignMenuItem* TvgDesignMenu::Add(const std::string& Caption, TNotifyEvent Handler, bool Checked)
-{
+TvgDesignMenuItem* TvgDesignMenu::Add(const std::string& Caption, TNotifyEvent Handler, bool Checked) {
     auto* item = new TvgDesignMenuItem(this, Caption, std::move(Handler), Checked);
     FItems.push_back(item);
     AddObject(item);
@@ -267,21 +239,18 @@ TvgDesignMenuItem* TvgDesignMenu::Add(const std::string& Caption, TNotifyEvent H
 
 TvgDesignMenuItem* TvgDesignMenu::Find(const std::string& Caption) const { return FindIn(FItems, Caption); }
 
-TvgDesignMenuItem* TvgDesignMenu::ItemByPath(const std::vector<std::string>& Captions) const
-{
+TvgDesignMenuItem* TvgDesignMenu::ItemByPath(const std::vector<std::string>& Captions) const {
     TvgDesignMenuItem* item = nullptr;
     for (const std::string& c : Captions) {
         item = item ? item->Find(c) : Find(c);
-        if (!item)
-            return nullptr;
+        if (!item) return nullptr;
     }
     return item;
 }
 
 void TvgDesignMenu::LayoutItems() { LayoutRows(*this, FItems); }
 
-void TvgDesignMenu::Build()
-{
+void TvgDesignMenu::Build() {
     auto handler = [this](void (TvgDesignMenu::*Method)(TPersistent*)) {
         return [this, Method](TPersistent* Sender) { (this->*Method)(Sender); };
     };
@@ -294,8 +263,7 @@ void TvgDesignMenu::Build()
             while (pos <= list.size()) {
                 const size_t end = std::min(list.find(';', pos), list.size());
                 const std::string name = StripTvg(Trim(list.substr(pos, end - pos)));
-                if (name.empty())
-                    break;
+                if (name.empty()) break;
                 Add("Add " + name, handler(&TvgDesignMenu::AddItemClick))->SetHint("Tvg" + name);
                 pos = end + 1;
             }
@@ -304,8 +272,7 @@ void TvgDesignMenu::Build()
         TvgDesignMenuItem* add = Add("Add object");
         // Classes filed without a category are there for streams only: no palette entry.
         for (const auto& [category, cls] : categories)
-            if (!category.empty() && !add->Find(category))
-                add->Add(category);
+            if (!category.empty() && !add->Find(category)) add->Add(category);
         std::map<std::string, std::string> names;  // lower case -> the first spelling
         for (const auto& entry : categories)
             names.emplace(Lower(StripTvg(entry.second->Name())), StripTvg(entry.second->Name()));
@@ -322,7 +289,8 @@ void TvgDesignMenu::Build()
         Add("Delete object", handler(&TvgDesignMenu::DeleteObjectClick));
         Add("Load From File...", handler(&TvgDesignMenu::LoadFromFileClick));
         if (sel) {
-            TvgDesignMenuItem* hide = Add("Hide in Design-time", handler(&TvgDesignMenu::DesignHideClick), sel->DesignHide());
+            TvgDesignMenuItem* hide =
+                Add("Hide in Design-time", handler(&TvgDesignMenu::DesignHideClick), sel->DesignHide());
             hide->AutoCheck = true;
             if (auto* control = dynamic_cast<TvgControl*>(sel)) {
                 std::unique_ptr<TvgObject> style(control->FindStyleResource());
@@ -331,8 +299,7 @@ void TvgDesignMenu::Build()
                     Add("Edit Custom Style...", handler(&TvgDesignMenu::EditCustomStyleClick));
                 }
             }
-            if (sel->CanFocused())
-                Add("Tab Order...", handler(&TvgDesignMenu::TabOrderClick));
+            if (sel->CanFocused()) Add("Tab Order...", handler(&TvgDesignMenu::TabOrderClick));
         }
         TvgDesignMenuItem* order = Add("Order");
         order->Add("Bring to front", handler(&TvgDesignMenu::OrderClick));
@@ -357,19 +324,15 @@ void TvgDesignMenu::Build()
     LayoutItems();
 }
 
-void TvgDesignMenu::PopupAt(TvgPoint ScreenPos)
-{
-    if (FItems.empty() || !HaveWindows())
-        return;
-    if (FScene.Style())
-        SetStyle(FScene.Style());
+void TvgDesignMenu::PopupAt(TvgPoint ScreenPos) {
+    if (FItems.empty() || !HaveWindows()) return;
+    if (FScene.Style()) SetStyle(FScene.Style());
     PlacementRectangle()->SetRect(vgRect(ScreenPos.X, ScreenPos.Y, ScreenPos.X, ScreenPos.Y));
     FChosen = nullptr;
     TWeakRef<TvgDesignMenu> self(this);
     FRunning = true;
     PopupModal();
-    if (!self.Get())
-        return;
+    if (!self.Get()) return;
     FRunning = false;
     // The submenus close with the menu, before the handler changes what they were opened over.
     std::vector<TvgObject*> all;
@@ -377,77 +340,58 @@ void TvgDesignMenu::PopupAt(TvgPoint ScreenPos)
     for (TvgObject* o : all)
         if (auto* item = dynamic_cast<TvgDesignMenuItem*>(o); item && item->PopupObject()->IsOpen())
             item->PopupObject()->SetIsOpen(false);
-    if (IsOpen())
-        SetIsOpen(false);
-    if (TvgDesignMenuItem* item = FChosen.Get(); item && item->Handler)
-        item->Handler(item);
+    if (IsOpen()) SetIsOpen(false);
+    if (TvgDesignMenuItem* item = FChosen.Get(); item && item->Handler) item->Handler(item);
 }
 
-void TvgDesignMenu::ItemClicked(TvgDesignMenuItem* Item)
-{
-    if (Item->AutoCheck)
-        Item->SetChecked(!Item->Checked());
+void TvgDesignMenu::ItemClicked(TvgDesignMenuItem* Item) {
+    if (Item->AutoCheck) Item->SetChecked(!Item->Checked());
     if (FRunning) {
         FChosen = Item;
         SetModalResult(mrOk);
         return;
     }
-    if (Item->Handler)
-        Item->Handler(Item);
+    if (Item->Handler) Item->Handler(Item);
 }
 
 // ---------------------------------------------------------------- handlers
 
-void TvgDesignMenu::AddItemClick(TPersistent* Sender)
-{
+void TvgDesignMenu::AddItemClick(TPersistent* Sender) {
     auto* item = dynamic_cast<TvgDesignMenuItem*>(Sender);
-    if (item && FScene.Selected())
-        FScene.InsertObject(item->Hint());
+    if (item && FScene.Selected()) FScene.InsertObject(item->Hint());
 }
 
-void TvgDesignMenu::AddObjectClick(TPersistent* Sender)
-{
+void TvgDesignMenu::AddObjectClick(TPersistent* Sender) {
     auto* item = dynamic_cast<TvgDesignMenuItem*>(Sender);
-    if (!item)
-        return;
+    if (!item) return;
     std::string name = StripHotkey(item->Caption());
-    if (!name.empty())
-        name = "Tvg" + name;
+    if (!name.empty()) name = "Tvg" + name;
     FScene.InsertObject(name);
 }
 
-void TvgDesignMenu::DeleteObjectClick(TPersistent*)
-{
+void TvgDesignMenu::DeleteObjectClick(TPersistent*) {
     TvgVisualObject* sel = FScene.Selected();
-    if (!sel || sel == FScene.GetRoot())
-        return;
+    if (!sel || sel == FScene.GetRoot()) return;
     TvgVisualObject* next = dynamic_cast<TvgVisualObject*>(sel->Parent());
-    if (!next)
-        next = dynamic_cast<TvgVisualObject*>(FScene.GetRoot());
+    if (!next) next = dynamic_cast<TvgVisualObject*>(FScene.GetRoot());
     FScene.SetSelectedDirect(next);
-    if (next)
-        next->DesignSelect();
+    if (next) next->DesignSelect();
     delete sel;
 }
 
-void TvgDesignMenu::DesignHideClick(TPersistent*)
-{
+void TvgDesignMenu::DesignHideClick(TPersistent*) {
     TvgVisualObject* sel = FScene.Selected();
-    if (!sel || sel == FScene.GetRoot())
-        return;
+    if (!sel || sel == FScene.GetRoot()) return;
     sel->SetDesignHide(!sel->DesignHide());
     if (sel->DesignHide())
-        if (auto* parent = dynamic_cast<TvgVisualObject*>(sel->Parent()))
-            FScene.SetSelectedDirect(parent);
+        if (auto* parent = dynamic_cast<TvgVisualObject*>(sel->Parent())) FScene.SetSelectedDirect(parent);
     FScene.AddUpdateRect(vgRect(0, 0, float(FScene.Width()), float(FScene.Height())));
 }
 
-void TvgDesignMenu::OrderClick(TPersistent* Sender)
-{
+void TvgDesignMenu::OrderClick(TPersistent* Sender) {
     auto* item = dynamic_cast<TvgDesignMenuItem*>(Sender);
     TvgVisualObject* sel = FScene.Selected();
-    if (!item || !sel)
-        return;
+    if (!item || !sel) return;
     const std::string caption = StripHotkey(item->Caption());
     if (caption == "Bring to front")
         sel->BringToFront();
@@ -455,11 +399,9 @@ void TvgDesignMenu::OrderClick(TPersistent* Sender)
         sel->SendToBack();
 }
 
-void TvgDesignMenu::GridClick(TPersistent* Sender)
-{
+void TvgDesignMenu::GridClick(TPersistent* Sender) {
     auto* item = dynamic_cast<TvgDesignMenuItem*>(Sender);
-    if (!item)
-        return;
+    if (!item) return;
     switch (item->Tag) {
     case 1: FScene.SetDesignSnapGridShow(!FScene.DesignSnapGridShow()); break;
     case 2:
@@ -479,20 +421,16 @@ void TvgDesignMenu::GridClick(TPersistent* Sender)
     FScene.InvalidateWhole();
 }
 
-void TvgDesignMenu::CopyClick(TPersistent*)
-{
+void TvgDesignMenu::CopyClick(TPersistent*) {
     TvgVisualObject* sel = FScene.Selected();
-    if (!sel)
-        return;
+    if (!sel) return;
     TMemoryStream m;
     sel->SaveToStream(m);
     DesignClipboard.assign(m.Bytes().begin(), m.Bytes().end());
 }
 
-void TvgDesignMenu::PasteClick(TPersistent*)
-{
-    if (DesignClipboard.empty())
-        return;
+void TvgDesignMenu::PasteClick(TPersistent*) {
+    if (DesignClipboard.empty()) return;
     TMemoryStream m(TBytes(DesignClipboard.begin(), DesignClipboard.end()));
     std::string error;  // text that is no object pastes nothing, without a word
     TComponent* read = CreateNamedObjectFromTextStream(FScene.Owner(), m, error);
@@ -512,39 +450,30 @@ void TvgDesignMenu::PasteClick(TPersistent*)
     }
 }
 
-void TvgDesignMenu::RenamePasted(TvgObject* AObject)
-{
-    if (!GlobalDesigner || !AObject)
-        return;
+void TvgDesignMenu::RenamePasted(TvgObject* AObject) {
+    if (!GlobalDesigner || !AObject) return;
     AObject->SetName(GlobalDesigner->UniqueName(FScene.Owner(), AObject->ClassName()));
     // The parts inside a locked object, such as an applied style, keep their names.
-    if (auto* v = dynamic_cast<TvgVisualObject*>(AObject); v && v->Locked())
-        return;
-    for (int i = 0; i < AObject->ChildrenCount(); ++i)
-        RenamePasted(AObject->GetChild(i));
+    if (auto* v = dynamic_cast<TvgVisualObject*>(AObject); v && v->Locked()) return;
+    for (int i = 0; i < AObject->ChildrenCount(); ++i) RenamePasted(AObject->GetChild(i));
 }
 
-void TvgDesignMenu::LoadFromFileClick(TPersistent*)
-{
+void TvgDesignMenu::LoadFromFileClick(TPersistent*) {
     TvgFileDialogOptions options;
     options.Kind = vgFileOpen;
     options.Filter = kDesignFileFilter;
     const TvgOpenDialogResult chosen = vgExecuteFileDialog(options);
     std::string problem = chosen.Error;
-    if (chosen.Confirmed)
-        problem = LoadFromFile(chosen.FileName);
+    if (chosen.Confirmed) problem = LoadFromFile(chosen.FileName);
     if (!problem.empty() && HaveWindows())
         ShowMessagePopup("Load From File", problem, vgMessageError, vgMessageButtons({vgButtonOK}), &FScene);
 }
 
-std::string TvgDesignMenu::LoadFromFile(const std::string& FileName)
-{
+std::string TvgDesignMenu::LoadFromFile(const std::string& FileName) {
     std::ifstream file(FileName, std::ios::binary);
-    if (!file)
-        return "\"" + FileName + "\" cannot be opened: " + std::strerror(errno) + ".";
+    if (!file) return "\"" + FileName + "\" cannot be opened: " + std::strerror(errno) + ".";
     TBytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return "\"" + FileName + "\" cannot be read.";
+    if (file.bad()) return "\"" + FileName + "\" cannot be read.";
     TMemoryStream m(std::move(bytes));
     std::string error;
     TComponent* read = CreateNamedObjectFromTextStream(FScene.Owner(), m, error);
@@ -558,8 +487,7 @@ std::string TvgDesignMenu::LoadFromFile(const std::string& FileName)
         object->SetParent(parent);
     else
         FScene.AddObject(object);
-    if (GlobalDesigner)
-        object->SetName(GlobalDesigner->UniqueName(FScene.Owner(), object->ClassName()));
+    if (GlobalDesigner) object->SetName(GlobalDesigner->UniqueName(FScene.Owner(), object->ClassName()));
     return {};
 }
 
@@ -567,75 +495,62 @@ std::string TvgDesignMenu::LoadFromFile(const std::string& FileName)
 
 // The selection's style container, made (and given a root) when missing; nullptr without a
 // selection in a scene.
-TvgResources* TvgDesignMenu::StyleContainer()
-{
+TvgResources* TvgDesignMenu::StyleContainer() {
     TvgVisualObject* sel = FScene.Selected();
     IvgScene* scene = sel ? sel->Scene() : nullptr;
-    if (!scene)
-        return nullptr;
+    if (!scene) return nullptr;
     TComponent* owner = scene->GetOwner();
     TvgResources* res = scene->GetStyle();
     if (!res) {
         res = new TvgResources(owner);
         res->SetRoot(new TvgBackground(nullptr));
-        if (GlobalDesigner)
-            res->SetName(GlobalDesigner->UniqueName(owner, "TvgResources"));
+        if (GlobalDesigner) res->SetName(GlobalDesigner->UniqueName(owner, "TvgResources"));
         scene->SetStyle(res);
     }
     if (!res->Root()) {
         res->SetRoot(new TvgBackground(nullptr));
-        if (GlobalDesigner)
-            res->SetName(GlobalDesigner->UniqueName(owner, res->ClassName()));
+        if (GlobalDesigner) res->SetName(GlobalDesigner->UniqueName(owner, res->ClassName()));
     }
     return res;
 }
 
-void TvgDesignMenu::EditDefaultStyleClick(TPersistent*)
-{
+void TvgDesignMenu::EditDefaultStyleClick(TPersistent*) {
     auto* sel = dynamic_cast<TvgControl*>(FScene.Selected());
     TvgResources* res = sel ? StyleContainer() : nullptr;
-    if (!res)
-        return;
+    if (!res) return;
     TvgObject* root = res->Root();
     const std::string name = DesignStyleName(*sel);
     if (!root->FindResource(name)) {
         TvgObject* copy = sel->FindStyleResource();
-        if (!copy)
-            return;
+        if (!copy) return;
         FileCopy(copy, root);
         std::vector<TvgObject*> controls;
         copy->AddControlsToList(controls);
         for (TvgObject* o : controls) {
             auto* inner = dynamic_cast<TvgControl*>(o);
-            if (!inner)
-                continue;
+            if (!inner) continue;
             const std::string innerName = DesignStyleName(*inner);
-            if (root->FindResource(innerName))
-                continue;
+            if (root->FindResource(innerName)) continue;
             if (TvgObject* own = inner->FindStyleResource()) {
                 own->SetResourceName(innerName);
                 FileCopy(own, root);
             }
         }
     }
-    if (GlobalDesigner)
-        GlobalDesigner->EditStyle(res, DesignStyleName(*sel));
+    if (GlobalDesigner) GlobalDesigner->EditStyle(res, DesignStyleName(*sel));
 }
 
-void TvgDesignMenu::EditCustomStyleClick(TPersistent*)
-{
+void TvgDesignMenu::EditCustomStyleClick(TPersistent*) {
     auto* sel = dynamic_cast<TvgControl*>(FScene.Selected());
     TvgResources* res = sel ? StyleContainer() : nullptr;
-    if (!res)
-        return;
+    if (!res) return;
     TComponent* owner = sel->Scene()->GetOwner();
     TvgObject* root = res->Root();
     if (sel->Resource().empty() && GlobalDesigner)
         sel->SetResource(GlobalDesigner->UniqueName(owner, sel->Name() + "Style"));
     if (!root->FindResource(sel->Resource())) {
         TvgObject* copy = sel->FindStyleResource();
-        if (!copy)
-            return;
+        if (!copy) return;
         FileCopy(copy, root);
         copy->SetResourceName(GlobalDesigner ? GlobalDesigner->UniqueName(owner, sel->Name() + "Style") : sel->Name());
         sel->SetResource(copy->ResourceName());
@@ -643,11 +558,9 @@ void TvgDesignMenu::EditCustomStyleClick(TPersistent*)
         copy->AddControlsToList(controls);
         for (TvgObject* o : controls) {
             auto* inner = dynamic_cast<TvgControl*>(o);
-            if (!inner || root->FindResource(inner->Resource()))
-                continue;
+            if (!inner || root->FindResource(inner->Resource())) continue;
             TvgObject* own = inner->FindStyleResource();
-            if (!own)
-                continue;
+            if (!own) continue;
             FileCopy(own, root);
             if (GlobalDesigner) {
                 own->SetResourceName(GlobalDesigner->UniqueName(owner, sel->Name() + own->ResourceName()));
@@ -655,24 +568,19 @@ void TvgDesignMenu::EditCustomStyleClick(TPersistent*)
             }
         }
     }
-    if (GlobalDesigner)
-        GlobalDesigner->EditStyle(res, sel->Resource());
+    if (GlobalDesigner) GlobalDesigner->EditStyle(res, sel->Resource());
 }
 
 // ---------------------------------------------------------------- tab order editor
 
-void TvgDesignMenu::TabOrderClick(TPersistent*)
-{
+void TvgDesignMenu::TabOrderClick(TPersistent*) {
     std::unique_ptr<TvgForm> form = CreateTabOrderForm();
-    if (form && HaveWindows())
-        form->ShowModal();
+    if (form && HaveWindows()) form->ShowModal();
 }
 
-std::unique_ptr<TvgForm> TvgDesignMenu::CreateTabOrderForm()
-{
+std::unique_ptr<TvgForm> TvgDesignMenu::CreateTabOrderForm() {
     TvgVisualObject* sel = FScene.Selected();
-    if (!sel || !dynamic_cast<TvgVisualObject*>(sel->Parent()))
-        return nullptr;
+    if (!sel || !dynamic_cast<TvgVisualObject*>(sel->Parent())) return nullptr;
     auto form = std::make_unique<TvgForm>(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetPosition(poScreenCenter);
@@ -712,12 +620,10 @@ std::unique_ptr<TvgForm> TvgDesignMenu::CreateTabOrderForm()
 // The rows are the parent's tab list without the objects the controls make for themselves (a style's
 // copy is in the list, but is nothing the designer placed); so a row's neighbour, not its tab order
 // plus or minus one, is where "Up" and "Down" move it.
-void TvgDesignMenu::FillTabOrderList(TvgListBox* List)
-{
+void TvgDesignMenu::FillTabOrderList(TvgListBox* List) {
     TvgVisualObject* sel = FScene.Selected();
     auto* parent = sel ? dynamic_cast<TvgVisualObject*>(sel->Parent()) : nullptr;
-    if (!List || !parent)
-        return;
+    if (!List || !parent) return;
     TPersistent* keep = List->Selected() ? List->Selected()->TagObject : nullptr;
     List->BeginUpdate();
     List->Clear();
@@ -725,29 +631,25 @@ void TvgDesignMenu::FillTabOrderList(TvgListBox* List)
     parent->GetTabOrderList(order, false);
     int row = 0, keepRow = 0;
     for (TvgVisualObject* o : order) {
-        if (!o->Stored())
-            continue;
+        if (!o->Stored()) continue;
         auto* item = new TvgListBoxItem(List->Owner());
         item->SetParent(List);
         item->SetResource("hudlistboxitemstyle");  // light text on the editor's dark list
         item->SetText(o->Name().empty() ? o->ClassName() : o->Name());
         item->TagObject = o;
-        if (o == keep)
-            keepRow = row;
+        if (o == keep) keepRow = row;
         ++row;
     }
     List->EndUpdate();
     List->SetItemIndex(keepRow);
 }
 
-void TvgDesignMenu::TabOrderButtonClick(TPersistent* Sender)
-{
+void TvgDesignMenu::TabOrderButtonClick(TPersistent* Sender) {
     auto* button = dynamic_cast<TvgTextControl*>(Sender);
     auto* list = button ? dynamic_cast<TvgListBox*>(button->TagObject) : nullptr;
     TvgListBoxItem* row = list ? list->Selected() : nullptr;
     auto* object = row ? dynamic_cast<TvgVisualObject*>(row->TagObject) : nullptr;
-    if (!object)
-        return;
+    if (!object) return;
     const int step = button->Text() == "Up" ? -1 : button->Text() == "Down" ? 1 : 0;
     auto* next = step ? dynamic_cast<TvgListBoxItem*>(list->ItemByIndex(list->ItemIndex() + step)) : nullptr;
     if (auto* there = next ? dynamic_cast<TvgVisualObject*>(next->TagObject) : nullptr)
@@ -757,13 +659,11 @@ void TvgDesignMenu::TabOrderButtonClick(TPersistent* Sender)
 
 // ---------------------------------------------------------------- installation
 
-void vgInstallDesignMenu()
-{
+void vgInstallDesignMenu() {
     vgSetDesignPopupProc([](TvgCustomScene& Scene, TvgPoint ScreenPos) {
         // The menu of the last opening goes; the new one shows the state of this moment.
         for (int i = Scene.ComponentCount() - 1; i >= 0; --i)
-            if (auto* old = dynamic_cast<TvgDesignMenu*>(Scene.Component(i)))
-                delete old;
+            if (auto* old = dynamic_cast<TvgDesignMenu*>(Scene.Component(i))) delete old;
         auto* menu = new TvgDesignMenu(Scene);
         menu->Build();
         menu->PopupAt(ScreenPos);

@@ -6,8 +6,9 @@ const TClassInfo& TvgExpanderButton::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgExpanderButton;
         TClassInfo c("TvgExpanderButton", &TvgCustomButton::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
-                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+            [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -21,14 +22,18 @@ const TClassInfo& TvgExpander::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgExpander;
         TClassInfo c("TvgExpander", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
-                         [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
-        c.AddProperty<C>("IsExpanded", TPropKind::Boolean, [](const C& o) { return o.FIsExpanded; },
-                         [](C& o, const TVariant& v) { o.SetIsExpanded(v.ToBool()); }, true);
-        c.AddProperty<C>("IsChecked", TPropKind::Boolean, [](const C& o) { return o.FIsChecked; },
-                         [](C& o, const TVariant& v) { o.SetIsChecked(v.ToBool()); }, true);
-        c.AddProperty<C>("ShowCheck", TPropKind::Boolean, [](const C& o) { return o.FShowCheck; },
-                         [](C& o, const TVariant& v) { o.SetShowCheck(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
+            [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "IsExpanded", TPropKind::Boolean, [](const C& o) { return o.FIsExpanded; },
+            [](C& o, const TVariant& v) { o.SetIsExpanded(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "IsChecked", TPropKind::Boolean, [](const C& o) { return o.FIsChecked; },
+            [](C& o, const TVariant& v) { o.SetIsChecked(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "ShowCheck", TPropKind::Boolean, [](const C& o) { return o.FShowCheck; },
+            [](C& o, const TVariant& v) { o.SetShowCheck(v.ToBool()); }, false);
         return c;
     }();
     return info;

@@ -24,7 +24,8 @@ const TClassInfo& TvgIPhoneButton::StaticClassInfo() {
 }
 
 TvgIPhoneButton::TvgIPhoneButton(TComponent* AOwner)
-    : TvgBitmapButton(AOwner), FBackground(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF808080)) {
+    : TvgBitmapButton(AOwner),
+      FBackground(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF808080)) {
     FBackground->OnChanged = [this](TPersistent* s) { BackgroundChanged(s); };
 }
 
@@ -47,10 +48,12 @@ const TClassInfo& TvgDockBar::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgDockBar;
         TClassInfo c("TvgDockBar", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("MaxSize", TPropKind::Float, [](const C& o) { return double(o.FMaxSize); },
-                         [](C& o, const TVariant& v) { o.SetMaxSize(float(v.ToFloat())); }, 64.0);
-        c.AddProperty<C>("MinSize", TPropKind::Float, [](const C& o) { return double(o.FMinSize); },
-                         [](C& o, const TVariant& v) { o.SetMinSize(float(v.ToFloat())); }, 32.0);
+        c.AddProperty<C>(
+            "MaxSize", TPropKind::Float, [](const C& o) { return double(o.FMaxSize); },
+            [](C& o, const TVariant& v) { o.SetMaxSize(float(v.ToFloat())); }, 64.0);
+        c.AddProperty<C>(
+            "MinSize", TPropKind::Float, [](const C& o) { return double(o.FMinSize); },
+            [](C& o, const TVariant& v) { o.SetMinSize(float(v.ToFloat())); }, 32.0);
         return c;
     }();
     return info;
@@ -74,14 +77,14 @@ void TvgDockBar::Realign() {
     }
     if (items.empty()) return;
     // Equal x keeps the child order.
-    std::stable_sort(items.begin(), items.end(), [](TvgVisualObject* a, TvgVisualObject* b) {
-        return a->Position()->X() < b->Position()->X();
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](TvgVisualObject* a, TvgVisualObject* b) { return a->Position()->X() < b->Position()->X(); });
     const float n = float(items.size());
     if (FMousePos.X == 0) {
         for (size_t i = 0; i < items.size(); ++i) {
             TvgVisualObject* it = items[i];
-            it->Position()->SetPoint(vgPoint(Width() / 2 - n * FMinSize / 2 + float(i) * FMinSize, Height() - FMinSize));
+            it->Position()->SetPoint(
+                vgPoint(Width() / 2 - n * FMinSize / 2 + float(i) * FMinSize, Height() - FMinSize));
             it->SetHeight(FMinSize);
             it->SetWidth(FMinSize);
         }
@@ -148,8 +151,9 @@ const TClassInfo& TvgDropTarget::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgDropTarget;
         TClassInfo c("TvgDropTarget", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Filter", TPropKind::String, [](const C& o) { return o.FFilter; },
-                         [](C& o, const TVariant& v) { o.SetFilter(v.ToString()); }, "");
+        c.AddProperty<C>(
+            "Filter", TPropKind::String, [](const C& o) { return o.FFilter; },
+            [](C& o, const TVariant& v) { o.SetFilter(v.ToString()); }, "");
         c.AddEvent<C>("OnDroped", "TvgDragDropEvent", &C::OnDroped);
         return c;
     }();
@@ -176,10 +180,12 @@ const TClassInfo& TvgPlotGrid::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgPlotGrid;
         TClassInfo c("TvgPlotGrid", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Marks", TPropKind::Float, [](const C& o) { return double(o.FMarks); },
-                         [](C& o, const TVariant& v) { o.SetMarks(float(v.ToFloat())); }, 25.0);
-        c.AddProperty<C>("Frequency", TPropKind::Float, [](const C& o) { return double(o.FFrequency); },
-                         [](C& o, const TVariant& v) { o.SetFrequency(float(v.ToFloat())); }, 5.0);
+        c.AddProperty<C>(
+            "Marks", TPropKind::Float, [](const C& o) { return double(o.FMarks); },
+            [](C& o, const TVariant& v) { o.SetMarks(float(v.ToFloat())); }, 25.0);
+        c.AddProperty<C>(
+            "Frequency", TPropKind::Float, [](const C& o) { return double(o.FFrequency); },
+            [](C& o, const TVariant& v) { o.SetFrequency(float(v.ToFloat())); }, 5.0);
         c.AddObject<C>("LineFill", [](C& o) -> TPersistent* { return o.FLineFill.get(); });
         return c;
     }();
@@ -187,7 +193,8 @@ const TClassInfo& TvgPlotGrid::StaticClassInfo() {
 }
 
 TvgPlotGrid::TvgPlotGrid(TComponent* AOwner)
-    : TvgVisualObject(AOwner), FLineFill(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF505050)) {
+    : TvgVisualObject(AOwner),
+      FLineFill(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF505050)) {
     FLineFill->OnChanged = [this](TPersistent*) { Repaint(); };
 }
 
@@ -247,12 +254,15 @@ const TClassInfo& TvgImageViewer::StaticClassInfo() {
         TClassInfo c("TvgImageViewer", &TvgScrollBox::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("BackgroundFill", [](C& o) { return static_cast<TPersistent*>(&o.BackgroundFill()); });
         c.AddObject<C>("Bitmap", [](C& o) { return static_cast<TPersistent*>(&o.Bitmap()); });
-        c.AddProperty<C>("BitmapScale", TPropKind::Float, [](const C& o) { return double(o.FScale); },
-                         [](C& o, const TVariant& v) { o.SetBitmapScale(float(v.ToFloat())); }, 1.0);
-        c.AddProperty<C>("MouseScaling", TPropKind::Boolean, [](const C& o) { return o.FMouseScaling; },
-                         [](C& o, const TVariant& v) { o.SetMouseScaling(v.ToBool()); }, true);
-        c.AddProperty<C>("ShowBackground", TPropKind::Boolean, [](const C& o) { return o.FShowBackground; },
-                         [](C& o, const TVariant& v) { o.SetShowBackground(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "BitmapScale", TPropKind::Float, [](const C& o) { return double(o.FScale); },
+            [](C& o, const TVariant& v) { o.SetBitmapScale(float(v.ToFloat())); }, 1.0);
+        c.AddProperty<C>(
+            "MouseScaling", TPropKind::Boolean, [](const C& o) { return o.FMouseScaling; },
+            [](C& o, const TVariant& v) { o.SetMouseScaling(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "ShowBackground", TPropKind::Boolean, [](const C& o) { return o.FShowBackground; },
+            [](C& o, const TVariant& v) { o.SetShowBackground(v.ToBool()); }, false);
         return c;
     }();
     return info;

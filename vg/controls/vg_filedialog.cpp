@@ -1,13 +1,13 @@
 #include "vg_filedialog.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "EventLoop.h"
 #include "Folders.h"
@@ -27,147 +27,121 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& S, char Sep)
-{
+std::vector<std::string> Split(const std::string& S, char Sep) {
     std::vector<std::string> r;
     size_t b = 0;
     for (;;) {
         const size_t e = S.find(Sep, b);
         r.push_back(S.substr(b, e == std::string::npos ? std::string::npos : e - b));
-        if (e == std::string::npos)
-            return r;
+        if (e == std::string::npos) return r;
         b = e + 1;
     }
 }
 
-std::string Trim(std::string S)
-{
+std::string Trim(std::string S) {
     while (!S.empty() && S.back() == ' ') S.pop_back();
     while (!S.empty() && S.front() == ' ') S.erase(S.begin());
     return S;
 }
 
-std::string ParentFolder(const std::string& Folder)
-{
+std::string ParentFolder(const std::string& Folder) {
     const size_t p = Folder.find_last_of('/');
-    if (p == std::string::npos || p == 0)
-        return "/";
+    if (p == std::string::npos || p == 0) return "/";
     return Folder.substr(0, p);
 }
 
-bool IsFolder(const std::string& Path)
-{
-    struct stat st{};
+bool IsFolder(const std::string& Path) {
+    struct stat st {};
     return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool LessNoCase(const std::string& A, const std::string& B)
-{
+bool LessNoCase(const std::string& A, const std::string& B) {
     const size_t n = std::min(A.size(), B.size());
     for (size_t i = 0; i < n; ++i) {
         const char a = AsciiLower(A[i]), b = AsciiLower(B[i]);
-        if (a != b)
-            return a < b;
+        if (a != b) return a < b;
     }
     return A.size() < B.size();
 }
 
 // The text with "%1" and "%2" replaced (each once).
-std::string Fill(std::string Text, const std::string& First, const std::string& Second = {})
-{
+std::string Fill(std::string Text, const std::string& First, const std::string& Second = {}) {
     const size_t second = Text.find("%2");
-    if (second != std::string::npos)
-        Text.replace(second, 2, Second);
-    if (const size_t first = Text.find("%1"); first != std::string::npos && (second == std::string::npos || first < second))
+    if (second != std::string::npos) Text.replace(second, 2, Second);
+    if (const size_t first = Text.find("%1");
+        first != std::string::npos && (second == std::string::npos || first < second))
         Text.replace(first, 2, First);
     return Text;
 }
 
 }  // namespace
 
-TvgFileDialogTexts& vgFileDialogTexts()
-{
+TvgFileDialogTexts& vgFileDialogTexts() {
     static TvgFileDialogTexts texts;
     return texts;
 }
 
 // ---------------------------------------------------------------- model
 
-TvgFileDialogModel::TvgFileDialogModel() : FTexts(vgFileDialogTexts())
-{
+TvgFileDialogModel::TvgFileDialogModel() : FTexts(vgFileDialogTexts()) {
     SetFilter("");
     FillPlaces();
 }
 
-void TvgFileDialogModel::FillPlaces()
-{
+void TvgFileDialogModel::FillPlaces() {
     FPlaces.clear();
-    if (const char* home = std::getenv("HOME"); home && *home)
-        FPlaces.push_back({FTexts.Home, home});
+    if (const char* home = std::getenv("HOME"); home && *home) FPlaces.push_back({FTexts.Home, home});
     if (const std::string docs = KnownFolder(FolderKind::Documents); !docs.empty())
         FPlaces.push_back({FTexts.Documents, docs});
     if (const std::string data = KnownFolder(FolderKind::LocalAppData); !data.empty())
         FPlaces.push_back({FTexts.ProgramData, CombinePath(data, ProgramStem())});
-    if (const std::string dir = ProgramDir(); !dir.empty())
-        FPlaces.push_back({FTexts.ProgramFolder, dir});
+    if (const std::string dir = ProgramDir(); !dir.empty()) FPlaces.push_back({FTexts.ProgramFolder, dir});
 }
 
-void TvgFileDialogModel::SetTexts(const TvgFileDialogTexts& Texts)
-{
+void TvgFileDialogModel::SetTexts(const TvgFileDialogTexts& Texts) {
     // The "all files" filter made with the old words takes the new ones.
     for (TFilter& f : FFilters)
-        if (f.Caption == FTexts.AllFiles && f.Patterns == std::vector<std::string>{"*"})
-            f.Caption = Texts.AllFiles;
+        if (f.Caption == FTexts.AllFiles && f.Patterns == std::vector<std::string>{"*"}) f.Caption = Texts.AllFiles;
     FTexts = Texts;
     FillPlaces();
 }
 
-void TvgFileDialogModel::SetFilter(const std::string& Filter)
-{
+void TvgFileDialogModel::SetFilter(const std::string& Filter) {
     FFilters.clear();
     const std::vector<std::string> parts = Split(Filter, '|');
     auto patterns = [](const std::string& S) {
         std::vector<std::string> r;
         for (std::string p : Split(S, ';'))
-            if (!(p = Trim(p)).empty())
-                r.push_back(p);
+            if (!(p = Trim(p)).empty()) r.push_back(p);
         return r;
     };
     if (parts.size() == 1) {
-        if (!Trim(parts[0]).empty())
-            FFilters.push_back({Trim(parts[0]), patterns(parts[0])});
+        if (!Trim(parts[0]).empty()) FFilters.push_back({Trim(parts[0]), patterns(parts[0])});
     } else {
-        for (size_t i = 0; i + 1 < parts.size(); i += 2)
-            FFilters.push_back({Trim(parts[i]), patterns(parts[i + 1])});
+        for (size_t i = 0; i + 1 < parts.size(); i += 2) FFilters.push_back({Trim(parts[i]), patterns(parts[i + 1])});
     }
-    if (FFilters.empty())
-        FFilters.push_back({FTexts.AllFiles, {"*"}});
+    if (FFilters.empty()) FFilters.push_back({FTexts.AllFiles, {"*"}});
     FFilterIndex = 0;
 }
 
-void TvgFileDialogModel::SetFilterIndex(int Value)
-{
+void TvgFileDialogModel::SetFilterIndex(int Value) {
     FFilterIndex = std::clamp(Value, 0, int(FFilters.size()) - 1);
     std::string error;
-    if (!FFolder.empty())
-        Refresh(error);
+    if (!FFolder.empty()) Refresh(error);
 }
 
-bool TvgFileDialogModel::Matches(const std::string& Name) const
-{
+bool TvgFileDialogModel::Matches(const std::string& Name) const {
     for (const std::string& p : FFilters[size_t(FFilterIndex)].Patterns) {
         // Extensions are matched whatever their case: "*.PNG" is a picture too.
         std::string lp = p, ln = Name;
         for (char& c : lp) c = AsciiLower(c);
         for (char& c : ln) c = AsciiLower(c);
-        if (::fnmatch(lp.c_str(), ln.c_str(), FNM_PERIOD) == 0)
-            return true;
+        if (::fnmatch(lp.c_str(), ln.c_str(), FNM_PERIOD) == 0) return true;
     }
     return false;
 }
 
-bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error)
-{
+bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error) {
     std::string folder = Folder.empty() ? "/" : Folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     DIR* d = ::opendir(folder.c_str());
@@ -178,8 +152,7 @@ bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error
     std::vector<std::string> folders, files;
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name == "." || name == ".." || name.empty() || name[0] == '.')
-            continue;
+        if (name == "." || name == ".." || name.empty() || name[0] == '.') continue;
         const std::string path = CombinePath(folder == "/" ? std::string() : folder, name);
         if (IsFolder(folder == "/" ? "/" + name : path))
             folders.push_back(name);
@@ -189,8 +162,7 @@ bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error
     ::closedir(d);
     std::sort(folders.begin(), folders.end(), LessNoCase);
     std::sort(files.begin(), files.end(), LessNoCase);
-    if (folder != "/")
-        folders.insert(folders.begin(), "..");
+    if (folder != "/") folders.insert(folders.begin(), "..");
     FFolder = folder;
     FFolders = std::move(folders);
     FFiles = std::move(files);
@@ -199,8 +171,7 @@ bool TvgFileDialogModel::SetFolder(const std::string& Folder, std::string& Error
 }
 
 TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, std::string& FileName,
-                                                      std::string& Message) const
-{
+                                                       std::string& Message) const {
     std::string name = Trim(Name);
     if (name.empty()) {
         Message = FTexts.NoName;
@@ -216,7 +187,8 @@ TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, 
         return chFolder;
     }
     // A name saved without a type gets the default one, before the question about replacing.
-    if (Kind == vgFileSave && !DefaultExt.empty() && name.substr(name.find_last_of('/') + 1).find('.') == std::string::npos) {
+    if (Kind == vgFileSave && !DefaultExt.empty() &&
+        name.substr(name.find_last_of('/') + 1).find('.') == std::string::npos) {
         name += "." + DefaultExt;
         full = fullPath(name);
         if (IsFolder(full)) {
@@ -224,7 +196,7 @@ TvgFileDialogModel::TChoice TvgFileDialogModel::Choose(const std::string& Name, 
             return chFolder;
         }
     }
-    struct stat st{};
+    struct stat st {};
     const bool exists = ::stat(full.c_str(), &st) == 0;
     if (Kind == vgFileOpen) {
         if (!exists) {
@@ -267,28 +239,22 @@ public:
     std::function<bool(TvgVisualObject*)> OnActivate;  // Enter on it; false leaves Enter to the dialog
     TvgShape* Field = nullptr;                         // drawn in the accent while focused
 
-    std::vector<TvgVisualObject*> Rows()
-    {
+    std::vector<TvgVisualObject*> Rows() {
         std::vector<TvgVisualObject*> r;
         if (TvgObject* c = Content())
             for (int i = 0; i < c->ChildrenCount(); ++i)
-                if (auto* v = dynamic_cast<TvgRectangle*>(c->GetChild(i)))
-                    r.push_back(v);
+                if (auto* v = dynamic_cast<TvgRectangle*>(c->GetChild(i))) r.push_back(v);
         return r;
     }
-    int Current()
-    {
+    int Current() {
         const std::vector<TvgVisualObject*> rows = Rows();
         for (size_t i = 0; i < rows.size(); ++i)
-            if (static_cast<TvgRectangle*>(rows[i])->Fill().GetSolidColor() == kRowCurrent)
-                return int(i);
+            if (static_cast<TvgRectangle*>(rows[i])->Fill().GetSolidColor() == kRowCurrent) return int(i);
         return -1;
     }
-    void SetCurrent(int Index)
-    {
+    void SetCurrent(int Index) {
         const std::vector<TvgVisualObject*> rows = Rows();
-        if (rows.empty())
-            return;
+        if (rows.empty()) return;
         Index = std::clamp(Index, 0, int(rows.size()) - 1);
         for (size_t i = 0; i < rows.size(); ++i)
             static_cast<TvgRectangle*>(rows[i])->Fill().SetSolidColor(int(i) == Index ? kRowCurrent : kRowFill);
@@ -299,44 +265,54 @@ public:
             ScrollTo(0, offset - top);
         else if (bottom > offset + view)
             ScrollTo(0, offset + view - bottom);
-        if (OnCurrent)
-            OnCurrent(row);
+        if (OnCurrent) OnCurrent(row);
     }
 
     bool TakesEnter() const override { return true; }
-    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override
-    {
+    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override {
         const int count = int(Rows().size()), cur = Current();
         switch (Key) {
-        case vk::Up: SetCurrent(cur < 0 ? 0 : cur - 1); Key = 0; return;
-        case vk::Down: SetCurrent(cur + 1); Key = 0; return;
-        case vk::Home: SetCurrent(0); Key = 0; return;
-        case vk::End: SetCurrent(count - 1); Key = 0; return;
-        case vk::Prior: SetCurrent(cur - int(ClientHeight() / 22)); Key = 0; return;
-        case vk::Next: SetCurrent(cur + int(ClientHeight() / 22)); Key = 0; return;
+        case vk::Up:
+            SetCurrent(cur < 0 ? 0 : cur - 1);
+            Key = 0;
+            return;
+        case vk::Down:
+            SetCurrent(cur + 1);
+            Key = 0;
+            return;
+        case vk::Home:
+            SetCurrent(0);
+            Key = 0;
+            return;
+        case vk::End:
+            SetCurrent(count - 1);
+            Key = 0;
+            return;
+        case vk::Prior:
+            SetCurrent(cur - int(ClientHeight() / 22));
+            Key = 0;
+            return;
+        case vk::Next:
+            SetCurrent(cur + int(ClientHeight() / 22));
+            Key = 0;
+            return;
         case vk::Return:
             if (cur >= 0 && OnActivate && OnActivate(Rows()[size_t(cur)])) {
                 Key = 0;
-                if (IsFocused() && Current() < 0)
-                    SetCurrent(0);  // a folder opened: its first row
+                if (IsFocused() && Current() < 0) SetCurrent(0);  // a folder opened: its first row
             }
             return;
         default: TvgVertScrollBox::KeyDown(Key, KeyChar, Shift);
         }
     }
-    void EnterFocus() override
-    {
+    void EnterFocus() override {
         TvgVertScrollBox::EnterFocus();
-        if (Field)
-            Field->Stroke().SetSolidColor(kFieldFocused);
-        if (Current() < 0)
-            SetCurrent(0);
+        if (Field) Field->Stroke().SetSolidColor(kFieldFocused);
+        if (Current() < 0) SetCurrent(0);
     }
-    void KillFocus() override
-    {
+    void KillFocus() override {
         TvgVertScrollBox::KillFocus();
-        if (Field)
-            Field->Stroke().SetSolidColor(kFieldBorder);
+        if (Field) Field->Stroke().SetSolidColor(kFieldBorder);
     }
 };
 
@@ -344,20 +320,17 @@ public:
 
 // ---------------------------------------------------------------- the panel
 
-const TClassInfo& TvgFileDialog::StaticClassInfo()
-{
+const TClassInfo& TvgFileDialog::StaticClassInfo() {
     static const TClassInfo info("TvgFileDialog", &TvgControl::StaticClassInfo(), TComponent::Factory<TvgFileDialog>());
     return info;
 }
 
-const std::vector<const TClassInfo*>& vgFileDialogClasses()
-{
+const std::vector<const TClassInfo*>& vgFileDialogClasses() {
     static const std::vector<const TClassInfo*> classes = {&TvgFileDialog::StaticClassInfo()};
     return classes;
 }
 
-TvgFileDialog::TvgFileDialog(TComponent* AOwner) : TvgControl(AOwner)
-{
+TvgFileDialog::TvgFileDialog(TComponent* AOwner) : TvgControl(AOwner) {
     SetWidth(560);
     SetHeight(380);
     Build();
@@ -365,15 +338,13 @@ TvgFileDialog::TvgFileDialog(TComponent* AOwner) : TvgControl(AOwner)
 
 namespace {
 
-void SetPageFont(TvgFont& Font)
-{
+void SetPageFont(TvgFont& Font) {
     Font.SetFamily("Arial");
     Font.SetSize(12);
 }
 
 template <class T>
-T* Make(TvgVisualObject* Parent, const std::string& Name, float X, float Y, float W, float H)
-{
+T* Make(TvgVisualObject* Parent, const std::string& Name, float X, float Y, float W, float H) {
     auto* o = new T(Parent->Owner() ? Parent->Owner() : Parent);
     o->SetName(Name);
     o->SetStored(false);
@@ -384,8 +355,7 @@ T* Make(TvgVisualObject* Parent, const std::string& Name, float X, float Y, floa
 
 }  // namespace
 
-void TvgFileDialog::Build()
-{
+void TvgFileDialog::Build() {
     auto* back = new TvgRectangle(this);
     back->SetStored(false);
     back->SetAlign(vaContents);
@@ -422,8 +392,7 @@ void TvgFileDialog::Build()
     const auto opens = [](TvgVisualObject* Row) {
         // A copy: opening a folder refills the lists and frees the row with its handlers.
         const TNotifyEvent open = Row->OnDblClick ? Row->OnDblClick : Row->OnClick;
-        if (open)
-            open(nullptr);
+        if (open) open(nullptr);
         return true;
     };
     places->OnActivate = opens;
@@ -465,17 +434,16 @@ void TvgFileDialog::Build()
     FNameBox->OnChange = nullptr;
     SetFilter("");
     // The text of the pages that open it: Arial 12.
-    for (TvgTextControl* t : {static_cast<TvgTextControl*>(FPath), static_cast<TvgTextControl*>(nameLabel),
-                              static_cast<TvgTextControl*>(FMessage), static_cast<TvgTextControl*>(FYes),
-                              static_cast<TvgTextControl*>(FNo), static_cast<TvgTextControl*>(FOk),
-                              static_cast<TvgTextControl*>(FCancel)})
+    for (TvgTextControl* t :
+         {static_cast<TvgTextControl*>(FPath), static_cast<TvgTextControl*>(nameLabel),
+          static_cast<TvgTextControl*>(FMessage), static_cast<TvgTextControl*>(FYes), static_cast<TvgTextControl*>(FNo),
+          static_cast<TvgTextControl*>(FOk), static_cast<TvgTextControl*>(FCancel)})
         SetPageFont(t->Font());
     SetPageFont(*FNameBox->Font());
     SetTexts(FModel.Texts());
 }
 
-void TvgFileDialog::SetTexts(const TvgFileDialogTexts& Texts)
-{
+void TvgFileDialog::SetTexts(const TvgFileDialogTexts& Texts) {
     FModel.SetTexts(Texts);
     FNameLabel->SetText(Texts.NameLabel);
     FYes->SetText(Texts.Yes);
@@ -491,17 +459,16 @@ void TvgFileDialog::SetTexts(const TvgFileDialogTexts& Texts)
     float y = 0;
     for (const TvgFilePlace& p : FModel.Places()) {
         const std::string folder = p.Folder;
-        Row(FPlacesList, "Place", p.Caption, y, [this, folder] { OpenFolder(folder); }, nullptr);
+        Row(
+            FPlacesList, "Place", p.Caption, y, [this, folder] { OpenFolder(folder); }, nullptr);
         y += 22;
     }
     FPlacesList->Realign();
-    if (!FModel.Folder().empty())
-        FillLists();
+    if (!FModel.Folder().empty()) FillLists();
 }
 
 TvgVisualObject* TvgFileDialog::Row(TvgVertScrollBox* List, const std::string& Name, const std::string& Caption,
-                                    float Y, std::function<void()> Click, std::function<void()> DblClick)
-{
+                                    float Y, std::function<void()> Click, std::function<void()> DblClick) {
     auto* row = new TvgRectangle(List->Owner() ? List->Owner() : List);
     // Component names are identifiers: the row is named by its place in the list and carries
     // the shown name in its tag.
@@ -514,10 +481,8 @@ TvgVisualObject* TvgFileDialog::Row(TvgVertScrollBox* List, const std::string& N
     row->SetxRadius(3);
     row->SetyRadius(3);
     row->SetHitTest(true);
-    if (Click)
-        row->OnClick = [Click](TPersistent*) { Click(); };
-    if (DblClick)
-        row->OnDblClick = [DblClick](TPersistent*) { DblClick(); };
+    if (Click) row->OnClick = [Click](TPersistent*) { Click(); };
+    if (DblClick) row->OnDblClick = [DblClick](TPersistent*) { DblClick(); };
     List->AddObject(row);
     auto* text = new TvgLabel(row);
     text->SetStored(false);
@@ -531,24 +496,20 @@ TvgVisualObject* TvgFileDialog::Row(TvgVertScrollBox* List, const std::string& N
     return row;
 }
 
-void TvgFileDialog::SetKind(TvgFileDialogKind Kind)
-{
+void TvgFileDialog::SetKind(TvgFileDialogKind Kind) {
     FModel.Kind = Kind;
     FOk->SetText(Kind == vgFileSave ? FModel.Texts().Save : FModel.Texts().Open);
 }
 
-void TvgFileDialog::SetFilter(const std::string& Filter)
-{
+void TvgFileDialog::SetFilter(const std::string& Filter) {
     FModel.SetFilter(Filter);
     FFilterBox->Items().Clear();
     for (const auto& f : FModel.Filters()) FFilterBox->Items().Add(f.Caption);
     FFilterBox->SetItemIndex(0);
-    if (!FModel.Folder().empty())
-        FillLists();
+    if (!FModel.Folder().empty()) FillLists();
 }
 
-bool TvgFileDialog::OpenFolder(const std::string& Folder)
-{
+bool TvgFileDialog::OpenFolder(const std::string& Folder) {
     std::string error;
     if (!FModel.SetFolder(Folder, error)) {
         ShowMessage(error);
@@ -561,8 +522,7 @@ bool TvgFileDialog::OpenFolder(const std::string& Folder)
 
 void TvgFileDialog::SetFileName(const std::string& Name) { FNameBox->SetText(Name); }
 
-void TvgFileDialog::FillLists()
-{
+void TvgFileDialog::FillLists() {
     FPath->SetText(FModel.Folder());
     // The place shown is marked among the places; another folder marks none.
     if (TvgObject* c = FPlacesList->Content()) {
@@ -580,17 +540,21 @@ void TvgFileDialog::FillLists()
         while (l->Content() && l->Content()->ChildrenCount() > 0) delete l->Content()->GetChild(0);
     float y = 0;
     for (const std::string& f : FModel.Folders()) {
-        const std::string target = f == ".." ? ParentFolder(FModel.Folder()) : CombinePath(FModel.Folder() == "/" ? "" : FModel.Folder(), f);
+        const std::string target =
+            f == ".." ? ParentFolder(FModel.Folder()) : CombinePath(FModel.Folder() == "/" ? "" : FModel.Folder(), f);
         const std::string full = f != ".." && FModel.Folder() == "/" ? "/" + f : target;
-        Row(FFolderList, "Folder", f == ".." ? FModel.Texts().UpFolder : f + "/", y, nullptr, [this, full] { OpenFolder(full); });
+        Row(FFolderList, "Folder", f == ".." ? FModel.Texts().UpFolder : f + "/", y, nullptr,
+            [this, full] { OpenFolder(full); });
         y += 22;
     }
     y = 0;
     for (const std::string& f : FModel.Files()) {
-        Row(FFileList, "File", f, y, [this, f] { PickFile(f); }, [this, f] {
-            FNameBox->SetText(f);
-            Accept();
-        });
+        Row(
+            FFileList, "File", f, y, [this, f] { PickFile(f); },
+            [this, f] {
+                FNameBox->SetText(f);
+                Accept();
+            });
         y += 22;
     }
     FFolderList->Realign();
@@ -598,8 +562,7 @@ void TvgFileDialog::FillLists()
     Repaint();
 }
 
-void TvgFileDialog::PickFile(const std::string& Name)
-{
+void TvgFileDialog::PickFile(const std::string& Name) {
     FNameBox->SetText(Name);
     TvgObject* c = FFileList->Content();
     for (int i = 0; c && i < c->ChildrenCount(); ++i)
@@ -607,16 +570,13 @@ void TvgFileDialog::PickFile(const std::string& Name)
             row->Fill().SetSolidColor(row->TagString == Name ? 0x331F6FD1 : 0x00FFFFFF);
 }
 
-void TvgFileDialog::ShowMessage(const std::string& Text)
-{
+void TvgFileDialog::ShowMessage(const std::string& Text) {
     FMessageText = Text;
     FMessage->SetText(Text);
 }
 
-void TvgFileDialog::Accept()
-{
-    if (FDone)
-        return;
+void TvgFileDialog::Accept() {
+    if (FDone) return;
     std::string file, message;
     switch (FModel.Choose(FNameBox->Text(), file, message)) {
     case TvgFileDialogModel::chChosen: Finish(true, file); break;
@@ -630,16 +590,13 @@ void TvgFileDialog::Accept()
     case TvgFileDialogModel::chRefused: ShowMessage(message); break;
     case TvgFileDialogModel::chFolder:
         // A folder typed opens, as a double click on it would; the name is typed anew there.
-        if (OpenFolder(file))
-            FNameBox->SetText("");
+        if (OpenFolder(file)) FNameBox->SetText("");
         break;
     }
 }
 
-void TvgFileDialog::AnswerReplace(bool Yes)
-{
-    if (!FAsking)
-        return;
+void TvgFileDialog::AnswerReplace(bool Yes) {
+    if (!FAsking) return;
     FAsking = false;
     FYes->SetVisible(false);
     FNo->SetVisible(false);
@@ -653,20 +610,16 @@ void TvgFileDialog::AnswerReplace(bool Yes)
 
 void TvgFileDialog::Cancel() { Finish(false, ""); }
 
-void TvgFileDialog::Finish(bool Confirmed, const std::string& FileName)
-{
+void TvgFileDialog::Finish(bool Confirmed, const std::string& FileName) {
     FDone = true;
     FResult = {Confirmed, FileName, ""};
-    if (OnDone)
-        OnDone();
+    if (OnDone) OnDone();
 }
 
 // ---------------------------------------------------------------- in a window of its own
 
-TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
-{
-    if (!TEventLoop::Instance().Windows())
-        return {false, "", "No display to show the file dialog on."};
+TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options) {
+    if (!TEventLoop::Instance().Windows()) return {false, "", "No display to show the file dialog on."};
     // A dialog of this program: centred over the form it was opened from (not a popup's window,
     // which goes when the dialog takes the focus). The form is not owned by it: a form frees the
     // forms it owns, and this one lives on the stack.
@@ -675,8 +628,7 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
     if (!owner)
         if (TWindow* focus = focusWindow)
             for (TvgForm* f : LiveForms())
-                if (f->Window() && f->Window() == focus->TopLevel() && !dynamic_cast<TvgPopupForm*>(f))
-                    owner = f;
+                if (f->Window() && f->Window() == focus->TopLevel() && !dynamic_cast<TvgPopupForm*>(f)) owner = f;
     constexpr int kWidth = 560, kHeight = 380;
     int left = 120, top = 120;
     if (owner && owner->Window()) {
@@ -685,7 +637,8 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
         top = (b.Top + b.Bottom) / 2 - kHeight / 2;
     }
     TvgForm form(nullptr);
-    form.SetCaption(Options.Title.empty() ? (Options.Kind == vgFileSave ? Options.Texts.Save : Options.Texts.Open) : Options.Title);
+    form.SetCaption(Options.Title.empty() ? (Options.Kind == vgFileSave ? Options.Texts.Save : Options.Texts.Open)
+                                          : Options.Title);
     form.SetBounds(left, top, kWidth, kHeight);
     // Its window belongs to the owner's (a window manager keeps it above the owner and gives it the
     // keyboard): the form without an owner of its own takes the window with the keyboard for it.
@@ -707,8 +660,7 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
         // Somewhere to start from; the message says why it is not the folder asked for.
         const std::string why = dialog->Message();
         const char* home = std::getenv("HOME");
-        if (!(home && dialog->OpenFolder(home)))
-            dialog->OpenFolder("/");
+        if (!(home && dialog->OpenFolder(home))) dialog->OpenFolder("/");
         dialog->ShowMessage(why);
     }
     dialog->SetFileName(Options.FileName);
@@ -718,8 +670,7 @@ TvgOpenDialogResult vgExecuteFileDialog(const TvgFileDialogOptions& Options)
     return dialog->Done() ? dialog->Result() : TvgOpenDialogResult{};
 }
 
-void vgInstallFileDialog()
-{
+void vgInstallFileDialog() {
     vgSetOpenDialogProc([](const std::string& Filter) {
         TvgFileDialogOptions o;
         o.Kind = vgFileOpen;

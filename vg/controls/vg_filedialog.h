@@ -159,9 +159,9 @@ struct TvgFileDialogOptions {
     TvgFileDialogKind Kind = vgFileOpen;
     std::string Title;  // empty: the words for open or save
     std::string Filter;
-    std::string Folder;    // empty: the user's documents
-    std::string FileName;  // proposed name
-    std::string DefaultExt;  // a name saved without a type gets it
+    std::string Folder;        // empty: the user's documents
+    std::string FileName;      // proposed name
+    std::string DefaultExt;    // a name saved without a type gets it
     TvgForm* Owner = nullptr;  // centred over it; nullptr: the form that has the focus
     TvgFileDialogTexts Texts = vgFileDialogTexts();
 };

@@ -13,21 +13,23 @@
 namespace {
 
 constexpr TCursor HSplitCursor = -14;
-constexpr uint16_t KeyEnter = 13, KeyEsc = 27, KeyPageUp = 33, KeyPageDown = 34, KeyEnd = 35,
-                   KeyHome = 36, KeyLeft = 37, KeyUpArrow = 38, KeyRight = 39, KeyDownArrow = 40, KeyF2 = 113;
+constexpr uint16_t KeyEnter = 13, KeyEsc = 27, KeyPageUp = 33, KeyPageDown = 34, KeyEnd = 35, KeyHome = 36,
+                   KeyLeft = 37, KeyUpArrow = 38, KeyRight = 39, KeyDownArrow = 40, KeyF2 = 113;
 
 TvgVisualObject* AsVisual(TvgObject* O) { return O && O->IsVisual() ? static_cast<TvgVisualObject*>(O) : nullptr; }
 
 template <class C>
 void AddBool(TClassInfo& c, const char* Name, bool (C::*Get)() const, void (C::*Set)(bool), bool Def) {
-    c.AddProperty<C>(Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); }, Def);
 }
 
 template <class C>
 void AddFloat(TClassInfo& c, const char* Name, float (C::*Get)() const, void (C::*Set)(float), double Def) {
-    c.AddProperty<C>(Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
 }
 
 // The column and row a cell shows, read back from its tag.
@@ -134,8 +136,9 @@ const TClassInfo& TvgHeader::StaticClassInfo() {
         TClassInfo c("TvgHeader", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, false);
         AddFloat<C>(c, "Radius", &C::Radius, &C::SetRadius, 0.0);
-        c.AddSet<C>("Sides", vgSidesInfo(), [](const C& o) { return int64_t(o.FSides); },
-                    [](C& o, const TVariant& v) { o.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
+        c.AddSet<C>(
+            "Sides", vgSidesInfo(), [](const C& o) { return int64_t(o.FSides); },
+            [](C& o, const TVariant& v) { o.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
         return c;
     }();
     return info;
@@ -240,8 +243,9 @@ const TClassInfo& TvgColumn::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgColumn;
         TClassInfo c("TvgColumn", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Header", TPropKind::String, [](const C& o) { return o.FHeader; },
-                         [](C& o, const TVariant& v) { o.SetHeader(v.ToString()); }, std::string());
+        c.AddProperty<C>(
+            "Header", TPropKind::String, [](const C& o) { return o.FHeader; },
+            [](C& o, const TVariant& v) { o.SetHeader(v.ToString()); }, std::string());
         AddBool<C>(c, "ReadOnly", &C::ReadOnly, &C::SetReadOnly, false);
         return c;
     }();
@@ -289,7 +293,9 @@ void TvgColumn::UpdateColumn() {
         cell->SetStored(false);
         cell->OnCanFocused = [this](TPersistent* S, bool& Can) { CellCanFocused(S, Can); };
         cell->OnEnterFocus = [this](TPersistent* S) { CellEnterFocus(S); };
-        cell->OnKeyDown = [this](TPersistent* S, uint16_t& K, char32_t& Ch, TShiftState Sh) { CellKeyDown(S, K, Ch, Sh); };
+        cell->OnKeyDown = [this](TPersistent* S, uint16_t& K, char32_t& Ch, TShiftState Sh) {
+            CellKeyDown(S, K, Ch, Sh);
+        };
         FCellControls.push_back(cell);
     }
     for (size_t i = size_t(std::max(n, 0)); i < FCellControls.size(); ++i) FCellControls[i]->SetVisible(false);
@@ -407,7 +413,8 @@ void TvgColumn::CellKeyDown(TPersistent* Sender, uint16_t& Key, char32_t& KeyCha
 }
 
 const TClassInfo& TvgCheckColumn::StaticClassInfo() {
-    static const TClassInfo info("TvgCheckColumn", &TvgColumn::StaticClassInfo(), TComponent::Factory<TvgCheckColumn>());
+    static const TClassInfo info("TvgCheckColumn", &TvgColumn::StaticClassInfo(),
+                                 TComponent::Factory<TvgCheckColumn>());
     return info;
 }
 
@@ -459,7 +466,8 @@ TvgControl* TvgPopupColumn::CreateCellControl() {
 }
 
 const TClassInfo& TvgImageColumn::StaticClassInfo() {
-    static const TClassInfo info("TvgImageColumn", &TvgColumn::StaticClassInfo(), TComponent::Factory<TvgImageColumn>());
+    static const TClassInfo info("TvgImageColumn", &TvgColumn::StaticClassInfo(),
+                                 TComponent::Factory<TvgImageColumn>());
     return info;
 }
 
@@ -470,7 +478,8 @@ TvgControl* TvgImageColumn::CreateCellControl() {
 }
 
 const TClassInfo& TvgStringColumn::StaticClassInfo() {
-    static const TClassInfo info("TvgStringColumn", &TvgColumn::StaticClassInfo(), TComponent::Factory<TvgStringColumn>());
+    static const TClassInfo info("TvgStringColumn", &TvgColumn::StaticClassInfo(),
+                                 TComponent::Factory<TvgStringColumn>());
     return info;
 }
 
@@ -593,7 +602,9 @@ void TvgCustomGrid::AddObject(TvgObject* AObject) {
 void TvgCustomGrid::ApplyStyleParts() {
     TvgScrollBox::ApplyStyleParts();
     if (TvgVisualObject* content = AsVisual(FindResource("content"))) {
-        content->OnBeforePaint = [this](TPersistent* S, TvgCanvas* C, const TvgRect& R) { PaintRowBackground(S, C, R); };
+        content->OnBeforePaint = [this](TPersistent* S, TvgCanvas* C, const TvgRect& R) {
+            PaintRowBackground(S, C, R);
+        };
         content->OnPaint = [this](TPersistent* S, TvgCanvas* C, const TvgRect& R) { PaintGridLines(S, C, R); };
     }
     FHeader = dynamic_cast<TvgHeader*>(FindResource("header"));
@@ -606,7 +617,8 @@ void TvgCustomGrid::ApplyStyleParts() {
     if (FSelection) FSelection->SetVisible(false);
     FFocus = AsVisual(FindResource("focus"));
     if (FFocus) FFocus->SetVisible(false);
-    if (auto* b = dynamic_cast<TvgBrushObject*>(FindResource("AlternatingRowBackground"))) FOddFill->Assign(*b->Brush());
+    if (auto* b = dynamic_cast<TvgBrushObject*>(FindResource("AlternatingRowBackground")))
+        FOddFill->Assign(*b->Brush());
     if (auto* b = dynamic_cast<TvgBrushObject*>(FindResource("LineFill"))) FLineFill->Assign(*b->Brush());
     UpdateColumns();
     UpdateHeader();
@@ -793,7 +805,8 @@ void TvgCustomGrid::PaintGridLines(TPersistent* Sender, TvgCanvas* Canvas, const
         for (int i = 0; i <= n; ++i) {
             const TvgPoint p =
                 part->AbsoluteToLocal(Content()->LocalToAbsolute(vgPoint(0, float(top + i) * FRowHeight)));
-            Canvas->DrawLine(vgPoint(p.X, p.Y - 0.5f), vgPoint(p.X + Content()->Width(), p.Y - 0.5f), AbsoluteOpacity());
+            Canvas->DrawLine(vgPoint(p.X, p.Y - 0.5f), vgPoint(p.X + Content()->Width(), p.Y - 0.5f),
+                             AbsoluteOpacity());
         }
     if (FShowVertLines)
         for (int i = 0; i < ColumnCount(); ++i) {
@@ -902,41 +915,41 @@ void TvgCustomGrid::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
     }
     const int page = std::min(FRowCount, VisibleRows());
     switch (Key) {
-        case KeyPageUp:
-            if (FSelected > 0) SetSelected(FSelected - page);
-            break;
-        case KeyPageDown:
-            if (FSelected < FRowCount - 1) SetSelected(FSelected + page);
-            break;
-        case KeyEnd:
-            if (Shift & ssCtrl)
-                SetSelected(FRowCount - 1);
-            else
-                SetColumnIndex(ColumnCount() - 1);
-            break;
-        case KeyHome:
-            if (Shift & ssCtrl)
-                SetSelected(0);
-            else
-                SetColumnIndex(0);
-            break;
-        case KeyLeft:
-            if (FColumnIndex > 0) SetColumnIndex(FColumnIndex - 1);
-            break;
-        case KeyUpArrow:
-            if (FSelected > 0) SetSelected(FSelected - 1);
-            break;
-        case KeyRight:
-            if (FColumnIndex < ColumnCount() - 1) SetColumnIndex(FColumnIndex + 1);
-            break;
-        case KeyDownArrow:
-            if (FSelected < FRowCount - 1) SetSelected(FSelected + 1);
-            break;
-        case KeyF2:
-            if (TvgColumn* c = ColumnByIndex(FColumnIndex))
-                if (TvgControl* cell = c->CellControlByRow(FSelected)) cell->SetFocus();
-            break;
-        default: return;
+    case KeyPageUp:
+        if (FSelected > 0) SetSelected(FSelected - page);
+        break;
+    case KeyPageDown:
+        if (FSelected < FRowCount - 1) SetSelected(FSelected + page);
+        break;
+    case KeyEnd:
+        if (Shift & ssCtrl)
+            SetSelected(FRowCount - 1);
+        else
+            SetColumnIndex(ColumnCount() - 1);
+        break;
+    case KeyHome:
+        if (Shift & ssCtrl)
+            SetSelected(0);
+        else
+            SetColumnIndex(0);
+        break;
+    case KeyLeft:
+        if (FColumnIndex > 0) SetColumnIndex(FColumnIndex - 1);
+        break;
+    case KeyUpArrow:
+        if (FSelected > 0) SetSelected(FSelected - 1);
+        break;
+    case KeyRight:
+        if (FColumnIndex < ColumnCount() - 1) SetColumnIndex(FColumnIndex + 1);
+        break;
+    case KeyDownArrow:
+        if (FSelected < FRowCount - 1) SetSelected(FSelected + 1);
+        break;
+    case KeyF2:
+        if (TvgColumn* c = ColumnByIndex(FColumnIndex))
+            if (TvgControl* cell = c->CellControlByRow(FSelected)) cell->SetFocus();
+        break;
+    default: return;
     }
     Key = 0;
 }
@@ -947,8 +960,9 @@ const TClassInfo& TvgGrid::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgGrid;
         TClassInfo c("TvgGrid", &TvgCustomGrid::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("RowCount", TPropKind::Integer, [](const C& o) { return int64_t(o.RowCount()); },
-                         [](C& o, const TVariant& v) { o.SetRowCount(int(v.ToInt())); }, int64_t(100));
+        c.AddProperty<C>(
+            "RowCount", TPropKind::Integer, [](const C& o) { return int64_t(o.RowCount()); },
+            [](C& o, const TVariant& v) { o.SetRowCount(int(v.ToInt())); }, int64_t(100));
         return c;
     }();
     return info;
@@ -958,8 +972,9 @@ const TClassInfo& TvgStringGrid::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgStringGrid;
         TClassInfo c("TvgStringGrid", &TvgCustomGrid::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("RowCount", TPropKind::Integer, [](const C& o) { return int64_t(o.RowCount()); },
-                         [](C& o, const TVariant& v) { o.SetRowCount(int(v.ToInt())); }, int64_t(100));
+        c.AddProperty<C>(
+            "RowCount", TPropKind::Integer, [](const C& o) { return int64_t(o.RowCount()); },
+            [](C& o, const TVariant& v) { o.SetRowCount(int(v.ToInt())); }, int64_t(100));
         return c;
     }();
     return info;
@@ -997,12 +1012,12 @@ void TvgStringGrid::SetCells(int ACol, int ARow, const std::string& Value) {
 
 const std::vector<const TClassInfo*>& vgGridClasses() {
     static const std::vector<const TClassInfo*> classes = {
-        &TvgHeaderItem::StaticClassInfo(),   &TvgHeader::StaticClassInfo(),       
-        &TvgTextCell::StaticClassInfo(),     &TvgCheckCell::StaticClassInfo(),    &TvgProgressCell::StaticClassInfo(),
-        &TvgPopupCell::StaticClassInfo(),    &TvgImageCell::StaticClassInfo(),    &TvgColumn::StaticClassInfo(),
-        &TvgCheckColumn::StaticClassInfo(),  &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),
-        &TvgImageColumn::StaticClassInfo(),  &TvgStringColumn::StaticClassInfo(), &TvgCustomGrid::StaticClassInfo(),
-        &TvgGrid::StaticClassInfo(),         &TvgStringGrid::StaticClassInfo(),
+        &TvgHeaderItem::StaticClassInfo(),     &TvgHeader::StaticClassInfo(),       &TvgTextCell::StaticClassInfo(),
+        &TvgCheckCell::StaticClassInfo(),      &TvgProgressCell::StaticClassInfo(), &TvgPopupCell::StaticClassInfo(),
+        &TvgImageCell::StaticClassInfo(),      &TvgColumn::StaticClassInfo(),       &TvgCheckColumn::StaticClassInfo(),
+        &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),  &TvgImageColumn::StaticClassInfo(),
+        &TvgStringColumn::StaticClassInfo(),   &TvgCustomGrid::StaticClassInfo(),   &TvgGrid::StaticClassInfo(),
+        &TvgStringGrid::StaticClassInfo(),
     };
     return classes;
 }

@@ -268,7 +268,9 @@ public:
     TOnSetValue OnSetValue;
     TOnEdititingDone OnEdititingDone;
 
-    std::string ItemClass() override { return "TvgColumn;TvgCheckColumn;TvgProgressColumn;TvgPopupColumn;TvgImageColumn"; }
+    std::string ItemClass() override {
+        return "TvgColumn;TvgCheckColumn;TvgProgressColumn;TvgPopupColumn;TvgImageColumn";
+    }
     void AddObject(TvgObject* AObject) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;

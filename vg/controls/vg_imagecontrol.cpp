@@ -31,12 +31,15 @@ const TClassInfo& TvgImageControl::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgImageControl;
         TClassInfo c("TvgImageControl", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
-                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
-        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
-                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
-        c.AddProperty<C>("EnableOpenDialog", TPropKind::Boolean, [](const C& o) { return o.FEnableOpenDialog; },
-                         [](C& o, const TVariant& v) { o.SetEnableOpenDialog(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+            [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+            [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "EnableOpenDialog", TPropKind::Boolean, [](const C& o) { return o.FEnableOpenDialog; },
+            [](C& o, const TVariant& v) { o.SetEnableOpenDialog(v.ToBool()); }, true);
         c.AddObject<C>("Bitmap", [](C& o) { return static_cast<TPersistent*>(o.FBitmap.get()); });
         return c;
     }();
@@ -129,8 +132,7 @@ void TvgImageControl::DragOver(const TvgDragObject& Data, TvgPoint Point, bool& 
         std::error_code ec;
         const std::string ext = first.extension().string();
         // Case-sensitive, as the filter's text is written.
-        if (std::filesystem::exists(first, ec) && !ext.empty() &&
-            FilterFileTypes().find(ext) != std::string::npos) {
+        if (std::filesystem::exists(first, ec) && !ext.empty() && FilterFileTypes().find(ext) != std::string::npos) {
             Accept = true;
             return;
         }

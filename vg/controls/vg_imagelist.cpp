@@ -9,10 +9,12 @@ const TClassInfo& TvgImageList::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgImageList;
         TClassInfo c("TvgImageList", &TComponent::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Width", TPropKind::Integer, [](const C& o) { return int64_t(o.FWidth); },
-                         [](C& o, const TVariant& v) { o.SetWidth(int(v.ToInt())); }, int64_t(32));
-        c.AddProperty<C>("Height", TPropKind::Integer, [](const C& o) { return int64_t(o.FHeight); },
-                         [](C& o, const TVariant& v) { o.SetHeight(int(v.ToInt())); }, int64_t(32));
+        c.AddProperty<C>(
+            "Width", TPropKind::Integer, [](const C& o) { return int64_t(o.FWidth); },
+            [](C& o, const TVariant& v) { o.SetWidth(int(v.ToInt())); }, int64_t(32));
+        c.AddProperty<C>(
+            "Height", TPropKind::Integer, [](const C& o) { return int64_t(o.FHeight); },
+            [](C& o, const TVariant& v) { o.SetHeight(int(v.ToInt())); }, int64_t(32));
         return c;
     }();
     return info;
@@ -29,8 +31,8 @@ int TvgImageList::Add(const TvgBitmap& Bitmap) {
     TvgCanvas* c = b->GetCanvas();
     if (c && !Bitmap.IsEmpty() && c->BeginScene()) {
         c->Clear(0);
-        c->DrawBitmap(const_cast<TvgBitmap&>(Bitmap), vgRect(0, 0, float(Bitmap.Width()), float(Bitmap.Height())), r,
-                      1, false);
+        c->DrawBitmap(const_cast<TvgBitmap&>(Bitmap), vgRect(0, 0, float(Bitmap.Width()), float(Bitmap.Height())), r, 1,
+                      false);
         c->EndScene();
     }
     FImages.push_back(std::move(b));

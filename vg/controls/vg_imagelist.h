@@ -36,4 +36,3 @@ private:
     int FWidth = 32;
     int FHeight = 32;
 };
-

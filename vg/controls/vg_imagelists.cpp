@@ -132,12 +132,15 @@ const TClassInfo& TvgImageListBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgImageListBox;
         TClassInfo c("TvgImageListBox", &TvgListBox::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("ShowFileName", TPropKind::Boolean, [](const C& o) { return o.FShowFileName; },
-                         [](C& o, const TVariant& v) { o.SetShowFileName(v.ToBool()); }, false);
-        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
-                         [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 100.0);
-        c.AddProperty<C>("UseThumbnails", TPropKind::Boolean, [](const C& o) { return o.FUseThumbnails; },
-                         [](C& o, const TVariant& v) { o.SetUseThumbnails(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "ShowFileName", TPropKind::Boolean, [](const C& o) { return o.FShowFileName; },
+            [](C& o, const TVariant& v) { o.SetShowFileName(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
+            [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 100.0);
+        c.AddProperty<C>(
+            "UseThumbnails", TPropKind::Boolean, [](const C& o) { return o.FUseThumbnails; },
+            [](C& o, const TVariant& v) { o.SetUseThumbnails(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -217,7 +220,8 @@ void TvgImageListBox::AddBitmap(const std::string& AFile, const TvgBitmap& ABitm
         thumb.Clear(0);
         if (TvgCanvas* c = thumb.GetCanvas()) {
             if (c->BeginScene()) {
-                c->DrawBitmap(const_cast<TvgBitmap&>(ABitmap), vgRect(0, 0, float(ABitmap.Width()), float(ABitmap.Height())),
+                c->DrawBitmap(const_cast<TvgBitmap&>(ABitmap),
+                              vgRect(0, 0, float(ABitmap.Width()), float(ABitmap.Height())),
                               vgRect(0, 0, float(w), float(h)), 1);
                 c->EndScene();
             }
@@ -234,8 +238,8 @@ void TvgImageListBox::ItemStyleApplied(TPersistent* Sender) {
     auto* item = dynamic_cast<TvgImageListBoxItem*>(Sender);
     if (!item || !item->LoadPending() || item->TagString.empty()) return;
     item->SetLoadPending(false);  // one load per item
-    auto loader = std::make_unique<TvgImageThread>(dynamic_cast<TvgImage*>(item->TagObject), item->TagString,
-                                                   FUseThumbnails);
+    auto loader =
+        std::make_unique<TvgImageThread>(dynamic_cast<TvgImage*>(item->TagObject), item->TagString, FUseThumbnails);
     try {
         loader->Start();
     } catch (const std::system_error&) {
@@ -292,17 +296,15 @@ const TClassInfo& TvgHudImageListBox::StaticClassInfo() {
     return info;
 }
 
-TvgHudImageListBox::TvgHudImageListBox(TComponent* AOwner) : TvgImageListBox(AOwner) {
-    SetResource("HudListBoxStyle");
-}
+TvgHudImageListBox::TvgHudImageListBox(TComponent* AOwner) : TvgImageListBox(AOwner) { SetResource("HudListBoxStyle"); }
 
 const TClassInfo& TvgHorzImageListBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgHorzImageListBox;
         TClassInfo c("TvgHorzImageListBox", &TvgImageListBox::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddEnum<C>("ListStyle", vgListStyleInfo(), [](const C& o) { return int64_t(o.ListStyle()); },
-                     [](C& o, const TVariant& v) { o.SetListStyle(TvgListStyle(v.ToInt())); },
-                     int64_t(vgListHorizontal));
+        c.AddEnum<C>(
+            "ListStyle", vgListStyleInfo(), [](const C& o) { return int64_t(o.ListStyle()); },
+            [](C& o, const TVariant& v) { o.SetListStyle(TvgListStyle(v.ToInt())); }, int64_t(vgListHorizontal));
         return c;
     }();
     return info;

@@ -15,8 +15,9 @@ bool IsNumber(const TVariant& V) { return V.Type() == TVarType::Integer || V.Typ
 
 template <class C>
 void AddFloat(TClassInfo& c, const char* Name, float (C::*Get)() const, void (C::*Set)(float), double Def) {
-    c.AddProperty<C>(Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
 }
 
 const TEnumInfo& AniIndicatorStyleInfo() {
@@ -45,9 +46,9 @@ const TClassInfo& TvgProgressBar::StaticClassInfo() {
         TClassInfo c("TvgProgressBar", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         AddFloat<C>(c, "Min", &C::Min, &C::SetMin, 0.0);
         AddFloat<C>(c, "Max", &C::Max, &C::SetMax, 100.0);
-        c.AddEnum<C>("Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
-                     [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); },
-                     int64_t(vgHorizontal));
+        c.AddEnum<C>(
+            "Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
+            [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); }, int64_t(vgHorizontal));
         AddFloat<C>(c, "Value", &C::Value, &C::SetValue, 0.0);
         return c;
     }();
@@ -78,7 +79,8 @@ void TvgProgressBar::SetValue(float X) {
 void TvgProgressBar::SetOrientation(TvgOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
-    if (Scene() && Scene()->GetDesignTime() && !IsLoading()) SetBounds(Position()->X(), Position()->Y(), Height(), Width());
+    if (Scene() && Scene()->GetDesignTime() && !IsLoading())
+        SetBounds(Position()->X(), Position()->Y(), Height(), Width());
     Realign();
 }
 
@@ -211,11 +213,12 @@ const TClassInfo& TvgAniIndicator::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgAniIndicator;
         TClassInfo c("TvgAniIndicator", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("Enabled", TPropKind::Boolean, [](const C& o) { return o.FEnabled; },
-                         [](C& o, const TVariant& v) { o.SetEnabled(v.ToBool()); }, false);
-        c.AddEnum<C>("Style", AniIndicatorStyleInfo(), [](const C& o) { return int64_t(o.FStyle); },
-                     [](C& o, const TVariant& v) { o.SetStyle(TvgAniIndicatorStyle(v.ToInt())); },
-                     int64_t(vgAniIndicatorLine));
+        c.AddProperty<C>(
+            "Enabled", TPropKind::Boolean, [](const C& o) { return o.FEnabled; },
+            [](C& o, const TVariant& v) { o.SetEnabled(v.ToBool()); }, false);
+        c.AddEnum<C>(
+            "Style", AniIndicatorStyleInfo(), [](const C& o) { return int64_t(o.FStyle); },
+            [](C& o, const TVariant& v) { o.SetStyle(TvgAniIndicatorStyle(v.ToInt())); }, int64_t(vgAniIndicatorLine));
         return c;
     }();
     return info;
@@ -310,10 +313,12 @@ const TClassInfo& TvgAngleButton::StaticClassInfo() {
         using C = TvgAngleButton;
         TClassInfo c("TvgAngleButton", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         AddFloat<C>(c, "Frequency", &C::Frequency, &C::SetFrequency, 0.0);
-        c.AddProperty<C>("Tracking", TPropKind::Boolean, [](const C& o) { return o.FTracking; },
-                         [](C& o, const TVariant& v) { o.SetTracking(v.ToBool()); }, true);
-        c.AddProperty<C>("ShowValue", TPropKind::Boolean, [](const C& o) { return o.FShowValue; },
-                         [](C& o, const TVariant& v) { o.SetShowValue(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "Tracking", TPropKind::Boolean, [](const C& o) { return o.FTracking; },
+            [](C& o, const TVariant& v) { o.SetTracking(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "ShowValue", TPropKind::Boolean, [](const C& o) { return o.FShowValue; },
+            [](C& o, const TVariant& v) { o.SetShowValue(v.ToBool()); }, false);
         AddFloat<C>(c, "Value", &C::Value, &C::SetValue, 0.0);
         return c;
     }();
@@ -326,9 +331,7 @@ TvgAngleButton::TvgAngleButton(TComponent* AOwner) : TvgControl(AOwner) {
     SetAutoCapture(true);
 }
 
-std::string TvgAngleButton::ValueText() const {
-    return std::to_string(int64_t(std::nearbyint(FValue))) + "\u00B0";
-}
+std::string TvgAngleButton::ValueText() const { return std::to_string(int64_t(std::nearbyint(FValue))) + "\u00B0"; }
 
 void TvgAngleButton::SetValue(float X) {
     if (FFrequency != 0) X = std::nearbyint(X / FFrequency) * FFrequency;

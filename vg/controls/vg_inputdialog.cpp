@@ -8,8 +8,7 @@
 
 namespace {
 
-TvgInputQueryProc& QueryProc()
-{
+TvgInputQueryProc& QueryProc() {
     static TvgInputQueryProc proc;
     return proc;
 }
@@ -18,14 +17,12 @@ constexpr uint32_t kFaultColor = 0xFFD23C3C;
 
 }  // namespace
 
-const TClassInfo& TvgInputDialog::StaticClassInfo()
-{
+const TClassInfo& TvgInputDialog::StaticClassInfo() {
     static const TClassInfo info("TvgInputDialog", &TvgForm::StaticClassInfo());
     return info;
 }
 
-TvgInputDialog::TvgInputDialog(TComponent* AOwner) : TvgForm(AOwner)
-{
+TvgInputDialog::TvgInputDialog(TComponent* AOwner) : TvgForm(AOwner) {
     SetBounds(0, 0, 340, 132);
     SetPosition(poOwnerFormCenter);
     Scene = new TvgScene(this);
@@ -70,16 +67,14 @@ TvgInputDialog::TvgInputDialog(TComponent* AOwner) : TvgForm(AOwner)
     OkButton->OnClick = [this](TPersistent*) { Accept(); };
     Edit->OnTyping = [this](TPersistent*) {
         // A fresh edit clears the old complaint.
-        if (FMessageText.empty())
-            return;
+        if (FMessageText.empty()) return;
         FMessageText.clear();
         MessageLabel->SetText("");
     };
 }
 
 void TvgInputDialog::Setup(const std::string& Caption, const std::string& Prompt, const std::string& Value,
-                           TvgInputCheck Check)
-{
+                           TvgInputCheck Check) {
     SetCaption(Caption);
     PromptLabel->SetText(Prompt);
     Edit->SetText(Value);
@@ -91,8 +86,7 @@ void TvgInputDialog::Setup(const std::string& Caption, const std::string& Prompt
 
 std::string TvgInputDialog::Value() const { return Edit->Text(); }
 
-void TvgInputDialog::Accept()
-{
+void TvgInputDialog::Accept() {
     FMessageText = FCheck ? FCheck(Edit->Text()) : std::string();
     MessageLabel->SetText(FMessageText);
     if (FMessageText.empty())
@@ -104,22 +98,18 @@ void TvgInputDialog::Accept()
 void vgSetInputQueryProc(TvgInputQueryProc Proc) { QueryProc() = std::move(Proc); }
 
 bool vgInputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value,
-                  const TvgInputCheck& Check)
-{
+                  const TvgInputCheck& Check) {
     if (QueryProc()) {
         std::string v = Value;
-        if (!QueryProc()(Caption, Prompt, v, Check))
-            return false;
+        if (!QueryProc()(Caption, Prompt, v, Check)) return false;
         Value = v;
         return true;
     }
-    if (!TEventLoop::Instance().Windows())
-        return false;
+    if (!TEventLoop::Instance().Windows()) return false;
     TvgInputDialog dialog(nullptr);
     dialog.Setup(Caption, Prompt, Value, Check);
     dialog.OnShow = [&dialog](TPersistent*) { dialog.Edit->SetFocus(); };
-    if (dialog.ShowModal() != mrOk)
-        return false;
+    if (dialog.ShowModal() != mrOk) return false;
     Value = dialog.Value();
     return true;
 }

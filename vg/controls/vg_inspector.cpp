@@ -47,8 +47,7 @@ int64_t ParseInteger(const std::string& Text) {
     const char* end = t.data() + t.size();
     const char* first = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
     auto [p, ec] = std::from_chars(first, end, v);
-    if (t.empty() || ec != std::errc() || p != end)
-        throw EConvertError("'" + Text + "' is not a valid integer value");
+    if (t.empty() || ec != std::errc() || p != end) throw EConvertError("'" + Text + "' is not a valid integer value");
     return v;
 }
 
@@ -98,8 +97,7 @@ std::string ValueText(TPersistent& Instance, const TPropInfo& P) {
     case TPropKind::Integer: return P.Get ? std::to_string(P.Get(Instance).ToInt()) : std::string();
     case TPropKind::Float: return P.Get ? vgInspectorFloatText(P.Get(Instance).ToFloat()) : std::string();
     case TPropKind::Boolean: return P.Get ? (P.Get(Instance).ToBool() ? "True" : "False") : std::string();
-    case TPropKind::Enumeration:
-        return P.Get && P.Enum ? P.Enum->NameOf(P.Get(Instance).ToInt()) : std::string();
+    case TPropKind::Enumeration: return P.Get && P.Enum ? P.Enum->NameOf(P.Get(Instance).ToInt()) : std::string();
     case TPropKind::Set: return P.Get && P.Enum ? SetToString(*P.Enum, P.Get(Instance).ToInt()) : std::string();
     case TPropKind::String: return P.Get ? P.Get(Instance).ToString() : std::string();
     case TPropKind::Class:
@@ -160,10 +158,12 @@ const TClassInfo& TvgInspector::StaticClassInfo() {
         c.AddReference<C>(
             "SelectedObject", [](const C& o) { return static_cast<TPersistent*>(o.FSelectedObject); },
             [](C& o, TPersistent* v) { o.SetSelectedObject(dynamic_cast<TComponent*>(v)); });
-        c.AddProperty<C>("ShowProperties", TPropKind::Boolean, [](const C& o) { return o.FShowProperties; },
-                         [](C& o, const TVariant& v) { o.SetShowProperties(v.ToBool()); }, true);
-        c.AddProperty<C>("ShowEvents", TPropKind::Boolean, [](const C& o) { return o.FShowEvents; },
-                         [](C& o, const TVariant& v) { o.SetShowEvents(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "ShowProperties", TPropKind::Boolean, [](const C& o) { return o.FShowProperties; },
+            [](C& o, const TVariant& v) { o.SetShowProperties(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "ShowEvents", TPropKind::Boolean, [](const C& o) { return o.FShowEvents; },
+            [](C& o, const TVariant& v) { o.SetShowEvents(v.ToBool()); }, false);
         c.AddEvent<C>("OnChangeProperty", "TvgOnChangeProperty", &C::OnChangeProperty);
         return c;
     }();
@@ -184,7 +184,8 @@ T* TvgInspector::MakeEditor() {
 }
 
 TvgInspector::TvgInspector(TComponent* AOwner)
-    : TvgTreeView(AOwner), FDisabledProperties(std::make_unique<TvgWideStringList>()) {
+    : TvgTreeView(AOwner),
+      FDisabledProperties(std::make_unique<TvgWideStringList>()) {
     SetResource("treeviewstyle");
     SetHideSelectionUnfocused(false);
     FEditButton = MakeEditor<TvgButton>();
@@ -310,9 +311,8 @@ void TvgInspector::AddProperties(TvgObject* Parent, TPersistent* Instance, int D
         if (cls.FindProperty(p->Name) == p) entries.push_back({p->Name, p, nullptr});  // a redeclared one once
     for (const TEventInfo* e : cls.Events())
         if (cls.FindEvent(e->Name) == e) entries.push_back({e->Name, nullptr, e});
-    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-        return vgCompareWideText(a.Name, b.Name, false) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TEntry& a, const TEntry& b) { return vgCompareWideText(a.Name, b.Name, false) < 0; });
     for (const TEntry& e : entries) {
         if (FDisabledProperties->IndexOf(e.Name) >= 0) continue;
         if (e.Event) {
@@ -414,9 +414,9 @@ void TvgInspector::ShowEditor() {
             FComboBox->Items().Clear();
             for (const std::string& n : EnumNames(p)) FComboBox->Items().Add(n);
             FComboBox->SetItemIndex(-1);
-            const int64_t v = p.Get ? (p.Kind == TPropKind::Boolean ? int64_t(p.Get(*instance).ToBool())
-                                                                    : p.Get(*instance).ToInt())
-                                    : -1;
+            const int64_t v =
+                p.Get ? (p.Kind == TPropKind::Boolean ? int64_t(p.Get(*instance).ToBool()) : p.Get(*instance).ToInt())
+                      : -1;
             if (v >= 0 && v < FComboBox->Items().Count()) FComboBox->SetItemIndex(int(v));
             editor = FComboBox;
             break;

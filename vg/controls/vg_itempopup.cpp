@@ -5,8 +5,7 @@
 
 namespace {
 
-TvgPopup* Prepare(TvgVisualObject* Target, TvgPopup*& Slot, TvgPlacement Placement, float Width, float Height)
-{
+TvgPopup* Prepare(TvgVisualObject* Target, TvgPopup*& Slot, TvgPlacement Placement, float Width, float Height) {
     if (!Slot) {
         Slot = new TvgPopup(Target);
         Slot->SetStored(false);
@@ -16,8 +15,7 @@ TvgPopup* Prepare(TvgVisualObject* Target, TvgPopup*& Slot, TvgPlacement Placeme
         (host ? host : Target)->AddObject(Slot);
         Slot->SetPlacementTarget(Target);
     }
-    if (Slot->IsOpen())
-        Slot->SetIsOpen(false);
+    if (Slot->IsOpen()) Slot->SetIsOpen(false);
     while (Slot->ChildrenCount() > 0) delete Slot->GetChild(0);
     Slot->SetPlacement(Placement);
     Slot->SetStaysOpen(false);
@@ -37,8 +35,7 @@ TvgPopup* Prepare(TvgVisualObject* Target, TvgPopup*& Slot, TvgPlacement Placeme
 }  // namespace
 
 TvgPopup* vgShowRowsPopup(TvgVisualObject* Target, TvgPopup*& Slot, const std::vector<TvgTextMenuItem>& Items,
-                          TvgPlacement Placement, float Width, float RowHeight, int Selected, float Height)
-{
+                          TvgPlacement Placement, float Width, float RowHeight, int Selected, float Height) {
     const float h = Height > 0 ? Height : RowHeight * float(Items.size()) + 4;
     TvgPopup* popup = Prepare(Target, Slot, Placement, Width, h);
     float y = 2;
@@ -54,8 +51,7 @@ TvgPopup* vgShowRowsPopup(TvgVisualObject* Target, TvgPopup*& Slot, const std::v
         row->SetxRadius(3);
         row->SetyRadius(3);
         row->SetHitTest(item.Enabled);
-        if (!item.Enabled)
-            row->SetOpacity(0.45f);
+        if (!item.Enabled) row->SetOpacity(0.45f);
         if (item.Enabled && item.OnClick) {
             auto action = item.OnClick;
             row->OnClick = [popup, action](TPersistent*) {
@@ -78,11 +74,9 @@ TvgPopup* vgShowRowsPopup(TvgVisualObject* Target, TvgPopup*& Slot, const std::v
     return popup;
 }
 
-TvgPopup* vgShowContentPopup(TvgVisualObject* Target, TvgPopup*& Slot, TvgVisualObject* Content,
-                             TvgPlacement Placement, float Width, float Height)
-{
-    if (Slot && Content->Parent() == Slot)
-        Slot->RemoveObject(Content);  // kept across the rebuild
+TvgPopup* vgShowContentPopup(TvgVisualObject* Target, TvgPopup*& Slot, TvgVisualObject* Content, TvgPlacement Placement,
+                             float Width, float Height) {
+    if (Slot && Content->Parent() == Slot) Slot->RemoveObject(Content);  // kept across the rebuild
     TvgPopup* popup = Prepare(Target, Slot, Placement, Width, Height);
     popup->AddObject(Content);
     Content->SetBounds(5, 2, Width - 10, Height - 4);

@@ -9,8 +9,7 @@
 // Opens Slot (created on first use, owned by Target, shown in Target's scene) with one row per
 // item; Selected is highlighted. Returns the popup.
 TvgPopup* vgShowRowsPopup(TvgVisualObject* Target, TvgPopup*& Slot, const std::vector<TvgTextMenuItem>& Items,
-                          TvgPlacement Placement, float Width, float RowHeight, int Selected = -1,
-                          float Height = 0);
+                          TvgPlacement Placement, float Width, float RowHeight, int Selected = -1, float Height = 0);
 // Opens Slot holding Content (reparented into it).
-TvgPopup* vgShowContentPopup(TvgVisualObject* Target, TvgPopup*& Slot, TvgVisualObject* Content,
-                             TvgPlacement Placement, float Width, float Height);
+TvgPopup* vgShowContentPopup(TvgVisualObject* Target, TvgPopup*& Slot, TvgVisualObject* Content, TvgPlacement Placement,
+                             float Width, float Height);

@@ -28,8 +28,9 @@ void DrawDesignFrame(TvgVisualObject& O) {
 // again with that default.
 template <class C>
 void AddHitTestOff(TClassInfo& c) {
-    c.AddProperty<C>("HitTest", TPropKind::Boolean, [](const C& o) { return o.HitTest(); },
-                     [](C& o, const TVariant& v) { o.SetHitTest(v.ToBool()); }, false);
+    c.AddProperty<C>(
+        "HitTest", TPropKind::Boolean, [](const C& o) { return o.HitTest(); },
+        [](C& o, const TVariant& v) { o.SetHitTest(v.ToBool()); }, false);
 }
 
 }  // namespace
@@ -55,17 +56,21 @@ const TClassInfo& TvgScaledLayout::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgScaledLayout;
         TClassInfo c("TvgScaledLayout", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("OriginalWidth", TPropKind::Float, [](const C& o) { return double(o.FOriginalWidth); },
-                         [](C& o, const TVariant& v) { o.SetOriginalWidth(float(v.ToFloat())); });
-        c.AddProperty<C>("OriginalHeight", TPropKind::Float, [](const C& o) { return double(o.FOriginalHeight); },
-                         [](C& o, const TVariant& v) { o.SetOriginalHeight(float(v.ToFloat())); });
+        c.AddProperty<C>(
+            "OriginalWidth", TPropKind::Float, [](const C& o) { return double(o.FOriginalWidth); },
+            [](C& o, const TVariant& v) { o.SetOriginalWidth(float(v.ToFloat())); });
+        c.AddProperty<C>(
+            "OriginalHeight", TPropKind::Float, [](const C& o) { return double(o.FOriginalHeight); },
+            [](C& o, const TVariant& v) { o.SetOriginalHeight(float(v.ToFloat())); });
         return c;
     }();
     return info;
 }
 
 TvgScaledLayout::TvgScaledLayout(TComponent* AOwner)
-    : TvgVisualObject(AOwner), FOriginalWidth(Width()), FOriginalHeight(Height()) {}
+    : TvgVisualObject(AOwner),
+      FOriginalWidth(Width()),
+      FOriginalHeight(Height()) {}
 
 void TvgScaledLayout::SetOriginalWidth(float Value) {
     if (Value == FOriginalWidth) return;
@@ -133,13 +138,15 @@ const TClassInfo& TvgGridLayout::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgGridLayout;
         TClassInfo c("TvgGridLayout", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("ItemWidth", TPropKind::Float, [](const C& o) { return double(o.FItemWidth); },
-                         [](C& o, const TVariant& v) { o.SetItemWidth(float(v.ToFloat())); });
-        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
-                         [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); });
-        c.AddEnum<C>("Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
-                     [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); },
-                     int64_t(vgHorizontal));
+        c.AddProperty<C>(
+            "ItemWidth", TPropKind::Float, [](const C& o) { return double(o.FItemWidth); },
+            [](C& o, const TVariant& v) { o.SetItemWidth(float(v.ToFloat())); });
+        c.AddProperty<C>(
+            "ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
+            [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); });
+        c.AddEnum<C>(
+            "Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
+            [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); }, int64_t(vgHorizontal));
         return c;
     }();
     return info;
@@ -179,8 +186,7 @@ void TvgGridLayout::Realign() {
         auto* c = dynamic_cast<TvgVisualObject*>(GetChild(i));
         if (!c) continue;
         const TvgBounds& p = *c->Padding();
-        c->SetBounds(x + p.Left(), y + p.Top(), FItemWidth - p.Left() - p.Right(),
-                     FItemHeight - p.Top() - p.Bottom());
+        c->SetBounds(x + p.Left(), y + p.Top(), FItemWidth - p.Left() - p.Right(), FItemHeight - p.Top() - p.Bottom());
         if (FOrientation == vgHorizontal) {
             x += FItemWidth;
             if (x + FItemWidth > Width() - m.Left() - m.Right()) {
@@ -229,7 +235,8 @@ void TvgHostedView::PaintView(TvgCanvas*, const TvgRect&) {}
 // ---------------------------------------------------------------- non-VG layout
 
 const TClassInfo& TvgNonVGLayout::StaticClassInfo() {
-    static const TClassInfo info("TvgNonVGLayout", &TvgLayout::StaticClassInfo(), TComponent::Factory<TvgNonVGLayout>());
+    static const TClassInfo info("TvgNonVGLayout", &TvgLayout::StaticClassInfo(),
+                                 TComponent::Factory<TvgNonVGLayout>());
     return info;
 }
 

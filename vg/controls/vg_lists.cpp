@@ -20,14 +20,16 @@ TvgVisualObject* AsVisual(TvgObject* O) { return vgAsVisual(O); }
 
 template <class C>
 void AddBool(TClassInfo& c, const char* Name, bool (C::*Get)() const, void (C::*Set)(bool), bool Def) {
-    c.AddProperty<C>(Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); }, Def);
 }
 
 template <class C>
 void AddFloat(TClassInfo& c, const char* Name, float (C::*Get)() const, void (C::*Set)(float), double Def) {
-    c.AddProperty<C>(Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
 }
 
 // The first code point of a UTF-8 text, 0 for an empty one.
@@ -260,25 +262,27 @@ const TClassInfo& TvgListBox::StaticClassInfo() {
         AddBool<C>(c, "ShowCheckboxes", &C::ShowCheckboxes, &C::SetShowCheckboxes, false);
         AddBool<C>(c, "Sorted", &C::Sorted, &C::SetSorted, false);
         AddBool<C>(c, "MultiSelect", &C::MultiSelect, &C::SetMultiSelect, false);
-        AddBool<C>(c, "AlternatingRowBackground", &C::AlternatingRowBackground, &C::SetAlternatingRowBackground,
-                   false);
+        AddBool<C>(c, "AlternatingRowBackground", &C::AlternatingRowBackground, &C::SetAlternatingRowBackground, false);
         AddBool<C>(c, "AllowDrag", &C::AllowDrag, &C::SetAllowDrag, false);
-        c.AddProperty<C>("Columns", TPropKind::Integer, [](const C& o) { return int64_t(o.FColumns); },
-                         [](C& o, const TVariant& v) { o.SetColumns(int(v.ToInt())); }, int64_t(1));
+        c.AddProperty<C>(
+            "Columns", TPropKind::Integer, [](const C& o) { return int64_t(o.FColumns); },
+            [](C& o, const TVariant& v) { o.SetColumns(int(v.ToInt())); }, int64_t(1));
         AddFloat<C>(c, "ItemWidth", &C::ItemWidth, &C::SetItemWidth, 0.0);
         AddFloat<C>(c, "ItemHeight", &C::ItemHeight, &C::SetItemHeight, 0.0);
-        c.AddEnum<C>("ListStyle", vgListStyleInfo(), [](const C& o) { return int64_t(o.FListStyle); },
-                     [](C& o, const TVariant& v) { o.SetListStyle(TvgListStyle(v.ToInt())); },
-                     int64_t(vgListVertical));
-        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.FItemIndex); },
-                         [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
+        c.AddEnum<C>(
+            "ListStyle", vgListStyleInfo(), [](const C& o) { return int64_t(o.FListStyle); },
+            [](C& o, const TVariant& v) { o.SetListStyle(TvgListStyle(v.ToInt())); }, int64_t(vgListVertical));
+        c.AddProperty<C>(
+            "ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.FItemIndex); },
+            [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
         return c;
     }();
     return info;
 }
 
 TvgListBox::TvgListBox(TComponent* AOwner)
-    : TvgScrollBox(AOwner), FOddFill(std::make_unique<TvgBrush>(vgBrushSolid, 0x20000000)) {
+    : TvgScrollBox(AOwner),
+      FOddFill(std::make_unique<TvgBrush>(vgBrushSolid, 0x20000000)) {
     if (Content()) Content()->SetDisableDefaultAlign(true);  // the list places its items itself
     SetCanFocused(true);
     SetAutoCapture(true);
@@ -531,8 +535,7 @@ void TvgListBox::VScrollChange(TPersistent* Sender) {
 
 void TvgListBox::ItemStyled(TvgListBoxItem* Item) {
     if (!Item->ReleasableLooks()) return;
-    if (std::find(FStyledItems.begin(), FStyledItems.end(), Item) == FStyledItems.end())
-        FStyledItems.push_back(Item);
+    if (std::find(FStyledItems.begin(), FStyledItems.end(), Item) == FStyledItems.end()) FStyledItems.push_back(Item);
 }
 
 void TvgListBox::ReleaseFarItems() {
@@ -836,8 +839,8 @@ TvgRect TvgListBox::MeasureItems() {
 // The box measures again after a bar took its room: the rows' extent along the list is the same.
 bool TvgListBox::MeasuredBefore(int Count, float& Extent) const {
     const MeasureMemo& m = FMeasure;
-    if (!m.known || m.count != Count || m.columns != FColumns || m.style != FListStyle ||
-        m.itemWidth != FItemWidth || m.itemHeight != FItemHeight)
+    if (!m.known || m.count != Count || m.columns != FColumns || m.style != FListStyle || m.itemWidth != FItemWidth ||
+        m.itemHeight != FItemHeight)
         return false;
     Extent = m.extent;
     return true;
@@ -908,7 +911,8 @@ TvgRect TvgListBox::GetContentBounds() {
     // once for each step.
     bool allItems = true;
     auto check = [&](int from, int to) {
-        for (int i = from; i < to && allItems; ++i) allItems = vgCastTo<TvgListBoxItem>(content->GetChild(i)) != nullptr;
+        for (int i = from; i < to && allItems; ++i)
+            allItems = vgCastTo<TvgListBoxItem>(content->GetChild(i)) != nullptr;
     };
     FRowStarts.clear();
     {
@@ -1019,33 +1023,30 @@ void TvgListBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     }
     const int count = Count();
     switch (Key) {
-        case VkHome:
-            SetItemIndex(0);
-            break;
-        case VkEnd:
-            // Fewer items than columns would give a negative index: the first item then.
-            SetItemIndex(std::max(0, count - FColumns));
-            break;
-        case VkLeft:
-            if (FItemIndex > 0) SetItemIndex(FItemIndex - 1);
-            break;
-        case VkUp:
-            if (FItemIndex > 0) {
-                SetItemIndex(FItemIndex - FColumns);
-                if (FItemIndex < 0) SetItemIndex(0);
-            }
-            break;
-        case VkRight:
-            if (FItemIndex < count - 1) SetItemIndex(FItemIndex + 1);
-            break;
-        case VkDown:
-            if (FItemIndex < count - 1) {
-                SetItemIndex(FItemIndex + FColumns);
-                if (FItemIndex > count - 1) SetItemIndex(count - 1);
-            }
-            break;
-        default:
-            return;
+    case VkHome: SetItemIndex(0); break;
+    case VkEnd:
+        // Fewer items than columns would give a negative index: the first item then.
+        SetItemIndex(std::max(0, count - FColumns));
+        break;
+    case VkLeft:
+        if (FItemIndex > 0) SetItemIndex(FItemIndex - 1);
+        break;
+    case VkUp:
+        if (FItemIndex > 0) {
+            SetItemIndex(FItemIndex - FColumns);
+            if (FItemIndex < 0) SetItemIndex(0);
+        }
+        break;
+    case VkRight:
+        if (FItemIndex < count - 1) SetItemIndex(FItemIndex + 1);
+        break;
+    case VkDown:
+        if (FItemIndex < count - 1) {
+            SetItemIndex(FItemIndex + FColumns);
+            if (FItemIndex > count - 1) SetItemIndex(count - 1);
+        }
+        break;
+    default: return;
     }
     Key = 0;
 }
@@ -1154,9 +1155,9 @@ const TClassInfo& TvgHorzListBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgHorzListBox;
         TClassInfo c("TvgHorzListBox", &TvgListBox::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddEnum<C>("ListStyle", vgListStyleInfo(), [](const C& o) { return int64_t(o.ListStyle()); },
-                     [](C& o, const TVariant& v) { o.SetListStyle(TvgListStyle(v.ToInt())); },
-                     int64_t(vgListHorizontal));
+        c.AddEnum<C>(
+            "ListStyle", vgListStyleInfo(), [](const C& o) { return int64_t(o.ListStyle()); },
+            [](C& o, const TVariant& v) { o.SetListStyle(TvgListStyle(v.ToInt())); }, int64_t(vgListHorizontal));
         return c;
     }();
     return info;
@@ -1168,8 +1169,7 @@ TvgHorzListBox::TvgHorzListBox(TComponent* AOwner) : TvgListBox(AOwner) {
 }
 
 const TClassInfo& TvgHudListBox::StaticClassInfo() {
-    static const TClassInfo info("TvgHudListBox", &TvgListBox::StaticClassInfo(),
-                                 TComponent::Factory<TvgHudListBox>());
+    static const TClassInfo info("TvgHudListBox", &TvgListBox::StaticClassInfo(), TComponent::Factory<TvgHudListBox>());
     return info;
 }
 
@@ -1179,9 +1179,7 @@ const TClassInfo& TvgHudHorzListBox::StaticClassInfo() {
     return info;
 }
 
-TvgHudHorzListBox::TvgHudHorzListBox(TComponent* AOwner) : TvgHorzListBox(AOwner) {
-    SetResource("hudlistboxstyle");
-}
+TvgHudHorzListBox::TvgHudHorzListBox(TComponent* AOwner) : TvgHorzListBox(AOwner) { SetResource("hudlistboxstyle"); }
 
 // ---------------------------------------------------------------- string list box
 
@@ -1191,20 +1189,24 @@ const TClassInfo& TvgStringListBox::StaticClassInfo() {
         TClassInfo c("TvgStringListBox", &TvgListBox::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("Items", [](C& o) { return static_cast<TPersistent*>(o.FItems.get()); });
         c.AddObject<C>("Font", [](C& o) { return static_cast<TPersistent*>(o.FFont.get()); });
-        c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
-                     [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); },
-                     int64_t(vgTextAlignCenter));
-        c.AddProperty<C>("ItemResource", TPropKind::String, [](const C& o) { return o.FItemResource; },
-                         [](C& o, const TVariant& v) { o.SetItemResource(v.ToString()); }, "listboxitemstyle");
-        c.AddProperty<C>("AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
-                         [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
+        c.AddEnum<C>(
+            "TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
+            [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(vgTextAlignCenter));
+        c.AddProperty<C>(
+            "ItemResource", TPropKind::String, [](const C& o) { return o.FItemResource; },
+            [](C& o, const TVariant& v) { o.SetItemResource(v.ToString()); }, "listboxitemstyle");
+        c.AddProperty<C>(
+            "AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
+            [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
         return c;
     }();
     return info;
 }
 
 TvgStringListBox::TvgStringListBox(TComponent* AOwner)
-    : TvgListBox(AOwner), FItems(std::make_unique<TvgWideStringList>()), FFont(std::make_unique<TvgFont>()) {
+    : TvgListBox(AOwner),
+      FItems(std::make_unique<TvgWideStringList>()),
+      FFont(std::make_unique<TvgFont>()) {
     SetAutoTranslate(true);
     FItems->OnChange = [this](TPersistent*) {
         FCheckedInOrder = false;

@@ -1,9 +1,9 @@
 #include "vg_memo.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cwctype>
-#include <locale.h>
 
 #include "vg_brush.h"
 #include "vg_canvas.h"
@@ -16,8 +16,7 @@
 
 namespace {
 
-TvgMemoMenuProc& MemoMenuProc()
-{
+TvgMemoMenuProc& MemoMenuProc() {
     static TvgMemoMenuProc proc;
     return proc;
 }
@@ -26,13 +25,10 @@ TvgMemoMenuProc& MemoMenuProc()
 float RoundEven(float V) { return std::nearbyint(V); }
 
 // Case mapping of letters beyond ASCII through a UTF-8 locale of its own, never the process's.
-char32_t MapCase(char32_t C, bool Upper)
-{
-    if (C < 128)
-        return Upper ? (C >= 'a' && C <= 'z' ? C - 32 : C) : (C >= 'A' && C <= 'Z' ? C + 32 : C);
+char32_t MapCase(char32_t C, bool Upper) {
+    if (C < 128) return Upper ? (C >= 'a' && C <= 'z' ? C - 32 : C) : (C >= 'A' && C <= 'Z' ? C + 32 : C);
     static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    if (!loc)
-        return C;
+    if (!loc) return C;
     return char32_t(Upper ? towupper_l(wint_t(C), loc) : towlower_l(wint_t(C), loc));
 }
 
@@ -40,8 +36,7 @@ char32_t MapCase(char32_t C, bool Upper)
 
 void vgSetMemoMenuProc(TvgMemoMenuProc Proc) { MemoMenuProc() = std::move(Proc); }
 
-const TEnumInfo& vgEditCharCaseInfo()
-{
+const TEnumInfo& vgEditCharCaseInfo() {
     static const TEnumInfo info{"TEditCharCase", {"vgecNormal", "vgecUpperCase", "vgecLowerCase"}};
     return info;
 }
@@ -52,15 +47,12 @@ class TvgMemo::TModel : public TvgMemoText {
 public:
     explicit TModel(TvgMemo* AMemo) : FMemo(AMemo) {}
     // Through Lines: the text changed and the control commits.
-    void Change() override
-    {
+    void Change() override {
         FMemo->TextChanged();
         FMemo->Change();
     }
-    void Realign() override
-    {
-        if (!FMemo->IsLoading())
-            FMemo->RealignMemo();
+    void Realign() override {
+        if (!FMemo->IsLoading()) FMemo->RealignMemo();
     }
 
 private:
@@ -69,53 +61,54 @@ private:
 
 // ---------------------------------------------------------------- class information
 
-const TClassInfo& TvgMemo::StaticClassInfo()
-{
+const TClassInfo& TvgMemo::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgMemo;
         TClassInfo c("TvgMemo", &TvgScrollBox::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("AutoSelect", TPropKind::Boolean, [](const C& o) { return o.FAutoSelect; },
-                         [](C& o, const TVariant& v) { o.SetAutoSelect(v.ToBool()); }, true);
-        c.AddEnum<C>("CharCase", vgEditCharCaseInfo(), [](const C& o) { return int64_t(o.FCharCase); },
-                     [](C& o, const TVariant& v) { o.SetCharCase(TEditCharCase(v.ToInt())); }, int64_t(vgecNormal));
-        c.AddProperty<C>("HideSelection", TPropKind::Boolean, [](const C& o) { return o.FHideSelection; },
-                         [](C& o, const TVariant& v) { o.SetHideSelection(v.ToBool()); }, true);
-        c.AddProperty<C>("MaxLength", TPropKind::Integer, [](const C& o) { return int64_t(o.FMaxLength); },
-                         [](C& o, const TVariant& v) { o.SetMaxLength(int(v.ToInt())); }, int64_t(0));
-        c.AddProperty<C>("ReadOnly", TPropKind::Boolean, [](const C& o) { return o.FReadOnly; },
-                         [](C& o, const TVariant& v) { o.SetReadOnly(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "AutoSelect", TPropKind::Boolean, [](const C& o) { return o.FAutoSelect; },
+            [](C& o, const TVariant& v) { o.SetAutoSelect(v.ToBool()); }, true);
+        c.AddEnum<C>(
+            "CharCase", vgEditCharCaseInfo(), [](const C& o) { return int64_t(o.FCharCase); },
+            [](C& o, const TVariant& v) { o.SetCharCase(TEditCharCase(v.ToInt())); }, int64_t(vgecNormal));
+        c.AddProperty<C>(
+            "HideSelection", TPropKind::Boolean, [](const C& o) { return o.FHideSelection; },
+            [](C& o, const TVariant& v) { o.SetHideSelection(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "MaxLength", TPropKind::Integer, [](const C& o) { return int64_t(o.FMaxLength); },
+            [](C& o, const TVariant& v) { o.SetMaxLength(int(v.ToInt())); }, int64_t(0));
+        c.AddProperty<C>(
+            "ReadOnly", TPropKind::Boolean, [](const C& o) { return o.FReadOnly; },
+            [](C& o, const TVariant& v) { o.SetReadOnly(v.ToBool()); }, false);
         // Always written: no default given.
-        c.AddProperty<C>("WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
-                         [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); });
+        c.AddProperty<C>(
+            "WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
+            [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); });
         c.AddObject<C>("Font", [](C& o) -> TPersistent* { return o.FFont.get(); });
-        c.AddProperty<C>("Text", TPropKind::String, [](const C& o) { return o.Text(); },
-                         [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
-        c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
-                     [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); },
-                     int64_t(vgTextAlignNear));
+        c.AddProperty<C>(
+            "Text", TPropKind::String, [](const C& o) { return o.Text(); },
+            [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
+        c.AddEnum<C>(
+            "TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
+            [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(vgTextAlignNear));
         return c;
     }();
     return info;
 }
 
-const TClassInfo& TvgHudMemo::StaticClassInfo()
-{
+const TClassInfo& TvgHudMemo::StaticClassInfo() {
     static const TClassInfo info("TvgHudMemo", &TvgMemo::StaticClassInfo(), TComponent::Factory<TvgHudMemo>());
     return info;
 }
 
-const std::vector<const TClassInfo*>& vgMemoClasses()
-{
-    static const std::vector<const TClassInfo*> classes = {&TvgMemo::StaticClassInfo(),
-                                                           &TvgHudMemo::StaticClassInfo()};
+const std::vector<const TClassInfo*>& vgMemoClasses() {
+    static const std::vector<const TClassInfo*> classes = {&TvgMemo::StaticClassInfo(), &TvgHudMemo::StaticClassInfo()};
     return classes;
 }
 
-void vgRegisterMemoClasses()
-{
+void vgRegisterMemoClasses() {
     vgRegisterScrollControlClasses();
-    for (const TClassInfo* c : vgMemoClasses())
-        RegisterClass(*c);
+    for (const TClassInfo* c : vgMemoClasses()) RegisterClass(*c);
 }
 
 // ---------------------------------------------------------------- life
@@ -125,8 +118,7 @@ TvgMemo::TvgMemo(TComponent* AOwner)
       FModel(std::make_unique<TModel>(this)),
       FFontFill(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000)),
       FFont(std::make_unique<TvgFont>()),
-      FSelectionFill(std::make_unique<TvgBrush>(vgBrushSolid, 0x802A8ADF))
-{
+      FSelectionFill(std::make_unique<TvgBrush>(vgBrushSolid, 0x802A8ADF)) {
     FFont->OnChanged = [this](TPersistent*) { FontChanged(); };
     FModel->SetMeasure([this](std::u32string_view S) { return LayoutMeasure(S); });
     SetCanFocused(true);
@@ -136,14 +128,12 @@ TvgMemo::TvgMemo(TComponent* AOwner)
     CreatePopupMenu();
 }
 
-TvgMemo::~TvgMemo()
-{
+TvgMemo::~TvgMemo() {
     FFont->OnChanged = nullptr;
     FModel->SetMeasure(nullptr);
 }
 
-void TvgMemo::CreatePopupMenu()
-{
+void TvgMemo::CreatePopupMenu() {
     FPopupMenu = {
         {"Undo", true, [this] { UnDo(); }},
         {"Cut", true, [this] { CutToClipboard(); }},
@@ -156,13 +146,10 @@ void TvgMemo::CreatePopupMenu()
 
 // ---------------------------------------------------------------- measures
 
-float TvgMemo::Measure(std::u32string_view S)
-{
-    if (S.empty())
-        return 0;
+float TvgMemo::Measure(std::u32string_view S) {
+    if (S.empty()) return 0;
     TvgCanvas* C = Canvas();
-    if (!C)
-        return 0;
+    if (!C) return 0;
     C->Font().Assign(*FFont);
     TvgRect R = vgRect(0, 0, 100000, 100);
     C->MeasureText(R, R, vgFromChars(S), false, vgTextAlignNear, vgTextAlignNear);
@@ -172,10 +159,8 @@ float TvgMemo::Measure(std::u32string_view S)
 // Breaking lines and finding the widest one measure every line of the text: they add up advances
 // of single characters, measured once each, instead of laying each line out. The caret, the mouse
 // and painting measure exactly.
-float TvgMemo::LayoutMeasure(std::u32string_view S)
-{
-    if (S.empty() || !Canvas())
-        return 0;
+float TvgMemo::LayoutMeasure(std::u32string_view S) {
+    if (S.empty() || !Canvas()) return 0;
     float w = 0;
     for (char32_t c : S) {
         auto it = FAdvances.find(c);
@@ -193,51 +178,40 @@ float TvgMemo::LineHeight() const { return RoundEven(FFont->Size() * 1.25f); }
 
 TvgRect TvgMemo::ContentRect() { return ContentLayout() ? ContentLayout()->GetParentedRect() : GetLocalRect(); }
 
-int TvgMemo::VisibleLines()
-{
+int TvgMemo::VisibleLines() {
     const TvgRect R = ContentRect();
     return int((R.Bottom - R.Top) / LineHeight());
 }
 
 int TvgMemo::FirstVisibleLine() { return int(std::trunc(VScrollOffset() / LineHeight())); }
 
-int TvgMemo::LastVisibleLine()
-{
+int TvgMemo::LastVisibleLine() {
     const TvgRect R = ContentRect();
     const float vl = (R.Bottom - R.Top) / LineHeight();
     return int(RoundEven(RoundEven(VScrollOffset() / LineHeight()) + vl - 1));
 }
 
-float TvgMemo::AlignOffset(float LineWidth)
-{
+float TvgMemo::AlignOffset(float LineWidth) {
     const TvgRect R = ContentRect();
     const float W = R.Right - R.Left;
-    if (LineWidth >= W)
-        return 0;
-    if (FTextAlign == vgTextAlignCenter)
-        return (W - LineWidth) / 2;
-    if (FTextAlign == vgTextAlignFar)
-        return W - LineWidth;
+    if (LineWidth >= W) return 0;
+    if (FTextAlign == vgTextAlignCenter) return (W - LineWidth) / 2;
+    if (FTextAlign == vgTextAlignFar) return W - LineWidth;
     return 0;
 }
 
 // ---------------------------------------------------------------- properties
 
-std::u32string TvgMemo::ApplyCharCase(std::u32string S) const
-{
+std::u32string TvgMemo::ApplyCharCase(std::u32string S) const {
     if (FCharCase != vgecNormal)
-        for (char32_t& c : S)
-            c = MapCase(c, FCharCase == vgecUpperCase);
+        for (char32_t& c : S) c = MapCase(c, FCharCase == vgecUpperCase);
     return S;
 }
 
-void TvgMemo::SetText(const std::string& Value)
-{
-    if (!IsTextValid(Value))
-        return;
+void TvgMemo::SetText(const std::string& Value) {
+    if (!IsTextValid(Value)) return;
     const std::string v = vgFromChars(ApplyCharCase(vgToChars(Value)));
-    if (v == FModel->Text())
-        return;
+    if (v == FModel->Text()) return;
     // From code: the model re-breaks everything and drops the undo history, whose offsets would
     // name another text; the caret keeps its offset as far as the new text reaches.
     FModel->SetText(v);
@@ -245,45 +219,35 @@ void TvgMemo::SetText(const std::string& Value)
     TextChanged();
 }
 
-void TvgMemo::TextChanged()
-{
-    if (!IsLoading() && OnChangeTracking)
-        OnChangeTracking(this);
+void TvgMemo::TextChanged() {
+    if (!IsLoading() && OnChangeTracking) OnChangeTracking(this);
     FNeedChange = true;
     Repaint();
 }
 
 void TvgMemo::SetFont(const TvgFont& Value) { FFont->Assign(Value); }
 
-void TvgMemo::FontChanged()
-{
-    if (IsLoading())
-        return;
+void TvgMemo::FontChanged() {
+    if (IsLoading()) return;
     FAdvances.clear();
     FModel->SetMeasure([this](std::u32string_view S) { return LayoutMeasure(S); });
     UpdateCaret(false);
-    if (!FModel->Updating())
-        RealignMemo();
+    if (!FModel->Updating()) RealignMemo();
 }
 
-void TvgMemo::SetTextAlign(TvgTextAlign Value)
-{
+void TvgMemo::SetTextAlign(TvgTextAlign Value) {
     FTextAlign = Value;
     Repaint();
 }
 
-void TvgMemo::SetHideSelection(bool Value)
-{
-    if (Value == FHideSelection)
-        return;
+void TvgMemo::SetHideSelection(bool Value) {
+    if (Value == FHideSelection) return;
     FHideSelection = Value;
     Repaint();
 }
 
-void TvgMemo::SetWordWrap(bool Value)
-{
-    if (Value == FModel->WordWrap())
-        return;
+void TvgMemo::SetWordWrap(bool Value) {
+    if (Value == FModel->WordWrap()) return;
     const TvgRect R = ContentRect();
     // Positions keep their offsets across the new breaks.
     const int32_t caret = PosToTextPos(CaretPosition());
@@ -293,21 +257,17 @@ void TvgMemo::SetWordWrap(bool Value)
     FModel->SetCaretPosition(TextPosToPos(caret));
     FSelStart = TextPosToPos(a);
     FSelEnd = TextPosToPos(e);
-    if (!FModel->Updating())
-        RealignMemo();
+    if (!FModel->Updating()) RealignMemo();
     UpdateCaret(false);
 }
 
-const TvgWideStrings& TvgMemo::UnwrapLines()
-{
-    if (!FUnwrapLines)
-        FUnwrapLines = std::make_unique<TvgWideStringList>();
+const TvgWideStrings& TvgMemo::UnwrapLines() {
+    if (!FUnwrapLines) FUnwrapLines = std::make_unique<TvgWideStringList>();
     FUnwrapLines->SetTextStr(FModel->Text());
     return *FUnwrapLines;
 }
 
-void TvgMemo::SetCaretPosition(TCaretPosition Value)
-{
+void TvgMemo::SetCaretPosition(TCaretPosition Value) {
     const int last = std::max(0, FModel->LineCount() - 1);
     Value.Line = std::clamp(Value.Line, 0, last);
     const int len = FModel->LineCount() ? int(FModel->LineText(Value.Line).size()) : 0;
@@ -316,18 +276,15 @@ void TvgMemo::SetCaretPosition(TCaretPosition Value)
     UpdateCaret(true);
 }
 
-void TvgMemo::SelectionBounds(TCaretPosition& B, TCaretPosition& E) const
-{
+void TvgMemo::SelectionBounds(TCaretPosition& B, TCaretPosition& E) const {
     const bool startFirst =
         FSelStart.Line < FSelEnd.Line || (FSelStart.Line == FSelEnd.Line && FSelStart.Pos < FSelEnd.Pos);
     B = startFirst ? FSelStart : FSelEnd;
     E = startFirst ? FSelEnd : FSelStart;
 }
 
-int TvgMemo::SelStart() const
-{
-    if (!FSelected)
-        return FModel->PosToTextPos(FModel->CaretPosition());
+int TvgMemo::SelStart() const {
+    if (!FSelected) return FModel->PosToTextPos(FModel->CaretPosition());
     TCaretPosition b, e;
     SelectionBounds(b, e);
     return FModel->PosToTextPos(b);
@@ -335,39 +292,31 @@ int TvgMemo::SelStart() const
 
 void TvgMemo::SetSelStart(int Value) { FSelStart = FModel->TextPosToPos(std::clamp(Value, 0, TextLength())); }
 
-int TvgMemo::SelLength() const
-{
-    if (!FSelected)
-        return 0;
+int TvgMemo::SelLength() const {
+    if (!FSelected) return 0;
     TCaretPosition b, e;
     SelectionBounds(b, e);
     return FModel->PosToTextPos(e) - FModel->PosToTextPos(b);
 }
 
-void TvgMemo::SetSelLength(int Value)
-{
+void TvgMemo::SetSelLength(int Value) {
     FSelEnd = FModel->TextPosToPos(std::clamp(FModel->PosToTextPos(FSelStart) + Value, 0, TextLength()));
     Repaint();
 }
 
-std::string TvgMemo::SelText() const
-{
-    if (!FSelected)
-        return {};
+std::string TvgMemo::SelText() const {
+    if (!FSelected) return {};
     const int s = SelStart(), n = SelLength();
     return vgFromChars(std::u32string_view(FModel->Chars()).substr(size_t(s), size_t(n)));
 }
 
 // ---------------------------------------------------------------- editing
 
-void TvgMemo::InsertAfter(TCaretPosition Position, const std::u32string& S, TInsertOptions Options)
-{
+void TvgMemo::InsertAfter(TCaretPosition Position, const std::u32string& S, TInsertOptions Options) {
     const int32_t caret = FModel->PosToTextPos(FModel->CaretPosition());
     std::u32string_view s = S;
-    if (FMaxLength > 0)
-        s = s.substr(0, size_t(std::max(0, FMaxLength - TextLength())));
-    if (s.empty())
-        return;  // nothing inserted, nothing recorded
+    if (FMaxLength > 0) s = s.substr(0, size_t(std::max(0, FMaxLength - TextLength())));
+    if (s.empty()) return;  // nothing inserted, nothing recorded
     const int32_t at = FModel->PosToTextPos(Position);
     FModel->InsertAfter(Position, s, Options & ~vgOpt(ioSelected));
     TextChanged();
@@ -384,16 +333,14 @@ void TvgMemo::InsertAfter(TCaretPosition Position, const std::u32string& S, TIns
     }
 }
 
-void TvgMemo::DeleteFrom(TCaretPosition Position, int32_t ALength, TDeleteOptions Options)
-{
+void TvgMemo::DeleteFrom(TCaretPosition Position, int32_t ALength, TDeleteOptions Options) {
     const std::u32string& t = FModel->Chars();
     const int32_t n = int32_t(t.size());
     int32_t at = std::clamp(FModel->PosToTextPos(Position), 0, n);
     int32_t count = std::clamp(ALength, 0, n - at);
     if (count > 0) {
         // A line break goes whole.
-        if (t[size_t(at + count - 1)] == U'\r' && at + count < n && t[size_t(at + count)] == U'\n')
-            ++count;
+        if (t[size_t(at + count - 1)] == U'\r' && at + count < n && t[size_t(at + count)] == U'\n') ++count;
         if (t[size_t(at)] == U'\n' && at > 0 && t[size_t(at - 1)] == U'\r') {
             --at;
             ++count;
@@ -408,11 +355,9 @@ void TvgMemo::DeleteFrom(TCaretPosition Position, int32_t ALength, TDeleteOption
     }
 }
 
-void TvgMemo::UnDo()
-{
+void TvgMemo::UnDo() {
     // Every record holds a non-empty edit, so an undo that ran changed the text.
-    if (!FModel->Undo())
-        return;
+    if (!FModel->Undo()) return;
     FSelected = FModel->SelLength() > 0;
     if (FSelected) {
         FSelStart = FModel->TextPosToPos(FModel->SelStart());
@@ -422,17 +367,13 @@ void TvgMemo::UnDo()
     UpdateCaret(true);
 }
 
-void TvgMemo::CopyToClipboard()
-{
+void TvgMemo::CopyToClipboard() {
     const std::string s = SelText();
-    if (!s.empty())
-        vgSetClipboardText(s, this);
+    if (!s.empty()) vgSetClipboardText(s, this);
 }
 
-void TvgMemo::PasteFromClipboard()
-{
-    if (FReadOnly)
-        return;
+void TvgMemo::PasteFromClipboard() {
+    if (FReadOnly) return;
     const std::u32string s = vgToChars(vgClipboardText(this));
     if (SelLength() <= 0) {
         InsertAfter(CaretPosition(), s, vgOpt(ioMoveCaret) | vgOpt(ioCanUndo));
@@ -445,25 +386,20 @@ void TvgMemo::PasteFromClipboard()
     Change();
 }
 
-void TvgMemo::ClearSelection()
-{
-    if (FReadOnly)
-        return;
+void TvgMemo::ClearSelection() {
+    if (FReadOnly) return;
     TCaretPosition b, e;
     SelectionBounds(b, e);
-    if (!FSelected)
-        b = CaretPosition();
+    if (!FSelected) b = CaretPosition();
     DeleteFrom(b, SelLength(), vgOpt(doMoveCaret) | vgOpt(doCanUndo));
 }
 
-void TvgMemo::CutToClipboard()
-{
+void TvgMemo::CutToClipboard() {
     CopyToClipboard();
     ClearSelection();
 }
 
-void TvgMemo::SelectAll()
-{
+void TvgMemo::SelectAll() {
     FSelStart = FModel->TextPosToPos(TextLength());
     FSelEnd = {0, 0};
     FSelected = true;
@@ -474,14 +410,12 @@ void TvgMemo::SelectAll()
 
 void TvgMemo::GoToTextBegin() { FModel->SetCaretPosition({0, 0}); }
 
-void TvgMemo::GoToTextEnd()
-{
+void TvgMemo::GoToTextEnd() {
     const int n = FModel->LineCount();
     FModel->SetCaretPosition(n ? TCaretPosition{n - 1, int(FModel->LineText(n - 1).size())} : TCaretPosition{});
 }
 
-void TvgMemo::GotoLineEnd()
-{
+void TvgMemo::GotoLineEnd() {
     TCaretPosition c = CaretPosition();
     if (c.Line < FModel->LineCount()) {
         c.Pos = int(FModel->LineText(c.Line).size());
@@ -489,8 +423,7 @@ void TvgMemo::GotoLineEnd()
     }
 }
 
-void TvgMemo::GoToLineBegin()
-{
+void TvgMemo::GoToLineBegin() {
     TCaretPosition c = CaretPosition();
     c.Pos = 0;
     FModel->SetCaretPosition(c);
@@ -498,30 +431,25 @@ void TvgMemo::GoToLineBegin()
 
 // ---------------------------------------------------------------- positions
 
-TvgPoint TvgMemo::GetPositionPoint(TCaretPosition ACaretPos)
-{
+TvgPoint TvgMemo::GetPositionPoint(TCaretPosition ACaretPos) {
     const TvgRect R = ContentRect();
     TvgPoint P;
     P.Y = LineHeight() * float(ACaretPos.Line) + R.Top - VScrollOffset();
     P.X = R.Left;
     if (Canvas()) {
-        const std::u32string_view t =
-            ACaretPos.Line >= 0 && ACaretPos.Line < FModel->LineCount() ? FModel->LineText(ACaretPos.Line)
-                                                                        : std::u32string_view();
-        if (ACaretPos.Pos > 0)
-            P.X += Measure(t.substr(0, size_t(std::min<int>(ACaretPos.Pos, int(t.size())))));
-        if (FTextAlign != vgTextAlignNear)
-            P.X += AlignOffset(Measure(t));
+        const std::u32string_view t = ACaretPos.Line >= 0 && ACaretPos.Line < FModel->LineCount()
+                                          ? FModel->LineText(ACaretPos.Line)
+                                          : std::u32string_view();
+        if (ACaretPos.Pos > 0) P.X += Measure(t.substr(0, size_t(std::min<int>(ACaretPos.Pos, int(t.size())))));
+        if (FTextAlign != vgTextAlignNear) P.X += AlignOffset(Measure(t));
     }
     P.X -= HScrollOffset();
     return P;
 }
 
-TCaretPosition TvgMemo::PointToPosition(TvgPoint P)
-{
+TCaretPosition TvgMemo::PointToPosition(TvgPoint P) {
     const int n = FModel->LineCount();
-    if (n == 0)
-        return {};
+    if (n == 0) return {};
     const TvgRect R = ContentRect();
     P.X = std::clamp(P.X, R.Left, R.Right);
     P.Y = std::clamp(P.Y, R.Top, R.Bottom);
@@ -529,8 +457,7 @@ TCaretPosition TvgMemo::PointToPosition(TvgPoint P)
     TCaretPosition r;
     r.Line = std::min(int(std::trunc(std::trunc(VScrollOffset() / LH) + (P.Y - R.Top) / LH)), n - 1);
     const std::u32string_view T = FModel->LineText(r.Line);
-    if (T.empty())
-        return r;
+    if (T.empty()) return r;
     const float tx = P.X - (FTextAlign != vgTextAlignNear ? AlignOffset(Measure(T)) : 0) + HScrollOffset();
     float edge = R.Left + Measure(T.substr(0, 1)) / 2;
     int col = 0;
@@ -542,16 +469,14 @@ TCaretPosition TvgMemo::PointToPosition(TvgPoint P)
     return r;
 }
 
-TCaretPosition TvgMemo::PrevWordPosition(TCaretPosition P) const
-{
+TCaretPosition TvgMemo::PrevWordPosition(TCaretPosition P) const {
     if (P.Pos > 0) {
         const std::u32string_view T = FModel->LineText(P.Line);
         int i = std::min<int>(P.Pos, int(T.size()));
         bool word = false;
         while (i > 0) {
             if (T[size_t(i - 1)] == U' ') {
-                if (word)
-                    break;
+                if (word) break;
             } else {
                 word = true;
             }
@@ -559,15 +484,12 @@ TCaretPosition TvgMemo::PrevWordPosition(TCaretPosition P) const
         }
         return {P.Line, i};
     }
-    if (P.Line > 0)
-        return {P.Line - 1, int(FModel->LineText(P.Line - 1).size())};
+    if (P.Line > 0) return {P.Line - 1, int(FModel->LineText(P.Line - 1).size())};
     return P;
 }
 
-TCaretPosition TvgMemo::NextWordPosition(TCaretPosition P) const
-{
-    if (P.Line >= FModel->LineCount())
-        return P;
+TCaretPosition TvgMemo::NextWordPosition(TCaretPosition P) const {
+    if (P.Line >= FModel->LineCount()) return P;
     const std::u32string_view T = FModel->LineText(P.Line);
     if (P.Pos < int(T.size())) {
         int i = std::max(0, P.Pos);
@@ -581,17 +503,14 @@ TCaretPosition TvgMemo::NextWordPosition(TCaretPosition P) const
             }
             ++i;
         }
-        if (!space)
-            ++i;
+        if (!space) ++i;
         return {P.Line, i};
     }
-    if (P.Line + 1 < FModel->LineCount())
-        return {P.Line + 1, 0};
+    if (P.Line + 1 < FModel->LineCount()) return {P.Line + 1, 0};
     return P;
 }
 
-void TvgMemo::SelectWordAtCaret()
-{
+void TvgMemo::SelectWordAtCaret() {
     FSelStart = PrevWordPosition(CaretPosition());
     FSelEnd = NextWordPosition(CaretPosition());
     FSelected = true;
@@ -600,28 +519,21 @@ void TvgMemo::SelectWordAtCaret()
 
 // ---------------------------------------------------------------- caret and scrolling
 
-void TvgMemo::ScrollCaretVertically()
-{
+void TvgMemo::ScrollCaretVertically() {
     TvgScrollBar* bar = VScrollBar();
-    if (!bar || !bar->Visible())
-        return;
+    if (!bar || !bar->Visible()) return;
     const float LH = LineHeight();
     const int line = CaretPosition().Line;
-    if (LH * float(line) < bar->Value())
-        bar->SetValue(LH * float(line));
+    if (LH * float(line) < bar->Value()) bar->SetValue(LH * float(line));
     const float h = ContentLayout() ? ContentLayout()->Height() : Height();
-    if (LH * float(line + 1) > bar->Value() + h)
-        bar->SetValue(LH * float(line - VisibleLines() + 1));
+    if (LH * float(line + 1) > bar->Value() + h) bar->SetValue(LH * float(line - VisibleLines() + 1));
 }
 
-void TvgMemo::ScrollCaretHorizontally()
-{
-    if (FModel->LineCount() == 0 || !Canvas())
-        return;
+void TvgMemo::ScrollCaretHorizontally() {
+    if (FModel->LineCount() == 0 || !Canvas()) return;
     const TvgRect R = ContentRect();
     const float x = std::round(GetPositionPoint(CaretPosition()).X);
-    if (x >= R.Left && x <= R.Right)
-        return;
+    if (x >= R.Left && x <= R.Right) return;
     const int c = CaretPosition().Pos;
     const std::u32string_view T = FModel->LineText(CaretPosition().Line);
     if (c + 1 <= FFirstVisibleChar) {
@@ -629,16 +541,15 @@ void TvgMemo::ScrollCaretHorizontally()
     } else {
         FFirstVisibleChar = std::max(1, FFirstVisibleChar);
         while (FFirstVisibleChar < int(T.size()) &&
-               Measure(T.substr(size_t(FFirstVisibleChar - 1),
-                                size_t(std::max(0, c - FFirstVisibleChar + 1)))) > (R.Right - R.Left) - 5)
+               Measure(T.substr(size_t(FFirstVisibleChar - 1), size_t(std::max(0, c - FFirstVisibleChar + 1)))) >
+                   (R.Right - R.Left) - 5)
             ++FFirstVisibleChar;
     }
     if (TvgScrollBar* bar = HScrollBar(); bar && bar->Visible())
         bar->SetValue(Measure(T.substr(0, size_t(std::max(0, FFirstVisibleChar - 1)))));
 }
 
-void TvgMemo::UpdateCaret(bool ScrollIntoView)
-{
+void TvgMemo::UpdateCaret(bool ScrollIntoView) {
     if (ScrollIntoView) {
         ScrollCaretVertically();
         ScrollCaretHorizontally();
@@ -650,17 +561,14 @@ void TvgMemo::UpdateCaret(bool ScrollIntoView)
     SetCaretColor(FFontFill->GetSolidColor());
 }
 
-void TvgMemo::RealignMemo()
-{
+void TvgMemo::RealignMemo() {
     Realign();
     Repaint();
 }
 
-TvgRect TvgMemo::GetContentBounds()
-{
+TvgRect TvgMemo::GetContentBounds() {
     TvgRect R = TvgScrollBox::GetContentBounds();
-    if (FInLayout)
-        return R;
+    if (FInLayout) return R;
     FInLayout = true;
     if (FModel->WordWrap()) {
         const int32_t caret = PosToTextPos(CaretPosition());
@@ -672,12 +580,10 @@ TvgRect TvgMemo::GetContentBounds()
         FModel->SetCaretPosition(TextPosToPos(caret));
         UpdateCaret(false);
     }
-    if (FModel->LineCount() > 0)
-        R.Bottom = R.Top + float(FModel->LineCount()) * LineHeight();
+    if (FModel->LineCount() > 0) R.Bottom = R.Top + float(FModel->LineCount()) * LineHeight();
     if (!FModel->WordWrap()) {
         const float w = FModel->GetLineWidth(FModel->WidesLineIndex());
-        if (w > R.Right - R.Left)
-            R.Right = R.Left + w + 10;
+        if (w > R.Right - R.Left) R.Right = R.Left + w + 10;
     }
     ScrollCaretHorizontally();
     FInLayout = false;
@@ -686,36 +592,27 @@ TvgRect TvgMemo::GetContentBounds()
 
 // ---------------------------------------------------------------- painting
 
-void TvgMemo::ApplyStyleParts()
-{
+void TvgMemo::ApplyStyleParts() {
     TvgScrollBox::ApplyStyleParts();
     if (ContentLayout())
         ContentLayout()->OnPaint = [this](TPersistent*, TvgCanvas* C, const TvgRect& R) { ContentPaint(C, R); };
-    if (auto* sel = dynamic_cast<TvgBrushObject*>(FindResource("selection")))
-        FSelectionFill->Assign(*sel->Brush());
-    if (auto* fore = dynamic_cast<TvgBrushObject*>(FindResource("foreground")))
-        FFontFill->Assign(*fore->Brush());
+    if (auto* sel = dynamic_cast<TvgBrushObject*>(FindResource("selection"))) FSelectionFill->Assign(*sel->Brush());
+    if (auto* fore = dynamic_cast<TvgBrushObject*>(FindResource("foreground"))) FFontFill->Assign(*fore->Brush());
     FAdvances.clear();
     FModel->SetMeasure([this](std::u32string_view S) { return LayoutMeasure(S); });
 }
 
-void TvgMemo::FreeStyleParts()
-{
-    if (ContentLayout())
-        ContentLayout()->OnPaint = nullptr;
+void TvgMemo::FreeStyleParts() {
+    if (ContentLayout()) ContentLayout()->OnPaint = nullptr;
     TvgScrollBox::FreeStyleParts();
 }
 
-void TvgMemo::PrepareTextCanvas(const TvgRect&)
-{
-    if (TvgCanvas* C = Canvas())
-        C->Font().Assign(*FFont);
+void TvgMemo::PrepareTextCanvas(const TvgRect&) {
+    if (TvgCanvas* C = Canvas()) C->Font().Assign(*FFont);
 }
 
-void TvgMemo::ContentPaint(TvgCanvas* C, const TvgRect& ARect)
-{
-    if (!C)
-        return;
+void TvgMemo::ContentPaint(TvgCanvas* C, const TvgRect& ARect) {
+    if (!C) return;
     const uint32_t state = C->SaveCanvas();
     C->IntersectClipRect(ARect);
     C->Font().Assign(*FFont);
@@ -735,22 +632,18 @@ void TvgMemo::ContentPaint(TvgCanvas* C, const TvgRect& ARect)
         C->Fill().Assign(*FSelectionFill);
         for (TvgRect r : area) {
             TvgRect clipped;
-            if (!vgIntersectRect(clipped, r, vgRect(0, 0, 1000, 1000)))
-                continue;
+            if (!vgIntersectRect(clipped, r, vgRect(0, 0, 1000, 1000))) continue;
             r = clipped;
             vgOffsetRect(r, -R.Left, -R.Top);
-            if (r.Right > r.Left && r.Bottom > r.Top)
-                C->FillRect(r, 0, 0, AllCorners, 1, vgCornerRound);
+            if (r.Right > r.Left && r.Bottom > r.Top) C->FillRect(r, 0, 0, AllCorners, 1, vgCornerRound);
         }
     }
     C->RestoreCanvas(state);
 }
 
-void TvgMemo::GetSelArea(std::vector<TvgRect>& Area)
-{
+void TvgMemo::GetSelArea(std::vector<TvgRect>& Area) {
     Area.clear();
-    if (!FSelected)
-        return;
+    if (!FSelected) return;
     TCaretPosition b, e;
     SelectionBounds(b, e);
     const int firstVisible = FirstVisibleLine(), lastVisible = LastVisibleLine();
@@ -761,10 +654,8 @@ void TvgMemo::GetSelArea(std::vector<TvgRect>& Area)
         const TvgPoint p0 = GetPositionPoint({line, 0});
         const TvgPoint p1 = GetPositionPoint({line, int(FModel->LineText(line).size())});
         TvgRect r = vgRect(p0.X, p0.Y, p1.X, p0.Y + LH);
-        if (line == b.Line)
-            r.Left = GetPositionPoint(b).X;
-        if (line == e.Line)
-            r.Right = GetPositionPoint(e).X;
+        if (line == b.Line) r.Left = GetPositionPoint(b).X;
+        if (line == e.Line) r.Right = GetPositionPoint(e).X;
         Area.push_back(r);
     }
 }
@@ -775,23 +666,17 @@ TVariant TvgMemo::GetData() { return TVariant(Text()); }
 
 void TvgMemo::SetData(const TVariant& Value) { SetText(Value.IsNull() ? std::string() : Value.ToString()); }
 
-void TvgMemo::Change()
-{
-    if (!FNeedChange)
-        return;
-    if (BindingObjects() && !BindingObjects()->empty())
-        UpdateBindingObjects();
-    if (OnChange)
-        OnChange(this);
+void TvgMemo::Change() {
+    if (!FNeedChange) return;
+    if (BindingObjects() && !BindingObjects()->empty()) UpdateBindingObjects();
+    if (OnChange) OnChange(this);
 }
 
 // ---------------------------------------------------------------- keyboard
 
-void TvgMemo::MoveByLines(int N)
-{
+void TvgMemo::MoveByLines(int N) {
     const int n = FModel->LineCount();
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const TCaretPosition c = CaretPosition();
     const int target = std::clamp(c.Line + N, 0, n - 1);
     const TvgRect R = ContentRect();
@@ -812,8 +697,7 @@ void TvgMemo::MoveByLines(int N)
     FModel->SetCaretPosition({target, col});
 }
 
-void TvgMemo::ExtendSelection(TCaretPosition P)
-{
+void TvgMemo::ExtendSelection(TCaretPosition P) {
     if (!FSelected) {
         FSelStart = FSelEnd = P;
         FSelected = true;
@@ -822,14 +706,12 @@ void TvgMemo::ExtendSelection(TCaretPosition P)
     }
 }
 
-void TvgMemo::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
-{
+void TvgMemo::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     const TCaretPosition before = CaretPosition();
     TvgScrollBox::KeyDown(Key, KeyChar, Shift);
     const bool ctrl = (Shift & ssCtrl) != 0, shift = (Shift & ssShift) != 0;
     auto replaceSelection = [this]() -> bool {
-        if (SelLength() <= 0)
-            return false;
+        if (SelLength() <= 0) return false;
         TCaretPosition b, e;
         SelectionBounds(b, e);
         DeleteFrom(b, SelLength(), vgOpt(doMoveCaret) | vgOpt(doCanUndo));
@@ -846,8 +728,7 @@ void TvgMemo::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
     switch (Key) {
     case vkBack:
     case vkDelete:
-        if (FReadOnly)
-            break;
+        if (FReadOnly) break;
         if (SelLength() != 0) {
             if (shift)
                 CutToClipboard();
@@ -873,12 +754,8 @@ void TvgMemo::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
         else
             GoToLineBegin();
         break;
-    case vkLeft:
-        SetCaretPosition(ctrl ? PrevWordPosition(caret) : FModel->ShiftPosition(caret, -1));
-        break;
-    case vkRight:
-        SetCaretPosition(ctrl ? NextWordPosition(caret) : FModel->ShiftPosition(caret, 1));
-        break;
+    case vkLeft: SetCaretPosition(ctrl ? PrevWordPosition(caret) : FModel->ShiftPosition(caret, -1)); break;
+    case vkRight: SetCaretPosition(ctrl ? NextWordPosition(caret) : FModel->ShiftPosition(caret, 1)); break;
     case vkUp: MoveByLines(-1); break;
     case vkDown: MoveByLines(1); break;
     case vkInsert:
@@ -891,11 +768,28 @@ void TvgMemo::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
     }
     if (Shift == ssCtrl) {
         switch (KeyChar) {
-        case U'a': case U'A': SelectAll(); KeyChar = 0; break;
-        case U'c': case U'C': CopyToClipboard(); KeyChar = 0; break;
-        case U'v': case U'V': PasteFromClipboard(); KeyChar = 0; break;
-        case U'x': case U'X': CutToClipboard(); KeyChar = 0; break;
-        case U'z': case U'Z': KeyChar = 0; break;  // undo is the context menu's
+        case U'a':
+        case U'A':
+            SelectAll();
+            KeyChar = 0;
+            break;
+        case U'c':
+        case U'C':
+            CopyToClipboard();
+            KeyChar = 0;
+            break;
+        case U'v':
+        case U'V':
+            PasteFromClipboard();
+            KeyChar = 0;
+            break;
+        case U'x':
+        case U'X':
+            CutToClipboard();
+            KeyChar = 0;
+            break;
+        case U'z':
+        case U'Z': KeyChar = 0; break;  // undo is the context menu's
         default: break;
         }
     }
@@ -925,11 +819,9 @@ void TvgMemo::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
 
 // ---------------------------------------------------------------- mouse
 
-void TvgMemo::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
-{
+void TvgMemo::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgScrollBox::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft || !vgPtInRect(vgPoint(X, Y), ContentRect()))
-        return;
+    if (Button != mbLeft || !vgPtInRect(vgPoint(X, Y), ContentRect())) return;
     if (Shift & ssDouble) {
         FLMouseSelecting = false;
         SelectWordAtCaret();
@@ -942,12 +834,10 @@ void TvgMemo::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y
     Repaint();
 }
 
-void TvgMemo::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy)
-{
+void TvgMemo::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
     TvgScrollBox::MouseMove(Shift, X, Y, Dx, Dy);
     FOldMPt = vgPoint(X, Y);
-    if (!FLMouseSelecting)
-        return;
+    if (!FLMouseSelecting) return;
     const TvgRect R = ContentRect();
     const TvgPoint p = vgPoint(std::clamp(X, R.Left, R.Right), std::clamp(Y, R.Top, R.Bottom));
     SetCaretPosition(PointToPosition(p));
@@ -955,25 +845,20 @@ void TvgMemo::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy)
     Repaint();
 }
 
-void TvgMemo::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y)
-{
+void TvgMemo::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgScrollBox::MouseUp(Button, Shift, X, Y);
     FLMouseSelecting = false;
-    if (FSelected && SelLength() == 0)
-        FSelected = false;
+    if (FSelected && SelLength() == 0) FSelected = false;
 }
 
-void TvgMemo::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled)
-{
+void TvgMemo::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
     TvgScrollBox::MouseWheel(Shift, WheelDelta, Handled);
-    if (TvgScrollBar* bar = VScrollBar(); bar && bar->Visible())
-        bar->SetValue(bar->Value() - float(WheelDelta) / 30);
+    if (TvgScrollBar* bar = VScrollBar(); bar && bar->Visible()) bar->SetValue(bar->Value() - float(WheelDelta) / 30);
 }
 
 // ---------------------------------------------------------------- menu and focus
 
-void TvgMemo::UpdatePopupMenuItems()
-{
+void TvgMemo::UpdatePopupMenuItems() {
     const bool hasSel = !SelText().empty();
     for (TvgTextMenuItem& item : FPopupMenu) {
         if (item.Caption == "Undo")
@@ -989,11 +874,9 @@ void TvgMemo::UpdatePopupMenuItems()
     }
 }
 
-void TvgMemo::ContextMenu(TvgPoint ScreenPosition)
-{
+void TvgMemo::ContextMenu(TvgPoint ScreenPosition) {
     TvgScrollBox::ContextMenu(ScreenPosition);
-    if (DesignTime() || Popup())
-        return;
+    if (DesignTime() || Popup()) return;
     UpdatePopupMenuItems();
     if (MemoMenuProc())
         MemoMenuProc()(this, FPopupMenu, vgPoint(std::round(ScreenPosition.X), std::round(ScreenPosition.Y)));
@@ -1001,8 +884,7 @@ void TvgMemo::ContextMenu(TvgPoint ScreenPosition)
         vgShowRowsPopup(this, FMenuPopup, FPopupMenu, vgPlacementMouse, 140, 22);
 }
 
-void TvgMemo::EnterFocus()
-{
+void TvgMemo::EnterFocus() {
     TvgScrollBox::EnterFocus();
     FNeedChange = false;
     UpdateCaret(false);
@@ -1012,15 +894,12 @@ void TvgMemo::EnterFocus()
         SetCaretPosition(n ? TCaretPosition{n - 1, int(FModel->LineText(n - 1).size())} : TCaretPosition{});
     } else {
         SetCaretPosition({0, 0});
-        if (FAutoSelect)
-            SelectAll();
+        if (FAutoSelect) SelectAll();
     }
 }
 
-void TvgMemo::KillFocus()
-{
-    if (Scene())
-        Scene()->EndTextInput();
+void TvgMemo::KillFocus() {
+    if (Scene()) Scene()->EndTextInput();
     TvgScrollBox::KillFocus();
     HideCaret();
     Change();

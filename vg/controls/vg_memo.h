@@ -22,7 +22,8 @@ const TEnumInfo& vgEditCharCaseInfo();
 
 // The memo's context menu goes through the popup layer like the text box's; until that layer
 // installs a procedure the menu is built and kept up to date but not shown.
-using TvgMemoMenuProc = std::function<void(TvgMemo* Memo, std::vector<TvgTextMenuItem>& Items, TvgPoint ScreenPosition)>;
+using TvgMemoMenuProc =
+    std::function<void(TvgMemo* Memo, std::vector<TvgTextMenuItem>& Items, TvgPoint ScreenPosition)>;
 void vgSetMemoMenuProc(TvgMemoMenuProc Proc);
 
 inline constexpr uint16_t vkPrior = 33, vkNext = 34;
@@ -169,7 +170,8 @@ private:
     std::unique_ptr<TvgBrush> FSelectionFill;
     bool FInLayout = false;
     TvgPopup* FMenuPopup = nullptr;
-    std::unordered_map<char32_t, float> FAdvances;  // for breaking and the widest line; cleared with the font  // owned as a component; the built-in menu when shown by the memo
+    std::unordered_map<char32_t, float>
+        FAdvances;  // for breaking and the widest line; cleared with the font  // owned as a component; the built-in menu when shown by the memo
 };
 
 class TvgHudMemo : public TvgMemo {

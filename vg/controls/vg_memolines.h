@@ -29,9 +29,9 @@ enum TActionType : uint8_t { atDelete = 0, atInsert = 1 };
 struct TEdtAction {
     TActionType ActionType = atInsert;
     bool PairedWithPriv = false;
-    int32_t StartPosition = 0;    // atInsert: text offset; atDelete: 1-based index of the first deleted character
+    int32_t StartPosition = 0;       // atInsert: text offset; atDelete: 1-based index of the first deleted character
     std::u32string DeletedFragment;  // atDelete only
-    int32_t Length = 0;           // atInsert only
+    int32_t Length = 0;              // atInsert only
 };
 
 enum TInsertOption : uint8_t { ioSelected, ioMoveCaret, ioCanUndo, ioUnDoPairedWithPriv };
@@ -122,7 +122,10 @@ public:
     void SetCaretPosition(TCaretPosition Value) { FCaretPosition = Value; }
     int32_t SelStart() const { return FSelStart; }
     int32_t SelLength() const { return FSelLength; }
-    void SetSelection(int32_t AStart, int32_t ALength) { FSelStart = AStart; FSelLength = ALength; }
+    void SetSelection(int32_t AStart, int32_t ALength) {
+        FSelStart = AStart;
+        FSelLength = ALength;
+    }
 
     // ---- editing
     void InsertAfter(TCaretPosition Position, std::u32string_view Fragment, TInsertOptions Options);
@@ -132,8 +135,8 @@ public:
     // ---- what the control reacts to
     bool Updating() const { return FUpdating; }
     virtual void SetUpdating(bool Value);
-    virtual void Change() {}    // the text changed through Lines
-    virtual void Realign() {}   // the lines changed: the memo lays out again
+    virtual void Change() {}   // the text changed through Lines
+    virtual void Realign() {}  // the lines changed: the memo lays out again
 
 private:
     void BreakStretch(int32_t From, int32_t To, std::u32string_view Seps, TLinesBegs& Starts, float& Widest,

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "vg_buttons.h"
-#include "vg_owner_form.h"
 #include "vg_layouts.h"
+#include "vg_owner_form.h"
 #include "vg_resources.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
@@ -17,8 +17,8 @@ IvgMessagePopupHost* gHost = nullptr;
 // The modal results are the forms' mrYes ... mrYesToAll and mrNone (the form header cannot be
 // included beside the scene's, whose input names it shares).
 const TvgMessageButtonInfo kButtons[] = {
-    {"Yes", 6},     {"No", 7},       {"OK", 1},       {"Cancel", 2},       {"Abort", 3}, {"Retry", 4},
-    {"Ignore", 5},  {"All", 12},     {"NoToAll", 13}, {"YesToAll", 14},    {"Help", 0},
+    {"Yes", 6},    {"No", 7},   {"OK", 1},       {"Cancel", 2},    {"Abort", 3}, {"Retry", 4},
+    {"Ignore", 5}, {"All", 12}, {"NoToAll", 13}, {"YesToAll", 14}, {"Help", 0},
 };
 
 TvgVisualObject* RootOf(IvgScene* S) { return S ? dynamic_cast<TvgVisualObject*>(S->GetRoot()) : nullptr; }
@@ -80,12 +80,15 @@ const TClassInfo& TvgMessagePopup::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgMessagePopup;
         TClassInfo c("TvgMessagePopup", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("StaysOpen", TPropKind::Boolean, [](const C& o) { return o.FStaysOpen; },
-                         [](C& o, const TVariant& v) { o.SetStaysOpen(v.ToBool()); }, true);
-        c.AddProperty<C>("DragWithParent", TPropKind::Boolean, [](const C& o) { return o.FDragWithParent; },
-                         [](C& o, const TVariant& v) { o.SetDragWithParent(v.ToBool()); }, true);
-        c.AddProperty<C>("DisableScene", TPropKind::Boolean, [](const C& o) { return o.FDisableScene; },
-                         [](C& o, const TVariant& v) { o.SetDisableScene(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "StaysOpen", TPropKind::Boolean, [](const C& o) { return o.FStaysOpen; },
+            [](C& o, const TVariant& v) { o.SetStaysOpen(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "DragWithParent", TPropKind::Boolean, [](const C& o) { return o.FDragWithParent; },
+            [](C& o, const TVariant& v) { o.SetDragWithParent(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "DisableScene", TPropKind::Boolean, [](const C& o) { return o.FDisableScene; },
+            [](C& o, const TVariant& v) { o.SetDisableScene(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -149,8 +152,7 @@ int TvgMessagePopup::PopupModal() {
 
 TvgMessagePopup* BuildMessagePopup(TComponent* AOwner, const std::string& Title, const std::string& Text,
                                    TvgMessageType MsgType, TvgMessageButtons Buttons, IvgScene* AScene,
-                                   TvgVisualObject* APlacementTarget, const TvgBitmap* ABitmap,
-                                   TvgResources* AStyle) {
+                                   TvgVisualObject* APlacementTarget, const TvgBitmap* ABitmap, TvgResources* AStyle) {
     auto p = std::make_unique<TvgMessagePopup>(AOwner);
     TvgMessagePopup* P = p.get();
     P->SetStaysOpen(true);
@@ -226,8 +228,8 @@ TvgMessagePopup* BuildMessagePopup(TComponent* AOwner, const std::string& Title,
 }
 
 int ShowMessagePopup(const std::string& Title, const std::string& Text, TvgMessageType MsgType,
-                     TvgMessageButtons Buttons, IvgScene* AScene, TvgVisualObject* APlacementTarget,
-                     bool ADisableScene, const TvgBitmap* ABitmap, TvgResources* AStyle) {
+                     TvgMessageButtons Buttons, IvgScene* AScene, TvgVisualObject* APlacementTarget, bool ADisableScene,
+                     const TvgBitmap* ABitmap, TvgResources* AStyle) {
     RootDisabled disabled(ADisableScene ? RootOf(AScene) : nullptr);
     TComponent* sceneComponent = AScene ? AScene->GetComponent() : nullptr;
     std::unique_ptr<TvgMessagePopup> p(BuildMessagePopup(sceneComponent ? sceneComponent->Owner() : nullptr, Title,

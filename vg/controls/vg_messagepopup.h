@@ -21,8 +21,17 @@ class TvgButton;
 enum TvgMessageType { vgMessageWarning, vgMessageError, vgMessageInformation, vgMessageConfirmation, vgMessageCustom };
 
 enum TvgMessageButton {
-    vgButtonYes, vgButtonNo, vgButtonOK, vgButtonCancel, vgButtonAbort, vgButtonRetry, vgButtonIgnore, vgButtonAll,
-    vgButtonNoToAll, vgButtonYesToAll, vgButtonHelp
+    vgButtonYes,
+    vgButtonNo,
+    vgButtonOK,
+    vgButtonCancel,
+    vgButtonAbort,
+    vgButtonRetry,
+    vgButtonIgnore,
+    vgButtonAll,
+    vgButtonNoToAll,
+    vgButtonYesToAll,
+    vgButtonHelp
 };
 // A set of buttons: bit (1 << button) per member.
 using TvgMessageButtons = uint32_t;
@@ -44,7 +53,6 @@ const char* vgMessageIconName(TvgMessageType MsgType);
 TvgMessageButton vgDefaultMessageButton(TvgMessageButtons Buttons);
 // Cancel when in the set, else No when in the set, else OK (shown or not).
 TvgMessageButton vgCancelMessageButton(TvgMessageButtons Buttons);
-
 
 class TvgMessagePopup;
 
@@ -125,7 +133,6 @@ int ShowMessagePopup(const std::string& Title, const std::string& Text, TvgMessa
 // it when AOwner is nullptr).
 TvgMessagePopup* BuildMessagePopup(TComponent* AOwner, const std::string& Title, const std::string& Text,
                                    TvgMessageType MsgType, TvgMessageButtons Buttons, IvgScene* AScene,
-                                   TvgVisualObject* APlacementTarget, const TvgBitmap* ABitmap,
-                                   TvgResources* AStyle);
+                                   TvgVisualObject* APlacementTarget, const TvgBitmap* ABitmap, TvgResources* AStyle);
 
 const std::vector<const TClassInfo*>& vgMessagePopupClasses();

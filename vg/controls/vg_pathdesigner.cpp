@@ -18,8 +18,7 @@ T* Put(TComponent* Owner, TvgObject* Parent, const char* Name) {
     return t;
 }
 
-TvgButton* BottomButton(TComponent* Owner, TvgObject* Parent, const char* Name, const char* Text, float X,
-                        float W) {
+TvgButton* BottomButton(TComponent* Owner, TvgObject* Parent, const char* Name, const char* Text, float X, float W) {
     auto* b = Put<TvgButton>(Owner, Parent, Name);
     b->SetText(Text);
     b->SetBounds(X, 8, W, 26);

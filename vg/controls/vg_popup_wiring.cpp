@@ -26,10 +26,8 @@ constexpr float kBoxShadowSide = 12, kBoxShadowBelow = 16;
 
 bool HaveWindows() { return TEventLoop::Instance().Windows() != nullptr; }
 
-TvgForm* FormOfObject(TvgVisualObject* O)
-{
-    if (!O || !O->Scene() || !O->Scene()->GetComponent())
-        return nullptr;
+TvgForm* FormOfObject(TvgVisualObject* O) {
+    if (!O || !O->Scene() || !O->Scene()->GetComponent()) return nullptr;
     return TvgForm::FormOf(O->Scene()->GetComponent()->Owner());
 }
 
@@ -37,32 +35,28 @@ TvgForm* FormOfObject(TvgVisualObject* O)
 class TMenuRow final : public TvgControl {
 public:
     TMenuRow(TComponent* AOwner, TvgPopup* Menu, int Index, int* Chosen)
-        : TvgControl(AOwner), menu_(Menu), index_(Index), chosen_(Chosen)
-    {
+        : TvgControl(AOwner),
+          menu_(Menu),
+          index_(Index),
+          chosen_(Chosen) {
         SetHitTest(true);
     }
-    void MouseEnter() override
-    {
+    void MouseEnter() override {
         TvgControl::MouseEnter();
         Repaint();
     }
-    void MouseLeave() override
-    {
+    void MouseLeave() override {
         TvgControl::MouseLeave();
         Repaint();
     }
-    void Click() override
-    {
+    void Click() override {
         TvgControl::Click();
-        if (!Enabled())
-            return;
+        if (!Enabled()) return;
         *chosen_ = index_;
         menu_->SetModalResult(mrOk);
     }
-    void Paint() override
-    {
-        if (!IsMouseOver() || !Enabled())
-            return;
+    void Paint() override {
+        if (!IsMouseOver() || !Enabled()) return;
         if (TvgCanvas* c = Canvas()) {
             c->Fill().SetStyle(vgBrushSolid);
             c->Fill().SetSolidColor(kHoverColor);
@@ -76,8 +70,7 @@ private:
     int* chosen_;
 };
 
-TvgLabel* RowLabel(TvgVisualObject* Row, const std::string& Text, float Left, float Width)
-{
+TvgLabel* RowLabel(TvgVisualObject* Row, const std::string& Text, float Left, float Width) {
     auto* l = new TvgLabel(Row);
     l->SetParent(Row);
     l->SetHitTest(false);
@@ -93,8 +86,7 @@ TvgLabel* RowLabel(TvgVisualObject* Row, const std::string& Text, float Left, fl
 class TMessageCarrier final : public TvgPopup {
 public:
     TMessageCarrier(TComponent* AOwner, TvgMessagePopup* Message) : TvgPopup(AOwner), message_(Message) {}
-    void ApplyPlacement() override
-    {
+    void ApplyPlacement() override {
         message_->ApplyPlacement();
         PlacementRectangle()->SetRect(message_->PlacementRectangle());
         SetHorizontalOffset(message_->HorizontalOffset() - kBoxShadowSide * message_->Scale()->X());
@@ -104,11 +96,9 @@ public:
     TvgMessagePopup* Message() const { return message_; }
     // The message popup draws its own panel and shadow: the look a popup takes by default would
     // show round it (its corners and shadow outside the panel's).
-    void ApplyResource() override
-    {
+    void ApplyResource() override {
         TvgPopup::ApplyResource();
-        if (auto* look = dynamic_cast<TvgVisualObject*>(ResourceLink()))
-            look->SetVisible(false);
+        if (auto* look = dynamic_cast<TvgVisualObject*>(ResourceLink())) look->SetVisible(false);
     }
 
 private:
@@ -117,10 +107,8 @@ private:
 
 class TMessageHost final : public IvgMessagePopupHost {
 public:
-    int RunModal(TvgMessagePopup& Popup) override
-    {
-        if (!HaveWindows())
-            throw std::logic_error("A message popup cannot be shown: no window layer is running");
+    int RunModal(TvgMessagePopup& Popup) override {
+        if (!HaveWindows()) throw std::logic_error("A message popup cannot be shown: no window layer is running");
         TComponent* owner = Popup.Owner();
         auto carrier = std::make_unique<TMessageCarrier>(owner, &Popup);
         carrier->SetResource("messagepopupcarrier");  // none: the message popup draws its own panel
@@ -143,8 +131,7 @@ public:
             TvgPoint position;
             TvgAlign align;
             TvgRect padding;
-            ~Back()
-            {
+            ~Back() {
                 popup.SetParent(parent);
                 popup.SetAlign(align);
                 popup.Padding()->SetRect(padding);
@@ -165,10 +152,8 @@ public:
         return carrier->PopupModal();
     }
 
-    void Close(TvgMessagePopup& Popup) override
-    {
-        if (current_ && current_->Message() == &Popup && current_->IsOpen())
-            current_->ClosePopup();
+    void Close(TvgMessagePopup& Popup) override {
+        if (current_ && current_->Message() == &Popup && current_->IsOpen()) current_->ClosePopup();
     }
 
     TMessageCarrier* Current() const { return current_; }
@@ -177,29 +162,24 @@ private:
     TMessageCarrier* current_ = nullptr;
 };
 
-TMessageHost& MessageHost()
-{
+TMessageHost& MessageHost() {
     static TMessageHost host;
     return host;
 }
 
 }  // namespace
 
-int vgShowMenu(TvgVisualObject* Context, const std::vector<TvgMenuRow>& Rows, TvgPoint ScreenPosition)
-{
-    if (Rows.empty() || !HaveWindows())
-        return -1;
+int vgShowMenu(TvgVisualObject* Context, const std::vector<TvgMenuRow>& Rows, TvgPoint ScreenPosition) {
+    if (Rows.empty() || !HaveWindows()) return -1;
     TvgForm* form = FormOfObject(Context);
     std::size_t longest = 0;
-    for (const TvgMenuRow& r : Rows)
-        longest = std::max(longest, r.Caption.size());
+    for (const TvgMenuRow& r : Rows) longest = std::max(longest, r.Caption.size());
     const float width = std::max(140.0f, 44 + 7.5f * float(longest));
 
     int chosen = -1;
     auto menu = std::make_unique<TvgPopup>(form);
     menu->SetBounds(0, 0, width + kShadow, kRowHeight * float(Rows.size()) + kShadow);
-    if (Context && Context->Scene())
-        menu->SetStyle(Context->Scene()->GetStyle());
+    if (Context && Context->Scene()) menu->SetStyle(Context->Scene()->GetStyle());
     menu->SetStaysOpen(false);
     menu->SetPlacement(vgPlacementAbsolute);
     menu->PlacementRectangle()->SetRect(vgRect(ScreenPosition.X, ScreenPosition.Y, ScreenPosition.X, ScreenPosition.Y));
@@ -208,29 +188,24 @@ int vgShowMenu(TvgVisualObject* Context, const std::vector<TvgMenuRow>& Rows, Tv
         row->SetParent(menu.get());
         row->SetBounds(2, kRowHeight * float(i), width - 4, kRowHeight);
         row->SetEnabled(Rows[i].Enabled);
-        if (Rows[i].Checked)
-            RowLabel(row, "\u2713", 6, 16);
+        if (Rows[i].Checked) RowLabel(row, "\u2713", 6, 16);
         TvgLabel* caption = RowLabel(row, Rows[i].Caption, 24, width - 32);
-        if (!Rows[i].Enabled)
-            caption->SetOpacity(0.45f);
+        if (!Rows[i].Enabled) caption->SetOpacity(0.45f);
     }
     menu->PopupModal();
     menu.reset();
     // The handler runs once the menu is gone: it may change or free what opened it.
-    if (chosen >= 0 && Rows[std::size_t(chosen)].OnClick)
-        Rows[std::size_t(chosen)].OnClick();
+    if (chosen >= 0 && Rows[std::size_t(chosen)].OnClick) Rows[std::size_t(chosen)].OnClick();
     return chosen;
 }
 
 TvgPopup* vgRunningMessageCarrier() { return MessageHost().Current(); }
 
-void vgInstallPopupWiring()
-{
+void vgInstallPopupWiring() {
     vgRegisterPopupClasses();
     vgSetPopupMenuProc([](TComponent* Menu, TvgPoint P) {
         auto* popup = dynamic_cast<TvgPopup*>(Menu);
-        if (!popup || !HaveWindows())
-            return;
+        if (!popup || !HaveWindows()) return;
         popup->SetStaysOpen(false);
         popup->SetPlacement(vgPlacementAbsolute);
         popup->PlacementRectangle()->SetRect(vgRect(P.X, P.Y, P.X, P.Y));
@@ -238,14 +213,12 @@ void vgInstallPopupWiring()
     });
     vgSetPopupBoxMenuProc([](TvgPopupBox* Box, const std::vector<TvgMenuEntry>& Menu, TvgPoint P) {
         std::vector<TvgMenuRow> rows;
-        for (const TvgMenuEntry& e : Menu)
-            rows.push_back({e.Caption, e.Enabled, e.Checked, e.OnClick});
+        for (const TvgMenuEntry& e : Menu) rows.push_back({e.Caption, e.Enabled, e.Checked, e.OnClick});
         vgShowMenu(Box, rows, P);
     });
     vgSetTextMenuProc([](TvgCustomTextBox* Box, std::vector<TvgTextMenuItem>& Items, TvgPoint P) {
         std::vector<TvgMenuRow> rows;
-        for (const TvgTextMenuItem& i : Items)
-            rows.push_back({i.Caption, i.Enabled, false, i.OnClick});
+        for (const TvgTextMenuItem& i : Items) rows.push_back({i.Caption, i.Enabled, false, i.OnClick});
         vgShowMenu(Box, rows, P);
     });
     vgSetMessagePopupHost(&MessageHost());

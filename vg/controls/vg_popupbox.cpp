@@ -18,13 +18,16 @@ const TClassInfo& TvgPopupBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgPopupBox;
         TClassInfo c("TvgPopupBox", &TvgCustomButton::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
-                         [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
-        c.AddProperty<C>("DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
-                         [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "CanFocused", TPropKind::Boolean, [](const C& o) { return o.CanFocused(); },
+            [](C& o, const TVariant& v) { o.SetCanFocused(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "DisableFocusEffect", TPropKind::Boolean, [](const C& o) { return o.DisableFocusEffect(); },
+            [](C& o, const TVariant& v) { o.SetDisableFocusEffect(v.ToBool()); }, false);
         c.AddObject<C>("Items", [](C& o) { return static_cast<TPersistent*>(o.FItems.get()); });
-        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.FItemIndex); },
-                         [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
+        c.AddProperty<C>(
+            "ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.FItemIndex); },
+            [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
         return c;
     }();
     return info;
@@ -111,7 +114,8 @@ void TvgPopupBox::DoPopup() {
 }
 
 const TClassInfo& TvgHudPopupBox::StaticClassInfo() {
-    static const TClassInfo info("TvgHudPopupBox", &TvgPopupBox::StaticClassInfo(), TComponent::Factory<TvgHudPopupBox>());
+    static const TClassInfo info("TvgHudPopupBox", &TvgPopupBox::StaticClassInfo(),
+                                 TComponent::Factory<TvgHudPopupBox>());
     return info;
 }
 

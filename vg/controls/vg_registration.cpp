@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "vg_boxes.h"
+#include "vg_brushdesign.h"
+#include "vg_buttons.h"
 #include "vg_colorbutton.h"
 #include "vg_colorcontrols.h"
 #include "vg_colordialog.h"
@@ -9,18 +12,15 @@
 #include "vg_compound.h"
 #include "vg_control.h"
 #include "vg_designmenu.h"
-#include "vg_filedialog.h"
-#include "vg_fontdialog.h"
-#include "vg_inspector.h"
-#include "vg_boxes.h"
-#include "vg_brushdesign.h"
-#include "vg_buttons.h"
 #include "vg_expander.h"
 #include "vg_extcontrols.h"
+#include "vg_filedialog.h"
+#include "vg_fontdialog.h"
 #include "vg_imagecontrol.h"
+#include "vg_inspector.h"
 #include "vg_layouts.h"
-#include "vg_memo.h"
 #include "vg_listclasses.h"
+#include "vg_memo.h"
 #include "vg_messagepopup.h"
 #include "vg_popup_wiring.h"
 #include "vg_popupbox.h"
@@ -107,9 +107,9 @@ const std::vector<TvgControlCategory>& vgControlCategories() {
           "TvgCornerButton", "TvgColorButton", "TvgAngleButton", "TvgBitmapStateButton", "TvgPopupButton"}},
         {"HUD",
          {"TvgHudPanel", "TvgHudWindow", "TvgHudButton", "TvgHudSpeedButton", "TvgHudAngleButton", "TvgHudTrack",
-          "TvgHudTrackBar", "TvgHudScrollBar", "TvgHudPopupBox", "TvgHudLabel", "TvgHudCheckBox",
-          "TvgHudRadioButton", "TvgHudGroupBox", "TvgHudCloseButton", "TvgHudStatusBar", "TvgHudSizeGrip",
-          "TvgHudRoundButton", "TvgHudCornerButton", "TvgHudCircleButton"}},
+          "TvgHudTrackBar", "TvgHudScrollBar", "TvgHudPopupBox", "TvgHudLabel", "TvgHudCheckBox", "TvgHudRadioButton",
+          "TvgHudGroupBox", "TvgHudCloseButton", "TvgHudStatusBar", "TvgHudSizeGrip", "TvgHudRoundButton",
+          "TvgHudCornerButton", "TvgHudCircleButton"}},
     };
     return table;
 }
@@ -150,7 +150,8 @@ void vgRegisterControls() {
     const auto& edits = vgTextBoxClasses();
     const auto& combos = vgComboClasses();
     const auto& memos = vgMemoClasses();
-    RegisterObjectClasses("Text Edits", {edits[0], edits[1], edits[2], edits[3], combos[0], combos[1], edits[4], memos[0]});
+    RegisterObjectClasses("Text Edits",
+                          {edits[0], edits[1], edits[2], edits[3], combos[0], combos[1], edits[4], memos[0]});
     RegisterObjectClasses("HUD", {edits.begin() + 5, edits.end()});
     RegisterObjectClasses("HUD", {combos[2], combos[3], memos[1]});
     for (const TClassInfo* c : vgFileDialogClasses()) RegisterClass(*c);

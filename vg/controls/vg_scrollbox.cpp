@@ -15,8 +15,9 @@ float RectH(const TvgRect& R) { return R.Bottom - R.Top; }
 
 template <class C>
 void AddBool(TClassInfo& c, const char* Name, bool (C::*Get)() const, void (C::*Set)(bool), bool Def) {
-    c.AddProperty<C>(Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); }, Def);
 }
 
 }  // namespace
@@ -401,9 +402,7 @@ void TvgScrollBox::VScrollChange(TPersistent*) {
 
 // ---- for descendants and callers
 
-TvgRect TvgScrollBox::ViewportRect() {
-    return FContentLayout ? FContentLayout->GetParentedRect() : GetLocalRect();
-}
+TvgRect TvgScrollBox::ViewportRect() { return FContentLayout ? FContentLayout->GetParentedRect() : GetLocalRect(); }
 
 float TvgScrollBox::VScrollOffset() { return FVScrollBar && FVScrollBar->Visible() ? FVScrollBar->Value() : 0; }
 
@@ -512,7 +511,8 @@ void TvgScrollBox::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) 
 bool TvgScrollBox::ChildFocused(TvgVisualObject* AObject) {
     if (!AObject || !FContent || !FContentLayout) return false;
     const TvgPoint a = FContent->AbsoluteToLocal(AObject->LocalToAbsolute(vgPoint(0, 0)));
-    const TvgPoint b = FContent->AbsoluteToLocal(AObject->LocalToAbsolute(vgPoint(AObject->Width(), AObject->Height())));
+    const TvgPoint b =
+        FContent->AbsoluteToLocal(AObject->LocalToAbsolute(vgPoint(AObject->Width(), AObject->Height())));
     const TvgRect r = vgRect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
     const TvgRect view = FContent->GetClipRect();
     // How far the view must move to show the far edge, then the near one (which wins when the

@@ -15,10 +15,12 @@ const TClassInfo& TvgSplitter::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgSplitter;
         TClassInfo c("TvgSplitter", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("MinSize", TPropKind::Float, [](const C& o) { return double(o.FMinSize); },
-                         [](C& o, const TVariant& v) { o.SetMinSize(float(v.ToFloat())); }, 20.0);
-        c.AddProperty<C>("ShowGrip", TPropKind::Boolean, [](const C& o) { return o.FShowGrip; },
-                         [](C& o, const TVariant& v) { o.SetShowGrip(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "MinSize", TPropKind::Float, [](const C& o) { return double(o.FMinSize); },
+            [](C& o, const TVariant& v) { o.SetMinSize(float(v.ToFloat())); }, 20.0);
+        c.AddProperty<C>(
+            "ShowGrip", TPropKind::Boolean, [](const C& o) { return o.FShowGrip; },
+            [](C& o, const TVariant& v) { o.SetShowGrip(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -53,13 +55,13 @@ TvgVisualObject* TvgSplitter::FindControl() {
     if (!parent) return nullptr;
     TvgPoint probe = vgPoint(Position()->X(), Position()->Y());
     switch (Align()) {
-        case vaTop: probe.Y -= 1; break;
-        case vaLeft:
-        case vaMostLeft: probe.X -= 1; break;
-        case vaRight:
-        case vaMostRight: probe.X += Width() + 1; break;
-        case vaBottom: probe.Y += Height() + 1; break;
-        default: return nullptr;
+    case vaTop: probe.Y -= 1; break;
+    case vaLeft:
+    case vaMostLeft: probe.X -= 1; break;
+    case vaRight:
+    case vaMostRight: probe.X += Width() + 1; break;
+    case vaBottom: probe.Y += Height() + 1; break;
+    default: return nullptr;
     }
     const bool leftRight = LeftRight();
     // A zero extent grows by one toward the splitter's side of the probe.
@@ -110,13 +112,19 @@ float TvgSplitter::CalcSplitSize(float X, float Y, float& Split) {
     float size = 0;
     bool grows = true;  // a positive travel makes the neighbour larger
     switch (Align()) {
-        case vaTop: size = control->Height() + Split; break;
-        case vaLeft:
-        case vaMostLeft: size = control->Width() + Split; break;
-        case vaRight:
-        case vaMostRight: size = control->Width() - Split; grows = false; break;
-        case vaBottom: size = control->Height() - Split; grows = false; break;
-        default: return 0;
+    case vaTop: size = control->Height() + Split; break;
+    case vaLeft:
+    case vaMostLeft: size = control->Width() + Split; break;
+    case vaRight:
+    case vaMostRight:
+        size = control->Width() - Split;
+        grows = false;
+        break;
+    case vaBottom:
+        size = control->Height() - Split;
+        grows = false;
+        break;
+    default: return 0;
     }
     float clamped = size;
     if (clamped > FMaxSize) clamped = FMaxSize;
@@ -138,19 +146,19 @@ void TvgSplitter::UpdateControlSize() {
     TvgVisualObject* c = FControl.Get();
     if (!c || FNewSize == FOldSize) return;
     switch (Align()) {
-        case vaTop: c->SetHeight(FNewSize); break;
-        case vaLeft:
-        case vaMostLeft: c->SetWidth(FNewSize); break;
-        case vaRight:
-        case vaMostRight:
-            c->Position()->SetX(c->Position()->X() + (c->Width() - FNewSize));
-            c->SetWidth(FNewSize);
-            break;
-        case vaBottom:
-            c->Position()->SetY(c->Position()->Y() + (c->Height() - FNewSize));
-            c->SetHeight(FNewSize);
-            break;
-        default: break;
+    case vaTop: c->SetHeight(FNewSize); break;
+    case vaLeft:
+    case vaMostLeft: c->SetWidth(FNewSize); break;
+    case vaRight:
+    case vaMostRight:
+        c->Position()->SetX(c->Position()->X() + (c->Width() - FNewSize));
+        c->SetWidth(FNewSize);
+        break;
+    case vaBottom:
+        c->Position()->SetY(c->Position()->Y() + (c->Height() - FNewSize));
+        c->SetHeight(FNewSize);
+        break;
+    default: break;
     }
     FOldSize = FNewSize;
 }

@@ -22,12 +22,15 @@ const TClassInfo& TvgTabItem::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgTabItem;
         TClassInfo c("TvgTabItem", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("IsSelected", TPropKind::Boolean, [](const C& o) { return o.FIsSelected; }, nullptr)
+        c.AddProperty<C>(
+             "IsSelected", TPropKind::Boolean, [](const C& o) { return o.FIsSelected; }, nullptr)
             .Default = false;
-        c.AddProperty<C>("Index", TPropKind::Integer, [](const C& o) { return int64_t(o.FIndex); },
-                         [](C& o, const TVariant& v) { o.SetIndex(int(v.ToInt())); }, int64_t(0));
-        c.AddReference<C>("Layout", [](const C& o) { return static_cast<TPersistent*>(o.FLayout); },
-                          [](C& o, TPersistent* v) { o.SetLayout(dynamic_cast<TvgVisualObject*>(v)); });
+        c.AddProperty<C>(
+            "Index", TPropKind::Integer, [](const C& o) { return int64_t(o.FIndex); },
+            [](C& o, const TVariant& v) { o.SetIndex(int(v.ToInt())); }, int64_t(0));
+        c.AddReference<C>(
+            "Layout", [](const C& o) { return static_cast<TPersistent*>(o.FLayout); },
+            [](C& o, TPersistent* v) { o.SetLayout(dynamic_cast<TvgVisualObject*>(v)); });
         return c;
     }();
     return info;
@@ -148,12 +151,15 @@ const TClassInfo& TvgTabControl::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgTabControl;
         TClassInfo c("TvgTabControl", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("FullSize", TPropKind::Boolean, [](const C& o) { return o.FFullSize; },
-                         [](C& o, const TVariant& v) { o.SetFullSize(v.ToBool()); }, false);
-        c.AddProperty<C>("ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.FItemIndex); },
-                         [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
-        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
-                         [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "FullSize", TPropKind::Boolean, [](const C& o) { return o.FFullSize; },
+            [](C& o, const TVariant& v) { o.SetFullSize(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "ItemIndex", TPropKind::Integer, [](const C& o) { return int64_t(o.FItemIndex); },
+            [](C& o, const TVariant& v) { o.SetItemIndex(int(v.ToInt())); }, int64_t(-1));
+        c.AddProperty<C>(
+            "ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
+            [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 0.0);
         return c;
     }();
     return info;

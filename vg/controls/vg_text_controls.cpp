@@ -7,9 +7,7 @@
 
 namespace {
 
-const TEnumInfo& EnumOf(const TClassInfo& Class, const char* Property) {
-    return *Class.FindProperty(Property)->Enum;
-}
+const TEnumInfo& EnumOf(const TClassInfo& Class, const char* Property) { return *Class.FindProperty(Property)->Enum; }
 const TEnumInfo& AlignEnum() { return EnumOf(TvgVisualObject::StaticClassInfo(), "Align"); }
 const TEnumInfo& PathWrapEnum() { return EnumOf(TvgPath::StaticClassInfo(), "WrapMode"); }
 const TEnumInfo& CalloutEnum() { return EnumOf(TvgCalloutRectangle::StaticClassInfo(), "CalloutPosition"); }
@@ -28,22 +26,24 @@ const TClassInfo& TvgTextControl::StaticClassInfo() {
         TClassInfo c("TvgTextControl", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("Font", [](C& o) { return static_cast<TPersistent*>(&o.FFont); });
         c.AddObject<C>("FontFill", [](C& o) { return static_cast<TPersistent*>(&o.FFontFill); });
-        c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
-                     [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); });
-        c.AddEnum<C>("VertTextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FVertTextAlign); },
-                     [](C& o, const TVariant& v) { o.SetVertTextAlign(TvgTextAlign(v.ToInt())); },
-                     int64_t(vgTextAlignCenter));
-        c.AddProperty<C>("AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
-                         [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); });
-        c.AddProperty<C>("Text", TPropKind::String, [](const C& o) { return o.FText; },
-                         [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
+        c.AddEnum<C>(
+            "TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
+            [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); });
+        c.AddEnum<C>(
+            "VertTextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FVertTextAlign); },
+            [](C& o, const TVariant& v) { o.SetVertTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(vgTextAlignCenter));
+        c.AddProperty<C>(
+            "AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
+            [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); });
+        c.AddProperty<C>(
+            "Text", TPropKind::String, [](const C& o) { return o.FText; },
+            [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
         return c;
     }();
     return info;
 }
 
-TvgTextControl::TvgTextControl(TComponent* AOwner)
-    : TvgControl(AOwner) {
+TvgTextControl::TvgTextControl(TComponent* AOwner) : TvgControl(AOwner) {
     FFont.OnChanged = [this](TPersistent* s) { FontChanged(s); };
     FFontFill.OnChanged = [this](TPersistent* s) { FontFillChanged(s); };
 }
@@ -150,10 +150,12 @@ const TClassInfo& TvgLabel::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgLabel;
         TClassInfo c("TvgLabel", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("AutoSize", TPropKind::Boolean, [](const C& o) { return o.FAutoSize; },
-                         [](C& o, const TVariant& v) { o.SetAutoSize(v.ToBool()); }, false);
-        c.AddProperty<C>("WordWrap", TPropKind::Boolean, [](const C& o) { return o.FLabelWordWrap; },
-                         [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "AutoSize", TPropKind::Boolean, [](const C& o) { return o.FAutoSize; },
+            [](C& o, const TVariant& v) { o.SetAutoSize(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "WordWrap", TPropKind::Boolean, [](const C& o) { return o.FLabelWordWrap; },
+            [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -207,10 +209,12 @@ const TClassInfo& TvgValueLabel::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgValueLabel;
         TClassInfo c("TvgValueLabel", &TvgLabel::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
-                         [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, false);
-        c.AddProperty<C>("WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
-                         [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
+            [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "WordWrap", TPropKind::Boolean, [](const C& o) { return o.WordWrap(); },
+            [](C& o, const TVariant& v) { o.SetWordWrap(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -244,7 +248,8 @@ const TClassInfo& TvgHudPanel::StaticClassInfo() {
 }
 
 TvgPathGlyph::TvgPathGlyph()
-    : Path(std::make_unique<TvgPathData>()), Fill(std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF)),
+    : Path(std::make_unique<TvgPathData>()),
+      Fill(std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF)),
       Stroke(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000)) {}
 
 void TvgPathGlyph::Serve(TvgCustomPath* Part) {
@@ -273,33 +278,38 @@ const TClassInfo& TvgPathPanel::StaticClassInfo() {
         using C = TvgPathPanel;
         TClassInfo c("TvgPathPanel", &TvgPanel::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("Path", [](C& o) { return static_cast<TPersistent*>(o.FGlyph.Path.get()); });
-        c.AddEnum<C>("PathAlign", AlignEnum(), [](const C& o) { return int64_t(o.FPathAlign); },
-                     [](C& o, const TVariant& v) { o.SetPathAlign(TvgAlign(v.ToInt())); }, int64_t(vaClient));
-        c.AddProperty<C>("PathPadding", TPropKind::Float, [](const C& o) { return double(o.FPathPadding); },
-                         [](C& o, const TVariant& v) { o.SetPathPadding(float(v.ToFloat())); }, 2.0);
-        c.AddProperty<C>("PathHeight", TPropKind::Float, [](const C& o) { return double(o.FPathHeight); },
-                         [](C& o, const TVariant& v) { o.SetPathHeight(float(v.ToFloat())); }, 32.0);
-        c.AddProperty<C>("PathWidth", TPropKind::Float, [](const C& o) { return double(o.FPathWidth); },
-                         [](C& o, const TVariant& v) { o.SetPathWidth(float(v.ToFloat())); }, 32.0);
-        c.AddEnum<C>("PathWrapMode", PathWrapEnum(), [](const C& o) { return int64_t(o.FPathWrapMode); },
-                     [](C& o, const TVariant& v) { o.SetPathWrapMode(TvgPathWrap(v.ToInt())); },
-                     int64_t(vgPathOriginal));
+        c.AddEnum<C>(
+            "PathAlign", AlignEnum(), [](const C& o) { return int64_t(o.FPathAlign); },
+            [](C& o, const TVariant& v) { o.SetPathAlign(TvgAlign(v.ToInt())); }, int64_t(vaClient));
+        c.AddProperty<C>(
+            "PathPadding", TPropKind::Float, [](const C& o) { return double(o.FPathPadding); },
+            [](C& o, const TVariant& v) { o.SetPathPadding(float(v.ToFloat())); }, 2.0);
+        c.AddProperty<C>(
+            "PathHeight", TPropKind::Float, [](const C& o) { return double(o.FPathHeight); },
+            [](C& o, const TVariant& v) { o.SetPathHeight(float(v.ToFloat())); }, 32.0);
+        c.AddProperty<C>(
+            "PathWidth", TPropKind::Float, [](const C& o) { return double(o.FPathWidth); },
+            [](C& o, const TVariant& v) { o.SetPathWidth(float(v.ToFloat())); }, 32.0);
+        c.AddEnum<C>(
+            "PathWrapMode", PathWrapEnum(), [](const C& o) { return int64_t(o.FPathWrapMode); },
+            [](C& o, const TVariant& v) { o.SetPathWrapMode(TvgPathWrap(v.ToInt())); }, int64_t(vgPathOriginal));
         c.AddObject<C>("PathFill", [](C& o) { return static_cast<TPersistent*>(o.FGlyph.Fill.get()); });
         c.AddObject<C>("PathStroke", [](C& o) { return static_cast<TPersistent*>(o.FGlyph.Stroke.get()); });
-        c.AddEnum<C>("PathStrokeCap", vgStrokeCapInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeCap); },
-                     [](C& o, const TVariant& v) { o.SetPathStrokeCap(TvgStrokeCap(v.ToInt())); },
-                     int64_t(vgCapFlat));
-        c.AddEnum<C>("PathStrokeDash", vgStrokeDashInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeDash); },
-                     [](C& o, const TVariant& v) { o.SetPathStrokeDash(TvgStrokeDash(v.ToInt())); },
-                     int64_t(vgDashSolid));
-        c.AddEnum<C>("PathStrokeJoin", vgStrokeJoinInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeJoin); },
-                     [](C& o, const TVariant& v) { o.SetPathStrokeJoin(TvgStrokeJoin(v.ToInt())); },
-                     int64_t(vgJoinMiter));
-        c.AddProperty<C>("PathStrokeThickness", TPropKind::Float,
-                         [](const C& o) { return double(o.FGlyph.StrokeThickness); },
-                         [](C& o, const TVariant& v) { o.SetPathStrokeThickness(float(v.ToFloat())); }, 1.0);
-        c.AddProperty<C>("StyledPath", TPropKind::Boolean, [](const C& o) { return o.FGlyph.StyledPath; },
-                         [](C& o, const TVariant& v) { o.SetStyledPath(v.ToBool()); }, false);
+        c.AddEnum<C>(
+            "PathStrokeCap", vgStrokeCapInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeCap); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeCap(TvgStrokeCap(v.ToInt())); }, int64_t(vgCapFlat));
+        c.AddEnum<C>(
+            "PathStrokeDash", vgStrokeDashInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeDash); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeDash(TvgStrokeDash(v.ToInt())); }, int64_t(vgDashSolid));
+        c.AddEnum<C>(
+            "PathStrokeJoin", vgStrokeJoinInfo(), [](const C& o) { return int64_t(o.FGlyph.StrokeJoin); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeJoin(TvgStrokeJoin(v.ToInt())); }, int64_t(vgJoinMiter));
+        c.AddProperty<C>(
+            "PathStrokeThickness", TPropKind::Float, [](const C& o) { return double(o.FGlyph.StrokeThickness); },
+            [](C& o, const TVariant& v) { o.SetPathStrokeThickness(float(v.ToFloat())); }, 1.0);
+        c.AddProperty<C>(
+            "StyledPath", TPropKind::Boolean, [](const C& o) { return o.FGlyph.StyledPath; },
+            [](C& o, const TVariant& v) { o.SetStyledPath(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -405,15 +415,19 @@ const TClassInfo& TvgCalloutPanel::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCalloutPanel;
         TClassInfo c("TvgCalloutPanel", &TvgPanel::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("CalloutLength", TPropKind::Float, [](const C& o) { return double(o.FCalloutLength); },
-                         [](C& o, const TVariant& v) { o.SetCalloutLength(float(v.ToFloat())); }, 11.0);
-        c.AddProperty<C>("CalloutWidth", TPropKind::Float, [](const C& o) { return double(o.FCalloutWidth); },
-                         [](C& o, const TVariant& v) { o.SetCalloutWidth(float(v.ToFloat())); }, 23.0);
-        c.AddEnum<C>("CalloutPosition", CalloutEnum(), [](const C& o) { return int64_t(o.FCalloutPosition); },
-                     [](C& o, const TVariant& v) { o.SetCalloutPosition(TvgCalloutPosition(v.ToInt())); },
-                     int64_t(vgCalloutTop));
-        c.AddProperty<C>("CalloutOffset", TPropKind::Float, [](const C& o) { return double(o.FCalloutOffset); },
-                         [](C& o, const TVariant& v) { o.SetCalloutOffset(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "CalloutLength", TPropKind::Float, [](const C& o) { return double(o.FCalloutLength); },
+            [](C& o, const TVariant& v) { o.SetCalloutLength(float(v.ToFloat())); }, 11.0);
+        c.AddProperty<C>(
+            "CalloutWidth", TPropKind::Float, [](const C& o) { return double(o.FCalloutWidth); },
+            [](C& o, const TVariant& v) { o.SetCalloutWidth(float(v.ToFloat())); }, 23.0);
+        c.AddEnum<C>(
+            "CalloutPosition", CalloutEnum(), [](const C& o) { return int64_t(o.FCalloutPosition); },
+            [](C& o, const TVariant& v) { o.SetCalloutPosition(TvgCalloutPosition(v.ToInt())); },
+            int64_t(vgCalloutTop));
+        c.AddProperty<C>(
+            "CalloutOffset", TPropKind::Float, [](const C& o) { return double(o.FCalloutOffset); },
+            [](C& o, const TVariant& v) { o.SetCalloutOffset(float(v.ToFloat())); }, 0.0);
         return c;
     }();
     return info;
@@ -462,8 +476,9 @@ const TClassInfo& TvgStatusBar::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgStatusBar;
         TClassInfo c("TvgStatusBar", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("ShowSizeGrip", TPropKind::Boolean, [](const C& o) { return o.FShowSizeGrip; },
-                         [](C& o, const TVariant& v) { o.SetShowSizeGrip(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "ShowSizeGrip", TPropKind::Boolean, [](const C& o) { return o.FShowSizeGrip; },
+            [](C& o, const TVariant& v) { o.SetShowSizeGrip(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -522,10 +537,10 @@ void TvgSelectionItem::PaintChildren() {
 
 const std::vector<const TClassInfo*>& vgTextControlClasses() {
     static const std::vector<const TClassInfo*> classes = {
-        &TvgLabel::StaticClassInfo(),      &TvgValueLabel::StaticClassInfo(),
-        &TvgHudLabel::StaticClassInfo(),    &TvgPanel::StaticClassInfo(),      &TvgHudPanel::StaticClassInfo(),
-        &TvgPathPanel::StaticClassInfo(),   &TvgCalloutPanel::StaticClassInfo(), &TvgStatusBar::StaticClassInfo(),
-        &TvgHudStatusBar::StaticClassInfo(), &TvgToolBar::StaticClassInfo(),   &TvgSelectionItem::StaticClassInfo(),
+        &TvgLabel::StaticClassInfo(),        &TvgValueLabel::StaticClassInfo(),    &TvgHudLabel::StaticClassInfo(),
+        &TvgPanel::StaticClassInfo(),        &TvgHudPanel::StaticClassInfo(),      &TvgPathPanel::StaticClassInfo(),
+        &TvgCalloutPanel::StaticClassInfo(), &TvgStatusBar::StaticClassInfo(),     &TvgHudStatusBar::StaticClassInfo(),
+        &TvgToolBar::StaticClassInfo(),      &TvgSelectionItem::StaticClassInfo(),
     };
     return classes;
 }

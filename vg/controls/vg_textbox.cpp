@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EventLoop.h"
 #include "NameText.h"
+#include "Window.h"
 #include "vg_brush.h"
 #include "vg_buttons.h"
 #include "vg_canvas.h"
 #include "vg_font.h"
-#include "EventLoop.h"
-#include "Window.h"
 #include "vg_registry.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
@@ -19,20 +19,17 @@
 
 namespace {
 
-TvgClipboardProcs& ClipboardProcs()
-{
+TvgClipboardProcs& ClipboardProcs() {
     static TvgClipboardProcs procs;
     return procs;
 }
 
-std::string& ProcessClipboard()
-{
+std::string& ProcessClipboard() {
     static std::string text;
     return text;
 }
 
-TvgTextMenuProc& TextMenuProc()
-{
+TvgTextMenuProc& TextMenuProc() {
     static TvgTextMenuProc proc;
     return proc;
 }
@@ -44,38 +41,29 @@ void vgSetClipboardProcs(TvgClipboardProcs Procs) { ClipboardProcs() = std::move
 namespace {
 
 // The window system of the scene window that shows O; the loop exists whenever such a window does.
-TWindowSystem* WindowsOf(TvgObject* O)
-{
+TWindowSystem* WindowsOf(TvgObject* O) {
     auto* scene = dynamic_cast<TvgCustomScene*>(O ? O->Scene() : nullptr);
     return scene && scene->Window() ? TEventLoop::Instance().Windows() : nullptr;
 }
 
 }  // namespace
 
-bool vgClipboardHasText(TvgObject* Via)
-{
+bool vgClipboardHasText(TvgObject* Via) {
     auto& p = ClipboardProcs();
-    if (p.HasText)
-        return p.HasText();
-    if (p.GetText)
-        return !p.GetText().empty();
-    if (TWindowSystem* ws = WindowsOf(Via))
-        return !ws->ClipboardText().empty();
+    if (p.HasText) return p.HasText();
+    if (p.GetText) return !p.GetText().empty();
+    if (TWindowSystem* ws = WindowsOf(Via)) return !ws->ClipboardText().empty();
     return !ProcessClipboard().empty();
 }
 
-std::string vgClipboardText(TvgObject* Via)
-{
+std::string vgClipboardText(TvgObject* Via) {
     auto& p = ClipboardProcs();
-    if (p.GetText)
-        return p.GetText();
-    if (TWindowSystem* ws = WindowsOf(Via))
-        return ws->ClipboardText();
+    if (p.GetText) return p.GetText();
+    if (TWindowSystem* ws = WindowsOf(Via)) return ws->ClipboardText();
     return ProcessClipboard();
 }
 
-void vgSetClipboardText(const std::string& Text, TvgObject* Via)
-{
+void vgSetClipboardText(const std::string& Text, TvgObject* Via) {
     auto& p = ClipboardProcs();
     if (p.SetText)
         p.SetText(Text);
@@ -89,17 +77,17 @@ void vgSetTextMenuProc(TvgTextMenuProc Proc) { TextMenuProc() = std::move(Proc);
 
 // ---------------------------------------------------------------- class information
 
-const TClassInfo& TvgCustomTextBox::StaticClassInfo()
-{
+const TClassInfo& TvgCustomTextBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgCustomTextBox;
         TClassInfo c("TvgCustomTextBox", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         c.AddObject<C>("Font", [](C& o) -> TPersistent* { return o.FFont.get(); });
-        c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
-                     [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); },
-                     int64_t(vgTextAlignNear));
-        c.AddProperty<C>("ReadOnly", TPropKind::Boolean, [](const C& o) { return o.FReadOnly; },
-                         [](C& o, const TVariant& v) { o.SetReadOnly(v.ToBool()); }, false);
+        c.AddEnum<C>(
+            "TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.FTextAlign); },
+            [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(vgTextAlignNear));
+        c.AddProperty<C>(
+            "ReadOnly", TPropKind::Boolean, [](const C& o) { return o.FReadOnly; },
+            [](C& o, const TVariant& v) { o.SetReadOnly(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -109,21 +97,22 @@ namespace {
 
 // The properties TvgTextBox and the clear-button box publish beyond the base.
 template <class C>
-void AddTextProperties(TClassInfo& c, bool withMaxLength)
-{
+void AddTextProperties(TClassInfo& c, bool withMaxLength) {
     if (withMaxLength)
-        c.AddProperty<C>("MaxLength", TPropKind::Integer, [](const C& o) { return int64_t(o.MaxLength()); },
-                         [](C& o, const TVariant& v) { o.SetMaxLength(int(v.ToInt())); }, int64_t(0));
-    c.AddProperty<C>("Password", TPropKind::Boolean, [](const C& o) { return o.Password(); },
-                     [](C& o, const TVariant& v) { o.SetPassword(v.ToBool()); }, false);
-    c.AddProperty<C>("Text", TPropKind::String, [](const C& o) { return o.Text(); },
-                     [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
+        c.AddProperty<C>(
+            "MaxLength", TPropKind::Integer, [](const C& o) { return int64_t(o.MaxLength()); },
+            [](C& o, const TVariant& v) { o.SetMaxLength(int(v.ToInt())); }, int64_t(0));
+    c.AddProperty<C>(
+        "Password", TPropKind::Boolean, [](const C& o) { return o.Password(); },
+        [](C& o, const TVariant& v) { o.SetPassword(v.ToBool()); }, false);
+    c.AddProperty<C>(
+        "Text", TPropKind::String, [](const C& o) { return o.Text(); },
+        [](C& o, const TVariant& v) { o.SetText(v.ToString()); }, "");
 }
 
 }  // namespace
 
-const TClassInfo& TvgTextBox::StaticClassInfo()
-{
+const TClassInfo& TvgTextBox::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgTextBox", &TvgCustomTextBox::StaticClassInfo(), TComponent::Factory<TvgTextBox>());
         AddTextProperties<TvgTextBox>(c, true);
@@ -132,29 +121,24 @@ const TClassInfo& TvgTextBox::StaticClassInfo()
     return info;
 }
 
-const TClassInfo& TvgRoundTextBox::StaticClassInfo()
-{
+const TClassInfo& TvgRoundTextBox::StaticClassInfo() {
     static const TClassInfo info("TvgRoundTextBox", &TvgTextBox::StaticClassInfo(),
                                  TComponent::Factory<TvgRoundTextBox>());
     return info;
 }
 
-const TClassInfo& TvgHudTextBox::StaticClassInfo()
-{
-    static const TClassInfo info("TvgHudTextBox", &TvgTextBox::StaticClassInfo(),
-                                 TComponent::Factory<TvgHudTextBox>());
+const TClassInfo& TvgHudTextBox::StaticClassInfo() {
+    static const TClassInfo info("TvgHudTextBox", &TvgTextBox::StaticClassInfo(), TComponent::Factory<TvgHudTextBox>());
     return info;
 }
 
-const TClassInfo& TvgHudRoundTextBox::StaticClassInfo()
-{
+const TClassInfo& TvgHudRoundTextBox::StaticClassInfo() {
     static const TClassInfo info("TvgHudRoundTextBox", &TvgTextBox::StaticClassInfo(),
                                  TComponent::Factory<TvgHudRoundTextBox>());
     return info;
 }
 
-const TClassInfo& TvgTextBoxClearBtn::StaticClassInfo()
-{
+const TClassInfo& TvgTextBoxClearBtn::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgTextBoxClearBtn", &TvgCustomTextBox::StaticClassInfo(),
                      TComponent::Factory<TvgTextBoxClearBtn>());
@@ -170,8 +154,7 @@ TvgCustomTextBox::TvgCustomTextBox(TComponent* AOwner)
     : TvgControl(AOwner),
       FFontFill(std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000)),
       FFont(std::make_unique<TvgFont>()),
-      FSelectionFill(std::make_unique<TvgBrush>(vgBrushSolid, 0x802A8ADF))
-{
+      FSelectionFill(std::make_unique<TvgBrush>(vgBrushSolid, 0x802A8ADF)) {
     FFont->OnChanged = [this](TPersistent* Sender) { FontChanged(Sender); };
     SetCanFocused(true);
     SetCursor(crIBeam);
@@ -183,21 +166,17 @@ TvgCustomTextBox::TvgCustomTextBox(TComponent* AOwner)
 
 TvgCustomTextBox::~TvgCustomTextBox() { FFont->OnChanged = nullptr; }
 
-void TvgCustomTextBox::BuildPopupMenu()
-{
+void TvgCustomTextBox::BuildPopupMenu() {
     FPopupMenu = {
-        {"Cut", true, [this] { CutToClipboard(); }},
-        {"Copy", true, [this] { CopyToClipboard(); }},
-        {"Paste", true, [this] { PasteFromClipboard(); }},
-        {"Delete", true, [this] { ClearSelection(); }},
+        {"Cut", true, [this] { CutToClipboard(); }},       {"Copy", true, [this] { CopyToClipboard(); }},
+        {"Paste", true, [this] { PasteFromClipboard(); }}, {"Delete", true, [this] { ClearSelection(); }},
         {"Select All", true, [this] { SelectAll(); }},
     };
 }
 
 // ---------------------------------------------------------------- properties
 
-void TvgCustomTextBox::StoreText(const std::string& Value)
-{
+void TvgCustomTextBox::StoreText(const std::string& Value) {
     FChars = vgToChars(Value);
     FText = vgFromChars(FChars);
     // A shorter text written without a caret step (the number editors' values) must not leave
@@ -206,15 +185,11 @@ void TvgCustomTextBox::StoreText(const std::string& Value)
     FCaretPosition = std::min(FCaretPosition, TextLength());
 }
 
-void TvgCustomTextBox::SetText(const std::string& Value)
-{
-    if (Value == FText)
-        return;
+void TvgCustomTextBox::SetText(const std::string& Value) {
+    if (Value == FText) return;
     StoreText(Value);
-    if (FCaretPosition > TextLength())
-        SetCaretPosition(TextLength());
-    if (!IsLoading() && OnChangeTracking)
-        OnChangeTracking(this);
+    if (FCaretPosition > TextLength()) SetCaretPosition(TextLength());
+    if (!IsLoading() && OnChangeTracking) OnChangeTracking(this);
     FNeedChange = true;
     Repaint();
 }
@@ -223,64 +198,50 @@ void TvgCustomTextBox::SetFont(const TvgFont& Value) { FFont->Assign(Value); }
 
 void TvgCustomTextBox::FontChanged(TPersistent*) { Repaint(); }
 
-void TvgCustomTextBox::SetTextAlign(TvgTextAlign Value)
-{
-    if (Value == FTextAlign)
-        return;
+void TvgCustomTextBox::SetTextAlign(TvgTextAlign Value) {
+    if (Value == FTextAlign) return;
     FTextAlign = Value;
     Repaint();
 }
 
-void TvgCustomTextBox::SetPassword(bool Value)
-{
-    if (Value == FPassword)
-        return;
+void TvgCustomTextBox::SetPassword(bool Value) {
+    if (Value == FPassword) return;
     FPassword = Value;
     Repaint();
 }
 
-void TvgCustomTextBox::SetFilterChar(const std::string& Value)
-{
+void TvgCustomTextBox::SetFilterChar(const std::string& Value) {
     FFilterChar = Value;
     FFilterChars = vgToChars(Value);
 }
 
-int TvgCustomTextBox::SelStart() const
-{
-    if (FSelLength > 0)
-        return FSelStart;
-    if (FSelLength < 0)
-        return FSelStart + FSelLength;
+int TvgCustomTextBox::SelStart() const {
+    if (FSelLength > 0) return FSelStart;
+    if (FSelLength < 0) return FSelStart + FSelLength;
     return FCaretPosition;
 }
 
-void TvgCustomTextBox::SetSelStart(int Value)
-{
-    if (Value == FSelStart)
-        return;
+void TvgCustomTextBox::SetSelStart(int Value) {
+    if (Value == FSelStart) return;
     FSelLength = 0;
     FSelStart = Value;
     SetCaretPosition(Value);
     Repaint();
 }
 
-void TvgCustomTextBox::SetSelLength(int Value)
-{
-    if (Value == FSelLength)
-        return;
+void TvgCustomTextBox::SetSelLength(int Value) {
+    if (Value == FSelLength) return;
     FSelLength = Value;
     Repaint();
 }
 
-void TvgCustomTextBox::SelectionRange(int& AStart, int& AEnd) const
-{
+void TvgCustomTextBox::SelectionRange(int& AStart, int& AEnd) const {
     const int s = SelStart();
     AStart = std::clamp(s, 0, TextLength());
     AEnd = std::clamp(s + SelLength(), AStart, TextLength());
 }
 
-std::string TvgCustomTextBox::SelText() const
-{
+std::string TvgCustomTextBox::SelText() const {
     int s, e;
     SelectionRange(s, e);
     return vgFromChars(std::u32string_view(FChars).substr(size_t(s), size_t(e - s)));
@@ -288,8 +249,7 @@ std::string TvgCustomTextBox::SelText() const
 
 // ---------------------------------------------------------------- operations
 
-void TvgCustomTextBox::SelectAll()
-{
+void TvgCustomTextBox::SelectAll() {
     // Stored from the caret's end (start at the caret, the length reaching back to 0), as every
     // Shift step and mouse move stores it: anchored at 0, a following Shift+Left or a mouse move
     // without motion would lose the selection instead of shrinking it.
@@ -300,32 +260,24 @@ void TvgCustomTextBox::SelectAll()
     Repaint();
 }
 
-void TvgCustomTextBox::CopyToClipboard()
-{
+void TvgCustomTextBox::CopyToClipboard() {
     // A password stays in the box: copying it would hand the secret to every program.
-    if (FPassword || SelLength() == 0)
-        return;
+    if (FPassword || SelLength() == 0) return;
     const std::string text = SelText();
-    if (!text.empty())
-        vgSetClipboardText(text, this);
+    if (!text.empty()) vgSetClipboardText(text, this);
 }
 
-void TvgCustomTextBox::PasteFromClipboard()
-{
-    if (FReadOnly)
-        return;
+void TvgCustomTextBox::PasteFromClipboard() {
+    if (FReadOnly) return;
     std::u32string text = vgToChars(vgClipboardText(this));
     // A one-line box keeps the first line of a paste: the rest would be invisible and mangle the value.
     const size_t br = text.find_first_of(U"\r\n");
-    if (br != std::u32string::npos)
-        text.resize(br);
+    if (br != std::u32string::npos) text.resize(br);
     InsertText(text);
 }
 
-void TvgCustomTextBox::ClearSelection()
-{
-    if (FReadOnly)
-        return;
+void TvgCustomTextBox::ClearSelection() {
+    if (FReadOnly) return;
     int s, e;
     SelectionRange(s, e);
     std::u32string rest = FChars;
@@ -338,26 +290,20 @@ void TvgCustomTextBox::ClearSelection()
     FSelLength = 0;
 }
 
-void TvgCustomTextBox::CutToClipboard()
-{
-    if (FPassword)
-        return;  // neither copies nor cuts: a cut would lose the text without handing it on
+void TvgCustomTextBox::CutToClipboard() {
+    if (FPassword) return;  // neither copies nor cuts: a cut would lose the text without handing it on
     CopyToClipboard();
     ClearSelection();
 }
 
-void TvgCustomTextBox::InsertText(const std::u32string& Typed)
-{
-    if (FReadOnly)
-        return;
+void TvgCustomTextBox::InsertText(const std::u32string& Typed) {
+    if (FReadOnly) return;
     // A one-line box takes no control characters and no marks that turn the direction of the text
     // after them, typed or pasted: a name would hide them, or be drawn back to front.
     std::u32string S;
     for (char32_t c : Typed)
-        if (!IsNameBreakingCharacter(c))
-            S += c;
-    if (S.empty() && !Typed.empty())
-        return;
+        if (!IsNameBreakingCharacter(c)) S += c;
+    if (S.empty() && !Typed.empty()) return;
     int s, e;
     SelectionRange(s, e);
     std::u32string next = FChars;
@@ -378,15 +324,11 @@ void TvgCustomTextBox::InsertText(const std::u32string& Typed)
 
 float TvgCustomTextBox::MaskCharWidth() const { return FFont->Size() / 2; }
 
-float TvgCustomTextBox::MeasureTextWidth(std::u32string_view S)
-{
-    if (FPassword)
-        return float(S.size()) * MaskCharWidth();
-    if (S.empty())
-        return 0;
+float TvgCustomTextBox::MeasureTextWidth(std::u32string_view S) {
+    if (FPassword) return float(S.size()) * MaskCharWidth();
+    if (S.empty()) return 0;
     TvgCanvas* C = Canvas();
-    if (!C)
-        return float(S.size()) * MaskCharWidth();  // nothing to measure with yet: a consistent guess
+    if (!C) return float(S.size()) * MaskCharWidth();  // nothing to measure with yet: a consistent guess
     C->Font().Assign(*FFont);
     TvgRect R = ContentRect();
     R.Right = 10000;
@@ -394,35 +336,25 @@ float TvgCustomTextBox::MeasureTextWidth(std::u32string_view S)
     return R.Right - R.Left;
 }
 
-TvgRect TvgCustomTextBox::ContentRect()
-{
-    if (auto* content = dynamic_cast<TvgVisualObject*>(FindResource("content")))
-        return content->ParentedRect();
+TvgRect TvgCustomTextBox::ContentRect() {
+    if (auto* content = dynamic_cast<TvgVisualObject*>(FindResource("content"))) return content->ParentedRect();
     return LocalRect();
 }
 
-float TvgCustomTextBox::WholeTextWidth()
-{
-    if (FPassword)
-        return float(TextLength()) * MaskCharWidth();
-    if (FChars.empty())
-        return MeasureTextWidth(U"a");
+float TvgCustomTextBox::WholeTextWidth() {
+    if (FPassword) return float(TextLength()) * MaskCharWidth();
+    if (FChars.empty()) return MeasureTextWidth(U"a");
     return MeasureTextWidth(FChars);
 }
 
-float TvgCustomTextBox::AlignShift(float W, float C) const
-{
-    if (W >= C)
-        return 0;
-    if (FTextAlign == vgTextAlignCenter)
-        return (C - W) / 2;
-    if (FTextAlign == vgTextAlignFar)
-        return C - W;
+float TvgCustomTextBox::AlignShift(float W, float C) const {
+    if (W >= C) return 0;
+    if (FTextAlign == vgTextAlignCenter) return (C - W) / 2;
+    if (FTextAlign == vgTextAlignFar) return C - W;
     return 0;
 }
 
-float TvgCustomTextBox::GetCharX(int a)
-{
+float TvgCustomTextBox::GetCharX(int a) {
     const TvgRect R = ContentRect();
     const float W = WholeTextWidth();
     const float C = R.Right - R.Left;
@@ -432,42 +364,35 @@ float TvgCustomTextBox::GetCharX(int a)
         if (FPassword)
             x += float(a + 1 - FFirstVisibleChar) * MaskCharWidth();
         else if (a >= FFirstVisibleChar)
-            x += MeasureTextWidth(std::u32string_view(FChars).substr(size_t(FFirstVisibleChar - 1),
-                                                                     size_t(a - FFirstVisibleChar + 1)));
+            x += MeasureTextWidth(
+                std::u32string_view(FChars).substr(size_t(FFirstVisibleChar - 1), size_t(a - FFirstVisibleChar + 1)));
     }
     return x + AlignShift(W, C);
 }
 
-int TvgCustomTextBox::CharIndexAt(float X)
-{
-    if (FChars.empty())
-        return FFirstVisibleChar - 1;
+int TvgCustomTextBox::CharIndexAt(float X) {
+    if (FChars.empty()) return FFirstVisibleChar - 1;
     const TvgRect R = ContentRect();
     X -= AlignShift(WholeTextWidth(), R.Right - R.Left);
     X -= R.Left;
     const int len = TextLength();
-    if (FPassword)
-        return std::clamp(FFirstVisibleChar - 1 + int(std::trunc(X / MaskCharWidth())), 0, len);
+    if (FPassword) return std::clamp(FFirstVisibleChar - 1 + int(std::trunc(X / MaskCharWidth())), 0, len);
     const std::u32string_view all(FChars);
     int a = FFirstVisibleChar - 1;
     auto piece = [&](int n) { return all.substr(size_t(FFirstVisibleChar - 1), size_t(std::max(0, n))); };
     while (a < len) {
         const float w1 = MeasureTextWidth(piece(a - FFirstVisibleChar + 1));
-        if (w1 >= X)
-            break;
+        if (w1 >= X) break;
         const float w2 = MeasureTextWidth(piece(a - FFirstVisibleChar + 2));
         const float next = MeasureTextWidth(all.substr(size_t(a), 1));
-        if (w1 + next / 2 < X && w2 > X)
-            return a + 1;
-        if (w2 > X)
-            return a;
+        if (w1 + next / 2 < X && w2 > X) return a + 1;
+        if (w2 > X) return a;
         ++a;
     }
     return a;
 }
 
-void TvgCustomTextBox::UpdateFirstVisibleChar()
-{
+void TvgCustomTextBox::UpdateFirstVisibleChar() {
     if (FCaretPosition + 1 <= FFirstVisibleChar) {
         FFirstVisibleChar = std::max(1, FCaretPosition);
     } else {
@@ -480,8 +405,7 @@ void TvgCustomTextBox::UpdateFirstVisibleChar()
         } else {
             const std::u32string_view all(FChars);
             auto widthFrom = [&](int first) {
-                if (first > FCaretPosition)
-                    return 0.0f;
+                if (first > FCaretPosition) return 0.0f;
                 return MeasureTextWidth(all.substr(size_t(first - 1), size_t(FCaretPosition - first + 1)));
             };
             while (widthFrom(FFirstVisibleChar) > C && FFirstVisibleChar < len) {
@@ -500,12 +424,10 @@ void TvgCustomTextBox::UpdateFirstVisibleChar()
 
 // ---------------------------------------------------------------- caret
 
-void TvgCustomTextBox::SetCaretPosition(int Value)
-{
+void TvgCustomTextBox::SetCaretPosition(int Value) {
     FCaretPosition = std::clamp(Value, 0, TextLength());
     UpdateFirstVisibleChar();
-    if (FSelLength == 0)
-        FSelStart = FCaretPosition;
+    if (FSelLength == 0) FSelStart = FCaretPosition;
     Repaint();
     if (IsFocused() && FShowCaret) {
         const TvgRect R = ContentRect();
@@ -521,21 +443,16 @@ void TvgCustomTextBox::SetCaretPosition(int Value)
 
 // ---------------------------------------------------------------- drawing
 
-void TvgCustomTextBox::ApplyStyleParts()
-{
+void TvgCustomTextBox::ApplyStyleParts() {
     TvgControl::ApplyStyleParts();
     if (auto* content = dynamic_cast<TvgContent*>(FindResource("content")))
         content->OnPaint = [this](TPersistent*, TvgCanvas* C, const TvgRect& R) { PaintContent(C, R); };
-    if (auto* sel = dynamic_cast<TvgBrushObject*>(FindResource("selection")))
-        FSelectionFill->Assign(*sel->Brush());
-    if (auto* fore = dynamic_cast<TvgBrushObject*>(FindResource("foreground")))
-        FFontFill->Assign(*fore->Brush());
+    if (auto* sel = dynamic_cast<TvgBrushObject*>(FindResource("selection"))) FSelectionFill->Assign(*sel->Brush());
+    if (auto* fore = dynamic_cast<TvgBrushObject*>(FindResource("foreground"))) FFontFill->Assign(*fore->Brush());
 }
 
-void TvgCustomTextBox::PaintContent(TvgCanvas* C, const TvgRect& R)
-{
-    if (FChars.empty() || !C)
-        return;
+void TvgCustomTextBox::PaintContent(TvgCanvas* C, const TvgRect& R) {
+    if (FChars.empty() || !C) return;
     const uint32_t state = C->SaveCanvas();
     C->IntersectClipRect(R);
     C->Font().Assign(*FFont);
@@ -555,8 +472,7 @@ void TvgCustomTextBox::PaintContent(TvgCanvas* C, const TvgRect& R)
         }
     } else {
         TvgRect layout = R;
-        if (FTextAlign == vgTextAlignNear)
-            layout.Right += FFont->Size() / 2;
+        if (FTextAlign == vgTextAlignNear) layout.Right += FFont->Size() / 2;
         C->FillText(layout, R, vgFromChars(visible), false, opacity, FTextAlign, vgTextAlignCenter);
     }
     if (IsFocused() && SelLength() > 0) {
@@ -577,8 +493,7 @@ void TvgCustomTextBox::PaintContent(TvgCanvas* C, const TvgRect& R)
 
 TVariant TvgCustomTextBox::GetData() { return TVariant(FText); }
 
-void TvgCustomTextBox::SetData(const TVariant& Value)
-{
+void TvgCustomTextBox::SetData(const TVariant& Value) {
     if (Value.IsNull()) {
         SetText("");
     } else if (VariantIsMethod(Value)) {
@@ -591,26 +506,20 @@ void TvgCustomTextBox::SetData(const TVariant& Value)
     }
 }
 
-void TvgCustomTextBox::Change()
-{
-    if (!FNeedChange)
-        return;
-    if (BindingObjects() && !BindingObjects()->empty())
-        UpdateBindingObjects();
-    if (OnChange)
-        OnChange(this);
+void TvgCustomTextBox::Change() {
+    if (!FNeedChange) return;
+    if (BindingObjects() && !BindingObjects()->empty()) UpdateBindingObjects();
+    if (OnChange) OnChange(this);
 }
 
 // ---------------------------------------------------------------- keyboard
 
-int TvgCustomTextBox::PrevWordPos(int p) const
-{
+int TvgCustomTextBox::PrevWordPos(int p) const {
     p = std::clamp(p, 0, TextLength());
     bool seenWord = false;
     while (p > 0) {
         if (FChars[size_t(p - 1)] == U' ') {
-            if (seenWord)
-                break;
+            if (seenWord) break;
         } else {
             seenWord = true;
         }
@@ -619,8 +528,7 @@ int TvgCustomTextBox::PrevWordPos(int p) const
     return p;
 }
 
-int TvgCustomTextBox::NextWordPos(int p) const
-{
+int TvgCustomTextBox::NextWordPos(int p) const {
     const int len = TextLength();
     p = std::clamp(p, 0, len);
     bool lastSpace = false, seenWord = false, examined = false;
@@ -630,31 +538,26 @@ int TvgCustomTextBox::NextWordPos(int p) const
         if (FChars[size_t(i)] == U' ') {
             lastSpace = true;
         } else {
-            if (lastSpace && seenWord)
-                return i;
+            if (lastSpace && seenWord) return i;
             seenWord = true;
             lastSpace = false;
         }
     }
-    if (!examined)
-        return std::min(len, p + 1);
+    if (!examined) return std::min(len, p + 1);
     return lastSpace ? i : i + 1;
 }
 
-void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
-{
+void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     TvgControl::KeyDown(Key, KeyChar, Shift);
     const TShiftState keys = Shift & (ssShift | ssCtrl | ssAlt);
     const int oldCaret = FCaretPosition;
     auto typed = [this] {
-        if (OnTyping)
-            OnTyping(this);
+        if (OnTyping) OnTyping(this);
     };
     switch (Key) {
     case vkBack:
     case vkDelete:
-        if (FReadOnly)
-            break;
+        if (FReadOnly) break;
         if (SelLength() > 0) {
             if (keys == ssShift)
                 CutToClipboard();
@@ -664,8 +567,7 @@ void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shi
             if (!FChars.empty()) {
                 std::u32string next = FChars;
                 if (Key == vkDelete) {
-                    if (FCaretPosition < TextLength())
-                        next.erase(size_t(FCaretPosition), 1);
+                    if (FCaretPosition < TextLength()) next.erase(size_t(FCaretPosition), 1);
                 } else if (FCaretPosition > 0) {
                     next.erase(size_t(FCaretPosition - 1), 1);
                     FCaretPosition -= 1;
@@ -675,21 +577,11 @@ void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shi
             typed();
         }
         break;
-    case vkReturn:
-        Change();
-        break;
-    case vkEnd:
-        SetCaretPosition(TextLength());
-        break;
-    case vkHome:
-        SetCaretPosition(0);
-        break;
-    case vkLeft:
-        SetCaretPosition((Shift & ssCtrl) ? PrevWordPos(FCaretPosition) : FCaretPosition - 1);
-        break;
-    case vkRight:
-        SetCaretPosition((Shift & ssCtrl) ? NextWordPos(FCaretPosition) : FCaretPosition + 1);
-        break;
+    case vkReturn: Change(); break;
+    case vkEnd: SetCaretPosition(TextLength()); break;
+    case vkHome: SetCaretPosition(0); break;
+    case vkLeft: SetCaretPosition((Shift & ssCtrl) ? PrevWordPos(FCaretPosition) : FCaretPosition - 1); break;
+    case vkRight: SetCaretPosition((Shift & ssCtrl) ? NextWordPos(FCaretPosition) : FCaretPosition + 1); break;
     case vkInsert:
         if (keys == ssCtrl) {
             CopyToClipboard();
@@ -698,8 +590,7 @@ void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shi
             typed();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     // The clipboard letters come with Ctrl; a filter is for what a person types, so they pass it.
     const bool clipboardLetter =
@@ -708,11 +599,29 @@ void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shi
         KeyChar = 0;
     if (keys == ssCtrl && KeyChar != 0) {
         switch (KeyChar) {
-        case U'a': case U'A': SelectAll(); KeyChar = 0; break;
-        case U'c': case U'C': CopyToClipboard(); KeyChar = 0; break;
-        case U'v': case U'V': PasteFromClipboard(); typed(); KeyChar = 0; break;
-        case U'x': case U'X': CutToClipboard(); KeyChar = 0; break;
-        case U'z': case U'Z': KeyChar = 0; break;
+        case U'a':
+        case U'A':
+            SelectAll();
+            KeyChar = 0;
+            break;
+        case U'c':
+        case U'C':
+            CopyToClipboard();
+            KeyChar = 0;
+            break;
+        case U'v':
+        case U'V':
+            PasteFromClipboard();
+            typed();
+            KeyChar = 0;
+            break;
+        case U'x':
+        case U'X':
+            CutToClipboard();
+            KeyChar = 0;
+            break;
+        case U'z':
+        case U'Z': KeyChar = 0; break;
         default: break;
         }
     }
@@ -735,8 +644,7 @@ void TvgCustomTextBox::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shi
 
 // ---------------------------------------------------------------- mouse
 
-void TvgCustomTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
-{
+void TvgCustomTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
     const bool hadFocus = IsFocused();
     TvgControl::MouseDown(Button, Shift, X, Y);
     if (Button == mbLeft) {
@@ -750,50 +658,42 @@ void TvgCustomTextBox::MouseDown(TMouseButton Button, TShiftState Shift, float X
     }
 }
 
-void TvgCustomTextBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy)
-{
+void TvgCustomTextBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) {
     TvgControl::MouseMove(Shift, X, Y, Dx, Dy);
-    if (!FLMouseSelecting)
-        return;
+    if (!FLMouseSelecting) return;
     const int oldCaret = FCaretPosition;
     int at = CharIndexAt(X);
-    if (X > ContentRect().Right)
-        ++at;
+    if (X > ContentRect().Right) ++at;
     SetCaretPosition(at);
     FSelStart = FCaretPosition;
     FSelLength += oldCaret - FCaretPosition;
     Repaint();
 }
 
-void TvgCustomTextBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y)
-{
+void TvgCustomTextBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TvgControl::MouseUp(Button, Shift, X, Y);
     FLMouseSelecting = false;
 }
 
-void TvgCustomTextBox::DblClick()
-{
+void TvgCustomTextBox::DblClick() {
     TvgControl::DblClick();
     SelectAll();
 }
 
 // ---------------------------------------------------------------- context menu
 
-void TvgCustomTextBox::UpdatePopupMenu()
-{
+void TvgCustomTextBox::UpdatePopupMenu() {
     const bool hasSel = SelLength() > 0;
-    FPopupMenu[0].Enabled = hasSel && !FReadOnly && !FPassword;  // Cut
-    FPopupMenu[1].Enabled = hasSel && !FPassword;                // Copy
+    FPopupMenu[0].Enabled = hasSel && !FReadOnly && !FPassword;      // Cut
+    FPopupMenu[1].Enabled = hasSel && !FPassword;                    // Copy
     FPopupMenu[2].Enabled = !FReadOnly && vgClipboardHasText(this);  // Paste
-    FPopupMenu[3].Enabled = hasSel && !FReadOnly;                // Delete
-    FPopupMenu[4].Enabled = SelText() != FText;                  // Select All
+    FPopupMenu[3].Enabled = hasSel && !FReadOnly;                    // Delete
+    FPopupMenu[4].Enabled = SelText() != FText;                      // Select All
 }
 
-void TvgCustomTextBox::ContextMenu(TvgPoint ScreenPosition)
-{
+void TvgCustomTextBox::ContextMenu(TvgPoint ScreenPosition) {
     TvgControl::ContextMenu(ScreenPosition);
-    if (DesignTime() || Popup())
-        return;
+    if (DesignTime() || Popup()) return;
     UpdatePopupMenu();
     if (TextMenuProc())
         TextMenuProc()(this, FPopupMenu, vgPoint(std::round(ScreenPosition.X), std::round(ScreenPosition.Y)));
@@ -801,35 +701,30 @@ void TvgCustomTextBox::ContextMenu(TvgPoint ScreenPosition)
 
 // ---------------------------------------------------------------- focus
 
-void TvgCustomTextBox::EnterFocus()
-{
+void TvgCustomTextBox::EnterFocus() {
     TvgControl::EnterFocus();
     FNeedChange = false;
-    if (FShowCaret)
-        ShowCaretProc();
+    if (FShowCaret) ShowCaretProc();
     if (Scene() && Scene()->BeginTextInput())
         SetCaretPosition(TextLength());
     else
         SelectAll();
 }
 
-void TvgCustomTextBox::KillFocus()
-{
+void TvgCustomTextBox::KillFocus() {
     if (!Scene()) {
         TvgControl::KillFocus();
         return;
     }
     Scene()->EndTextInput();
-    if (FShowCaret)
-        HideCaret();
+    if (FShowCaret) HideCaret();
     TvgControl::KillFocus();
     Change();
 }
 
 // ---------------------------------------------------------------- clear button
 
-void TvgTextBoxClearBtn::ApplyStyleParts()
-{
+void TvgTextBoxClearBtn::ApplyStyleParts() {
     TvgCustomTextBox::ApplyStyleParts();
     if (auto* btn = dynamic_cast<TvgCustomButton*>(FindResource("clearbutton"))) {
         FClearBtn = btn;
@@ -837,16 +732,13 @@ void TvgTextBoxClearBtn::ApplyStyleParts()
     }
 }
 
-void TvgTextBoxClearBtn::FreeStyleParts()
-{
-    if (FClearBtn)
-        FClearBtn->OnClick = nullptr;
+void TvgTextBoxClearBtn::FreeStyleParts() {
+    if (FClearBtn) FClearBtn->OnClick = nullptr;
     FClearBtn = nullptr;
     TvgCustomTextBox::FreeStyleParts();
 }
 
-void TvgTextBoxClearBtn::DoClearBtnClick(TPersistent*)
-{
+void TvgTextBoxClearBtn::DoClearBtnClick(TPersistent*) {
     SetFocus();
     SetText("");
     Change();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vg_control.h"
 #include "vg_canvas.h"
+#include "vg_control.h"
 
 class TvgBrush;
 class TvgFont;
@@ -40,8 +40,8 @@ using TvgTextMenuProc =
 void vgSetTextMenuProc(TvgTextMenuProc Proc);
 
 // Virtual-key codes the editors act on.
-inline constexpr uint16_t vkBack = 8, vkReturn = 13, vkEscape = 27, vkEnd = 35, vkHome = 36, vkLeft = 37,
-                          vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46, vkApps = 93;
+inline constexpr uint16_t vkBack = 8, vkReturn = 13, vkEscape = 27, vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38,
+                          vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46, vkApps = 93;
 inline constexpr TCursor crIBeam = -4;
 
 class TvgCustomTextBox : public TvgControl {
@@ -126,7 +126,10 @@ protected:
     const std::u32string& Chars() const { return FChars; }
     // Writes a text without the text setter's events (the number editors' formatting).
     void StoreText(const std::string& Value);
-    void SetSelection(int AStart, int ASignedLength) { FSelStart = AStart; FSelLength = ASignedLength; }
+    void SetSelection(int AStart, int ASignedLength) {
+        FSelStart = AStart;
+        FSelLength = ASignedLength;
+    }
     void SetNeedChange(bool Value) { FNeedChange = Value; }
     // The number editors' commit moves the caret without the repaint and caret steps.
     void StoreCaretPosition(int Value) { FCaretPosition = Value; }

@@ -1,7 +1,6 @@
 #include "vg_textchars.h"
 
-std::u32string vgToChars(std::string_view s)
-{
+std::u32string vgToChars(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
@@ -31,13 +30,11 @@ std::u32string vgToChars(std::string_view s)
     return out;
 }
 
-std::string vgFromChars(std::u32string_view chars)
-{
+std::string vgFromChars(std::u32string_view chars) {
     std::string out;
     out.reserve(chars.size());
     for (char32_t c : chars) {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
         if (c < 0x80) {
             out += char(c);
         } else if (c < 0x800) {

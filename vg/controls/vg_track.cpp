@@ -16,8 +16,9 @@ bool IsNumber(const TVariant& V) { return V.Type() == TVarType::Integer || V.Typ
 // The published float properties of the range classes share one shape.
 template <class C, class G, class S>
 void AddFloat(TClassInfo& c, const char* Name, G Get, S Set, double Def) {
-    c.AddProperty<C>(Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
+    c.AddProperty<C>(
+        Name, TPropKind::Float, [Get](const C& o) { return double((o.*Get)()); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(float(v.ToFloat())); }, Def);
 }
 
 }  // namespace
@@ -92,15 +93,17 @@ const TClassInfo& TvgCustomTrack::StaticClassInfo() {
         AddFloat<C>(c, "Min", &C::Min, &C::SetMin, 0.0);
         AddFloat<C>(c, "Max", &C::Max, &C::SetMax, 100.0);
         AddFloat<C>(c, "Frequency", &C::Frequency, &C::SetFrequency, 0.0);
-        c.AddEnum<C>("Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
-                     [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); },
-                     int64_t(vgHorizontal));
+        c.AddEnum<C>(
+            "Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
+            [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); }, int64_t(vgHorizontal));
         AddFloat<C>(c, "Value", &C::Value, &C::SetValue, 0.0);
         AddFloat<C>(c, "ViewportSize", &C::ViewportSize, &C::SetViewportSize, 0.0);
-        c.AddProperty<C>("FixedSizeThumb", TPropKind::Boolean, [](const C& o) { return o.FFixedSizeThumb; },
-                         [](C& o, const TVariant& v) { o.SetFixedSizeThumb(v.ToBool()); }, false);
-        c.AddProperty<C>("Tracking", TPropKind::Boolean, [](const C& o) { return o.FTracking; },
-                         [](C& o, const TVariant& v) { o.SetTracking(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "FixedSizeThumb", TPropKind::Boolean, [](const C& o) { return o.FFixedSizeThumb; },
+            [](C& o, const TVariant& v) { o.SetFixedSizeThumb(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "Tracking", TPropKind::Boolean, [](const C& o) { return o.FTracking; },
+            [](C& o, const TVariant& v) { o.SetTracking(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -175,7 +178,8 @@ void TvgCustomTrack::SetFrequency(float X) {
 void TvgCustomTrack::SetOrientation(TvgOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
-    if (Scene() && Scene()->GetDesignTime() && !IsLoading()) SetBounds(Position()->X(), Position()->Y(), Height(), Width());
+    if (Scene() && Scene()->GetDesignTime() && !IsLoading())
+        SetBounds(Position()->X(), Position()->Y(), Height(), Width());
     Realign();
 }
 
@@ -273,13 +277,13 @@ void TvgCustomTrack::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
     TvgControl::KeyDown(Key, KeyChar, Shift);
     const float step = FFrequency != 0 ? FFrequency : 1;
     switch (Key) {
-        case 35: SetValue(FMax); break;
-        case 36: SetValue(FMin); break;
-        case 37:
-        case 38: SetValue(FValue - step); break;
-        case 39:
-        case 40: SetValue(FValue + step); break;
-        default: return;
+    case 35: SetValue(FMax); break;
+    case 36: SetValue(FMin); break;
+    case 37:
+    case 38: SetValue(FValue - step); break;
+    case 39:
+    case 40: SetValue(FValue + step); break;
+    default: return;
     }
     if (!FTracking && OnChange) OnChange(this);
     Key = 0;
@@ -316,14 +320,15 @@ const TClassInfo& TvgScrollBar::StaticClassInfo() {
         TClassInfo c("TvgScrollBar", &TvgControl::StaticClassInfo(), TComponent::Factory<C>());
         AddFloat<C>(c, "Min", &C::Min, &C::SetMin, 0.0);
         AddFloat<C>(c, "Max", &C::Max, &C::SetMax, 100.0);
-        c.AddEnum<C>("Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
-                     [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); },
-                     int64_t(vgHorizontal));
+        c.AddEnum<C>(
+            "Orientation", vgOrientationInfo(), [](const C& o) { return int64_t(o.FOrientation); },
+            [](C& o, const TVariant& v) { o.SetOrientation(TvgOrientation(v.ToInt())); }, int64_t(vgHorizontal));
         AddFloat<C>(c, "Value", &C::Value, &C::SetValue, 0.0);
         AddFloat<C>(c, "ViewportSize", &C::ViewportSize, &C::SetViewportSize, 0.0);
         AddFloat<C>(c, "SmallChange", &C::SmallChange, &C::SetSmallChange, 1.0);
-        c.AddProperty<C>("FixedSizeThumb", TPropKind::Boolean, [](const C& o) { return o.FFixedSizeThumb; },
-                         [](C& o, const TVariant& v) { o.SetFixedSizeThumb(v.ToBool()); }, false);
+        c.AddProperty<C>(
+            "FixedSizeThumb", TPropKind::Boolean, [](const C& o) { return o.FFixedSizeThumb; },
+            [](C& o, const TVariant& v) { o.SetFixedSizeThumb(v.ToBool()); }, false);
         return c;
     }();
     return info;
@@ -375,7 +380,8 @@ void TvgScrollBar::SetViewportSize(float X) {
 void TvgScrollBar::SetOrientation(TvgOrientation Value) {
     if (Value == FOrientation) return;
     FOrientation = Value;
-    if (Scene() && Scene()->GetDesignTime() && !IsLoading()) SetBounds(Position()->X(), Position()->Y(), Height(), Width());
+    if (Scene() && Scene()->GetDesignTime() && !IsLoading())
+        SetBounds(Position()->X(), Position()->Y(), Height(), Width());
     Realign();
 }
 

@@ -6,8 +6,8 @@
 #include "vg_bitmap.h"
 #include "vg_boxes.h"
 #include "vg_buttons.h"
-#include "vg_canvas.h"
 #include "vg_calendar.h"
+#include "vg_canvas.h"
 #include "vg_grid.h"
 #include "vg_listclasses.h"
 #include "vg_registry.h"
@@ -25,9 +25,9 @@ TvgTreeViewItem* AsItem(TvgObject* O) { return dynamic_cast<TvgTreeViewItem*>(O)
 template <class C>
 void AddBool(TClassInfo& c, const char* Name, bool (C::*Get)() const, void (C::*Set)(bool), bool Def,
              bool AlwaysStored = false) {
-    c.AddProperty<C>(Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
-                     [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); },
-                     AlwaysStored ? TVariant() : TVariant(Def));
+    c.AddProperty<C>(
+        Name, TPropKind::Boolean, [Get](const C& o) { return (o.*Get)(); },
+        [Set](C& o, const TVariant& v) { (o.*Set)(v.ToBool()); }, AlwaysStored ? TVariant() : TVariant(Def));
 }
 
 void DesignFrame(TvgVisualObject* O) {
@@ -242,8 +242,9 @@ const TClassInfo& TvgTreeView::StaticClassInfo() {
         AddBool<C>(c, "CanFocused", &C::CanFocused, &C::SetCanFocused, true);
         AddBool<C>(c, "DisableFocusEffect", &C::DisableFocusEffect, &C::SetDisableFocusEffect, false);
         AddBool<C>(c, "AllowDrag", &C::AllowDrag, &C::SetAllowDrag, false);
-        c.AddProperty<C>("ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
-                         [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "ItemHeight", TPropKind::Float, [](const C& o) { return double(o.FItemHeight); },
+            [](C& o, const TVariant& v) { o.SetItemHeight(float(v.ToFloat())); }, 0.0);
         AddBool<C>(c, "HideSelectionUnfocused", &C::HideSelectionUnfocused, &C::SetHideSelectionUnfocused, true);
         AddBool<C>(c, "MultiSelect", &C::MultiSelect, &C::SetMultiSelect, false);
         AddBool<C>(c, "ShowCheckboxes", &C::ShowCheckboxes, &C::SetShowCheckboxes, false);
@@ -531,17 +532,17 @@ void TvgTreeView::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     const int at = FSelected->GlobalIndex();
     const int last = int(FGlobalList.size()) - 1;
     switch (Key) {
-        case KeyEnd: SetSelected(FGlobalList.back()); break;
-        case KeyHome: SetSelected(FGlobalList.front()); break;
-        case KeyUp_:
-            if (at > 0 && at <= last) SetSelected(FGlobalList[size_t(at - 1)]);
-            break;
-        case KeyDown_:
-            if (at >= 0 && at < last) SetSelected(FGlobalList[size_t(at + 1)]);
-            break;
-        case KeyPadPlus: FSelected->SetIsExpanded(true); break;
-        case KeyPadMinus: FSelected->SetIsExpanded(false); break;
-        default: return;
+    case KeyEnd: SetSelected(FGlobalList.back()); break;
+    case KeyHome: SetSelected(FGlobalList.front()); break;
+    case KeyUp_:
+        if (at > 0 && at <= last) SetSelected(FGlobalList[size_t(at - 1)]);
+        break;
+    case KeyDown_:
+        if (at >= 0 && at < last) SetSelected(FGlobalList[size_t(at + 1)]);
+        break;
+    case KeyPadPlus: FSelected->SetIsExpanded(true); break;
+    case KeyPadMinus: FSelected->SetIsExpanded(false); break;
+    default: return;
     }
     Key = 0;
 }
@@ -570,7 +571,9 @@ void TvgTreeView::DragOver(const TvgDragObject& Data, TvgPoint Point, bool& Acce
     }
     if (FDragItem == FSelected) Accept = false;
     // A branch cannot be dropped into itself.
-    if (auto* source = dynamic_cast<TvgTreeViewItem*>(Data.Source); source && FDragItem && IsAncestorOrSelf(source, FDragItem)) Accept = false;
+    if (auto* source = dynamic_cast<TvgTreeViewItem*>(Data.Source);
+        source && FDragItem && IsAncestorOrSelf(source, FDragItem))
+        Accept = false;
 }
 
 void TvgTreeView::DragDrop(const TvgDragObject& Data, TvgPoint Point) {
@@ -684,7 +687,8 @@ void vgRegisterTreeCalendarGridClasses() {
     RegisterObjectClasses("Trees", {&TvgTreeView::StaticClassInfo()});
     RegisterObjectClasses("Items", {&TvgTreeViewItem::StaticClassInfo()});
     // The calendars are filed with the extended controls ("Compound", "Boxes", "Text Edits").
-    RegisterObjectClasses("Grid", {&TvgGrid::StaticClassInfo(), &TvgStringGrid::StaticClassInfo(), &TvgHeader::StaticClassInfo()});
+    RegisterObjectClasses(
+        "Grid", {&TvgGrid::StaticClassInfo(), &TvgStringGrid::StaticClassInfo(), &TvgHeader::StaticClassInfo()});
     RegisterObjectClasses("Grid Columns", {&TvgColumn::StaticClassInfo(), &TvgCheckColumn::StaticClassInfo(),
                                            &TvgProgressColumn::StaticClassInfo(), &TvgPopupColumn::StaticClassInfo(),
                                            &TvgImageColumn::StaticClassInfo()});

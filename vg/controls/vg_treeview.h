@@ -64,8 +64,7 @@ private:
 };
 
 using TOnCompareTreeViewItemEvent = std::function<int(TvgTreeViewItem* Item1, TvgTreeViewItem* Item2)>;
-using TOnTreeViewDragChange =
-    std::function<void(TvgTreeViewItem* SourceItem, TvgTreeViewItem* DestItem, bool& Allow)>;
+using TOnTreeViewDragChange = std::function<void(TvgTreeViewItem* SourceItem, TvgTreeViewItem* DestItem, bool& Allow)>;
 
 class TvgTreeView : public TvgScrollBox {
     VG_DECLARE_CLASS

@@ -14,15 +14,18 @@ const TClassInfo& TvgWindow::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgWindow;
         TClassInfo c("TvgWindow", &TvgTextControl::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("ShowCloseButton", TPropKind::Boolean, [](const C& o) { return o.FShowCloseButton; },
-                         [](C& o, const TVariant& v) { o.SetShowCloseButton(v.ToBool()); }, true);
-        c.AddProperty<C>("ShowSizeGrip", TPropKind::Boolean, [](const C& o) { return o.FShowSizeGrip; },
-                         [](C& o, const TVariant& v) { o.SetShowSizeGrip(v.ToBool()); }, true);
-        c.AddProperty<C>("AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
-                         [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
-        c.AddEnum<C>("TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.TextAlign()); },
-                     [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); },
-                     int64_t(vgTextAlignNear));
+        c.AddProperty<C>(
+            "ShowCloseButton", TPropKind::Boolean, [](const C& o) { return o.FShowCloseButton; },
+            [](C& o, const TVariant& v) { o.SetShowCloseButton(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "ShowSizeGrip", TPropKind::Boolean, [](const C& o) { return o.FShowSizeGrip; },
+            [](C& o, const TVariant& v) { o.SetShowSizeGrip(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "AutoTranslate", TPropKind::Boolean, [](const C& o) { return o.AutoTranslate(); },
+            [](C& o, const TVariant& v) { o.SetAutoTranslate(v.ToBool()); }, true);
+        c.AddEnum<C>(
+            "TextAlign", vgTextAlignInfo(), [](const C& o) { return int64_t(o.TextAlign()); },
+            [](C& o, const TVariant& v) { o.SetTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(vgTextAlignNear));
         return c;
     }();
     return info;
@@ -49,7 +52,8 @@ void TvgWindow::ApplyStyleParts() {
         button->SetCloseForm(false);
         button->OnClick = OnCloseClick;
     }
-    if (TvgVisualObject* grip = dynamic_cast<TvgVisualObject*>(FindResource("sizegrip"))) grip->SetVisible(FShowSizeGrip);
+    if (TvgVisualObject* grip = dynamic_cast<TvgVisualObject*>(FindResource("sizegrip")))
+        grip->SetVisible(FShowSizeGrip);
 }
 
 void TvgWindow::SetShowCloseButton(bool Value) {
@@ -70,25 +74,29 @@ const TClassInfo& TvgHudWindow::StaticClassInfo() {
     static const TClassInfo info = [] {
         using C = TvgHudWindow;
         TClassInfo c("TvgHudWindow", &TvgWindow::StaticClassInfo(), TComponent::Factory<C>());
-        c.AddProperty<C>("DisableShadowOnOSX", TPropKind::Boolean, [](const C& o) { return o.FDisableShadowOnOSX; },
-                         [](C& o, const TVariant& v) { o.SetDisableShadowOnOSX(v.ToBool()); }, true);
+        c.AddProperty<C>(
+            "DisableShadowOnOSX", TPropKind::Boolean, [](const C& o) { return o.FDisableShadowOnOSX; },
+            [](C& o, const TVariant& v) { o.SetDisableShadowOnOSX(v.ToBool()); }, true);
         c.AddObject<C>("Fill", [](C& o) { return static_cast<TPersistent*>(o.FFill.get()); });
-        c.AddProperty<C>("StrokeThickness", TPropKind::Float, [](const C& o) { return double(o.FStrokeThickness); },
-                         [](C& o, const TVariant& v) { o.SetStrokeThickness(float(v.ToFloat())); }, 1.0);
+        c.AddProperty<C>(
+            "StrokeThickness", TPropKind::Float, [](const C& o) { return double(o.FStrokeThickness); },
+            [](C& o, const TVariant& v) { o.SetStrokeThickness(float(v.ToFloat())); }, 1.0);
         c.AddObject<C>("Stroke", [](C& o) { return static_cast<TPersistent*>(o.FStroke.get()); });
-        c.AddEnum<C>("StrokeCap", vgStrokeCapInfo(), [](const C& o) { return int64_t(o.FStrokeCap); },
-                     [](C& o, const TVariant& v) { o.SetStrokeCap(TvgStrokeCap(v.ToInt())); }, int64_t(vgCapFlat));
-        c.AddEnum<C>("StrokeDash", vgStrokeDashInfo(), [](const C& o) { return int64_t(o.FStrokeDash); },
-                     [](C& o, const TVariant& v) { o.SetStrokeDash(TvgStrokeDash(v.ToInt())); },
-                     int64_t(vgDashSolid));
-        c.AddEnum<C>("StrokeJoin", vgStrokeJoinInfo(), [](const C& o) { return int64_t(o.FStrokeJoin); },
-                     [](C& o, const TVariant& v) { o.SetStrokeJoin(TvgStrokeJoin(v.ToInt())); },
-                     int64_t(vgJoinMiter));
-        c.AddEnum<C>("ButtonAlign", vgCloseAlignInfo(), [](const C& o) { return int64_t(o.FCloseAlign); },
-                     [](C& o, const TVariant& v) { o.SetButtonAlign(TvgCloseAlign(v.ToInt())); },
-                     int64_t(vgButtonAlignLeft));
-        c.AddProperty<C>("ShowCaption", TPropKind::Boolean, [](const C& o) { return o.FShowCaption; },
-                         [](C& o, const TVariant& v) { o.SetShowCaption(v.ToBool()); }, true);
+        c.AddEnum<C>(
+            "StrokeCap", vgStrokeCapInfo(), [](const C& o) { return int64_t(o.FStrokeCap); },
+            [](C& o, const TVariant& v) { o.SetStrokeCap(TvgStrokeCap(v.ToInt())); }, int64_t(vgCapFlat));
+        c.AddEnum<C>(
+            "StrokeDash", vgStrokeDashInfo(), [](const C& o) { return int64_t(o.FStrokeDash); },
+            [](C& o, const TVariant& v) { o.SetStrokeDash(TvgStrokeDash(v.ToInt())); }, int64_t(vgDashSolid));
+        c.AddEnum<C>(
+            "StrokeJoin", vgStrokeJoinInfo(), [](const C& o) { return int64_t(o.FStrokeJoin); },
+            [](C& o, const TVariant& v) { o.SetStrokeJoin(TvgStrokeJoin(v.ToInt())); }, int64_t(vgJoinMiter));
+        c.AddEnum<C>(
+            "ButtonAlign", vgCloseAlignInfo(), [](const C& o) { return int64_t(o.FCloseAlign); },
+            [](C& o, const TVariant& v) { o.SetButtonAlign(TvgCloseAlign(v.ToInt())); }, int64_t(vgButtonAlignLeft));
+        c.AddProperty<C>(
+            "ShowCaption", TPropKind::Boolean, [](const C& o) { return o.FShowCaption; },
+            [](C& o, const TVariant& v) { o.SetShowCaption(v.ToBool()); }, true);
         return c;
     }();
     return info;
@@ -182,12 +190,13 @@ void TvgHudWindow::SetShowCaption(bool Value) {
 }
 
 const TClassInfo& TvgLayerWindow::StaticClassInfo() {
-    static const TClassInfo info("TvgLayerWindow", &TvgHudWindow::StaticClassInfo(), TComponent::Factory<TvgLayerWindow>());
+    static const TClassInfo info("TvgLayerWindow", &TvgHudWindow::StaticClassInfo(),
+                                 TComponent::Factory<TvgLayerWindow>());
     return info;
 }
 
 const std::vector<const TClassInfo*>& vgWindowClasses() {
-    static const std::vector<const TClassInfo*> classes{
-        &TvgWindow::StaticClassInfo(), &TvgHudWindow::StaticClassInfo(), &TvgLayerWindow::StaticClassInfo()};
+    static const std::vector<const TClassInfo*> classes{&TvgWindow::StaticClassInfo(), &TvgHudWindow::StaticClassInfo(),
+                                                        &TvgLayerWindow::StaticClassInfo()};
     return classes;
 }

@@ -13,10 +13,8 @@ namespace {
 
 int gStarts = 0;
 
-std::shared_ptr<TvgCanvas> MakeBitmapCanvas(TvgBitmap& ABitmap)
-{
-    if (!DefaultCanvasClass)
-        return nullptr;
+std::shared_ptr<TvgCanvas> MakeBitmapCanvas(TvgBitmap& ABitmap) {
+    if (!DefaultCanvasClass) return nullptr;
     std::shared_ptr<TvgCanvas> canvas = DefaultCanvasClass->CreateFromBitmap(ABitmap);
     canvas->SetMatrix(IdentityMatrix);
     return canvas;
@@ -25,8 +23,7 @@ std::shared_ptr<TvgCanvas> MakeBitmapCanvas(TvgBitmap& ABitmap)
 // Folders that hold Tahoma-compatible fonts on Debian (fonts-wine) and elsewhere. Only the fonts
 // the pages name are taken from them: the bitmap fonts and look-alikes beside them would change
 // what other family names match.
-const char* const kFontFolders[] = {"/usr/share/wine/fonts", "/usr/share/fonts/truetype/wine",
-                                    "/usr/lib/wine/fonts"};
+const char* const kFontFolders[] = {"/usr/share/wine/fonts", "/usr/share/fonts/truetype/wine", "/usr/lib/wine/fonts"};
 const char* const kFontConfig = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -37,31 +34,25 @@ const char* const kFontConfig = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-bool RequiredFontsFound()
-{
+bool RequiredFontsFound() {
     for (const char* family : vgRequiredFontFamilies)
-        if (!vgInstalledFamilyStyles(family).Found)
-            return false;
+        if (!vgInstalledFamilyStyles(family).Found) return false;
     return true;
 }
 
 // When the system's configuration lacks the program's fonts, a configuration of our own adds
 // the folders that hold them, on top of the system's.
-void PrepareFonts()
-{
+void PrepareFonts() {
     FcInit();
-    if (RequiredFontsFound())
-        return;
+    if (RequiredFontsFound()) return;
     std::string dirs, reject;
     std::error_code ec;
     for (const char* folder : kFontFolders) {
-        if (!std::filesystem::is_directory(folder, ec))
-            continue;
+        if (!std::filesystem::is_directory(folder, ec)) continue;
         dirs += std::string("  <dir>") + folder + "</dir>\n";
         reject += std::string("<glob>") + folder + "/*</glob>";
     }
-    if (dirs.empty())
-        return;
+    if (dirs.empty()) return;
     std::string xml = kFontConfig;
     xml.replace(xml.find("%DIRS%"), 6, dirs);
     xml.replace(xml.find("%REJECT%"), 8, reject);
@@ -78,35 +69,28 @@ void PrepareFonts()
 
 }  // namespace
 
-void vgStartBackend()
-{
-    if (gStarts++ > 0)
-        return;
+void vgStartBackend() {
+    if (gStarts++ > 0) return;
     DefaultFilterClass = &TvgFilterPixbuf::Create;
-    if (!DefaultCanvasClass)
-        DefaultCanvasClass = &TvgCanvasCairo::Class();
+    if (!DefaultCanvasClass) DefaultCanvasClass = &TvgCanvasCairo::Class();
     DefaultBitmapCanvasFactory = &MakeBitmapCanvas;
     PrepareFonts();
 }
 
-void vgStopBackend()
-{
-    if (gStarts == 0 || --gStarts > 0)
-        return;
+void vgStopBackend() {
+    if (gStarts == 0 || --gStarts > 0) return;
     vgReleaseSharedFontMap();
     vgRemovePrivateFontFiles();
 }
 
 bool vgBackendStarted() { return gStarts > 0; }
 
-int vgFindEncoderByMimeType(const std::string& MimeType, std::string& FormatName)
-{
+int vgFindEncoderByMimeType(const std::string& MimeType, std::string& FormatName) {
     int found = -1, index = 0;
     GSList* formats = gdk_pixbuf_get_formats();
     for (GSList* f = formats; f; f = f->next) {
         auto* format = static_cast<GdkPixbufFormat*>(f->data);
-        if (!gdk_pixbuf_format_is_writable(format))
-            continue;
+        if (!gdk_pixbuf_format_is_writable(format)) continue;
         gchar** types = gdk_pixbuf_format_get_mime_types(format);
         for (gchar** t = types; t && *t; ++t) {
             if (MimeType == *t) {

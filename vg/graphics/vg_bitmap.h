@@ -87,8 +87,8 @@ public:
     void BitmapChanged();
 
     void Rotate(float Angle);  // draws through the canvas; without one the picture stays as it is
-    void FlipHorizontal();  // upside down: row y swaps with row Height-1-y
-    void FlipVertical();    // left and right: column x swaps with column Width-1-x
+    void FlipHorizontal();     // upside down: row y swaps with row Height-1-y
+    void FlipVertical();       // left and right: column x swaps with column Width-1-x
     void InvertAlpha();
     void FillColor(uint32_t Color);
     std::vector<uint8_t> CreateMask() const;
@@ -122,7 +122,9 @@ public:
 
 private:
     void RecreateBits();
-    void Fire(const TNotifyEvent& event) { if (event) event(this); }
+    void Fire(const TNotifyEvent& event) {
+        if (event) event(this);
+    }
     static void CheckSize(int AWidth, int AHeight);
 
     std::unique_ptr<uint32_t[]> FBits;

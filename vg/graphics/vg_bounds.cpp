@@ -8,21 +8,24 @@ bool NeverStored(const TPersistent&) { return false; }
 
 // ---- TvgBounds
 
-const TClassInfo& TvgBounds::StaticClassInfo()
-{
+const TClassInfo& TvgBounds::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgBounds", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgBounds>());
-        c.AddProperty<TvgBounds>("Left", TPropKind::Float, [](const TvgBounds& b) { return b.Left(); },
-                                 [](TvgBounds& b, const TVariant& v) { b.SetLeft(float(v.ToFloat())); })
+        c.AddProperty<TvgBounds>(
+             "Left", TPropKind::Float, [](const TvgBounds& b) { return b.Left(); },
+             [](TvgBounds& b, const TVariant& v) { b.SetLeft(float(v.ToFloat())); })
             .Stored = NeverStored;
-        c.AddProperty<TvgBounds>("Top", TPropKind::Float, [](const TvgBounds& b) { return b.Top(); },
-                                 [](TvgBounds& b, const TVariant& v) { b.SetTop(float(v.ToFloat())); })
+        c.AddProperty<TvgBounds>(
+             "Top", TPropKind::Float, [](const TvgBounds& b) { return b.Top(); },
+             [](TvgBounds& b, const TVariant& v) { b.SetTop(float(v.ToFloat())); })
             .Stored = NeverStored;
-        c.AddProperty<TvgBounds>("Right", TPropKind::Float, [](const TvgBounds& b) { return b.Right(); },
-                                 [](TvgBounds& b, const TVariant& v) { b.SetRight(float(v.ToFloat())); })
+        c.AddProperty<TvgBounds>(
+             "Right", TPropKind::Float, [](const TvgBounds& b) { return b.Right(); },
+             [](TvgBounds& b, const TVariant& v) { b.SetRight(float(v.ToFloat())); })
             .Stored = NeverStored;
-        c.AddProperty<TvgBounds>("Bottom", TPropKind::Float, [](const TvgBounds& b) { return b.Bottom(); },
-                                 [](TvgBounds& b, const TVariant& v) { b.SetBottom(float(v.ToFloat())); })
+        c.AddProperty<TvgBounds>(
+             "Bottom", TPropKind::Float, [](const TvgBounds& b) { return b.Bottom(); },
+             [](TvgBounds& b, const TVariant& v) { b.SetBottom(float(v.ToFloat())); })
             .Stored = NeverStored;
         return c;
     }();
@@ -31,18 +34,16 @@ const TClassInfo& TvgBounds::StaticClassInfo()
 
 TvgBounds::TvgBounds(const TvgRect& ADefaultValue)
     : DefaultValue(ADefaultValue),
-      FRight(ADefaultValue.Right), FBottom(ADefaultValue.Bottom), FTop(ADefaultValue.Top), FLeft(ADefaultValue.Left)
-{
+      FRight(ADefaultValue.Right),
+      FBottom(ADefaultValue.Bottom),
+      FTop(ADefaultValue.Top),
+      FLeft(ADefaultValue.Left) {}
+
+void TvgBounds::Change() {
+    if (OnChange) OnChange(this);
 }
 
-void TvgBounds::Change()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
-void TvgBounds::Assign(const TPersistent& Source)
-{
+void TvgBounds::Assign(const TPersistent& Source) {
     if (const auto* src = dynamic_cast<const TvgBounds*>(&Source)) {
         SetRect(src->GetRect());
         return;
@@ -50,49 +51,38 @@ void TvgBounds::Assign(const TPersistent& Source)
     TPersistent::Assign(Source);
 }
 
-void TvgBounds::DefineProperties(TFiler& filer)
-{
+void TvgBounds::DefineProperties(TFiler& filer) {
     filer.DefineProperty(
         "Rect", [this](const TVariant& v) { SetRect(vgStringToRect(v.ToString())); },
         [this] { return TVariant(vgRectToString(GetRect())); }, GetRect() != DefaultValue);
 }
 
-void TvgBounds::SetLeft(float Value)
-{
-    if (Value == FLeft)
-        return;
+void TvgBounds::SetLeft(float Value) {
+    if (Value == FLeft) return;
     FLeft = Value;
     Change();
 }
 
-void TvgBounds::SetTop(float Value)
-{
-    if (Value == FTop)
-        return;
+void TvgBounds::SetTop(float Value) {
+    if (Value == FTop) return;
     FTop = Value;
     Change();
 }
 
-void TvgBounds::SetRight(float Value)
-{
-    if (Value == FRight)
-        return;
+void TvgBounds::SetRight(float Value) {
+    if (Value == FRight) return;
     FRight = Value;
     Change();
 }
 
-void TvgBounds::SetBottom(float Value)
-{
-    if (Value == FBottom)
-        return;
+void TvgBounds::SetBottom(float Value) {
+    if (Value == FBottom) return;
     FBottom = Value;
     Change();
 }
 
-void TvgBounds::SetRect(const TvgRect& Value)
-{
-    if (Value == GetRect())
-        return;
+void TvgBounds::SetRect(const TvgRect& Value) {
+    if (Value == GetRect()) return;
     FLeft = Value.Left;
     FTop = Value.Top;
     FRight = Value.Right;
@@ -100,27 +90,26 @@ void TvgBounds::SetRect(const TvgRect& Value)
     Change();
 }
 
-TvgRect TvgBounds::MarginRect(const TvgRect& R) const
-{
+TvgRect TvgBounds::MarginRect(const TvgRect& R) const {
     return {R.Left + FLeft, R.Top + FTop, R.Right - FRight, R.Bottom - FBottom};
 }
 
-TvgRect TvgBounds::PaddinRect(const TvgRect& R) const
-{
+TvgRect TvgBounds::PaddinRect(const TvgRect& R) const {
     return {R.Left - FLeft, R.Top - FTop, R.Right + FRight, R.Bottom + FBottom};
 }
 
 // ---- TvgPosition
 
-const TClassInfo& TvgPosition::StaticClassInfo()
-{
+const TClassInfo& TvgPosition::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgPosition", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgPosition>());
-        c.AddProperty<TvgPosition>("X", TPropKind::Float, [](const TvgPosition& p) { return p.X(); },
-                                   [](TvgPosition& p, const TVariant& v) { p.SetX(float(v.ToFloat())); })
+        c.AddProperty<TvgPosition>(
+             "X", TPropKind::Float, [](const TvgPosition& p) { return p.X(); },
+             [](TvgPosition& p, const TVariant& v) { p.SetX(float(v.ToFloat())); })
             .Stored = NeverStored;
-        c.AddProperty<TvgPosition>("Y", TPropKind::Float, [](const TvgPosition& p) { return p.Y(); },
-                                   [](TvgPosition& p, const TVariant& v) { p.SetY(float(v.ToFloat())); })
+        c.AddProperty<TvgPosition>(
+             "Y", TPropKind::Float, [](const TvgPosition& p) { return p.Y(); },
+             [](TvgPosition& p, const TVariant& v) { p.SetY(float(v.ToFloat())); })
             .Stored = NeverStored;
         return c;
     }();
@@ -128,18 +117,15 @@ const TClassInfo& TvgPosition::StaticClassInfo()
 }
 
 TvgPosition::TvgPosition(TvgPoint ADefaultValue)
-    : DefaultValue(ADefaultValue), FY(ADefaultValue.Y), FX(ADefaultValue.X)
-{
+    : DefaultValue(ADefaultValue),
+      FY(ADefaultValue.Y),
+      FX(ADefaultValue.X) {}
+
+void TvgPosition::Change() {
+    if (OnChange) OnChange(this);
 }
 
-void TvgPosition::Change()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
-void TvgPosition::Assign(const TPersistent& Source)
-{
+void TvgPosition::Assign(const TPersistent& Source) {
     if (const auto* src = dynamic_cast<const TvgPosition*>(&Source)) {
         SetPoint(src->GetPoint());
         return;
@@ -147,31 +133,25 @@ void TvgPosition::Assign(const TPersistent& Source)
     TPersistent::Assign(Source);
 }
 
-void TvgPosition::DefineProperties(TFiler& filer)
-{
+void TvgPosition::DefineProperties(TFiler& filer) {
     filer.DefineProperty(
         "Point", [this](const TVariant& v) { SetPoint(vgStringToPoint(v.ToString())); },
         [this] { return TVariant(vgPointToString(GetPoint())); }, GetPoint() != DefaultValue);
 }
 
-void TvgPosition::SetX(float Value)
-{
-    if (Value == FX)
-        return;
+void TvgPosition::SetX(float Value) {
+    if (Value == FX) return;
     FX = Value;
     Change();
 }
 
-void TvgPosition::SetY(float Value)
-{
-    if (Value == FY)
-        return;
+void TvgPosition::SetY(float Value) {
+    if (Value == FY) return;
     FY = Value;
     Change();
 }
 
-void TvgPosition::SetPoint(TvgPoint Value)
-{
+void TvgPosition::SetPoint(TvgPoint Value) {
     FX = Value.X;
     FY = Value.Y;
     Change();
@@ -181,8 +161,7 @@ void TvgPosition::Reflect(const TvgVector& Normal) { SetVector(vgVectorReflect(G
 
 // ---- TvgTransform
 
-const TClassInfo& TvgTransform::StaticClassInfo()
-{
+const TClassInfo& TvgTransform::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgTransform", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgTransform>());
         c.AddObject<TvgTransform>("Position", [](TvgTransform& t) { return t.FPosition; });
@@ -200,24 +179,21 @@ TvgTransform::TvgTransform()
     : FPosition(new TvgPosition({0, 0})),
       FScale(new TvgPosition({1, 1})),
       FSkew(new TvgPosition({0, 0})),
-      FRotateCenter(new TvgPosition({0.5f, 0.5f}))
-{
+      FRotateCenter(new TvgPosition({0.5f, 0.5f})) {
     FMatrix.m11 = FScale->X();
     FMatrix.m22 = FScale->Y();
     for (TvgPosition* p : {FPosition, FScale, FSkew, FRotateCenter})
         p->OnChange = [this](TPersistent* sender) { UpdateMatrix(sender); };
 }
 
-TvgTransform::~TvgTransform()
-{
+TvgTransform::~TvgTransform() {
     delete FPosition;
     delete FScale;
     delete FSkew;
     delete FRotateCenter;
 }
 
-void TvgTransform::Assign(const TPersistent& Source)
-{
+void TvgTransform::Assign(const TPersistent& Source) {
     const auto* src = dynamic_cast<const TvgTransform*>(&Source);
     if (!src) {
         TPersistent::Assign(Source);
@@ -235,16 +211,13 @@ void TvgTransform::Assign(const TPersistent& Source)
     UpdateMatrix(this);
 }
 
-void TvgTransform::SetRotateAngle(float Value)
-{
-    if (Value == FRotateAngle)
-        return;
+void TvgTransform::SetRotateAngle(float Value) {
+    if (Value == FRotateAngle) return;
     FRotateAngle = Value;
     UpdateMatrix(this);
 }
 
-void TvgTransform::UpdateMatrix(TPersistent*)
-{
+void TvgTransform::UpdateMatrix(TPersistent*) {
     FMatrix = IdentityMatrix;
     FMatrix.m31 = FPosition->X();
     FMatrix.m32 = FPosition->Y();
@@ -252,8 +225,6 @@ void TvgTransform::UpdateMatrix(TPersistent*)
     FMatrix.m23 = FSkew->Y();
     FMatrix.m11 = FScale->X();
     FMatrix.m22 = FScale->Y();
-    if (FRotateAngle != 0)
-        FMatrix = vgMatrixMultiply(vgCreateRotationMatrix(vgDegToRad(FRotateAngle)), FMatrix);
-    if (OnChanged)
-        OnChanged(this);
+    if (FRotateAngle != 0) FMatrix = vgMatrixMultiply(vgCreateRotationMatrix(vgDegToRad(FRotateAngle)), FMatrix);
+    if (OnChanged) OnChanged(this);
 }

@@ -7,40 +7,34 @@ namespace {
 // A chain of resource brushes longer than this is a cycle (a brush that refers to itself).
 constexpr int kMaxResourceDepth = 32;
 
-TNotifyEvent Forward(TNotifyEvent& target, TPersistent* self)
-{
+TNotifyEvent Forward(TNotifyEvent& target, TPersistent* self) {
     return [&target, self](TPersistent*) {
-        if (target)
-            target(self);
+        if (target) target(self);
     };
 }
 
 }  // namespace
 
-const TEnumInfo& vgBrushStyleInfo()
-{
-    static const TEnumInfo info{"TvgBrushStyle",
-                                {"vgBrushNone", "vgBrushSolid", "vgBrushGradient", "vgBrushBitmap",
-                                 "vgBrushResource", "vgBrushVisual"}};
+const TEnumInfo& vgBrushStyleInfo() {
+    static const TEnumInfo info{
+        "TvgBrushStyle",
+        {"vgBrushNone", "vgBrushSolid", "vgBrushGradient", "vgBrushBitmap", "vgBrushResource", "vgBrushVisual"}};
     return info;
 }
 
-const TEnumInfo& vgGradientStyleInfo()
-{
+const TEnumInfo& vgGradientStyleInfo() {
     static const TEnumInfo info{"TvgGradientStyle", {"vgLinearGradient", "vgRadialGradient"}};
     return info;
 }
 
-const TEnumInfo& vgWrapModeInfo()
-{
+const TEnumInfo& vgWrapModeInfo() {
     static const TEnumInfo info{"TvgWrapMode", {"vgWrapTile", "vgWrapTileOriginal", "vgWrapTileStretch"}};
     return info;
 }
 
 // ---- TvgGradientPoint, TvgGradientPoints
 
-const TClassInfo& TvgGradientPoint::StaticClassInfo()
-{
+const TClassInfo& TvgGradientPoint::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgGradientPoint", &TCollectionItem::StaticClassInfo(),
                      TClassInfo::ItemFactory<TvgGradientPoint>());
@@ -57,8 +51,7 @@ const TClassInfo& TvgGradientPoint::StaticClassInfo()
 
 TvgGradientPoint::TvgGradientPoint(TCollection* Collection) : TCollectionItem(Collection) {}
 
-void TvgGradientPoint::Assign(const TPersistent& Source)
-{
+void TvgGradientPoint::Assign(const TPersistent& Source) {
     if (const auto* src = dynamic_cast<const TvgGradientPoint*>(&Source)) {
         IntColor = src->IntColor;
         Offset = src->Offset;
@@ -67,8 +60,7 @@ void TvgGradientPoint::Assign(const TPersistent& Source)
     TCollectionItem::Assign(Source);
 }
 
-const TClassInfo& TvgGradientPoints::StaticClassInfo()
-{
+const TClassInfo& TvgGradientPoints::StaticClassInfo() {
     static const TClassInfo info("TvgGradientPoints", &TCollection::StaticClassInfo());
     return info;
 }
@@ -77,17 +69,22 @@ TvgGradientPoints::TvgGradientPoints() : TCollection(TvgGradientPoint::StaticCla
 
 // ---- TvgGradient
 
-const TClassInfo& TvgGradient::StaticClassInfo()
-{
+const TClassInfo& TvgGradient::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgGradient", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgGradient>());
         c.AddObject<TvgGradient>("Points", [](TvgGradient& g) { return g.FPoints; });
         c.AddEnum<TvgGradient>(
             "Style", vgGradientStyleInfo(), [](const TvgGradient& g) { return int(g.FStyle); },
-            [](TvgGradient& g, const TVariant& v) { g.SetStyle(TvgGradientStyle(vgEnumOrdinal(v, vgGradientStyleInfo()))); },
+            [](TvgGradient& g, const TVariant& v) {
+                g.SetStyle(TvgGradientStyle(vgEnumOrdinal(v, vgGradientStyleInfo())));
+            },
             TVariant(int(vgLinearGradient)));
-        auto linear = [](const TPersistent& o) { return static_cast<const TvgGradient&>(o).FStyle == vgLinearGradient; };
-        auto radial = [](const TPersistent& o) { return static_cast<const TvgGradient&>(o).FStyle == vgRadialGradient; };
+        auto linear = [](const TPersistent& o) {
+            return static_cast<const TvgGradient&>(o).FStyle == vgLinearGradient;
+        };
+        auto radial = [](const TPersistent& o) {
+            return static_cast<const TvgGradient&>(o).FStyle == vgRadialGradient;
+        };
         c.AddObject<TvgGradient>("StartPosition", [](TvgGradient& g) { return g.FStartPosition; }).Stored = linear;
         c.AddObject<TvgGradient>("StopPosition", [](TvgGradient& g) { return g.FStopPosition; }).Stored = linear;
         c.AddObject<TvgGradient>("RadialTransform", [](TvgGradient& g) { return g.FRadialTransform; }).Stored = radial;
@@ -100,8 +97,7 @@ TvgGradient::TvgGradient()
     : FPoints(new TvgGradientPoints),
       FStartPosition(new TvgPosition({0, 0})),
       FStopPosition(new TvgPosition({0, 1})),
-      FRadialTransform(new TvgTransform)
-{
+      FRadialTransform(new TvgTransform) {
     auto* first = static_cast<TvgGradientPoint*>(FPoints->Add());
     first->IntColor = 0xFF000000;
     first->Offset = 0;
@@ -113,22 +109,18 @@ TvgGradient::TvgGradient()
     FRadialTransform->OnChanged = Forward(OnChanged, this);
 }
 
-TvgGradient::~TvgGradient()
-{
+TvgGradient::~TvgGradient() {
     delete FStartPosition;
     delete FStopPosition;
     delete FRadialTransform;
     delete FPoints;
 }
 
-void TvgGradient::Change()
-{
-    if (OnChanged)
-        OnChanged(this);
+void TvgGradient::Change() {
+    if (OnChanged) OnChanged(this);
 }
 
-void TvgGradient::Assign(const TPersistent& Source)
-{
+void TvgGradient::Assign(const TPersistent& Source) {
     const auto* src = dynamic_cast<const TvgGradient*>(&Source);
     if (!src) {
         TPersistent::Assign(Source);
@@ -137,8 +129,7 @@ void TvgGradient::Assign(const TPersistent& Source)
     {
         TvgEventPause pause(OnChanged);
         FPoints->Clear();
-        for (int i = 0; i < src->FPoints->Count(); ++i)
-            FPoints->Add()->Assign(*src->FPoints->GetPoint(i));
+        for (int i = 0; i < src->FPoints->Count(); ++i) FPoints->Add()->Assign(*src->FPoints->GetPoint(i));
         FStyle = src->FStyle;
         if (FStyle == vgRadialGradient) {
             FRadialTransform->Assign(*src->FRadialTransform);
@@ -150,44 +141,33 @@ void TvgGradient::Assign(const TPersistent& Source)
     Change();
 }
 
-void TvgGradient::SetStyle(TvgGradientStyle Value)
-{
-    if (Value == FStyle)
-        return;
+void TvgGradient::SetStyle(TvgGradientStyle Value) {
+    if (Value == FStyle) return;
     FStyle = Value;
     Change();
 }
 
-void TvgGradient::SetColor(const std::string& Value)
-{
-    if (FPoints->Count() > 0)
-        FPoints->GetPoint(0)->SetColor(Value);
+void TvgGradient::SetColor(const std::string& Value) {
+    if (FPoints->Count() > 0) FPoints->GetPoint(0)->SetColor(Value);
 }
 
-void TvgGradient::SetColor1(const std::string& Value)
-{
-    if (FPoints->Count() > 1)
-        FPoints->GetPoint(1)->SetColor(Value);
+void TvgGradient::SetColor1(const std::string& Value) {
+    if (FPoints->Count() > 1) FPoints->GetPoint(1)->SetColor(Value);
 }
 
-uint32_t TvgGradient::InterpolateColor(float Offset) const
-{
+uint32_t TvgGradient::InterpolateColor(float Offset) const {
     const int n = FPoints->Count();
-    if (n < 2)
-        return 0;
+    if (n < 2) return 0;
     Offset = vgClampFloat(Offset, 0, 1);
     const TvgGradientPoint* first = FPoints->GetPoint(0);
     const TvgGradientPoint* last = FPoints->GetPoint(n - 1);
-    if (first->Offset > Offset)
-        return first->IntColor;
-    if (last->Offset < Offset)
-        return last->IntColor;
+    if (first->Offset > Offset) return first->IntColor;
+    if (last->Offset < Offset) return last->IntColor;
     uint32_t result = 0;
     for (int i = 0; i < n - 1; ++i) {
         const TvgGradientPoint* a = FPoints->GetPoint(i);
         const TvgGradientPoint* b = FPoints->GetPoint(i + 1);
-        if (a->Offset > Offset)
-            continue;
+        if (a->Offset > Offset) continue;
         const float span = b->Offset - a->Offset;
         result = span <= 0 ? a->IntColor : vgInterpolateColor(a->IntColor, b->IntColor, (Offset - a->Offset) / span);
     }
@@ -196,14 +176,15 @@ uint32_t TvgGradient::InterpolateColor(float Offset) const
 
 // ---- TvgBrushBitmap
 
-const TClassInfo& TvgBrushBitmap::StaticClassInfo()
-{
+const TClassInfo& TvgBrushBitmap::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgBrushBitmap", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgBrushBitmap>());
         c.AddObject<TvgBrushBitmap>("Bitmap", [](TvgBrushBitmap& b) { return b.FBitmap; });
         c.AddEnum<TvgBrushBitmap>(
             "WrapMode", vgWrapModeInfo(), [](const TvgBrushBitmap& b) { return int(b.FWrapMode); },
-            [](TvgBrushBitmap& b, const TVariant& v) { b.SetWrapMode(TvgWrapMode(vgEnumOrdinal(v, vgWrapModeInfo()))); },
+            [](TvgBrushBitmap& b, const TVariant& v) {
+                b.SetWrapMode(TvgWrapMode(vgEnumOrdinal(v, vgWrapModeInfo())));
+            },
             TVariant(int(vgWrapTile)));
         return c;
     }();
@@ -214,23 +195,17 @@ TvgBrushBitmap::TvgBrushBitmap() : FBitmap(new TvgBitmap(0, 0)) {}
 
 TvgBrushBitmap::~TvgBrushBitmap() { delete FBitmap; }
 
-void TvgBrushBitmap::SetBitmap(const TvgBitmap* Value)
-{
-    if (Value)
-        FBitmap->Assign(*Value);
+void TvgBrushBitmap::SetBitmap(const TvgBitmap* Value) {
+    if (Value) FBitmap->Assign(*Value);
 }
 
-void TvgBrushBitmap::SetWrapMode(TvgWrapMode Value)
-{
-    if (Value == FWrapMode)
-        return;
+void TvgBrushBitmap::SetWrapMode(TvgWrapMode Value) {
+    if (Value == FWrapMode) return;
     FWrapMode = Value;
-    if (OnChanged)
-        OnChanged(this);
+    if (OnChanged) OnChanged(this);
 }
 
-void TvgBrushBitmap::Assign(const TPersistent& Source)
-{
+void TvgBrushBitmap::Assign(const TPersistent& Source) {
     const auto* src = dynamic_cast<const TvgBrushBitmap*>(&Source);
     if (!src) {
         TPersistent::Assign(Source);
@@ -238,19 +213,16 @@ void TvgBrushBitmap::Assign(const TPersistent& Source)
     }
     FWrapMode = src->FWrapMode;
     FBitmap->Assign(*src->FBitmap);
-    if (OnChanged)
-        OnChanged(this);
+    if (OnChanged) OnChanged(this);
 }
 
 // ---- TvgBrushResource
 
-const TClassInfo& TvgBrushResource::StaticClassInfo()
-{
+const TClassInfo& TvgBrushResource::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgBrushResource", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgBrushResource>());
         c.AddReference<TvgBrushResource>(
-             "Resource",
-             [](const TvgBrushResource& r) { return r.FResource ? r.FResource->LinkObject() : nullptr; },
+             "Resource", [](const TvgBrushResource& r) { return r.FResource ? r.FResource->LinkObject() : nullptr; },
              [](TvgBrushResource& r, TPersistent* v) { r.SetResource(dynamic_cast<IvgBrushSource*>(v)); })
             .Stored = [](const TPersistent&) { return false; };
         c.AddProperty<TvgBrushResource>(
@@ -261,26 +233,18 @@ const TClassInfo& TvgBrushResource::StaticClassInfo()
     return info;
 }
 
-TvgBrushResource::~TvgBrushResource()
-{
-    if (FResource)
-        FResource->RemoveFreeNotify(this);
+TvgBrushResource::~TvgBrushResource() {
+    if (FResource) FResource->RemoveFreeNotify(this);
 }
 
-void TvgBrushResource::FreeNotification(TPersistent* AObject)
-{
-    vgDropLink(FResource, FResourceObject, AObject);
-}
+void TvgBrushResource::FreeNotification(TPersistent* AObject) { vgDropLink(FResource, FResourceObject, AObject); }
 
-void TvgBrushResource::SetResource(IvgBrushSource* Value)
-{
+void TvgBrushResource::SetResource(IvgBrushSource* Value) {
     vgSetLink<IvgBrushSource>(this, FResource, FResourceObject, Value, FResourceName, TvgLinkName::BeforeNotify);
 }
 
-void TvgBrushResource::SetResourceName(const std::string& Value)
-{
-    if (Value == FResourceName)
-        return;
+void TvgBrushResource::SetResourceName(const std::string& Value) {
+    if (Value == FResourceName) return;
     FResourceName = Value;
     // A resource resolved under the old name is not the one the new name means.
     if (FResource) {
@@ -288,23 +252,17 @@ void TvgBrushResource::SetResourceName(const std::string& Value)
         FResource = nullptr;
         FResourceObject = nullptr;
     }
-    if (OnChanged)
-        OnChanged(this);
+    if (OnChanged) OnChanged(this);
 }
 
-TvgBrush* TvgBrushResource::Brush()
-{
-    if (FResource)
-        return FResource->GetResourceBrush();
-    if (FResourceName.empty())
-        return nullptr;
-    if (auto* source = dynamic_cast<IvgBrushSource*>(vgFindObjectByResourceName(FResourceName)))
-        SetResource(source);
+TvgBrush* TvgBrushResource::Brush() {
+    if (FResource) return FResource->GetResourceBrush();
+    if (FResourceName.empty()) return nullptr;
+    if (auto* source = dynamic_cast<IvgBrushSource*>(vgFindObjectByResourceName(FResourceName))) SetResource(source);
     return FResource ? FResource->GetResourceBrush() : nullptr;
 }
 
-void TvgBrushResource::Assign(const TPersistent& Source)
-{
+void TvgBrushResource::Assign(const TPersistent& Source) {
     const auto* src = dynamic_cast<const TvgBrushResource*>(&Source);
     if (!src) {
         TPersistent::Assign(Source);
@@ -316,48 +274,39 @@ void TvgBrushResource::Assign(const TPersistent& Source)
 
 // ---- TvgVisual
 
-const TClassInfo& TvgVisual::StaticClassInfo()
-{
+const TClassInfo& TvgVisual::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgVisual", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgVisual>());
         c.AddReference<TvgVisual>(
-            "VisualObject", [](const TvgVisual& v) { return v.FVisualObject ? v.FVisualObject->LinkObject() : nullptr; },
+            "VisualObject",
+            [](const TvgVisual& v) { return v.FVisualObject ? v.FVisualObject->LinkObject() : nullptr; },
             [](TvgVisual& v, TPersistent* o) { v.SetVisualObject(vgAsLinkTarget(o)); });
         return c;
     }();
     return info;
 }
 
-TvgVisual::~TvgVisual()
-{
-    if (FVisualObject)
-        FVisualObject->RemoveFreeNotify(this);
+TvgVisual::~TvgVisual() {
+    if (FVisualObject) FVisualObject->RemoveFreeNotify(this);
 }
 
-void TvgVisual::FreeNotification(TPersistent* AObject)
-{
+void TvgVisual::FreeNotification(TPersistent* AObject) {
     if (FVisualObject && FVisualLink == AObject) {
         FVisualObject = nullptr;
         FVisualLink = nullptr;
     }
 }
 
-void TvgVisual::SetVisualObject(IvgLinkTarget* Value)
-{
-    if (Value == FVisualObject)
-        return;
-    if (FVisualObject)
-        FVisualObject->RemoveFreeNotify(this);
+void TvgVisual::SetVisualObject(IvgLinkTarget* Value) {
+    if (Value == FVisualObject) return;
+    if (FVisualObject) FVisualObject->RemoveFreeNotify(this);
     FVisualObject = Value;
     FVisualLink = Value ? Value->LinkObject() : nullptr;
-    if (OnChanged)
-        OnChanged(this);
-    if (FVisualObject)
-        FVisualObject->AddFreeNotify(this);
+    if (OnChanged) OnChanged(this);
+    if (FVisualObject) FVisualObject->AddFreeNotify(this);
 }
 
-void TvgVisual::Assign(const TPersistent& Source)
-{
+void TvgVisual::Assign(const TPersistent& Source) {
     if (const auto* src = dynamic_cast<const TvgVisual*>(&Source)) {
         SetVisualObject(src->FVisualObject);
         return;
@@ -367,8 +316,7 @@ void TvgVisual::Assign(const TPersistent& Source)
 
 // ---- TvgBrush
 
-const TClassInfo& TvgBrush::StaticClassInfo()
-{
+const TClassInfo& TvgBrush::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgBrush", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgBrush>());
         auto styleIs = [](TvgBrushStyle s) {
@@ -401,14 +349,11 @@ TvgBrush::TvgBrush(TvgBrushStyle ADefaultStyle, uint32_t ADefaultColor)
     : DefaultStyle(ADefaultStyle),
       DefaultColor(ADefaultColor),
       FColor(ADefaultColor),
-      FStyle(ADefaultStyle)
-{
-}
+      FStyle(ADefaultStyle) {}
 
 namespace {
 template <class T>
-T& MadeOnUse(T*& Part, TNotifyEvent& Changed, TPersistent* Self)
-{
+T& MadeOnUse(T*& Part, TNotifyEvent& Changed, TPersistent* Self) {
     if (!Part) {
         Part = new T;
         Part->OnChanged = Forward(Changed, Self);
@@ -417,53 +362,44 @@ T& MadeOnUse(T*& Part, TNotifyEvent& Changed, TPersistent* Self)
 }
 }  // namespace
 
-TvgGradient& TvgBrush::Gradient() const
-{
+TvgGradient& TvgBrush::Gradient() const {
     auto* self = const_cast<TvgBrush*>(this);
     return MadeOnUse(FGradient, self->OnChanged, self);
 }
 
-TvgBrushBitmap& TvgBrush::Bitmap() const
-{
+TvgBrushBitmap& TvgBrush::Bitmap() const {
     auto* self = const_cast<TvgBrush*>(this);
     return MadeOnUse(FBitmap, self->OnChanged, self);
 }
 
-TvgBrushResource& TvgBrush::Resource() const
-{
+TvgBrushResource& TvgBrush::Resource() const {
     auto* self = const_cast<TvgBrush*>(this);
     return MadeOnUse(FResource, self->OnChanged, self);
 }
 
-TvgVisual& TvgBrush::Visual() const
-{
+TvgVisual& TvgBrush::Visual() const {
     auto* self = const_cast<TvgBrush*>(this);
     return MadeOnUse(FVisual, self->OnChanged, self);
 }
 
-TvgBrush::~TvgBrush()
-{
+TvgBrush::~TvgBrush() {
     delete FBitmap;
     delete FVisual;
     delete FResource;
     delete FGradient;
 }
 
-void TvgBrush::Changed()
-{
-    if (OnChanged)
-        OnChanged(this);
+void TvgBrush::Changed() {
+    if (OnChanged) OnChanged(this);
 }
 
-void TvgBrush::Assign(const TPersistent& Source)
-{
+void TvgBrush::Assign(const TPersistent& Source) {
     const auto* src = dynamic_cast<const TvgBrush*>(&Source);
     if (!src) {
         TPersistent::Assign(Source);
         return;
     }
-    if (src == this)
-        return;
+    if (src == this) return;
     {
         TvgEventPause pause(OnChanged);
         DefaultStyle = src->DefaultStyle;
@@ -471,34 +407,22 @@ void TvgBrush::Assign(const TPersistent& Source)
         SetSolidColor(src->GetSolidColor());
         FStyle = src->FStyle;
         switch (FStyle) {
-        case vgBrushGradient:
-            Gradient().Assign(src->Gradient());
-            break;
-        case vgBrushBitmap:
-            Bitmap().Assign(src->Bitmap());
-            break;
-        case vgBrushResource:
-            Resource().Assign(src->Resource());
-            break;
-        case vgBrushVisual:
-            Visual().Assign(src->Visual());
-            break;
-        default:
-            break;
+        case vgBrushGradient: Gradient().Assign(src->Gradient()); break;
+        case vgBrushBitmap: Bitmap().Assign(src->Bitmap()); break;
+        case vgBrushResource: Resource().Assign(src->Resource()); break;
+        case vgBrushVisual: Visual().Assign(src->Visual()); break;
+        default: break;
         }
     }
     Changed();
 }
 
-void TvgBrush::SetColor(const std::string& Value)
-{
+void TvgBrush::SetColor(const std::string& Value) {
     SetSolidColor(vgStrToColor(Value));
-    if (FStyle == vgBrushGradient)
-        Gradient().SetColor(Value);
+    if (FStyle == vgBrushGradient) Gradient().SetColor(Value);
 }
 
-uint32_t TvgBrush::SolidColorAt(int depth) const
-{
+uint32_t TvgBrush::SolidColorAt(int depth) const {
     if (FStyle == vgBrushResource && depth < kMaxResourceDepth)
         if (TvgBrush* brush = FResource ? FResource->Brush() : nullptr; brush && brush != this)
             return brush->SolidColorAt(depth + 1);
@@ -507,18 +431,14 @@ uint32_t TvgBrush::SolidColorAt(int depth) const
 
 uint32_t TvgBrush::GetSolidColor() const { return SolidColorAt(0); }
 
-void TvgBrush::SetSolidColor(uint32_t Value)
-{
-    if (Value == FColor)
-        return;
+void TvgBrush::SetSolidColor(uint32_t Value) {
+    if (Value == FColor) return;
     FColor = Value;
     Changed();
 }
 
-void TvgBrush::SetStyle(TvgBrushStyle Value)
-{
-    if (Value == FStyle)
-        return;
+void TvgBrush::SetStyle(TvgBrushStyle Value) {
+    if (Value == FStyle) return;
     FStyle = Value;
     Changed();
 }

@@ -11,24 +11,21 @@ TvgVisualPainter gVisualPainter = nullptr;
 
 }  // namespace
 
-const TEnumInfo& vgStrokeCapInfo()
-{
+const TEnumInfo& vgStrokeCapInfo() {
     static const TEnumInfo info{"TvgStrokeCap", {"vgCapFlat", "vgCapRound"}};
     return info;
 }
-const TEnumInfo& vgStrokeJoinInfo()
-{
+const TEnumInfo& vgStrokeJoinInfo() {
     static const TEnumInfo info{"TvgStrokeJoin", {"vgJoinMiter", "vgJoinRound", "vgJoinBevel"}};
     return info;
 }
-const TEnumInfo& vgStrokeDashInfo()
-{
-    static const TEnumInfo info{"TvgStrokeDash", {"vgDashSolid", "vgDashDash", "vgDashDot", "vgDashDashDot",
-                                                              "vgDashDashDotDot", "vgDashCustom"}};
+const TEnumInfo& vgStrokeDashInfo() {
+    static const TEnumInfo info{
+        "TvgStrokeDash",
+        {"vgDashSolid", "vgDashDash", "vgDashDot", "vgDashDashDot", "vgDashDashDotDot", "vgDashCustom"}};
     return info;
 }
-const TEnumInfo& vgTextAlignInfo()
-{
+const TEnumInfo& vgTextAlignInfo() {
     static const TEnumInfo info{"TvgTextAlign", {"vgTextAlignCenter", "vgTextAlignNear", "vgTextAlignFar"}};
     return info;
 }
@@ -36,29 +33,25 @@ const TEnumInfo& vgTextAlignInfo()
 void vgSetVisualPainter(TvgVisualPainter Painter) { gVisualPainter = Painter; }
 TvgVisualPainter vgVisualPainter() { return gVisualPainter; }
 
-const TClassInfo& TvgCanvas::StaticClassInfo()
-{
+const TClassInfo& TvgCanvas::StaticClassInfo() {
     static const TClassInfo info("TvgCanvas", &TPersistent::StaticClassInfo());
     return info;
 }
 
 TvgCanvas::TvgCanvas(bool ABuffered) : FBuffered(ABuffered) { InitState(); }
 
-TvgCanvas::TvgCanvas(TvgBitmap& ABitmap) : FWidth(ABitmap.Width()), FHeight(ABitmap.Height()), FBitmap(&ABitmap)
-{
+TvgCanvas::TvgCanvas(TvgBitmap& ABitmap) : FWidth(ABitmap.Width()), FHeight(ABitmap.Height()), FBitmap(&ABitmap) {
     InitState();
 }
 
-void TvgCanvas::InitState()
-{
+void TvgCanvas::InitState() {
     FStroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000);
     FFill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF);
     FFont = std::make_unique<TvgFont>();
     FFont->OnChanged = [this](TPersistent* Sender) { FontChanged(Sender); };
 }
 
-TvgCanvas::~TvgCanvas()
-{
+TvgCanvas::~TvgCanvas() {
     // The copies of slots in use go with the array. A back-end releases its buffer in its own
     // destructor: here it is already gone.
     FSaveData.clear();
@@ -67,8 +60,7 @@ TvgCanvas::~TvgCanvas()
     FFill.reset();
 }
 
-void TvgCanvas::Abstract(const char* Operation) const
-{
+void TvgCanvas::Abstract(const char* Operation) const {
     throw EAbstractError(std::string("Abstract operation ") + ClassName() + "::" + Operation + " called");
 }
 
@@ -100,23 +92,19 @@ void TvgCanvas::DrawPath(const TvgPathData&, const TvgRect&, float) { Abstract("
 void TvgCanvas::DrawBitmap(TvgBitmap&, const TvgRect&, const TvgRect&, float, bool) { Abstract("DrawBitmap"); }
 void TvgCanvas::DrawThumbnail(TvgBitmap&, float, float) { Abstract("DrawThumbnail"); }
 bool TvgCanvas::LoadFontFromStream(TStream&) { return false; }
-void TvgCanvas::FillText(const TvgRect&, const TvgRect&, const std::string&, bool, float, TvgTextAlign, TvgTextAlign)
-{
+void TvgCanvas::FillText(const TvgRect&, const TvgRect&, const std::string&, bool, float, TvgTextAlign, TvgTextAlign) {
     Abstract("FillText");
 }
-void TvgCanvas::MeasureText(TvgRect&, const TvgRect&, const std::string&, bool, TvgTextAlign, TvgTextAlign)
-{
+void TvgCanvas::MeasureText(TvgRect&, const TvgRect&, const std::string&, bool, TvgTextAlign, TvgTextAlign) {
     Abstract("MeasureText");
 }
-bool TvgCanvas::TextToPath(TvgPathData&, const TvgRect&, const std::string&, bool, TvgTextAlign, TvgTextAlign)
-{
+bool TvgCanvas::TextToPath(TvgPathData&, const TvgRect&, const std::string&, bool, TvgTextAlign, TvgTextAlign) {
     Abstract("TextToPath");
 }
 
 // ---- saved states
 
-TvgSaveData& TvgCanvas::TakeSaveSlot(uint32_t& Number)
-{
+TvgSaveData& TvgCanvas::TakeSaveSlot(uint32_t& Number) {
     for (size_t i = 0; i < FSaveData.size(); ++i) {
         if (FSaveData[i].Index == vgFreeSaveSlot) {
             Number = uint32_t(i);
@@ -128,16 +116,13 @@ TvgSaveData& TvgCanvas::TakeSaveSlot(uint32_t& Number)
     return FSaveData.back();
 }
 
-void TvgCanvas::StoreState(TvgSaveData& Slot) const
-{
+void TvgCanvas::StoreState(TvgSaveData& Slot) const {
     Slot.Matrix = FMatrix;
     // A slot keeps its copies after a restore: painting saves and restores around most objects,
     // and making a brush makes its gradient, bitmap and resource parts each time.
-    if (!Slot.Stroke)
-        Slot.Stroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF);
+    if (!Slot.Stroke) Slot.Stroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF);
     Slot.Stroke->Assign(*FStroke);
-    if (!Slot.Fill)
-        Slot.Fill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000);
+    if (!Slot.Fill) Slot.Fill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000);
     Slot.Fill->Assign(*FFill);
     Slot.StrokeThickness = StrokeThickness;
     Slot.StrokeCap = StrokeCap;
@@ -146,22 +131,18 @@ void TvgCanvas::StoreState(TvgSaveData& Slot) const
     // Always kept, so that a solid state comes back solid.
     Slot.Dash = FDash;
     Slot.DashOffset = FDashOffset;
-    if (!Slot.Font)
-        Slot.Font = std::make_unique<TvgFont>();
+    if (!Slot.Font) Slot.Font = std::make_unique<TvgFont>();
     Slot.Font->Assign(*FFont);
 }
 
-void TvgCanvas::RecallState(TvgSaveData& Slot)
-{
+void TvgCanvas::RecallState(TvgSaveData& Slot) {
     Slot.Index = vgFreeSaveSlot;
     FMatrix = Slot.Matrix;
     // Copies that hold a picture or a link to another object are let go; plain ones are kept.
     auto recall = [](TvgBrush& to, std::unique_ptr<TvgBrush>& from) {
-        if (!from)
-            return;
+        if (!from) return;
         to.Assign(*from);
-        if (from->Style() > vgBrushGradient)
-            from.reset();
+        if (from->Style() > vgBrushGradient) from.reset();
     };
     recall(*FStroke, Slot.Stroke);
     recall(*FFill, Slot.Fill);
@@ -171,41 +152,26 @@ void TvgCanvas::RecallState(TvgSaveData& Slot)
     FStrokeDash = Slot.StrokeDash;
     FDash = Slot.Dash;
     FDashOffset = Slot.DashOffset;
-    if (Slot.Font)
-        FFont->Assign(*Slot.Font);
+    if (Slot.Font) FFont->Assign(*Slot.Font);
 }
 
 // ---- dashes
 
-void TvgCanvas::SetStrokeDash(TvgStrokeDash Value)
-{
-    if (Value == FStrokeDash)
-        return;
+void TvgCanvas::SetStrokeDash(TvgStrokeDash Value) {
+    if (Value == FStrokeDash) return;
     FStrokeDash = Value;
     switch (Value) {
-    case vgDashCustom:
-        return;
-    case vgDashDash:
-        FDash = {3, 1};
-        break;
-    case vgDashDot:
-        FDash = {1, 1};
-        break;
-    case vgDashDashDot:
-        FDash = {3, 1, 1, 1};
-        break;
-    case vgDashDashDotDot:
-        FDash = {3, 1, 1, 1, 1, 1};
-        break;
-    default:
-        FDash.clear();
-        break;
+    case vgDashCustom: return;
+    case vgDashDash: FDash = {3, 1}; break;
+    case vgDashDot: FDash = {1, 1}; break;
+    case vgDashDashDot: FDash = {3, 1, 1, 1}; break;
+    case vgDashDashDotDot: FDash = {3, 1, 1, 1, 1, 1}; break;
+    default: FDash.clear(); break;
     }
     FDashOffset = 0;
 }
 
-void TvgCanvas::SetCustomDash(const std::vector<float>& Dash, float Offset)
-{
+void TvgCanvas::SetCustomDash(const std::vector<float>& Dash, float Offset) {
     FStrokeDash = vgDashCustom;
     FDash = Dash;
     FDashOffset = Offset;
@@ -213,8 +179,7 @@ void TvgCanvas::SetCustomDash(const std::vector<float>& Dash, float Offset)
 
 // ---- buffer out
 
-void TvgCanvas::AssignTo(TPersistent& Dest) const
-{
+void TvgCanvas::AssignTo(TPersistent& Dest) const {
     auto* bitmap = dynamic_cast<TvgBitmap*>(&Dest);
     if (!bitmap) {
         TPersistent::AssignTo(Dest);
@@ -228,36 +193,28 @@ void TvgCanvas::AssignTo(TPersistent& Dest) const
     }
 }
 
-void TvgCanvas::SaveToStream(TStream& S)
-{
-    if (!FBuffered || !FBufferBits)
-        return;
+void TvgCanvas::SaveToStream(TStream& S) {
+    if (!FBuffered || !FBufferBits) return;
     TvgBitmap bitmap(FWidth, FHeight);
-    if (!bitmap.IsEmpty())
-        std::memcpy(bitmap.StartLine(), FBufferBits, size_t(FWidth) * FHeight * 4);
+    if (!bitmap.IsEmpty()) std::memcpy(bitmap.StartLine(), FBufferBits, size_t(FWidth) * FHeight * 4);
     bitmap.SaveToStream(S);
 }
 
-void TvgCanvas::SaveToBits(uint32_t* Bits) const
-{
-    if (FBuffered && FBufferBits && Bits)
-        std::memcpy(Bits, FBufferBits, size_t(FWidth) * FHeight * 4);
+void TvgCanvas::SaveToBits(uint32_t* Bits) const {
+    if (FBuffered && FBufferBits && Bits) std::memcpy(Bits, FBufferBits, size_t(FWidth) * FHeight * 4);
 }
 
 // ---- text measures
 
-float TvgCanvas::TextWidth(const std::string& AText)
-{
+float TvgCanvas::TextWidth(const std::string& AText) {
     TvgRect r{0, 0, 10000, 20};
     MeasureText(r, r, AText, false, vgTextAlignNear, vgTextAlignCenter);
     return r.Right - r.Left;
 }
 
-float TvgCanvas::TextHeight(const std::string& AText)
-{
+float TvgCanvas::TextHeight(const std::string& AText) {
     // An empty text has no lines, so no height (rather than the whole measuring box).
-    if (AText.empty())
-        return 0;
+    if (AText.empty()) return 0;
     TvgRect r{0, 0, 10000, 10000};
     MeasureText(r, r, AText, false, vgTextAlignNear, vgTextAlignCenter);
     return r.Bottom - r.Top;
@@ -265,22 +222,19 @@ float TvgCanvas::TextHeight(const std::string& AText)
 
 // ---- arcs and polygons
 
-void TvgCanvas::FillArc(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle, float AOpacity)
-{
+void TvgCanvas::FillArc(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle, float AOpacity) {
     TvgPathData path;
     path.AddArc(Center, Radius, StartAngle, SweepAngle);
     FillPath(path, path.GetBounds(), AOpacity);
 }
 
-void TvgCanvas::DrawArc(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle, float AOpacity)
-{
+void TvgCanvas::DrawArc(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle, float AOpacity) {
     TvgPathData path;
     path.AddArc(Center, Radius, StartAngle, SweepAngle);
     DrawPath(path, path.GetBounds(), AOpacity);
 }
 
-void TvgCanvas::BuildPolygonPath(TvgPathData& Path, const TvgPolygon& Points)
-{
+void TvgCanvas::BuildPolygonPath(TvgPathData& Path, const TvgPolygon& Points) {
     bool startFigure = true;
     for (const TvgPoint& p : Points) {
         if (p == ClosePolygon) {
@@ -293,15 +247,13 @@ void TvgCanvas::BuildPolygonPath(TvgPathData& Path, const TvgPolygon& Points)
     }
 }
 
-void TvgCanvas::FillPolygon(const TvgPolygon& Points, float AOpacity)
-{
+void TvgCanvas::FillPolygon(const TvgPolygon& Points, float AOpacity) {
     TvgPathData path;
     BuildPolygonPath(path, Points);
     FillPath(path, path.GetBounds(), AOpacity);
 }
 
-void TvgCanvas::DrawPolygon(const TvgPolygon& Points, float AOpacity)
-{
+void TvgCanvas::DrawPolygon(const TvgPolygon& Points, float AOpacity) {
     TvgPathData path;
     BuildPolygonPath(path, Points);
     DrawPath(path, path.GetBounds(), AOpacity);
@@ -309,17 +261,14 @@ void TvgCanvas::DrawPolygon(const TvgPolygon& Points, float AOpacity)
 
 // ---- rectangle with chosen sides
 
-float TvgCanvas::ReducedRadius(float Radius, float Side)
-{
+float TvgCanvas::ReducedRadius(float Radius, float Side) {
     // A zero radius needs no reduction (and would divide by zero on a negative side).
-    if (Radius != 0 && Side - 2 * Radius < 0)
-        return Side / 2;
+    if (Radius != 0 && Side - 2 * Radius < 0) return Side / 2;
     return Radius;
 }
 
-void TvgCanvas::BuildRectSidesPath(TvgPathData& P, const TvgRect& R, float xRadius, float yRadius,
-                                   TvgCorners ACorners, TvgSides ASides, TvgCornerType ACornerType)
-{
+void TvgCanvas::BuildRectSidesPath(TvgPathData& P, const TvgRect& R, float xRadius, float yRadius, TvgCorners ACorners,
+                                   TvgSides ASides, TvgCornerType ACornerType) {
     const float L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
     const float x = ReducedRadius(xRadius, vgRectWidth(R));
     const float y = ReducedRadius(yRadius, vgRectHeight(R));
@@ -337,15 +286,9 @@ void TvgCanvas::BuildRectSidesPath(TvgPathData& P, const TvgRect& R, float xRadi
             return;
         }
         switch (ACornerType) {
-        case vgCornerRound:
-            P.CurveTo(ctl1, ctl2, e);
-            break;
-        case vgCornerBevel:
-            P.LineTo(e);
-            break;
-        case vgCornerInnerRound:
-            P.CurveTo(inner1, inner2, e);
-            break;
+        case vgCornerRound: P.CurveTo(ctl1, ctl2, e); break;
+        case vgCornerBevel: P.LineTo(e); break;
+        case vgCornerInnerRound: P.CurveTo(inner1, inner2, e); break;
         case vgCornerInnerLine:
             P.LineTo(inner1);
             P.LineTo(inner2);
@@ -361,18 +304,16 @@ void TvgCanvas::BuildRectSidesPath(TvgPathData& P, const TvgRect& R, float xRadi
     corner(vgCornerTopRight, {Rt, T}, {Rt, T + y}, has(vgSideTop), has(vgSideRight), {Rt - hx, T}, {Rt, T + hy},
            {Rt - x, T + hy}, {Rt - hx, T + y});
     to(has(vgSideRight), {Rt, B - y});
-    corner(vgCornerBottomRight, {Rt, B}, {Rt - x, B}, has(vgSideRight), has(vgSideBottom), {Rt, B - hy},
-           {Rt - hx, B}, {Rt - hx, B - y}, {Rt - x, B - hy});
+    corner(vgCornerBottomRight, {Rt, B}, {Rt - x, B}, has(vgSideRight), has(vgSideBottom), {Rt, B - hy}, {Rt - hx, B},
+           {Rt - hx, B - y}, {Rt - x, B - hy});
     to(has(vgSideBottom), {L + x, B});
     corner(vgCornerBottomLeft, {L, B}, {L, B - y}, has(vgSideBottom), has(vgSideLeft), {L + hx, B}, {L, B - hy},
            {L + x, B - hy}, {L + hx, B - y});
-    if (has(vgSideLeft))
-        P.LineTo({L, T + y});
+    if (has(vgSideLeft)) P.LineTo({L, T + y});
 }
 
-void TvgCanvas::DrawRectSides(const TvgRect& ARect, float xRadius, float yRadius, TvgCorners ACorners,
-                              float AOpacity, TvgSides ASides, TvgCornerType ACornerType)
-{
+void TvgCanvas::DrawRectSides(const TvgRect& ARect, float xRadius, float yRadius, TvgCorners ACorners, float AOpacity,
+                              TvgSides ASides, TvgCornerType ACornerType) {
     TvgPathData path;
     BuildRectSidesPath(path, ARect, xRadius, yRadius, ACorners, ASides, ACornerType);
     // The path reaches all four sides, so mapping it onto ARect changes nothing.

@@ -41,8 +41,7 @@ public:
 // shown with its top-left corner at (DstX, DstY) of the window.
 class IvgBufferPresenter {
 public:
-    virtual void Present(const uint32_t* Bits, int Stride, int SrcX, int SrcY, int W, int H, int DstX,
-                         int DstY) = 0;
+    virtual void Present(const uint32_t* Bits, int Stride, int SrcX, int SrcY, int W, int H, int DstX, int DstY) = 0;
 
 protected:
     ~IvgBufferPresenter() = default;
@@ -81,8 +80,7 @@ extern const TvgCanvasClass* DefaultCanvasClass;
 
 // Paints a visual object into a canvas for a visual brush: the scene library installs it. The
 // painter shows the object with the given opacity within ARect and leaves its opacity as it was.
-using TvgVisualPainter = void (*)(IvgLinkTarget* AObject, TvgCanvas& ACanvas, const TvgRect& ARect,
-                                  float AOpacity);
+using TvgVisualPainter = void (*)(IvgLinkTarget* AObject, TvgCanvas& ACanvas, const TvgRect& ARect, float AOpacity);
 void vgSetVisualPainter(TvgVisualPainter Painter);
 TvgVisualPainter vgVisualPainter();
 
@@ -160,7 +158,7 @@ public:
                             TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign = vgTextAlignCenter);
 
     // ---- implemented here
-    void SaveToStream(TStream& S);  // the buffer as an encoded picture; nothing without buffer
+    void SaveToStream(TStream& S);          // the buffer as an encoded picture; nothing without buffer
     void SaveToBits(uint32_t* Bits) const;  // Width x Height cells; nothing without buffer
     float TextWidth(const std::string& AText);
     float TextHeight(const std::string& AText);

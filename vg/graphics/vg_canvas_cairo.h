@@ -151,7 +151,7 @@ private:
     std::vector<uint32_t> FBuffer;  // window canvas
     TvgCairoSurface FSurface;
     TvgCairoContext FContext;
-    int FDepth = 0;  // saves on FContext not yet restored
+    int FDepth = 0;               // saves on FContext not yet restored
     std::vector<bool> FSingular;  // FSingularNow of each save
     bool FSingularNow = false;    // the transformation is singular: nothing can be drawn
     cairo_filter_t FFilter = CAIRO_FILTER_GOOD;
@@ -167,10 +167,10 @@ private:
         int Rise;                  // its baseline above the line's (below: negative), Pango units
     };
     struct TCachedLayout {
-        std::string Key;               // the text and how it is laid out (TextLayout)
-        PangoLayout* Layout = nullptr;  // a full layout, or else
-        std::vector<TGlyphRun> Runs;    // one line shaped directly, left to right
-        unsigned Serial = 0;            // of the Pango context the runs were shaped under
+        std::string Key;                          // the text and how it is laid out (TextLayout)
+        PangoLayout* Layout = nullptr;            // a full layout, or else
+        std::vector<TGlyphRun> Runs;              // one line shaped directly, left to right
+        unsigned Serial = 0;                      // of the Pango context the runs were shaped under
         int Width = 0, Height = 0, Baseline = 0;  // the runs' logical box, Pango units
         void FreeRuns();
     };
@@ -182,8 +182,8 @@ private:
         int Kind;         // with letters or without, and the font's weight and slant
         PangoItem* Item;  // owned; nullptr: such text takes more than one item
     };
-    std::vector<TAsciiItem> FAsciiItems;  // for the font description in use
-    double FTextMatrix[4] = {};          // the linear part of the matrix the context was updated for
+    std::vector<TAsciiItem> FAsciiItems;                  // for the font description in use
+    double FTextMatrix[4] = {};                           // the linear part of the matrix the context was updated for
     cairo_font_options_t* FTextSurfaceOptions = nullptr;  // and the surface's font options
     PangoFontDescription* FFontDesc = nullptr;
     cairo_font_options_t* FFontOptions = nullptr;

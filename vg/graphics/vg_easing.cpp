@@ -9,8 +9,7 @@ constexpr double kPi = std::numbers::pi;
 
 double vgInterpolateLinear(double t, double b, double c, double d) { return c * t / d + b; }
 
-double vgInterpolateQuadratic(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateQuadratic(TvgAnimationType type, double t, double b, double c, double d) {
     switch (type) {
     case vgAnimationIn: {
         const double x = t / d;
@@ -22,8 +21,7 @@ double vgInterpolateQuadratic(TvgAnimationType type, double t, double b, double 
     }
     case vgAnimationInOut: {
         const double u = t / (d / 2);
-        if (u < 1)
-            return c / 2 * u * u + b;
+        if (u < 1) return c / 2 * u * u + b;
         const double v = u - 1;
         return -c / 2 * (v * (v - 2) - 1) + b;
     }
@@ -34,20 +32,17 @@ double vgInterpolateQuadratic(TvgAnimationType type, double t, double b, double 
 namespace {
 
 // Cubic, quartic and quintic share one shape with the power and the sign of the Out form.
-double PowerEase(TvgAnimationType type, double t, double b, double c, double d, int n)
-{
+double PowerEase(TvgAnimationType type, double t, double b, double c, double d, int n) {
     const double sign = n % 2 == 0 ? -1 : 1;
     switch (type) {
-    case vgAnimationIn:
-        return c * std::pow(t / d, n) + b;
+    case vgAnimationIn: return c * std::pow(t / d, n) + b;
     case vgAnimationOut: {
         const double s = t / d - 1;
         return sign * c * (std::pow(s, n) + sign) + b;
     }
     case vgAnimationInOut: {
         const double u = t / (d / 2);
-        if (u < 1)
-            return c / 2 * std::pow(u, n) + b;
+        if (u < 1) return c / 2 * std::pow(u, n) + b;
         const double s = u - 2;
         return sign * c / 2 * (std::pow(s, n) + 2 * sign) + b;
     }
@@ -57,58 +52,44 @@ double PowerEase(TvgAnimationType type, double t, double b, double c, double d, 
 
 }  // namespace
 
-double vgInterpolateCubic(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateCubic(TvgAnimationType type, double t, double b, double c, double d) {
     return PowerEase(type, t, b, c, d, 3);
 }
 
-double vgInterpolateQuartic(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateQuartic(TvgAnimationType type, double t, double b, double c, double d) {
     return PowerEase(type, t, b, c, d, 4);
 }
 
-double vgInterpolateQuintic(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateQuintic(TvgAnimationType type, double t, double b, double c, double d) {
     return PowerEase(type, t, b, c, d, 5);
 }
 
-double vgInterpolateSinusoidal(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateSinusoidal(TvgAnimationType type, double t, double b, double c, double d) {
     const double x = t / d;
     switch (type) {
-    case vgAnimationIn:
-        return -c * std::cos(x * kPi / 2) + c + b;
-    case vgAnimationOut:
-        return c * std::sin(x * kPi / 2) + b;
-    case vgAnimationInOut:
-        return -c / 2 * (std::cos(kPi * x) - 1) + b;
+    case vgAnimationIn: return -c * std::cos(x * kPi / 2) + c + b;
+    case vgAnimationOut: return c * std::sin(x * kPi / 2) + b;
+    case vgAnimationInOut: return -c / 2 * (std::cos(kPi * x) - 1) + b;
     }
     return b;
 }
 
-double vgInterpolateExponential(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateExponential(TvgAnimationType type, double t, double b, double c, double d) {
     switch (type) {
-    case vgAnimationIn:
-        return t == 0 ? b : c * std::pow(2, 10 * (t / d - 1)) + b;
-    case vgAnimationOut:
-        return t == d ? b + c : c * (1 - std::pow(2, -10 * t / d)) + b;
+    case vgAnimationIn: return t == 0 ? b : c * std::pow(2, 10 * (t / d - 1)) + b;
+    case vgAnimationOut: return t == d ? b + c : c * (1 - std::pow(2, -10 * t / d)) + b;
     case vgAnimationInOut: {
-        if (t == 0)
-            return b;
-        if (t == d)
-            return b + c;
+        if (t == 0) return b;
+        if (t == d) return b + c;
         const double u = t / (d / 2);
-        if (u < 1)
-            return c / 2 * std::pow(2, 10 * (u - 1)) + b;
+        if (u < 1) return c / 2 * std::pow(2, 10 * (u - 1)) + b;
         return c / 2 * (2 - std::pow(2, -10 * (u - 1))) + b;
     }
     }
     return b;
 }
 
-double vgInterpolateCircular(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateCircular(TvgAnimationType type, double t, double b, double c, double d) {
     switch (type) {
     case vgAnimationIn: {
         const double x = t / d;
@@ -120,8 +101,7 @@ double vgInterpolateCircular(TvgAnimationType type, double t, double b, double c
     }
     case vgAnimationInOut: {
         const double u = t / (d / 2);
-        if (u < 1)
-            return -c / 2 * (std::sqrt(1 - u * u) - 1) + b;
+        if (u < 1) return -c / 2 * (std::sqrt(1 - u * u) - 1) + b;
         const double s = u - 2;
         return c / 2 * (std::sqrt(1 - s * s) + 1) + b;
     }
@@ -130,19 +110,14 @@ double vgInterpolateCircular(TvgAnimationType type, double t, double b, double c
 }
 
 double vgInterpolateElastic(TvgAnimationType type, double t, double b, double c, double d, double amplitude,
-                            double period)
-{
+                            double period) {
     double a = amplitude, p = period;
-    if (t == 0)
-        return b;
+    if (t == 0) return b;
     const double x = t / d;
     const double u = t / (d / 2);
-    if (type != vgAnimationInOut && x == 1)
-        return b + c;
-    if (type == vgAnimationInOut && u == 2)
-        return b + c;
-    if (p == 0)
-        p = type == vgAnimationInOut ? d * 0.45 : d * 0.3;
+    if (type != vgAnimationInOut && x == 1) return b + c;
+    if (type == vgAnimationInOut && u == 2) return b + c;
+    if (p == 0) p = type == vgAnimationInOut ? d * 0.45 : d * 0.3;
     double s;
     if (a == 0 || a < std::fabs(c)) {
         a = c;
@@ -155,20 +130,17 @@ double vgInterpolateElastic(TvgAnimationType type, double t, double b, double c,
         const double q = x - 1;
         return b - a * std::pow(2, 10 * q) * std::sin((q * d - s) * 2 * kPi / p);
     }
-    case vgAnimationOut:
-        return b + c + a * std::pow(2, -10 * x) * std::sin((x * d - s) * 2 * kPi / p);
+    case vgAnimationOut: return b + c + a * std::pow(2, -10 * x) * std::sin((x * d - s) * 2 * kPi / p);
     case vgAnimationInOut: {
         const double q = u - 1;
-        if (u < 1)
-            return b - 0.5 * a * std::pow(2, 10 * q) * std::sin((q * d - s) * 2 * kPi / p);
+        if (u < 1) return b - 0.5 * a * std::pow(2, 10 * q) * std::sin((q * d - s) * 2 * kPi / p);
         return b + c + 0.5 * a * std::pow(2, -10 * q) * std::sin((q * d - s) * 2 * kPi / p);
     }
     }
     return b;
 }
 
-double vgInterpolateBack(TvgAnimationType type, double t, double b, double c, double d, double overshoot)
-{
+double vgInterpolateBack(TvgAnimationType type, double t, double b, double c, double d, double overshoot) {
     const double s = overshoot == 0 ? 1.70158 : overshoot;
     switch (type) {
     case vgAnimationIn: {
@@ -182,8 +154,7 @@ double vgInterpolateBack(TvgAnimationType type, double t, double b, double c, do
     case vgAnimationInOut: {
         const double s2 = s * 1.525;
         const double u = t / (d / 2);
-        if (u < 1)
-            return c / 2 * (u * u * ((s2 + 1) * u - s2)) + b;
+        if (u < 1) return c / 2 * (u * u * ((s2 + 1) * u - s2)) + b;
         const double q = u - 2;
         return c / 2 * (q * q * ((s2 + 1) * q + s2) + 2) + b;
     }
@@ -191,11 +162,9 @@ double vgInterpolateBack(TvgAnimationType type, double t, double b, double c, do
     return b;
 }
 
-double vgBounceOut(double t, double b, double c, double d)
-{
+double vgBounceOut(double t, double b, double c, double d) {
     const double x = t / d;
-    if (x < 1 / 2.75)
-        return c * 7.5625 * x * x + b;
+    if (x < 1 / 2.75) return c * 7.5625 * x * x + b;
     if (x < 2 / 2.75) {
         const double y = x - 1.5 / 2.75;
         return c * (7.5625 * y * y + 0.75) + b;
@@ -210,16 +179,12 @@ double vgBounceOut(double t, double b, double c, double d)
 
 double vgBounceIn(double t, double b, double c, double d) { return c - vgBounceOut(d - t, 0, c, d) + b; }
 
-double vgInterpolateBounce(TvgAnimationType type, double t, double b, double c, double d)
-{
+double vgInterpolateBounce(TvgAnimationType type, double t, double b, double c, double d) {
     switch (type) {
-    case vgAnimationIn:
-        return vgBounceIn(t, b, c, d);
-    case vgAnimationOut:
-        return vgBounceOut(t, b, c, d);
+    case vgAnimationIn: return vgBounceIn(t, b, c, d);
+    case vgAnimationOut: return vgBounceOut(t, b, c, d);
     case vgAnimationInOut:
-        if (t < d / 2)
-            return vgBounceIn(2 * t, 0, c, d) * 0.5 + b;
+        if (t < d / 2) return vgBounceIn(2 * t, 0, c, d) * 0.5 + b;
         return vgBounceOut(2 * t - d, 0, c, d) * 0.5 + c * 0.5 + b;
     }
     return b;

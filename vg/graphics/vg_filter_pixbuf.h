@@ -26,7 +26,7 @@ struct TvgStreamStat {
     uint32_t Type = 0;  // 2: a stream
     uint64_t Size = 0;
     int64_t ModificationTime = 0, CreationTime = 0, AccessTime = 0;  // Unix seconds, UTC
-    uint32_t LocksSupported = 0;  // 1: write locks
+    uint32_t LocksSupported = 0;                                     // 1: write locks
 };
 
 class TvgStreamAdapter {

@@ -1,15 +1,13 @@
 #include "vg_font.h"
 
-const TEnumInfo& vgFontStyleInfo()
-{
-    static const TEnumInfo info{"TvgFontStyle",
-                                {"vgFontRegular", "vgFontBold", "vgFontItalic", "vgFontBoldItalic",
-                                 "vgFontUnderline", "vgFontStrikeout"}};
+const TEnumInfo& vgFontStyleInfo() {
+    static const TEnumInfo info{
+        "TvgFontStyle",
+        {"vgFontRegular", "vgFontBold", "vgFontItalic", "vgFontBoldItalic", "vgFontUnderline", "vgFontStrikeout"}};
     return info;
 }
 
-const TClassInfo& TvgFont::StaticClassInfo()
-{
+const TClassInfo& TvgFont::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgFont", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgFont>());
         c.AddProperty<TvgFont>(
@@ -30,14 +28,11 @@ const TClassInfo& TvgFont::StaticClassInfo()
     return info;
 }
 
-void TvgFont::Changed()
-{
-    if (OnChanged)
-        OnChanged(this);
+void TvgFont::Changed() {
+    if (OnChanged) OnChanged(this);
 }
 
-void TvgFont::Assign(const TPersistent& Source)
-{
+void TvgFont::Assign(const TPersistent& Source) {
     const auto* src = dynamic_cast<const TvgFont*>(&Source);
     if (!src) {
         TPersistent::Assign(Source);
@@ -50,34 +45,26 @@ void TvgFont::Assign(const TPersistent& Source)
     Changed();
 }
 
-void TvgFont::SetSize(float Value)
-{
-    if (Value == FSize)
-        return;
+void TvgFont::SetSize(float Value) {
+    if (Value == FSize) return;
     FSize = Value;
     Changed();
 }
 
-void TvgFont::SetFamily(const std::string& Value)
-{
-    if (Value == FFamily)
-        return;
+void TvgFont::SetFamily(const std::string& Value) {
+    if (Value == FFamily) return;
     FFamily = Value;
     Changed();
 }
 
-void TvgFont::SetStyle(TvgFontStyle Value)
-{
-    if (Value == FStyle)
-        return;
+void TvgFont::SetStyle(TvgFontStyle Value) {
+    if (Value == FStyle) return;
     FStyle = Value;
     Changed();
 }
 
-void TvgFont::SetClearType(bool Value)
-{
-    if (Value == FClearType)
-        return;
+void TvgFont::SetClearType(bool Value) {
+    if (Value == FClearType) return;
     FClearType = Value;
     Changed();
 }

@@ -43,8 +43,7 @@ protected:
 // The link of a value object (Owner) to a scene object: Source is the interface it uses, Object
 // the object whose death it is told of. FreeNotification of the owner forwards to vgDropLink.
 template <class TSource>
-void vgDropLink(TSource*& Source, TPersistent*& Object, TPersistent* AObject)
-{
+void vgDropLink(TSource*& Source, TPersistent*& Object, TPersistent* AObject) {
     if (Source && Object == AObject) {
         Source = nullptr;
         Object = nullptr;
@@ -58,20 +57,15 @@ enum class TvgLinkName { BeforeNotify, AfterNotifyClearOnUnlink };
 // already the source, in which case nothing is touched.
 template <class TSource>
 bool vgSetLink(TPersistent* Owner, TSource*& Source, TPersistent*& Object, TSource* Value, std::string& Name,
-               TvgLinkName How)
-{
-    if (Value == Source)
-        return false;
-    if (Source)
-        Source->RemoveFreeNotify(Owner);
+               TvgLinkName How) {
+    if (Value == Source) return false;
+    if (Source) Source->RemoveFreeNotify(Owner);
     Source = Value;
     Object = Value ? Value->LinkObject() : nullptr;
     if (Source) {
-        if (How == TvgLinkName::BeforeNotify)
-            Name = Source->GetResourceName();
+        if (How == TvgLinkName::BeforeNotify) Name = Source->GetResourceName();
         Source->AddFreeNotify(Owner);
-        if (How == TvgLinkName::AfterNotifyClearOnUnlink)
-            Name = Source->GetResourceName();
+        if (How == TvgLinkName::AfterNotifyClearOnUnlink) Name = Source->GetResourceName();
     } else if (How == TvgLinkName::AfterNotifyClearOnUnlink) {
         Name.clear();
     }

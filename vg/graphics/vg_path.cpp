@@ -14,8 +14,7 @@ constexpr int kMaxFlattenSteps = 4096;
 
 TvgPoint Add(TvgPoint a, TvgPoint b) { return {a.X + b.X, a.Y + b.Y}; }
 
-float Tolerance(const TvgRect& b, float flatness)
-{
+float Tolerance(const TvgRect& b, float flatness) {
     const float s = vgMinFloat(vgRectWidth(b) / 100, vgRectHeight(b) / 100);
     const float f = flatness * s;
     return f < 0.05f || std::isnan(f) ? 0.05f : f;
@@ -23,8 +22,7 @@ float Tolerance(const TvgRect& b, float flatness)
 
 // The n points of one cubic segment from p0, the first of them p0 itself.
 template <class Emit>
-void CurvePoints(TvgPoint p0, TvgPoint p1, TvgPoint p2, TvgPoint p3, float f, Emit emit)
-{
+void CurvePoints(TvgPoint p0, TvgPoint p1, TvgPoint p2, TvgPoint p3, float f, Emit emit) {
     const float len = vgVectorLength(vgVectorSubtract(vgVectorFromPoint(p1), vgVectorFromPoint(p3)));
     int n = std::isfinite(len / f) ? vgRound(len / f) : kMaxFlattenSteps;
     n = std::clamp(n, 2, kMaxFlattenSteps);
@@ -40,15 +38,12 @@ void CurvePoints(TvgPoint p0, TvgPoint p1, TvgPoint p2, TvgPoint p3, float f, Em
     }
 }
 
-void PutInt32(TBytes& out, int32_t v)
-{
+void PutInt32(TBytes& out, int32_t v) {
     uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(u >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(u >> (8 * i)));
 }
 
-void PutFloat(TBytes& out, float f)
-{
+void PutFloat(TBytes& out, float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
     PutInt32(out, int32_t(u));
@@ -56,8 +51,7 @@ void PutFloat(TBytes& out, float f)
 
 uint32_t GetUInt32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
-float GetFloat(const uint8_t* p)
-{
+float GetFloat(const uint8_t* p) {
     const uint32_t u = GetUInt32(p);
     float f;
     std::memcpy(&f, &u, 4);
@@ -66,8 +60,7 @@ float GetFloat(const uint8_t* p)
 
 }  // namespace
 
-const TClassInfo& TvgPathData::StaticClassInfo()
-{
+const TClassInfo& TvgPathData::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgPathData", &TPersistent::StaticClassInfo(), TClassInfo::Factory<TvgPathData>());
         c.AddProperty<TvgPathData>(
@@ -75,8 +68,7 @@ const TClassInfo& TvgPathData::StaticClassInfo()
              [](TvgPathData& p, const TVariant& v) { p.SetData(v.ToString()); })
             .Stored = [](const TPersistent&) { return false; };
         c.AddReference<TvgPathData>(
-             "Resource",
-             [](const TvgPathData& p) { return p.FResource ? p.FResource->LinkObject() : nullptr; },
+             "Resource", [](const TvgPathData& p) { return p.FResource ? p.FResource->LinkObject() : nullptr; },
              [](TvgPathData& p, TPersistent* v) { p.SetResource(dynamic_cast<IvgPathSource*>(v)); })
             .Stored = [](const TPersistent&) { return false; };
         c.AddProperty<TvgPathData>(
@@ -89,20 +81,15 @@ const TClassInfo& TvgPathData::StaticClassInfo()
 
 TvgPathData::TvgPathData() = default;
 
-TvgPathData::~TvgPathData()
-{
-    if (FResource)
-        FResource->RemoveFreeNotify(this);
+TvgPathData::~TvgPathData() {
+    if (FResource) FResource->RemoveFreeNotify(this);
 }
 
-void TvgPathData::DoChanged()
-{
-    if (OnChanged)
-        OnChanged(this);
+void TvgPathData::DoChanged() {
+    if (OnChanged) OnChanged(this);
 }
 
-void TvgPathData::Assign(const TPersistent& Source)
-{
+void TvgPathData::Assign(const TPersistent& Source) {
     const auto* src = dynamic_cast<const TvgPathData*>(&Source);
     if (!src) {
         TPersistent::Assign(Source);
@@ -118,49 +105,37 @@ void TvgPathData::Assign(const TPersistent& Source)
     DoChanged();
 }
 
-void TvgPathData::DefineProperties(TFiler& filer)
-{
+void TvgPathData::DefineProperties(TFiler& filer) {
     filer.DefineBinaryProperty(
         "Path", [this](const TBytes& data) { LoadPathBinary(data); }, [this] { return SavePathBinary(); },
         !PathData.empty());
 }
 
-void TvgPathData::FreeNotification(TPersistent* AObject)
-{
-    vgDropLink(FResource, FResourceObject, AObject);
-}
+void TvgPathData::FreeNotification(TPersistent* AObject) { vgDropLink(FResource, FResourceObject, AObject); }
 
-void TvgPathData::SetResource(IvgPathSource* Value)
-{
+void TvgPathData::SetResource(IvgPathSource* Value) {
     if (!vgSetLink<IvgPathSource>(this, FResource, FResourceObject, Value, FResourceName,
                                   TvgLinkName::AfterNotifyClearOnUnlink))
         return;
     DoChanged();
 }
 
-void TvgPathData::SetResourceName(const std::string& Value)
-{
-    if (Value == FResourceName)
-        return;
+void TvgPathData::SetResourceName(const std::string& Value) {
+    if (Value == FResourceName) return;
     FResourceName = Value;
     DoChanged();
 }
 
-TvgPathData* TvgPathData::ResourcePath()
-{
-    if (FResource)
-        return FResource->GetResourcePath();
-    if (FResourceName.empty())
-        return nullptr;
-    if (auto* source = dynamic_cast<IvgPathSource*>(vgFindObjectByResourceName(FResourceName)))
-        SetResource(source);
+TvgPathData* TvgPathData::ResourcePath() {
+    if (FResource) return FResource->GetResourcePath();
+    if (FResourceName.empty()) return nullptr;
+    if (auto* source = dynamic_cast<IvgPathSource*>(vgFindObjectByResourceName(FResourceName))) SetResource(source);
     return FResource ? FResource->GetResourcePath() : nullptr;
 }
 
 TvgPoint TvgPathData::LastPoint() const { return PathData.empty() ? TvgPoint{} : PathData.back().Point; }
 
-void TvgPathData::MoveTo(TvgPoint P)
-{
+void TvgPathData::MoveTo(TvgPoint P) {
     Append(vgPathPointMoveTo, P);
     FStartPoint = P;
 }
@@ -173,21 +148,18 @@ void TvgPathData::HLineToRel(float x) { LineTo({LastPoint().X + x, LastPoint().Y
 void TvgPathData::VLineTo(float y) { LineTo({LastPoint().X, y}); }
 void TvgPathData::VLineToRel(float y) { LineTo({LastPoint().X, LastPoint().Y + y}); }
 
-void TvgPathData::CurveTo(TvgPoint C1, TvgPoint C2, TvgPoint E)
-{
+void TvgPathData::CurveTo(TvgPoint C1, TvgPoint C2, TvgPoint E) {
     Append(vgPathPointCurveTo, C1);
     Append(vgPathPointCurveTo, C2);
     Append(vgPathPointCurveTo, E);
 }
 
-void TvgPathData::CurveToRel(TvgPoint C1, TvgPoint C2, TvgPoint E)
-{
+void TvgPathData::CurveToRel(TvgPoint C1, TvgPoint C2, TvgPoint E) {
     const TvgPoint last = LastPoint();
     CurveTo(Add(last, C1), Add(last, C2), Add(last, E));
 }
 
-void TvgPathData::SmoothCurveTo(TvgPoint C2, TvgPoint E)
-{
+void TvgPathData::SmoothCurveTo(TvgPoint C2, TvgPoint E) {
     TvgPoint c1 = C2;
     if (PathData.size() >= 3) {
         const TvgPoint last = LastPoint();
@@ -197,16 +169,14 @@ void TvgPathData::SmoothCurveTo(TvgPoint C2, TvgPoint E)
     CurveTo(c1, C2, E);
 }
 
-void TvgPathData::SmoothCurveToRel(TvgPoint C2, TvgPoint E)
-{
+void TvgPathData::SmoothCurveToRel(TvgPoint C2, TvgPoint E) {
     const TvgPoint last = LastPoint();
     SmoothCurveTo(Add(last, C2), Add(last, E));
 }
 
 void TvgPathData::ClosePath() { Append(vgPathPointClose, FStartPoint); }
 
-void TvgPathData::AddEllipse(const TvgRect& R)
-{
+void TvgPathData::AddEllipse(const TvgRect& R) {
     const float cx = (R.Left + R.Right) / 2, cy = (R.Top + R.Bottom) / 2;
     const float kx = vgRectWidth(R) / 2 * 0.5522847498f, ky = vgRectHeight(R) / 2 * 0.5522847498f;
     MoveTo({R.Left, cy});
@@ -217,12 +187,9 @@ void TvgPathData::AddEllipse(const TvgRect& R)
 }
 
 void TvgPathData::AddRectangle(const TvgRect& R, float xRadius, float yRadius, TvgCorners ACorners,
-                               TvgCornerType ACornerType)
-{
-    if (vgRectWidth(R) - 2 * xRadius < 0)
-        xRadius = vgRectWidth(R) / 2;
-    if (vgRectHeight(R) - 2 * yRadius < 0)
-        yRadius = vgRectHeight(R) / 2;
+                               TvgCornerType ACornerType) {
+    if (vgRectWidth(R) - 2 * xRadius < 0) xRadius = vgRectWidth(R) / 2;
+    if (vgRectHeight(R) - 2 * yRadius < 0) yRadius = vgRectHeight(R) / 2;
     const float hx = xRadius / 2, hy = yRadius / 2;
     const float L = R.Left, T = R.Top, Rt = R.Right, B = R.Bottom;
 
@@ -233,14 +200,42 @@ void TvgPathData::AddRectangle(const TvgRect& R, float xRadius, float yRadius, T
         TvgPoint square, round1, round2, inner1, inner2, line1, line2, last;
     };
     const Corner corners[4] = {
-        {vgCornerTopLeft, {L, T}, {L, T + hy}, {L + hx, T}, {L + hx, T + yRadius}, {L + xRadius, T + hy},
-         {L + hx, T + yRadius}, {L + xRadius, T + hy}, {L + xRadius, T}},
-        {vgCornerTopRight, {Rt, T}, {Rt - hx, T}, {Rt, T + hy}, {Rt - xRadius, T + hy}, {Rt - hx, T + yRadius},
-         {Rt - xRadius, T + hy}, {Rt - hx, T + yRadius}, {Rt, T + yRadius}},
-        {vgCornerBottomRight, {Rt, B}, {Rt, B - hy}, {Rt - hx, B}, {Rt - hx, B - yRadius},
-         {Rt - xRadius, B - hy}, {Rt - hx, B - yRadius}, {Rt - xRadius, B - hy}, {Rt - xRadius, B}},
-        {vgCornerBottomLeft, {L, B}, {L + hx, B}, {L, B - hy}, {L + xRadius, B - hy}, {L + hx, B - yRadius},
-         {L + xRadius, B - hy}, {L + hx, B - yRadius}, {L, B - yRadius}},
+        {vgCornerTopLeft,
+         {L, T},
+         {L, T + hy},
+         {L + hx, T},
+         {L + hx, T + yRadius},
+         {L + xRadius, T + hy},
+         {L + hx, T + yRadius},
+         {L + xRadius, T + hy},
+         {L + xRadius, T}},
+        {vgCornerTopRight,
+         {Rt, T},
+         {Rt - hx, T},
+         {Rt, T + hy},
+         {Rt - xRadius, T + hy},
+         {Rt - hx, T + yRadius},
+         {Rt - xRadius, T + hy},
+         {Rt - hx, T + yRadius},
+         {Rt, T + yRadius}},
+        {vgCornerBottomRight,
+         {Rt, B},
+         {Rt, B - hy},
+         {Rt - hx, B},
+         {Rt - hx, B - yRadius},
+         {Rt - xRadius, B - hy},
+         {Rt - hx, B - yRadius},
+         {Rt - xRadius, B - hy},
+         {Rt - xRadius, B}},
+        {vgCornerBottomLeft,
+         {L, B},
+         {L + hx, B},
+         {L, B - hy},
+         {L + xRadius, B - hy},
+         {L + hx, B - yRadius},
+         {L + xRadius, B - hy},
+         {L + hx, B - yRadius},
+         {L, B - yRadius}},
     };
     const TvgPoint edgeEnds[3] = {{Rt - xRadius, T}, {Rt, B - yRadius}, {L + xRadius, B}};
 
@@ -252,15 +247,9 @@ void TvgPathData::AddRectangle(const TvgRect& R, float xRadius, float yRadius, T
             LineTo(c.last);
         } else {
             switch (ACornerType) {
-            case vgCornerRound:
-                CurveTo(c.round1, c.round2, c.last);
-                break;
-            case vgCornerBevel:
-                LineTo(c.last);
-                break;
-            case vgCornerInnerRound:
-                CurveTo(c.inner1, c.inner2, c.last);
-                break;
+            case vgCornerRound: CurveTo(c.round1, c.round2, c.last); break;
+            case vgCornerBevel: LineTo(c.last); break;
+            case vgCornerInnerRound: CurveTo(c.inner1, c.inner2, c.last); break;
             case vgCornerInnerLine:
                 LineTo(c.line1);
                 LineTo(c.line2);
@@ -268,20 +257,17 @@ void TvgPathData::AddRectangle(const TvgRect& R, float xRadius, float yRadius, T
                 break;
             }
         }
-        if (i < 3)
-            LineTo(edgeEnds[i]);
+        if (i < 3) LineTo(edgeEnds[i]);
     }
     ClosePath();
 }
 
-void TvgPathData::AppendArcPieces(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle)
-{
+void TvgPathData::AppendArcPieces(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle) {
     const float twoPi = 2 * vgPi;
     float start = vgDegToRad(StartAngle);
     start = start - twoPi * std::trunc(start / twoPi);
     const float sweep = vgClampFloat(vgDegToRad(SweepAngle), -twoPi, twoPi);
-    if (std::fabs(sweep) < 1e-10f || std::isnan(sweep) || !std::isfinite(start))
-        return;
+    if (std::fabs(sweep) < 1e-10f || std::isnan(sweep) || !std::isfinite(start)) return;
     const float quarter = sweep > 0 ? vgPi / 2 : -vgPi / 2;
     float total = 0;
     float a = start;
@@ -308,11 +294,9 @@ void TvgPathData::AppendArcPieces(TvgPoint Center, TvgPoint Radius, float StartA
     }
 }
 
-void TvgPathData::AddArc(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle)
-{
+void TvgPathData::AddArc(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle) {
     const float sweep = vgClampFloat(vgDegToRad(SweepAngle), -2 * vgPi, 2 * vgPi);
-    if (std::fabs(sweep) < 1e-10f || std::isnan(sweep))
-        return;
+    if (std::fabs(sweep) < 1e-10f || std::isnan(sweep)) return;
     // The first point of the first piece, as AppendArcPieces computes it.
     float start = vgDegToRad(StartAngle);
     start = start - 2 * vgPi * std::trunc(start / (2 * vgPi));
@@ -326,22 +310,18 @@ void TvgPathData::AddArc(TvgPoint Center, TvgPoint Radius, float StartAngle, flo
     AppendArcPieces(Center, Radius, StartAngle, SweepAngle);
 }
 
-void TvgPathData::Clear()
-{
+void TvgPathData::Clear() {
     PathData.clear();
     DoChanged();
 }
 
-TvgRect TvgPathData::GetBounds() const
-{
-    if (PathData.empty())
-        return {};
+TvgRect TvgPathData::GetBounds() const {
+    if (PathData.empty()) return {};
     // Seeded from the first point: a fixed seed is wrong for shapes that lie beyond it.
     bool seeded = false;
     TvgRect r{};
     for (const TvgPathPoint& p : PathData) {
-        if (p.Kind == vgPathPointClose)
-            continue;
+        if (p.Kind == vgPathPointClose) continue;
         if (!seeded) {
             r = {p.Point.X, p.Point.Y, p.Point.X, p.Point.Y};
             seeded = true;
@@ -351,32 +331,24 @@ TvgRect TvgPathData::GetBounds() const
         r.Right = std::max(r.Right, p.Point.X);
         r.Bottom = std::max(r.Bottom, p.Point.Y);
     }
-    if (vgRectWidth(r) == 0)
-        r.Right = r.Left + 0.001f;
-    if (vgRectHeight(r) == 0)
-        r.Bottom = r.Top + 0.001f;
+    if (vgRectWidth(r) == 0) r.Right = r.Left + 0.001f;
+    if (vgRectHeight(r) == 0) r.Bottom = r.Top + 0.001f;
     return r;
 }
 
-void TvgPathData::Scale(float scaleX, float scaleY)
-{
+void TvgPathData::Scale(float scaleX, float scaleY) {
     for (TvgPathPoint& p : PathData)
-        if (p.Kind != vgPathPointClose)
-            p.Point = {p.Point.X * scaleX, p.Point.Y * scaleY};
+        if (p.Kind != vgPathPointClose) p.Point = {p.Point.X * scaleX, p.Point.Y * scaleY};
 }
 
-void TvgPathData::Offset(float dX, float dY)
-{
+void TvgPathData::Offset(float dX, float dY) {
     for (TvgPathPoint& p : PathData)
-        if (p.Kind != vgPathPointClose)
-            p.Point = {p.Point.X + dX, p.Point.Y + dY};
+        if (p.Kind != vgPathPointClose) p.Point = {p.Point.X + dX, p.Point.Y + dY};
 }
 
-void TvgPathData::ApplyMatrix(const TvgMatrix& M)
-{
+void TvgPathData::ApplyMatrix(const TvgMatrix& M) {
     for (TvgPathPoint& p : PathData)
-        if (p.Kind != vgPathPointClose)
-            p.Point = vgPointFromVector(vgVectorTransform(vgVectorFromPoint(p.Point), M));
+        if (p.Kind != vgPathPointClose) p.Point = vgPointFromVector(vgVectorTransform(vgVectorFromPoint(p.Point), M));
 }
 
 namespace {
@@ -384,8 +356,7 @@ namespace {
 // Walks the records with curves flattened. A curve group cut short at the end (possible only in
 // records set from outside) is taken as straight lines to its points.
 template <class OnMove, class OnLine, class OnClose>
-void WalkFlattened(const std::vector<TvgPathPoint>& records, float f, OnMove onMove, OnLine onLine, OnClose onClose)
-{
+void WalkFlattened(const std::vector<TvgPathPoint>& records, float f, OnMove onMove, OnLine onLine, OnClose onClose) {
     TvgPoint previous;
     for (size_t i = 0; i < records.size(); ++i) {
         const TvgPathPoint& r = records[i];
@@ -409,19 +380,15 @@ void WalkFlattened(const std::vector<TvgPathPoint>& records, float f, OnMove onM
                 previous = r.Point;
             }
             break;
-        case vgPathPointClose:
-            onClose();
-            break;
+        case vgPathPointClose: onClose(); break;
         }
     }
 }
 
 }  // namespace
 
-void TvgPathData::Flatten(float Flatness)
-{
-    if (PathData.empty())
-        return;
+void TvgPathData::Flatten(float Flatness) {
+    if (PathData.empty()) return;
     const float f = Tolerance(GetBounds(), Flatness);
     const std::vector<TvgPathPoint> old = std::move(PathData);
     PathData.clear();
@@ -430,11 +397,9 @@ void TvgPathData::Flatten(float Flatness)
     DoChanged();
 }
 
-TvgPoint TvgPathData::FlattenToPolygon(TvgPolygon& Polygon, float Flatness) const
-{
+TvgPoint TvgPathData::FlattenToPolygon(TvgPolygon& Polygon, float Flatness) const {
     Polygon.clear();
-    if (PathData.empty())
-        return {};
+    if (PathData.empty()) return {};
     const TvgRect b = GetBounds();
     const float f = Tolerance(b, Flatness);
     TvgPoint figureStart;
@@ -452,8 +417,7 @@ TvgPoint TvgPathData::FlattenToPolygon(TvgPolygon& Polygon, float Flatness) cons
     return {std::fabs(vgRectWidth(b)), std::fabs(vgRectHeight(b))};
 }
 
-TBytes TvgPathData::SavePathBinary() const
-{
+TBytes TvgPathData::SavePathBinary() const {
     TBytes out;
     out.reserve(4 + 12 * PathData.size());
     PutInt32(out, int32_t(PathData.size()));
@@ -465,8 +429,7 @@ TBytes TvgPathData::SavePathBinary() const
     return out;
 }
 
-void TvgPathData::LoadPathBinary(const TBytes& data)
-{
+void TvgPathData::LoadPathBinary(const TBytes& data) {
     if (data.size() < 4)
         throw EReadError("Path data is " + std::to_string(data.size()) + " bytes, too short for its count");
     const int32_t n = int32_t(GetUInt32(data.data()));
@@ -495,7 +458,6 @@ void TvgPathData::LoadPathBinary(const TBytes& data)
             break;
         records[i] = {TvgPathPointKind(kind), {GetFloat(xy), GetFloat(xy + 4)}};
     }
-    if (curveRun % 3 != 0)
-        throw EReadError("Path data has a curve of fewer than three points");
+    if (curveRun % 3 != 0) throw EReadError("Path data has a curve of fewer than three points");
     PathData = std::move(records);
 }

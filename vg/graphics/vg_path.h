@@ -50,8 +50,7 @@ public:
     void SmoothCurveToRel(TvgPoint C2, TvgPoint E);
     void ClosePath();
     void AddEllipse(const TvgRect& R);
-    void AddRectangle(const TvgRect& R, float xRadius, float yRadius, TvgCorners ACorners,
-                      TvgCornerType ACornerType);
+    void AddRectangle(const TvgRect& R, float xRadius, float yRadius, TvgCorners ACorners, TvgCornerType ACornerType);
     void AddArc(TvgPoint Center, TvgPoint Radius, float StartAngle, float SweepAngle);
 
     void Clear();  // fires OnChanged

@@ -9,8 +9,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsCommandLetter(char c)
-{
+bool IsCommandLetter(char c) {
     static const std::string_view letters = "zmlchvsqtaZMLCHVSQTA";
     return letters.find(c) != std::string_view::npos;
 }
@@ -25,12 +24,10 @@ public:
     char Peek() const { return AtEnd() ? '\0' : s_[pos_]; }
     bool NumberFollows() const { return Peek() == '-' || IsDigit(Peek()); }
 
-    std::string Command()
-    {
+    std::string Command() {
         SkipBlanks();
         const size_t start = pos_;
-        while (!AtEnd() && IsCommandLetter(s_[pos_]))
-            ++pos_;
+        while (!AtEnd() && IsCommandLetter(s_[pos_])) ++pos_;
         return s_.substr(start, pos_ - start);
     }
 
@@ -38,50 +35,40 @@ public:
 
     // Both numbers are taken from the text before either is converted, so a bad one leaves the
     // cursor after the whole point.
-    std::optional<TvgPoint> Point()
-    {
+    std::optional<TvgPoint> Point() {
         SkipBlanksAndCommas();
-        if (AtEnd())
-            return TvgPoint{};
+        if (AtEnd()) return TvgPoint{};
         const std::string x = NumberText();
         SkipBlanksAndCommas();
         const std::string y = NumberText();
         SkipBlanksAndCommas();
         const auto vx = Convert(x), vy = Convert(y);
-        if (!vx || !vy)
-            return std::nullopt;
+        if (!vx || !vy) return std::nullopt;
         return TvgPoint{*vx, *vy};
     }
 
 private:
-    void SkipBlanks()
-    {
-        while (!AtEnd() && s_[pos_] == ' ')
-            ++pos_;
+    void SkipBlanks() {
+        while (!AtEnd() && s_[pos_] == ' ') ++pos_;
     }
 
-    void SkipBlanksAndCommas()
-    {
-        while (!AtEnd() && (s_[pos_] == ' ' || s_[pos_] == ','))
-            ++pos_;
+    void SkipBlanksAndCommas() {
+        while (!AtEnd() && (s_[pos_] == ' ' || s_[pos_] == ',')) ++pos_;
     }
 
-    std::string NumberText()
-    {
+    std::string NumberText() {
         SkipBlanks();
         const size_t start = pos_;
         while (!AtEnd()) {
             const char c = s_[pos_];
             const bool minus = c == '-' && (pos_ == start || s_[pos_ - 1] == 'e');
-            if (!(IsDigit(c) || c == '.' || c == 'e' || minus))
-                break;
+            if (!(IsDigit(c) || c == '.' || c == 'e' || minus)) break;
             ++pos_;
         }
         return s_.substr(start, pos_ - start);
     }
 
-    static std::optional<float> Convert(const std::string& text)
-    {
+    static std::optional<float> Convert(const std::string& text) {
         try {
             return vgStrToFloat(text);
         } catch (const EvgConvertError&) {
@@ -95,8 +82,7 @@ private:
 
 }  // namespace
 
-std::string TvgPathData::GetData() const
-{
+std::string TvgPathData::GetData() const {
     std::string out;
     auto point = [&out](TvgPoint p) { out += vgFloatToStr(p.X) + "," + vgFloatToStr(p.Y) + " "; };
     for (size_t i = 0; i < PathData.size(); ++i) {
@@ -124,9 +110,7 @@ std::string TvgPathData::GetData() const
                 point(r.Point);
             }
             break;
-        case vgPathPointClose:
-            out += "Z ";
-            break;
+        case vgPathPointClose: out += "Z "; break;
         }
     }
     return out;
@@ -136,8 +120,7 @@ namespace {
 
 // The cubic curve that draws the same parabola: its control points two thirds of the way from each
 // end towards the quadratic one.
-void QuadTo(TvgPathData& Path, TvgPoint From, TvgPoint Control, TvgPoint End)
-{
+void QuadTo(TvgPathData& Path, TvgPoint From, TvgPoint Control, TvgPoint End) {
     constexpr float k = 2.0f / 3.0f;
     Path.CurveTo({From.X + k * (Control.X - From.X), From.Y + k * (Control.Y - From.Y)},
                  {End.X + k * (Control.X - End.X), End.Y + k * (Control.Y - End.Y)}, End);
@@ -145,13 +128,11 @@ void QuadTo(TvgPathData& Path, TvgPoint From, TvgPoint Control, TvgPoint End)
 
 }  // namespace
 
-void TvgPathData::SetData(std::string_view Value)
-{
+void TvgPathData::SetData(std::string_view Value) {
     std::string text;
     text.reserve(Value.size());
     for (char c : Value)
-        if (c != '\t' && c != '\n' && c != '\r')
-            text += c;
+        if (c != '\t' && c != '\n' && c != '\r') text += c;
     PathData.clear();
     PathReader in(std::move(text));
     // Of the last quadratic segment, for T (a point and a flag: GCC cannot follow an optional point
@@ -167,9 +148,7 @@ void TvgPathData::SetData(std::string_view Value)
             bool quadratic = false;  // a following T mirrors this letter's control point
             switch (letter) {
             case 'Z':
-            case 'z':
-                ClosePath();
-                break;
+            case 'z': ClosePath(); break;
             case 'M':
             case 'm':
             case 'L':
@@ -178,8 +157,7 @@ void TvgPathData::SetData(std::string_view Value)
                 bool first = true;
                 do {
                     const auto p = in.Point();
-                    if (!p)
-                        break;
+                    if (!p) break;
                     if (first && move)
                         relative ? MoveToRel(*p) : MoveTo(*p);
                     else
@@ -194,8 +172,7 @@ void TvgPathData::SetData(std::string_view Value)
                     const auto c1 = in.Point();
                     const auto c2 = c1 ? in.Point() : std::nullopt;
                     const auto e = c2 ? in.Point() : std::nullopt;
-                    if (!e)
-                        break;
+                    if (!e) break;
                     relative ? CurveToRel(*c1, *c2, *e) : CurveTo(*c1, *c2, *e);
                 } while (in.NumberFollows());
                 break;
@@ -204,28 +181,24 @@ void TvgPathData::SetData(std::string_view Value)
                 do {
                     const auto c2 = in.Point();
                     const auto e = c2 ? in.Point() : std::nullopt;
-                    if (!e)
-                        break;
+                    if (!e) break;
                     relative ? SmoothCurveToRel(*c2, *e) : SmoothCurveTo(*c2, *e);
                 } while (in.NumberFollows());
                 break;
             case 'H':
             case 'h':
-                if (const auto x = in.Number())
-                    relative ? HLineToRel(*x) : HLineTo(*x);
+                if (const auto x = in.Number()) relative ? HLineToRel(*x) : HLineTo(*x);
                 break;
             case 'V':
             case 'v':
-                if (const auto y = in.Number())
-                    relative ? VLineToRel(*y) : VLineTo(*y);
+                if (const auto y = in.Number()) relative ? VLineToRel(*y) : VLineTo(*y);
                 break;
             case 'Q':
             case 'q':
                 do {
                     auto c = in.Point();
                     auto e = c ? in.Point() : std::nullopt;
-                    if (!e)
-                        break;
+                    if (!e) break;
                     const TvgPoint from = LastPoint();
                     if (relative) {
                         c = TvgPoint{from.X + c->X, from.Y + c->Y};
@@ -241,15 +214,12 @@ void TvgPathData::SetData(std::string_view Value)
             case 't':
                 do {
                     auto e = in.Point();
-                    if (!e)
-                        break;
+                    if (!e) break;
                     const TvgPoint from = LastPoint();
-                    if (relative)
-                        e = TvgPoint{from.X + e->X, from.Y + e->Y};
+                    if (relative) e = TvgPoint{from.X + e->X, from.Y + e->Y};
                     // The previous quadratic segment's control point mirrored, else the current point.
-                    const TvgPoint c = haveQuadControl
-                        ? TvgPoint{2 * from.X - quadControl.X, 2 * from.Y - quadControl.Y}
-                        : from;
+                    const TvgPoint c =
+                        haveQuadControl ? TvgPoint{2 * from.X - quadControl.X, 2 * from.Y - quadControl.Y} : from;
                     QuadTo(*this, from, c, *e);
                     quadControl = c;
                     haveQuadControl = true;
@@ -262,31 +232,24 @@ void TvgPathData::SetData(std::string_view Value)
                 const auto angle = radius ? in.Number() : std::nullopt;
                 const auto flags = angle ? in.Point() : std::nullopt;
                 auto end = flags ? in.Point() : std::nullopt;
-                if (!end)
-                    break;
+                if (!end) break;
                 const TvgPoint from = LastPoint();
-                if (relative)
-                    end = TvgPoint{from.X + end->X, from.Y + end->Y};
+                if (relative) end = TvgPoint{from.X + end->X, from.Y + end->Y};
                 AddArcSvg(from, *end, *radius, *angle, flags->X == 1, flags->Y == 1);
                 break;
             }
-            default:
-                break;
+            default: break;
             }
-            if (!quadratic)
-                haveQuadControl = false;
+            if (!quadratic) haveQuadControl = false;
         }
-        if (in.Position() == roundStart)
-            break;
+        if (in.Position() == roundStart) break;
     }
     DoChanged();
 }
 
-void TvgPathData::AddArcSvg(TvgPoint P1, TvgPoint P2, TvgPoint radius, float angle, bool largeArc, bool sweep)
-{
+void TvgPathData::AddArcSvg(TvgPoint P1, TvgPoint P2, TvgPoint radius, float angle, bool largeArc, bool sweep) {
     double rx = std::fabs(radius.X), ry = std::fabs(radius.Y);
-    if (rx == 0 || ry == 0 || P1 == P2)
-        return;
+    if (rx == 0 || ry == 0 || P1 == P2) return;
     const double phi = vgDegToRad(angle);
     const double cp = std::cos(phi), sp = std::sin(phi);
     const double dx = (P1.X - P2.X) / 2.0, dy = (P1.Y - P2.Y) / 2.0;
@@ -300,8 +263,7 @@ void TvgPathData::AddArcSvg(TvgPoint P1, TvgPoint P2, TvgPoint radius, float ang
     const double sign = largeArc == sweep ? -1 : 1;
     const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
     double q = den == 0 ? 0 : (rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1) / den;
-    if (q < 0 || !std::isfinite(q))
-        q = 0;
+    if (q < 0 || !std::isfinite(q)) q = 0;
     const double k = sign * std::sqrt(q);
     const double cx1 = k * rx * y1 / ry;
     const double cy1 = -k * ry * x1 / rx;
@@ -311,15 +273,12 @@ void TvgPathData::AddArcSvg(TvgPoint P1, TvgPoint P2, TvgPoint radius, float ang
     const double ux = (x1 - cx1) / rx, uy = (y1 - cy1) / ry;
     const double vx = (-x1 - cx1) / rx, vy = (-y1 - cy1) / ry;
     const double ul = std::hypot(ux, uy), vl = std::hypot(vx, vy);
-    if (ul == 0 || vl == 0)
-        return;
+    if (ul == 0 || vl == 0) return;
     auto clampedAcos = [](double x) { return std::acos(std::fmax(-1.0, std::fmin(1.0, x))); };
     double theta1 = clampedAcos(ux / ul);
-    if (uy < 0)
-        theta1 = -theta1;
+    if (uy < 0) theta1 = -theta1;
     double dtheta = clampedAcos((ux * vx + uy * vy) / (ul * vl));
-    if (ux * vy - uy * vx < 0)
-        dtheta = -dtheta;
+    if (ux * vy - uy * vx < 0) dtheta = -dtheta;
     if (!sweep && dtheta > 0)
         dtheta -= 2 * M_PI;
     else if (sweep && dtheta < 0)

@@ -71,7 +71,9 @@ bool TPropInfo::IsDefault(const TPersistent& obj) const {
 }
 
 TClassInfo::TClassInfo(std::string name, const TClassInfo* parent, TFactory factory)
-    : name_(std::move(name)), parent_(parent), factory_(std::move(factory)) {}
+    : name_(std::move(name)),
+      parent_(parent),
+      factory_(std::move(factory)) {}
 
 bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
     for (const TClassInfo* c = this; c; c = c->parent_)
@@ -429,8 +431,8 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode) {
     const char* m = mode == fmOpenRead ? "rb" : mode == fmCreate ? "w+b" : "r+b";
     file_ = std::fopen(fileName.c_str(), m);
     if (!file_)
-        throw EFOpenError(std::string(mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") +
-                          fileName + "\"");
+        throw EFOpenError(std::string(mode == fmCreate ? "Cannot create file \"" : "Cannot open file \"") + fileName +
+                          "\"");
 }
 
 TFileStream::~TFileStream() {

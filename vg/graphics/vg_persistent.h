@@ -48,8 +48,8 @@ enum class TPropKind : uint8_t { Integer, Float, Boolean, String, Enumeration, S
 
 struct TEnumInfo {
     std::string TypeName;
-    std::vector<std::string> Names;  // index = ordinal
-    int IndexOf(std::string_view name) const;  // ignoring case; -1 when unknown
+    std::vector<std::string> Names;             // index = ordinal
+    int IndexOf(std::string_view name) const;   // ignoring case; -1 when unknown
     std::string NameOf(int64_t ordinal) const;  // empty when out of range
 };
 
@@ -58,10 +58,10 @@ struct TPropInfo {
     TPropKind Kind = TPropKind::Integer;
     const TEnumInfo* Enum = nullptr;  // Enumeration and Set
     std::function<TVariant(const TPersistent&)> Get;
-    std::function<void(TPersistent&, const TVariant&)> Set;  // empty: read only
+    std::function<void(TPersistent&, const TVariant&)> Set;     // empty: read only
     std::function<TPersistent*(const TPersistent&)> GetObject;  // Class and Reference
     std::function<void(TPersistent&, TPersistent*)> SetObject;  // Reference
-    TVariant Default;  // a value equal to it is not written; Empty: always written
+    TVariant Default;                                // a value equal to it is not written; Empty: always written
     std::function<bool(const TPersistent&)> Stored;  // empty: always stored
     // An owned sub-object is taken over by copying unless this is set; value kinds and references
     // are writable when they have a setter.
@@ -214,9 +214,9 @@ private:
 };
 
 // The class registry: stream readers create only registered classes.
-void RegisterClass(const TClassInfo& info);      // registering twice is harmless
+void RegisterClass(const TClassInfo& info);  // registering twice is harmless
 void UnRegisterClass(const TClassInfo& info);
-const TClassInfo* GetClass(std::string_view name);  // ignoring case; nullptr when not registered
+const TClassInfo* GetClass(std::string_view name);   // ignoring case; nullptr when not registered
 const TClassInfo& FindClass(std::string_view name);  // EConvertError "Class X not found"
 
 // Through DefineProperties an object adds stream properties of its own beside the published ones.
@@ -231,13 +231,12 @@ public:
 
     virtual ~TFiler() = default;
     virtual void DefineProperty(const std::string& name, TReadValue read, TWriteValue write, bool hasData) = 0;
-    virtual void DefineBinaryProperty(const std::string& name, TReadBinary read, TWriteBinary write,
-                                      bool hasData) = 0;
+    virtual void DefineBinaryProperty(const std::string& name, TReadBinary read, TWriteBinary write, bool hasData) = 0;
 };
 
-#define VG_DECLARE_CLASS                                                  \
-public:                                                                   \
-    static const TClassInfo& StaticClassInfo();                           \
+#define VG_DECLARE_CLASS                        \
+public:                                         \
+    static const TClassInfo& StaticClassInfo(); \
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 class TPersistent {
@@ -268,10 +267,10 @@ protected:
 // ResolveProperty gives the object that holds the last part; nullptr when a part is unknown.
 const TPropInfo* ResolveProperty(TPersistent& root, std::string_view path, TPersistent*& holder);
 bool HasProperty(TPersistent& obj, std::string_view path);
-TVariant GetPropValue(TPersistent& obj, std::string_view path);  // EConvertError when unknown
+TVariant GetPropValue(TPersistent& obj, std::string_view path);                     // EConvertError when unknown
 void SetPropValue(TPersistent& obj, std::string_view path, const TVariant& value);  // EConvertError
-std::string SetToString(const TEnumInfo& info, int64_t mask);  // "[a,b]"
-int64_t StringToSet(const TEnumInfo& info, std::string_view text);  // EConvertError on unknown names
+std::string SetToString(const TEnumInfo& info, int64_t mask);                       // "[a,b]"
+int64_t StringToSet(const TEnumInfo& info, std::string_view text);                  // EConvertError on unknown names
 
 class TCollection;
 
@@ -360,7 +359,7 @@ public:
     // All or nothing: EReadError "Stream read error" / EWriteError "Stream write error".
     void ReadBuffer(void* buffer, size_t count);
     void WriteBuffer(const void* buffer, size_t count);
-    TBytes ReadRest();  // from the position to the end
+    TBytes ReadRest();                                 // from the position to the end
     int64_t CopyFrom(TStream& source, int64_t count);  // count 0: the whole source from its start
 };
 

@@ -24,20 +24,17 @@ namespace {
 
 PangoFontMap* gFontMap = nullptr;
 std::map<std::string, TvgFamilyStyles> gFamilyStyles;  // key: the family in lower case
-std::map<std::string, std::string> gMatchedFamilies;    // key: the family as asked
+std::map<std::string, std::string> gMatchedFamilies;   // key: the family as asked
 std::vector<std::string> gPrivateFontFiles;
 // Counts changes of the fonts to choose from: a canvas font made before is made again.
 unsigned gFontGeneration = 1;
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-void NoteStyle(TvgFamilyStyles& s, int weight, int slant)
-{
+void NoteStyle(TvgFamilyStyles& s, int weight, int slant) {
     const bool bold = weight >= FC_WEIGHT_DEMIBOLD;
     const bool italic = slant != FC_SLANT_ROMAN;
     s.Found = true;
@@ -47,22 +44,16 @@ void NoteStyle(TvgFamilyStyles& s, int weight, int slant)
     s.BoldItalic |= bold && italic;
 }
 
-bool StyleIn(const TvgFamilyStyles& s, TvgFontStyle style)
-{
+bool StyleIn(const TvgFamilyStyles& s, TvgFontStyle style) {
     switch (style) {
-    case vgFontBold:
-        return s.Bold;
-    case vgFontItalic:
-        return s.Italic;
-    case vgFontBoldItalic:
-        return s.BoldItalic;
-    default:
-        return s.Regular;  // underline and strikeout are drawn over the regular face
+    case vgFontBold: return s.Bold;
+    case vgFontItalic: return s.Italic;
+    case vgFontBoldItalic: return s.BoldItalic;
+    default: return s.Regular;  // underline and strikeout are drawn over the regular face
     }
 }
 
-double MatrixFraction(const TvgMatrix& m)
-{
+double MatrixFraction(const TvgMatrix& m) {
     return std::fabs(m.m11 - std::trunc(m.m11)) + std::fabs(m.m22 - std::trunc(m.m22));
 }
 
@@ -72,20 +63,17 @@ namespace {
 
 // Outlines for every glyph: a font's embedded bitmap strikes (Tahoma's, at the controls' 11 px)
 // would draw hinted text as 1-bit pixels beside the antialiased text of the pages.
-void NoEmbeddedBitmaps(FcPattern* Pattern, gpointer)
-{
+void NoEmbeddedBitmaps(FcPattern* Pattern, gpointer) {
     FcPatternDel(Pattern, FC_EMBEDDED_BITMAP);
     FcPatternAddBool(Pattern, FC_EMBEDDED_BITMAP, FcFalse);
 }
 
 // Wine's Tahoma Bold has its bold only in its bitmap strikes: its outlines are the regular ones at
 // bold widths. Drawn from outlines, it is emboldened.
-void EmboldenWineTahomaBold()
-{
+void EmboldenWineTahomaBold() {
     static FcConfig* patched = nullptr;
     FcConfig* config = FcConfigGetCurrent();
-    if (!config || config == patched)
-        return;
+    if (!config || config == patched) return;
     static const char* const kRule = R"(<?xml version="1.0"?>
 <fontconfig>
   <match target="font">
@@ -95,45 +83,36 @@ void EmboldenWineTahomaBold()
   </match>
 </fontconfig>
 )";
-    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRule), FcFalse))
-        patched = config;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRule), FcFalse)) patched = config;
 }
 
 }  // namespace
 
-PangoFontMap* vgSharedFontMap()
-{
+PangoFontMap* vgSharedFontMap() {
     if (!gFontMap) {
         EmboldenWineTahomaBold();
         gFontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        if (!gFontMap)
-            gFontMap = pango_cairo_font_map_new();
+        if (!gFontMap) gFontMap = pango_cairo_font_map_new();
         if (PANGO_IS_FC_FONT_MAP(gFontMap))
-            pango_fc_font_map_set_default_substitute(PANGO_FC_FONT_MAP(gFontMap), NoEmbeddedBitmaps, nullptr,
-                                                     nullptr);
+            pango_fc_font_map_set_default_substitute(PANGO_FC_FONT_MAP(gFontMap), NoEmbeddedBitmaps, nullptr, nullptr);
     }
     return gFontMap;
 }
 
-void vgReleaseSharedFontMap()
-{
-    if (gFontMap)
-        g_object_unref(gFontMap);
+void vgReleaseSharedFontMap() {
+    if (gFontMap) g_object_unref(gFontMap);
     gFontMap = nullptr;
 }
 
-void vgForgetFamilyStyles()
-{
+void vgForgetFamilyStyles() {
     ++gFontGeneration;
     gFamilyStyles.clear();
     gMatchedFamilies.clear();
 }
 
-TvgFamilyStyles vgInstalledFamilyStyles(const std::string& Family)
-{
+TvgFamilyStyles vgInstalledFamilyStyles(const std::string& Family) {
     const std::string key = Lower(Family);
-    if (auto it = gFamilyStyles.find(key); it != gFamilyStyles.end())
-        return it->second;
+    if (auto it = gFamilyStyles.find(key); it != gFamilyStyles.end()) return it->second;
     TvgFamilyStyles styles;
     FcConfig* config = FcConfigGetCurrent();
     FcFontSet* system = FcConfigGetFonts(config, FcSetSystem);
@@ -160,10 +139,8 @@ TvgFamilyStyles vgInstalledFamilyStyles(const std::string& Family)
 
 // Asked on every font change (each canvas state restore): fontconfig's match is slow, so the
 // answer is kept until the fonts change.
-std::string vgMatchedFamily(const std::string& Family)
-{
-    if (auto it = gMatchedFamilies.find(Family); it != gMatchedFamilies.end())
-        return it->second;
+std::string vgMatchedFamily(const std::string& Family) {
+    if (auto it = gMatchedFamilies.find(Family); it != gMatchedFamilies.end()) return it->second;
     std::string result;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(""));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
@@ -183,20 +160,17 @@ std::string vgMatchedFamily(const std::string& Family)
 
 // ---- private fonts
 
-bool TvgPrivateFonts::Add(const std::vector<uint8_t>& Data)
-{
+bool TvgPrivateFonts::Add(const std::vector<uint8_t>& Data) {
     // Fontconfig and the font loader read fonts from files, so the bytes go to one first.
     std::error_code ec;
     const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
     std::string name = (ec ? std::filesystem::path("/tmp") : dir) / "vgfont-XXXXXX";
     const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     size_t done = 0;
     while (done < Data.size()) {
         const ssize_t n = write(fd, Data.data() + done, Data.size() - done);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         done += size_t(n);
     }
     close(fd);
@@ -205,18 +179,16 @@ bool TvgPrivateFonts::Add(const std::vector<uint8_t>& Data)
     std::vector<TFace> faces;
     for (int index = 0; done == Data.size(); ++index) {
         FcPattern* face = FcFreeTypeQuery(file, index, nullptr, &count);
-        if (!face)
-            break;
+        if (!face) break;
         FcChar8* family = nullptr;
         int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(face, FC_SLANT, 0, &slant);
         if (FcPatternGetString(face, FC_FAMILY, 0, &family) == FcResultMatch && family)
-            faces.push_back({reinterpret_cast<const char*>(family), weight >= FC_WEIGHT_DEMIBOLD,
-                             slant != FC_SLANT_ROMAN});
+            faces.push_back(
+                {reinterpret_cast<const char*>(family), weight >= FC_WEIGHT_DEMIBOLD, slant != FC_SLANT_ROMAN});
         FcPatternDestroy(face);
-        if (index + 1 >= count)
-            break;
+        if (index + 1 >= count) break;
     }
     if (faces.empty() || !FcConfigAppFontAddFile(FcConfigGetCurrent(), file)) {
         std::filesystem::remove(name, ec);
@@ -231,16 +203,13 @@ bool TvgPrivateFonts::Add(const std::vector<uint8_t>& Data)
     return true;
 }
 
-std::string TvgPrivateFonts::Find(const std::string& Family) const
-{
+std::string TvgPrivateFonts::Find(const std::string& Family) const {
     for (const TFace& f : FFaces)
-        if (vgSameText(f.Family, Family))
-            return f.Family;
+        if (vgSameText(f.Family, Family)) return f.Family;
     return {};
 }
 
-TvgFamilyStyles TvgPrivateFonts::Styles(const std::string& Family) const
-{
+TvgFamilyStyles TvgPrivateFonts::Styles(const std::string& Family) const {
     TvgFamilyStyles s;
     for (const TFace& f : FFaces)
         if (vgSameText(f.Family, Family))
@@ -248,20 +217,16 @@ TvgFamilyStyles TvgPrivateFonts::Styles(const std::string& Family) const
     return s;
 }
 
-void vgRemovePrivateFontFiles()
-{
+void vgRemovePrivateFontFiles() {
     std::error_code ec;
-    for (const std::string& f : gPrivateFontFiles)
-        std::filesystem::remove(f, ec);
+    for (const std::string& f : gPrivateFontFiles) std::filesystem::remove(f, ec);
     gPrivateFontFiles.clear();
 }
 
 // ---- canvas text
 
-void TvgCanvasCairo::EnsureTextObjects()
-{
-    if (FLayout)
-        return;
+void TvgCanvasCairo::EnsureTextObjects() {
+    if (FLayout) return;
     FPangoContext = pango_font_map_create_context(vgSharedFontMap());
     FLayout = pango_layout_new(FPangoContext);
     if (!FFontDesc)
@@ -270,37 +235,28 @@ void TvgCanvasCairo::EnsureTextObjects()
         SetTextQuality(FFont->ClearType());
 }
 
-void TvgCanvasCairo::ReleaseTextObjects()
-{
+void TvgCanvasCairo::ReleaseTextObjects() {
     ForgetTextLayouts();
-    if (FTextSurfaceOptions)
-        cairo_font_options_destroy(FTextSurfaceOptions);
+    if (FTextSurfaceOptions) cairo_font_options_destroy(FTextSurfaceOptions);
     FTextSurfaceOptions = nullptr;
-    if (FLayout)
-        g_object_unref(FLayout);
-    if (FPangoContext)
-        g_object_unref(FPangoContext);
-    if (FFontDesc)
-        pango_font_description_free(FFontDesc);
-    if (FFontOptions)
-        cairo_font_options_destroy(FFontOptions);
+    if (FLayout) g_object_unref(FLayout);
+    if (FPangoContext) g_object_unref(FPangoContext);
+    if (FFontDesc) pango_font_description_free(FFontDesc);
+    if (FFontOptions) cairo_font_options_destroy(FFontOptions);
     FLayout = nullptr;
     FPangoContext = nullptr;
     FFontDesc = nullptr;
     FFontOptions = nullptr;
 }
 
-TvgFamilyStyles TvgCanvasCairo::FamilyStyles() const
-{
-    if (FPrivateFonts && !FPrivateFonts->Find(FFamily).empty())
-        return FPrivateFonts->Styles(FFamily);
+TvgFamilyStyles TvgCanvasCairo::FamilyStyles() const {
+    if (FPrivateFonts && !FPrivateFonts->Find(FFamily).empty()) return FPrivateFonts->Styles(FFamily);
     return vgInstalledFamilyStyles(FFamily);
 }
 
 bool TvgCanvasCairo::FamilyHasStyle(TvgFontStyle Style) { return StyleIn(FamilyStyles(), Style); }
 
-void TvgCanvasCairo::FontChanged(TPersistent*)
-{
+void TvgCanvasCairo::FontChanged(TPersistent*) {
     // Controls set their font before every text they draw: the font made last is most often it.
     if (FFontDesc && FFontMade.Generation == gFontGeneration && FFontMade.Size == FFont->Size() &&
         FFontMade.Style == FFont->Style() && FFontMade.Family == FFont->Family()) {
@@ -311,8 +267,7 @@ void TvgCanvasCairo::FontChanged(TPersistent*)
     // The family: private fonts first, then the installed ones, else the generic sans serif.
     const std::string& wanted = FFont->Family();
     std::string family = FPrivateFonts ? FPrivateFonts->Find(wanted) : std::string();
-    if (family.empty() && vgInstalledFamilyStyles(wanted).Found)
-        family = wanted;
+    if (family.empty() && vgInstalledFamilyStyles(wanted).Found) family = wanted;
     // A family known by another name (Arial by its metric-compatible stand-in) takes what the
     // configuration's aliases name; a family that only falls through to the default stays unknown.
     if (family.empty() && !wanted.empty()) {
@@ -320,8 +275,7 @@ void TvgCanvasCairo::FontChanged(TPersistent*)
         if (!matched.empty() && matched != vgMatchedFamily("sans-serif") && vgInstalledFamilyStyles(matched).Found)
             family = matched;
     }
-    if (family.empty())
-        family = "sans-serif";
+    if (family.empty()) family = "sans-serif";
     FFamily = family;
 
     // The style: the font's own when the family has it, else the first one it has.
@@ -341,30 +295,25 @@ void TvgCanvasCairo::FontChanged(TPersistent*)
     pango_font_description_set_family(desc, FFamily.c_str());
     // The em height is Font.Size world units whatever the resolution.
     pango_font_description_set_absolute_size(desc, std::max(0.0, double(FFont->Size())) * PANGO_SCALE);
-    pango_font_description_set_weight(desc, style == vgFontBold || style == vgFontBoldItalic ? PANGO_WEIGHT_BOLD
-                                                                                            : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(desc, style == vgFontItalic || style == vgFontBoldItalic ? PANGO_STYLE_ITALIC
-                                                                                             : PANGO_STYLE_NORMAL);
+    pango_font_description_set_weight(
+        desc, style == vgFontBold || style == vgFontBoldItalic ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(
+        desc, style == vgFontItalic || style == vgFontBoldItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     // Controls assign their font before every text they draw: the same font keeps what was laid out.
     if (FFontDesc && pango_font_description_equal(desc, FFontDesc)) {
         pango_font_description_free(desc);
     } else {
-        if (FFontDesc)
-            pango_font_description_free(FFontDesc);
+        if (FFontDesc) pango_font_description_free(FFontDesc);
         FFontDesc = desc;
         ForgetTextLayouts();
     }
     SetTextQuality(FFont->ClearType());
 }
 
-void TvgCanvasCairo::SetTextQuality(bool GridFit)
-{
-    if (!FPangoContext)
-        return;
-    if (FFontOptions && FGridFit == GridFit)
-        return;
-    if (!FFontOptions)
-        FFontOptions = cairo_font_options_create();
+void TvgCanvasCairo::SetTextQuality(bool GridFit) {
+    if (!FPangoContext) return;
+    if (FFontOptions && FGridFit == GridFit) return;
+    if (!FFontOptions) FFontOptions = cairo_font_options_create();
     FGridFit = GridFit;
     // Grid-fitted glyphs where the font asks for the crisp kind; plain antialiasing under scaled
     // matrices, where hinting would make glyphs jump.
@@ -375,8 +324,7 @@ void TvgCanvasCairo::SetTextQuality(bool GridFit)
     pango_layout_context_changed(FLayout);
 }
 
-void TvgCanvasCairo::UpdateTextContext(cairo_t* cr)
-{
+void TvgCanvasCairo::UpdateTextContext(cairo_t* cr) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -387,8 +335,7 @@ void TvgCanvasCairo::UpdateTextContext(cairo_t* cr)
         cairo_font_options_destroy(options);
         return;
     }
-    if (FTextSurfaceOptions)
-        cairo_font_options_destroy(FTextSurfaceOptions);
+    if (FTextSurfaceOptions) cairo_font_options_destroy(FTextSurfaceOptions);
     FTextSurfaceOptions = options;
     FTextMatrix[0] = m.xx;
     FTextMatrix[1] = m.yx;
@@ -397,8 +344,7 @@ void TvgCanvasCairo::UpdateTextContext(cairo_t* cr)
     pango_cairo_update_context(cr, FPangoContext);
 }
 
-void TvgCanvasCairo::TCachedLayout::FreeRuns()
-{
+void TvgCanvasCairo::TCachedLayout::FreeRuns() {
     for (TGlyphRun& r : Runs) {
         pango_glyph_string_free(r.Glyphs);
         g_object_unref(r.Font);
@@ -406,12 +352,10 @@ void TvgCanvasCairo::TCachedLayout::FreeRuns()
     Runs.clear();
 }
 
-void TvgCanvasCairo::ForgetTextLayouts()
-{
+void TvgCanvasCairo::ForgetTextLayouts() {
     FTextLayoutIndex.clear();
     for (TCachedLayout& l : FTextLayouts) {
-        if (l.Layout)
-            g_object_unref(l.Layout);
+        if (l.Layout) g_object_unref(l.Layout);
         l.FreeRuns();
     }
     FTextLayouts.clear();
@@ -419,18 +363,14 @@ void TvgCanvasCairo::ForgetTextLayouts()
     ForgetAsciiItems();
 }
 
-void TvgCanvasCairo::ForgetAsciiItems()
-{
+void TvgCanvasCairo::ForgetAsciiItems() {
     for (TAsciiItem& a : FAsciiItems)
-        if (a.Item)
-            pango_item_free(a.Item);
+        if (a.Item) pango_item_free(a.Item);
     FAsciiItems.clear();
 }
 
-void TvgCanvasCairo::SetDirectShaping(bool Value)
-{
-    if (Value == FDirectShaping)
-        return;
+void TvgCanvasCairo::SetDirectShaping(bool Value) {
+    if (Value == FDirectShaping) return;
     FDirectShaping = Value;
     ForgetTextLayouts();
 }
@@ -443,14 +383,12 @@ constexpr size_t kKeptTextLayouts = 256;
 
 // Text a layout would keep on one line as it stands: no line or paragraph separators, no tabs
 // (a layout sets them to its tab stops), no other control characters, valid UTF-8.
-bool PlainLine(const std::string& AText)
-{
+bool PlainLine(const std::string& AText) {
     const auto* p = reinterpret_cast<const unsigned char*>(AText.data());
     const size_t n = AText.size();
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = p[i];
-        if (c < 0x20 || c == 0x7F)
-            return false;
+        if (c < 0x20 || c == 0x7F) return false;
         if (c == 0xC2 && i + 1 < n && p[i + 1] == 0x85)  // next line
             return false;
         if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
@@ -460,8 +398,7 @@ bool PlainLine(const std::string& AText)
 }
 
 // The font as an attribute over the whole text, the way a layout passes its own to itemizing.
-PangoAttrList* FontAttributes(const PangoFontDescription* Desc)
-{
+PangoAttrList* FontAttributes(const PangoFontDescription* Desc) {
     PangoAttrList* attrs = pango_attr_list_new();
     pango_attr_list_insert(attrs, pango_attr_font_desc_new(Desc));
     return attrs;
@@ -469,37 +406,31 @@ PangoAttrList* FontAttributes(const PangoFontDescription* Desc)
 
 // Texts of printable ASCII characters only: 1 with a letter (their script is Latin), 0 without (no
 // script of their own); -1 for any other text.
-int AsciiKind(const std::string& AText)
-{
+int AsciiKind(const std::string& AText) {
     int kind = 0;
     for (const char ch : AText) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c > 0x7E)
-            return -1;
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
-            kind = 1;
+        if (c < 0x20 || c > 0x7E) return -1;
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') kind = 1;
     }
     return kind;
 }
 }  // namespace
 
-const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription* Desc)
-{
+const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription* Desc) {
     const unsigned serial = pango_context_get_serial(FPangoContext);
-    const int key = Kind | int(pango_font_description_get_weight(Desc)) << 1 |
-                    int(pango_font_description_get_style(Desc)) << 12;
+    const int key =
+        Kind | int(pango_font_description_get_weight(Desc)) << 1 | int(pango_font_description_get_style(Desc)) << 12;
     for (const TAsciiItem& a : FAsciiItems)
-        if (a.Serial == serial && a.Kind == key)
-            return a.Item;
+        if (a.Serial == serial && a.Kind == key) return a.Item;
     // Each character goes to the first font that has it, and one item means one font has them all,
     // in the one script and language that every such text then gets.
     std::string probe;
     for (char c = 0x20; c <= 0x7E; ++c)
-        if (Kind == 1 || !((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))
-            probe.push_back(c);
+        if (Kind == 1 || !((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) probe.push_back(c);
     PangoAttrList* attrs = FontAttributes(Desc);
-    GList* items = pango_itemize_with_base_dir(FPangoContext, pango_context_get_base_dir(FPangoContext),
-                                               probe.data(), 0, int(probe.size()), attrs, nullptr);
+    GList* items = pango_itemize_with_base_dir(FPangoContext, pango_context_get_base_dir(FPangoContext), probe.data(),
+                                               0, int(probe.size()), attrs, nullptr);
     pango_attr_list_unref(attrs);
     PangoItem* item = nullptr;
     if (items && !items->next) {
@@ -509,10 +440,8 @@ const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription*
     }
     g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
     std::erase_if(FAsciiItems, [&](const TAsciiItem& a) {
-        if (a.Serial == serial && a.Kind != key)
-            return false;
-        if (a.Item)
-            pango_item_free(a.Item);
+        if (a.Serial == serial && a.Kind != key) return false;
+        if (a.Item) pango_item_free(a.Item);
         return true;
     });
     FAsciiItems.push_back({serial, key, item});
@@ -521,8 +450,7 @@ const PangoItem* TvgCanvasCairo::AsciiItem(int Kind, const PangoFontDescription*
 
 namespace {
 
-hb_script_t ItemScript(const PangoItem& Item)
-{
+hb_script_t ItemScript(const PangoItem& Item) {
     return hb_script_from_iso15924_tag(hb_tag_t(g_unicode_script_to_iso15924(GUnicodeScript(Item.analysis.script))));
 }
 
@@ -530,11 +458,9 @@ hb_script_t ItemScript(const PangoItem& Item)
 // baseline its first run's script hangs its text from (the ideographic one for CJK, the Roman one for
 // Latin), taken in each run's own font, as the layout does. Fonts without a baseline table have one
 // derived from their metrics, and these differ between fonts. Pango units, upwards.
-int ScriptBaseline(const PangoItem& Item, hb_ot_layout_baseline_tag_t Tag)
-{
+int ScriptBaseline(const PangoItem& Item, hb_ot_layout_baseline_tag_t Tag) {
     hb_font_t* font = pango_font_get_hb_font(Item.analysis.font);
-    if (!font)
-        return 0;
+    if (!font) return 0;
     hb_tag_t scripts[HB_OT_MAX_TAGS_PER_SCRIPT], languages[HB_OT_MAX_TAGS_PER_LANGUAGE];
     unsigned scriptCount = HB_OT_MAX_TAGS_PER_SCRIPT, languageCount = HB_OT_MAX_TAGS_PER_LANGUAGE;
     hb_ot_tags_from_script_and_language(ItemScript(Item), HB_LANGUAGE_INVALID, &scriptCount, scripts, &languageCount,
@@ -548,8 +474,7 @@ int ScriptBaseline(const PangoItem& Item, hb_ot_layout_baseline_tag_t Tag)
 
 }  // namespace
 
-bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc)
-{
+bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, const PangoFontDescription* Desc) {
     const char* text = AText.data();
     const int length = int(AText.size());
     // Text that reads right to left, or holds runs that do, is reordered and aligned by the layout:
@@ -593,24 +518,20 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
         // Upwards; a line of one run stands on its own baseline.
         int rise = 0;
         if (items->next) {
-            if (l == items)
-                baselineTag = hb_ot_layout_get_horizontal_baseline_tag_for_script(ItemScript(*item));
+            if (l == items) baselineTag = hb_ot_layout_get_horizontal_baseline_tag_for_script(ItemScript(*item));
             const int baseline = ScriptBaseline(*item, baselineTag);
-            if (l == items)
-                lineBaseline = baseline;
+            if (l == items) lineBaseline = baseline;
             rise = lineBaseline - baseline;
         }
         Entry.Runs.push_back({PANGO_FONT(g_object_ref(item->analysis.font)), glyphs, x, rise});
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
             const PangoGlyph g = glyphs->glyphs[i].glyph;
             // Missing glyphs are drawn as boxes with their code by the layout's renderer.
-            if (g != PANGO_GLYPH_EMPTY && (g & PANGO_GLYPH_UNKNOWN_FLAG))
-                plain = false;
+            if (g != PANGO_GLYPH_EMPTY && (g & PANGO_GLYPH_UNKNOWN_FLAG)) plain = false;
         }
         PangoRectangle logical;
         pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
-        if (logical.width < 0)
-            plain = false;
+        if (logical.width < 0) plain = false;
         left = std::min(left, x + logical.x);
         right = std::max(right, x + logical.x + logical.width);
         top = std::min(top, logical.y - rise);
@@ -630,8 +551,7 @@ bool TvgCanvasCairo::ShapeLine(TCachedLayout& Entry, const std::string& AText, c
 }
 
 TvgCanvasCairo::TCachedLayout& TvgCanvasCairo::TextLayout(const std::string& AText, int Width, int Align, bool Bold,
-                                                          bool Italic)
-{
+                                                          bool Italic) {
     const bool underline = FFont->Style() == vgFontUnderline, strikeout = FFont->Style() == vgFontStrikeout;
     // The font's description is not in the key: another description forgets every layout.
     std::string key;
@@ -645,8 +565,7 @@ TvgCanvasCairo::TCachedLayout& TvgCanvasCairo::TextLayout(const std::string& ATe
         FTextLayouts.splice(FTextLayouts.begin(), FTextLayouts, found->second);
         entry = &*found->second;
         // A layout follows its context by itself; runs are shaped again under a changed one.
-        if (entry->Layout || entry->Serial == pango_context_get_serial(FPangoContext))
-            return *entry;
+        if (entry->Layout || entry->Serial == pango_context_get_serial(FPangoContext)) return *entry;
         entry->FreeRuns();
     } else {
         if (FTextLayouts.size() >= kKeptTextLayouts) {
@@ -673,12 +592,10 @@ TvgCanvasCairo::TCachedLayout& TvgCanvasCairo::TextLayout(const std::string& ATe
     // Without a width there is nothing to wrap: a plain line needs no line breaking, only shaping.
     const bool direct = FDirectShaping && Width < 0 && !underline && !strikeout && PlainLine(AText);
     if (direct && ShapeLine(*entry, AText, desc)) {
-        if (entry->Layout)
-            g_object_unref(entry->Layout);
+        if (entry->Layout) g_object_unref(entry->Layout);
         entry->Layout = nullptr;
     } else {
-        if (!entry->Layout)
-            entry->Layout = pango_layout_new(FPangoContext);
+        if (!entry->Layout) entry->Layout = pango_layout_new(FPangoContext);
         PangoLayout* layout = entry->Layout;
         pango_layout_set_font_description(layout, desc);
         PangoAttrList* attrs = nullptr;
@@ -688,22 +605,19 @@ TvgCanvasCairo::TCachedLayout& TvgCanvasCairo::TextLayout(const std::string& ATe
                                                     : pango_attr_strikethrough_new(TRUE));
         }
         pango_layout_set_attributes(layout, attrs);
-        if (attrs)
-            pango_attr_list_unref(attrs);
+        if (attrs) pango_attr_list_unref(attrs);
         pango_layout_set_text(layout, AText.data(), int(AText.size()));
         pango_layout_set_width(layout, Width);
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_alignment(layout, PangoAlignment(Align));
     }
-    if (styled)
-        pango_font_description_free(styled);
+    if (styled) pango_font_description_free(styled);
     return *entry;
 }
 
 TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std::string& AText, bool WordWrap,
                                    TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign, TvgFontStyle Style,
-                                   TvgPoint& Origin)
-{
+                                   TvgPoint& Origin) {
     UpdateTextContext(cr);
     const double w = double(ARect.Right) - ARect.Left, h = double(ARect.Bottom) - ARect.Top;
     // A layout box without width is unbounded, as it is for text without word wrap.
@@ -711,13 +625,12 @@ TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std:
     const PangoAlignment align = ATextAlign == vgTextAlignCenter ? PANGO_ALIGN_CENTER
                                  : ATextAlign == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
                                                                  : PANGO_ALIGN_LEFT;
-    TCachedLayout& text =
-        TextLayout(AText, wrap ? int(std::min(w * PANGO_SCALE, double(INT32_MAX))) : -1, int(align),
-                   Style == vgFontBold || Style == vgFontBoldItalic, Style == vgFontItalic || Style == vgFontBoldItalic);
+    TCachedLayout& text = TextLayout(AText, wrap ? int(std::min(w * PANGO_SCALE, double(INT32_MAX))) : -1, int(align),
+                                     Style == vgFontBold || Style == vgFontBoldItalic,
+                                     Style == vgFontItalic || Style == vgFontBoldItalic);
     FText = &text;
     PangoRectangle logical{0, 0, text.Width, text.Height};
-    if (text.Layout)
-        pango_layout_get_extents(text.Layout, nullptr, &logical);
+    if (text.Layout) pango_layout_get_extents(text.Layout, nullptr, &logical);
     const double lx = double(logical.x) / PANGO_SCALE, ly = double(logical.y) / PANGO_SCALE;
     const double lw = double(logical.width) / PANGO_SCALE, lh = double(logical.height) / PANGO_SCALE;
 
@@ -735,8 +648,7 @@ TvgRect TvgCanvasCairo::LayoutText(cairo_t* cr, const TvgRect& ARect, const std:
     return {float(x + lx), float(y + ly), float(x + lx + lw), float(y + ly + lh)};
 }
 
-void TvgCanvasCairo::ShowText(cairo_t* cr, bool AsPath)
-{
+void TvgCanvasCairo::ShowText(cairo_t* cr, bool AsPath) {
     if (FText->Layout) {
         AsPath ? pango_cairo_layout_path(cr, FText->Layout) : pango_cairo_show_layout(cr, FText->Layout);
         return;
@@ -769,19 +681,15 @@ void TvgCanvasCairo::ShowText(cairo_t* cr, bool AsPath)
 }
 
 void TvgCanvasCairo::FillText(const TvgRect& ARect, const TvgRect&, const std::string& AText, bool WordWrap,
-                              float AOpacity, TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign)
-{
-    if (FFill->Style() == vgBrushNone || AText.empty() || !Drawable())
-        return;
-    if (vgOnTextDrawn)
-        vgOnTextDrawn(AText);
+                              float AOpacity, TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign) {
+    if (FFill->Style() == vgBrushNone || AText.empty() || !Drawable()) return;
+    if (vgOnTextDrawn) vgOnTextDrawn(AText);
     EnsureTextObjects();
     cairo_t* cr = FContext.get();
     // Full opacity draws at 0.99, as the text of this library always has.
     const float opacity = AOpacity == 1 ? 0.99f : AOpacity;
     const bool scaled = MatrixFraction(FMatrix) != 0;
-    if (scaled)
-        SetTextQuality(false);
+    if (scaled) SetTextQuality(false);
     TvgPoint origin;
     LayoutText(cr, ARect, AText, WordWrap, ATextAlign, AVTextAlign, FDrawStyle, origin);
     cairo_new_path(cr);
@@ -797,17 +705,13 @@ void TvgCanvasCairo::FillText(const TvgRect& ARect, const TvgRect&, const std::s
         FillCurrentPath(ARect, opacity);
     }
     cairo_new_path(cr);
-    if (scaled)
-        SetTextQuality(FFont->ClearType());
+    if (scaled) SetTextQuality(FFont->ClearType());
 }
 
 void TvgCanvasCairo::MeasureText(TvgRect& ARect, const TvgRect&, const std::string& AText, bool WordWrap,
-                                 TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign)
-{
-    if (!WordWrap)
-        ARect.Right = ARect.Left;
-    if (AText.empty())
-        return;
+                                 TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign) {
+    if (!WordWrap) ARect.Right = ARect.Left;
+    if (AText.empty()) return;
     EnsureTextObjects();
     // Without a surface of its own the canvas measures on a scratch one.
     cairo_t* cr = Drawable() ? FContext.get() : nullptr;
@@ -817,12 +721,10 @@ void TvgCanvasCairo::MeasureText(TvgRect& ARect, const TvgRect&, const std::stri
         cr = cairo_create(scratchSurface);
     }
     const bool scaled = MatrixFraction(FMatrix) != 0;
-    if (scaled)
-        SetTextQuality(false);
+    if (scaled) SetTextQuality(false);
     TvgPoint origin;
     ARect = LayoutText(cr, ARect, AText, WordWrap, ATextAlign, AVTextAlign, FDrawStyle, origin);
-    if (scaled)
-        SetTextQuality(FFont->ClearType());
+    if (scaled) SetTextQuality(FFont->ClearType());
     if (scratchSurface) {
         cairo_destroy(cr);
         cairo_surface_destroy(scratchSurface);
@@ -830,13 +732,10 @@ void TvgCanvasCairo::MeasureText(TvgRect& ARect, const TvgRect&, const std::stri
 }
 
 bool TvgCanvasCairo::TextToPath(TvgPathData& Path, const TvgRect& ARect, const std::string& AText, bool WordWrap,
-                                TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign)
-{
-    if (AText.empty())
-        return false;
+                                TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign) {
+    if (AText.empty()) return false;
     EnsureTextObjects();
-    if (!FamilyHasStyle(FFont->Style()))
-        return false;
+    if (!FamilyHasStyle(FFont->Style())) return false;
     Path.Clear();
     // Outlines in world units, free of any device hinting, on a surface without bounds: Cairo leaves
     // out glyphs far off a bounded one.
@@ -865,8 +764,7 @@ bool TvgCanvasCairo::TextToPath(TvgPathData& Path, const TvgRect& ARect, const s
                 Path.MoveTo(start);
                 open = true;
             }
-            if (!(pt(1) == last))
-                Path.LineTo(pt(1));
+            if (!(pt(1) == last)) Path.LineTo(pt(1));
             last = pt(1);
             break;
         case CAIRO_PATH_CURVE_TO:
@@ -878,8 +776,7 @@ bool TvgCanvasCairo::TextToPath(TvgPathData& Path, const TvgRect& ARect, const s
             last = pt(3);
             break;
         case CAIRO_PATH_CLOSE_PATH:
-            if (open)
-                Path.ClosePath();
+            if (open) Path.ClosePath();
             open = false;
             last = start;
             break;
@@ -892,39 +789,33 @@ bool TvgCanvasCairo::TextToPath(TvgPathData& Path, const TvgRect& ARect, const s
     return true;
 }
 
-bool TvgCanvasCairo::LoadFontFromStream(TStream& AStream)
-{
+bool TvgCanvasCairo::LoadFontFromStream(TStream& AStream) {
     const int64_t size = AStream.Size();
-    if (size <= 0)
-        return false;
+    if (size <= 0) return false;
     std::vector<uint8_t> data(size_t(size), 0);
     AStream.ReadBuffer(data.data(), data.size());  // EReadError when the stream is not at its start
-    if (!FPrivateFonts)
-        FPrivateFonts = std::make_unique<TvgPrivateFonts>();
+    if (!FPrivateFonts) FPrivateFonts = std::make_unique<TvgPrivateFonts>();
     // The family in use stays; the next font change may name the new one.
     return FPrivateFonts->Add(data);
 }
 
-std::vector<std::string> vgInstalledFamilies()
-{
+std::vector<std::string> vgInstalledFamilies() {
     std::vector<std::string> out;
     PangoFontMap* map = vgSharedFontMap();
-    if (!map)
-        return out;
+    if (!map) return out;
     PangoFontFamily** families = nullptr;
     int count = 0;
     pango_font_map_list_families(map, &families, &count);
     for (int i = 0; i < count; ++i)
-        if (const char* name = pango_font_family_get_name(families[i]))
-            out.emplace_back(name);
+        if (const char* name = pango_font_family_get_name(families[i])) out.emplace_back(name);
     g_free(families);
     auto lower = [](std::string s) {
         std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         return s;
     };
     std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
-    out.erase(std::unique(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
-                  return lower(a) == lower(b);
-              }), out.end());
+    out.erase(std::unique(out.begin(), out.end(),
+                          [&](const std::string& a, const std::string& b) { return lower(a) == lower(b); }),
+              out.end());
     return out;
 }

@@ -8,18 +8,14 @@ namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlankOrControl(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlankOrControl(s.back()))
-        s.remove_suffix(1);
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlankOrControl(s.back())) s.remove_suffix(1);
     return s;
 }
 
 // The next token up to one of ",()" (consumed), trimmed.
-std::string_view NextToken(std::string_view& s)
-{
+std::string_view NextToken(std::string_view& s) {
     const size_t stop = s.find_first_of(",()");
     std::string_view token = s.substr(0, stop);
     s = stop == std::string_view::npos ? std::string_view() : s.substr(stop + 1);
@@ -27,12 +23,10 @@ std::string_view NextToken(std::string_view& s)
 }
 
 // Reads `count` numbers after the skipped first token; false when any is not a number.
-bool ReadNumbers(std::string_view text, float* out, int count)
-{
+bool ReadNumbers(std::string_view text, float* out, int count) {
     NextToken(text);
     try {
-        for (int i = 0; i < count; ++i)
-            out[i] = vgStrToFloat(NextToken(text));
+        for (int i = 0; i < count; ++i) out[i] = vgStrToFloat(NextToken(text));
     } catch (const EvgConvertError&) {
         return false;
     }
@@ -41,8 +35,7 @@ bool ReadNumbers(std::string_view text, float* out, int count)
 
 }  // namespace
 
-std::string vgFloatToStr(float value)
-{
+std::string vgFloatToStr(float value) {
     char buffer[64];
     const double v = value;
     std::to_chars_result r;
@@ -56,12 +49,10 @@ std::string vgFloatToStr(float value)
     return std::string(buffer, r.ptr);
 }
 
-float vgStrToFloat(std::string_view text)
-{
+float vgStrToFloat(std::string_view text) {
     std::string_view s = Trim(text);
     const std::string_view original = s;
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     // from_chars also reads "inf", "nan" and hexadecimal forms, which are not numbers here.
     const bool plain = !s.empty() && s.find_first_not_of("0123456789.-+eE") == std::string_view::npos &&
                        s.find_first_of("0123456789") != std::string_view::npos;
@@ -73,8 +64,7 @@ float vgStrToFloat(std::string_view text)
     return static_cast<float>(value);
 }
 
-std::string vgPointToString(TvgPoint p)
-{
+std::string vgPointToString(TvgPoint p) {
     std::string text(1, '(');
     text += vgFloatToStr(p.X);
     text += ',';
@@ -83,8 +73,7 @@ std::string vgPointToString(TvgPoint p)
     return text;
 }
 
-std::string vgRectToString(const TvgRect& r)
-{
+std::string vgRectToString(const TvgRect& r) {
     std::string text(1, '(');
     for (float v : {r.Left, r.Top, r.Right, r.Bottom}) {
         text += vgFloatToStr(v);
@@ -94,14 +83,12 @@ std::string vgRectToString(const TvgRect& r)
     return text;
 }
 
-TvgPoint vgStringToPoint(std::string_view text)
-{
+TvgPoint vgStringToPoint(std::string_view text) {
     float v[2];
     return ReadNumbers(text, v, 2) ? TvgPoint{v[0], v[1]} : TvgPoint{};
 }
 
-TvgRect vgStringToRect(std::string_view text)
-{
+TvgRect vgStringToRect(std::string_view text) {
     float v[4];
     return ReadNumbers(text, v, 4) ? TvgRect{v[0], v[1], v[2], v[3]} : TvgRect{};
 }

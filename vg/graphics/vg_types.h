@@ -75,9 +75,17 @@ using TvgSides = uint8_t;
 constexpr TvgSides vgSideBit(TvgSide s) { return TvgSides(1u << s); }
 enum TvgAnimationType { vgAnimationIn, vgAnimationOut, vgAnimationInOut };
 enum TvgInterpolationType {
-    vgInterpolationLinear, vgInterpolationQuadratic, vgInterpolationCubic, vgInterpolationQuartic,
-    vgInterpolationQuintic, vgInterpolationSinusoidal, vgInterpolationExponential,
-    vgInterpolationCircular, vgInterpolationElastic, vgInterpolationBack, vgInterpolationBounce
+    vgInterpolationLinear,
+    vgInterpolationQuadratic,
+    vgInterpolationCubic,
+    vgInterpolationQuartic,
+    vgInterpolationQuintic,
+    vgInterpolationSinusoidal,
+    vgInterpolationExponential,
+    vgInterpolationCircular,
+    vgInterpolationElastic,
+    vgInterpolationBack,
+    vgInterpolationBounce
 };
 
 inline constexpr TvgMatrix IdentityMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -23,20 +23,27 @@ const TClassInfo& TvgAction::StaticClassInfo() {
     static const TClassInfo info = [] {
         using A = TvgAction;
         TClassInfo c("TvgAction", &TComponent::StaticClassInfo(), TComponent::Factory<A>());
-        c.AddProperty<A>("Caption", TPropKind::String, [](const A& o) { return o.FCaption; },
-                         [](A& o, const TVariant& v) { o.SetCaption(v.ToString()); }, "");
-        c.AddProperty<A>("Enabled", TPropKind::Boolean, [](const A& o) { return o.FEnabled; },
-                         [](A& o, const TVariant& v) { o.SetEnabled(v.ToBool()); }, true);
-        c.AddProperty<A>("HelpContext", TPropKind::Integer, [](const A& o) { return int64_t(o.FHelpContext); },
-                         [](A& o, const TVariant& v) { o.SetHelpContext(THelpContext(v.ToInt())); }, int64_t(0));
-        c.AddProperty<A>("HelpKeyword", TPropKind::String, [](const A& o) { return o.FHelpKeyword; },
-                         [](A& o, const TVariant& v) { o.SetHelpKeyword(v.ToString()); }, "");
-        c.AddEnum<A>("HelpType", HelpTypeEnum(), [](const A& o) { return int64_t(o.FHelpType); },
-                     [](A& o, const TVariant& v) { o.SetHelpType(THelpType(v.ToInt())); }, int64_t(htContext));
-        c.AddProperty<A>("Hint", TPropKind::String, [](const A& o) { return o.FHint; },
-                         [](A& o, const TVariant& v) { o.SetHint(v.ToString()); }, "");
-        c.AddProperty<A>("Visible", TPropKind::Boolean, [](const A& o) { return o.FVisible; },
-                         [](A& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
+        c.AddProperty<A>(
+            "Caption", TPropKind::String, [](const A& o) { return o.FCaption; },
+            [](A& o, const TVariant& v) { o.SetCaption(v.ToString()); }, "");
+        c.AddProperty<A>(
+            "Enabled", TPropKind::Boolean, [](const A& o) { return o.FEnabled; },
+            [](A& o, const TVariant& v) { o.SetEnabled(v.ToBool()); }, true);
+        c.AddProperty<A>(
+            "HelpContext", TPropKind::Integer, [](const A& o) { return int64_t(o.FHelpContext); },
+            [](A& o, const TVariant& v) { o.SetHelpContext(THelpContext(v.ToInt())); }, int64_t(0));
+        c.AddProperty<A>(
+            "HelpKeyword", TPropKind::String, [](const A& o) { return o.FHelpKeyword; },
+            [](A& o, const TVariant& v) { o.SetHelpKeyword(v.ToString()); }, "");
+        c.AddEnum<A>(
+            "HelpType", HelpTypeEnum(), [](const A& o) { return int64_t(o.FHelpType); },
+            [](A& o, const TVariant& v) { o.SetHelpType(THelpType(v.ToInt())); }, int64_t(htContext));
+        c.AddProperty<A>(
+            "Hint", TPropKind::String, [](const A& o) { return o.FHint; },
+            [](A& o, const TVariant& v) { o.SetHint(v.ToString()); }, "");
+        c.AddProperty<A>(
+            "Visible", TPropKind::Boolean, [](const A& o) { return o.FVisible; },
+            [](A& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
         return c;
     }();
     return info;

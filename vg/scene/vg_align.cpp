@@ -38,10 +38,10 @@ void TvgVisualObject::Realign() {
     FDisableAlign = true;
 
     TvgRect R = FMargins.MarginRect(GetLocalRect());
-    static constexpr TvgAlign order[] = {vaMostTop,   vaMostBottom, vaMostLeft,  vaMostRight,  vaTop,       vaBottom,
-                                         vaLeft,      vaRight,      vaClient,    vaHorizontal, vaVertical,  vaContents,
-                                         vaCenter,    vaHorzCenter, vaVertCenter, vaScale,     vaFit,       vaFitLeft,
-                                         vaFitRight,  vaTopRight,   vaBottomLeft, vaBottomRight};
+    static constexpr TvgAlign order[] = {vaMostTop,  vaMostBottom, vaMostLeft,   vaMostRight,  vaTop,      vaBottom,
+                                         vaLeft,     vaRight,      vaClient,     vaHorizontal, vaVertical, vaContents,
+                                         vaCenter,   vaHorzCenter, vaVertCenter, vaScale,      vaFit,      vaFitLeft,
+                                         vaFitRight, vaTopRight,   vaBottomLeft, vaBottomRight};
     // The aligned children found once: a kind none of them has is passed over without a walk.
     std::vector<TvgVisualObject*> aligned, group;
     uint64_t kinds = 0;
@@ -59,25 +59,28 @@ void TvgVisualObject::Realign() {
         auto x = [](TvgVisualObject* c) { return c->FPosition.X(); };
         auto y = [](TvgVisualObject* c) { return c->FPosition.Y(); };
         switch (k) {
-            case vaTop: case vaMostTop:
-                std::stable_sort(group.begin(), group.end(), [&](auto a, auto b) { return y(a) < y(b); });
-                break;
-            case vaLeft: case vaMostLeft:
-                std::stable_sort(group.begin(), group.end(), [&](auto a, auto b) { return x(a) < x(b); });
-                break;
-            case vaRight: case vaMostRight:
-                // Descending right edge; of equal edges the later child goes first.
-                std::reverse(group.begin(), group.end());
-                std::stable_sort(group.begin(), group.end(),
-                                 [&](auto a, auto b) { return x(a) + a->FWidth > x(b) + b->FWidth; });
-                break;
-            case vaBottom: case vaMostBottom:
-                std::reverse(group.begin(), group.end());
-                std::stable_sort(group.begin(), group.end(),
-                                 [&](auto a, auto b) { return y(a) + a->FHeight > y(b) + b->FHeight; });
-                break;
-            default:
-                break;
+        case vaTop:
+        case vaMostTop:
+            std::stable_sort(group.begin(), group.end(), [&](auto a, auto b) { return y(a) < y(b); });
+            break;
+        case vaLeft:
+        case vaMostLeft:
+            std::stable_sort(group.begin(), group.end(), [&](auto a, auto b) { return x(a) < x(b); });
+            break;
+        case vaRight:
+        case vaMostRight:
+            // Descending right edge; of equal edges the later child goes first.
+            std::reverse(group.begin(), group.end());
+            std::stable_sort(group.begin(), group.end(),
+                             [&](auto a, auto b) { return x(a) + a->FWidth > x(b) + b->FWidth; });
+            break;
+        case vaBottom:
+        case vaMostBottom:
+            std::reverse(group.begin(), group.end());
+            std::stable_sort(group.begin(), group.end(),
+                             [&](auto a, auto b) { return y(a) + a->FHeight > y(b) + b->FHeight; });
+            break;
+        default: break;
         }
         for (TvgVisualObject* c : group) PlaceChild(c, k, R);
     }
@@ -110,67 +113,65 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
     };
 
     switch (K) {
-        case vaTopRight:
-            C->FPosition.SetX(C->FPosition.X() + FWidth - FLastWidth);
-            return;
-        case vaBottomLeft:
-            C->FPosition.SetY(C->FPosition.Y() + FHeight - FLastHeight);
-            return;
-        case vaBottomRight:
-            C->FPosition.SetPoint({C->FPosition.X() + FWidth - FLastWidth, C->FPosition.Y() + FHeight - FLastHeight});
-            return;
-        case vaTop: case vaMostTop:
-            R.Top += H;
-            break;
-        case vaLeft: case vaMostLeft:
-            R.Left += W;
-            break;
-        case vaRight: case vaMostRight:
-            R.Right -= W;
-            X = R.Right;
-            break;
-        case vaBottom: case vaMostBottom:
-            R.Bottom -= H;
-            Y = R.Bottom;
-            break;
-        case vaCenter: case vaHorzCenter: case vaVertCenter:
-            if (K != vaVertCenter) {
-                X = std::trunc((W - (C->FWidth + padW)) / 2) + R.Left;
-                W = C->FWidth + padW;
-            }
-            if (K != vaHorzCenter) {
-                Y = std::trunc((H - (C->FHeight + padH)) / 2) + R.Top;
-                H = C->FHeight + padH;
-            }
-            break;
-        case vaContents:
-            storePlace(P.Left, P.Top, FWidth - P.Left - P.Right, FHeight - P.Top - P.Bottom);
-            return;
-        case vaScale:
-            if (FLastWidth > 0 && FLastHeight > 0 && FWidth > 0 && FHeight > 0) {
-                const float sx = FWidth / FLastWidth, sy = FHeight / FLastHeight;
-                storePlace(C->FPosition.X() * sx, C->FPosition.Y() * sy, C->FWidth * sx, C->FHeight * sy);
-            }
-            return;
-        case vaFit: case vaFitLeft: case vaFitRight: {
-            const TvgRect B = vgRect(FMargins.Left(), FMargins.Top(), FWidth - FMargins.Right(),
-                                     FHeight - FMargins.Bottom());
-            TvgRect Q = vgRect(C->FPosition.X() - P.Left, C->FPosition.Y() - P.Top,
-                               C->FPosition.X() + C->FWidth + P.Right, C->FPosition.Y() + C->FHeight + P.Bottom);
-            // A box without area has no ratio to scale by: the child stays as it is.
-            if (vgRectWidth(Q) <= 0 || vgRectHeight(Q) <= 0 || vgRectWidth(B) <= 0 || vgRectHeight(B) <= 0) return;
-            const float ratio = vgFitRect(Q, B);
-            if (ratio < 1 && ratio > 0) {
-                Q = vgRect(Q.Left / ratio, Q.Top / ratio, Q.Right / ratio, Q.Bottom / ratio);
-                vgRectCenter(Q, B);
-            }
-            if (K == vaFitLeft) vgOffsetRect(Q, B.Left - Q.Left, 0);
-            if (K == vaFitRight) vgOffsetRect(Q, B.Right - Q.Right, 0);
-            storePlace(Q.Left + P.Left, Q.Top + P.Top, vgRectWidth(Q) - padW, vgRectHeight(Q) - padH);
-            return;
+    case vaTopRight: C->FPosition.SetX(C->FPosition.X() + FWidth - FLastWidth); return;
+    case vaBottomLeft: C->FPosition.SetY(C->FPosition.Y() + FHeight - FLastHeight); return;
+    case vaBottomRight:
+        C->FPosition.SetPoint({C->FPosition.X() + FWidth - FLastWidth, C->FPosition.Y() + FHeight - FLastHeight});
+        return;
+    case vaTop:
+    case vaMostTop: R.Top += H; break;
+    case vaLeft:
+    case vaMostLeft: R.Left += W; break;
+    case vaRight:
+    case vaMostRight:
+        R.Right -= W;
+        X = R.Right;
+        break;
+    case vaBottom:
+    case vaMostBottom:
+        R.Bottom -= H;
+        Y = R.Bottom;
+        break;
+    case vaCenter:
+    case vaHorzCenter:
+    case vaVertCenter:
+        if (K != vaVertCenter) {
+            X = std::trunc((W - (C->FWidth + padW)) / 2) + R.Left;
+            W = C->FWidth + padW;
         }
-        default:  // vaClient, vaHorizontal, vaVertical: the box as computed
-            break;
+        if (K != vaHorzCenter) {
+            Y = std::trunc((H - (C->FHeight + padH)) / 2) + R.Top;
+            H = C->FHeight + padH;
+        }
+        break;
+    case vaContents: storePlace(P.Left, P.Top, FWidth - P.Left - P.Right, FHeight - P.Top - P.Bottom); return;
+    case vaScale:
+        if (FLastWidth > 0 && FLastHeight > 0 && FWidth > 0 && FHeight > 0) {
+            const float sx = FWidth / FLastWidth, sy = FHeight / FLastHeight;
+            storePlace(C->FPosition.X() * sx, C->FPosition.Y() * sy, C->FWidth * sx, C->FHeight * sy);
+        }
+        return;
+    case vaFit:
+    case vaFitLeft:
+    case vaFitRight: {
+        const TvgRect B =
+            vgRect(FMargins.Left(), FMargins.Top(), FWidth - FMargins.Right(), FHeight - FMargins.Bottom());
+        TvgRect Q = vgRect(C->FPosition.X() - P.Left, C->FPosition.Y() - P.Top, C->FPosition.X() + C->FWidth + P.Right,
+                           C->FPosition.Y() + C->FHeight + P.Bottom);
+        // A box without area has no ratio to scale by: the child stays as it is.
+        if (vgRectWidth(Q) <= 0 || vgRectHeight(Q) <= 0 || vgRectWidth(B) <= 0 || vgRectHeight(B) <= 0) return;
+        const float ratio = vgFitRect(Q, B);
+        if (ratio < 1 && ratio > 0) {
+            Q = vgRect(Q.Left / ratio, Q.Top / ratio, Q.Right / ratio, Q.Bottom / ratio);
+            vgRectCenter(Q, B);
+        }
+        if (K == vaFitLeft) vgOffsetRect(Q, B.Left - Q.Left, 0);
+        if (K == vaFitRight) vgOffsetRect(Q, B.Right - Q.Right, 0);
+        storePlace(Q.Left + P.Left, Q.Top + P.Top, vgRectWidth(Q) - padW, vgRectHeight(Q) - padH);
+        return;
+    }
+    default:  // vaClient, vaHorizontal, vaVertical: the box as computed
+        break;
     }
 
     C->StorePosition({X + P.Left, Y + P.Top});
@@ -184,15 +185,15 @@ void TvgVisualObject::PlaceChild(TvgVisualObject* C, TvgAlign K, TvgRect& R) {
     const float dw = W - (C->FWidth + padW), dh = H - (C->FHeight + padH);
     if (dw != 0 || dh != 0) {
         switch (K) {
-            case vaTop: R.Top -= dh; break;
-            case vaBottom: R.Bottom += dh; break;
-            case vaLeft: R.Left -= dw; break;
-            case vaRight: R.Right += dw; break;
-            case vaClient:
-                R.Right += dw;
-                R.Bottom += dh;
-                break;
-            default: break;
+        case vaTop: R.Top -= dh; break;
+        case vaBottom: R.Bottom += dh; break;
+        case vaLeft: R.Left -= dw; break;
+        case vaRight: R.Right += dw; break;
+        case vaClient:
+            R.Right += dw;
+            R.Bottom += dh;
+            break;
+        default: break;
         }
     }
 }

@@ -21,8 +21,8 @@ const TEnumInfo& vgInterpolationTypeInfo() {
     static const TEnumInfo info{
         "TvgInterpolationType",
         {"vgInterpolationLinear", "vgInterpolationQuadratic", "vgInterpolationCubic", "vgInterpolationQuartic",
-         "vgInterpolationQuintic", "vgInterpolationSinusoidal", "vgInterpolationExponential",
-         "vgInterpolationCircular", "vgInterpolationElastic", "vgInterpolationBack", "vgInterpolationBounce"}};
+         "vgInterpolationQuintic", "vgInterpolationSinusoidal", "vgInterpolationExponential", "vgInterpolationCircular",
+         "vgInterpolationElastic", "vgInterpolationBack", "vgInterpolationBounce"}};
     return info;
 }
 
@@ -178,7 +178,9 @@ const TClassInfo& TvgAnimation::StaticClassInfo() {
         TClassInfo c("TvgAnimation", &TvgObject::StaticClassInfo(), TComponent::Factory<A>());
         c.AddEnum<A>(
             "AnimationType", vgAnimationTypeInfo(), [](const A& a) { return int(a.AnimationType()); },
-            [](A& a, const TVariant& v) { a.SetAnimationType(TvgAnimationType(vgEnumOrdinal(v, vgAnimationTypeInfo()))); },
+            [](A& a, const TVariant& v) {
+                a.SetAnimationType(TvgAnimationType(vgEnumOrdinal(v, vgAnimationTypeInfo())));
+            },
             int(vgAnimationIn));
         c.AddProperty<A>(
             "AutoReverse", TPropKind::Boolean, [](const A& a) { return a.AutoReverse(); },
@@ -213,7 +215,8 @@ const TClassInfo& TvgAnimation::StaticClassInfo() {
         c.AddProperty<A>(
             "TriggerInverse", TPropKind::String, [](const A& a) { return a.TriggerInverse(); },
             [](A& a, const TVariant& v) { a.SetTriggerInverse(v.ToString()); }, std::string());
-        TPropInfo& running = c.AddProperty<A>("Running", TPropKind::Boolean, [](const A& a) { return a.Running(); }, nullptr);
+        TPropInfo& running = c.AddProperty<A>(
+            "Running", TPropKind::Boolean, [](const A& a) { return a.Running(); }, nullptr);
         running.Stored = [](const TPersistent&) { return false; };
         TPropInfo& pause = c.AddProperty<A>(
             "Pause", TPropKind::Boolean, [](const A& a) { return a.Pause; },
@@ -296,8 +299,8 @@ void TvgAnimation::Start() {
     // shown at once instead, and the step shows it again; the run keeps its timeline.
     // A clock woken in this turn by another run (Tab: one focus ring going, the next coming) is as
     // far from its first step as a sleeping one.
-    const bool wholeInterval = !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval ||
-                               AniThread->JustWoken();
+    const bool wholeInterval =
+        !AniThread->Enabled() || AniThread->Interval() != TvgAniThread::kInterval || AniThread->JustWoken();
     const bool contained = AniThread->Contains(this);
     AniThread->Add(this);
     FEnabled = true;
@@ -341,17 +344,17 @@ float TvgAnimation::NormalizedTime() const {
     const double t = FTime, d = FDuration;
     const TvgAnimationType k = FAnimationType;
     switch (FInterpolation) {
-        case vgInterpolationLinear: return float(vgInterpolateLinear(t, 0, 1, d));
-        case vgInterpolationQuadratic: return float(vgInterpolateQuadratic(k, t, 0, 1, d));
-        case vgInterpolationCubic: return float(vgInterpolateCubic(k, t, 0, 1, d));
-        case vgInterpolationQuartic: return float(vgInterpolateQuartic(k, t, 0, 1, d));
-        case vgInterpolationQuintic: return float(vgInterpolateQuintic(k, t, 0, 1, d));
-        case vgInterpolationSinusoidal: return float(vgInterpolateSinusoidal(k, t, 0, 1, d));
-        case vgInterpolationExponential: return float(vgInterpolateExponential(k, t, 0, 1, d));
-        case vgInterpolationCircular: return float(vgInterpolateCircular(k, t, 0, 1, d));
-        case vgInterpolationElastic: return float(vgInterpolateElastic(k, t, 0, 1, d, 0, 0));
-        case vgInterpolationBack: return float(vgInterpolateBack(k, t, 0, 1, d, 0));
-        case vgInterpolationBounce: return float(vgInterpolateBounce(k, t, 0, 1, d));
+    case vgInterpolationLinear: return float(vgInterpolateLinear(t, 0, 1, d));
+    case vgInterpolationQuadratic: return float(vgInterpolateQuadratic(k, t, 0, 1, d));
+    case vgInterpolationCubic: return float(vgInterpolateCubic(k, t, 0, 1, d));
+    case vgInterpolationQuartic: return float(vgInterpolateQuartic(k, t, 0, 1, d));
+    case vgInterpolationQuintic: return float(vgInterpolateQuintic(k, t, 0, 1, d));
+    case vgInterpolationSinusoidal: return float(vgInterpolateSinusoidal(k, t, 0, 1, d));
+    case vgInterpolationExponential: return float(vgInterpolateExponential(k, t, 0, 1, d));
+    case vgInterpolationCircular: return float(vgInterpolateCircular(k, t, 0, 1, d));
+    case vgInterpolationElastic: return float(vgInterpolateElastic(k, t, 0, 1, d, 0, 0));
+    case vgInterpolationBack: return float(vgInterpolateBack(k, t, 0, 1, d, 0));
+    case vgInterpolationBounce: return float(vgInterpolateBounce(k, t, 0, 1, d));
     }
     return 0;
 }
@@ -447,7 +450,8 @@ TvgTriggerMatch vgMatchTrigger(const std::string& Text, TvgObject* AInstance, co
         from = semi == std::string::npos ? Text.size() + 1 : semi + 1;
         if (Trim(pair).empty()) break;  // reading stops at the first empty pair
         size_t eq = pair.find('=');
-        pairs.emplace_back(Trim(pair.substr(0, eq)), eq == std::string::npos ? std::string() : Trim(pair.substr(eq + 1)));
+        pairs.emplace_back(Trim(pair.substr(0, eq)),
+                           eq == std::string::npos ? std::string() : Trim(pair.substr(eq + 1)));
     }
     // The trigger fired must be one of the names, whole: "IsOver" does not fire "IsMouseOver".
     for (const auto& [name, value] : pairs)

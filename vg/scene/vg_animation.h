@@ -31,7 +31,7 @@ public:
     // One step of the clock: advances every running animation by the time since the last step.
     void Tick();
 
-    void Add(TvgAnimation* Animation);     // unless already listed
+    void Add(TvgAnimation* Animation);  // unless already listed
     // Starts the clock again after it slept with only unseen looping runs left.
     void Wake();
     void Remove(TvgAnimation* Animation);  // nothing when not listed
@@ -39,7 +39,7 @@ public:
     const std::vector<TvgAnimation*>& Animations() const { return FAniList; }
 
     int64_t StartTimeMs() const { return FStartTime; }
-    int64_t TimeMs() const { return FTime; }        // of the last step that advanced, from the start
+    int64_t TimeMs() const { return FTime; }            // of the last step that advanced, from the start
     int64_t DeltaTimeMs() const { return FDeltaTime; }  // between the last two such steps
     // Woken from sleep in this turn of the loop and not stepped since: its first step is still a
     // whole interval away (a second run started by the same key or click).

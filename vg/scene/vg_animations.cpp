@@ -167,7 +167,9 @@ const TClassInfo& TvgGradientAnimation::StaticClassInfo() {
 }
 
 TvgGradientAnimation::TvgGradientAnimation(TComponent* AOwner)
-    : TvgAnimation(AOwner), FStartGradient(std::make_unique<TvgGradient>()), FStopGradient(std::make_unique<TvgGradient>()) {
+    : TvgAnimation(AOwner),
+      FStartGradient(std::make_unique<TvgGradient>()),
+      FStopGradient(std::make_unique<TvgGradient>()) {
     FDuration = 0.2f;
 }
 
@@ -212,7 +214,8 @@ TvgFloatAnimation::TvgFloatAnimation(TComponent* AOwner) : TvgAnimation(AOwner) 
 void TvgFloatAnimation::Start() {
     if (Parent() && !PropertyName.empty() && !FInstance.Instance()) FPath = FInstance.Resolve(Parent(), PropertyName);
     if (StartFromCurrent)
-        if (const TPropInfo* p = FloatProperty(FInstance, FPath)) StartValue = float(p->Get(*FInstance.Instance()).ToFloat());
+        if (const TPropInfo* p = FloatProperty(FInstance, FPath))
+            StartValue = float(p->Get(*FInstance.Instance()).ToFloat());
     TvgAnimation::Start();
 }
 
@@ -224,7 +227,8 @@ void TvgFloatAnimation::Stop() {
 
 void TvgFloatAnimation::ProcessFrame() {
     const TPropInfo* p = FloatProperty(FInstance, FPath);
-    if (p && p->Set) p->Set(*FInstance.Instance(), TVariant(vgInterpolateSingle(StartValue, StopValue, NormalizedTime())));
+    if (p && p->Set)
+        p->Set(*FInstance.Instance(), TVariant(vgInterpolateSingle(StartValue, StopValue, NormalizedTime())));
 }
 
 // ---------------------------------------------------------------- rect
@@ -326,7 +330,9 @@ const TClassInfo& TvgBitmapListAnimation::StaticClassInfo() {
 }
 
 TvgBitmapListAnimation::TvgBitmapListAnimation(TComponent* AOwner)
-    : TvgAnimation(AOwner), FCurrent(std::make_unique<TvgBitmap>(0, 0)), FAnimationBitmap(std::make_unique<TvgBitmap>(0, 0)) {
+    : TvgAnimation(AOwner),
+      FCurrent(std::make_unique<TvgBitmap>(0, 0)),
+      FAnimationBitmap(std::make_unique<TvgBitmap>(0, 0)) {
     FDuration = 0.2f;
 }
 
@@ -351,8 +357,8 @@ void TvgBitmapListAnimation::ProcessFrame() {
     TvgCanvas* canvas = FCurrent->GetCanvas();
     if (!canvas) return;
     if (canvas->BeginScene()) {
-        canvas->DrawBitmap(*FAnimationBitmap, vgRect(float(n * w), 0, float(n * w + w), float(h)), WholeRect(*FCurrent), 1,
-                           false);
+        canvas->DrawBitmap(*FAnimationBitmap, vgRect(float(n * w), 0, float(n * w + w), float(h)), WholeRect(*FCurrent),
+                           1, false);
         canvas->EndScene();
     }
     target->Assign(*FCurrent);
@@ -454,7 +460,8 @@ const TClassInfo& TvgColorKeyAnimation::StaticClassInfo() {
 }
 
 TvgColorKeyAnimation::TvgColorKeyAnimation(TComponent* AOwner)
-    : TvgAnimation(AOwner), FKeys(std::make_unique<TvgKeys>(TvgColorKey::StaticClassInfo())) {
+    : TvgAnimation(AOwner),
+      FKeys(std::make_unique<TvgKeys>(TvgColorKey::StaticClassInfo())) {
     FDuration = 0.2f;
 }
 
@@ -496,7 +503,8 @@ const TClassInfo& TvgFloatKeyAnimation::StaticClassInfo() {
 }
 
 TvgFloatKeyAnimation::TvgFloatKeyAnimation(TComponent* AOwner)
-    : TvgAnimation(AOwner), FKeys(std::make_unique<TvgKeys>(TvgFloatKey::StaticClassInfo())) {
+    : TvgAnimation(AOwner),
+      FKeys(std::make_unique<TvgKeys>(TvgFloatKey::StaticClassInfo())) {
     FDuration = 0.2f;
 }
 

@@ -23,7 +23,7 @@ public:
     // Instance := Parent; every component before the last "." that names an object property moves
     // Instance to that object, any other is dropped. Gives the last component.
     std::string Resolve(TvgObject* Parent, const std::string& PropertyName);
-    TPersistent* Instance() const;  // nullptr when unresolved or gone
+    TPersistent* Instance() const;                       // nullptr when unresolved or gone
     bool Resolved() const { return !anchors_.empty(); }  // also once the target is gone
     void Clear();
     // The property Name of the instance when it is of one of the kinds and can be read.

@@ -54,8 +54,7 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
 
 void TComponent::SetName(const std::string& name) {
     if (name == name_) return;
-    if (!name.empty() && !vgIsValidIdent(name))
-        throw EConvertError("'" + name + "' is not a valid component name");
+    if (!name.empty() && !vgIsValidIdent(name)) throw EConvertError("'" + name + "' is not a valid component name");
     if (!name.empty() && owner_) {
         TComponent* other = owner_->FindComponent(name);
         if (other && other != this) throw EConvertError("A component named " + name + " already exists");

@@ -54,8 +54,8 @@ public:
     int ComponentCount() const { return int(components_.size()); }
     TComponent* Component(int index) const;
     TComponent* FindComponent(const std::string& name) const;  // ignoring case
-    void InsertComponent(TComponent* c);  // takes ownership, leaving the previous owner
-    void RemoveComponent(TComponent* c);  // gives ownership back to the caller
+    void InsertComponent(TComponent* c);                       // takes ownership, leaving the previous owner
+    void RemoveComponent(TComponent* c);                       // gives ownership back to the caller
     void DestroyComponents();
 
     uint16_t ComponentState() const { return state_; }
@@ -104,6 +104,7 @@ private:
 };
 
 template <class T>
-TWeakRef<T>::TWeakRef(T* c) : ptr_(c), token_(c ? c->AliveToken() : std::weak_ptr<const int>()) {}
+TWeakRef<T>::TWeakRef(T* c) : ptr_(c),
+                              token_(c ? c->AliveToken() : std::weak_ptr<const int>()) {}
 
 bool vgIsValidIdent(const std::string& s);

@@ -203,8 +203,8 @@ private:
     // What ScalarValue makes of an enumeration's name: the text and nothing else.
     static bool IsPlainIdent(const TStreamValue& v) {
         const double zero = 0;
-        return v.Type == vaIdent && v.Int == 0 && std::memcmp(&v.Float, &zero, sizeof zero) == 0 &&
-               v.Names.empty() && v.List.empty() && v.Items.empty() && v.Binary.empty();
+        return v.Type == vaIdent && v.Int == 0 && std::memcmp(&v.Float, &zero, sizeof zero) == 0 && v.Names.empty() &&
+               v.List.empty() && v.Items.empty() && v.Binary.empty();
     }
     const TStreamProperty* Next(const std::string& prefix, const std::string& name) {
         if (failed_ || at_ >= expected_.size()) {
@@ -239,8 +239,8 @@ static TStreamObject ComponentToStreamObject(TComponent& c, TComponent& root, in
     c.SetState(csWriting, true);
     try {
         WritePersistentProps(c, {}, o.Props);
-        c.GetChildren([&](TComponent* child) { o.Children.push_back(ComponentToStreamObject(*child, root, depth + 1)); },
-                      &root);
+        c.GetChildren(
+            [&](TComponent* child) { o.Children.push_back(ComponentToStreamObject(*child, root, depth + 1)); }, &root);
     } catch (...) {
         c.SetState(csWriting, false);
         throw;
@@ -413,7 +413,8 @@ void TComponentReader::ReadChildren(const TStreamObject& object, TComponent& par
         }
         TPersistent* made = cls->Create(root_);
         // An object that answers the class checked above is a component: no cast by type needed.
-        auto* child = made && &made->ClassInfo() == cls ? static_cast<TComponent*>(made) : dynamic_cast<TComponent*>(made);
+        auto* child =
+            made && &made->ClassInfo() == cls ? static_cast<TComponent*>(made) : dynamic_cast<TComponent*>(made);
         if (!child) {
             delete made;
             Error("Class " + co.ClassName + " is not a component");

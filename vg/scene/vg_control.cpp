@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vg_action.h"
+#include "vg_animations.h"
 #include "vg_brush.h"
 #include "vg_canvas.h"
 #include "vg_cast.h"
@@ -11,7 +12,6 @@
 #include "vg_resources.h"
 #include "vg_selection.h"
 #include "vg_shapes.h"
-#include "vg_animations.h"
 
 namespace {
 
@@ -70,18 +70,23 @@ const TClassInfo& TvgControl::StaticClassInfo() {
             auto& o = static_cast<const C&>(p);
             return !o.FActionLink || !o.FActionLink->IsHelpContextLinked();
         };
-        c.AddEnum<C>("HelpType", HelpTypeInfo(), [](const C& o) { return int64_t(o.FHelpType); },
-                     [](C& o, const TVariant& v) { o.SetHelpType(THelpType(v.ToInt())); }, int64_t(htContext));
-        c.AddProperty<C>("HelpKeyword", TPropKind::String, [](const C& o) { return o.FHelpKeyword; },
-                         [](C& o, const TVariant& v) { o.SetHelpKeyword(v.ToString()); }, "")
+        c.AddEnum<C>(
+            "HelpType", HelpTypeInfo(), [](const C& o) { return int64_t(o.FHelpType); },
+            [](C& o, const TVariant& v) { o.SetHelpType(THelpType(v.ToInt())); }, int64_t(htContext));
+        c.AddProperty<C>(
+             "HelpKeyword", TPropKind::String, [](const C& o) { return o.FHelpKeyword; },
+             [](C& o, const TVariant& v) { o.SetHelpKeyword(v.ToString()); }, "")
             .Stored = helpStored;
-        c.AddProperty<C>("HelpContext", TPropKind::Integer, [](const C& o) { return int64_t(o.FHelpContext); },
-                         [](C& o, const TVariant& v) { o.SetHelpContext(THelpContext(v.ToInt())); }, int64_t(0))
+        c.AddProperty<C>(
+             "HelpContext", TPropKind::Integer, [](const C& o) { return int64_t(o.FHelpContext); },
+             [](C& o, const TVariant& v) { o.SetHelpContext(THelpContext(v.ToInt())); }, int64_t(0))
             .Stored = helpStored;
-        c.AddProperty<C>("Resource", TPropKind::String, [](const C& o) { return o.Resource(); },
-                         [](C& o, const TVariant& v) { o.SetResource(v.ToString()); }, "");
-        c.AddProperty<C>("TabOrder", TPropKind::Integer, [](const C& o) { return int64_t(o.GetTabOrder()); },
-                         [](C& o, const TVariant& v) { o.SetTabOrder(TTabOrder(v.ToInt())); }, int64_t(-1));
+        c.AddProperty<C>(
+            "Resource", TPropKind::String, [](const C& o) { return o.Resource(); },
+            [](C& o, const TVariant& v) { o.SetResource(v.ToString()); }, "");
+        c.AddProperty<C>(
+            "TabOrder", TPropKind::Integer, [](const C& o) { return int64_t(o.GetTabOrder()); },
+            [](C& o, const TVariant& v) { o.SetTabOrder(TTabOrder(v.ToInt())); }, int64_t(-1));
         return c;
     }();
     return info;

@@ -17,8 +17,7 @@ constexpr uint32_t kFrameColor = 0xFF1072C5u, kHotColor = 0xFFFF0000u, kPlaceCol
 
 float RoundHalf(float v) { return float(vgRound(double(v))); }
 
-TvgDesignPopupProc& DesignPopupProc()
-{
+TvgDesignPopupProc& DesignPopupProc() {
     static TvgDesignPopupProc proc;
     return proc;
 }
@@ -26,9 +25,9 @@ TvgDesignPopupProc& DesignPopupProc()
 TvgVisualObject* VisualParentOf(TvgVisualObject* o) { return dynamic_cast<TvgVisualObject*>(o->Parent()); }
 
 // The test order of a press, and of the hover flags.
-constexpr TvgDesignGrip kGrips[] = {TvgDesignGrip::Rotate, TvgDesignGrip::LeftTop, TvgDesignGrip::RightTop,
+constexpr TvgDesignGrip kGrips[] = {TvgDesignGrip::Rotate,     TvgDesignGrip::LeftTop,     TvgDesignGrip::RightTop,
                                     TvgDesignGrip::LeftBottom, TvgDesignGrip::RightBottom, TvgDesignGrip::Top,
-                                    TvgDesignGrip::Bottom, TvgDesignGrip::Left, TvgDesignGrip::Right};
+                                    TvgDesignGrip::Bottom,     TvgDesignGrip::Left,        TvgDesignGrip::Right};
 
 // The lines the overlay may draw between the selected object S and a guide G (in their parent's
 // coordinates), each with whether S and G share it now.
@@ -36,30 +35,28 @@ struct GuideLine {
     TvgPoint a, b;
     bool shared;
 };
-std::vector<GuideLine> GuideLines(TvgVisualObject& s, TvgVisualObject& g)
-{
+std::vector<GuideLine> GuideLines(TvgVisualObject& s, TvgVisualObject& g) {
     const float sx = s.Position()->X(), sy = s.Position()->Y(), sw = s.Width(), sh = s.Height();
     const float gx = g.Position()->X(), gy = g.Position()->Y(), gw = g.Width(), gh = g.Height();
     const float scy = sy + RoundHalf(sh / 2), gcy = gy + RoundHalf(gh / 2);
     const float scx = sx + RoundHalf(sw / 2), gcx = gx + RoundHalf(gw / 2);
     return {
-        {vgPoint(scx, scy), vgPoint(gcx, gcy), scy == gcy},               // vertical centres
-        {vgPoint(scx, scy), vgPoint(gcx, gcy), scx == gcx},               // horizontal centres
-        {vgPoint(sx, sy), vgPoint(gx, gy), sx == gx},                     // left edges
-        {vgPoint(sx, sy), vgPoint(gx, gy), sy == gy},                     // top edges
-        {vgPoint(sx + sw, sy), vgPoint(gx, gy), sx + sw == gx},           // G's left at S's right
-        {vgPoint(sx, sy + sh), vgPoint(gx, gy), sy + sh == gy},           // G's top at S's bottom
-        {vgPoint(sx, sy), vgPoint(gx + gw, gy), gx + gw == sx},           // G's right at S's left
-        {vgPoint(sx, sy), vgPoint(gx, gy + gh), gy + gh == sy},           // G's bottom at S's top
-        {vgPoint(sx + sw, sy), vgPoint(gx + gw, gy), sx + sw == gx + gw}, // right edges
-        {vgPoint(sx, sy + sh), vgPoint(gx, gy + gh), sy + sh == gy + gh}, // bottom edges
+        {vgPoint(scx, scy), vgPoint(gcx, gcy), scy == gcy},                // vertical centres
+        {vgPoint(scx, scy), vgPoint(gcx, gcy), scx == gcx},                // horizontal centres
+        {vgPoint(sx, sy), vgPoint(gx, gy), sx == gx},                      // left edges
+        {vgPoint(sx, sy), vgPoint(gx, gy), sy == gy},                      // top edges
+        {vgPoint(sx + sw, sy), vgPoint(gx, gy), sx + sw == gx},            // G's left at S's right
+        {vgPoint(sx, sy + sh), vgPoint(gx, gy), sy + sh == gy},            // G's top at S's bottom
+        {vgPoint(sx, sy), vgPoint(gx + gw, gy), gx + gw == sx},            // G's right at S's left
+        {vgPoint(sx, sy), vgPoint(gx, gy + gh), gy + gh == sy},            // G's bottom at S's top
+        {vgPoint(sx + sw, sy), vgPoint(gx + gw, gy), sx + sw == gx + gw},  // right edges
+        {vgPoint(sx, sy + sh), vgPoint(gx, gy + gh), sy + sh == gy + gh},  // bottom edges
     };
 }
 
 }  // namespace
 
-TvgRect vgDesignGripRect(TvgDesignGrip G, float W, float H)
-{
+TvgRect vgDesignGripRect(TvgDesignGrip G, float W, float H) {
     switch (G) {
     case TvgDesignGrip::Rotate: return vgRect(W / 2 - 3, -13, W / 2 + 3, -7);
     case TvgDesignGrip::LeftTop: return vgRect(-3, -3, 3, 3);
@@ -77,59 +74,44 @@ TvgRect vgDesignGripRect(TvgDesignGrip G, float W, float H)
 
 // ---------------------------------------------------------------- selection and properties
 
-void TvgCustomScene::SetSelected(TvgVisualObject* Value)
-{
-    if (Value == FSelected)
-        return;
-    if (FSelected)
-        FSelected->Repaint();
+void TvgCustomScene::SetSelected(TvgVisualObject* Value) {
+    if (Value == FSelected) return;
+    if (FSelected) FSelected->Repaint();
     FSelected = Value;
-    if (Value)
-        Value->Repaint();
-    if (DesignChangeSelection)
-        DesignChangeSelection(this);
+    if (Value) Value->Repaint();
+    if (DesignChangeSelection) DesignChangeSelection(this);
     AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
     DrawUpdateRects();
 }
 
-void TvgCustomScene::DesignSelect(TvgObject* AObject)
-{
+void TvgCustomScene::DesignSelect(TvgObject* AObject) {
     auto* v = dynamic_cast<TvgVisualObject*>(AObject);
-    if (!v || !v->Scene() || v->Scene()->GetComponent() != this)
-        return;
+    if (!v || !v->Scene() || v->Scene()->GetComponent() != this) return;
     FSelected = v;
     v->DesignSelect();
     AddUpdateRect(vgRect(0, 0, 10000, 10000));
     DrawUpdateRects();
 }
 
-void TvgCustomScene::SetDesignSnapGridShow(bool Value)
-{
-    if (Value == FSnapGridShow)
-        return;
+void TvgCustomScene::SetDesignSnapGridShow(bool Value) {
+    if (Value == FSnapGridShow) return;
     FSnapGridShow = Value;
     InvalidateWhole();
 }
 
-void TvgCustomScene::InvalidateWhole()
-{
+void TvgCustomScene::InvalidateWhole() {
     FUpdateRects.clear();
     AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
 }
 
-void TvgCustomScene::SetDesignSnapGridSize(float Value)
-{
-    if (Value < 0.01f)
-        Value = 0.01f;
-    if (Value == FSnapGridSize)
-        return;
+void TvgCustomScene::SetDesignSnapGridSize(float Value) {
+    if (Value < 0.01f) Value = 0.01f;
+    if (Value == FSnapGridSize) return;
     FSnapGridSize = Value;
-    if (FSnapGridShow)
-        AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
+    if (FSnapGridShow) AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
 }
 
-void TvgCustomScene::DefineProperties(TFiler& Filer)
-{
+void TvgCustomScene::DefineProperties(TFiler& Filer) {
     TComponent::DefineProperties(Filer);
     Filer.DefineProperty(
         "DesignSnapGridShow", [this](const TVariant& v) { FSnapGridShow = FDesignTime && v.ToBool(); },
@@ -142,10 +124,8 @@ void TvgCustomScene::DefineProperties(TFiler& Filer)
         [this] { return TVariant(FSnapToLines); }, true);
 }
 
-void TvgCustomScene::OpenDesignPopup()
-{
-    if (!FDesignPopupEnabled)
-        return;
+void TvgCustomScene::OpenDesignPopup() {
+    if (!FDesignPopupEnabled) return;
     int x = 0, y = 0;
     if (TEventLoop::Instance().Windows() && FWindow)
         vgPopupCursorPos(x, y);  // where the menu's popups will see it
@@ -163,50 +143,41 @@ void TvgCustomScene::OpenDesignPopup()
 
 void vgSetDesignPopupProc(TvgDesignPopupProc Proc) { DesignPopupProc() = std::move(Proc); }
 
-void TvgCustomScene::ClearDesignModes()
-{
+void TvgCustomScene::ClearDesignModes() {
     FMoving = false;
     FGrip = TvgDesignGrip::None;
 }
 
-bool TvgCustomScene::DesignHitTest(int X, int Y)
-{
+bool TvgCustomScene::DesignHitTest(int X, int Y) {
     const bool corner = FGrip == TvgDesignGrip::LeftTop || FGrip == TvgDesignGrip::RightTop ||
                         FGrip == TvgDesignGrip::LeftBottom || FGrip == TvgDesignGrip::RightBottom;
-    if (Count() == 0 || FMoving || corner || ObjectAtPoint(float(X), float(Y)))
-        return true;
+    if (Count() == 0 || FMoving || corner || ObjectAtPoint(float(X), float(Y))) return true;
     return FSelected && vgPtInRect(vgPoint(float(X), float(Y)), FSelected->AbsoluteRect());
 }
 
 // ---------------------------------------------------------------- mouse at design time
 
-void TvgCustomScene::DesignMouseDown(TMouseButton Button, TShiftState Shift)
-{
+void TvgCustomScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
     if (Count() == 0) {
         auto* root = new TvgBackground(Owner());
-        if (GlobalDesigner)
-            root->SetName(GlobalDesigner->UniqueName(Owner(), "Root"));
+        if (GlobalDesigner) root->SetName(GlobalDesigner->UniqueName(Owner(), "Root"));
         AddObject(root);
         RealignRoot();
     }
-    if (Button == mbRight)
-        OpenDesignPopup();
+    if (Button == mbRight) OpenDesignPopup();
     if (TvgVisualObject* s = FSelected; s && !s->DisableDesignResize) {
         const TvgPoint m = s->AbsoluteToLocal(FUnsnapMousePos);
         for (TvgDesignGrip g : kGrips)
             if (vgPtInRect(m, vgDesignGripRect(g, s->Width(), s->Height()))) {
-                if (GlobalDesigner)
-                    GlobalDesigner->SelectObject(Owner(), s, {});
-                if (DesignChangeSelection)
-                    DesignChangeSelection(this);
+                if (GlobalDesigner) GlobalDesigner->SelectObject(Owner(), s, {});
+                if (DesignChangeSelection) DesignChangeSelection(this);
                 FGrip = g;
                 FMoving = false;
                 return;
             }
     }
     TvgVisualObject* o = ObjectAtPoint(FUnsnapMousePos.X, FUnsnapMousePos.Y);
-    if (!o)
-        return;
+    if (!o) return;
     if (o == FSelected && (Shift & ssDouble)) {
         o->DesignClick();
     } else if ((Shift & ssCtrl) && o != FSelected) {
@@ -226,26 +197,22 @@ void TvgCustomScene::DesignMouseDown(TMouseButton Button, TShiftState Shift)
         }
         FSelected = o;
         o->DesignSelect();
-        if (GlobalDesigner)
-            GlobalDesigner->SelectObject(Owner(), o, {});
-        if (DesignChangeSelection)
-            DesignChangeSelection(this);
+        if (GlobalDesigner) GlobalDesigner->SelectObject(Owner(), o, {});
+        if (DesignChangeSelection) DesignChangeSelection(this);
         o->RecalcUpdateRect();
         o->Repaint();
         FMoving = true;
     }
 }
 
-void TvgCustomScene::DesignMouseMove(TShiftState Shift)
-{
+void TvgCustomScene::DesignMouseMove(TShiftState Shift) {
     TvgVisualObject* s = FSelected;
     if (s) {
         const TvgPoint m = s->AbsoluteToLocal(FUnsnapMousePos);
         for (TvgDesignGrip g : kGrips) {
             const TvgRect r = vgDesignGripRect(g, s->Width(), s->Height());
             const bool hot = vgPtInRect(m, r);
-            if (hot == FHot[int(g)])
-                continue;
+            if (hot == FHot[int(g)]) continue;
             FHot[int(g)] = hot;
             const TvgPoint a = s->LocalToAbsolute(vgPoint(r.Left, r.Top));
             const TvgPoint b = s->LocalToAbsolute(vgPoint(r.Right, r.Bottom));
@@ -256,8 +223,7 @@ void TvgCustomScene::DesignMouseMove(TShiftState Shift)
     }
     const bool left = (Shift & ssLeft) != 0;
     // The guide lines drawn at the old place go with it.
-    if (left && s && (FMoving || FGrip > TvgDesignGrip::Rotate))
-        InvalidateGridLines();
+    if (left && s && (FMoving || FGrip > TvgDesignGrip::Rotate)) InvalidateGridLines();
     if (left && s && FMoving) {
         TvgVector d = vgVector(FUnsnapMousePos.X - FDownPos.X, FUnsnapMousePos.Y - FDownPos.Y, 0);
         TvgVisualObject* p = VisualParentOf(s);
@@ -274,11 +240,9 @@ void TvgCustomScene::DesignMouseMove(TShiftState Shift)
         s->SetHitTest(hit);
         s->SetLocked(locked);
         bool inside = false;  // a child of S: placing S there would make a loop
-        for (TvgObject* a = t; a && !inside; a = a->Parent())
-            inside = a == s;
+        for (TvgObject* a = t; a && !inside; a = a->Parent()) inside = a == s;
         if (t && !inside && t != s->Parent()) {
-            if (FDesignPlaceObject)
-                FDesignPlaceObject->Repaint();
+            if (FDesignPlaceObject) FDesignPlaceObject->Repaint();
             FDesignPlaceObject = t;
             t->RecalcUpdateRect();
             t->Repaint();
@@ -288,8 +252,7 @@ void TvgCustomScene::DesignMouseMove(TShiftState Shift)
                 s->SetPosition(t->AbsoluteToLocal(a));
             }
         } else {
-            if (FDesignPlaceObject)
-                FDesignPlaceObject->Repaint();
+            if (FDesignPlaceObject) FDesignPlaceObject->Repaint();
             FDesignPlaceObject = nullptr;
         }
     }
@@ -322,8 +285,7 @@ void TvgCustomScene::DesignMouseMove(TShiftState Shift)
     FDownPos = FMousePos;
 }
 
-void TvgCustomScene::DesignMouseUp()
-{
+void TvgCustomScene::DesignMouseUp() {
     if (TvgVisualObject* p = FDesignPlaceObject) {
         FDesignPlaceObject = nullptr;
         p->Repaint();
@@ -333,28 +295,22 @@ void TvgCustomScene::DesignMouseUp()
     const bool corner = FGrip == TvgDesignGrip::LeftTop || FGrip == TvgDesignGrip::RightTop ||
                         FGrip == TvgDesignGrip::LeftBottom || FGrip == TvgDesignGrip::RightBottom;
     if ((FMoving || corner) && FSelected) {
-        if (TvgVisualObject* p = VisualParentOf(FSelected))
-            p->Realign();
-        if (GlobalDesigner)
-            GlobalDesigner->Modified(Owner());
-        if (!FSelected->Parent())
-            RealignRoot();
+        if (TvgVisualObject* p = VisualParentOf(FSelected)) p->Realign();
+        if (GlobalDesigner) GlobalDesigner->Modified(Owner());
+        if (!FSelected->Parent()) RealignRoot();
     }
     ClearDesignModes();
 }
 
 // ---------------------------------------------------------------- snapping to the siblings' lines
 
-void TvgCustomScene::SnapSelectionToLines(bool Apply)
-{
+void TvgCustomScene::SnapSelectionToLines(bool Apply) {
     TvgVisualObject* s = FSelected;
-    if (!FSnapToLines || !s || !s->Parent())
-        return;
+    if (!FSnapToLines || !s || !s->Parent()) return;
     TvgObject* parent = s->Parent();
     for (int i = 0; i < parent->ChildrenCount(); ++i) {
         auto* g = dynamic_cast<TvgVisualObject*>(parent->GetChild(i));
-        if (!g || g == s)
-            continue;
+        if (!g || g == s) continue;
         const float gx = g->Position()->X(), gy = g->Position()->Y(), gw = g->Width(), gh = g->Height();
         const float sx = s->Position()->X(), sy = s->Position()->Y(), sw = s->Width(), sh = s->Height();
         struct Pair {
@@ -374,8 +330,7 @@ void TvgCustomScene::SnapSelectionToLines(bool Apply)
             {gy + gh, sy + sh, gy + gh - sh, true},
         };
         for (const Pair& p : pairs) {
-            if (!(std::fabs(p.gv - p.sv) < 2))
-                continue;
+            if (!(std::fabs(p.gv - p.sv) < 2)) continue;
             if (Apply) {
                 if (p.y) {
                     FMousePos.Y += p.to - sy;
@@ -393,43 +348,32 @@ void TvgCustomScene::SnapSelectionToLines(bool Apply)
     InvalidateGridLines();
 }
 
-TvgPoint TvgCustomScene::SnapPointToLines(TvgPoint P)
-{
+TvgPoint TvgCustomScene::SnapPointToLines(TvgPoint P) {
     TvgVisualObject* s = FSelected;
-    if (!FSnapToLines || !s || !s->Parent())
-        return P;
+    if (!FSnapToLines || !s || !s->Parent()) return P;
     SnapSelectionToLines(false);
-    if (FDesignGridLines.empty())
-        return P;
+    if (FDesignGridLines.empty()) return P;
     auto* parent = dynamic_cast<TvgVisualObject*>(s->Parent());
     TvgPoint q = s->LocalToAbsolute(P);
-    if (parent)
-        q = parent->AbsoluteToLocal(q);
+    if (parent) q = parent->AbsoluteToLocal(q);
     for (TvgVisualObject* g : FDesignGridLines) {
         const float gx = g->Position()->X(), gy = g->Position()->Y();
-        if (std::fabs(q.X - gx) < 4)
-            q.X = gx;
-        if (std::fabs(q.Y - gy) < 4)
-            q.Y = gy;
-        if (std::fabs(q.X - (gx + g->Width())) < 4)
-            q.X = gx + g->Width();
-        if (std::fabs(q.Y - (gy + g->Height())) < 4)
-            q.Y = gy + g->Height();
+        if (std::fabs(q.X - gx) < 4) q.X = gx;
+        if (std::fabs(q.Y - gy) < 4) q.Y = gy;
+        if (std::fabs(q.X - (gx + g->Width())) < 4) q.X = gx + g->Width();
+        if (std::fabs(q.Y - (gy + g->Height())) < 4) q.Y = gy + g->Height();
     }
-    if (parent)
-        q = parent->LocalToAbsolute(q);
+    if (parent) q = parent->LocalToAbsolute(q);
     return s->AbsoluteToLocal(q);
 }
 
-void TvgCustomScene::InvalidateGridLines()
-{
+void TvgCustomScene::InvalidateGridLines() {
     TvgVisualObject* s = FSelected;
     if (!FDesignTime || !s || s->DisableDesignResize || !(FMoving || FGrip > TvgDesignGrip::Rotate) ||
         FDesignGridLines.empty())
         return;
     auto* parent = VisualParentOf(s);
-    if (!parent)
-        return;
+    if (!parent) return;
     // A strip 2 units wide along each line, from S's point to G's, 1 unit longer at both ends.
     for (TvgVisualObject* g : FDesignGridLines)
         for (const GuideLine& l : GuideLines(*s, *g)) {
@@ -438,15 +382,13 @@ void TvgCustomScene::InvalidateGridLines()
             const TvgPoint a = parent->LocalToAbsolute(vgPoint(strip.Left, strip.Top));
             const TvgPoint b = parent->LocalToAbsolute(vgPoint(strip.Right, strip.Bottom));
             const TvgRect r = vgNormalizeRect(vgRect(a.X, a.Y, b.X, b.Y));
-            if (std::find(FUpdateRects.begin(), FUpdateRects.end(), r) == FUpdateRects.end())
-                AddUpdateRect(r);
+            if (std::find(FUpdateRects.begin(), FUpdateRects.end(), r) == FUpdateRects.end()) AddUpdateRect(r);
         }
 }
 
 // ---------------------------------------------------------------- inserting
 
-void TvgCustomScene::InsertObject(const std::string& ClassName)
-{
+void TvgCustomScene::InsertObject(const std::string& ClassName) {
     const TClassInfo* cls = GetClass(ClassName);
     if (!cls) {
         FInsertObject.clear();
@@ -461,37 +403,32 @@ void TvgCustomScene::InsertObject(const std::string& ClassName)
         return n;
     };
     if (!FSelected)
-        if (auto* root = dynamic_cast<TvgVisualObject*>(Root()))
-            FSelected = root;
+        if (auto* root = dynamic_cast<TvgVisualObject*>(Root())) FSelected = root;
     auto* form = ParentForm();
     auto popupInClient = [&](TvgPoint& q) {
         int x = int(FPopupPos.X), y = int(FPopupPos.Y);
-        if (FWindow)
-            FWindow->ScreenToClient(x, y);
+        if (FWindow) FWindow->ScreenToClient(x, y);
         q = vgPoint(float(x - FLeft), float(y - FTop));
     };
     if (TvgVisualObject* s = FSelected) {
         TvgObject* n = make();
-        if (!n)
-            return;
+        if (!n) return;
         s->AddObject(n);
         if (GlobalDesigner) {
             n->SetName(GlobalDesigner->UniqueName(Owner(), n->ClassName()));
             GlobalDesigner->AddObject(n);
             GlobalDesigner->SelectObject(Owner(), n, {});
         }
-        if (DesignChangeSelection)
-            DesignChangeSelection(this);
-        if (GlobalDesigner)
-            GlobalDesigner->Modified(Owner());
+        if (DesignChangeSelection) DesignChangeSelection(this);
+        if (GlobalDesigner) GlobalDesigner->Modified(Owner());
         if (auto* v = dynamic_cast<TvgVisualObject*>(n)) {
             if (const TPropInfo* text = n->ClassInfo().FindProperty("Text"); text && text->Kind == TPropKind::String)
-                SetPropValue(*n, "Text", TVariant(n->ClassName().size() > 3 ? n->ClassName().substr(3) : std::string()));
+                SetPropValue(*n, "Text",
+                             TVariant(n->ClassName().size() > 3 ? n->ClassName().substr(3) : std::string()));
             if (form && FPopupPos.X > 0 && n->ClassName().find("Item") == std::string::npos) {
                 TvgPoint q;
                 popupInClient(q);
-                if (vgPtInRect(q, vgRect(0, 0, float(FWidth), float(FHeight))))
-                    v->SetPosition(s->AbsoluteToLocal(q));
+                if (vgPtInRect(q, vgRect(0, 0, float(FWidth), float(FHeight)))) v->SetPosition(s->AbsoluteToLocal(q));
             }
             FPopupPos = vgPoint(-1, -1);
             FSelected = v;
@@ -503,18 +440,15 @@ void TvgCustomScene::InsertObject(const std::string& ClassName)
     }
     if (Count() == 0) {
         TvgObject* n = make();
-        if (!n)
-            return;
-        if (GlobalDesigner)
-            n->SetName(GlobalDesigner->UniqueName(Owner(), n->ClassName()));
+        if (!n) return;
+        if (GlobalDesigner) n->SetName(GlobalDesigner->UniqueName(Owner(), n->ClassName()));
         AddObject(n);
         if (GlobalDesigner) {
             GlobalDesigner->AddObject(n);
             GlobalDesigner->SelectObject(Owner(), n, {});
             GlobalDesigner->Modified(Owner());
         }
-        if (DesignChangeSelection)
-            DesignChangeSelection(this);
+        if (DesignChangeSelection) DesignChangeSelection(this);
         if (auto* v = dynamic_cast<TvgVisualObject*>(n)) {
             if (form && FPopupPos.X > 0) {
                 TvgPoint q;
@@ -530,8 +464,7 @@ void TvgCustomScene::InsertObject(const std::string& ClassName)
 
 // ---------------------------------------------------------------- overlays
 
-void TvgCustomScene::PaintDesignOverlays(TvgCanvas& C)
-{
+void TvgCustomScene::PaintDesignOverlays(TvgCanvas& C) {
     TvgVisualObject* s = FSelected;
     if (s && !s->DisableDesignResize && s->Scene() == this) {
         C.SetMatrix(s->AbsoluteMatrix());

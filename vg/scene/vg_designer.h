@@ -24,8 +24,14 @@ public:
     virtual void EditStyle(TvgResources* Res, const std::string& ASelected) { (void)Res, (void)ASelected; }
     virtual void AddObject(TvgObject* AObject) { (void)AObject; }
     virtual void DeleteObject(TvgObject* AObject) { (void)AObject; }
-    virtual TvgMethod AddMethod(const std::string& MethodName) { (void)MethodName; return {}; }
-    virtual std::string GetMethodName(const TvgMethod& Method) { (void)Method; return {}; }
+    virtual TvgMethod AddMethod(const std::string& MethodName) {
+        (void)MethodName;
+        return {};
+    }
+    virtual std::string GetMethodName(const TvgMethod& Method) {
+        (void)Method;
+        return {};
+    }
 
     // Selects the object in every registered scene, in list order, and redraws each.
     void SelectInScenes(TvgObject* AObject);

@@ -108,10 +108,12 @@ float VectorCosine(const TvgVector& A, const TvgVector& B) {
 const TClassInfo& TvgEffect::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgEffect", &TvgObject::StaticClassInfo(), TComponent::Factory<TvgEffect>());
-        c.AddProperty<TvgEffect>("Enabled", TPropKind::Boolean, [](const TvgEffect& e) { return e.FEnabled; },
-                                 [](TvgEffect& e, const TVariant& v) { e.SetEnabled(v.ToBool()); }, true);
-        c.AddProperty<TvgEffect>("Trigger", TPropKind::String, [](const TvgEffect& e) { return e.FTrigger; },
-                                 [](TvgEffect& e, const TVariant& v) { e.FTrigger = v.ToString(); }, "");
+        c.AddProperty<TvgEffect>(
+            "Enabled", TPropKind::Boolean, [](const TvgEffect& e) { return e.FEnabled; },
+            [](TvgEffect& e, const TVariant& v) { e.SetEnabled(v.ToBool()); }, true);
+        c.AddProperty<TvgEffect>(
+            "Trigger", TPropKind::String, [](const TvgEffect& e) { return e.FTrigger; },
+            [](TvgEffect& e, const TVariant& v) { e.FTrigger = v.ToString(); }, "");
         return c;
     }();
     return info;
@@ -166,16 +168,21 @@ const TClassInfo& TvgShadowEffect::StaticClassInfo() {
     static const TClassInfo info = [] {
         using E = TvgShadowEffect;
         TClassInfo c("TvgShadowEffect", &TvgEffect::StaticClassInfo(), TComponent::Factory<E>());
-        c.AddProperty<E>("Distance", TPropKind::Float, [](const E& e) { return double(e.FDistance); },
-                         [](E& e, const TVariant& v) { e.SetDistance(float(v.ToFloat())); }, 3.0);
-        c.AddProperty<E>("Softness", TPropKind::Float, [](const E& e) { return double(e.FSoftness); },
-                         [](E& e, const TVariant& v) { e.SetSoftness(float(v.ToFloat())); }, 3.0);
-        c.AddProperty<E>("ShadowColor", TPropKind::String, [](const E& e) { return vgColorToStr(e.FShadowColor); },
-                         [](E& e, const TVariant& v) { e.SetShadowColor(vgStrToColor(v.ToString())); }, "#FF000000");
-        c.AddProperty<E>("Opacity", TPropKind::Float, [](const E& e) { return double(e.FOpacity); },
-                         [](E& e, const TVariant& v) { e.SetOpacity(float(v.ToFloat())); }, double(0.6f));
-        c.AddProperty<E>("Direction", TPropKind::Float, [](const E& e) { return double(e.FDirection); },
-                         [](E& e, const TVariant& v) { e.SetDirection(float(v.ToFloat())); }, 45.0);
+        c.AddProperty<E>(
+            "Distance", TPropKind::Float, [](const E& e) { return double(e.FDistance); },
+            [](E& e, const TVariant& v) { e.SetDistance(float(v.ToFloat())); }, 3.0);
+        c.AddProperty<E>(
+            "Softness", TPropKind::Float, [](const E& e) { return double(e.FSoftness); },
+            [](E& e, const TVariant& v) { e.SetSoftness(float(v.ToFloat())); }, 3.0);
+        c.AddProperty<E>(
+            "ShadowColor", TPropKind::String, [](const E& e) { return vgColorToStr(e.FShadowColor); },
+            [](E& e, const TVariant& v) { e.SetShadowColor(vgStrToColor(v.ToString())); }, "#FF000000");
+        c.AddProperty<E>(
+            "Opacity", TPropKind::Float, [](const E& e) { return double(e.FOpacity); },
+            [](E& e, const TVariant& v) { e.SetOpacity(float(v.ToFloat())); }, double(0.6f));
+        c.AddProperty<E>(
+            "Direction", TPropKind::Float, [](const E& e) { return double(e.FDirection); },
+            [](E& e, const TVariant& v) { e.SetDirection(float(v.ToFloat())); }, 45.0);
         return c;
     }();
     return info;
@@ -222,7 +229,7 @@ std::vector<TMadeShadow>& MadeShadows() {
     return made;
 }
 
-constexpr size_t kMadeShadowsKept = 8;  // a callout's four pointer places on either side
+constexpr size_t kMadeShadowsKept = 8;                // a callout's four pointer places on either side
 constexpr size_t kMadeShadowCellsAtMost = 512 * 512;  // drop-downs and small popups, not whole windows
 
 }  // namespace
@@ -255,8 +262,15 @@ void TvgShadowEffect::ProcessEffect(TvgCanvas*, TvgBitmap& Visual, float Data) {
     const float dx = FDistance * std::cos(t) * Data, dy = FDistance * std::sin(t) * Data;
     Visual.ApplyMask(mask, -vgRound(dx), -vgRound(dy));
     if (!keep) return;
-    TMadeShadow entry{std::move(mask), std::vector<uint32_t>(Visual.StartLine(), Visual.StartLine() + cells),
-                      width, height, radius, color, FDistance, FDirection, Data};
+    TMadeShadow entry{std::move(mask),
+                      std::vector<uint32_t>(Visual.StartLine(), Visual.StartLine() + cells),
+                      width,
+                      height,
+                      radius,
+                      color,
+                      FDistance,
+                      FDirection,
+                      Data};
     std::lock_guard guard(MadeShadowsLock());
     auto& made = MadeShadows();
     if (made.size() >= kMadeShadowsKept) made.erase(made.begin());
@@ -269,8 +283,9 @@ const TClassInfo& TvgBlurEffect::StaticClassInfo() {
     static const TClassInfo info = [] {
         using E = TvgBlurEffect;
         TClassInfo c("TvgBlurEffect", &TvgEffect::StaticClassInfo(), TComponent::Factory<E>());
-        c.AddProperty<E>("Softness", TPropKind::Float, [](const E& e) { return double(e.FSoftness); },
-                         [](E& e, const TVariant& v) { e.SetSoftness(float(v.ToFloat())); }, double(0.3f));
+        c.AddProperty<E>(
+            "Softness", TPropKind::Float, [](const E& e) { return double(e.FSoftness); },
+            [](E& e, const TVariant& v) { e.SetSoftness(float(v.ToFloat())); }, double(0.3f));
         return c;
     }();
     return info;
@@ -296,12 +311,15 @@ const TClassInfo& TvgGlowEffect::StaticClassInfo() {
     static const TClassInfo info = [] {
         using E = TvgGlowEffect;
         TClassInfo c("TvgGlowEffect", &TvgEffect::StaticClassInfo(), TComponent::Factory<E>());
-        c.AddProperty<E>("Softness", TPropKind::Float, [](const E& e) { return double(e.FSoftness); },
-                         [](E& e, const TVariant& v) { e.SetSoftness(float(v.ToFloat())); }, double(0.4f));
-        c.AddProperty<E>("GlowColor", TPropKind::String, [](const E& e) { return vgColorToStr(e.FGlowColor); },
-                         [](E& e, const TVariant& v) { e.SetGlowColor(vgStrToColor(v.ToString())); }, "#FFFFD700");
-        c.AddProperty<E>("Opacity", TPropKind::Float, [](const E& e) { return double(e.FOpacity); },
-                         [](E& e, const TVariant& v) { e.SetOpacity(float(v.ToFloat())); }, double(0.9f));
+        c.AddProperty<E>(
+            "Softness", TPropKind::Float, [](const E& e) { return double(e.FSoftness); },
+            [](E& e, const TVariant& v) { e.SetSoftness(float(v.ToFloat())); }, double(0.4f));
+        c.AddProperty<E>(
+            "GlowColor", TPropKind::String, [](const E& e) { return vgColorToStr(e.FGlowColor); },
+            [](E& e, const TVariant& v) { e.SetGlowColor(vgStrToColor(v.ToString())); }, "#FFFFD700");
+        c.AddProperty<E>(
+            "Opacity", TPropKind::Float, [](const E& e) { return double(e.FOpacity); },
+            [](E& e, const TVariant& v) { e.SetOpacity(float(v.ToFloat())); }, double(0.9f));
         return c;
     }();
     return info;
@@ -354,10 +372,12 @@ const TClassInfo& TvgBevelEffect::StaticClassInfo() {
     static const TClassInfo info = [] {
         using E = TvgBevelEffect;
         TClassInfo c("TvgBevelEffect", &TvgEffect::StaticClassInfo(), TComponent::Factory<E>());
-        c.AddProperty<E>("Direction", TPropKind::Float, [](const E& e) { return double(e.FDirection); },
-                         [](E& e, const TVariant& v) { e.SetDirection(float(v.ToFloat())); }, 45.0);
-        c.AddProperty<E>("Size", TPropKind::Integer, [](const E& e) { return int64_t(e.FSize); },
-                         [](E& e, const TVariant& v) { e.SetSize(int(v.ToInt())); }, int64_t(10));
+        c.AddProperty<E>(
+            "Direction", TPropKind::Float, [](const E& e) { return double(e.FDirection); },
+            [](E& e, const TVariant& v) { e.SetDirection(float(v.ToFloat())); }, 45.0);
+        c.AddProperty<E>(
+            "Size", TPropKind::Integer, [](const E& e) { return int64_t(e.FSize); },
+            [](E& e, const TVariant& v) { e.SetSize(int(v.ToInt())); }, int64_t(10));
         return c;
     }();
     return info;
@@ -387,11 +407,14 @@ void TvgBevelEffect::ProcessEffect(TvgCanvas*, TvgBitmap& Visual, float) {
             const float cosine = VectorCosine(light, vgVector(-p, 1, -q));
             // The pixels are premultiplied: the lightness change works on the straight colour.
             const uint32_t straight = (px & 0xFF000000) | (a0 == 255 ? px & 0xFFFFFF : [&] {
-                auto un = [&](int shift) { return std::min(255u, (((px >> shift) & 0xFF) * 255 + a0 / 2) / a0) << shift; };
-                return un(16) | un(8) | un(0);
-            }());
-            px = vgPremultiplyAlpha(vgApplyOpacity(vgChangeHSL(straight, 0, 0, 0.4f * cosine * float(FSize)),
-                                                   float(a0) / 255.0f));
+                                          auto un = [&](int shift) {
+                                              return std::min(255u, (((px >> shift) & 0xFF) * 255 + a0 / 2) / a0)
+                                                     << shift;
+                                          };
+                                          return un(16) | un(8) | un(0);
+                                      }());
+            px = vgPremultiplyAlpha(
+                vgApplyOpacity(vgChangeHSL(straight, 0, 0, 0.4f * cosine * float(FSize)), float(a0) / 255.0f));
         }
     Visual.BitmapChanged();
 }
@@ -402,12 +425,15 @@ const TClassInfo& TvgReflectionEffect::StaticClassInfo() {
     static const TClassInfo info = [] {
         using E = TvgReflectionEffect;
         TClassInfo c("TvgReflectionEffect", &TvgEffect::StaticClassInfo(), TComponent::Factory<E>());
-        c.AddProperty<E>("Offset", TPropKind::Integer, [](const E& e) { return int64_t(e.FOffset); },
-                         [](E& e, const TVariant& v) { e.SetOffset(int(v.ToInt())); }, int64_t(0));
-        c.AddProperty<E>("Opacity", TPropKind::Float, [](const E& e) { return double(e.FOpacity); },
-                         [](E& e, const TVariant& v) { e.SetOpacity(float(v.ToFloat())); }, 0.5);
-        c.AddProperty<E>("Length", TPropKind::Float, [](const E& e) { return double(e.FLength); },
-                         [](E& e, const TVariant& v) { e.SetLength(float(v.ToFloat())); }, 0.5);
+        c.AddProperty<E>(
+            "Offset", TPropKind::Integer, [](const E& e) { return int64_t(e.FOffset); },
+            [](E& e, const TVariant& v) { e.SetOffset(int(v.ToInt())); }, int64_t(0));
+        c.AddProperty<E>(
+            "Opacity", TPropKind::Float, [](const E& e) { return double(e.FOpacity); },
+            [](E& e, const TVariant& v) { e.SetOpacity(float(v.ToFloat())); }, 0.5);
+        c.AddProperty<E>(
+            "Length", TPropKind::Float, [](const E& e) { return double(e.FLength); },
+            [](E& e, const TVariant& v) { e.SetLength(float(v.ToFloat())); }, 0.5);
         return c;
     }();
     return info;

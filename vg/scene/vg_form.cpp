@@ -13,20 +13,17 @@
 
 namespace {
 
-std::vector<TvgForm*>& Forms()
-{
+std::vector<TvgForm*>& Forms() {
     static std::vector<TvgForm*> forms;
     return forms;
 }
 
-std::map<std::string, TvgFormFactory, std::less<>>& FormClasses()
-{
+std::map<std::string, TvgFormFactory, std::less<>>& FormClasses() {
     static std::map<std::string, TvgFormFactory, std::less<>> classes;
     return classes;
 }
 
-std::string& FormsFolderSetting()
-{
+std::string& FormsFolderSetting() {
     static std::string folder;
     return folder;
 }
@@ -42,21 +39,19 @@ struct NamedHandler {
     bool Unnamed = false;  // on an object inside the form that has no name
 };
 
-bool IsHandlerProp(const TStreamProperty& p)
-{
-    return p.Name.size() > 2 && p.Name.compare(0, 2, "On") == 0 && std::isupper(static_cast<unsigned char>(p.Name[2])) &&
-           p.Name.find('.') == std::string::npos && p.Value.Type == vaIdent;
+bool IsHandlerProp(const TStreamProperty& p) {
+    return p.Name.size() > 2 && p.Name.compare(0, 2, "On") == 0 &&
+           std::isupper(static_cast<unsigned char>(p.Name[2])) && p.Name.find('.') == std::string::npos &&
+           p.Value.Type == vaIdent;
 }
 
 // The first line (1-based) holding all the words in order, 0 when none; used to name the place of
 // an error the stream reader reports by name only.
-int LineOf(const std::string& text, std::initializer_list<std::string_view> words, int from = 1)
-{
+int LineOf(const std::string& text, std::initializer_list<std::string_view> words, int from = 1) {
     std::istringstream in(text);
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
-        if (n < from)
-            continue;
+        if (n < from) continue;
         size_t pos = 0;
         bool all = true;
         for (std::string_view w : words) {
@@ -67,28 +62,22 @@ int LineOf(const std::string& text, std::initializer_list<std::string_view> word
             }
             pos += w.size();
         }
-        if (all)
-            return n;
+        if (all) return n;
     }
     return 0;
 }
 
-std::string Place(const std::string& file, int line)
-{
-    return line > 0 ? file + ":" + std::to_string(line) : file;
-}
+std::string Place(const std::string& file, int line) { return line > 0 ? file + ":" + std::to_string(line) : file; }
 
 // The line of a handler's property, for an error about it: looked for only then, as a search of the
 // whole text for each object made reading a layout quadratic in its size.
-int LineOfHandler(const std::string& text, const NamedHandler& h)
-{
+int LineOfHandler(const std::string& text, const NamedHandler& h) {
     const int objLine = LineOf(text, {"object", h.Object + ":"});
     return LineOf(text, {h.Event, "=", h.Handler}, std::max(objLine, 1));
 }
 
 // Takes the handler properties out of the tree (the reader knows no event kind) and lists them.
-void TakeHandlers(TStreamObject& o, std::vector<NamedHandler>& out, bool root = true)
-{
+void TakeHandlers(TStreamObject& o, std::vector<NamedHandler>& out, bool root = true) {
     for (auto it = o.Props.begin(); it != o.Props.end();) {
         if (IsHandlerProp(*it)) {
             out.push_back({o.Name, it->Name, it->Value.Text, !root && o.Name.empty()});
@@ -97,22 +86,19 @@ void TakeHandlers(TStreamObject& o, std::vector<NamedHandler>& out, bool root = 
             ++it;
         }
     }
-    for (TStreamObject& c : o.Children)
-        TakeHandlers(c, out, false);
+    for (TStreamObject& c : o.Children) TakeHandlers(c, out, false);
 }
 
 // "Class TFoo not found" and the like give the line of the word they name.
-int LineOfReaderError(const std::string& text, const std::string& message)
-{
+int LineOfReaderError(const std::string& text, const std::string& message) {
     static const std::pair<std::string_view, std::string_view> kForms[] = {
-        {"Class ", " not found"}, {"Class ", " is not a component"}, {"Property ", " does not exist"},
-        {"Invalid property value for ", ""}, {"Error reading ", ":"}, {"Unresolved reference to ", ""}};
+        {"Class ", " not found"},         {"Class ", " is not a component"},
+        {"Property ", " does not exist"}, {"Invalid property value for ", ""},
+        {"Error reading ", ":"},          {"Unresolved reference to ", ""}};
     for (auto [head, tail] : kForms) {
-        if (message.compare(0, head.size(), head) != 0)
-            continue;
+        if (message.compare(0, head.size(), head) != 0) continue;
         size_t end = tail.empty() ? message.size() : message.find(tail, head.size());
-        if (end == std::string::npos)
-            continue;
+        if (end == std::string::npos) continue;
         std::string word = message.substr(head.size(), end - head.size());
         if (const size_t dot = word.rfind('.'); dot != std::string::npos && head == "Property ")
             word = word.substr(dot + 1);
@@ -125,8 +111,7 @@ int LineOfReaderError(const std::string& text, const std::string& message)
 
 // ---- class description
 
-const TClassInfo& TvgForm::StaticClassInfo()
-{
+const TClassInfo& TvgForm::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgForm", &TComponent::StaticClassInfo(), TComponent::Factory<TvgForm>());
         c.AddProperty<TvgForm>(
@@ -164,16 +149,11 @@ const TClassInfo& TvgForm::StaticClassInfo()
 
 // ---- life
 
-TvgForm::TvgForm(TComponent* AOwner) : TComponent(AOwner)
-{
-    Forms().push_back(this);
-}
+TvgForm::TvgForm(TComponent* AOwner) : TComponent(AOwner) { Forms().push_back(this); }
 
-TvgForm::~TvgForm()
-{
+TvgForm::~TvgForm() {
     Destroying();
-    for (TvgForm* c : FChildForms)
-        c->FParentForm = nullptr;
+    for (TvgForm* c : FChildForms) c->FParentForm = nullptr;
     if (FParentForm) {
         auto& v = FParentForm->FChildForms;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -183,11 +163,9 @@ TvgForm::~TvgForm()
     f.erase(std::remove(f.begin(), f.end(), this), f.end());
 }
 
-TvgForm* TvgForm::FormOf(TComponent* AComponent)
-{
+TvgForm* TvgForm::FormOf(TComponent* AComponent) {
     for (TComponent* c = AComponent; c; c = c->Owner())
-        if (auto* f = dynamic_cast<TvgForm*>(c))
-            return f;
+        if (auto* f = dynamic_cast<TvgForm*>(c)) return f;
     return nullptr;
 }
 
@@ -195,37 +173,28 @@ TvgForm* TvgForm::OwnerForm() const { return FormOf(Owner()); }
 
 void TvgForm::Loaded() { TComponent::Loaded(); }
 
-void TvgForm::SetCaption(const std::string& Value)
-{
+void TvgForm::SetCaption(const std::string& Value) {
     FCaption = Value;
-    if (FWindow)
-        FWindow->SetCaption(Value);
+    if (FWindow) FWindow->SetCaption(Value);
 }
 
-void TvgForm::SetBounds(int ALeft, int ATop, int AClientWidth, int AClientHeight)
-{
+void TvgForm::SetBounds(int ALeft, int ATop, int AClientWidth, int AClientHeight) {
     FLeft = ALeft;
     FTop = ATop;
     FClientWidth = std::max(0, AClientWidth);
     FClientHeight = std::max(0, AClientHeight);
-    if (FWindow)
-        FWindow->SetBounds(FLeft, FTop, FClientWidth, FClientHeight);
+    if (FWindow) FWindow->SetBounds(FLeft, FTop, FClientWidth, FClientHeight);
 }
 
-void TvgForm::SetFormStyle(TFormStyle Value)
-{
+void TvgForm::SetFormStyle(TFormStyle Value) {
     FFormStyle = Value;
-    if (FWindow)
-        FWindow->SetStayOnTop(Value == fsStayOnTop);
+    if (FWindow) FWindow->SetStayOnTop(Value == fsStayOnTop);
 }
 
-void TvgForm::SetParentForm(TvgForm* Value)
-{
-    if (Value == FParentForm)
-        return;
+void TvgForm::SetParentForm(TvgForm* Value) {
+    if (Value == FParentForm) return;
     for (TvgForm* p = Value; p; p = p->FParentForm)
-        if (p == this)
-            throw EInvalidOperation("A form cannot be a child of itself");
+        if (p == this) throw EInvalidOperation("A form cannot be a child of itself");
     const bool wasVisible = FVisible;
     DestroyWindowNow();
     if (FParentForm) {
@@ -233,54 +202,45 @@ void TvgForm::SetParentForm(TvgForm* Value)
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
     FParentForm = Value;
-    if (Value)
-        Value->FChildForms.push_back(this);
+    if (Value) Value->FChildForms.push_back(this);
     if (wasVisible && (!Value || Value->FWindow)) {
         CreateWindowNow();
-        if (FWindow)
-            FWindow->Show();  // a shown form stays shown in its new window
+        if (FWindow) FWindow->Show();  // a shown form stays shown in its new window
     }
 }
 
 // ---- window
 
-void TvgForm::CreateWindowNow()
-{
-    if (FWindow)
-        return;
+void TvgForm::CreateWindowNow() {
+    if (FWindow) return;
     TWindowSystem* ws = TEventLoop::Instance().Windows();
-    if (!ws)
-        return;  // no display: the form keeps its state without a window
+    if (!ws) return;  // no display: the form keeps its state without a window
     TWindowOptions o;
     o.Caption = FCaption;
     o.Left = FLeft;
     o.Top = FTop;
     o.Width = std::max(1, FClientWidth);
     o.Height = std::max(1, FClientHeight);
-    o.Border = FBorderStyle == bsNone         ? TWindowBorder::None
+    o.Border = FBorderStyle == bsNone                                        ? TWindowBorder::None
                : FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin ? TWindowBorder::Sizeable
-               : FBorderStyle == bsDialog     ? TWindowBorder::Dialog
-                                              : TWindowBorder::Single;
+               : FBorderStyle == bsDialog                                    ? TWindowBorder::Dialog
+                                                                             : TWindowBorder::Single;
     o.StayOnTop = FFormStyle == fsStayOnTop;
     o.NoActivate = NoActivate;
     o.Layered = FLayered;
     if (FParentForm) {
-        if (!FParentForm->FWindow)
-            return;  // made when the parent shows
+        if (!FParentForm->FWindow) return;  // made when the parent shows
         FWindow = ws->CreateChild(*FParentForm->FWindow, o);
     } else {
         TvgForm* owner = OwnerForm();
-        if (FPosition == poMainFormCenter && !Forms().empty() && Forms().front() != this)
-            owner = Forms().front();
+        if (FPosition == poMainFormCenter && !Forms().empty() && Forms().front() != this) owner = Forms().front();
         // A dialog without an owner form of its own (the library's dialogs) stands over the window
         // the user works in: the one with the keyboard.
         TWindow* ownerWindow = nullptr;
         if (FPosition == poOwnerFormCenter && !owner)
-            if (TWindow* focused = ws->Focus())
-                ownerWindow = focused;
+            if (TWindow* focused = ws->Focus()) ownerWindow = focused;
         o.Centered = FPosition != poDesigned;
-        if (!ownerWindow)
-            ownerWindow = FPosition == poScreenCenter || !owner ? nullptr : owner->FWindow.get();
+        if (!ownerWindow) ownerWindow = FPosition == poScreenCenter || !owner ? nullptr : owner->FWindow.get();
         FWindow = ws->CreateWindow(o, ownerWindow);
         if (o.Centered) {
             const TWinRect b = FWindow->Bounds();
@@ -289,71 +249,50 @@ void TvgForm::CreateWindowNow()
         }
     }
     FWindow->SetClient(this);
-    if (FFormContent)
-        FFormContent->WindowCreated(FWindow.get());
+    if (FFormContent) FFormContent->WindowCreated(FWindow.get());
 }
 
-void TvgForm::DestroyWindowNow()
-{
-    for (TvgForm* c : FChildForms)
-        c->DestroyWindowNow();
-    if (FWindow && FFormContent)
-        FFormContent->WindowDestroying();
+void TvgForm::DestroyWindowNow() {
+    for (TvgForm* c : FChildForms) c->DestroyWindowNow();
+    if (FWindow && FFormContent) FFormContent->WindowDestroying();
     FWindow.reset();
 }
 
-void TvgForm::SetContent(IWindowClient* Value)
-{
-    if (Value == FContent)
-        return;
-    if (FWindow && FFormContent)
-        FFormContent->WindowDestroying();
+void TvgForm::SetContent(IWindowClient* Value) {
+    if (Value == FContent) return;
+    if (FWindow && FFormContent) FFormContent->WindowDestroying();
     FContent = Value;
     // Asked once, while the content is surely alive: a plain client may go before the form.
     FFormContent = dynamic_cast<IvgFormContent*>(Value);
-    if (FWindow && FFormContent)
-        FFormContent->WindowCreated(FWindow.get());
+    if (FWindow && FFormContent) FFormContent->WindowCreated(FWindow.get());
 }
 
-void TvgForm::Show()
-{
-    if (FVisible)
-        return;
+void TvgForm::Show() {
+    if (FVisible) return;
     FVisible = true;
     CreateWindowNow();
     for (TvgForm* c : FChildForms)
-        if (c->FVisible)
-            c->CreateWindowNow();
+        if (c->FVisible) c->CreateWindowNow();
     if (FWindow) {
         FWindow->Show();
         for (TvgForm* c : FChildForms)
-            if (c->FVisible && c->FWindow)
-                c->FWindow->Show();
+            if (c->FVisible && c->FWindow) c->FWindow->Show();
     }
-    if (FFormContent)
-        FFormContent->ShowingChanged();
+    if (FFormContent) FFormContent->ShowingChanged();
     vgAnimationsMayShow();
-    if (OnShow)
-        OnShow(this);
+    if (OnShow) OnShow(this);
 }
 
-void TvgForm::Hide()
-{
-    if (!FVisible)
-        return;
+void TvgForm::Hide() {
+    if (!FVisible) return;
     FVisible = false;
-    if (FWindow)
-        FWindow->Hide();
-    if (FFormContent)
-        FFormContent->ShowingChanged();
-    if (OnHide)
-        OnHide(this);
+    if (FWindow) FWindow->Hide();
+    if (FFormContent) FFormContent->ShowingChanged();
+    if (OnHide) OnHide(this);
 }
 
-int TvgForm::ShowModal()
-{
-    if (FVisible || FModal)
-        throw EInvalidOperation("Cannot make a visible window modal");
+int TvgForm::ShowModal() {
+    if (FVisible || FModal) throw EInvalidOperation("Cannot make a visible window modal");
     TEventLoop& loop = TEventLoop::Instance();
     FModalResult = mrNone;
     FModal = true;
@@ -374,21 +313,16 @@ int TvgForm::ShowModal()
         TWindow* window;
         TWindowSystem* ws;
         bool armed = true;
-        ~Unwind()
-        {
-            if (!armed || !self.Get())
-                return;
-            if (window && form->FWindow.get() == window)
-                ws->PopModal(window);
+        ~Unwind() {
+            if (!armed || !self.Get()) return;
+            if (window && form->FWindow.get() == window) ws->PopModal(window);
             form->FModal = false;
             form->Hide();
         }
     } unwind{this, self, modalWindow, ws};
     auto done = [&] {
-        if (!self.Get())
-            return true;  // freed from inside the loop
-        if (FModalResult == mrNone)
-            return false;
+        if (!self.Get()) return true;  // freed from inside the loop
+        if (FModalResult == mrNone) return false;
         action = caHide;
         DoClose(action);
         if (action == caNone) {
@@ -402,14 +336,11 @@ int TvgForm::ShowModal()
         FModalResult = mrCancel;
         action = caHide;
         DoClose(action);
-        if (action == caNone)
-            action = caHide;
+        if (action == caNone) action = caHide;
     }
     unwind.armed = false;
-    if (!self.Get())
-        return mrCancel;  // its window went with it, and left the modal stack
-    if (modalWindow && FWindow.get() == modalWindow)
-        ws->PopModal(modalWindow);
+    if (!self.Get()) return mrCancel;  // its window went with it, and left the modal stack
+    if (modalWindow && FWindow.get() == modalWindow) ws->PopModal(modalWindow);
     FModal = false;
     const int result = FModalResult;
     Hide();
@@ -420,14 +351,11 @@ int TvgForm::ShowModal()
     return result;
 }
 
-void TvgForm::DoClose(TCloseAction& Action)
-{
-    if (OnClose)
-        OnClose(this, Action);
+void TvgForm::DoClose(TCloseAction& Action) {
+    if (OnClose) OnClose(this, Action);
 }
 
-void TvgForm::Close()
-{
+void TvgForm::Close() {
     if (FModal) {
         FModalResult = mrCancel;
         return;
@@ -436,14 +364,10 @@ void TvgForm::Close()
     TCloseAction action = mainForm ? caFree : caHide;
     DoClose(action);
     switch (action) {
-    case caNone:
-        return;
-    case caHide:
-        Hide();
-        break;
+    case caNone: return;
+    case caHide: Hide(); break;
     case caMinimize:
-        if (FWindow)
-            FWindow->Minimize();
+        if (FWindow) FWindow->Minimize();
         break;
     case caFree:
         Hide();
@@ -454,42 +378,31 @@ void TvgForm::Close()
         TEventLoop::Instance().Quit(0);
 }
 
-void TvgForm::Release()
-{
-    if (FReleased)
-        return;
+void TvgForm::Release() {
+    if (FReleased) return;
     FReleased = true;
     TWeakRef<TvgForm> self(this);
     TEventLoop::Instance().Post([self] {
-        if (TvgForm* f = self.Get())
-            delete f;
+        if (TvgForm* f = self.Get()) delete f;
     });
 }
 
 // ---- events by name
 
-IvgEvents::TBind TvgForm::BindEvent(std::string_view Name, const std::any& Handler, bool Apply)
-{
+IvgEvents::TBind TvgForm::BindEvent(std::string_view Name, const std::any& Handler, bool Apply) {
     auto notify = [&](TNotifyEvent& slot) {
         const auto* h = std::any_cast<TNotifyEvent>(&Handler);
-        if (!h)
-            return TBind::WrongType;
-        if (Apply)
-            slot = *h;
+        if (!h) return TBind::WrongType;
+        if (Apply) slot = *h;
         return TBind::Bound;
     };
-    if (vgSameText(std::string(Name), "OnCreate"))
-        return notify(OnCreate);
-    if (vgSameText(std::string(Name), "OnShow"))
-        return notify(OnShow);
-    if (vgSameText(std::string(Name), "OnHide"))
-        return notify(OnHide);
+    if (vgSameText(std::string(Name), "OnCreate")) return notify(OnCreate);
+    if (vgSameText(std::string(Name), "OnShow")) return notify(OnShow);
+    if (vgSameText(std::string(Name), "OnHide")) return notify(OnHide);
     if (vgSameText(std::string(Name), "OnClose")) {
         const auto* h = std::any_cast<TCloseEvent>(&Handler);
-        if (!h)
-            return TBind::WrongType;
-        if (Apply)
-            OnClose = *h;
+        if (!h) return TBind::WrongType;
+        if (Apply) OnClose = *h;
         return TBind::Bound;
     }
     return TBind::UnknownEvent;
@@ -497,17 +410,14 @@ IvgEvents::TBind TvgForm::BindEvent(std::string_view Name, const std::any& Handl
 
 // ---- layout
 
-std::string TvgForm::LayoutFile() const
-{
+std::string TvgForm::LayoutFile() const {
     return (std::filesystem::path(FormsFolder()) / (ClassName() + ".vgform")).string();
 }
 
-void TvgForm::LoadLayout()
-{
+void TvgForm::LoadLayout() {
     const std::string file = LayoutFile();
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw EFormError(file + ": the form's layout cannot be read");
+    if (!in) throw EFormError(file + ": the form's layout cannot be read");
     std::stringstream buf;
     buf << in.rdbuf();
     const std::string text = buf.str();
@@ -537,8 +447,7 @@ void TvgForm::LoadLayout()
     TComponentReader reader;
     reader.OnError = [&](const std::string& message, bool& handled) {
         handled = false;
-        if (firstError.empty())
-            firstError = message;
+        if (firstError.empty()) firstError = message;
     };
     try {
         reader.ReadInto(tree, *this);
@@ -566,157 +475,113 @@ void TvgForm::LoadLayout()
         if (hit == FHandlers.end())
             throw EFormError(where() + ": unknown handler " + h.Handler + " for " + h.Object + "." + h.Event);
         TComponent* c = vgSameText(h.Object, Name()) || h.Object.empty() ? this : FindComponent(h.Object);
-        if (!c)
-            throw EFormError(where() + ": no object named " + h.Object + " for the handler " + h.Handler);
+        if (!c) throw EFormError(where() + ": no object named " + h.Object + " for the handler " + h.Handler);
         auto* target = dynamic_cast<IvgEvents*>(c);
-        if (!target)
-            throw EFormError(where() + ": " + h.Object + " has no events");
+        if (!target) throw EFormError(where() + ": " + h.Object + " has no events");
         const TBind b = target->BindEvent(h.Event, hit->second, false);
-        if (b == TBind::UnknownEvent)
-            throw EFormError(where() + ": " + h.Object + " has no event " + h.Event);
+        if (b == TBind::UnknownEvent) throw EFormError(where() + ": " + h.Object + " has no event " + h.Event);
         if (b == TBind::WrongType)
             throw EFormError(where() + ": handler " + h.Handler + " does not fit " + h.Object + "." + h.Event);
         commits.push_back([target, &h, hit] { target->BindEvent(h.Event, hit->second, true); });
     }
-    for (auto& commit : commits)
-        commit();
+    for (auto& commit : commits) commit();
 }
 
 // ---- window requests go to the content
 
-void TvgForm::Paint(const TWinRect& r)
-{
-    if (FContent)
-        FContent->Paint(r);
+void TvgForm::Paint(const TWinRect& r) {
+    if (FContent) FContent->Paint(r);
 }
-void TvgForm::MouseDown(TMouseButton b, TShiftState s, int x, int y)
-{
-    if (FContent)
-        FContent->MouseDown(b, s, x, y);
+void TvgForm::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+    if (FContent) FContent->MouseDown(b, s, x, y);
 }
-void TvgForm::MouseMove(TShiftState s, int x, int y)
-{
-    if (FContent)
-        FContent->MouseMove(s, x, y);
+void TvgForm::MouseMove(TShiftState s, int x, int y) {
+    if (FContent) FContent->MouseMove(s, x, y);
 }
-void TvgForm::MouseUp(TMouseButton b, TShiftState s, int x, int y)
-{
-    if (FContent)
-        FContent->MouseUp(b, s, x, y);
+void TvgForm::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+    if (FContent) FContent->MouseUp(b, s, x, y);
 }
 bool TvgForm::MouseWheel(TShiftState s, int d, int x, int y) { return FContent && FContent->MouseWheel(s, d, x, y); }
-void TvgForm::MouseLeave()
-{
-    if (FContent)
-        FContent->MouseLeave();
+void TvgForm::MouseLeave() {
+    if (FContent) FContent->MouseLeave();
 }
-void TvgForm::KeyDown(uint16_t k, TShiftState s)
-{
+void TvgForm::KeyDown(uint16_t k, TShiftState s) {
     char32_t c = 0;
-    if (OnKeyDown)
-        OnKeyDown(this, k, c, s);
-    if (FContent && k != 0)
-        FContent->KeyDown(k, s);
+    if (OnKeyDown) OnKeyDown(this, k, c, s);
+    if (FContent && k != 0) FContent->KeyDown(k, s);
 }
-void TvgForm::KeyUp(uint16_t k, TShiftState s)
-{
-    if (FContent)
-        FContent->KeyUp(k, s);
+void TvgForm::KeyUp(uint16_t k, TShiftState s) {
+    if (FContent) FContent->KeyUp(k, s);
 }
-void TvgForm::KeyChar(char32_t c, TShiftState s)
-{
+void TvgForm::KeyChar(char32_t c, TShiftState s) {
     uint16_t k = 0;
-    if (OnKeyDown)
-        OnKeyDown(this, k, c, s);
-    if (FContent && c != 0)
-        FContent->KeyChar(c, s);
+    if (OnKeyDown) OnKeyDown(this, k, c, s);
+    if (FContent && c != 0) FContent->KeyChar(c, s);
 }
-void TvgForm::TextInput(const std::string& t)
-{
+void TvgForm::TextInput(const std::string& t) {
     // Typed text is offered by its first character: refused, the whole of it goes.
     if (OnKeyDown && !t.empty()) {
         uint16_t k = 0;
         char32_t c = static_cast<unsigned char>(t[0]);
         OnKeyDown(this, k, c, {});
-        if (c == 0)
-            return;
+        if (c == 0) return;
     }
-    if (FContent)
-        FContent->TextInput(t);
+    if (FContent) FContent->TextInput(t);
 }
-void TvgForm::DropFiles(const std::vector<std::string>& files, int x, int y)
-{
-    if (FContent)
-        FContent->DropFiles(files, x, y);
+void TvgForm::DropFiles(const std::vector<std::string>& files, int x, int y) {
+    if (FContent) FContent->DropFiles(files, x, y);
 }
-void TvgForm::DropText(const std::string& t, int x, int y)
-{
-    if (FContent)
-        FContent->DropText(t, x, y);
+void TvgForm::DropText(const std::string& t, int x, int y) {
+    if (FContent) FContent->DropText(t, x, y);
 }
-bool TvgForm::HintShow(int x, int y, std::string& hint, TWinRect& cursorRect)
-{
+bool TvgForm::HintShow(int x, int y, std::string& hint, TWinRect& cursorRect) {
     return FContent ? FContent->HintShow(x, y, hint, cursorRect) : IWindowClient::HintShow(x, y, hint, cursorRect);
 }
-void TvgForm::FocusChanged(bool f)
-{
-    if (FContent)
-        FContent->FocusChanged(f);
+void TvgForm::FocusChanged(bool f) {
+    if (FContent) FContent->FocusChanged(f);
 }
-void TvgForm::Moved(int l, int t)
-{
+void TvgForm::Moved(int l, int t) {
     FLeft = l;
     FTop = t;
-    if (FContent)
-        FContent->Moved(l, t);
+    if (FContent) FContent->Moved(l, t);
 }
-void TvgForm::Resized(int w, int h)
-{
+void TvgForm::Resized(int w, int h) {
     FClientWidth = w;
     FClientHeight = h;
-    if (FContent)
-        FContent->Resized(w, h);
+    if (FContent) FContent->Resized(w, h);
 }
 void TvgForm::CloseRequested() { Close(); }
 
 // ---- registry and live forms
 
-void RegisterFormClass(const std::string& ClassName, TvgFormFactory Factory)
-{
+void RegisterFormClass(const std::string& ClassName, TvgFormFactory Factory) {
     FormClasses()[ClassName] = std::move(Factory);
 }
 
 bool IsFormClassRegistered(std::string_view ClassName) { return FormClasses().count(ClassName) > 0; }
 
-TvgForm* CreateForm(const std::string& ClassName, TComponent* AOwner)
-{
+TvgForm* CreateForm(const std::string& ClassName, TComponent* AOwner) {
     auto it = FormClasses().find(ClassName);
-    if (it == FormClasses().end())
-        throw EFormError("Form class " + ClassName + " is not registered");
+    if (it == FormClasses().end()) throw EFormError("Form class " + ClassName + " is not registered");
     std::unique_ptr<TvgForm> form(it->second(nullptr));
     form->LoadLayout();
-    if (AOwner)
-        AOwner->InsertComponent(form.get());
+    if (AOwner) AOwner->InsertComponent(form.get());
     TvgForm* f = form.release();
-    if (f->OnCreate)
-        f->OnCreate(f);
+    if (f->OnCreate) f->OnCreate(f);
     return f;
 }
 
 const std::vector<TvgForm*>& LiveForms() { return Forms(); }
 
-void BroadcastToForms(TvgMessage& Message)
-{
+void BroadcastToForms(TvgMessage& Message) {
     // A copy: a form may close or make another while handling the message.
     const std::vector<TvgForm*> forms = Forms();
     std::vector<TWeakRef<TvgForm>> alive(forms.begin(), forms.end());
     for (auto& f : alive)
-        if (TvgForm* form = f.Get())
-            form->Dispatch(Message);
+        if (TvgForm* form = f.Get()) form->Dispatch(Message);
 }
 
-std::string FormsFolder()
-{
+std::string FormsFolder() {
     const std::string& s = FormsFolderSetting();
     return s.empty() ? ProgramDir() + "/forms" : s;
 }

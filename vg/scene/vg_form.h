@@ -25,8 +25,8 @@
 #include "vg_links.h"
 
 // Modal results.
-inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-                     mrNo = 7, mrClose = 11, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14;
+inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                     mrClose = 11, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14;
 
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -160,32 +160,27 @@ protected:
     // Called by a form class's constructor: the object named Name is bound to Member, which must
     // be of class T or one derived from it.
     template <class T>
-    void BindMember(const std::string& Name, T*& Member)
-    {
+    void BindMember(const std::string& Name, T*& Member) {
         FMembers.push_back({Name, T::StaticClassInfo().Name(), [&Member](TComponent* c) {
                                 T* t = dynamic_cast<T*>(c);
-                                if (t)
-                                    Member = t;
+                                if (t) Member = t;
                                 return t != nullptr;
                             }});
     }
     // For VG_BOUND: binds Member by Name and gives its starting value (none until the layout is read).
     template <class T>
-    T* BoundMember(const char* Name, T*& Member)
-    {
+    T* BoundMember(const char* Name, T*& Member) {
         BindMember(Name, Member);
         return nullptr;
     }
     // Handler table entries: a name the text may use and the member function it stands for.
     template <class F>
-    void BindHandler(const std::string& Name, void (F::*Fn)(TPersistent*))
-    {
+    void BindHandler(const std::string& Name, void (F::*Fn)(TPersistent*)) {
         F* self = static_cast<F*>(this);
         FHandlers[Name] = TNotifyEvent([self, Fn](TPersistent* s) { (self->*Fn)(s); });
     }
     template <class F>
-    void BindHandler(const std::string& Name, void (F::*Fn)(TPersistent*, TCloseAction&))
-    {
+    void BindHandler(const std::string& Name, void (F::*Fn)(TPersistent*, TCloseAction&)) {
         F* self = static_cast<F*>(this);
         FHandlers[Name] = TCloseEvent([self, Fn](TPersistent* s, TCloseAction& a) { (self->*Fn)(s, a); });
     }
@@ -243,8 +238,7 @@ private:
 using TvgFormFactory = std::function<TvgForm*(TComponent* AOwner)>;
 void RegisterFormClass(const std::string& ClassName, TvgFormFactory Factory);
 template <class T>
-void RegisterFormClass()
-{
+void RegisterFormClass() {
     RegisterFormClass(T::StaticClassInfo().Name(), [](TComponent* o) -> TvgForm* { return new T(o); });
 }
 bool IsFormClassRegistered(std::string_view ClassName);
@@ -252,8 +246,7 @@ bool IsFormClassRegistered(std::string_view ClassName);
 // (and nothing left behind) when the class is unknown or its layout unusable.
 TvgForm* CreateForm(const std::string& ClassName, TComponent* AOwner);
 template <class T>
-T* CreateForm(TComponent* AOwner)
-{
+T* CreateForm(TComponent* AOwner) {
     return static_cast<T*>(CreateForm(T::StaticClassInfo().Name(), AOwner));
 }
 

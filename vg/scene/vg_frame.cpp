@@ -9,8 +9,7 @@
 #include "vg_registry.h"
 #include "vg_scene.h"
 
-const TClassInfo& TvgFrame::StaticClassInfo()
-{
+const TClassInfo& TvgFrame::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgFrame", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<TvgFrame>());
         c.AddReference<TvgFrame>(
@@ -25,22 +24,17 @@ void vgRegisterFrameClass() { RegisterObjectClasses("Layout", {&TvgFrame::Static
 
 TvgFrame::TvgFrame(TComponent* AOwner) : TvgVisualObject(AOwner) {}
 
-TvgFrame::~TvgFrame()
-{
-    if (!DesignTime())
-        GiveBack();
-    if (FSceneObject)
-        FSceneObject->RemoveFreeNotification(this);
+TvgFrame::~TvgFrame() {
+    if (!DesignTime()) GiveBack();
+    if (FSceneObject) FSceneObject->RemoveFreeNotification(this);
     FSceneObject = nullptr;
     FBuffer.reset();
 }
 
 // The frame's first child goes back to its scene as a root; a form made for a second frame goes.
-void TvgFrame::GiveBack()
-{
+void TvgFrame::GiveBack() {
     TvgCustomScene* s = FSceneObject;
-    if (!s || s->OpenInFrame() != this)
-        return;
+    if (!s || s->OpenInFrame() != this) return;
     if (TvgObject* root = ChildrenCount() ? GetChild(0) : nullptr) {
         if (s->IsDestroying())
             RemoveObject(root);  // its form frees it
@@ -56,11 +50,9 @@ void TvgFrame::GiveBack()
     }
 }
 
-void TvgFrame::Borrow()
-{
+void TvgFrame::Borrow() {
     TvgCustomScene* s = FSceneObject;
-    if (!s || s->OpenInFrame() || !s->Root())
-        return;
+    if (!s || s->OpenInFrame() || !s->Root()) return;
     s->FOpenInFrame = this;
     TvgObject* root = s->Root();
     root->SetParent(this);
@@ -70,20 +62,14 @@ void TvgFrame::Borrow()
     }
 }
 
-void TvgFrame::SetSceneObject(TvgCustomScene* Value)
-{
-    if (Value == FSceneObject)
-        return;
-    if (Value && Scene() && Value == Scene()->GetComponent())
-        return;
+void TvgFrame::SetSceneObject(TvgCustomScene* Value) {
+    if (Value == FSceneObject) return;
+    if (Value && Scene() && Value == Scene()->GetComponent()) return;
     const bool design = DesignTime();
-    if (!design)
-        GiveBack();
-    if (FSceneObject)
-        FSceneObject->RemoveFreeNotification(this);
+    if (!design) GiveBack();
+    if (FSceneObject) FSceneObject->RemoveFreeNotification(this);
     FSceneObject = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    if (Value) Value->FreeNotification(this);
     if (design) {
         Repaint();
         return;
@@ -96,8 +82,7 @@ void TvgFrame::SetSceneObject(TvgCustomScene* Value)
     }
 }
 
-void TvgFrame::Paint()
-{
+void TvgFrame::Paint() {
     const bool design = DesignTime();
     if (FNeedClone) {
         FNeedClone = false;
@@ -115,44 +100,34 @@ void TvgFrame::Paint()
             }
             shown->RemoveFreeNotification(this);
             FSceneObject = copyScene;
-            if (copyScene)
-                copyScene->FreeNotification(this);
+            if (copyScene) copyScene->FreeNotification(this);
         }
-        if (FSceneObject && !FSceneObject->OpenInFrame() && FSceneObject->Root())
-            Borrow();
+        if (FSceneObject && !FSceneObject->OpenInFrame() && FSceneObject->Root()) Borrow();
     }
-    if (design || !FSceneObject || FSceneObject->OpenInFrame() != this || ChildrenCount() == 0)
-        return;
+    if (design || !FSceneObject || FSceneObject->OpenInFrame() != this || ChildrenCount() == 0) return;
     auto* root = dynamic_cast<TvgVisualObject*>(GetChild(0));
-    if (!root)
-        return;
+    if (!root) return;
     const int w = int(std::trunc(Width())), h = int(std::trunc(Height()));
-    if (w <= 0 || h <= 0)
-        return;
-    if (!FBuffer)
-        FBuffer = std::make_unique<TvgBitmap>(vgRound(Width()), vgRound(Height()));
-    if (FBuffer->Width() != w || FBuffer->Height() != h)
-        FBuffer->SetSize(w, h);
+    if (w <= 0 || h <= 0) return;
+    if (!FBuffer) FBuffer = std::make_unique<TvgBitmap>(vgRound(Width()), vgRound(Height()));
+    if (FBuffer->Width() != w || FBuffer->Height() != h) FBuffer->SetSize(w, h);
     FBuffer->Clear(0);
     // Drawing the borrowed root into the image asks for no repaint of the frame's own scene.
     IvgScene* scene = Scene();
     const bool disabled = scene && scene->GetDisableUpdate();
-    if (scene)
-        scene->SetDisableUpdate(true);
+    if (scene) scene->SetDisableUpdate(true);
     const TvgRect was = root->ParentedRect();
     root->SetBounds(0, 0, Width(), Height());
     root->PaintTo(FBuffer->GetCanvas(), LocalRect());
     root->SetBounds(was.Left, was.Top, was.Right - was.Left, was.Bottom - was.Top);
-    if (scene)
-        scene->SetDisableUpdate(disabled);
+    if (scene) scene->SetDisableUpdate(disabled);
     // The whole image at its own size (a rect one pixel smaller would resample it).
     Canvas()->DrawBitmap(*FBuffer, vgRect(0, 0, float(FBuffer->Width()), float(FBuffer->Height())),
                          vgRect(0, 0, float(FBuffer->Width()), float(FBuffer->Height())), 1);
 }
 
 // The scene is half gone here: only forget it (its destructor already took the root back).
-void TvgFrame::Notification(TComponent* AComponent, TOperation Operation)
-{
+void TvgFrame::Notification(TComponent* AComponent, TOperation Operation) {
     TvgVisualObject::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove && AComponent == FSceneObject) {
         FSceneObject = nullptr;
@@ -161,13 +136,10 @@ void TvgFrame::Notification(TComponent* AComponent, TOperation Operation)
     }
 }
 
-void TvgFrame::SceneDestroying(TvgCustomScene* Scene)
-{
-    if (Scene != FSceneObject)
-        return;
+void TvgFrame::SceneDestroying(TvgCustomScene* Scene) {
+    if (Scene != FSceneObject) return;
     if (Scene->FOpenInFrame == this) {
-        if (TvgObject* root = ChildrenCount() ? GetChild(0) : nullptr)
-            RemoveObject(root);  // its form frees it
+        if (TvgObject* root = ChildrenCount() ? GetChild(0) : nullptr) RemoveObject(root);  // its form frees it
         Scene->FOpenInFrame = nullptr;
     }
     Scene->RemoveFreeNotification(this);
@@ -180,27 +152,19 @@ void TvgFrame::GetChildren(const TGetChildProc&, TComponent*) {}
 
 // ---------------------------------------------------------------- the designer hook
 
-void TvgDesigner::AddScene(IvgScene* Scene)
-{
-    if (!FScenes)
-        FScenes = std::make_unique<std::vector<IvgScene*>>();
-    if (std::find(FScenes->begin(), FScenes->end(), Scene) == FScenes->end())
-        FScenes->push_back(Scene);
+void TvgDesigner::AddScene(IvgScene* Scene) {
+    if (!FScenes) FScenes = std::make_unique<std::vector<IvgScene*>>();
+    if (std::find(FScenes->begin(), FScenes->end(), Scene) == FScenes->end()) FScenes->push_back(Scene);
 }
 
-void TvgDesigner::RemoveScene(IvgScene* Scene)
-{
-    if (!FScenes)
-        return;
+void TvgDesigner::RemoveScene(IvgScene* Scene) {
+    if (!FScenes) return;
     FScenes->erase(std::remove(FScenes->begin(), FScenes->end(), Scene), FScenes->end());
-    if (FScenes->empty())
-        FScenes.reset();
+    if (FScenes->empty()) FScenes.reset();
 }
 
-void TvgDesigner::SelectInScenes(TvgObject* AObject)
-{
-    if (!FScenes)
-        return;
+void TvgDesigner::SelectInScenes(TvgObject* AObject) {
+    if (!FScenes) return;
     for (IvgScene* s : std::vector<IvgScene*>(*FScenes)) {
         s->DesignSelect(AObject);
         s->AddUpdateRect(vgRect(0, 0, 10000, 10000));

@@ -42,9 +42,8 @@ TvgVisualObject* TvgVisualObject::MakeCaret() {
     if (FCaret) return FCaret;
     // The rectangle class lives with the shapes; it is reached through the class registry.
     const TClassInfo* shape = GetClass("TvgRectangle");
-    TPersistent* made = shape && shape->InheritsFrom(TvgVisualObject::StaticClassInfo())
-                            ? shape->Create(this)
-                            : new TvgVisualObject(this);
+    TPersistent* made = shape && shape->InheritsFrom(TvgVisualObject::StaticClassInfo()) ? shape->Create(this)
+                                                                                         : new TvgVisualObject(this);
     auto* caret = static_cast<TvgVisualObject*>(made);
     caret->SetWidth(3);
     caret->SetHeight(20);

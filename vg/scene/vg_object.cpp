@@ -7,9 +7,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
-#include <thread>
 
 #include "Clock.h"
 #include "vg_cast.h"
@@ -110,7 +110,10 @@ uint32_t HexField(const std::string& s, size_t from) {
     uint32_t v = 0;
     if (f.empty()) throw EVariantError("'' is not a valid integer value");
     for (char c : f) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                       : -1;
         if (d < 0) throw EVariantError("'$" + f + "' is not a valid integer value");
         v = v * 16 + uint32_t(d);
     }
@@ -543,7 +546,8 @@ void TvgObject::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 TComponent* TvgObject::GetParentComponent() const {
     if (parent_) {
         const TClassInfo& pc = parent_->ClassInfo();
-        if (pc.InheritsFrom("TvgPopup") && parent_->parent_ && parent_->parent_->ClassInfo().InheritsFrom("TvgPopupItem"))
+        if (pc.InheritsFrom("TvgPopup") && parent_->parent_ &&
+            parent_->parent_->ClassInfo().InheritsFrom("TvgPopupItem"))
             return parent_->parent_;
         if ((pc.InheritsFrom("TvgContent") || pc.InheritsFrom("TvgComboListBox")) && parent_->parent_)
             return parent_->parent_;

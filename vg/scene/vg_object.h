@@ -172,8 +172,8 @@ public:
     void AnimateColor(const std::string& APropertyName, const std::string& NewValue, float Duration = 0.2f,
                       TvgAnimationType AType = vgAnimationIn,
                       TvgInterpolationType AInterpolation = vgInterpolationLinear);
-    void AnimateFloatDelay(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
-                           float Delay = 0, TvgAnimationType AType = vgAnimationIn,
+    void AnimateFloatDelay(const std::string& APropertyName, float NewValue, float Duration = 0.2f, float Delay = 0,
+                           TvgAnimationType AType = vgAnimationIn,
                            TvgInterpolationType AInterpolation = vgInterpolationLinear);
     void AnimateFloatWait(const std::string& APropertyName, float NewValue, float Duration = 0.2f,
                           TvgAnimationType AType = vgAnimationIn,

@@ -129,7 +129,8 @@ void TvgVisualObject::PaintChildren() {
         auto beyond = [&] {
             if (extentsWithin && !c->IsLoading()) return false;
             const TvgRect all = vgUnionRect(ur, c->FullExtent());
-            const bool same = all.Left == ur.Left && all.Top == ur.Top && all.Right == ur.Right && all.Bottom == ur.Bottom;
+            const bool same =
+                all.Left == ur.Left && all.Top == ur.Top && all.Right == ur.Right && all.Bottom == ur.Bottom;
             return !same && pending.Meet(all);
         };
         const bool draw = design || c->FInPaintTo || pending.Meet(ur) || beyond();
@@ -152,7 +153,8 @@ void TvgVisualObject::PaintChildren() {
             c->AfterPaint();
             if (GlobalDesigner && Owner() && s->GetSelected() != c && GlobalDesigner->IsSelected(s->GetOwner(), c))
                 DrawFrame(canvas, c->GetLocalRect(), 0xB200CC5A, 1, vgDashDash);
-            if (c->FIsDragOver && !c->FDragDisableHighlight) DrawFrame(canvas, c->GetLocalRect(), 0xB2005ACC, 3, vgDashSolid);
+            if (c->FIsDragOver && !c->FDragDisableHighlight)
+                DrawFrame(canvas, c->GetLocalRect(), 0xB2005ACC, 3, vgDashSolid);
             if (clipped) canvas->RestoreCanvas(clipState);
         }
         if (c->FHasEffect && AnyEffect(c, [](TvgEffect& e) { return e.AfterPaint; })) c->ApplyEffect();
@@ -224,8 +226,8 @@ void TvgVisualObject::ApplyEffect() {
         }
         TvgRect r = e->GetRect(local);
         canvas->SetMatrix(GetAbsoluteMatrix());
-        canvas->DrawBitmap(*e->Cache, vgRect(0, 0, float(e->Cache->Width()), float(e->Cache->Height())), r,
-                           drawOpacity, fast);
+        canvas->DrawBitmap(*e->Cache, vgRect(0, 0, float(e->Cache->Width()), float(e->Cache->Height())), r, drawOpacity,
+                           fast);
     }
     FUpdateEffects = false;
     canvas->SetMatrix(state);

@@ -27,20 +27,17 @@ namespace {
 
 // ---------------------------------------------------------------- the open list and the screen
 
-std::vector<TvgPopup*>& OpenList()
-{
+std::vector<TvgPopup*>& OpenList() {
     static std::vector<TvgPopup*> list;
     return list;
 }
 
-void LeaveOpenList(TvgPopup* p)
-{
+void LeaveOpenList(TvgPopup* p) {
     auto& v = OpenList();
     v.erase(std::remove(v.begin(), v.end(), p), v.end());
 }
 
-std::optional<TvgPopupScreen>& ScreenOverride()
-{
+std::optional<TvgPopupScreen>& ScreenOverride() {
     static std::optional<TvgPopupScreen> screen;
     return screen;
 }
@@ -48,32 +45,26 @@ std::optional<TvgPopupScreen>& ScreenOverride()
 TWindowSystem* Windows() { return TEventLoop::Instance().Windows(); }
 
 // The press whose activation hook is closing popups now, 0 outside that hook.
-uint64_t& ClosingPress()
-{
+uint64_t& ClosingPress() {
     static uint64_t press = 0;
     return press;
 }
 
 // The press that closed each popup (only popups closed by a press are listed).
-std::map<const TvgPopup*, uint64_t>& ClosedByPress()
-{
+std::map<const TvgPopup*, uint64_t>& ClosedByPress() {
     static std::map<const TvgPopup*, uint64_t> closed;
     return closed;
 }
 
-std::vector<TWinRect> Displays()
-{
-    if (ScreenOverride())
-        return ScreenOverride()->Displays;
+std::vector<TWinRect> Displays() {
+    if (ScreenOverride()) return ScreenOverride()->Displays;
     std::vector<TWinRect> out;
     if (TWindowSystem* ws = Windows())
-        for (const TDisplayInfo& d : ws->Displays())
-            out.push_back(d.Bounds);
+        for (const TDisplayInfo& d : ws->Displays()) out.push_back(d.Bounds);
     return out;
 }
 
-void CursorPos(int& x, int& y)
-{
+void CursorPos(int& x, int& y) {
     x = y = 0;
     if (ScreenOverride()) {
         x = ScreenOverride()->CursorX;
@@ -84,8 +75,7 @@ void CursorPos(int& x, int& y)
 }
 
 // Half to even, whatever the current rounding mode.
-int RoundEven(float v)
-{
+int RoundEven(float v) {
     const int saved = std::fegetround();
     std::fesetround(FE_TONEAREST);
     const float r = std::nearbyint(v);
@@ -108,14 +98,12 @@ bool RectEmpty(const TvgBounds& b) { return b.Width() <= 0 || b.Height() <= 0; }
 
 class OutsideWatch {
 public:
-    static OutsideWatch& Get()
-    {
+    static OutsideWatch& Get() {
         static OutsideWatch w;
         return w;
     }
 
-    void Opened(TvgPopupForm* form)
-    {
+    void Opened(TvgPopupForm* form) {
         forms_.emplace_back(form);
         TWindowSystem* ws = Windows();
         if (ws && (hook_ == 0 || hookOwner_ != ws)) {
@@ -124,72 +112,58 @@ public:
         }
     }
 
-    void Closed(TvgPopupForm* form)
-    {
+    void Closed(TvgPopupForm* form) {
         std::erase_if(forms_, [form](const TWeakRef<TvgPopupForm>& f) { return !f.Get() || f.Get() == form; });
-        if (!forms_.empty() || hook_ == 0)
-            return;
+        if (!forms_.empty() || hook_ == 0) return;
         // A window layer shut down meanwhile took its hooks with it.
-        if (TWindowSystem* ws = Windows(); ws && ws == hookOwner_)
-            ws->RemoveActivationHook(hook_);
+        if (TWindowSystem* ws = Windows(); ws && ws == hookOwner_) ws->RemoveActivationHook(hook_);
         hook_ = 0;
         hookOwner_ = nullptr;
     }
 
     // The newest open popup form other than the one given, nullptr when none.
-    TvgPopupForm* Newest(TvgPopupForm* except) const
-    {
+    TvgPopupForm* Newest(TvgPopupForm* except) const {
         for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
-            if (TvgPopupForm* f = it->Get(); f && f != except && f->Window())
-                return f;
+            if (TvgPopupForm* f = it->Get(); f && f != except && f->Window()) return f;
         return nullptr;
     }
 
 private:
     // The live form whose window (or a child surface of it) is w.
-    static TvgForm* FormOfWindow(TWindow* w)
-    {
-        if (!w)
-            return nullptr;
+    static TvgForm* FormOfWindow(TWindow* w) {
+        if (!w) return nullptr;
         for (TvgForm* f : LiveForms())
-            if (f->Window() == w)
-                return f;
+            if (f->Window() == w) return f;
         return nullptr;
     }
 
     // The newest popup form whose popup is open and closes on outside activity.
-    TvgPopupForm* NewestClosing() const
-    {
+    TvgPopupForm* NewestClosing() const {
         for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
-            if (TvgPopupForm* f = it->Get(); f && f->Window() && f->PopupObject() && f->PopupObject()->IsOpen() &&
-                                             !f->PopupObject()->StaysOpen())
+            if (TvgPopupForm* f = it->Get();
+                f && f->Window() && f->PopupObject() && f->PopupObject()->IsOpen() && !f->PopupObject()->StaysOpen())
                 return f;
         return nullptr;
     }
 
-    bool IsPopupTop(TWindow* top) const
-    {
+    bool IsPopupTop(TWindow* top) const {
         return std::any_of(forms_.begin(), forms_.end(), [top](const TWeakRef<TvgPopupForm>& r) {
             TvgPopupForm* f = r.Get();
             return f && f->Window() && f->Window()->TopLevel() == top;
         });
     }
 
-    void Activation(TWindow* top)
-    {
+    void Activation(TWindow* top) {
         // Pressing another window while a popup holds our focus activates that window: popups never
         // take the desktop's focus, so nothing else hands it back.
         if (TWindowSystem* ws = Windows(); top && ws && ws->Focus()) {
             TWindow* focusedTop = ws->Focus()->TopLevel();
-            if (focusedTop != top && IsPopupTop(focusedTop))
-                top->SetFocus();
+            if (focusedTop != top && IsPopupTop(focusedTop)) top->SetFocus();
         }
         TvgPopupForm* form = NewestClosing();
-        if (!form)
-            return;
+        if (!form) return;
         if (top) {
-            if (form->Window()->TopLevel() == top)
-                return;
+            if (form->Window()->TopLevel() == top) return;
             ClosingPress() = WindowPressCount();
             form->Deactivated(FormOfWindow(top));
             ClosingPress() = 0;
@@ -201,8 +175,7 @@ private:
         TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + kFocusSettleMs, [self] {
             TvgPopupForm* f = self.Get();
             TWindowSystem* ws = Windows();
-            if (!f || !f->Window() || (ws && ws->Focus()))
-                return;
+            if (!f || !f->Window() || (ws && ws->Focus())) return;
             f->Deactivated(nullptr);
         });
     }
@@ -216,18 +189,15 @@ private:
 
 const std::vector<TvgPopup*>& OpenPopups() { return OpenList(); }
 
-void CloseAllPopups()
-{
+void CloseAllPopups() {
     // A copy: every close leaves the list, and a close may open or close others.
     const std::vector<TvgPopup*> open = OpenList();
     std::vector<TWeakRef<TvgPopup>> refs(open.begin(), open.end());
     for (auto it = refs.rbegin(); it != refs.rend(); ++it)
-        if (TvgPopup* p = it->Get())
-            p->ClosePopup();
+        if (TvgPopup* p = it->Get()) p->ClosePopup();
 }
 
-void vgSetPopupScreen(const TvgPopupScreen* Screen)
-{
+void vgSetPopupScreen(const TvgPopupScreen* Screen) {
     if (Screen)
         ScreenOverride() = *Screen;
     else
@@ -236,10 +206,8 @@ void vgSetPopupScreen(const TvgPopupScreen* Screen)
 
 void vgPopupCursorPos(int& X, int& Y) { CursorPos(X, Y); }
 
-TWinRect vgKeepOnDisplay(const TWinRect& R, const std::vector<TWinRect>& Displays)
-{
-    if (Displays.empty())
-        return R;
+TWinRect vgKeepOnDisplay(const TWinRect& R, const std::vector<TWinRect>& Displays) {
+    if (Displays.empty()) return R;
     // The display the rect lies on most; off every display, the nearest one.
     const TWinRect* best = nullptr;
     long long bestArea = -1;
@@ -263,15 +231,11 @@ TWinRect vgKeepOnDisplay(const TWinRect& R, const std::vector<TWinRect>& Display
     const TWinRect& m = *best;
     TWinRect r = R;
     const int w = R.Width(), h = R.Height();
-    if (r.Left + w > m.Right)
-        r.Left = m.Right - w;
-    if (r.Top + h > m.Bottom)
-        r.Top = m.Bottom - h;
+    if (r.Left + w > m.Right) r.Left = m.Right - w;
+    if (r.Top + h > m.Bottom) r.Top = m.Bottom - h;
     // Then the left and top edges: a popup larger than the display shows its top-left part.
-    if (r.Left < m.Left)
-        r.Left = m.Left;
-    if (r.Top < m.Top)
-        r.Top = m.Top;
+    if (r.Left < m.Left) r.Left = m.Left;
+    if (r.Top < m.Top) r.Top = m.Top;
     r.Right = r.Left + w;
     r.Bottom = r.Top + h;
     return r;
@@ -279,103 +243,73 @@ TWinRect vgKeepOnDisplay(const TWinRect& R, const std::vector<TWinRect>& Display
 
 // ---------------------------------------------------------------- TvgPopup
 
-TvgPopup::TvgPopup(TComponent* AOwner) : TvgControl(AOwner)
-{
+TvgPopup::TvgPopup(TComponent* AOwner) : TvgControl(AOwner) {
     FPlacementRectangle = std::make_unique<TvgBounds>(vgRect(0, 0, 0, 0));
     SetVisible(false);
     SetCanFocused(true);
 }
 
-TvgPopup::~TvgPopup()
-{
+TvgPopup::~TvgPopup() {
     Destroying();
     ClosePopup();
     LeaveOpenList(this);
     ClosedByPress().erase(this);
-    if (FPopupForm && FPopupForm->PopupObject() == this)
-        FPopupForm->SetPopupObject(nullptr);
-    if (FPlacementTarget)
-        FPlacementTarget->RemoveFreeNotification(this);
-    if (FStyle)
-        FStyle->RemoveFreeNotification(this);
+    if (FPopupForm && FPopupForm->PopupObject() == this) FPopupForm->SetPopupObject(nullptr);
+    if (FPlacementTarget) FPlacementTarget->RemoveFreeNotification(this);
+    if (FStyle) FStyle->RemoveFreeNotification(this);
     SetSaveParent(nullptr);
     SetSaveFocused(nullptr);
     FPlacementRectangle.reset();
 }
 
-void TvgPopup::SetPlacementTarget(TvgVisualObject* Value)
-{
-    if (Value == FPlacementTarget)
-        return;
-    if (FPlacementTarget)
-        FPlacementTarget->RemoveFreeNotification(this);
+void TvgPopup::SetPlacementTarget(TvgVisualObject* Value) {
+    if (Value == FPlacementTarget) return;
+    if (FPlacementTarget) FPlacementTarget->RemoveFreeNotification(this);
     FPlacementTarget = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    if (Value) Value->FreeNotification(this);
 }
 
-void TvgPopup::SetStyle(TvgResources* Value)
-{
-    if (Value == FStyle)
-        return;
-    if (FStyle)
-        FStyle->RemoveFreeNotification(this);
+void TvgPopup::SetStyle(TvgResources* Value) {
+    if (Value == FStyle) return;
+    if (FStyle) FStyle->RemoveFreeNotification(this);
     FStyle = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    if (Value) Value->FreeNotification(this);
 }
 
-void TvgPopup::SetSaveParent(TvgObject* Value)
-{
-    if (Value == FSaveParent)
-        return;
+void TvgPopup::SetSaveParent(TvgObject* Value) {
+    if (Value == FSaveParent) return;
     if (FSaveParent && FSaveParent != FPlacementTarget && FSaveParent != FSaveFocused)
         FSaveParent->RemoveFreeNotification(this);
     FSaveParent = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    if (Value) Value->FreeNotification(this);
 }
 
-void TvgPopup::SetSaveFocused(TvgVisualObject* Value)
-{
-    if (Value == FSaveFocused)
-        return;
+void TvgPopup::SetSaveFocused(TvgVisualObject* Value) {
+    if (Value == FSaveFocused) return;
     if (FSaveFocused && FSaveFocused != FPlacementTarget && FSaveFocused != FSaveParent)
         FSaveFocused->RemoveFreeNotification(this);
     FSaveFocused = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    if (Value) Value->FreeNotification(this);
 }
 
-void TvgPopup::Notification(TComponent* AComponent, TOperation Operation)
-{
+void TvgPopup::Notification(TComponent* AComponent, TOperation Operation) {
     TvgControl::Notification(AComponent, Operation);
-    if (Operation != TOperation::opRemove)
-        return;
-    if (AComponent == FPlacementTarget)
-        FPlacementTarget = nullptr;
-    if (AComponent == FSaveParent)
-        FSaveParent = nullptr;
-    if (AComponent == FSaveFocused)
-        FSaveFocused = nullptr;
-    if (AComponent == FStyle)
-        FStyle = nullptr;
+    if (Operation != TOperation::opRemove) return;
+    if (AComponent == FPlacementTarget) FPlacementTarget = nullptr;
+    if (AComponent == FSaveParent) FSaveParent = nullptr;
+    if (AComponent == FSaveFocused) FSaveFocused = nullptr;
+    if (AComponent == FStyle) FStyle = nullptr;
     if (AComponent == FPopupForm) {
         FPopupForm = nullptr;
         FPopupScene = nullptr;
     }
-    if (AComponent == FPopupScene)
-        FPopupScene = nullptr;
-    if (AComponent == FPopupLayout)
-        FPopupLayout = nullptr;
-    if (AComponent == FDragTimer)
-        FDragTimer = nullptr;
+    if (AComponent == FPopupScene) FPopupScene = nullptr;
+    if (AComponent == FPopupLayout) FPopupLayout = nullptr;
+    if (AComponent == FDragTimer) FDragTimer = nullptr;
 }
 
-void TvgPopup::SetIsOpen(bool Value)
-{
-    if (Value == FIsOpen)
-        return;
+void TvgPopup::SetIsOpen(bool Value) {
+    if (Value == FIsOpen) return;
     if (Scene() && Scene()->GetDesignTime()) {
         FIsOpen = false;
         return;
@@ -387,15 +321,12 @@ void TvgPopup::SetIsOpen(bool Value)
         ClosePopup();
 }
 
-void TvgPopup::SetModalResult(int Value)
-{
+void TvgPopup::SetModalResult(int Value) {
     FModalResult = Value;
-    if (FPopupForm)
-        FPopupForm->SetModalResult(Value);
+    if (FPopupForm) FPopupForm->SetModalResult(Value);
 }
 
-void TvgPopup::DialogKey(uint16_t& Key, TShiftState Shift)
-{
+void TvgPopup::DialogKey(uint16_t& Key, TShiftState Shift) {
     TvgControl::DialogKey(Key, Shift);
     if (Key == vk::Escape && IsOpen() && !StaysOpen()) {
         SetIsOpen(false);
@@ -403,14 +334,11 @@ void TvgPopup::DialogKey(uint16_t& Key, TShiftState Shift)
     }
 }
 
-void TvgPopup::Paint()
-{
+void TvgPopup::Paint() {
     TvgControl::Paint();
-    if (!DesignTime())
-        return;
+    if (!DesignTime()) return;
     TvgCanvas* c = Canvas();
-    if (!c)
-        return;
+    if (!c) return;
     c->SetStrokeDash(vgDashDash);
     c->Stroke().SetStyle(vgBrushSolid);
     c->Stroke().SetSolidColor(0xA0909090u);
@@ -421,8 +349,7 @@ void TvgPopup::Paint()
     c->SetStrokeDash(vgDashSolid);
 }
 
-void TvgPopup::Popup()
-{
+void TvgPopup::Popup() {
     if (FAnimating) {
         FIsOpen = false;
         return;
@@ -438,8 +365,7 @@ void TvgPopup::Popup()
     if (FPlacementScene == vgPlacementSceneNew) {
         TvgForm* owner = dynamic_cast<TvgForm*>(Owner());
         if (IvgScene* s = Scene(); s && s->GetComponent())
-            if (TvgForm* f = TvgForm::FormOf(s->GetComponent()->Owner()))
-                owner = f;
+            if (TvgForm* f = TvgForm::FormOf(s->GetComponent()->Owner())) owner = f;
         FPopupForm = new TvgPopupForm(owner);
         FPopupForm->FreeNotification(this);
         FPopupForm->SetOwnerForm(owner);
@@ -468,8 +394,7 @@ void TvgPopup::Popup()
         scene->SetBounds(0, 0, fw, fh);
         scene->SetAlign(alClient);
         TvgResources* style = FStyle;
-        if (!style && Scene())
-            style = Scene()->GetStyle();
+        if (!style && Scene()) style = Scene()->GetStyle();
         scene->SetStyle(style);
         SetVisible(true);
         scene->AddObject(this);
@@ -477,8 +402,7 @@ void TvgPopup::Popup()
         UpdateResource();
         FPopupForm->Show();
         OutsideWatch::Get().Opened(FPopupForm);
-        if (FPopupForm && FPopupForm->Window())
-            FPopupForm->Window()->SetFocus();
+        if (FPopupForm && FPopupForm->Window()) FPopupForm->Window()->SetFocus();
         SetFocus();
     } else {
         FPopupLayout = new TvgVisualObject(this);
@@ -490,18 +414,14 @@ void TvgPopup::Popup()
         else if (Scene())
             root = Scene()->GetRoot();
         // A popup that is itself the root has no scene to lie over.
-        if (root == this)
-            root = nullptr;
-        if (root)
-            FPopupLayout->SetParent(root);
+        if (root == this) root = nullptr;
+        if (root) FPopupLayout->SetParent(root);
         FPopupLayout->SetAlign(vaContents);
         FPopupLayout->OnClick = [this](TPersistent*) {
-            if (IsOpen() && !StaysOpen())
-                SetIsOpen(false);
+            if (IsOpen() && !StaysOpen()) SetIsOpen(false);
         };
         FPopupLayout->SetHitTest(!FStaysOpen);
-        if (Scene())
-            SetSaveFocused(Scene()->GetFocused());
+        if (Scene()) SetSaveFocused(Scene()->GetFocused());
         SetSaveParent(Parent());
         SetParent(FPopupLayout);
         SetScene(FPopupLayout->Scene());
@@ -513,8 +433,7 @@ void TvgPopup::Popup()
         SetCanFocused(true);
         SetFocus();
     }
-    if (!FStaysOpen)
-        OpenList().push_back(this);
+    if (!FStaysOpen) OpenList().push_back(this);
     FIsOpen = true;
     FShown = true;
     ApplyTriggerEffect(this, "IsOpen");
@@ -529,49 +448,39 @@ void TvgPopup::Popup()
 }
 
 // The scene forgets its focused object when it leaves, but not the notice it asked of it.
-void TvgPopup::LeavePopupScene()
-{
+void TvgPopup::LeavePopupScene() {
     FPopupScene->RemoveObject(this);
     RemoveFreeNotify(FPopupScene);
 }
 
 // The form is freed while a close waits for its animations: the popup leaves the form's scene,
 // which would otherwise free it with its other roots.
-void TvgPopup::FormGoing()
-{
+void TvgPopup::FormGoing() {
     if (FPopupScene) {
         FPopupScene->RemoveFreeNotification(this);
         LeavePopupScene();
     }
-    if (FPopupForm)
-        FPopupForm->RemoveFreeNotification(this);
+    if (FPopupForm) FPopupForm->RemoveFreeNotification(this);
     SetScene(nullptr);
     FPopupScene = nullptr;
     FPopupForm = nullptr;
 }
 
-bool vgPopupClosedByThisPress(const TvgPopup* Popup)
-{
+bool vgPopupClosedByThisPress(const TvgPopup* Popup) {
     const auto it = ClosedByPress().find(Popup);
     return it != ClosedByPress().end() && WindowButtonsDown() && WindowPressCount() == it->second;
 }
 
-void TvgPopup::CloseFromForm()
-{
-    if (FPopupForm)
-        FPopupForm->SetNoFree(true);
+void TvgPopup::CloseFromForm() {
+    if (FPopupForm) FPopupForm->SetNoFree(true);
     ClosePopup();
 }
 
-void TvgPopup::ClosePopup()
-{
-    if (FAnimating)
-        return;
+void TvgPopup::ClosePopup() {
+    if (FAnimating) return;
     const bool ownWindow = FPlacementScene == vgPlacementSceneNew;
-    if (ownWindow && !FPopupScene)
-        return;
-    if (!ownWindow && !FPopupLayout && !FIsOpen)
-        return;
+    if (ownWindow && !FPopupScene) return;
+    if (!ownWindow && !FPopupLayout && !FIsOpen) return;
     if (FModal && FModalResult == mrNone) {
         SetModalResult(mrCancel);
         return;
@@ -594,8 +503,7 @@ void TvgPopup::ClosePopup()
     if (!IsDestroying() && !formGoing) {
         ApplyTriggerEffect(this, "IsOpen");
         StartTriggerAnimationWait(this, "IsOpen");
-        if (!self.Get())
-            return;
+        if (!self.Get()) return;
     }
     if (ownWindow && !form.Get()) {
         // The window went while the animations ran.
@@ -604,19 +512,16 @@ void TvgPopup::ClosePopup()
     }
     SetVisible(false);
     if (ownWindow) {
-        if (FPopupScene)
-            LeavePopupScene();
+        if (FPopupScene) LeavePopupScene();
         SetScene(nullptr);
         if (TvgPopupForm* f = FPopupForm) {
             // The focus goes back to the popup this one was opened from, if any.
             TWindowSystem* ws = Windows();
             if (ws && f->Window() && ws->Focus() && ws->Focus()->TopLevel() == f->Window()->TopLevel())
-                if (TvgPopupForm* prev = OutsideWatch::Get().Newest(f))
-                    prev->Window()->SetFocus();
+                if (TvgPopupForm* prev = OutsideWatch::Get().Newest(f)) prev->Window()->SetFocus();
             OutsideWatch::Get().Closed(f);
             f->RemoveFreeNotification(this);
-            if (FPopupScene)
-                FPopupScene->RemoveFreeNotification(this);
+            if (FPopupScene) FPopupScene->RemoveFreeNotification(this);
             if (!f->NoFree() && !f->IsDestroying()) {
                 FPopupScene = nullptr;
                 f->SetPopupObject(nullptr);
@@ -627,8 +532,7 @@ void TvgPopup::ClosePopup()
         FPopupForm = nullptr;
         FPopupScene = nullptr;
         Scale()->SetPoint(FSaveScale);
-        if (FSaveParent)
-            SetParent(FSaveParent);
+        if (FSaveParent) SetParent(FSaveParent);
     } else {
         SetScene(nullptr);
         if (FSaveParent)
@@ -652,14 +556,11 @@ void TvgPopup::ClosePopup()
     }
     FAnimating = false;
     SetSaveParent(nullptr);
-    if (OnClosePopup)
-        OnClosePopup(this);
-    if (self.Get())
-        LeaveOpenList(this);
+    if (OnClosePopup) OnClosePopup(this);
+    if (self.Get()) LeaveOpenList(this);
 }
 
-int TvgPopup::PopupModal()
-{
+int TvgPopup::PopupModal() {
     if (FAnimating) {
         FIsOpen = false;
         return mrNone;
@@ -676,8 +577,7 @@ int TvgPopup::PopupModal()
     }
     TWeakRef<TvgPopup> self(this);
     Popup();
-    if (!self.Get())
-        return mrCancel;
+    if (!self.Get()) return mrCancel;
     FModalResult = mrNone;
     FModal = true;
     // One that stays open (a message) holds the input as a modal form does: a press beside it
@@ -685,10 +585,8 @@ int TvgPopup::PopupModal()
     struct Hold {
         TWindowSystem* ws = nullptr;
         TWindow* window = nullptr;
-        void Release()
-        {
-            if (ws && window)
-                ws->PopModal(window);
+        void Release() {
+            if (ws && window) ws->PopModal(window);
             window = nullptr;
         }
         ~Hold() { Release(); }
@@ -701,22 +599,17 @@ int TvgPopup::PopupModal()
     TEventLoop& loop = TEventLoop::Instance();
     for (;;) {
         loop.ProcessOne(true, 100);
-        if (!self.Get())
-            return mrCancel;  // freed from inside the loop
+        if (!self.Get()) return mrCancel;  // freed from inside the loop
         if (loop.Quitting()) {
             FModalResult = mrCancel;
-            if (FPopupForm)
-                FPopupForm->SetModalResult(mrCancel);
+            if (FPopupForm) FPopupForm->SetModalResult(mrCancel);
         }
         if (FPopupForm) {
             ApplyPlacement();
-            if (!self.Get())
-                return mrCancel;
-            if (FPopupForm)
-                FModalResult = FPopupForm->ModalResult();
+            if (!self.Get()) return mrCancel;
+            if (FPopupForm) FModalResult = FPopupForm->ModalResult();
         }
-        if (FModalResult != mrNone || !FModal)
-            break;
+        if (FModalResult != mrNone || !FModal) break;
     }
     FModal = false;
     if (FPopupForm && FPopupForm->Window() == hold.window)
@@ -730,10 +623,8 @@ int TvgPopup::PopupModal()
 // An open popup in a window of its own is placed again every 10 ms (the drag timer) and on every
 // turn of a modal loop: asking the display server for its screens each time (a round trip) woke
 // the loop several hundred times a second under an open message. They are asked once an opening.
-std::vector<TWinRect> TvgPopup::OpenDisplays()
-{
-    if (!FPopupForm || !FIsOpen)
-        return Displays();
+std::vector<TWinRect> TvgPopup::OpenDisplays() {
+    if (!FPopupForm || !FIsOpen) return Displays();
     if (!FDisplaysKept) {
         FKeptDisplays = Displays();
         FDisplaysKept = true;
@@ -741,37 +632,30 @@ std::vector<TWinRect> TvgPopup::OpenDisplays()
     return FKeptDisplays;
 }
 
-void TvgPopup::ApplyPlacement()
-{
+void TvgPopup::ApplyPlacement() {
     TvgVisualObject* T = FPlacementTarget;
-    if (!T)
-        T = dynamic_cast<TvgVisualObject*>(Parent());
+    if (!T) T = dynamic_cast<TvgVisualObject*>(Parent());
     // Open in a window of its own the popup has no parent: the parent it was opened from stays
     // its target, so a popup dragged with its parent follows that parent.
-    if (!T && FPopupForm)
-        T = dynamic_cast<TvgVisualObject*>(FSaveParent);
+    if (!T && FPopupForm) T = dynamic_cast<TvgVisualObject*>(FSaveParent);
     const float W = Width(), H = Height(), HO = FHorizontalOffset, VO = FVerticalOffset;
     const TvgBounds& R = *FPlacementRectangle;
     const bool empty = RectEmpty(R);
 
     if (FPlacement == vgPlacementAbsolute || FPlacement == vgPlacementMouse || FPlacement == vgPlacementMouseCenter) {
-        if (!FPopupForm)
-            return;  // an overlay is not moved by these
+        if (!FPopupForm) return;  // an overlay is not moved by these
         if (FPlacement == vgPlacementAbsolute) {
             FPopupForm->SetBounds(RoundEven(R.Left()), RoundEven(R.Top()), FPopupForm->ClientWidth(),
                                   FPopupForm->ClientHeight());
             return;
         }
         // Placed once while it opens (IsOpen reads true from the setter on), never again while open.
-        if (FShown)
-            return;
+        if (FShown) return;
         int cx = 0, cy = 0;
         CursorPos(cx, cy);
-        if (FPlacement == vgPlacementMouseCenter)
-            cx -= RoundEven(W / 2);
+        if (FPlacement == vgPlacementMouseCenter) cx -= RoundEven(W / 2);
         TWinRect r{cx, cy, cx + FPopupForm->ClientWidth(), cy + FPopupForm->ClientHeight()};
-        if (T)
-            r = vgKeepOnDisplay(r, OpenDisplays());
+        if (T) r = vgKeepOnDisplay(r, OpenDisplays());
         FPopupForm->SetBounds(r.Left, r.Top, FPopupForm->ClientWidth(), FPopupForm->ClientHeight());
         return;
     }
@@ -780,18 +664,10 @@ void TvgPopup::ApplyPlacement()
     if (T) {
         const float Tw = T->Width(), Th = T->Height();
         switch (FPlacement) {
-        case vgPlacementBottom:
-            P = empty ? vgPoint(HO, Th + VO) : vgPoint(R.Left() + HO, R.Bottom() + VO);
-            break;
-        case vgPlacementTop:
-            P = empty ? vgPoint(HO, -H - VO) : vgPoint(R.Left() + HO, R.Top() - H - VO);
-            break;
-        case vgPlacementLeft:
-            P = empty ? vgPoint(-W - HO, VO) : vgPoint(R.Left() - W - HO, R.Top() + VO);
-            break;
-        case vgPlacementRight:
-            P = empty ? vgPoint(Tw + HO, VO) : vgPoint(R.Right() + HO, R.Top() + VO);
-            break;
+        case vgPlacementBottom: P = empty ? vgPoint(HO, Th + VO) : vgPoint(R.Left() + HO, R.Bottom() + VO); break;
+        case vgPlacementTop: P = empty ? vgPoint(HO, -H - VO) : vgPoint(R.Left() + HO, R.Top() - H - VO); break;
+        case vgPlacementLeft: P = empty ? vgPoint(-W - HO, VO) : vgPoint(R.Left() - W - HO, R.Top() + VO); break;
+        case vgPlacementRight: P = empty ? vgPoint(Tw + HO, VO) : vgPoint(R.Right() + HO, R.Top() + VO); break;
         case vgPlacementCenter:
             P = empty ? vgPoint((Tw - W) / 2 + HO, (Th - H) / 2 + VO)
                       : vgPoint(R.Left() + (R.Right() - R.Left() - W) / 2 + HO,
@@ -811,23 +687,21 @@ void TvgPopup::ApplyPlacement()
         case vgPlacementRightCenter:
             P = empty ? vgPoint(Tw + HO, VO - H / 2 + Th / 2) : vgPoint(R.Right() + HO, R.Top() + VO);
             break;
-        default:
-            break;
+        default: break;
         }
         const TvgPoint A = T->LocalToAbsolute(P);
         if (FPopupForm) {
             IvgScene* s = T->Scene() ? T->Scene() : Scene();
             TvgPoint S = vgPoint(std::trunc(A.X), std::trunc(A.Y));
-            if (s)
-                S = s->LocalToScreen(S);
-            const TWinRect r = vgKeepOnDisplay({RoundEven(S.X), RoundEven(S.Y), RoundEven(S.X) + FPopupForm->ClientWidth(),
-                                                RoundEven(S.Y) + FPopupForm->ClientHeight()},
-                                               OpenDisplays());
+            if (s) S = s->LocalToScreen(S);
+            const TWinRect r =
+                vgKeepOnDisplay({RoundEven(S.X), RoundEven(S.Y), RoundEven(S.X) + FPopupForm->ClientWidth(),
+                                 RoundEven(S.Y) + FPopupForm->ClientHeight()},
+                                OpenDisplays());
             FPopupForm->SetBounds(r.Left, r.Top, FPopupForm->ClientWidth(), FPopupForm->ClientHeight());
         } else {
             TvgPoint L = A;
-            if (auto* p = dynamic_cast<TvgVisualObject*>(Parent()))
-                L = p->AbsoluteToLocal(A);
+            if (auto* p = dynamic_cast<TvgVisualObject*>(Parent())) L = p->AbsoluteToLocal(A);
             SetPosition(L);
         }
         return;
@@ -836,26 +710,17 @@ void TvgPopup::ApplyPlacement()
     // No target: R is on the screen (own window) or in the layer (overlay).
     switch (FPlacement) {
     case vgPlacementBottom:
-    case vgPlacementBottomCenter:
-        P = vgPoint(R.Left() + HO, R.Bottom() + VO);
-        break;
+    case vgPlacementBottomCenter: P = vgPoint(R.Left() + HO, R.Bottom() + VO); break;
     case vgPlacementTop:
-    case vgPlacementTopCenter:
-        P = vgPoint(R.Left() + HO, R.Top() - H - VO);
-        break;
+    case vgPlacementTopCenter: P = vgPoint(R.Left() + HO, R.Top() - H - VO); break;
     case vgPlacementLeft:
-    case vgPlacementLeftCenter:
-        P = vgPoint(R.Left() - W - HO, R.Top() + VO);
-        break;
+    case vgPlacementLeftCenter: P = vgPoint(R.Left() - W - HO, R.Top() + VO); break;
     case vgPlacementRight:
-    case vgPlacementRightCenter:
-        P = vgPoint(R.Right() + HO, R.Top() + VO);
-        break;
+    case vgPlacementRightCenter: P = vgPoint(R.Right() + HO, R.Top() + VO); break;
     case vgPlacementCenter:
         P = vgPoint(R.Left() + (R.Right() - R.Left() - W) / 2 + HO, R.Top() + (R.Bottom() - R.Top() - H) / 2 + VO);
         break;
-    default:
-        break;
+    default: break;
     }
     if (FPopupForm) {
         const int x = int(std::trunc(P.X)), y = int(std::trunc(P.Y));
@@ -870,8 +735,7 @@ void TvgPopup::ApplyPlacement()
 
 // ---------------------------------------------------------------- TvgPopupForm
 
-TvgPopupForm::TvgPopupForm(TComponent* AOwner) : TvgForm(AOwner)
-{
+TvgPopupForm::TvgPopupForm(TComponent* AOwner) : TvgForm(AOwner) {
     Tag = 0xFFFF;
     SetBorderStyle(bsNone);
     SetFormStyle(fsStayOnTop);
@@ -879,8 +743,7 @@ TvgPopupForm::TvgPopupForm(TComponent* AOwner) : TvgForm(AOwner)
     NoActivate = true;
 }
 
-TvgPopupForm::~TvgPopupForm()
-{
+TvgPopupForm::~TvgPopupForm() {
     Destroying();
     if (TvgPopup* p = FPopup) {
         FPopup = nullptr;
@@ -890,40 +753,29 @@ TvgPopupForm::~TvgPopupForm()
             p->ClosePopup();
     }
     OutsideWatch::Get().Closed(this);
-    if (FOwnerForm)
-        FOwnerForm->RemoveFreeNotification(this);
+    if (FOwnerForm) FOwnerForm->RemoveFreeNotification(this);
 }
 
-void TvgPopupForm::SetOwnerForm(TvgForm* Value)
-{
-    if (Value == FOwnerForm)
-        return;
-    if (FOwnerForm)
-        FOwnerForm->RemoveFreeNotification(this);
+void TvgPopupForm::SetOwnerForm(TvgForm* Value) {
+    if (Value == FOwnerForm) return;
+    if (FOwnerForm) FOwnerForm->RemoveFreeNotification(this);
     FOwnerForm = Value;
-    if (Value)
-        Value->FreeNotification(this);
+    if (Value) Value->FreeNotification(this);
 }
 
-void TvgPopupForm::Notification(TComponent* AComponent, TOperation Operation)
-{
+void TvgPopupForm::Notification(TComponent* AComponent, TOperation Operation) {
     TvgForm::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent == FOwnerForm)
-        FOwnerForm = nullptr;
+    if (Operation == TOperation::opRemove && AComponent == FOwnerForm) FOwnerForm = nullptr;
 }
 
-void TvgPopupForm::DoClose(TCloseAction& Action)
-{
+void TvgPopupForm::DoClose(TCloseAction& Action) {
     TvgForm::DoClose(Action);
     Action = caFree;
-    if (FPopup)
-        FPopup->CloseFromForm();
+    if (FPopup) FPopup->CloseFromForm();
 }
 
-void TvgPopupForm::Deactivated(TvgForm* Activated)
-{
-    if (!FPopup || FPopup->StaysOpen() || !FPopup->IsOpen())
-        return;
+void TvgPopupForm::Deactivated(TvgForm* Activated) {
+    if (!FPopup || FPopup->StaysOpen() || !FPopup->IsOpen()) return;
     if (auto* other = dynamic_cast<TvgPopupForm*>(Activated); other && other != this) {
         TvgPopup* o = other->FPopup;
         if (o && !o->StaysOpen()) {
@@ -931,20 +783,17 @@ void TvgPopupForm::Deactivated(TvgForm* Activated)
             const auto mine = std::find(open.begin(), open.end(), FPopup);
             const auto theirs = std::find(open.begin(), open.end(), o);
             // Nested in the activated one (which is older): only this one closes.
-            if (mine != open.end() && theirs != open.end() && theirs < mine)
-                FPopup->ClosePopup();
+            if (mine != open.end() && theirs != open.end() && theirs < mine) FPopup->ClosePopup();
             return;
         }
     }
-    if (Activated == this)
-        return;
+    if (Activated == this) return;
     CloseAllPopups();
 }
 
 // ---------------------------------------------------------------- TvgPopupItem
 
-TvgPopupItem::TvgPopupItem(TComponent* AOwner) : TvgControl(AOwner)
-{
+TvgPopupItem::TvgPopupItem(TComponent* AOwner) : TvgControl(AOwner) {
     FPopup = new TvgPopup(this);
     FPopup->SetPlacementTarget(this);
     FPopup->SetStaysOpen(false);
@@ -955,19 +804,14 @@ TvgPopupItem::TvgPopupItem(TComponent* AOwner) : TvgControl(AOwner)
     FPopup->OnClosePopup = [this](TPersistent* s) { PopupClosed(s); };
 }
 
-TvgPopupItem::~TvgPopupItem()
-{
+TvgPopupItem::~TvgPopupItem() {
     Destroying();
-    if (FPopup)
-        FPopup->OnClosePopup = nullptr;
+    if (FPopup) FPopup->OnClosePopup = nullptr;
 }
 
-void TvgPopupItem::AddObject(TvgObject* AObject)
-{
-    if (!AObject)
-        return;
-    const bool own = AObject == FPopup || AObject == ResourceLink() ||
-                     AObject->ClassInfo().InheritsFrom("TvgEffect") ||
+void TvgPopupItem::AddObject(TvgObject* AObject) {
+    if (!AObject) return;
+    const bool own = AObject == FPopup || AObject == ResourceLink() || AObject->ClassInfo().InheritsFrom("TvgEffect") ||
                      AObject->ClassInfo().InheritsFrom("TvgAnimation") || !FPopup;
     if (own)
         TvgControl::AddObject(AObject);
@@ -975,17 +819,14 @@ void TvgPopupItem::AddObject(TvgObject* AObject)
         FPopup->AddObject(AObject);
 }
 
-void TvgPopupItem::GetChildren(const TGetChildProc& Proc, TComponent* Root)
-{
+void TvgPopupItem::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
     TvgControl::GetChildren(Proc, Root);
     if (FPopup)
         for (int i = 0; i < FPopup->ChildrenCount(); ++i)
-            if (TvgObject* c = FPopup->GetChild(i); c && c->Stored())
-                Proc(c);
+            if (TvgObject* c = FPopup->GetChild(i); c && c->Stored()) Proc(c);
 }
 
-void TvgPopupItem::DefineProperties(TFiler& Filer)
-{
+void TvgPopupItem::DefineProperties(TFiler& Filer) {
     TvgControl::DefineProperties(Filer);
     Filer.DefineProperty(
         "PopupSize",
@@ -996,34 +837,26 @@ void TvgPopupItem::DefineProperties(TFiler& Filer)
         [this] { return TVariant(vgRectToString(FPopup->LocalRect())); }, FPopup != nullptr);
 }
 
-void TvgPopupItem::SetPlacement(TvgPlacement Value)
-{
-    if (Value == FPlacement)
-        return;
+void TvgPopupItem::SetPlacement(TvgPlacement Value) {
+    if (Value == FPlacement) return;
     FPlacement = Value;
     SyncPopup();
 }
 
-void TvgPopupItem::SetHorizontalOffset(float Value)
-{
-    if (Value == FHorizontalOffset)
-        return;
+void TvgPopupItem::SetHorizontalOffset(float Value) {
+    if (Value == FHorizontalOffset) return;
     FHorizontalOffset = Value;
     SyncPopup();
 }
 
-void TvgPopupItem::SetVerticalOffset(float Value)
-{
-    if (Value == FVerticalOffset)
-        return;
+void TvgPopupItem::SetVerticalOffset(float Value) {
+    if (Value == FVerticalOffset) return;
     FVerticalOffset = Value;
     SyncPopup();
 }
 
-void TvgPopupItem::SyncPopup()
-{
-    if (!FPopup)
-        return;
+void TvgPopupItem::SyncPopup() {
+    if (!FPopup) return;
     FPopup->SetPlacement(FPlacement);
     FPopup->SetHorizontalOffset(FHorizontalOffset);
     FPopup->SetVerticalOffset(FVerticalOffset);
@@ -1035,14 +868,12 @@ void TvgPopupItem::SyncPopup()
     }
 }
 
-void TvgPopupItem::Realign()
-{
+void TvgPopupItem::Realign() {
     TvgControl::Realign();
     SyncPopup();
 }
 
-void TvgPopupItem::MouseEnter()
-{
+void TvgPopupItem::MouseEnter() {
     TvgControl::MouseEnter();
     if (FPopup && !FPopup->IsOpen()) {
         SyncPopup();
@@ -1050,11 +881,9 @@ void TvgPopupItem::MouseEnter()
     }
 }
 
-void TvgPopupItem::MouseLeave()
-{
+void TvgPopupItem::MouseLeave() {
     TvgControl::MouseLeave();
-    if (!FPopup || !FPopup->IsOpen())
-        return;
+    if (!FPopup || !FPopup->IsOpen()) return;
     // Where the cursor is now, in the window that shows the popup (own window) or the item.
     int sx = 0, sy = 0;
     CursorPos(sx, sy);
@@ -1072,18 +901,15 @@ void TvgPopupItem::MouseLeave()
     float x = 0, y = 0;
     if (FPopup->PopupForm()) {
         toClient(FPopup->PopupScene(), FPopup->PopupForm(), x, y);
-        if (FPopup->PointInObject(x, y))
-            return;
+        if (FPopup->PointInObject(x, y)) return;
     } else {
         toClient(dynamic_cast<TvgCustomScene*>(Scene()), nullptr, x, y);
-        if (FPopup->PointInObject(x, y) || PointInObject(x, y))
-            return;
+        if (FPopup->PointInObject(x, y) || PointInObject(x, y)) return;
     }
     FPopup->SetIsOpen(false);
 }
 
-TvgVisualObject* TvgPopupItem::DesignClick()
-{
+TvgVisualObject* TvgPopupItem::DesignClick() {
     TvgVisualObject* r = TvgControl::DesignClick();
     if (FPopup) {
         FPopup->SetDesignHide(!FPopup->DesignHide());
@@ -1094,17 +920,14 @@ TvgVisualObject* TvgPopupItem::DesignClick()
 }
 
 // Nested submenus whose area the mouse has left close with this one.
-void TvgPopupItem::PopupClosed(TPersistent*)
-{
+void TvgPopupItem::PopupClosed(TPersistent*) {
     std::vector<TvgObject*> list;
     AddControlsToList(list);
     std::vector<TWeakRef<TvgPopupItem>> items;
     for (TvgObject* o : list)
-        if (auto* i = dynamic_cast<TvgPopupItem*>(o))
-            items.emplace_back(i);
+        if (auto* i = dynamic_cast<TvgPopupItem*>(o)) items.emplace_back(i);
     for (auto& w : items)
-        if (TvgPopupItem* i = w.Get())
-            i->MouseLeave();
+        if (TvgPopupItem* i = w.Get()) i->MouseLeave();
 }
 
 // ---------------------------------------------------------------- class descriptions
@@ -1119,8 +942,7 @@ const TEnumInfo kPlacementInfo{
 
 }  // namespace
 
-const TClassInfo& TvgPopup::StaticClassInfo()
-{
+const TClassInfo& TvgPopup::StaticClassInfo() {
     static const TClassInfo info = [] {
         using P = TvgPopup;
         TClassInfo c("TvgPopup", &TvgControl::StaticClassInfo(), TComponent::Factory<P>());
@@ -1154,14 +976,12 @@ const TClassInfo& TvgPopup::StaticClassInfo()
     return info;
 }
 
-const TClassInfo& TvgPopupForm::StaticClassInfo()
-{
+const TClassInfo& TvgPopupForm::StaticClassInfo() {
     static const TClassInfo info("TvgPopupForm", &TvgForm::StaticClassInfo(), TComponent::Factory<TvgPopupForm>());
     return info;
 }
 
-const TClassInfo& TvgPopupItem::StaticClassInfo()
-{
+const TClassInfo& TvgPopupItem::StaticClassInfo() {
     static const TClassInfo info = [] {
         using I = TvgPopupItem;
         TClassInfo c("TvgPopupItem", &TvgControl::StaticClassInfo(), TComponent::Factory<I>());
@@ -1179,16 +999,14 @@ const TClassInfo& TvgPopupItem::StaticClassInfo()
     return info;
 }
 
-void vgRegisterPopupClasses()
-{
+void vgRegisterPopupClasses() {
     vgRegisterControlClasses();
     RegisterClass(TvgPopup::StaticClassInfo());
     RegisterClass(TvgPopupForm::StaticClassInfo());
     RegisterClass(TvgPopupItem::StaticClassInfo());
     // A context popup is shown modally where it was asked for, and closes like a menu.
     vgSetPopupModalProc([](TvgPopup* APopup, TvgPoint AScreenPosition) {
-        if (!APopup)
-            return;
+        if (!APopup) return;
         APopup->SetStaysOpen(false);
         APopup->SetPlacement(vgPlacementAbsolute);
         APopup->PlacementRectangle()->SetRect(

@@ -20,9 +20,18 @@ class TvgResources;
 class TvgPopupForm;
 
 enum TvgPlacement {
-    vgPlacementBottom, vgPlacementTop, vgPlacementLeft, vgPlacementRight, vgPlacementCenter,
-    vgPlacementBottomCenter, vgPlacementTopCenter, vgPlacementLeftCenter, vgPlacementRightCenter,
-    vgPlacementAbsolute, vgPlacementMouse, vgPlacementMouseCenter
+    vgPlacementBottom,
+    vgPlacementTop,
+    vgPlacementLeft,
+    vgPlacementRight,
+    vgPlacementCenter,
+    vgPlacementBottomCenter,
+    vgPlacementTopCenter,
+    vgPlacementLeftCenter,
+    vgPlacementRightCenter,
+    vgPlacementAbsolute,
+    vgPlacementMouse,
+    vgPlacementMouseCenter
 };
 enum TvgPlacementScene { vgPlacementSceneNew, vgPlacementSceneTarget };
 

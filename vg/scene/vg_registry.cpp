@@ -1,9 +1,9 @@
 #include "vg_registry.h"
 
-#include <map>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "vg_animations.h"
 #include "vg_bitmap.h"
@@ -47,14 +47,12 @@ void vgRegisterSceneClasses() {
     if (done) return;
     done = true;
     // With the object classes, the drawing model's persistent classes that streams may name.
-    RegisterObjectClasses("", {&TvgObject::StaticClassInfo(), &TvgLang::StaticClassInfo(),
-                               &TvgBounds::StaticClassInfo(), &TvgPosition::StaticClassInfo(),
-                               &TvgTransform::StaticClassInfo(), &TvgGradient::StaticClassInfo(),
-                               &TvgGradientPoint::StaticClassInfo(), &TvgBrush::StaticClassInfo(),
-                               &TvgBrushBitmap::StaticClassInfo(), &TvgBrushResource::StaticClassInfo(),
-                               &TvgVisual::StaticClassInfo(), &TvgFont::StaticClassInfo(),
-                               &TvgBitmap::StaticClassInfo(), &TvgPathData::StaticClassInfo(),
-                               &TvgWideStringList::StaticClassInfo()});
+    RegisterObjectClasses(
+        "", {&TvgObject::StaticClassInfo(), &TvgLang::StaticClassInfo(), &TvgBounds::StaticClassInfo(),
+             &TvgPosition::StaticClassInfo(), &TvgTransform::StaticClassInfo(), &TvgGradient::StaticClassInfo(),
+             &TvgGradientPoint::StaticClassInfo(), &TvgBrush::StaticClassInfo(), &TvgBrushBitmap::StaticClassInfo(),
+             &TvgBrushResource::StaticClassInfo(), &TvgVisual::StaticClassInfo(), &TvgFont::StaticClassInfo(),
+             &TvgBitmap::StaticClassInfo(), &TvgPathData::StaticClassInfo(), &TvgWideStringList::StaticClassInfo()});
     vgRegisterAnimationClasses();
 }
 
@@ -353,21 +351,26 @@ std::string vgUserLanguage() {
 const TClassInfo& TvgLang::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgLang", &TComponent::StaticClassInfo(), TComponent::Factory<TvgLang>());
-        c.AddProperty<TvgLang>("AutoSelect", TPropKind::Boolean, [](const TvgLang& o) { return o.AutoSelect; },
-                               [](TvgLang& o, const TVariant& v) { o.AutoSelect = v.ToBool(); }, true);
-        c.AddProperty<TvgLang>("FileName", TPropKind::String, [](const TvgLang& o) { return o.FileName; },
-                               [](TvgLang& o, const TVariant& v) { o.FileName = v.ToString(); }, "");
-        c.AddProperty<TvgLang>("Lang", TPropKind::String, [](const TvgLang& o) { return o.Lang(); },
-                               [](TvgLang& o, const TVariant& v) { o.SetLang(v.ToString()); }, "");
-        c.AddProperty<TvgLang>("StoreInForm", TPropKind::Boolean, [](const TvgLang& o) { return o.StoreInForm; },
-                               [](TvgLang& o, const TVariant& v) { o.StoreInForm = v.ToBool(); }, true);
+        c.AddProperty<TvgLang>(
+            "AutoSelect", TPropKind::Boolean, [](const TvgLang& o) { return o.AutoSelect; },
+            [](TvgLang& o, const TVariant& v) { o.AutoSelect = v.ToBool(); }, true);
+        c.AddProperty<TvgLang>(
+            "FileName", TPropKind::String, [](const TvgLang& o) { return o.FileName; },
+            [](TvgLang& o, const TVariant& v) { o.FileName = v.ToString(); }, "");
+        c.AddProperty<TvgLang>(
+            "Lang", TPropKind::String, [](const TvgLang& o) { return o.Lang(); },
+            [](TvgLang& o, const TVariant& v) { o.SetLang(v.ToString()); }, "");
+        c.AddProperty<TvgLang>(
+            "StoreInForm", TPropKind::Boolean, [](const TvgLang& o) { return o.StoreInForm; },
+            [](TvgLang& o, const TVariant& v) { o.StoreInForm = v.ToBool(); }, true);
         return c;
     }();
     return info;
 }
 
 TvgLang::TvgLang(TComponent* AOwner)
-    : TComponent(AOwner), FResources(std::make_unique<TvgWideStringList>()),
+    : TComponent(AOwner),
+      FResources(std::make_unique<TvgWideStringList>()),
       FOriginal(std::make_unique<TvgWideStringList>()) {}
 
 TvgLang::~TvgLang() { ClearLanguages(); }

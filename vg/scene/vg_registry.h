@@ -111,5 +111,4 @@ std::string GetToken(std::string& S, const std::string& Separators, const std::s
 // From the 1-based character position Pos: skips separators, collects up to the next separator or
 // stop, skips the separators after it. A stop character where a token would begin is a token of
 // its own, so a caller's loop always advances.
-std::string GetWideToken(int& Pos, const std::string& S, const std::string& Separators,
-                         const std::string& Stops = {});
+std::string GetWideToken(int& Pos, const std::string& S, const std::string& Separators, const std::string& Stops = {});

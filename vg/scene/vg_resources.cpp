@@ -23,7 +23,8 @@ const TClassInfo& TvgBrushObject::StaticClassInfo() {
 }
 
 TvgBrushObject::TvgBrushObject(TComponent* AOwner)
-    : TvgObject(AOwner), FBrush(std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF)) {}
+    : TvgObject(AOwner),
+      FBrush(std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFF)) {}
 TvgBrushObject::~TvgBrushObject() = default;
 void TvgBrushObject::SetBrush(const TvgBrush& Value) { FBrush->Assign(Value); }
 void TvgBrushObject::SetName(const std::string& Value) {
@@ -88,8 +89,9 @@ const TClassInfo& TvgResources::StaticClassInfo() {
         using R = TvgResources;
         TClassInfo c("TvgResources", &TComponent::StaticClassInfo(), TComponent::Factory<R>());
         c.AddObject<R>("Resource", [](R& o) { return static_cast<TPersistent*>(o.FResource.get()); });
-        c.AddProperty<R>("FileName", TPropKind::String, [](const R& o) { return o.FFileName; },
-                         [](R& o, const TVariant& v) { o.SetFileName(v.ToString()); }, "");
+        c.AddProperty<R>(
+            "FileName", TPropKind::String, [](const R& o) { return o.FFileName; },
+            [](R& o, const TVariant& v) { o.SetFileName(v.ToString()); }, "");
         return c;
     }();
     return info;

@@ -73,7 +73,7 @@ public:
     void SetFileName(const std::string& Value);
 
     void SetRoot(TvgObject* Value);  // frees the old root
-    void FillStrings();  // Root's text into Resource, without re-reading it
+    void FillStrings();              // Root's text into Resource, without re-reading it
     void UpdateScenes();
     void AddSceneUpdater(IvgScene* Scene);
     void RemoveSceneUpdater(IvgScene* Scene);

@@ -16,14 +16,12 @@
 
 namespace {
 
-int& LiveScenes()
-{
+int& LiveScenes() {
     static int count = 0;
     return count;
 }
 
-uint64_t NextSceneSerial()
-{
+uint64_t NextSceneSerial() {
     static uint64_t serial = 0;
     return ++serial;
 }
@@ -45,39 +43,36 @@ public:
     void WindowDestroying() override { s_.WindowDestroying(); }
     void ShowingChanged() override { s_.ShowingChanged(); }
     void Paint(const TWinRect& r) override { s_.PaintWindow(r); }
-    void MouseDown(TMouseButton b, TShiftState sh, int x, int y) override { s_.MouseDown(b, sh, x - s_.FLeft, y - s_.FTop); }
+    void MouseDown(TMouseButton b, TShiftState sh, int x, int y) override {
+        s_.MouseDown(b, sh, x - s_.FLeft, y - s_.FTop);
+    }
     void MouseMove(TShiftState sh, int x, int y) override { s_.MouseMove(sh, x - s_.FLeft, y - s_.FTop); }
-    void MouseUp(TMouseButton b, TShiftState sh, int x, int y) override { s_.MouseUp(b, sh, x - s_.FLeft, y - s_.FTop); }
-    bool MouseWheel(TShiftState sh, int d, int x, int y) override
-    {
+    void MouseUp(TMouseButton b, TShiftState sh, int x, int y) override {
+        s_.MouseUp(b, sh, x - s_.FLeft, y - s_.FTop);
+    }
+    bool MouseWheel(TShiftState sh, int d, int x, int y) override {
         int sx = x, sy = y;
-        if (s_.FWindow)
-            s_.FWindow->ClientToScreen(sx, sy);
+        if (s_.FWindow) s_.FWindow->ClientToScreen(sx, sy);
         return s_.DoMouseWheel(sh, d, vgPoint(float(sx), float(sy)));
     }
     void MouseLeave() override { s_.MouseLeave(); }
-    void KeyDown(uint16_t k, TShiftState sh) override
-    {
+    void KeyDown(uint16_t k, TShiftState sh) override {
         char32_t c = 0;
         s_.KeyDown(k, c, sh);
     }
-    void KeyUp(uint16_t k, TShiftState sh) override
-    {
+    void KeyUp(uint16_t k, TShiftState sh) override {
         char32_t c = 0;
         s_.KeyUp(k, c, sh);
     }
     void KeyChar(char32_t ch, TShiftState sh) override { s_.CharTyped(ch, sh); }
-    void DropFiles(const std::vector<std::string>& files, int x, int y) override
-    {
+    void DropFiles(const std::vector<std::string>& files, int x, int y) override {
         s_.DropFiles(files, files.empty() ? std::string() : files.front(),
                      vgPoint(float(x - s_.FLeft), float(y - s_.FTop)));
     }
-    void DropText(const std::string& text, int x, int y) override
-    {
+    void DropText(const std::string& text, int x, int y) override {
         s_.DropFiles({}, text, vgPoint(float(x - s_.FLeft), float(y - s_.FTop)));
     }
-    bool HintShow(int x, int y, std::string& hint, TWinRect& cursorRect) override
-    {
+    bool HintShow(int x, int y, std::string& hint, TWinRect& cursorRect) override {
         TvgRect r{};
         if (!s_.HintAt(float(x - s_.FLeft), float(y - s_.FTop), hint, r)) {
             hint.clear();
@@ -94,8 +89,7 @@ private:
 
 // ---------------------------------------------------------------- class descriptions
 
-const TClassInfo& TvgCustomScene::StaticClassInfo()
-{
+const TClassInfo& TvgCustomScene::StaticClassInfo() {
     static const TClassInfo info = [] {
         using S = TvgCustomScene;
         TClassInfo c("TvgCustomScene", &TComponent::StaticClassInfo());
@@ -135,14 +129,12 @@ const TClassInfo& TvgCustomScene::StaticClassInfo()
     return info;
 }
 
-const TClassInfo& TvgScene::StaticClassInfo()
-{
+const TClassInfo& TvgScene::StaticClassInfo() {
     static const TClassInfo info("TvgScene", &TvgCustomScene::StaticClassInfo(), TComponent::Factory<TvgScene>());
     return info;
 }
 
-void vgRegisterSceneWindowClasses()
-{
+void vgRegisterSceneWindowClasses() {
     vgRegisterSceneClasses();
     RegisterClass(TvgCustomScene::StaticClassInfo());
     RegisterClass(TvgScene::StaticClassInfo());
@@ -156,15 +148,13 @@ TvgFrame* TvgCustomScene::OpenInFrame() const { return dynamic_cast<TvgFrame*>(F
 
 // ---------------------------------------------------------------- life cycle
 
-TvgCustomScene::TvgCustomScene(TComponent* AOwner) : TComponent(AOwner)
-{
+TvgCustomScene::TvgCustomScene(TComponent* AOwner) : TComponent(AOwner) {
     RegisterScene(this);
     FAnimatedCaret = true;
     FDesignTime = AOwner && AOwner->IsDesigning();
     FSnapToLines = true;
     FAlignRoot = true;
-    if (!DefaultCanvasClass)
-        vgStartBackend();
+    if (!DefaultCanvasClass) vgStartBackend();
     FCanvas = DefaultCanvasClass->Create(FWidth, FHeight);
     FCanvas->Scene = this;
     FFill = std::make_unique<TvgBrush>(vgBrushNone, 0xFF000000u);
@@ -177,37 +167,27 @@ TvgCustomScene::TvgCustomScene(TComponent* AOwner) : TComponent(AOwner)
     FPostKey = "vg-scene-draw-" + std::to_string(NextSceneSerial());
     FClient = std::make_unique<TvgSceneWindowClient>(*this);
     // A scene put on a form is what the form's window shows.
-    if (TvgForm* f = TvgForm::FormOf(AOwner); f && !f->Content())
-        f->SetContent(FClient.get());
+    if (TvgForm* f = TvgForm::FormOf(AOwner); f && !f->Content()) f->SetContent(FClient.get());
 }
 
-TvgCustomScene::~TvgCustomScene()
-{
+TvgCustomScene::~TvgCustomScene() {
     Destroying();
-    if (FWindow && FLent)
-        FWindow->OwnBuffer();
-    if (TvgFrame* f = OpenInFrame())
-        f->SceneDestroying(this);
-    if (TvgForm* f = ParentForm(); f && f->Content() == FClient.get())
-        f->SetContent(nullptr);
-    if (FHovered)
-        FHovered->RemoveFreeNotify(this);
-    if (FFocused)
-        FFocused->RemoveFreeNotify(this);
+    if (FWindow && FLent) FWindow->OwnBuffer();
+    if (TvgFrame* f = OpenInFrame()) f->SceneDestroying(this);
+    if (TvgForm* f = ParentForm(); f && f->Content() == FClient.get()) f->SetContent(nullptr);
+    if (FHovered) FHovered->RemoveFreeNotify(this);
+    if (FFocused) FFocused->RemoveFreeNotify(this);
     FHovered = nullptr;
     FFocused = nullptr;
-    if (FStyle)
-        FStyle->RemoveSceneUpdater(this);
-    if (--LiveScenes() == 0)
-        vgFreeAniThread();
+    if (FStyle) FStyle->RemoveSceneUpdater(this);
+    if (--LiveScenes() == 0) vgFreeAniThread();
     DeleteChildren();
     FFill.reset();
     FCanvas.reset();
     UnregisterScene(this);
 }
 
-void TvgCustomScene::CreateEmbedded(int AWidth, int AHeight, TNotifyEvent AOnFlush)
-{
+void TvgCustomScene::CreateEmbedded(int AWidth, int AHeight, TNotifyEvent AOnFlush) {
     OnFlush = std::move(AOnFlush);
     FEmbedded = true;
     FHandle = true;
@@ -218,12 +198,10 @@ void TvgCustomScene::CreateEmbedded(int AWidth, int AHeight, TNotifyEvent AOnFlu
     AddUpdateRect(vgRect(0, 0, float(AWidth), float(AHeight)));
 }
 
-void TvgCustomScene::Loaded()
-{
+void TvgCustomScene::Loaded() {
     TComponent::Loaded();
     FLoadCursor = FWindow ? FWindow->Cursor() : 0;
-    if (FSnapToLines)
-        FSnapToGrid = false;
+    if (FSnapToLines) FSnapToGrid = false;
     // One full redraw once the form has loaded.
     FShowTimer = new TvgTimer(this);
     FShowTimer->SetInterval(1);
@@ -236,36 +214,24 @@ void TvgCustomScene::Loaded()
     });
 }
 
-void TvgCustomScene::GetChildren(const TGetChildProc& Proc, TComponent* ARoot)
-{
+void TvgCustomScene::GetChildren(const TGetChildProc& Proc, TComponent* ARoot) {
     TComponent::GetChildren(Proc, ARoot);
     if (FChildren)
         for (TvgObject* o : *FChildren)
-            if (o->Stored())
-                Proc(o);
+            if (o->Stored()) Proc(o);
 }
 
-void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation)
-{
+void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation != TOperation::opRemove)
-        return;
-    if (AComponent == FActiveControl)
-        FActiveControl = nullptr;
-    if (AComponent == FCaptured)
-        FCaptured = nullptr;
-    if (AComponent == FSelected)
-        FSelected = nullptr;
-    if (AComponent == FHovered)
-        FHovered = nullptr;
-    if (AComponent == FFocused)
-        FFocused = nullptr;
-    if (AComponent == FDesignPlaceObject)
-        FDesignPlaceObject = nullptr;
-    if (AComponent == FOpenInFrame)
-        FOpenInFrame = nullptr;
-    if (AComponent == FDesignRoot)
-        FDesignRoot = nullptr;
+    if (Operation != TOperation::opRemove) return;
+    if (AComponent == FActiveControl) FActiveControl = nullptr;
+    if (AComponent == FCaptured) FCaptured = nullptr;
+    if (AComponent == FSelected) FSelected = nullptr;
+    if (AComponent == FHovered) FHovered = nullptr;
+    if (AComponent == FFocused) FFocused = nullptr;
+    if (AComponent == FDesignPlaceObject) FDesignPlaceObject = nullptr;
+    if (AComponent == FOpenInFrame) FOpenInFrame = nullptr;
+    if (AComponent == FDesignRoot) FDesignRoot = nullptr;
     if (AComponent == FStyle) {
         // The container is going, and its list of scenes with it.
         FStyle = nullptr;
@@ -279,19 +245,15 @@ TvgForm* TvgCustomScene::ParentForm() const { return TvgForm::FormOf(Owner()); }
 
 bool TvgCustomScene::LayeredMode() const { return FTransparency && ParentForm() && !FDesignTime; }
 
-void TvgCustomScene::ResizeBuffer()
-{
-    if (FCanvas)
-        FCanvas->ResizeBuffer(FWidth, FHeight);
+void TvgCustomScene::ResizeBuffer() {
+    if (FCanvas) FCanvas->ResizeBuffer(FWidth, FHeight);
     LendBuffer();
 }
 
 // A scene that covers its window's whole client area lends the window its canvas's buffer: the
 // window shows the cells the passes draw where they are, instead of a copy of the window's size.
-void TvgCustomScene::LendBuffer()
-{
-    if (!FWindow)
-        return;
+void TvgCustomScene::LendBuffer() {
+    if (!FWindow) return;
     uint32_t* bits = FCanvas ? FCanvas->BufferBits() : nullptr;
     const bool fits = bits && !FEmbedded && !FDesignTime && !LayeredMode() && FLeft == 0 && FTop == 0 &&
                       FWidth == FWindow->ClientWidth() && FHeight == FWindow->ClientHeight();
@@ -305,24 +267,18 @@ void TvgCustomScene::LendBuffer()
 namespace {
 // The shown controls left without looks take them, parents first, before a pass paints any of
 // them, so that what their looks change in the layout is settled before the first picture.
-void TakeShownLooks(TvgObject* O)
-{
-    if (O->IsVisual() && !static_cast<TvgVisualObject*>(O)->Visible())
-        return;
-    if (auto* c = vgCastTo<TvgControl>(O))
-        c->TakeLooksLeft();
-    for (int i = 0; i < O->ChildrenCount(); ++i)
-        TakeShownLooks(O->GetChild(i));
+void TakeShownLooks(TvgObject* O) {
+    if (O->IsVisual() && !static_cast<TvgVisualObject*>(O)->Visible()) return;
+    if (auto* c = vgCastTo<TvgControl>(O)) c->TakeLooksLeft();
+    for (int i = 0; i < O->ChildrenCount(); ++i) TakeShownLooks(O->GetChild(i));
 }
 }  // namespace
 
-void TvgCustomScene::WindowCreated(TWindow* AWindow)
-{
+void TvgCustomScene::WindowCreated(TWindow* AWindow) {
     // A page shown for the first time takes its looks before its window lays it out, as it would
     // have had them since it was built.
     if (TvgControl::LooksLeftCount() > 0 && FChildren)
-        for (TvgObject* o : std::vector<TvgObject*>(*FChildren))
-            TakeShownLooks(o);
+        for (TvgObject* o : std::vector<TvgObject*>(*FChildren)) TakeShownLooks(o);
     FWindow = AWindow;
     FHandle = true;
     FCanvas->Parent = this;
@@ -336,11 +292,9 @@ void TvgCustomScene::WindowCreated(TWindow* AWindow)
     }
 }
 
-void TvgCustomScene::WindowDestroying()
-{
+void TvgCustomScene::WindowDestroying() {
     // The canvas keeps its buffer: a window made again draws into and shows the same one.
-    if (FWindow && FLent)
-        FWindow->OwnBuffer();
+    if (FWindow && FLent) FWindow->OwnBuffer();
     FLent = false;
     FWindow = nullptr;
     FHandle = FEmbedded;
@@ -349,27 +303,22 @@ void TvgCustomScene::WindowDestroying()
 
 void TvgCustomScene::ShowingChanged() { AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight))); }
 
-void TvgCustomScene::Present(const uint32_t* Bits, int Stride, int SrcX, int SrcY, int W, int H, int DstX, int DstY)
-{
-    if (FWindow)
-        FWindow->Present(Bits, Stride, SrcX, SrcY, W, H, DstX + FLeft, DstY + FTop);
+void TvgCustomScene::Present(const uint32_t* Bits, int Stride, int SrcX, int SrcY, int W, int H, int DstX, int DstY) {
+    if (FWindow) FWindow->Present(Bits, Stride, SrcX, SrcY, W, H, DstX + FLeft, DstY + FTop);
 }
 
 // The window asks for a rect (window coordinates).
-void TvgCustomScene::PaintWindow(const TWinRect& R)
-{
+void TvgCustomScene::PaintWindow(const TWinRect& R) {
     const TWinRect local{R.Left - FLeft, R.Top - FTop, R.Right - FLeft, R.Bottom - FTop};
     if (FDrawing) {
         // Not now: the window stays invalid and asks again.
-        if (FWindow)
-            FWindow->Invalidate(R);
+        if (FWindow) FWindow->Invalidate(R);
         return;
     }
     if (LayeredMode() || FEmbedded) {
         // The picture is kept up to date by the queue; the window only needs it shown again.
-        FCanvas->FlushBufferRect(0, 0, this,
-                                 vgRect(float(local.Left), float(local.Top), float(local.Right - 1),
-                                        float(local.Bottom - 1)));
+        FCanvas->FlushBufferRect(
+            0, 0, this, vgRect(float(local.Left), float(local.Top), float(local.Right - 1), float(local.Bottom - 1)));
         return;
     }
     FUpdateRects.assign(1, vgRect(float(local.Left), float(local.Top), float(local.Right), float(local.Bottom)));
@@ -383,15 +332,12 @@ void TvgCustomScene::PaintWindow(const TWinRect& R)
     FDC = nullptr;
 }
 
-void TvgCustomScene::LayeredPush()
-{
-    if (FDesignTime || !FWindow || !ParentForm())
-        return;
+void TvgCustomScene::LayeredPush() {
+    if (FDesignTime || !FWindow || !ParentForm()) return;
     FCanvas->FlushBuffer(0, 0, this);
 }
 
-TvgPoint TvgCustomScene::LocalToScreen(const TvgPoint& P)
-{
+TvgPoint TvgCustomScene::LocalToScreen(const TvgPoint& P) {
     int x = int(std::trunc(P.X)), y = int(std::trunc(P.Y));
     if (FWindow) {
         x += FLeft;
@@ -403,8 +349,7 @@ TvgPoint TvgCustomScene::LocalToScreen(const TvgPoint& P)
 
 // ---------------------------------------------------------------- properties
 
-void TvgCustomScene::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
-{
+void TvgCustomScene::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     const bool resized = AWidth != FWidth || AHeight != FHeight;
     FLeft = ALeft;
     FTop = ATop;
@@ -414,23 +359,19 @@ void TvgCustomScene::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
         ResizeBuffer();
         RealignRoot();
         // A new buffer starts empty; the queued modes redraw it whole.
-        if (FEmbedded || LayeredMode())
-            AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
+        if (FEmbedded || LayeredMode()) AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
     } else {
         LendBuffer();
     }
 }
 
-void TvgCustomScene::SetAlign(TAlign Value)
-{
+void TvgCustomScene::SetAlign(TAlign Value) {
     FAlign = Value;
     AlignToWindow();
 }
 
-void TvgCustomScene::AlignToWindow()
-{
-    if (!FWindow)
-        return;
+void TvgCustomScene::AlignToWindow() {
+    if (!FWindow) return;
     const int w = FWindow->ClientWidth(), h = FWindow->ClientHeight();
     switch (FAlign) {
     case alNone: break;
@@ -442,21 +383,16 @@ void TvgCustomScene::AlignToWindow()
     }
 }
 
-void TvgCustomScene::SetTransparency(bool Value)
-{
-    if (Value == FTransparency)
-        return;
+void TvgCustomScene::SetTransparency(bool Value) {
+    if (Value == FTransparency) return;
     FTransparency = Value;
     // The form's window takes per-pixel alpha when it is made; one made already stays as it is.
-    if (TvgForm* f = ParentForm(); f && !f->Window() && !FDesignTime)
-        f->SetLayered(Value);
+    if (TvgForm* f = ParentForm(); f && !f->Window() && !FDesignTime) f->SetLayered(Value);
     AddUpdateRect(vgRect(0, 0, 10000, 10000));
 }
 
-void TvgCustomScene::SetStyle(TvgResources* Value)
-{
-    if (Value == FStyle)
-        return;
+void TvgCustomScene::SetStyle(TvgResources* Value) {
+    if (Value == FStyle) return;
     // Styles resolve through the container's root only: when that stays the same (the library's
     // own style before and after), the controls keep what they have.
     TvgObject* before = FStyle ? FStyle->Root() : nullptr;
@@ -470,49 +406,36 @@ void TvgCustomScene::SetStyle(TvgResources* Value)
         FStyle->AddSceneUpdater(this);
         FStyle->FreeNotification(this);
     }
-    if ((FStyle ? FStyle->Root() : nullptr) != before)
-        UpdateResource();
+    if ((FStyle ? FStyle->Root() : nullptr) != before) UpdateResource();
 }
 
-void TvgCustomScene::SetActiveControl(TvgControl* Value)
-{
-    if (Value == FActiveControl)
-        return;
+void TvgCustomScene::SetActiveControl(TvgControl* Value) {
+    if (Value == FActiveControl) return;
     FActiveControl = Value;
     // While loading, the control takes the focus itself once it has loaded.
-    if (Value && !IsLoading())
-        Value->SetFocus();
+    if (Value && !IsLoading()) Value->SetFocus();
 }
 
-void TvgCustomScene::FillChanged(TPersistent*)
-{
+void TvgCustomScene::FillChanged(TPersistent*) {
     FUpdateRects.clear();
     AddUpdateRect(vgRect(0, 0, float(FWidth), float(FHeight)));
 }
 
-TvgObject* TvgCustomScene::Children(int Index) const
-{
-    if (!FChildren || Index < 0 || Index >= int(FChildren->size()))
-        return nullptr;
+TvgObject* TvgCustomScene::Children(int Index) const {
+    if (!FChildren || Index < 0 || Index >= int(FChildren->size())) return nullptr;
     return (*FChildren)[size_t(Index)];
 }
 
 // ---------------------------------------------------------------- update rects
 
-void TvgCustomScene::AddUpdateRect(const TvgRect& R)
-{
-    if (FDisableUpdate || IsLoading() || IsDestroying())
-        return;
-    if (!OnFlush && !FHandle)
-        return;
-    if (FCanvas && FCanvas->Buffered() && !FCanvas->BufferBits())
-        return;
+void TvgCustomScene::AddUpdateRect(const TvgRect& R) {
+    if (FDisableUpdate || IsLoading() || IsDestroying()) return;
+    if (!OnFlush && !FHandle) return;
+    if (FCanvas && FCanvas->Buffered() && !FCanvas->BufferBits()) return;
     // Nothing to draw in an empty or inverted rect.
-    if (!(R.Right - R.Left > 0) || !(R.Bottom - R.Top > 0))
-        return;
+    if (!(R.Right - R.Left > 0) || !(R.Bottom - R.Top > 0)) return;
     const TvgRect r = vgRect(TruncEdge(R.Left), TruncEdge(R.Top), TruncEdge(R.Right) + 1, TruncEdge(R.Bottom) + 1);
-    if (!vgRectsIntersect(r, vgRect(0, 0, float(FWidth), float(FHeight))))
-        return;
+    if (!vgRectsIntersect(r, vgRect(0, 0, float(FWidth), float(FHeight)))) return;
     if (OnFlush || LayeredMode()) {
         FUpdateRects.push_back(r);
         PostDraw();
@@ -522,23 +445,19 @@ void TvgCustomScene::AddUpdateRect(const TvgRect& R)
         FWindow->Invalidate({int(r.Left) + FLeft, int(r.Top) + FTop, int(r.Right) + FLeft, int(r.Bottom) + FTop});
 }
 
-void TvgCustomScene::PostDraw()
-{
+void TvgCustomScene::PostDraw() {
     // A burst of requests waits as one event: one pass handles them all.
     TWeakRef<TvgCustomScene> self(this);
     TEventLoop::Instance().PostCoalesced(FPostKey, [self] {
-        if (TvgCustomScene* s = self.Get())
-            s->DrawUpdateRects();
+        if (TvgCustomScene* s = self.Get()) s->DrawUpdateRects();
     });
 }
 
-void TvgCustomScene::UpdateBuffer()
-{
+void TvgCustomScene::UpdateBuffer() {
     FUpdateRects.assign(1, vgRect(0, 0, float(FWidth), float(FHeight)));
     // With a window, what was drawn is shown too (not only on the window's next paint).
     IvgBufferPresenter* dc = FDC;
-    if (!FDC && FWindow && !LayeredMode())
-        FDC = this;
+    if (!FDC && FWindow && !LayeredMode()) FDC = this;
     try {
         DrawUpdateRects();
     } catch (...) {
@@ -548,18 +467,14 @@ void TvgCustomScene::UpdateBuffer()
     FDC = dc;
 }
 
-void TvgCustomScene::DrawUpdateRects()
-{
-    if (!(FDesignTime || !FOpenInFrame) || FDrawing || FUpdateRects.empty())
-        return;
+void TvgCustomScene::DrawUpdateRects() {
+    if (!(FDesignTime || !FOpenInFrame) || FDrawing || FUpdateRects.empty()) return;
     if (TvgControl::LooksLeftCount() > 0 && FChildren)
-        for (TvgObject* o : std::vector<TvgObject*>(*FChildren))
-            TakeShownLooks(o);
+        for (TvgObject* o : std::vector<TvgObject*>(*FChildren)) TakeShownLooks(o);
     FDrawing = true;
     if (FUpdateRects.size() > 20) {
         TvgRect u = FUpdateRects[0];
-        for (size_t i = 1; i < FUpdateRects.size(); ++i)
-            u = vgUnionRect(u, FUpdateRects[i]);
+        for (size_t i = 1; i < FUpdateRects.size(); ++i) u = vgUnionRect(u, FUpdateRects[i]);
         FUpdateRects.assign(1, u);
     }
     // Requests made while the pass runs (an animation, a handler) are appended behind the pass's
@@ -567,14 +482,12 @@ void TvgCustomScene::DrawUpdateRects()
     struct Guard {
         TvgCustomScene& s;
         size_t n;
-        ~Guard()
-        {
+        ~Guard() {
             s.FUpdateRects.erase(s.FUpdateRects.begin(),
                                  s.FUpdateRects.begin() + std::ptrdiff_t(std::min(n, s.FUpdateRects.size())));
             s.FDrawing = false;
             ++s.FPassCount;
-            if (!s.FUpdateRects.empty() && !s.IsDestroying())
-                s.PostDraw();
+            if (!s.FUpdateRects.empty() && !s.IsDestroying()) s.PostDraw();
         }
     } guard{*this, FUpdateRects.size()};
     TvgCanvas& c = *FCanvas;
@@ -590,15 +503,13 @@ void TvgCustomScene::DrawUpdateRects()
             } else
                 // No parent picture to paint beneath: clear, or the last picture would stay under
                 // objects that moved.
-                for (const TvgRect& r : FUpdateRects)
-                    c.ClearRect(r, 0);
+                for (const TvgRect& r : FUpdateRects) c.ClearRect(r, 0);
         } else {
             const bool clear = FFill->Style() == vgBrushNone ||
                                (FFill->Style() == vgBrushSolid && (FFill->GetSolidColor() >> 24) == 0);
             if (clear) {
                 const uint32_t color = FTransparency ? 0u : (FFill->GetSolidColor() & 0x00FFFFFFu);
-                for (const TvgRect& r : FUpdateRects)
-                    c.ClearRect(r, color);
+                for (const TvgRect& r : FUpdateRects) c.ClearRect(r, color);
             } else {
                 c.Fill().Assign(*FFill);
                 c.FillRect(whole, 0, 0, AllCorners, 1.0f, vgCornerRound);
@@ -615,8 +526,7 @@ void TvgCustomScene::DrawUpdateRects()
             const std::vector<TvgObject*> roots = *FChildren;
             for (TvgObject* o : roots) {
                 auto* v = dynamic_cast<TvgVisualObject*>(o);
-                if (!v || !v->Visible())
-                    continue;
+                if (!v || !v->Visible()) continue;
                 const TvgRect ur = v->UpdateRect();
                 if (std::none_of(FUpdateRects.begin(), FUpdateRects.end(),
                                  [&](const TvgRect& r) { return vgRectsIntersect(ur, r); }))
@@ -632,8 +542,7 @@ void TvgCustomScene::DrawUpdateRects()
                 }
             }
         }
-        if (FDesignTime)
-            PaintDesignOverlays(c);
+        if (FDesignTime) PaintDesignOverlays(c);
         if (ShowUpdateRects) {
             c.ResetClipRect();
             c.SetMatrix(IdentityMatrix);
@@ -641,8 +550,7 @@ void TvgCustomScene::DrawUpdateRects()
             c.Stroke().SetSolidColor(0x9000FF00u);
             c.StrokeThickness = 1;
             c.Fill().SetStyle(vgBrushNone);
-            for (const TvgRect& r : FUpdateRects)
-                c.DrawRect(r, 0, 0, AllCorners, 0.5f, vgCornerRound);
+            for (const TvgRect& r : FUpdateRects) c.DrawRect(r, 0, 0, AllCorners, 0.5f, vgCornerRound);
         }
         c.EndScene();
     }
@@ -652,22 +560,16 @@ void TvgCustomScene::DrawUpdateRects()
     }
     const bool layered = LayeredMode();
     if (!FTransparency || !ParentForm() || FDesignTime)
-        for (const TvgRect& r : FUpdateRects)
-            c.FlushBufferRect(0, 0, FDC, r);
-    if (layered)
-        LayeredPush();
+        for (const TvgRect& r : FUpdateRects) c.FlushBufferRect(0, 0, FDC, r);
+    if (layered) LayeredPush();
 }
 
 // ---------------------------------------------------------------- roots
 
-void TvgCustomScene::AddObject(TvgObject* AObject)
-{
-    if (!AObject)
-        return;
-    if (AObject->Parent())
-        AObject->SetParent(nullptr);
-    if (!FChildren)
-        FChildren = std::make_unique<std::vector<TvgObject*>>();
+void TvgCustomScene::AddObject(TvgObject* AObject) {
+    if (!AObject) return;
+    if (AObject->Parent()) AObject->SetParent(nullptr);
+    if (!FChildren) FChildren = std::make_unique<std::vector<TvgObject*>>();
     FChildren->push_back(AObject);
     AObject->SetScene(this);
     if (auto* v = dynamic_cast<TvgVisualObject*>(AObject); v && !IsDestroying()) {
@@ -678,10 +580,8 @@ void TvgCustomScene::AddObject(TvgObject* AObject)
     }
 }
 
-void TvgCustomScene::RemoveObject(TvgObject* AObject)
-{
-    if (!FChildren)
-        return;
+void TvgCustomScene::RemoveObject(TvgObject* AObject) {
+    if (!FChildren) return;
     if (FWindow && !LayeredMode() && !FEmbedded)
         FWindow->Invalidate({FLeft, FTop, FLeft + FWidth, FTop + FHeight});
     else
@@ -692,10 +592,8 @@ void TvgCustomScene::RemoveObject(TvgObject* AObject)
     v.erase(std::remove(v.begin(), v.end(), AObject), v.end());
 }
 
-void TvgCustomScene::DeleteChildren()
-{
-    if (!FChildren)
-        return;
+void TvgCustomScene::DeleteChildren() {
+    if (!FChildren) return;
     while (!FChildren->empty()) {
         TvgObject* o = FChildren->front();
         FChildren->erase(FChildren->begin());
@@ -705,16 +603,13 @@ void TvgCustomScene::DeleteChildren()
     FChildren.reset();
 }
 
-void TvgCustomScene::RealignRoot()
-{
+void TvgCustomScene::RealignRoot() {
     auto* root = dynamic_cast<TvgVisualObject*>(Root());
-    if (!root)
-        return;
+    if (!root) return;
     const float a = root->RotateAngle();
     const float sx = root->Scale()->X(), sy = root->Scale()->Y();
     // A root scaled to nothing has no size that fills the window.
-    if (sx == 0 || sy == 0)
-        return;
+    if (sx == 0 || sy == 0) return;
     const float w = float(FWidth), h = float(FHeight);
     if (!IsQuarterTurn(a))
         root->SetBounds(0, 0, w / sx, h / sy);
@@ -722,28 +617,20 @@ void TvgCustomScene::RealignRoot()
         root->SetBounds((w - h) / 2, (h - w) / 2, h / sy, w / sx);
 }
 
-void TvgCustomScene::UpdateResource()
-{
-    if (TvgObject* r = Root())
-        r->UpdateResource();
+void TvgCustomScene::UpdateResource() {
+    if (TvgObject* r = Root()) r->UpdateResource();
 }
 
-
-void TvgCustomScene::InitiateAction()
-{
+void TvgCustomScene::InitiateAction() {
     // Every shown control with an action lets the action update it.
     std::function<void(TvgVisualObject&)> walk = [&](TvgVisualObject& o) {
-        if (!o.CheckParentVisible())
-            return;
+        if (!o.CheckParentVisible()) return;
         for (int i = 0; i < o.ChildrenCount(); ++i) {
             auto* v = dynamic_cast<TvgVisualObject*>(o.GetChild(i));
-            if (!v)
-                continue;
-            if (auto* c = dynamic_cast<TvgControl*>(v); c && c->Visible() && c->GetAction())
-                c->InitiateAction();
+            if (!v) continue;
+            if (auto* c = dynamic_cast<TvgControl*>(v); c && c->Visible() && c->GetAction()) c->InitiateAction();
             walk(*v);
         }
     };
-    if (auto* root = dynamic_cast<TvgVisualObject*>(Root()))
-        walk(*root);
+    if (auto* root = dynamic_cast<TvgVisualObject*>(Root())) walk(*root);
 }

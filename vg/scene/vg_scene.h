@@ -9,8 +9,8 @@
 //  - embedded: made with CreateEmbedded; queued and drawn as in layered mode, then OnFlush tells the
 //    host, which reads the picture from Canvas.
 // The window is the form's: a scene owned by a form becomes its content (TvgForm::SetContent).
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +33,18 @@ public:
 };
 
 // The grips of the design frame, in the order a press tests them.
-enum class TvgDesignGrip : uint8_t { None, Rotate, LeftTop, RightTop, LeftBottom, RightBottom, Top, Bottom, Left, Right };
+enum class TvgDesignGrip : uint8_t {
+    None,
+    Rotate,
+    LeftTop,
+    RightTop,
+    LeftBottom,
+    RightBottom,
+    Top,
+    Bottom,
+    Left,
+    Right
+};
 // A grip's 6 x 6 area in the local coordinates of an object of that size.
 TvgRect vgDesignGripRect(TvgDesignGrip G, float Width, float Height);
 
@@ -298,7 +309,7 @@ private:
     std::vector<TvgVisualObject*> FSelection, FDesignGridLines;
     bool FMoving = false;
     TvgDesignGrip FGrip = TvgDesignGrip::None;  // the design drag mode by a grip
-    bool FHot[10] = {};                          // grip hover, by TvgDesignGrip
+    bool FHot[10] = {};                         // grip hover, by TvgDesignGrip
     std::string FInsertObject;
     TvgPoint FPopupPos{-1, -1};
     TvgForm* FCloneFrame = nullptr;

@@ -13,8 +13,7 @@ namespace {
 constexpr uint32_t kSurface = 0xFFFFFFFFu, kBorder = 0xFFC9D1DAu, kText = 0xFF1C2733u;
 constexpr int kPadX = 8, kPadY = 5;  // the fields' inner padding, and room for the ascent
 
-void SetHintFont(TvgCanvas& c)
-{
+void SetHintFont(TvgCanvas& c) {
     c.Font().SetFamily("Tahoma");
     c.Font().SetStyle(vgFontRegular);
     c.Font().SetSize(11);
@@ -22,10 +21,8 @@ void SetHintFont(TvgCanvas& c)
 
 }  // namespace
 
-void TvgHintWindow::CalcHintSize(const std::string& hint, int& width, int& height)
-{
-    if (!DefaultCanvasClass)
-        vgStartBackend();
+void TvgHintWindow::CalcHintSize(const std::string& hint, int& width, int& height) {
+    if (!DefaultCanvasClass) vgStartBackend();
     auto c = DefaultCanvasClass->Create(1, 1);
     SetHintFont(*c);
     TvgRect r = vgRect(0, 0, 400, 10000);
@@ -34,13 +31,10 @@ void TvgHintWindow::CalcHintSize(const std::string& hint, int& width, int& heigh
     height = int(std::ceil(r.Bottom - r.Top)) + 2 * kPadY;
 }
 
-void TvgHintWindow::PaintHint(const std::string& hint, uint32_t* bits, int stride, int width, int height)
-{
-    if (!bits || width <= 0 || height <= 0)
-        return;
+void TvgHintWindow::PaintHint(const std::string& hint, uint32_t* bits, int stride, int width, int height) {
+    if (!bits || width <= 0 || height <= 0) return;
     auto c = DefaultCanvasClass->Create(width, height);
-    if (!c->BeginScene())
-        return;
+    if (!c->BeginScene()) return;
     c->SetMatrix(IdentityMatrix);
     c->Clear(kSurface);
     c->Stroke().SetStyle(vgBrushSolid);
@@ -58,7 +52,6 @@ void TvgHintWindow::PaintHint(const std::string& hint, uint32_t* bits, int strid
             std::memcpy(bits + size_t(y) * size_t(stride), src + size_t(y) * size_t(width), size_t(width) * 4);
 }
 
-void vgInstallHintWindow(TWindowSystem& Windows)
-{
+void vgInstallHintWindow(TWindowSystem& Windows) {
     Windows.SetHintWindowClass([] { return std::make_unique<TvgHintWindow>(); });
 }

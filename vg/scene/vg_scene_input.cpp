@@ -11,8 +11,7 @@
 namespace {
 
 // The object under a drag, one for all scenes (only one drag happens at a time).
-TWeakRef<TvgVisualObject>& DragOverObject()
-{
+TWeakRef<TvgVisualObject>& DragOverObject() {
     static TWeakRef<TvgVisualObject> o;
     return o;
 }
@@ -21,47 +20,44 @@ bool IsSizeGrip(TvgVisualObject* O) { return dynamic_cast<IvgSizeGrip*>(O) != nu
 
 bool gFocusMovingByTab = false;
 
-bool IsDialogKey(uint16_t k)
-{
+bool IsDialogKey(uint16_t k) {
     switch (k) {
-    case vk::Escape: case vk::Return: case vk::Left: case vk::Up: case vk::Right: case vk::Down:
-    case vk::Home: case vk::End: case vk::Add: case vk::Subtract:
-        return true;
-    default:
-        return false;
+    case vk::Escape:
+    case vk::Return:
+    case vk::Left:
+    case vk::Up:
+    case vk::Right:
+    case vk::Down:
+    case vk::Home:
+    case vk::End:
+    case vk::Add:
+    case vk::Subtract: return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-TvgVisualObject* TvgCustomScene::ObjectAtPoint(float X, float Y)
-{
-    if (!FChildren)
-        return nullptr;
+TvgVisualObject* TvgCustomScene::ObjectAtPoint(float X, float Y) {
+    if (!FChildren) return nullptr;
     for (auto it = FChildren->rbegin(); it != FChildren->rend(); ++it) {
         auto* v = dynamic_cast<TvgVisualObject*>(*it);
-        if (!v)
-            continue;  // a resource (path, brush, bitmap) beside the roots takes no input
+        if (!v) continue;  // a resource (path, brush, bitmap) beside the roots takes no input
         if (v->Visible() || FDesignTime)
-            if (TvgVisualObject* o = v->ObjectByPoint(X, Y))
-                return o;
+            if (TvgVisualObject* o = v->ObjectByPoint(X, Y)) return o;
     }
     return nullptr;
 }
 
-float TvgCustomScene::SnapValue(float V) const
-{
-    if (FSnapToGrid && FSnapGridSize != 0)
-        return std::trunc(V / FSnapGridSize) * FSnapGridSize;
+float TvgCustomScene::SnapValue(float V) const {
+    if (FSnapToGrid && FSnapGridSize != 0) return std::trunc(V / FSnapGridSize) * FSnapGridSize;
     return V;
 }
 
 // ---------------------------------------------------------------- mouse
 
-void TvgCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
-    if (!FDesignTime && !FEmbedded && !IsDesigning() && FWindow)
-        FWindow->SetFocus();
+void TvgCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!FDesignTime && !FEmbedded && !IsDesigning() && FWindow) FWindow->SetFocus();
     FUnsnapMousePos = vgPoint(float(X), float(Y));
     FMousePos = vgPoint(SnapValue(float(X)), SnapValue(float(Y)));
     FDownPos = FMousePos;
@@ -77,62 +73,54 @@ void TvgCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
         TWeakRef<TvgVisualObject> alive(o);
         const TvgPoint p = o->AbsoluteToLocal(FMousePos);
         o->MouseDown(Button, Shift, p.X, p.Y);
-        if (alive && o->DragMode() == vgDragAutomatic)
-            o->BeginAutoDrag();
+        if (alive && o->DragMode() == vgDragAutomatic) o->BeginAutoDrag();
     } else {
         BeginDrag();
     }
 }
 
 // Where the press was, in the owner form's client pixels: the point the form follows.
-TvgPoint TvgCustomScene::CursorInOwner() const
-{
+TvgPoint TvgCustomScene::CursorInOwner() const {
     return vgPoint(FUnsnapMousePos.X + float(FLeft), FUnsnapMousePos.Y + float(FTop));
 }
 
-void TvgCustomScene::BeginDrag()
-{
+void TvgCustomScene::BeginDrag() {
     TvgForm* f = ParentForm();
-    if (f && f->Tag == 0xFFFF)
-        return;
+    if (f && f->Tag == 0xFFFF) return;
     auto* root = dynamic_cast<TvgVisualObject*>(Root());
-    if (!Root() || (root && !root->Enabled()))
-        return;
+    if (!Root() || (root && !root->Enabled())) return;
     FDragging = true;
     FDownPos = CursorInOwner();
 }
 
-void TvgCustomScene::BeginResize()
-{
+void TvgCustomScene::BeginResize() {
     FResizing = true;
     FDownPos = CursorInOwner();
     TvgForm* f = ParentForm();
-    FResizeSize = f ? vgPoint(float(f->ClientWidth()), float(f->ClientHeight())) : vgPoint(float(FWidth), float(FHeight));
+    FResizeSize =
+        f ? vgPoint(float(f->ClientWidth()), float(f->ClientHeight())) : vgPoint(float(FWidth), float(FHeight));
     // A form the code made smaller than its minimum does not jump when the grip is taken.
-    FResizeFloor = f ? vgPoint(float(std::min(f->MinWidth, f->ClientWidth())), float(std::min(f->MinHeight, f->ClientHeight())))
-                     : vgPoint(0, 0);
+    FResizeFloor =
+        f ? vgPoint(float(std::min(f->MinWidth, f->ClientWidth())), float(std::min(f->MinHeight, f->ClientHeight())))
+          : vgPoint(0, 0);
 }
 
-void TvgCustomScene::HoverTo(TvgVisualObject* O)
-{
-    if (O == FHovered)
-        return;
+void TvgCustomScene::HoverTo(TvgVisualObject* O) {
+    if (O == FHovered) return;
     if (TvgVisualObject* old = FHovered) {
         FHovered = nullptr;
         old->FMouseInObject = false;
         old->RemoveFreeNotify(this);
         old->MouseLeave();
     }
-    if (!O)
-        return;
+    if (!O) return;
     FHovered = O;
     O->FMouseInObject = true;
     O->AddFreeNotify(this);
     O->MouseEnter();
 }
 
-void TvgCustomScene::MouseMove(TShiftState Shift, int X, int Y)
-{
+void TvgCustomScene::MouseMove(TShiftState Shift, int X, int Y) {
     int cursor = FLoadCursor;
     if (FDragging) {
         if (TvgForm* f = ParentForm()) {
@@ -149,8 +137,7 @@ void TvgCustomScene::MouseMove(TShiftState Shift, int X, int Y)
         if (TvgForm* f = ParentForm())
             f->SetBounds(f->Left(), f->Top(), int(std::max(FResizeSize.X, FResizeFloor.X)),
                          int(std::max(FResizeSize.Y, FResizeFloor.Y)));
-        if (FWindow)
-            FWindow->SetCursor(cr::SizeNWSE);
+        if (FWindow) FWindow->SetCursor(cr::SizeNWSE);
         FUnsnapMousePos = vgPoint(float(X), float(Y));
         return;
     }
@@ -170,8 +157,7 @@ void TvgCustomScene::MouseMove(TShiftState Shift, int X, int Y)
         return;
     }
     if (TvgVisualObject* o = ObjectAtPoint(FMousePos.X, FMousePos.Y)) {
-        if (FWindow)
-            FWindow->SetHint(o->ShowHint() ? o->Hint() : std::string());
+        if (FWindow) FWindow->SetHint(o->ShowHint() ? o->Hint() : std::string());
         cursor = IsSizeGrip(o) ? cr::SizeNWSE : o->Cursor();
         TWeakRef<TvgVisualObject> alive(o);
         HoverTo(o);
@@ -182,19 +168,16 @@ void TvgCustomScene::MouseMove(TShiftState Shift, int X, int Y)
     } else {
         HoverTo(nullptr);
     }
-    if (FWindow)
-        FWindow->SetCursor(cursor);
+    if (FWindow) FWindow->SetCursor(cursor);
     FDownPos = FMousePos;
 }
 
-void TvgCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
-{
+void TvgCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     (void)X, (void)Y;
     DesignMouseUp();
     FDragging = false;
     FResizing = false;
-    if (FDesignTime)
-        return;
+    if (FDesignTime) return;
     if (FCarrier.Active) {
         DragDropAt(FMousePos);
         EndVCLDrag();
@@ -212,12 +195,10 @@ void TvgCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
 
 void TvgCustomScene::MouseLeave() { HoverTo(nullptr); }
 
-bool TvgCustomScene::DoMouseWheel(TShiftState Shift, int WheelDelta, TvgPoint MousePos)
-{
+bool TvgCustomScene::DoMouseWheel(TShiftState Shift, int WheelDelta, TvgPoint MousePos) {
     (void)MousePos;  // routed at the last press or move
     bool handled = false;
-    if (FDesignTime)
-        return handled;
+    if (FDesignTime) return handled;
     if (FCaptured) {
         FCaptured->MouseWheel(Shift, WheelDelta, handled);
         return handled;
@@ -226,17 +207,14 @@ bool TvgCustomScene::DoMouseWheel(TShiftState Shift, int WheelDelta, TvgPoint Mo
     for (TvgVisualObject* o = ObjectAtPoint(FMousePos.X, FMousePos.Y); o;
          o = dynamic_cast<TvgVisualObject*>(o->Parent())) {
         o->MouseWheel(Shift, WheelDelta, handled);
-        if (handled)
-            break;
+        if (handled) break;
     }
     return handled;
 }
 
-void TvgCustomScene::SetCaptured(TvgVisualObject* Value)
-{
+void TvgCustomScene::SetCaptured(TvgVisualObject* Value) {
     FCaptured = Value;
-    if (FEmbedded || !FWindow)
-        return;
+    if (FEmbedded || !FWindow) return;
     if (Value)
         FWindow->SetCapture();
     else
@@ -245,10 +223,8 @@ void TvgCustomScene::SetCaptured(TvgVisualObject* Value)
 
 // ---------------------------------------------------------------- keys and focus
 
-void TvgCustomScene::SetFocused(TvgVisualObject* Value)
-{
-    if (Value == FFocused)
-        return;
+void TvgCustomScene::SetFocused(TvgVisualObject* Value) {
+    if (Value == FFocused) return;
     if (TvgVisualObject* old = FFocused) {
         old->KillFocus();
         old->RemoveFreeNotify(this);
@@ -261,25 +237,21 @@ void TvgCustomScene::SetFocused(TvgVisualObject* Value)
     UpdateTextInputRect();
 }
 
-void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
-{
+void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     // Enter goes first to a focused editor: a text box commits what was typed before a default
     // button reads it; a memo breaks its line and the key ends there.
     bool enterSeen = false;
     if (Key == vk::Return && FFocused && FFocused->TakesEnter()) {
         FFocused->KeyDown(Key, KeyChar, Shift);
         UpdateTextInputRect();
-        if (Key == 0)
-            return;
+        if (Key == 0) return;
         enterSeen = true;
     }
     // Ctrl+Tab and Ctrl+PageUp/PageDown are offered first to the tab controls on the way.
     const bool tabSwitch = (Shift & ssCtrl) && (Key == vk::Tab || Key == vk::Prior || Key == vk::Next);
     if ((IsDialogKey(Key) || tabSwitch) && Root()) {
-        if (auto* root = dynamic_cast<TvgVisualObject*>(Root()))
-            root->DialogKey(Key, Shift);
-        if (Key == 0)
-            return;
+        if (auto* root = dynamic_cast<TvgVisualObject*>(Root())) root->DialogKey(Key, Shift);
+        if (Key == 0) return;
     }
     if (Key == vk::Escape) {
         for (TComponent* c = Owner(); c; c = c->Owner())
@@ -300,23 +272,24 @@ void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
     }
 }
 
-void TvgCustomScene::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift)
-{
+void TvgCustomScene::KeyUp(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     if (FDesignTime && Key == vk::Delete && FSelected) {
         TvgVisualObject* s = FSelected;
         SetSelected(nullptr);
         delete s;
     }
-    if (FFocused)
-        FFocused->KeyUp(Key, KeyChar, Shift);
+    if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
 }
 
-void TvgCustomScene::CharTyped(char32_t Ch, TShiftState Shift)
-{
+void TvgCustomScene::CharTyped(char32_t Ch, TShiftState Shift) {
     uint16_t key = 0;
     char32_t c = Ch;
     switch (Ch) {
-    case 1: case 3: case 22: case 24: case 26: {
+    case 1:
+    case 3:
+    case 22:
+    case 24:
+    case 26: {
         const char32_t letter = U'a' + (Ch - 1);
         c = letter;
         KeyDown(key, c, Shift);
@@ -325,27 +298,22 @@ void TvgCustomScene::CharTyped(char32_t Ch, TShiftState Shift)
         KeyUp(key, c, Shift);
         return;
     }
-    case 13:
-        return;
-    default:
-        KeyDown(key, c, Shift);
+    case 13: return;
+    default: KeyDown(key, c, Shift);
     }
 }
 
 // Tab walks every tab list of the tree, depth first; disabled, hidden and unfocusable entries
 // are passed over. Tab also moves from the first to the second of only two entries.
-void TvgCustomScene::MoveFocus(bool Backward)
-{
+void TvgCustomScene::MoveFocus(bool Backward) {
     auto* root = dynamic_cast<TvgVisualObject*>(Root());
-    if (!root)
-        return;
+    if (!root) return;
     std::vector<TvgVisualObject*> l;
     root->GetTabOrderList(l, true);
     const int count = int(l.size());
     int k = -1;
     for (int i = 0; i < count; ++i)
-        if (l[size_t(i)] == FFocused)
-            k = i;
+        if (l[size_t(i)] == FFocused) k = i;
     auto candidate = [&](int i) {
         TvgVisualObject* v = l[size_t(i)];
         return v->CheckParentVisible() && v->CanFocused() && v->GetAbsoluteEnabled();
@@ -354,19 +322,15 @@ void TvgCustomScene::MoveFocus(bool Backward)
     if (!Backward) {
         const int s = k < 0 ? 0 : k + 1;
         for (int i = s; i < count && !chosen; ++i)
-            if (candidate(i))
-                chosen = l[size_t(i)];
+            if (candidate(i)) chosen = l[size_t(i)];
         for (int i = 0; i < s && !chosen; ++i)
-            if (candidate(i))
-                chosen = l[size_t(i)];
+            if (candidate(i)) chosen = l[size_t(i)];
     } else {
         const int s = k < 0 ? count : k;
         for (int i = s - 1; i >= 0 && !chosen; --i)
-            if (candidate(i))
-                chosen = l[size_t(i)];
+            if (candidate(i)) chosen = l[size_t(i)];
         for (int i = count - 1; i >= s && !chosen; --i)
-            if (candidate(i))
-                chosen = l[size_t(i)];
+            if (candidate(i)) chosen = l[size_t(i)];
     }
     if (chosen) {
         gFocusMovingByTab = true;
@@ -375,11 +339,9 @@ void TvgCustomScene::MoveFocus(bool Backward)
     }
 }
 
-bool TvgCustomScene::FocusFirst(const std::function<bool(TvgVisualObject*)>& Accept)
-{
+bool TvgCustomScene::FocusFirst(const std::function<bool(TvgVisualObject*)>& Accept) {
     auto* root = dynamic_cast<TvgVisualObject*>(Root());
-    if (!root)
-        return false;
+    if (!root) return false;
     std::vector<TvgVisualObject*> l;
     root->GetTabOrderList(l, true);
     for (TvgVisualObject* v : l)
@@ -392,10 +354,8 @@ bool TvgCustomScene::FocusFirst(const std::function<bool(TvgVisualObject*)>& Acc
 
 bool vgFocusMovingByTab() { return gFocusMovingByTab; }
 
-void TvgCustomScene::UpdateTextInputRect()
-{
-    if (!FWindow || !FFocused)
-        return;
+void TvgCustomScene::UpdateTextInputRect() {
+    if (!FWindow || !FFocused) return;
     TvgPoint p = FFocused->LocalToAbsolute(vgPoint(0, 0));
     float h = 20;
     if (auto* caret = dynamic_cast<IvgCaretOwner*>(FFocused)) {
@@ -409,8 +369,7 @@ void TvgCustomScene::UpdateTextInputRect()
 
 // ---------------------------------------------------------------- hints
 
-bool TvgCustomScene::HintAt(float X, float Y, std::string& Hint, TvgRect& CursorRect)
-{
+bool TvgCustomScene::HintAt(float X, float Y, std::string& Hint, TvgRect& CursorRect) {
     TvgVisualObject* o = ObjectAtPoint(X, Y);
     if (!o || !o->ShowHint() || o->Hint().empty()) {
         Hint.clear();
@@ -425,11 +384,9 @@ bool TvgCustomScene::HintAt(float X, float Y, std::string& Hint, TvgRect& Cursor
 // ---------------------------------------------------------------- drops and the in-process drag
 
 // The desktop delivers only the drop itself: the target is entered, asked and dropped on at once.
-void TvgCustomScene::DropFiles(const std::vector<std::string>& Files, const std::string& Text, TvgPoint P)
-{
+void TvgCustomScene::DropFiles(const std::vector<std::string>& Files, const std::string& Text, TvgPoint P) {
     auto* root = dynamic_cast<TvgVisualObject*>(Root());
-    if (!root)
-        return;
+    if (!root) return;
     TvgDragObject d;
     d.Files = Files;
     if (!Files.empty())
@@ -439,11 +396,9 @@ void TvgCustomScene::DropFiles(const std::vector<std::string>& Files, const std:
     TvgVisualObject* t = root->FindTarget(P, d);
     TvgVisualObject* over = DragOverObject().Get();
     if (t != over) {
-        if (over)
-            over->DragLeave();
+        if (over) over->DragLeave();
         DragOverObject() = TWeakRef<TvgVisualObject>(t);
-        if (t)
-            t->DragEnter(d, P);
+        if (t) t->DragEnter(d, P);
     }
     if (TvgVisualObject* target = DragOverObject().Get()) {
         bool accept = false;
@@ -453,42 +408,34 @@ void TvgCustomScene::DropFiles(const std::vector<std::string>& Files, const std:
     DragOverObject() = {};
 }
 
-void TvgCustomScene::BeginVCLDrag(TPersistent* Source, TvgBitmap* ABitmap)
-{
+void TvgCustomScene::BeginVCLDrag(TPersistent* Source, TvgBitmap* ABitmap) {
     (void)ABitmap;  // no drag image
     FCarrier.Source = TWeakRef<TComponent>(dynamic_cast<TComponent*>(Source));
     FCarrier.Active = true;
 }
 
-void TvgCustomScene::DragOverAt(TvgPoint P)
-{
+void TvgCustomScene::DragOverAt(TvgPoint P) {
     auto* root = dynamic_cast<TvgVisualObject*>(Root());
-    if (!root)
-        return;
+    if (!root) return;
     TvgDragObject d;
     d.Source = FCarrier.Source.Get();
     TvgVisualObject* t = root->FindTarget(P, d);
     TvgVisualObject* over = DragOverObject().Get();
     if (FCarrier.Active && t && t == d.Source) {
-        if (over)
-            over->DragLeave();
+        if (over) over->DragLeave();
         DragOverObject() = {};
         return;
     }
     bool accept = false;
-    if (over)
-        over->DragOver(d, P, accept);
+    if (over) over->DragOver(d, P, accept);
     if (t != over) {
-        if (over)
-            over->DragLeave();
+        if (over) over->DragLeave();
         DragOverObject() = TWeakRef<TvgVisualObject>(t);
-        if (t)
-            t->DragEnter(d, P);
+        if (t) t->DragEnter(d, P);
     }
 }
 
-void TvgCustomScene::DragDropAt(TvgPoint P)
-{
+void TvgCustomScene::DragDropAt(TvgPoint P) {
     if (TvgVisualObject* over = DragOverObject().Get()) {
         TvgDragObject d;
         d.Source = FCarrier.Source.Get();
@@ -498,10 +445,8 @@ void TvgCustomScene::DragDropAt(TvgPoint P)
 }
 
 // The end of a drag: the dragged object hears of it, unless it is gone.
-void TvgCustomScene::EndVCLDrag()
-{
+void TvgCustomScene::EndVCLDrag() {
     TComponent* src = FCarrier.Source.Get();
     FCarrier = {};
-    if (auto* v = dynamic_cast<TvgVisualObject*>(src))
-        v->DragEnd();
+    if (auto* v = dynamic_cast<TvgVisualObject*>(src)) v->DragEnd();
 }

@@ -40,16 +40,21 @@ const TClassInfo& TvgSelection::StaticClassInfo() {
     static const TClassInfo info = [] {
         using S = TvgSelection;
         TClassInfo c("TvgSelection", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<S>());
-        c.AddProperty<S>("ParentBounds", TPropKind::Boolean, [](const S& o) { return o.FParentBounds; },
-                         [](S& o, const TVariant& v) { o.FParentBounds = v.ToBool(); }, true);
-        c.AddProperty<S>("HideSelection", TPropKind::Boolean, [](const S& o) { return o.FHideSelection; },
-                         [](S& o, const TVariant& v) { o.SetHideSelection(v.ToBool()); }, false);
-        c.AddProperty<S>("MinSize", TPropKind::Integer, [](const S& o) { return int64_t(o.FMinSize); },
-                         [](S& o, const TVariant& v) { o.SetMinSize(int(v.ToInt())); }, int64_t(15));
-        c.AddProperty<S>("Proportional", TPropKind::Boolean, [](const S& o) { return o.FProportional; },
-                         [](S& o, const TVariant& v) { o.FProportional = v.ToBool(); }, false);
-        c.AddProperty<S>("GripSize", TPropKind::Float, [](const S& o) { return double(o.FGripSize); },
-                         [](S& o, const TVariant& v) { o.SetGripSize(float(v.ToFloat())); }, 3.0);
+        c.AddProperty<S>(
+            "ParentBounds", TPropKind::Boolean, [](const S& o) { return o.FParentBounds; },
+            [](S& o, const TVariant& v) { o.FParentBounds = v.ToBool(); }, true);
+        c.AddProperty<S>(
+            "HideSelection", TPropKind::Boolean, [](const S& o) { return o.FHideSelection; },
+            [](S& o, const TVariant& v) { o.SetHideSelection(v.ToBool()); }, false);
+        c.AddProperty<S>(
+            "MinSize", TPropKind::Integer, [](const S& o) { return int64_t(o.FMinSize); },
+            [](S& o, const TVariant& v) { o.SetMinSize(int(v.ToInt())); }, int64_t(15));
+        c.AddProperty<S>(
+            "Proportional", TPropKind::Boolean, [](const S& o) { return o.FProportional; },
+            [](S& o, const TVariant& v) { o.FProportional = v.ToBool(); }, false);
+        c.AddProperty<S>(
+            "GripSize", TPropKind::Float, [](const S& o) { return double(o.FGripSize); },
+            [](S& o, const TVariant& v) { o.SetGripSize(float(v.ToFloat())); }, 3.0);
         return c;
     }();
     return info;
@@ -252,10 +257,12 @@ const TClassInfo& TvgSelectionPoint::StaticClassInfo() {
     static const TClassInfo info = [] {
         using P = TvgSelectionPoint;
         TClassInfo c("TvgSelectionPoint", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<P>());
-        c.AddProperty<P>("ParentBounds", TPropKind::Boolean, [](const P& o) { return o.FParentBounds; },
-                         [](P& o, const TVariant& v) { o.FParentBounds = v.ToBool(); }, true);
-        c.AddProperty<P>("GripSize", TPropKind::Float, [](const P& o) { return double(o.FGripSize); },
-                         [](P& o, const TVariant& v) { o.SetGripSize(float(v.ToFloat())); }, 3.0);
+        c.AddProperty<P>(
+            "ParentBounds", TPropKind::Boolean, [](const P& o) { return o.FParentBounds; },
+            [](P& o, const TVariant& v) { o.FParentBounds = v.ToBool(); }, true);
+        c.AddProperty<P>(
+            "GripSize", TPropKind::Float, [](const P& o) { return double(o.FGripSize); },
+            [](P& o, const TVariant& v) { o.SetGripSize(float(v.ToFloat())); }, 3.0);
         return c;
     }();
     return info;

@@ -15,20 +15,25 @@ template <class C>
 void AddLook(TClassInfo& c, bool fill) {
     if (fill) c.template AddObject<C>("Fill", [](C& s) { return static_cast<TPersistent*>(&s.Fill()); });
     c.template AddObject<C>("Stroke", [](C& s) { return static_cast<TPersistent*>(&s.Stroke()); });
-    c.template AddProperty<C>("StrokeThickness", TPropKind::Float, [](const C& s) { return double(s.StrokeThickness()); },
-                              [](C& s, const TVariant& v) { s.SetStrokeThickness(float(v.ToFloat())); }, 1.0);
-    c.template AddEnum<C>("StrokeCap", vgStrokeCapInfo(), [](const C& s) { return int64_t(s.StrokeCap()); },
-                          [](C& s, const TVariant& v) { s.SetStrokeCap(TvgStrokeCap(v.ToInt())); }, int64_t(0));
-    c.template AddEnum<C>("StrokeDash", vgStrokeDashInfo(), [](const C& s) { return int64_t(s.StrokeDash()); },
-                          [](C& s, const TVariant& v) { s.SetStrokeDash(TvgStrokeDash(v.ToInt())); }, int64_t(0));
-    c.template AddEnum<C>("StrokeJoin", vgStrokeJoinInfo(), [](const C& s) { return int64_t(s.StrokeJoin()); },
-                          [](C& s, const TVariant& v) { s.SetStrokeJoin(TvgStrokeJoin(v.ToInt())); }, int64_t(0));
+    c.template AddProperty<C>(
+        "StrokeThickness", TPropKind::Float, [](const C& s) { return double(s.StrokeThickness()); },
+        [](C& s, const TVariant& v) { s.SetStrokeThickness(float(v.ToFloat())); }, 1.0);
+    c.template AddEnum<C>(
+        "StrokeCap", vgStrokeCapInfo(), [](const C& s) { return int64_t(s.StrokeCap()); },
+        [](C& s, const TVariant& v) { s.SetStrokeCap(TvgStrokeCap(v.ToInt())); }, int64_t(0));
+    c.template AddEnum<C>(
+        "StrokeDash", vgStrokeDashInfo(), [](const C& s) { return int64_t(s.StrokeDash()); },
+        [](C& s, const TVariant& v) { s.SetStrokeDash(TvgStrokeDash(v.ToInt())); }, int64_t(0));
+    c.template AddEnum<C>(
+        "StrokeJoin", vgStrokeJoinInfo(), [](const C& s) { return int64_t(s.StrokeJoin()); },
+        [](C& s, const TVariant& v) { s.SetStrokeJoin(TvgStrokeJoin(v.ToInt())); }, int64_t(0));
 }
 
 }  // namespace
 
 const TEnumInfo& vgCornersInfo() {
-    static const TEnumInfo info{"TvgCorner", {"vgCornerTopLeft", "vgCornerTopRight", "vgCornerBottomLeft", "vgCornerBottomRight"}};
+    static const TEnumInfo info{"TvgCorner",
+                                {"vgCornerTopLeft", "vgCornerTopRight", "vgCornerBottomLeft", "vgCornerBottomRight"}};
     return info;
 }
 const TEnumInfo& vgSidesInfo() {
@@ -36,7 +41,8 @@ const TEnumInfo& vgSidesInfo() {
     return info;
 }
 const TEnumInfo& vgCornerTypeInfo() {
-    static const TEnumInfo info{"TvgCornerType", {"vgCornerRound", "vgCornerBevel", "vgCornerInnerRound", "vgCornerInnerLine"}};
+    static const TEnumInfo info{"TvgCornerType",
+                                {"vgCornerRound", "vgCornerBevel", "vgCornerInnerRound", "vgCornerInnerLine"}};
     return info;
 }
 
@@ -141,8 +147,9 @@ const TClassInfo& TvgLine::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgLine", &TvgShape::StaticClassInfo(), TComponent::Factory<TvgLine>());
         static const TEnumInfo types{"TvgLineType", {"vgLineNormal", "vgLineHorizontal", "vgLineVertical"}};
-        c.AddEnum<TvgLine>("LineType", types, [](const TvgLine& l) { return int64_t(l.FLineType); },
-                           [](TvgLine& l, const TVariant& v) { l.SetLineType(TvgLineType(v.ToInt())); }, int64_t(0));
+        c.AddEnum<TvgLine>(
+            "LineType", types, [](const TvgLine& l) { return int64_t(l.FLineType); },
+            [](TvgLine& l, const TVariant& v) { l.SetLineType(TvgLineType(v.ToInt())); }, int64_t(0));
         AddLook<TvgLine>(c, false);
         return c;
     }();
@@ -161,9 +168,9 @@ void TvgLine::Paint() {
     const TvgRect sr = GetShapeRect();
     const float op = AbsoluteOpacity();
     switch (FLineType) {
-        case vgLineNormal: Canvas()->DrawLine({sr.Left, sr.Top}, {sr.Right, sr.Bottom}, op); break;
-        case vgLineHorizontal: Canvas()->DrawLine({sr.Left, sr.Top}, {sr.Right, sr.Top}, op); break;
-        case vgLineVertical: Canvas()->DrawLine({sr.Left, sr.Top}, {sr.Left, sr.Bottom}, op); break;
+    case vgLineNormal: Canvas()->DrawLine({sr.Left, sr.Top}, {sr.Right, sr.Bottom}, op); break;
+    case vgLineHorizontal: Canvas()->DrawLine({sr.Left, sr.Top}, {sr.Right, sr.Top}, op); break;
+    case vgLineVertical: Canvas()->DrawLine({sr.Left, sr.Top}, {sr.Left, sr.Bottom}, op); break;
     }
 }
 
@@ -171,16 +178,21 @@ void TvgLine::Paint() {
 
 template <class C>
 static void AddRectangleProps(TClassInfo& c) {
-    c.template AddProperty<C>("xRadius", TPropKind::Float, [](const C& r) { return double(r.xRadius()); },
-                              [](C& r, const TVariant& v) { r.SetxRadius(float(v.ToFloat())); }, 0.0);
-    c.template AddProperty<C>("yRadius", TPropKind::Float, [](const C& r) { return double(r.yRadius()); },
-                              [](C& r, const TVariant& v) { r.SetyRadius(float(v.ToFloat())); }, 0.0);
-    c.template AddSet<C>("Corners", vgCornersInfo(), [](const C& r) { return int64_t(r.Corners()); },
-                         [](C& r, const TVariant& v) { r.SetCorners(TvgCorners(v.ToInt())); }, int64_t(AllCorners));
-    c.template AddEnum<C>("CornerType", vgCornerTypeInfo(), [](const C& r) { return int64_t(r.CornerType()); },
-                          [](C& r, const TVariant& v) { r.SetCornerType(TvgCornerType(v.ToInt())); }, int64_t(0));
-    c.template AddSet<C>("Sides", vgSidesInfo(), [](const C& r) { return int64_t(r.Sides()); },
-                         [](C& r, const TVariant& v) { r.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
+    c.template AddProperty<C>(
+        "xRadius", TPropKind::Float, [](const C& r) { return double(r.xRadius()); },
+        [](C& r, const TVariant& v) { r.SetxRadius(float(v.ToFloat())); }, 0.0);
+    c.template AddProperty<C>(
+        "yRadius", TPropKind::Float, [](const C& r) { return double(r.yRadius()); },
+        [](C& r, const TVariant& v) { r.SetyRadius(float(v.ToFloat())); }, 0.0);
+    c.template AddSet<C>(
+        "Corners", vgCornersInfo(), [](const C& r) { return int64_t(r.Corners()); },
+        [](C& r, const TVariant& v) { r.SetCorners(TvgCorners(v.ToInt())); }, int64_t(AllCorners));
+    c.template AddEnum<C>(
+        "CornerType", vgCornerTypeInfo(), [](const C& r) { return int64_t(r.CornerType()); },
+        [](C& r, const TVariant& v) { r.SetCornerType(TvgCornerType(v.ToInt())); }, int64_t(0));
+    c.template AddSet<C>(
+        "Sides", vgSidesInfo(), [](const C& r) { return int64_t(r.Sides()); },
+        [](C& r, const TVariant& v) { r.SetSides(TvgSides(v.ToInt())); }, int64_t(AllSides));
     AddLook<C>(c, true);
 }
 
@@ -349,9 +361,9 @@ void TvgBlurRectangle::Paint() {
 const TClassInfo& TvgRoundRect::StaticClassInfo() {
     static const TClassInfo info = [] {
         TClassInfo c("TvgRoundRect", &TvgShape::StaticClassInfo(), TComponent::Factory<TvgRoundRect>());
-        c.AddSet<TvgRoundRect>("Corners", vgCornersInfo(), [](const TvgRoundRect& r) { return int64_t(r.FCorners); },
-                               [](TvgRoundRect& r, const TVariant& v) { r.SetCorners(TvgCorners(v.ToInt())); },
-                               int64_t(AllCorners));
+        c.AddSet<TvgRoundRect>(
+            "Corners", vgCornersInfo(), [](const TvgRoundRect& r) { return int64_t(r.FCorners); },
+            [](TvgRoundRect& r, const TVariant& v) { r.SetCorners(TvgCorners(v.ToInt())); }, int64_t(AllCorners));
         AddLook<TvgRoundRect>(c, true);
         return c;
     }();
@@ -438,21 +450,26 @@ const TClassInfo& TvgCalloutRectangle::StaticClassInfo() {
         TClassInfo c("TvgCalloutRectangle", &TvgRectangle::StaticClassInfo(), TComponent::Factory<C>());
         static const TEnumInfo positions{"TvgCalloutPosition",
                                          {"vgCalloutTop", "vgCalloutLeft", "vgCalloutBottom", "vgCalloutRight"}};
-        c.AddProperty<C>("CalloutWidth", TPropKind::Float, [](const C& r) { return double(r.FCalloutWidth); },
-                         [](C& r, const TVariant& v) { r.SetCalloutWidth(float(v.ToFloat())); }, 23.0);
-        c.AddProperty<C>("CalloutLength", TPropKind::Float, [](const C& r) { return double(r.FCalloutLength); },
-                         [](C& r, const TVariant& v) { r.SetCalloutLength(float(v.ToFloat())); }, 11.0);
-        c.AddEnum<C>("CalloutPosition", positions, [](const C& r) { return int64_t(r.FCalloutPosition); },
-                     [](C& r, const TVariant& v) { r.SetCalloutPosition(TvgCalloutPosition(v.ToInt())); }, int64_t(0));
-        c.AddProperty<C>("CalloutOffset", TPropKind::Float, [](const C& r) { return double(r.FCalloutOffset); },
-                         [](C& r, const TVariant& v) { r.SetCalloutOffset(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<C>(
+            "CalloutWidth", TPropKind::Float, [](const C& r) { return double(r.FCalloutWidth); },
+            [](C& r, const TVariant& v) { r.SetCalloutWidth(float(v.ToFloat())); }, 23.0);
+        c.AddProperty<C>(
+            "CalloutLength", TPropKind::Float, [](const C& r) { return double(r.FCalloutLength); },
+            [](C& r, const TVariant& v) { r.SetCalloutLength(float(v.ToFloat())); }, 11.0);
+        c.AddEnum<C>(
+            "CalloutPosition", positions, [](const C& r) { return int64_t(r.FCalloutPosition); },
+            [](C& r, const TVariant& v) { r.SetCalloutPosition(TvgCalloutPosition(v.ToInt())); }, int64_t(0));
+        c.AddProperty<C>(
+            "CalloutOffset", TPropKind::Float, [](const C& r) { return double(r.FCalloutOffset); },
+            [](C& r, const TVariant& v) { r.SetCalloutOffset(float(v.ToFloat())); }, 0.0);
         return c;
     }();
     return info;
 }
 
 TvgCalloutRectangle::TvgCalloutRectangle(TComponent* AOwner)
-    : TvgRectangle(AOwner), FPath(std::make_unique<TvgPathData>()) {}
+    : TvgRectangle(AOwner),
+      FPath(std::make_unique<TvgPathData>()) {}
 TvgCalloutRectangle::~TvgCalloutRectangle() = default;
 
 void TvgCalloutRectangle::SetCalloutWidth(float Value) {
@@ -484,10 +501,10 @@ void TvgCalloutRectangle::UpdatePath() {
     const float L = FCalloutLength, cw = FCalloutWidth, o = FCalloutOffset;
     TvgRect R = GetShapeRect();
     switch (FCalloutPosition) {
-        case vgCalloutTop: R.Top += L; break;
-        case vgCalloutLeft: R.Left += L; break;
-        case vgCalloutBottom: R.Bottom -= L; break;
-        case vgCalloutRight: R.Right -= L; break;
+    case vgCalloutTop: R.Top += L; break;
+    case vgCalloutLeft: R.Left += L; break;
+    case vgCalloutBottom: R.Bottom -= L; break;
+    case vgCalloutRight: R.Right -= L; break;
     }
     const TvgSides sides = Sides();
     if (sides != AllSides) {
@@ -509,14 +526,14 @@ void TvgCalloutRectangle::UpdatePath() {
         if (Corners() & vgCornerBit(which)) {
             const TvgPoint toF = half(K, F), toE = half(K, E);
             switch (CornerType()) {
-                case vgCornerRound: p.CurveTo(add(K, toF), add(K, toE), E); break;
-                case vgCornerBevel: p.LineTo(E); break;
-                case vgCornerInnerRound: p.CurveTo(add(F, toE), add(E, toF), E); break;
-                case vgCornerInnerLine:
-                    p.LineTo(add(F, toE));
-                    p.LineTo(add(E, toF));
-                    p.LineTo(E);
-                    break;
+            case vgCornerRound: p.CurveTo(add(K, toF), add(K, toE), E); break;
+            case vgCornerBevel: p.LineTo(E); break;
+            case vgCornerInnerRound: p.CurveTo(add(F, toE), add(E, toF), E); break;
+            case vgCornerInnerLine:
+                p.LineTo(add(F, toE));
+                p.LineTo(add(E, toF));
+                p.LineTo(E);
+                break;
             }
             return;
         }
@@ -665,10 +682,12 @@ void TvgCircle::Paint() {
 
 template <class C>
 static void AddAngles(TClassInfo& c) {
-    c.template AddProperty<C>("StartAngle", TPropKind::Float, [](const C& s) { return double(s.StartAngle()); },
-                              [](C& s, const TVariant& v) { s.SetStartAngle(float(v.ToFloat())); }, 0.0);
-    c.template AddProperty<C>("EndAngle", TPropKind::Float, [](const C& s) { return double(s.EndAngle()); },
-                              [](C& s, const TVariant& v) { s.SetEndAngle(float(v.ToFloat())); }, -90.0);
+    c.template AddProperty<C>(
+        "StartAngle", TPropKind::Float, [](const C& s) { return double(s.StartAngle()); },
+        [](C& s, const TVariant& v) { s.SetStartAngle(float(v.ToFloat())); }, 0.0);
+    c.template AddProperty<C>(
+        "EndAngle", TPropKind::Float, [](const C& s) { return double(s.EndAngle()); },
+        [](C& s, const TVariant& v) { s.SetEndAngle(float(v.ToFloat())); }, -90.0);
 }
 
 const TClassInfo& TvgPie::StaticClassInfo() {
@@ -800,36 +819,36 @@ void TvgCustomPath::Paint() {
             c->DrawPath(*p, r, op);
         };
         switch (FWrapMode) {
-            case vgPathOriginal: {
-                const uint32_t s = c->SaveCanvas();
-                c->IntersectClipRect(GetLocalRect());
-                TvgRect r = b;
-                vgOffsetRect(r, sr.Left, sr.Top);
-                both(r);
-                c->RestoreCanvas(s);
-                break;
-            }
-            case vgPathFit: {
-                TvgRect r = b;
-                vgFitRect(r, sr);
-                both(r);
-                break;
-            }
-            case vgPathStretch: both(sr); break;
-            case vgPathTile: {
-                const uint32_t s = c->SaveCanvas();
-                c->IntersectClipRect(GetLocalRect());
-                const int ni = Repeats(FWidth, w), nj = Repeats(FHeight, h);
-                int drawn = 0;
-                for (int i = 0; i <= ni && drawn < kMaxTiles; ++i)
-                    for (int j = 0; j <= nj && drawn < kMaxTiles; ++j, ++drawn) {
-                        TvgRect r = b;
-                        vgOffsetRect(r, sr.Left + (w + 2 * sr.Left) * float(i), sr.Top + (h + 2 * sr.Top) * float(j));
-                        both(r);
-                    }
-                c->RestoreCanvas(s);
-                break;
-            }
+        case vgPathOriginal: {
+            const uint32_t s = c->SaveCanvas();
+            c->IntersectClipRect(GetLocalRect());
+            TvgRect r = b;
+            vgOffsetRect(r, sr.Left, sr.Top);
+            both(r);
+            c->RestoreCanvas(s);
+            break;
+        }
+        case vgPathFit: {
+            TvgRect r = b;
+            vgFitRect(r, sr);
+            both(r);
+            break;
+        }
+        case vgPathStretch: both(sr); break;
+        case vgPathTile: {
+            const uint32_t s = c->SaveCanvas();
+            c->IntersectClipRect(GetLocalRect());
+            const int ni = Repeats(FWidth, w), nj = Repeats(FHeight, h);
+            int drawn = 0;
+            for (int i = 0; i <= ni && drawn < kMaxTiles; ++i)
+                for (int j = 0; j <= nj && drawn < kMaxTiles; ++j, ++drawn) {
+                    TvgRect r = b;
+                    vgOffsetRect(r, sr.Left + (w + 2 * sr.Left) * float(i), sr.Top + (h + 2 * sr.Top) * float(j));
+                    both(r);
+                }
+            c->RestoreCanvas(s);
+            break;
+        }
         }
     }
     DrawDesignFrame();
@@ -850,8 +869,9 @@ template <class C>
 static void AddPathProps(TClassInfo& c) {
     static const TEnumInfo wraps{"TvgPathWrap", {"vgPathOriginal", "vgPathFit", "vgPathStretch", "vgPathTile"}};
     c.template AddObject<C>("Data", [](C& s) { return static_cast<TPersistent*>(&s.Data()); });
-    c.template AddEnum<C>("WrapMode", wraps, [](const C& s) { return int64_t(s.WrapMode()); },
-                          [](C& s, const TVariant& v) { s.SetWrapMode(TvgPathWrap(v.ToInt())); }, int64_t(vgPathStretch));
+    c.template AddEnum<C>(
+        "WrapMode", wraps, [](const C& s) { return int64_t(s.WrapMode()); },
+        [](C& s, const TVariant& v) { s.SetWrapMode(TvgPathWrap(v.ToInt())); }, int64_t(vgPathStretch));
     AddLook<C>(c, true);
 }
 
@@ -866,7 +886,8 @@ const TClassInfo& TvgPath::StaticClassInfo() {
 
 const TClassInfo& TvgScrollArrowLeft::StaticClassInfo() {
     static const TClassInfo info = [] {
-        TClassInfo c("TvgScrollArrowLeft", &TvgCustomPath::StaticClassInfo(), TComponent::Factory<TvgScrollArrowLeft>());
+        TClassInfo c("TvgScrollArrowLeft", &TvgCustomPath::StaticClassInfo(),
+                     TComponent::Factory<TvgScrollArrowLeft>());
         AddPathProps<TvgScrollArrowLeft>(c);
         return c;
     }();
@@ -881,7 +902,8 @@ TvgScrollArrowLeft::TvgScrollArrowLeft(TComponent* AOwner) : TvgCustomPath(AOwne
 
 const TClassInfo& TvgScrollArrowRight::StaticClassInfo() {
     static const TClassInfo info = [] {
-        TClassInfo c("TvgScrollArrowRight", &TvgCustomPath::StaticClassInfo(), TComponent::Factory<TvgScrollArrowRight>());
+        TClassInfo c("TvgScrollArrowRight", &TvgCustomPath::StaticClassInfo(),
+                     TComponent::Factory<TvgScrollArrowRight>());
         AddPathProps<TvgScrollArrowRight>(c);
         return c;
     }();
@@ -901,13 +923,12 @@ void vgRegisterShapeClasses() {
     vgRegisterSceneClasses();
     vgRegisterVisualClasses();
     vgRegisterEffectClasses();
-    RegisterObjectClasses("Shapes", {&TvgLine::StaticClassInfo(), &TvgRectangle::StaticClassInfo(),
-                                     &TvgSidesRectangle::StaticClassInfo(), &TvgBlurRectangle::StaticClassInfo(),
-                                     &TvgRoundRect::StaticClassInfo(), &TvgBlurRoundRect::StaticClassInfo(),
-                                     &TvgEllipse::StaticClassInfo(), &TvgCircle::StaticClassInfo(),
-                                     &TvgArc::StaticClassInfo(), &TvgPie::StaticClassInfo(),
-                                     &TvgText::StaticClassInfo(), &TvgPath::StaticClassInfo(),
-                                     &TvgImage::StaticClassInfo(), &TvgPaintBox::StaticClassInfo()});
+    RegisterObjectClasses(
+        "Shapes", {&TvgLine::StaticClassInfo(), &TvgRectangle::StaticClassInfo(), &TvgSidesRectangle::StaticClassInfo(),
+                   &TvgBlurRectangle::StaticClassInfo(), &TvgRoundRect::StaticClassInfo(),
+                   &TvgBlurRoundRect::StaticClassInfo(), &TvgEllipse::StaticClassInfo(), &TvgCircle::StaticClassInfo(),
+                   &TvgArc::StaticClassInfo(), &TvgPie::StaticClassInfo(), &TvgText::StaticClassInfo(),
+                   &TvgPath::StaticClassInfo(), &TvgImage::StaticClassInfo(), &TvgPaintBox::StaticClassInfo()});
     RegisterObjectClasses("Shapes", {&TvgScrollArrowLeft::StaticClassInfo(), &TvgScrollArrowRight::StaticClassInfo()});
     RegisterObjectClasses("Shapes", {&TvgCalloutRectangle::StaticClassInfo()});
 }

@@ -591,8 +591,8 @@ TStreamValue TStreamValue::FromVariant(const TVariant& v) {
     case TVarType::Boolean: s.Type = v.ToBool() ? vaTrue : vaFalse; break;
     case TVarType::Integer:
         s.Int = v.ToInt();
-        s.Type = s.Int >= -128 && s.Int <= 127       ? vaInt8
-                 : s.Int >= -32768 && s.Int <= 32767 ? vaInt16
+        s.Type = s.Int >= -128 && s.Int <= 127              ? vaInt8
+                 : s.Int >= -32768 && s.Int <= 32767        ? vaInt16
                  : s.Int >= INT32_MIN && s.Int <= INT32_MAX ? vaInt32
                                                             : vaInt64;
         break;
@@ -647,7 +647,6 @@ TVariant TStreamValue::ToVariant() const {
     }
     throw EReadError("A collection cannot be read as a value");
 }
-
 
 bool TStreamValue::operator==(const TStreamValue& o) const {
     // Kinds that only differ in their storage width compare by value.
@@ -881,9 +880,8 @@ private:
         if (pos_ >= s_.size()) Fail("unexpected end of text");
         if (!IdentStart(s_[pos_])) Fail("identifier expected");
         size_t start = pos_;
-        while (pos_ < s_.size() &&
-               (IdentChar(s_[pos_]) ||
-                (allowDots && s_[pos_] == '.' && pos_ + 1 < s_.size() && IdentStart(s_[pos_ + 1]))))
+        while (pos_ < s_.size() && (IdentChar(s_[pos_]) ||
+                                    (allowDots && s_[pos_] == '.' && pos_ + 1 < s_.size() && IdentStart(s_[pos_ + 1]))))
             ++pos_;
         return std::string(s_.substr(start, pos_ - start));
     }
@@ -964,7 +962,10 @@ private:
             while (true) {
                 char h = Peek();
                 if (h == '}') break;
-                int d = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+                int d = h >= '0' && h <= '9'   ? h - '0'
+                        : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                        : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                               : -1;
                 if (d < 0) Fail("hexadecimal digit or '}' expected");
                 ++pos_;
                 if (half < 0) {

@@ -147,16 +147,16 @@ struct TStreamItem {
 
 struct TStreamValue {
     TValueType Type = vaNull;
-    int64_t Int = 0;                  // integers; vaCurrency in ten-thousandths
-    double Float = 0;                 // vaExtended, vaSingle, vaDate, vaDouble
-    std::string Text;                 // strings (UTF-8) and vaIdent
-    std::vector<std::string> Names;   // vaSet
-    std::vector<TStreamValue> List;   // vaList
-    std::vector<TStreamItem> Items;   // vaCollection
-    TBytes Binary;                    // vaBinary
+    int64_t Int = 0;                 // integers; vaCurrency in ten-thousandths
+    double Float = 0;                // vaExtended, vaSingle, vaDate, vaDouble
+    std::string Text;                // strings (UTF-8) and vaIdent
+    std::vector<std::string> Names;  // vaSet
+    std::vector<TStreamValue> List;  // vaList
+    std::vector<TStreamItem> Items;  // vaCollection
+    TBytes Binary;                   // vaBinary
 
     static TStreamValue FromVariant(const TVariant& v);  // Array -> vaList, Empty/Null -> vaNil
-    TVariant ToVariant() const;  // vaList -> Array, idents -> their text, sets -> "[a,b]"
+    TVariant ToVariant() const;                          // vaList -> Array, idents -> their text, sets -> "[a,b]"
     bool operator==(const TStreamValue& o) const;
 };
 

@@ -17,19 +17,25 @@ const TClassInfo& TvgText::StaticClassInfo() {
     static const TClassInfo info = [] {
         using T = TvgText;
         TClassInfo c("TvgText", &TvgShape::StaticClassInfo(), TComponent::Factory<T>());
-        c.AddProperty<T>("Text", TPropKind::String, [](const T& t) { return t.FText; },
-                         [](T& t, const TVariant& v) { t.SetText(v.ToString()); }, "");
+        c.AddProperty<T>(
+            "Text", TPropKind::String, [](const T& t) { return t.FText; },
+            [](T& t, const TVariant& v) { t.SetText(v.ToString()); }, "");
         c.AddObject<T>("Font", [](T& t) { return static_cast<TPersistent*>(t.FFont.get()); });
-        c.AddEnum<T>("VertTextAlign", vgTextAlignInfo(), [](const T& t) { return int64_t(t.FVertTextAlign); },
-                     [](T& t, const TVariant& v) { t.SetVertTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(0));
-        c.AddEnum<T>("HorzTextAlign", vgTextAlignInfo(), [](const T& t) { return int64_t(t.FHorzTextAlign); },
-                     [](T& t, const TVariant& v) { t.SetHorzTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(0));
-        c.AddProperty<T>("WordWrap", TPropKind::Boolean, [](const T& t) { return t.FWordWrap; },
-                         [](T& t, const TVariant& v) { t.SetWordWrap(v.ToBool()); }, true);
-        c.AddProperty<T>("AutoSize", TPropKind::Boolean, [](const T& t) { return t.FAutoSize; },
-                         [](T& t, const TVariant& v) { t.SetAutoSize(v.ToBool()); }, false);
-        c.AddProperty<T>("Stretch", TPropKind::Boolean, [](const T& t) { return t.FStretch; },
-                         [](T& t, const TVariant& v) { t.SetStretch(v.ToBool()); }, false);
+        c.AddEnum<T>(
+            "VertTextAlign", vgTextAlignInfo(), [](const T& t) { return int64_t(t.FVertTextAlign); },
+            [](T& t, const TVariant& v) { t.SetVertTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(0));
+        c.AddEnum<T>(
+            "HorzTextAlign", vgTextAlignInfo(), [](const T& t) { return int64_t(t.FHorzTextAlign); },
+            [](T& t, const TVariant& v) { t.SetHorzTextAlign(TvgTextAlign(v.ToInt())); }, int64_t(0));
+        c.AddProperty<T>(
+            "WordWrap", TPropKind::Boolean, [](const T& t) { return t.FWordWrap; },
+            [](T& t, const TVariant& v) { t.SetWordWrap(v.ToBool()); }, true);
+        c.AddProperty<T>(
+            "AutoSize", TPropKind::Boolean, [](const T& t) { return t.FAutoSize; },
+            [](T& t, const TVariant& v) { t.SetAutoSize(v.ToBool()); }, false);
+        c.AddProperty<T>(
+            "Stretch", TPropKind::Boolean, [](const T& t) { return t.FStretch; },
+            [](T& t, const TVariant& v) { t.SetStretch(v.ToBool()); }, false);
         c.AddObject<T>("Fill", [](T& t) { return static_cast<TPersistent*>(&t.Fill()); });
         return c;
     }();
@@ -185,13 +191,16 @@ const TClassInfo& TvgImage::StaticClassInfo() {
     static const TClassInfo info = [] {
         using I = TvgImage;
         TClassInfo c("TvgImage", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<I>());
-        static const TEnumInfo wraps{"TvgImageWrap", {"vgImageOriginal", "vgImageFit", "vgImageStretch", "vgImageTile"}};
+        static const TEnumInfo wraps{"TvgImageWrap",
+                                     {"vgImageOriginal", "vgImageFit", "vgImageStretch", "vgImageTile"}};
         c.AddObject<I>("Bitmap", [](I& i) { return static_cast<TPersistent*>(i.FBitmap.get()); });
         c.AddObject<I>("BitmapMargins", [](I& i) { return static_cast<TPersistent*>(i.FBitmapMargins.get()); });
-        c.AddEnum<I>("WrapMode", wraps, [](const I& i) { return int64_t(i.FWrapMode); },
-                     [](I& i, const TVariant& v) { i.SetWrapMode(TvgImageWrap(v.ToInt())); }, int64_t(vgImageFit));
-        c.AddProperty<I>("DisableInterpolation", TPropKind::Boolean, [](const I& i) { return i.FDisableInterpolation; },
-                         [](I& i, const TVariant& v) { i.FDisableInterpolation = v.ToBool(); }, false);
+        c.AddEnum<I>(
+            "WrapMode", wraps, [](const I& i) { return int64_t(i.FWrapMode); },
+            [](I& i, const TVariant& v) { i.SetWrapMode(TvgImageWrap(v.ToInt())); }, int64_t(vgImageFit));
+        c.AddProperty<I>(
+            "DisableInterpolation", TPropKind::Boolean, [](const I& i) { return i.FDisableInterpolation; },
+            [](I& i, const TVariant& v) { i.FDisableInterpolation = v.ToBool(); }, false);
         return c;
     }();
     return info;
@@ -268,33 +277,33 @@ void TvgImage::Paint() {
     }
     const TvgRect S = vgRect(0, 0, BW, BH);
     switch (FWrapMode) {
-        case vgImageOriginal: {
-            const uint32_t s = c->SaveCanvas();
-            c->IntersectClipRect(GetLocalRect());
-            draw(S, S, true);
-            c->RestoreCanvas(s);
-            break;
-        }
-        case vgImageFit: {
-            TvgRect d = S;
-            vgFitRect(d, GetLocalRect());
-            draw(S, d, FDisableInterpolation);
-            break;
-        }
-        case vgImageStretch: draw(S, GetLocalRect(), FDisableInterpolation); break;
-        case vgImageTile: {
-            const uint32_t s = c->SaveCanvas();
-            c->IntersectClipRect(GetLocalRect());
-            const int ni = vgRound(double(W) / BW), nj = vgRound(double(H) / BH);
-            for (int i = 0; i <= ni; ++i)
-                for (int j = 0; j <= nj; ++j) {
-                    TvgRect d = S;
-                    vgOffsetRect(d, float(i) * BW, float(j) * BH);
-                    draw(S, d, true);
-                }
-            c->RestoreCanvas(s);
-            break;
-        }
+    case vgImageOriginal: {
+        const uint32_t s = c->SaveCanvas();
+        c->IntersectClipRect(GetLocalRect());
+        draw(S, S, true);
+        c->RestoreCanvas(s);
+        break;
+    }
+    case vgImageFit: {
+        TvgRect d = S;
+        vgFitRect(d, GetLocalRect());
+        draw(S, d, FDisableInterpolation);
+        break;
+    }
+    case vgImageStretch: draw(S, GetLocalRect(), FDisableInterpolation); break;
+    case vgImageTile: {
+        const uint32_t s = c->SaveCanvas();
+        c->IntersectClipRect(GetLocalRect());
+        const int ni = vgRound(double(W) / BW), nj = vgRound(double(H) / BH);
+        for (int i = 0; i <= ni; ++i)
+            for (int j = 0; j <= nj; ++j) {
+                TvgRect d = S;
+                vgOffsetRect(d, float(i) * BW, float(j) * BH);
+                draw(S, d, true);
+            }
+        c->RestoreCanvas(s);
+        break;
+    }
     }
 }
 
@@ -328,7 +337,8 @@ void TvgImage::SetData(const TVariant& Value) {
 // ---------------------------------------------------------------- paint box
 
 const TClassInfo& TvgPaintBox::StaticClassInfo() {
-    static const TClassInfo info("TvgPaintBox", &TvgVisualObject::StaticClassInfo(), TComponent::Factory<TvgPaintBox>());
+    static const TClassInfo info("TvgPaintBox", &TvgVisualObject::StaticClassInfo(),
+                                 TComponent::Factory<TvgPaintBox>());
     return info;
 }
 

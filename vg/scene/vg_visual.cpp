@@ -24,8 +24,7 @@ namespace {
 TvgVisualObject* AsVisual(TvgObject* o) { return vgAsVisual(o); }
 
 // A background's style is one surface with the background (a dialog's body, a page's backdrop).
-bool IsBackgroundLook(const TvgVisualObject* o, TvgVisualObject* parent)
-{
+bool IsBackgroundLook(const TvgVisualObject* o, TvgVisualObject* parent) {
     const auto* bg = dynamic_cast<const TvgBackground*>(parent);
     return bg && bg->ResourceLink() == o;
 }
@@ -49,12 +48,11 @@ void ForgetPlacedParent(const TvgVisualObject* Parent) {
 constexpr int kPlacedWalkMin = 64;
 
 const TEnumInfo& AlignInfo() {
-    static const TEnumInfo info{"TvgAlign",
-                                {"vaNone", "vaTopLeft", "vaTopRight", "vaBottomLeft", "vaBottomRight", "vaTop",
-                                 "vaLeft", "vaRight", "vaBottom", "vaMostTop", "vaMostBottom", "vaMostLeft",
-                                 "vaMostRight", "vaClient", "vaContents", "vaCenter", "vaVertCenter",
-                                 "vaHorzCenter", "vaHorizontal", "vaVertical", "vaScale", "vaFit", "vaFitLeft",
-                                 "vaFitRight"}};
+    static const TEnumInfo info{
+        "TvgAlign", {"vaNone",       "vaTopLeft",  "vaTopRight", "vaBottomLeft", "vaBottomRight", "vaTop",
+                     "vaLeft",       "vaRight",    "vaBottom",   "vaMostTop",    "vaMostBottom",  "vaMostLeft",
+                     "vaMostRight",  "vaClient",   "vaContents", "vaCenter",     "vaVertCenter",  "vaHorzCenter",
+                     "vaHorizontal", "vaVertical", "vaScale",    "vaFit",        "vaFitLeft",     "vaFitRight"}};
     return info;
 }
 
@@ -69,63 +67,86 @@ const TClassInfo& TvgVisualObject::StaticClassInfo() {
     static const TClassInfo info = [] {
         using V = TvgVisualObject;
         TClassInfo c("TvgVisualObject", &TvgObject::StaticClassInfo(), TComponent::Factory<V>());
-        c.AddProperty<V>("IsMouseOver", TPropKind::Boolean, [](const V& o) { return o.FIsMouseOver; }, nullptr)
+        c.AddProperty<V>(
+             "IsMouseOver", TPropKind::Boolean, [](const V& o) { return o.FIsMouseOver; }, nullptr)
             .Stored = [](const TPersistent&) { return false; };
-        c.AddProperty<V>("IsDragOver", TPropKind::Boolean, [](const V& o) { return o.FIsDragOver; }, nullptr)
+        c.AddProperty<V>(
+             "IsDragOver", TPropKind::Boolean, [](const V& o) { return o.FIsDragOver; }, nullptr)
             .Stored = [](const TPersistent&) { return false; };
-        c.AddProperty<V>("IsFocused", TPropKind::Boolean, [](const V& o) { return o.FIsFocused; }, nullptr)
+        c.AddProperty<V>(
+             "IsFocused", TPropKind::Boolean, [](const V& o) { return o.FIsFocused; }, nullptr)
             .Stored = [](const TPersistent&) { return false; };
-        c.AddProperty<V>("IsVisible", TPropKind::Boolean, [](const V& o) { return o.FVisible; }, nullptr)
+        c.AddProperty<V>(
+             "IsVisible", TPropKind::Boolean, [](const V& o) { return o.FVisible; }, nullptr)
             .Stored = [](const TPersistent&) { return false; };
-        c.AddEnum<V>("Align", AlignInfo(), [](const V& o) { return int64_t(o.FAlign); },
-                     [](V& o, const TVariant& v) { o.SetAlign(TvgAlign(v.ToInt())); }, int64_t(vaNone));
-        c.AddProperty<V>("Cursor", TPropKind::Integer, [](const V& o) { return int64_t(o.FCursor); },
-                         [](V& o, const TVariant& v) { o.SetCursor(TCursor(v.ToInt())); }, int64_t(0));
-        c.AddEnum<V>("DragMode", DragModeInfo(), [](const V& o) { return int64_t(o.FDragMode); },
-                     [](V& o, const TVariant& v) { o.SetDragMode(TvgDragMode(v.ToInt())); }, int64_t(0));
-        c.AddProperty<V>("DragDisableHighlight", TPropKind::Boolean, [](const V& o) { return o.FDragDisableHighlight; },
-                         [](V& o, const TVariant& v) { o.FDragDisableHighlight = v.ToBool(); }, false);
-        c.AddProperty<V>("Enabled", TPropKind::Boolean, [](const V& o) { return o.FEnabled; },
-                         [](V& o, const TVariant& v) { o.SetEnabled(v.ToBool()); }, true);
+        c.AddEnum<V>(
+            "Align", AlignInfo(), [](const V& o) { return int64_t(o.FAlign); },
+            [](V& o, const TVariant& v) { o.SetAlign(TvgAlign(v.ToInt())); }, int64_t(vaNone));
+        c.AddProperty<V>(
+            "Cursor", TPropKind::Integer, [](const V& o) { return int64_t(o.FCursor); },
+            [](V& o, const TVariant& v) { o.SetCursor(TCursor(v.ToInt())); }, int64_t(0));
+        c.AddEnum<V>(
+            "DragMode", DragModeInfo(), [](const V& o) { return int64_t(o.FDragMode); },
+            [](V& o, const TVariant& v) { o.SetDragMode(TvgDragMode(v.ToInt())); }, int64_t(0));
+        c.AddProperty<V>(
+            "DragDisableHighlight", TPropKind::Boolean, [](const V& o) { return o.FDragDisableHighlight; },
+            [](V& o, const TVariant& v) { o.FDragDisableHighlight = v.ToBool(); }, false);
+        c.AddProperty<V>(
+            "Enabled", TPropKind::Boolean, [](const V& o) { return o.FEnabled; },
+            [](V& o, const TVariant& v) { o.SetEnabled(v.ToBool()); }, true);
         c.AddObject<V>("Position", [](V& o) { return static_cast<TPersistent*>(&o.FPosition); });
-        c.AddProperty<V>("RotateAngle", TPropKind::Float, [](const V& o) { return double(o.FRotateAngle); },
-                         [](V& o, const TVariant& v) { o.SetRotateAngle(float(v.ToFloat())); }, 0.0);
+        c.AddProperty<V>(
+            "RotateAngle", TPropKind::Float, [](const V& o) { return double(o.FRotateAngle); },
+            [](V& o, const TVariant& v) { o.SetRotateAngle(float(v.ToFloat())); }, 0.0);
         c.AddObject<V>("RotateCenter", [](V& o) { return static_cast<TPersistent*>(&o.FRotateCenter); });
-        c.AddProperty<V>("Locked", TPropKind::Boolean, [](const V& o) { return o.FLocked; },
-                         [](V& o, const TVariant& v) { o.SetLocked(v.ToBool()); }, false);
-        c.AddProperty<V>("Width", TPropKind::Float, [](const V& o) { return double(o.FWidth); },
-                         [](V& o, const TVariant& v) { o.SetWidth(float(v.ToFloat())); });
-        c.AddProperty<V>("Height", TPropKind::Float, [](const V& o) { return double(o.FHeight); },
-                         [](V& o, const TVariant& v) { o.SetHeight(float(v.ToFloat())); });
+        c.AddProperty<V>(
+            "Locked", TPropKind::Boolean, [](const V& o) { return o.FLocked; },
+            [](V& o, const TVariant& v) { o.SetLocked(v.ToBool()); }, false);
+        c.AddProperty<V>(
+            "Width", TPropKind::Float, [](const V& o) { return double(o.FWidth); },
+            [](V& o, const TVariant& v) { o.SetWidth(float(v.ToFloat())); });
+        c.AddProperty<V>(
+            "Height", TPropKind::Float, [](const V& o) { return double(o.FHeight); },
+            [](V& o, const TVariant& v) { o.SetHeight(float(v.ToFloat())); });
         c.AddObject<V>("Margins", [](V& o) { return static_cast<TPersistent*>(&o.FMargins); });
         c.AddObject<V>("Padding", [](V& o) { return static_cast<TPersistent*>(&o.FPadding); });
-        c.AddProperty<V>("Opacity", TPropKind::Float, [](const V& o) { return double(o.FOpacity); },
-                         [](V& o, const TVariant& v) { o.SetOpacity(float(v.ToFloat())); }, 1.0);
-        c.AddProperty<V>("ClipChildren", TPropKind::Boolean, [](const V& o) { return o.FClipChildren; },
-                         [](V& o, const TVariant& v) { o.SetClipChildren(v.ToBool()); }, false);
-        c.AddProperty<V>("ClipParent", TPropKind::Boolean, [](const V& o) { return o.FClipParent; },
-                         [](V& o, const TVariant& v) { o.SetClipParent(v.ToBool()); }, false);
-        c.AddProperty<V>("HitTest", TPropKind::Boolean, [](const V& o) { return o.FHitTest; },
-                         [](V& o, const TVariant& v) { o.SetHitTest(v.ToBool()); }, true);
-        c.AddProperty<V>("Hint", TPropKind::String, [](const V& o) { return o.FHint; },
-                         [](V& o, const TVariant& v) { o.FHint = v.ToString(); }, "");
-        c.AddProperty<V>("ShowHint", TPropKind::Boolean, [](const V& o) { return o.FShowHint; },
-                         [](V& o, const TVariant& v) { o.FShowHint = v.ToBool(); }, false);
-        c.AddProperty<V>("CanClipped", TPropKind::Boolean, [](const V& o) { return o.FCanClipped; },
-                         [](V& o, const TVariant& v) { o.FCanClipped = v.ToBool(); }, true);
+        c.AddProperty<V>(
+            "Opacity", TPropKind::Float, [](const V& o) { return double(o.FOpacity); },
+            [](V& o, const TVariant& v) { o.SetOpacity(float(v.ToFloat())); }, 1.0);
+        c.AddProperty<V>(
+            "ClipChildren", TPropKind::Boolean, [](const V& o) { return o.FClipChildren; },
+            [](V& o, const TVariant& v) { o.SetClipChildren(v.ToBool()); }, false);
+        c.AddProperty<V>(
+            "ClipParent", TPropKind::Boolean, [](const V& o) { return o.FClipParent; },
+            [](V& o, const TVariant& v) { o.SetClipParent(v.ToBool()); }, false);
+        c.AddProperty<V>(
+            "HitTest", TPropKind::Boolean, [](const V& o) { return o.FHitTest; },
+            [](V& o, const TVariant& v) { o.SetHitTest(v.ToBool()); }, true);
+        c.AddProperty<V>(
+            "Hint", TPropKind::String, [](const V& o) { return o.FHint; },
+            [](V& o, const TVariant& v) { o.FHint = v.ToString(); }, "");
+        c.AddProperty<V>(
+            "ShowHint", TPropKind::Boolean, [](const V& o) { return o.FShowHint; },
+            [](V& o, const TVariant& v) { o.FShowHint = v.ToBool(); }, false);
+        c.AddProperty<V>(
+            "CanClipped", TPropKind::Boolean, [](const V& o) { return o.FCanClipped; },
+            [](V& o, const TVariant& v) { o.FCanClipped = v.ToBool(); }, true);
         // There is no platform menu: a streamed menu name is read and ignored.
-        c.AddProperty<V>("PopupMenu", TPropKind::String, [](const V&) { return std::string(); },
-                         [](V&, const TVariant&) {}, "")
+        c.AddProperty<V>(
+             "PopupMenu", TPropKind::String, [](const V&) { return std::string(); }, [](V&, const TVariant&) {}, "")
             .Stored = [](const TPersistent&) { return false; };
-        c.AddReference<V>("Popup", [](const V& o) { return reinterpret_cast<TPersistent*>(o.FPopup); },
-                          [](V& o, TPersistent* p) { o.SetPopup(reinterpret_cast<TvgPopup*>(dynamic_cast<TComponent*>(p))); });
+        c.AddReference<V>(
+            "Popup", [](const V& o) { return reinterpret_cast<TPersistent*>(o.FPopup); },
+            [](V& o, TPersistent* p) { o.SetPopup(reinterpret_cast<TvgPopup*>(dynamic_cast<TComponent*>(p))); });
         c.AddObject<V>("Scale", [](V& o) { return static_cast<TPersistent*>(&o.FScale); });
         // Kept and streamed for the pages that carry it; the local matrix does not use it.
         c.AddObject<V>("Skew", [](V& o) { return static_cast<TPersistent*>(&o.FSkew); });
-        c.AddProperty<V>("Visible", TPropKind::Boolean, [](const V& o) { return o.FVisible; },
-                         [](V& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
-        c.AddProperty<V>("DesignHide", TPropKind::Boolean, [](const V& o) { return o.FDesignHide; },
-                         [](V& o, const TVariant& v) { o.SetDesignHide(v.ToBool()); }, false);
+        c.AddProperty<V>(
+            "Visible", TPropKind::Boolean, [](const V& o) { return o.FVisible; },
+            [](V& o, const TVariant& v) { o.SetVisible(v.ToBool()); }, true);
+        c.AddProperty<V>(
+            "DesignHide", TPropKind::Boolean, [](const V& o) { return o.FDesignHide; },
+            [](V& o, const TVariant& v) { o.SetDesignHide(v.ToBool()); }, false);
         c.AddEvent<V>("OnApplyResource", "TNotifyEvent", &V::OnApplyResource);
         c.AddEvent<V>("OnBeforePaint", "TOnPaintEvent", &V::OnBeforePaint);
         c.AddEvent<V>("OnCanFocused", "TvgCanFocusedEvent", &V::OnCanFocused);
@@ -216,15 +237,11 @@ TvgVisualObject::~TvgVisualObject() {
 
 bool TvgVisualObject::DesignTime() const { return Scene() && Scene()->GetDesignTime(); }
 
-TvgVisualObject* TvgVisualObject::VisualParent() const {
-    return AsVisual(FPaintParentSet ? FPaintParent : Parent());
-}
+TvgVisualObject* TvgVisualObject::VisualParent() const { return AsVisual(FPaintParentSet ? FPaintParent : Parent()); }
 
 // ---------------------------------------------------------------- geometry
 
-bool TvgVisualObject::CanRepaint() {
-    return Scene() && !Scene()->GetDisableUpdate() && !FInPaintTo && FUpdating == 0;
-}
+bool TvgVisualObject::CanRepaint() { return Scene() && !Scene()->GetDisableUpdate() && !FInPaintTo && FUpdating == 0; }
 
 void TvgVisualObject::RebuildLocalMatrix() {
     TvgMatrix m = IdentityMatrix;
@@ -325,7 +342,8 @@ void TvgVisualObject::RecalcAbsolute() {
     if (depth > 0) return;
     // A subtree moved without its update rects marked (a scaled layout's new original size): the
     // extents that hold it are worked out again.
-    for (TvgVisualObject* p = VisualParent(); p && !p->FClipChildren; p = p->VisualParent()) p->FFullExtentKnown = false;
+    for (TvgVisualObject* p = VisualParent(); p && !p->FClipChildren; p = p->VisualParent())
+        p->FFullExtentKnown = false;
 }
 
 void TvgVisualObject::RecalcOpacity() {
@@ -354,7 +372,8 @@ void TvgVisualObject::RecalcUpdateRect() {
     if (depth > 0) return;
     // Every ancestor's area holds its children's (up to one that clips them), so all of them go
     // stale: painting skips a whole subtree on that cached area.
-    for (TvgVisualObject* p = VisualParent(); p && !p->FClipChildren; p = p->VisualParent()) p->FRecalcUpdateRect = true;
+    for (TvgVisualObject* p = VisualParent(); p && !p->FClipChildren; p = p->VisualParent())
+        p->FRecalcUpdateRect = true;
 }
 
 TvgPoint TvgVisualObject::LocalToAbsolute(TvgPoint P) {
@@ -400,9 +419,7 @@ TvgRect TvgVisualObject::GetAbsoluteRect() {
     // LocalToAbsolute's transform with the matrix fetched once: every paint pass asks this of
     // many objects.
     const TvgMatrix m = GetAbsoluteMatrix();
-    auto at = [&m](float x, float y) {
-        return TvgPoint{x * m.m11 + y * m.m21 + m.m31, x * m.m12 + y * m.m22 + m.m32};
-    };
+    auto at = [&m](float x, float y) { return TvgPoint{x * m.m11 + y * m.m21 + m.m31, x * m.m12 + y * m.m22 + m.m32}; };
     const TvgPoint pts[4] = {at(l.Left, l.Top), at(l.Right, l.Top), at(l.Right, l.Bottom), at(l.Left, l.Bottom)};
     return vgBoundsOfPoints(pts);
 }
@@ -854,8 +871,7 @@ void TvgVisualObject::Loaded() {
 
 void TvgVisualObject::Notification(TComponent* AComponent, TOperation Operation) {
     TvgObject::Notification(AComponent, Operation);
-    if (Operation == TOperation::opRemove && AComponent &&
-        static_cast<void*>(AComponent) == static_cast<void*>(FPopup))
+    if (Operation == TOperation::opRemove && AComponent && static_cast<void*>(AComponent) == static_cast<void*>(FPopup))
         FPopup = nullptr;
 }
 
@@ -1070,7 +1086,6 @@ void TvgVisualObject::MouseLeave() {
     ApplyTriggerEffect(this, "IsMouseOver");
     if (OnMouseLeave) OnMouseLeave(this);
 }
-
 
 void TvgVisualObject::DragEnter(const TvgDragObject& Data, TvgPoint Point) {
     FIsDragOver = true;

@@ -20,9 +20,30 @@ class TvgEffect;
 struct TvgDragObject;
 
 enum TvgAlign {
-    vaNone, vaTopLeft, vaTopRight, vaBottomLeft, vaBottomRight, vaTop, vaLeft, vaRight, vaBottom,
-    vaMostTop, vaMostBottom, vaMostLeft, vaMostRight, vaClient, vaContents, vaCenter, vaVertCenter,
-    vaHorzCenter, vaHorizontal, vaVertical, vaScale, vaFit, vaFitLeft, vaFitRight
+    vaNone,
+    vaTopLeft,
+    vaTopRight,
+    vaBottomLeft,
+    vaBottomRight,
+    vaTop,
+    vaLeft,
+    vaRight,
+    vaBottom,
+    vaMostTop,
+    vaMostBottom,
+    vaMostLeft,
+    vaMostRight,
+    vaClient,
+    vaContents,
+    vaCenter,
+    vaVertCenter,
+    vaHorzCenter,
+    vaHorizontal,
+    vaVertical,
+    vaScale,
+    vaFit,
+    vaFitLeft,
+    vaFitRight
 };
 enum TvgDragMode { vgDragManual, vgDragAutomatic };
 using TCursor = int16_t;
@@ -35,8 +56,10 @@ struct TvgDragObject {
     TVariant Data;
 };
 
-using TvgMouseEvent = std::function<void(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
-using TvgMouseMoveEvent = std::function<void(TPersistent* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy)>;
+using TvgMouseEvent =
+    std::function<void(TPersistent* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
+using TvgMouseMoveEvent =
+    std::function<void(TPersistent* Sender, TShiftState Shift, float X, float Y, float Dx, float Dy)>;
 using TvgMouseWheelEvent =
     std::function<void(TPersistent* Sender, TShiftState Shift, int WheelDelta, TvgPoint MousePos, bool& Handled)>;
 using TvgCanFocusedEvent = std::function<void(TPersistent* Sender, bool& ACanFocused)>;
@@ -111,7 +134,10 @@ public:
     void SetSizeWithoutChange(float AWidth, float AHeight);
     float LastWidth() const { return FLastWidth; }
     float LastHeight() const { return FLastHeight; }
-    void SetLastSize(float AWidth, float AHeight) { FLastWidth = AWidth; FLastHeight = AHeight; }
+    void SetLastSize(float AWidth, float AHeight) {
+        FLastWidth = AWidth;
+        FLastHeight = AHeight;
+    }
     TvgPosition* Position() const { return &FPosition; }
     void SetPosition(TvgPoint Value) { FPosition.SetPoint(Value); }
     TvgPosition* Scale() const { return &FScale; }
