@@ -108,7 +108,7 @@ TEST_F(Program, AFifoAsTheProjectGetsAMessageAndSigtermEndsTheProgram)
         if (!(menu && message)) ::usleep(100 * 1000);
     }
     if (shot.Width > 0) gui::SavePng(shot, gui::ArtefactDir() / "shell-program-fifo.png");
-    // The message's own window: the box of a message, 500 wide.
+    // The message's own window: the box of a message, 500 wide, with room for its shadow on each side.
     gui::TPicture box;
     if (message && gui::Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " > '" + (dir / "windows").string() + "'") == 0) {
         std::istringstream windows(Read(dir / "windows"));
@@ -128,7 +128,7 @@ TEST_F(Program, AFifoAsTheProjectGetsAMessageAndSigtermEndsTheProgram)
     ASSERT_EQ(found, 0) << "no window appeared";
     EXPECT_TRUE(menu) << "the menu page is not drawn";
     EXPECT_TRUE(message) << "no message over the page";
-    EXPECT_EQ(box.Width, 500);
+    EXPECT_EQ(box.Width, 500 + 2 * 12);
     EXPECT_TRUE(fs::exists(codeFile)) << "SIGTERM did not end the program";
     std::printf("ended after %d SIGTERM\n", signals);
 }
