@@ -16,7 +16,12 @@ sources are compiled alone by the Debug tree. --all checks every source and head
 precompiled header: the program's sources as the Release build compiles them (GCC's flow warnings need
 the optimiser), the others for syntax only.
 
-usage: check_sources.py [--all] <GCC build tree> [jobs [path prefix...]] (prefixes: only those files)
+--clang-tree takes the clang Debug tree itself (unity batches, precompiled headers of the standard and
+test libraries): each test source its batch compiles after another and each header no source of its
+own includes first, for syntax only with the tree's own commands, so no precompiled header of its own
+is built (a missing project include fails; a missing standard include does not).
+
+usage: check_sources.py [--all | --clang-tree] <build tree> [jobs [path prefix...]] (prefixes: only those files)
 """
 import json
 import os
@@ -42,6 +47,7 @@ PCH_HEADERS = ['algorithm', 'array', 'atomic', 'charconv', 'chrono', 'cmath', 'c
                'unordered_map', 'utility', 'variant', 'vector', 'gtest/gtest.h', 'gmock/gmock.h',
                'benchmark/benchmark.h']
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+UNITY_INCLUDE = re.compile(r'^#include "(/[^"]+)"', re.M)
 FIRST_INCLUDE = re.compile(r'\A(?:\s|//[^\n]*\n|/\*.*?\*/)*#\s*include\s+"([^"]+)"', re.S)
 
 
@@ -140,9 +146,19 @@ def build_pch(compiler, key, isystem, folder):
     return ['-include', header] if taken else []
 
 
+def unity_members(entry):
+    """The tracked sources a unity batch's entry compiles, in its order ([] for any other entry)."""
+    source = os.path.join(entry['directory'], entry['file'])
+    if '/Unity/' not in source:
+        return []
+    with open(source) as f:
+        return [os.path.relpath(name, ROOT) for name in UNITY_INCLUDE.findall(f.read())]
+
+
 def main():
-    argv = [a for a in sys.argv[1:] if a != '--all']
-    every = len(argv) != len(sys.argv) - 1
+    argv = [a for a in sys.argv[1:] if a not in ('--all', '--clang-tree')]
+    every = '--all' in sys.argv[1:]
+    clang_tree = '--clang-tree' in sys.argv[1:]
     if not argv:
         sys.exit(__doc__)
     tree = os.path.abspath(argv[0])
@@ -153,10 +169,15 @@ def main():
     every_file = tree_files()
     tracked = set(every_file)
     commands = {}
+    batched = set()  # sources a batch compiles after another one
     for entry in database:
         path = os.path.relpath(os.path.join(entry['directory'], entry['file']), ROOT)
         if path in tracked:  # not what the build writes (the embedded style)
             commands[path] = compile_args(entry)
+        members = [m for m in unity_members(entry) if m in tracked]
+        for m in members:
+            commands[m] = compile_args(entry)
+        batched.update(members[1:])
     if not commands:
         sys.exit(f'{tree}/compile_commands.json holds no source of the tree')
     fallback = union_args(commands)
@@ -168,9 +189,14 @@ def main():
             with open(os.path.join(ROOT, path), errors='replace') as f:
                 first = FIRST_INCLUDE.match(f.read())
             header = os.path.join(os.path.dirname(path), first.group(1)) if first else None
-            if header and os.path.splitext(header)[0] == os.path.splitext(path)[0]:
+            # The clang tree shows only what it compiles (not the benchmarks).
+            if header and os.path.splitext(header)[0] == os.path.splitext(path)[0] \
+                    and (not clang_tree or path in commands):
                 shown_alone.add(header)
-    if not every:
+    if clang_tree:
+        # The tree compiled the rest alone: its program sources and each batch's first source.
+        files = [f for f in files if f.endswith('.h') or f in batched]
+    elif not every:
         files = [f for f in files if f.endswith('.h') or f.startswith(NOT_ALONE_IN_TREES)]
 
     # A header takes the command of a source that includes it (its include folders are the ones its
@@ -199,7 +225,7 @@ def main():
             source = os.path.join(stub_dir, path.replace('/', '__') + '.cpp')
             with open(source, 'w') as f:
                 f.write(f'#include "{os.path.join(ROOT, path)}"\n')
-        if path.startswith(SYNTAX_ONLY) or path.endswith('.h') or path not in commands or not every:
+        if path.startswith(SYNTAX_ONLY) or path.endswith('.h') or path not in commands or not every or clang_tree:
             mode = ['-fsyntax-only']
         else:
             mode = ['-c', '-o', '/dev/null']
@@ -208,7 +234,7 @@ def main():
     # One precompiled header for the units of the most common options (after syntax_args: all of them,
     # as the trees stand); others parse those headers themselves.
     pch_options, common = [], None
-    if not every:
+    if not every and not clang_tree:  # the clang tree's commands bring its own precompiled headers
         work = [(path, syntax_args(args), rest) for path, args, rest in work]
         keys = [pch_key(args) for _, args, _ in work]
         common = max(set(keys), key=keys.count)
@@ -226,10 +252,12 @@ def main():
         for path, code, output in pool.map(run, work):
             if code != 0:
                 failed.append(path)
-                print(f'== {path} does not compile on its own (or warns) with GCC:\n{output}', flush=True)
+                print(f'== {path} does not compile on its own (or warns) with '
+                      f'{os.path.basename(fallback[0])}:\n{output}', flush=True)
     shutil.rmtree(stub_dir)
     print(f'{len(work)} compiles ({len(shown_alone & set(files))} headers shown by their source'
-          + ('' if every else ', the other sources compiled alone by the Debug tree'
+          + (', the other sources compiled alone by the tree' if clang_tree
+             else '' if every else ', the other sources compiled alone by the Debug tree'
              + ('' if pch_options else ', no precompiled header'))
           + (f'; not built in this tree: {" ".join(skipped)}' if skipped else '') + '), '
           f'{len(failed)} failed' + (': ' + ' '.join(failed) if failed else ''))

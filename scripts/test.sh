@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
-# Stages: format gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build package-test ctest. Variables:
+# Stages: format gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build include-check package-test ctest.
+# Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_WALL_MINUTES (85),
 # JEK_GCC_CHECK (0; 1: run, full: every source), JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
@@ -60,6 +61,13 @@ run_stage() {
       local all=""
       [ "${JEK_GCC_CHECK:-}" = full ] && all=--all
       nice -n 19 python3 scripts/check_sources.py $all build/gcc-check "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
+    include-check)
+      # What the Debug tree does not compile alone, for syntax only with its own commands and precompiled
+      # headers (standard and test libraries only), warnings as errors: each test source its unity batch
+      # compiles after another (whose includes would serve it) and each header no source of its own
+      # includes first. A missing project include fails here; a missing standard one only in gcc-check.
+      # Beside the tests at the lowest priority, as gcc-check.
+      nice -n 19 python3 scripts/check_sources.py --clang-tree build/debug "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
     fuzz-runs)
       bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
     tsan-build)
@@ -175,6 +183,7 @@ budget() {
     fuzz-runs)    cpu=$((200 + 2 * fuzz_targets * seconds)) ;;
     tsan-build)   cpu=1200 ;;
     tsan-tests)   cpu=400 ;;
+    include-check) cpu=800 ;;
     gcc-check)    cpu=4000; [ "${JEK_GCC_CHECK:-}" = full ] && cpu=7000 ;;
     debug-build)  cpu=2400 ;;
     package-test) cpu=1200 ;;
@@ -349,12 +358,21 @@ if { [ "${JEK_GCC_CHECK:-0}" != 0 ] || [[ " ${JEK_STAGES:-} " == *" gcc-check "*
   && stage_start gcc-check build/gcc-check.log; then
   beside_load=$check_jobs
 fi
+# The include check (clang, about 260 CPU s on 2 cores) runs by default beside the tests, which leave
+# about half of two cores idle, its output shown when it ends. It needs the clang tree's precompiled
+# headers (JEK_ONE_TREE=0 builds a GCC Debug tree: the GCC check covers it there).
+if [ "$one_tree" = 1 ] && stage_start include-check build/include-check.log; then
+  beside_load=$((beside_load + check_jobs))
+fi
 # The package test mostly waits on dpkg, lintian and its program's start: it runs beside the tests,
 # its output shown when it ends. A failure of either fails the run.
 stage_start package-test build/package-test.log || true
 stage ctest
 stage_join package-test
 # With the others done the check need not yield any more (raising a priority takes root).
-if [ -s "$stage_dir/gcc-check.pid" ]; then renice -n 0 -g "$(cat "$stage_dir/gcc-check.pid")" >/dev/null 2>&1 || true; fi
+for name in include-check gcc-check; do
+  if [ -s "$stage_dir/$name.pid" ]; then renice -n 0 -g "$(cat "$stage_dir/$name.pid")" >/dev/null 2>&1 || true; fi
+done
+stage_join include-check
 stage_join gcc-check
 summary

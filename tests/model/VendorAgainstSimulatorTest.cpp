@@ -31,7 +31,6 @@ constexpr uint64_t kInputsId = 0x1000000000000101;
 constexpr uint16_t kCommandCode = 0x3201;  // type 32, also at group 5
 constexpr uint64_t kCommandId = 0x1000000000000102;
 constexpr uint16_t kDisplayCode = 0x4801;  // type 48 at group 9, holds group names
-constexpr uint64_t kDisplayId = 0x1000000000000103;
 
 nlohmann::json Installation()
 {

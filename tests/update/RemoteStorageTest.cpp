@@ -193,7 +193,7 @@ TEST_F(RemoteStorageTest, EveryAnswerOfTheServiceGivesItsOutcome)
          Setup::None, false, 1, "-> File too large (314572800 bytes, at most 268435456)", false},
         {"disk almost full", good, "plain", Setup::DiskAlmostFull, false, 1, "-> Not enough free space (", false},
         {"redirect to plain HTTP",
-         [this] { return json::array({{{"status", 302}, {"location", "http://127.0.0.1:" + port + "/update/check"}}}); },
+         [] { return json::array({{{"status", 302}, {"location", "http://127.0.0.1:" + port + "/update/check"}}}); },
          "plain", Setup::None, false, 3, ". attempt 3: KO (Exception: ", false},
     };
     for (const auto& c : cases) {
