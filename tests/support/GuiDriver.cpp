@@ -133,6 +133,35 @@ int Run(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+testing::AssertionResult Placed(TWindow& w)
+{
+    // Where the server has the window's top left corner (xwininfo asks it).
+    auto server = [&w](int& x, int& y) {
+        if (w.NativeId() == 0)
+            return false;  // xwininfo would wait for a click on a window
+        FILE* p = popen(("xwininfo -id " + std::to_string(w.NativeId()) + " 2>/dev/null").c_str(), "r");
+        if (!p)
+            return false;
+        char line[256];
+        int found = 0;
+        while (std::fgets(line, sizeof line, p)) {
+            found += std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
+            found += std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
+        }
+        pclose(p);
+        return found == 2;
+    };
+    int x = -1, y = -1;
+    TWinRect b{};
+    if (WaitFor([&] {
+            b = w.ScreenBounds();
+            return server(x, y) && x == b.Left && y == b.Top;
+        }, 10000))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the program has the window at " << b.Left << "," << b.Top
+                                       << ", the server at " << x << "," << y;
+}
+
 namespace {
 uint32_t Be32(const unsigned char* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
 }  // namespace

@@ -3,6 +3,8 @@
 // waiting for a condition with a bound while the loop runs, pictures of whole windows saved as PNG
 // artefacts, and screenshots of X windows taken from outside (xwd) for comparison. Objects of a
 // scene are found and driven by name through SceneDriver.h.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +48,10 @@ bool LoadPng(const std::filesystem::path& file, TPicture& p);
 bool XScreenshot(uint64_t windowId, TPicture& out);
 // Runs a command with the test display (xdotool, xwd); its exit status.
 int Run(const std::string& command);
+// A window manager places a top-level window after it is shown, and the program learns where from
+// the server's notice some time later: waits (within a bound) until the program has the window
+// where the server has it, so that points and regions of the screen taken from the program hold.
+testing::AssertionResult Placed(TWindow& w);
 
 // The X server shows what was sent to it: two screenshots of the display a moment apart are the
 // same (within boundMs); the loop keeps running meanwhile.

@@ -29,7 +29,7 @@ bool XClickObject(TvgCustomScene& scene, TvgVisualObject* o)
 {
     TvgForm* form = TvgForm::FormOf(&scene);
     int x = 0, y = 0;
-    if (!o || !form || !form->Window() || !gui::CentreOf(scene, *o, x, y))
+    if (!o || !form || !form->Window() || !gui::Placed(*form->Window()->TopLevel()) || !gui::CentreOf(scene, *o, x, y))
         return false;
     form->Window()->ClientToScreen(x, y);
     return gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1") == 0;
@@ -65,11 +65,15 @@ TEST_F(DialogBoxes, TheUniversalDialogStandsCentredOverTheMainWindow)
 {
     Start({"-nosplash"});
     WaitForMenu();
+    // The dialog is centred over where the program knows the main window to be; a person opens it
+    // with a click on the main window, which comes only once the window manager has placed it.
+    ASSERT_TRUE(gui::Placed(*MainForm->Window()));
     auto* form = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
     ASSERT_NE(form, nullptr);
     TWinRect box{}, main{};
     WhenShown(form, [&] {
         gui::WaitFor(gui::AnimationsAtRest);
+        EXPECT_TRUE(gui::Placed(*form->Window()));
         gui::ScreenStill();
         main = MainForm->Window()->ScreenBounds();
         // The box is the dialog's background panel; the window round it is clear.
@@ -101,6 +105,8 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
         gui::WaitFor(gui::AnimationsAtRest);
         gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; }, [&] {
             aboutShown = true;
+            // Where it stands decides what its clear margin shows and which corners are looked at.
+            EXPECT_TRUE(gui::Placed(*about->Window()));
             gui::ScreenStill();
             gui::WaitFor(gui::AnimationsAtRest);
             // What the screen shows of the box: its clear cells blended over what lies beneath.
@@ -150,6 +156,8 @@ TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
         gui::WaitFor(gui::AnimationsAtRest);
         gui::When([about] { return about->Modal() && about->Window() && about->vgScene->PassCount() > 0; }, [&] {
             aboutShown = true;
+            // Where it stands decides what its clear margin shows and which corners are looked at.
+            EXPECT_TRUE(gui::Placed(*about->Window()));
             gui::ScreenStill();
             gui::WaitFor(gui::AnimationsAtRest);
             gui::SavePng(gui::Composed(*about->Window()), gui::ArtefactDir() / ("info-over-command-dialog" + Suffix() + ".png"));
