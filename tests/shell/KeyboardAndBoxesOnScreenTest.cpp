@@ -36,45 +36,11 @@ namespace {
 
 std::string Suffix() { return WindowManagerName().empty() ? "" : "-" + WindowManagerName(); }
 
-// Where the X server has the top-level window's top left corner now (xwininfo asks it).
-bool ServerPosition(TWindow& w, int& x, int& y)
-{
-    if (w.NativeId() == 0)
-        return false;  // xwininfo would wait for a click on a window
-    FILE* p = popen(("xwininfo -id " + std::to_string(w.NativeId()) + " 2>/dev/null").c_str(), "r");
-    if (!p)
-        return false;
-    char line[256];
-    int found = 0;
-    while (std::fgets(line, sizeof line, p)) {
-        found += std::sscanf(line, " Absolute upper-left X: %d", &x) == 1;
-        found += std::sscanf(line, " Absolute upper-left Y: %d", &y) == 1;
-    }
-    pclose(p);
-    return found == 2;
-}
-
-// A window manager frames and places a window after it is shown, and the program learns where it
-// went from the server's notice some time later: a point on the screen is taken from the program
-// once the program knows where the server has the window.
-testing::AssertionResult Placed(TWindow& w)
-{
-    int x = -1, y = -1;
-    TWinRect b{};
-    if (gui::WaitFor([&] {
-            b = w.ScreenBounds();
-            return ServerPosition(w, x, y) && x == b.Left && y == b.Top;
-        }, 10000))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the program has the window at " << b.Left << "," << b.Top
-                                       << ", the server at " << x << "," << y;
-}
-
 // Where an object's centre is on the screen.
 bool ScreenCentre(TvgCustomScene& scene, TvgVisualObject& o, int& x, int& y)
 {
     TvgForm* form = TvgForm::FormOf(&scene);
-    if (!form || !form->Window() || !Placed(*form->Window()->TopLevel()) || !gui::CentreOf(scene, o, x, y))
+    if (!form || !form->Window() || !gui::Placed(*form->Window()->TopLevel()) || !gui::CentreOf(scene, o, x, y))
         return false;
     form->Window()->ClientToScreen(x, y);
     return true;
@@ -414,8 +380,8 @@ TEST_F(BoxOverItsOwner, AClickBesideAQuestionLeavesItOnTopWithTheKeyboard)
         asked = popup;
         TWindow* w = PopupWindow(popup);
         ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(Placed(*MainForm->Window()));
-        EXPECT_TRUE(Placed(*w));
+        EXPECT_TRUE(gui::Placed(*MainForm->Window()));
+        EXPECT_TRUE(gui::Placed(*w));
         const TWinRect main = MainForm->Window()->ScreenBounds();
         std::string why;
         // The screen shows the box where it stands (its ring may still be fading in: drawn anew).
