@@ -95,6 +95,9 @@ void PtyServer::Start()
     }
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
         Fail("cannot create a pipe");
+    // Taken here and not on the thread: a test may set its own clock right after the start, and
+    // one that lives on its stack must not become the line's clock by a late thread start.
+    clock_ = &DefaultClock();
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
@@ -171,7 +174,7 @@ void PtyServer::Run(std::stop_token stop)
     if (options_.pace)
         ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     FrameAssembler assembler;
-    Clock& clock = DefaultClock();
+    Clock& clock = *clock_;
     int64_t requestWireEndNs = 0;  // when the last byte received so far has left the wire
     int64_t firstByteMs = 0;
     int64_t lastByteMs = 0;
@@ -256,7 +259,7 @@ void PtyServer::Run(std::stop_token stop)
 
 void PtyServer::Send(const Reply& reply, std::stop_token& stop)
 {
-    Clock& clock = DefaultClock();
+    Clock& clock = *clock_;
     for (const Reply::Chunk& chunk : reply.chunks) {
         if (chunk.delayMs > 0 && Wait(chunk.delayMs))
             return;

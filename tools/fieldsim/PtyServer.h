@@ -63,6 +63,7 @@ private:
     std::string slavePath_;
     std::atomic<bool> disappeared_{false};
     std::atomic<const Clock*> arrivalClock_{nullptr};
+    Clock* clock_ = nullptr;  // the line's own waits and pacing, the default clock at Start()
     // Guards the descriptors against Vanish() while another thread looks at the line, and `working_`.
     mutable std::mutex lineMutex_;
     mutable std::condition_variable handled_;
