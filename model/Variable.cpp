@@ -10,6 +10,28 @@
 
 bool OfflineEditing = false;
 
+uint32_t FastPollGroups(TLiveData Data)
+{
+    switch (Data) {
+    case TLiveData::BreakerState:
+    case TLiveData::Position:
+    case TLiveData::Contactor:
+    case TLiveData::GenericStates:
+    case TLiveData::PulseEnergy: return kPollStates;
+    case TLiveData::Energy: return kPollEnergy;
+    case TLiveData::Power:
+    case TLiveData::VoltageCurrentFrequency: return kPollInstant;
+    case TLiveData::Thd: return kPollThd;
+    case TLiveData::Harmonics: return kPollHarmonics;
+    // Its gauges show the phase and neutral currents beside the protection data.
+    case TLiveData::ProtectionState: return kPollProtection | kPollInstant;
+    case TLiveData::ProtectionSettings:
+    case TLiveData::ProtectionAlarms:
+    case TLiveData::ProtectionTrips: return kPollProtection;
+    }
+    return 0;
+}
+
 namespace {
 
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4), whatever the

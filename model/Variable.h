@@ -42,6 +42,26 @@ constexpr uint32_t kPollEvery = 0xFFFF;        // scale factors and the communic
 // energies its callout shows.
 constexpr uint32_t kPollGridCallout = kPollStates | kPollInstant | kPollEnergy;
 
+// What a live page shows of a set, by the kind of data; FastPollGroups gives the poll groups its
+// modules are read fast in while it is on screen.
+enum class TLiveData {
+    BreakerState,
+    Position,
+    Contactor,
+    GenericStates,
+    Energy,
+    Power,
+    VoltageCurrentFrequency,
+    Thd,
+    Harmonics,
+    PulseEnergy,
+    ProtectionState,
+    ProtectionSettings,
+    ProtectionAlarms,
+    ProtectionTrips,
+};
+uint32_t FastPollGroups(TLiveData Data);
+
 constexpr uint8_t kReadOptional = 0x80;  // bit 7 of the read function: a register a module may lack
 constexpr uint32_t kFlagPersistent = 0x01;
 

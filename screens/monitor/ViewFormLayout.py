@@ -32,11 +32,10 @@ def label(name, x, y, wd, ht, text="", size=12, align="vgTextAlignNear", bold=Fa
     return lambda d: obj(d, name, "TvgLabel", p)
 
 
-def panel(name, cls, x, y, wd, ht, tag, children, style="PanelTransparentStyle"):
+def panel(name, cls, x, y, wd, ht, children, style="PanelTransparentStyle"):
     p = pos(x, y, wd, ht)
     if cls == "TvgPanel":
         p.append(("Resource", q(style)))
-    p.append(("Tag", tag))
     return lambda d: obj(d, name, cls, p, children)
 
 
@@ -45,7 +44,7 @@ def title(name, text, wd):
 
 
 # A table of rows: a tag column and value columns; cells named by the caller.
-def table(name, tag, x, y, wd, titleName, titleText, head, rows, tagWidth=70):
+def table(name, x, y, wd, titleName, titleText, head, rows, tagWidth=70):
     kids = [title(titleName, titleText, wd)]
     cols = len(rows[0][1])
     cw = (wd - tagWidth) // cols
@@ -64,13 +63,13 @@ def table(name, tag, x, y, wd, titleName, titleText, head, rows, tagWidth=70):
             if cell:
                 kids.append(label(cell, tagWidth + i * cw, yy, cw - 4, 22, "-", 12, "vgTextAlignFar", style="LabelTableCellStyle"))
         yy += 22
-    return panel(name, "TvgPanel", x, y, wd, yy + 4, tag, kids, "PanelTableStyle"), yy + 4
+    return panel(name, "TvgPanel", x, y, wd, yy + 4, kids, "PanelTableStyle"), yy + 4
 
 
 def stack(tables, x=8, y=8, gap=8, wd=446):
     made = []
     for t in tables:
-        p, h = table(*t[:1], t[1], x, y, wd, *t[2:])
+        p, h = table(t[0], x, y, wd, *t[1:])
         made.append(p)
         y += h + gap
     return made
@@ -116,25 +115,25 @@ def plain_panel(name, x, y, wd, ht, style, children=(), extra=()):
 
 # ---- State leaves
 breaker = [
-    panel("BreakerStateLayout", "TvgLayout", 8, 8, 446, 60, 1, [
+    panel("BreakerStateLayout", "TvgLayout", 8, 8, 446, 60, [
         plain_panel("BreakerStateValuePanel", 0, 16, 28, 28, "PanelTransparentStyle", extra=[("Visible", "False")]),
         label("BreakerStateValueLabel", 40, 10, 400, 40, "Circuit state: -", 16, bold=True),
     ]),
-    panel("BreakerCommandCloseLayout", "TvgLayout", 8, 84, 446, 60, 1, [
+    panel("BreakerCommandCloseLayout", "TvgLayout", 8, 84, 446, 60, [
         label("BreakerCommandCloseLabel", 0, 10, 290, 40, "Click to close (I - ON)", 14),
         button("BreakerCommandCloseButton", 300, 10, 120, 40, "Close"),
     ]),
-    panel("BreakerCommandOpenLayout", "TvgLayout", 8, 160, 446, 60, 1, [
+    panel("BreakerCommandOpenLayout", "TvgLayout", 8, 160, 446, 60, [
         label("BreakerCommandOpenLabel", 0, 10, 290, 40, "Click to open (O - OFF)", 14),
         button("BreakerCommandOpenButton", 300, 10, 120, 40, "Open"),
     ]),
 ]
 position = [
-    panel("PositionBreakerLayout", "TvgLayout", 8, 8, 446, 60, 1, [
+    panel("PositionBreakerLayout", "TvgLayout", 8, 8, 446, 60, [
         title("PositionBreakerTableTitleLabel", "Breaker position", 446),
         label("PositionBreakerValueLabel", 0, 28, 446, 28, "-", 16, bold=True, style="LabelTableCellStyle"),
     ]),
-    panel("PositionSpringStateLayout", "TvgLayout", 8, 84, 446, 60, 1, [
+    panel("PositionSpringStateLayout", "TvgLayout", 8, 84, 446, 60, [
         title("PositionSpringStateTableTitleLabel", "Spring state", 446),
         label("PositionSpringStateValueLabel", 0, 28, 446, 28, "-", 16, bold=True, style="LabelTableCellStyle"),
     ]),
@@ -144,11 +143,11 @@ for i, yy in zip(range(1, 5), (28, 55, 82, 109)):
     contact_rows.append(label(f"ContactorState{i}TagLabel", 0, yy, 200, 27, str(i), 13, style="LabelTableTagStyle"))
     contact_rows.append(label(f"ContactorState{i}ValueLabel", 200, yy, 240, 27, "-", 13, "vgTextAlignFar", True, "LabelTableCellStyle"))
 contactor = [
-    panel("ContactorStateLayout", "TvgLayout", 8, 8, 446, 128, 1, [
+    panel("ContactorStateLayout", "TvgLayout", 8, 8, 446, 128, [
         plain_panel("ContactorStateTablePanel", 0, 0, 446, 138, "PanelTableStyle",
                     [title("ContactorStateTableTitleLabel", "State", 446)] + contact_rows),
     ]),
-    panel("ContactorCommandLayout", "TvgLayout", 8, 154, 446, 70, 1, [
+    panel("ContactorCommandLayout", "TvgLayout", 8, 154, 446, 70, [
         title("ContactorCommandTableTitleLabel", "Command", 446),
         check("ContactorCommandCheckBox", 4, 34, 300, "Energize"),
     ]),
@@ -162,21 +161,21 @@ for i in range(1, 3):
     generic_cmd.append(label(f"GenericCommand{i}TagLabel", 0, 28 + (i - 1) * 30, 200, 28, str(i), 13, style="LabelTableTagStyle"))
     generic_cmd.append(check(f"GenericCommand{i}CheckBox", 300, 30 + (i - 1) * 30, 140))
 generic = [
-    panel("GenericStateLayout", "TvgLayout", 8, 8, 446, 112, 1, generic_state),
-    panel("GenericCommandLayout", "TvgLayout", 8, 140, 446, 92, 1, generic_cmd),
+    panel("GenericStateLayout", "TvgLayout", 8, 8, 446, 112, generic_state),
+    panel("GenericCommandLayout", "TvgLayout", 8, 140, 446, 92, generic_cmd),
 ]
 
 # ---- Measure leaves
 energy = stack([
-    ("ActiveEnergyTable", 4, "ActiveEnergyTableTitleLabel", "Active energy [kWh]",
+    ("ActiveEnergyTable", "ActiveEnergyTableTitleLabel", "Active energy [kWh]",
      [("EaPositiveLabel", "Positive"), ("EaNegativeLabel", "Negative")],
      [("Ea", ["EapLabel", "EamLabel"]), ("Ea1", ["Ea1pLabel", "Ea1mLabel"]), ("Ea2", ["Ea2pLabel", "Ea2mLabel"]),
       ("Ea3", ["Ea3pLabel", "Ea3mLabel"])]),
-    ("ReactiveEnergyTable", 4, "ReactiveEnergyTableTitleLabel", "Reactive energy [kvarh]",
+    ("ReactiveEnergyTable", "ReactiveEnergyTableTitleLabel", "Reactive energy [kvarh]",
      [("ErPositiveLabel", "Positive"), ("ErNegativeLabel", "Negative")],
      [("Er", ["ErpLabel", "ErmLabel"]), ("Er1", ["Er1pLabel", "Er1mLabel"]), ("Er2", ["Er2pLabel", "Er2mLabel"]),
       ("Er3", ["Er3pLabel", "Er3mLabel"])]),
-    ("ApparentEnergyTable", 4, "ApparentEnergyTableTitleLabel", "Apparent energy [kVAh]", None,
+    ("ApparentEnergyTable", "ApparentEnergyTableTitleLabel", "Apparent energy [kVAh]", None,
      [("Es", ["EsLabel"]), ("Es1", ["Es1Label"]), ("Es2", ["Es2Label"]), ("Es3", ["Es3Label"])]),
 ], gap=4)
 
@@ -198,42 +197,42 @@ def heads(prefix, h):
 
 
 power = stack([
-    ("ActivePowerTable", 2, "ActivePowerTableTitleLabel", "Active power [kW]",
+    ("ActivePowerTable", "ActivePowerTableTitleLabel", "Active power [kW]",
      heads("P", [("InstHead", "P"), ("L1Head", "L1"), ("L2Head", "L2"), ("L3Head", "L3")]),
      [("inst.", ["PInstLabel", "P1InstLabel", "P2InstLabel", "P3InstLabel"]),
       ("avg +/-", ["PpAvgLabel", "PmAvgLabel", "", ""]), ("max +/-", ["PpMaxLabel", "PmMaxLabel", "", ""])]),
-    ("ReactivePowerTable", 2, "ReactivePowerTableTitleLabel", "Reactive power [kvar]",
+    ("ReactivePowerTable", "ReactivePowerTableTitleLabel", "Reactive power [kvar]",
      heads("Q", [("InstHead", "Q"), ("L1Head", "L1"), ("L2Head", "L2"), ("L3Head", "L3")]),
      [("inst.", ["QInstLabel", "Q1InstLabel", "Q2InstLabel", "Q3InstLabel"]),
       ("avg +/-", ["QpAvgLabel", "QmAvgLabel", "", ""]), ("max +/-", ["QpMaxLabel", "QmMaxLabel", "", ""])]),
-    ("ApparentPowerTable", 2, "ApparentPowerTableTitleLabel", "Apparent power [kVA]",
+    ("ApparentPowerTable", "ApparentPowerTableTitleLabel", "Apparent power [kVA]",
      heads("S", [("InstHead", "S"), ("L1Head", "L1"), ("L2Head", "L2"), ("L3Head", "L3")]),
      [("inst.", ["SInstLabel", "S1InstLabel", "S2InstLabel", "S3InstLabel"]),
       ("avg / max", ["SAvgLabel", "SMaxLabel", "", ""])]),
-    ("PowerFactorTable", 2, "PowerFactorTableTitleLabel", "Power factor",
+    ("PowerFactorTable", "PowerFactorTableTitleLabel", "Power factor",
      heads("Pf", [("TotHead", "PF"), ("L1Head", "L1"), ("L2Head", "L2"), ("L3Head", "L3")]),
      [("inst.", ["PfLabel", "Pf1Label", "Pf2Label", "Pf3Label"])]),
 ], gap=4)
 
 vif = stack([
-    ("P2pVoltageTable", 2, "P2pVoltageTableTitleLabel", "Phase to phase voltage [V]", heads("U", inst_avg_max),
+    ("P2pVoltageTable", "P2pVoltageTableTitleLabel", "Phase to phase voltage [V]", heads("U", inst_avg_max),
      iam("U", ["U12", "U23", "U31"], "U")),
-    ("VoltageTable", 2, "VoltageTableTitleLabel", "Voltage [V]", heads("V", inst_avg_max), iam("V", ["V1", "V2", "V3"], "V")),
-    ("CurrentTable", 2, "CurrentTableTitleLabel", "Current [A]", heads("I", inst_avg_max),
+    ("VoltageTable", "VoltageTableTitleLabel", "Voltage [V]", heads("V", inst_avg_max), iam("V", ["V1", "V2", "V3"], "V")),
+    ("CurrentTable", "CurrentTableTitleLabel", "Current [A]", heads("I", inst_avg_max),
      iam("I", ["I1", "I2", "I3", "IN", "Ig"], "I")),
 ], gap=2) + stack([
-    ("FrequencyTable", 2, "FrequencyTableTitleLabel", "Frequency [Hz]", None, [("f", ["FInstLabel", "FAvgLabel", "FMaxLabel"])]),
+    ("FrequencyTable", "FrequencyTableTitleLabel", "Frequency [Hz]", None, [("f", ["FInstLabel", "FAvgLabel", "FMaxLabel"])]),
 ], y=412, wd=290) + stack([
-    ("ResidualCurrentTable", 2, "ResidualCurrentTableTitleLabel", "Residual current [mA]", None, [("Id", ["IdInstLabel"])]),
+    ("ResidualCurrentTable", "ResidualCurrentTableTitleLabel", "Residual current [mA]", None, [("Id", ["IdInstLabel"])]),
 ], x=304, y=412, wd=150, gap=2)
 
 thd = stack([
-    ("ThdP2pVoltageTable", 8, "ThdP2pVoltageTableTitleLabel", "Chained voltage THD [%]", None,
+    ("ThdP2pVoltageTable", "ThdP2pVoltageTableTitleLabel", "Chained voltage THD [%]", None,
      [("U12 / U23 / U31", ["ThdU12InstLabel", "ThdU23InstLabel", "ThdU31InstLabel"]),
       ("min / max", ["ThdUMinLabel", "ThdUMaxLabel", ""])]),
-    ("ThdVoltageTable", 8, "ThdVoltageTableTitleLabel", "Voltage THD [%]", None,
+    ("ThdVoltageTable", "ThdVoltageTableTitleLabel", "Voltage THD [%]", None,
      [("V1 / V2 / V3", ["ThdV1Label", "ThdV2Label", "ThdV3Label"])]),
-    ("ThdCurrentTable", 8, "ThdCurrentTableTitleLabel", "Current THD [%]", None,
+    ("ThdCurrentTable", "ThdCurrentTableTitleLabel", "Current THD [%]", None,
      [("I1 / I2 / I3", ["ThdI1InstLabel", "ThdI2InstLabel", "ThdI3InstLabel"]), ("IN", ["ThdINInstLabel", "", ""]),
       ("I min / max", ["ThdIMinLabel", "ThdIMaxLabel", ""]), ("IN min / max", ["ThdINMinLabel", "ThdINMaxLabel", ""])]),
 ], gap=8)
@@ -254,7 +253,7 @@ def chart(letter, y, phases):
         label(f"{letter}ChartYLabel", -2, 10, 35, 30, "10 %", 10, "vgTextAlignFar", extra=[("VertTextAlign", "vgTextAlignNear")]),
         lambda d: obj(d, f"{letter}ChartXLabelsLayout", "TvgLayout", pos(33, 109, 429, 16)),
     ]
-    return panel(f"{letter}HarmonicsPanel", "TvgPanel", 0, y, 462, 125, 16, kids)
+    return panel(f"{letter}HarmonicsPanel", "TvgPanel", 0, y, 462, 125, kids)
 
 
 harmonics = [chart("U", 45, ["U12", "U23", "U31"]), chart("V", 191, ["V1", "V2", "V3"]),
@@ -263,7 +262,7 @@ pulse_rows = [title("PulseEnergyTableTitleLabel", "Energy", 446)]
 for i in range(1, 4):
     pulse_rows.append(label(f"En{i}TagLabel", 0, 28 + (i - 1) * 27, 120, 27, str(i), 13, style="LabelTableTagStyle"))
     pulse_rows.append(label(f"En{i}Label", 120, 28 + (i - 1) * 27, 320, 27, "-", 13, "vgTextAlignFar", style="LabelTableCellStyle"))
-pulse = [panel("PulseEnergyPanel", "TvgPanel", 8, 8, 446, 114, 1, pulse_rows, "PanelTableStyle")]
+pulse = [panel("PulseEnergyPanel", "TvgPanel", 8, 8, 446, 114, pulse_rows, "PanelTableStyle")]
 
 # ---- Protection leaves
 gauges = []
@@ -274,33 +273,33 @@ for i, ph in enumerate(["I1", "I2", "I3", "IN"]):
             ("Resource", q("PanelCurrentGaugeStyle")), ("Margins.Rect", q("(1,1,1,1)")), ("ClipChildren", "True")]),
     ]))
 prot_state = [
-    panel("StatePanel", "TvgPanel", 8, 8, 215, 64, 32, [
+    panel("StatePanel", "TvgPanel", 8, 8, 215, 64, [
         title("StateTitleLabel", "State", 215),
         label("StateLabel", 0, 30, 211, 28, "-", 16, "vgTextAlignCenter", True, "LabelTableCellStyle")], "PanelTableStyle"),
-    panel("TemperaturePanel", "TvgPanel", 231, 8, 215, 64, 32, [
+    panel("TemperaturePanel", "TvgPanel", 231, 8, 215, 64, [
         title("TemperatureTitleLabel", "Temperature", 215),
         label("TemperatureLabel", 0, 30, 211, 28, "-", 16, "vgTextAlignCenter", True, "LabelTableCellStyle")], "PanelTableStyle"),
-    panel("CurrentsGaugePanel", "TvgPanel", 8, 88, 446, 190, 34, gauges, "PanelCurrentGaugesContainerStyle"),
+    panel("CurrentsGaugePanel", "TvgPanel", 8, 88, 446, 190, gauges, "PanelCurrentGaugesContainerStyle"),
 ]
 regulation = stack([
-    ("OverloadTable", 32, "OverloadTitleLabel", "Overload", None,
+    ("OverloadTable", "OverloadTitleLabel", "Overload", None,
      [("Ir", ["OverloadThresholdLabel"]), ("tr", ["OverloadTimeLabel"])]),
-    ("DShortCircuitTable", 32, "DShortCircuitTitleLabel", "Delayable short circuit", None,
+    ("DShortCircuitTable", "DShortCircuitTitleLabel", "Delayable short circuit", None,
      [("Isd", ["DShortCircuitThresholdLabel"]), ("tsd", ["DShortCircuitTimeLabel"])]),
-    ("NeutralProtectionTable", 32, "NeutralProtectionTitleLabel", "Neutral protection", None,
+    ("NeutralProtectionTable", "NeutralProtectionTitleLabel", "Neutral protection", None,
      [("IrN", ["NeutralProtectionOLThresholdLabel"]), ("IsdN", ["NeutralProtectionSCThresholdLabel"])]),
 ], x=8, y=4, gap=4, wd=219) + stack([
-    ("EarthFaultTable", 32, "EarthFaultTitleLabel", "Earth fault", None,
+    ("EarthFaultTable", "EarthFaultTitleLabel", "Earth fault", None,
      [("Ig", ["EarthFaultThresholdLabel"]), ("tg", ["EarthFaultTimeLabel"])]),
-    ("EarthLeakageTable", 32, "EarthLeakageTitleLabel", "Earth leakage", None,
+    ("EarthLeakageTable", "EarthLeakageTitleLabel", "Earth leakage", None,
      [("I\u0394r", ["EarthLeakageThresholdLabel"]), ("\u0394t", ["EarthLeakageTimeLabel"])]),
-    ("IShortCircuitTable", 32, "IShortCircuitTitleLabel", "Instantaneous short circuit", None,
+    ("IShortCircuitTable", "IShortCircuitTitleLabel", "Instantaneous short circuit", None,
      [("Ii", ["IShortCircuitThresholdLabel"]), ("ti", ["IShortCircuitTimeLabel"])]),
 ], x=235, y=4, gap=4, wd=219)
 alarm_rows = [title("AlarmTitleLabel", "Alarm", 446)]
 for i, n in enumerate(["Overtemperature", "Overload", "EarthLeakage"]):
     alarm_rows.append(label(f"{n}AlarmLabel", 0, 30 + i * 30, 440, 28, "-", 14, style="LabelTableCellLedStyle"))
-alarm = [panel("AlarmPanel", "TvgPanel", 8, 8, 446, 124, 32, alarm_rows, "PanelTableStyle")]
+alarm = [panel("AlarmPanel", "TvgPanel", 8, 8, 446, 124, alarm_rows, "PanelTableStyle")]
 trip_rows = [title("TripCountersTitleLabel", "Trip counters", 446)]
 for i, (n, t) in enumerate([("Overload", "Overload"), ("DShortCircuit", "Delayable short circuit"),
                             ("IShortCircuit", "Instantaneous short circuit"), ("DeviceProtection", "Device protection"),
@@ -308,11 +307,11 @@ for i, (n, t) in enumerate([("Overload", "Overload"), ("DShortCircuit", "Delayab
     trip_rows.append(label(f"{n}TripsTagLabel", 0, 28 + i * 24, 300, 24, t, 12, style="LabelTableTagStyle"))
     trip_rows.append(label(f"{n}TripsLabel", 300, 28 + i * 24, 140, 24, "-", 12, "vgTextAlignFar", style="LabelTableCellStyle"))
 trips = [
-    panel("LastTripPanel", "TvgPanel", 8, 8, 446, 64, 32, [
+    panel("LastTripPanel", "TvgPanel", 8, 8, 446, 64, [
         title("LastTripTitleLabel", "Last trip value", 446),
         label("LastTripTypeLabel", 0, 30, 250, 28, "-", 14, bold=True, style="LabelTableCellStyle"),
         label("LastTripInfoLabel", 250, 30, 190, 28, "-", 14, "vgTextAlignFar", True, "LabelTableCellStyle")], "PanelTableStyle"),
-    panel("TripCountersPanel", "TvgPanel", 8, 80, 446, 200, 32, trip_rows, "PanelTableStyle"),
+    panel("TripCountersPanel", "TvgPanel", 8, 80, 446, 200, trip_rows, "PanelTableStyle"),
 ]
 
 state_tabs = tab_control("StateTabControl", [

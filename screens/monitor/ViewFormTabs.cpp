@@ -1,5 +1,5 @@
 // The live view's tab tree: which tabs a selected set shows, the leaf tab on screen and the
-// fast-poll mask of its layout, set again at every change of tab.
+// fast-poll mask of its layout (what the model says its data needs), set again at every change of tab.
 #include "ModuleSets.h"
 #include "ViewForm.h"
 #include "ViewFormParts.h"
@@ -57,11 +57,7 @@ TvgTabItem* TViewForm::FirstVisibleLeaf(TvgTabItem* Top) const
 
 uint32_t TViewForm::FastPollMaskOfLayout(TvgObject* Layout)
 {
-    uint32_t mask = 0;
-    if (!Layout) return mask;
-    for (int i = 0; TvgObject* c = Layout->GetChild(i); ++i)
-        if (c->ClassName() == "TvgPanel" || c->ClassName() == "TvgLayout") mask |= static_cast<uint32_t>(c->Tag);
-    return mask;
+    return Layout ? LeafPollMask(Layout->Name()) : 0;
 }
 
 void TViewForm::ShowTabsOf(TModuleSet& Set)

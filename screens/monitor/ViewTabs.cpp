@@ -19,6 +19,30 @@ const TViewTabRule kViewTabRules[13] = {
     {"ProtectionTabItem", {kMaskProtection, kFunctionAny}, kNoFunction},
 };
 
+const TViewLeafData kViewLeafData[14] = {
+    {"StateBreakerLayout", TLiveData::BreakerState},
+    {"StatePositionLayout", TLiveData::Position},
+    {"StateContactorLayout", TLiveData::Contactor},
+    {"StateGenericLayout", TLiveData::GenericStates},
+    {"MeasureEnergyLayout", TLiveData::Energy},
+    {"MeasurePowerLayout", TLiveData::Power},
+    {"MeasureVifLayout", TLiveData::VoltageCurrentFrequency},
+    {"MeasureThdLayout", TLiveData::Thd},
+    {"MeasureHarmonicsLayout", TLiveData::Harmonics},
+    {"MeasurePulseEnergyLayout", TLiveData::PulseEnergy},
+    {"ProtectionStateLayout", TLiveData::ProtectionState},
+    {"ProtectionRegulationLayout", TLiveData::ProtectionSettings},
+    {"ProtectionAlarmLayout", TLiveData::ProtectionAlarms},
+    {"ProtectionTripsLayout", TLiveData::ProtectionTrips},
+};
+
+uint32_t LeafPollMask(const std::string& Layout)
+{
+    for (const TViewLeafData& leaf : kViewLeafData)
+        if (Layout == leaf.Layout) return FastPollGroups(leaf.Shows);
+    return 0;
+}
+
 bool TabShown(const TModuleSet& Set, const TViewTabRule& Rule)
 {
     auto has = [&](const TFunctionBits& f) { return f.Word >= 0 && Set.HasFunction(f.Word, f.Bits); };

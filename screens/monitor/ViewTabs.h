@@ -2,6 +2,9 @@
 // Which tabs of the live view a set shows, by its function words; the tab tree itself is the page's
 // form.
 #include <cstdint>
+#include <string>
+
+#include "Variable.h"
 
 class TModuleSet;
 
@@ -22,3 +25,12 @@ struct TViewTabRule {
 // Power, V / A / Hz, THD, Harmonics, pulse Energy, Measure, Protection.
 extern const TViewTabRule kViewTabRules[13];
 bool TabShown(const TModuleSet& Set, const TViewTabRule& Rule);
+
+// What each leaf tab's layout shows; its fast-poll mask is what the model says that data needs.
+struct TViewLeafData {
+    const char* Layout;
+    TLiveData Shows;
+};
+extern const TViewLeafData kViewLeafData[14];
+// The fast-poll mask of a leaf layout, by its name; 0 for a layout that is no leaf.
+uint32_t LeafPollMask(const std::string& Layout);

@@ -475,3 +475,29 @@ TEST_F(VariableTest, ReadAndWriteResultsSetStatusAndTick)
     EXPECT_FALSE(v.CoilValue());
     SetDefaultClock(nullptr);
 }
+
+// The poll groups a live page's data is read fast in; the protection state reads the currents its
+// gauges show as well.
+TEST(FastPollGroups, EachKindOfLiveDataAsksForItsGroups)
+{
+    const struct {
+        TLiveData data;
+        uint32_t groups;
+    } cases[] = {
+        {TLiveData::BreakerState, kPollStates},
+        {TLiveData::Position, kPollStates},
+        {TLiveData::Contactor, kPollStates},
+        {TLiveData::GenericStates, kPollStates},
+        {TLiveData::Energy, kPollEnergy},
+        {TLiveData::Power, kPollInstant},
+        {TLiveData::VoltageCurrentFrequency, kPollInstant},
+        {TLiveData::Thd, kPollThd},
+        {TLiveData::Harmonics, kPollHarmonics},
+        {TLiveData::PulseEnergy, kPollStates},
+        {TLiveData::ProtectionState, kPollProtection | kPollInstant},
+        {TLiveData::ProtectionSettings, kPollProtection},
+        {TLiveData::ProtectionAlarms, kPollProtection},
+        {TLiveData::ProtectionTrips, kPollProtection},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FastPollGroups(c.data), c.groups) << static_cast<int>(c.data);
+}
