@@ -74,31 +74,44 @@ public:
     VG_BOUND(TvgCheckBox, GenericCommand2CheckBox);
     VG_BOUND(TvgCalloutPanel, ChartCalloutPanel);
     VG_BOUND(TvgLabel, ChartCalloutLabel);
-    TvgTimer* UpdateTimer = nullptr;        // 1 ms until the first refresh, then 1000 ms
-    TvgTimer* ChartCalloutTimer = nullptr;  // 500 ms of rest on a bar
+    TvgTimer* UpdateTimer = nullptr;  // 1 ms until the first refresh, then 1000 ms
 
-    // Handlers.
+    // The refresh of the selected set and its rows, at once rather than at the next tick.
+    void UpdateTimerTimer(TPersistent* Sender);
+    // The selected row's set; none without a selected row.
+    TModuleSet* SelectedSet() const;
+    // Puts the set's row in its place by address (a new row when Row is none); the row.
+    TvgListBoxItem* AddSetItem(TModuleSet* Set, TvgListBoxItem* Row = nullptr);
+
+    // The tab tree: the leaf tab on screen, or none; the top-level tab that holds a leaf, or none.
+    TvgTabItem* ActiveLeafTab() const;
+    TvgTabItem* OwnerTopTab(TvgTabItem* Leaf) const;
+
+    // The harmonics bars of chart 0 (U), 1 (V), 2 (I), rank-major.
+    std::array<std::vector<THarmonicsBar*>, 3> HarmonicsBars;
+
+protected:
+    void PageCreate() override;
+    void ApplyPageTexts() override;
+
+private:
+    // Handlers, bound to the scene's objects in the constructor and PageCreate.
     void FormShow(TPersistent* Sender);
     void FormHide(TPersistent* Sender);
     void GridViewButtonClick(TPersistent* Sender);
     void FilterComboBoxChange(TPersistent* Sender);
     void ListBoxChange(TPersistent* Sender);
     void TabControlsChange(TPersistent* Sender);
-    void UpdateTimerTimer(TPersistent* Sender);
     void BreakerCommandButtonsClick(TPersistent* Sender);
     void CommandCheckBoxesClick(TPersistent* Sender);
     void HarmonicsBarMouseEnter(TPersistent* Sender);
     void HarmonicsBarMouseLeave(TPersistent* Sender);
     void ChartCalloutTimerTimer(TPersistent* Sender);
 
-    // Rows.
-    TvgListBoxItem* AddSetItem(TModuleSet* Set, TvgListBoxItem* Row = nullptr);
+    TvgTimer* ChartCalloutTimer = nullptr;  // 500 ms of rest on a bar
     void UpdateSetItem(TvgListBoxItem* Row);
-    TModuleSet* SelectedSet() const;
 
     // The tab tree.
-    TvgTabItem* ActiveLeafTab() const;
-    TvgTabItem* OwnerTopTab(TvgTabItem* Leaf) const;
     void SelectLeafTab(TvgTabItem* Leaf);
     static uint32_t FastPollMaskOfLayout(TvgObject* Layout);
     bool UpdatingTabs = false;
@@ -111,22 +124,16 @@ public:
     void BuildHarmonicsCharts();
     void UpdateHarmonicsCharts(TModuleSet& Set);
 
-    // The harmonics bars of chart 0 (U), 1 (V), 2 (I), rank-major; the bar under the mouse.
-    std::array<std::vector<THarmonicsBar*>, 3> HarmonicsBars;
+    // When each chart's scale last changed (the clock's ms): it shrinks only 5 s later.
     std::array<int64_t, 3> HarmonicsRescaleTicks{};
     std::array<TvgLabel*, 3> HarmonicsYLabels{}, HarmonicsNaLabels{};
-    TvgProgressBar* HoveredBar = nullptr;
+    TvgProgressBar* HoveredBar = nullptr;  // the bar under the mouse
     // The charts' variables (bar order) of the set they were looked up for; none after the list
     // was built again or the page hidden.
     const TModuleSet* HarmonicsSet = nullptr;
     std::array<std::vector<const TVariable*>, 3> HarmonicsVariablesOfSet;
     std::string HarmonicsHintSeparator;  // the decimal separator of the bars' hints
 
-protected:
-    void PageCreate() override;
-    void ApplyPageTexts() override;
-
-private:
     TvgLabel* Label(const std::string& Name) const;
     template <class T>
     T* Find(const std::string& Name) const;

@@ -600,7 +600,16 @@ TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
     ASSERT_FALSE(a->Hint().empty());
     auto* callout = page->ChartCalloutPanel;
 
-    page->HarmonicsBarMouseEnter(a);
+    // The mouse moves through the scene as the window hands it on: onto a bar, and off the bars
+    // onto the chart's scale label.
+    auto moveTo = [this](TvgVisualObject* o) {
+        const TvgPoint p = o->LocalToAbsolute({o->Width() / 2, o->Height() / 2});
+        page->vgScene->MouseMove(0, static_cast<int>(p.X), static_cast<int>(p.Y));
+    };
+    auto* offBars = Object("IChartYLabel");
+    ASSERT_NE(offBars, nullptr);
+
+    moveTo(a);
     Queue().Advance(499);
     EXPECT_FALSE(callout->Visible());
     Queue().Advance(1);
@@ -610,24 +619,25 @@ TEST_F(ViewPage, TheCalloutWaitsHalfASecondOnOneBar)
     // The pointer's tip at the top of the bar's filled part.
     const TvgPoint tip = a->LocalToAbsolute({a->Width() / 2, a->Height() * (a->Max() - a->Value()) / a->Max()});
     EXPECT_FLOAT_EQ(callout->Position()->Y() + callout->Height(), tip.Y);
-    page->HarmonicsBarMouseLeave(a);
+    moveTo(offBars);
     EXPECT_FALSE(callout->Visible());
 
-    page->HarmonicsBarMouseEnter(a);
+    moveTo(a);
     Queue().Advance(300);
-    page->HarmonicsBarMouseLeave(a);
+    moveTo(offBars);
     Queue().Advance(1000);
     EXPECT_FALSE(callout->Visible()) << "left before 500 ms";
 
-    page->HarmonicsBarMouseEnter(a);
+    moveTo(a);
     Queue().Advance(300);
-    page->HarmonicsBarMouseEnter(b);
+    moveTo(b);
     Queue().Advance(300);
     EXPECT_FALSE(callout->Visible()) << "another bar starts the wait again";
     Queue().Advance(200);
     EXPECT_TRUE(callout->Visible());
     EXPECT_EQ(gui::TextOf(*page->ChartCalloutLabel), b->Hint());
-    page->HarmonicsBarMouseLeave(b);
+    moveTo(offBars);
+    EXPECT_FALSE(callout->Visible());
 }
 
 // A translation that lacks keys gives the English defaults for them; the alarm and trip texts kept

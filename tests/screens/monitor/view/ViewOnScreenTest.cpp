@@ -386,8 +386,8 @@ TEST_F(ViewLive, RampedValuesMoveAndTheHarmonicsScaleGrowsAndShrinks)
     }, 10000)) << "the ramp's low end never read";
     gui::RunFor(1100);  // a refresh with the low value: within 5 s the scale stays
     EXPECT_EQ(Text("IChartYLabel"), "200 %");
-    ViewForm->HarmonicsRescaleTicks[2] -= 6000;
-    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "50 %"; }, 10000)) << Text("IChartYLabel");
+    // Once 5 s have passed since the scale grew, a refresh shrinks it.
+    EXPECT_TRUE(gui::WaitFor([&] { return Text("IChartYLabel") == "50 %"; }, 15000)) << Text("IChartYLabel");
     EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UChartNaLabel"))) << "the module has no chained-voltage harmonics";
     EXPECT_EQ(Text("UChartYLabel"), "1 %");
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "VChartNaLabel")));
@@ -624,27 +624,37 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     // Rest on the last bar of the current chart: the callout stands above it, its pointer at the right.
     auto& bars = ViewForm->HarmonicsBars[2];
     ASSERT_FALSE(bars.empty());
-    // The 500 ms rest is tested on the fake timer queue (ViewPage); here the deadline is met at once.
-    ViewForm->HarmonicsBarMouseEnter(bars[1]);
-    EXPECT_TRUE(ViewForm->ChartCalloutTimer->Armed());
-    EXPECT_FALSE(ViewForm->ChartCalloutPanel->Visible());
-    ViewForm->ChartCalloutTimerTimer(ViewForm->ChartCalloutTimer);
-    ASSERT_TRUE(ViewForm->ChartCalloutPanel->Visible());
+    // The mouse rests on a bar, moved there through the window as a user moves it; the callout
+    // comes once its timer has fired (the 500 ms rest itself is tested on the fake timer queue,
+    // ViewPage).
+    auto moveOnto = [&](TvgVisualObject& o) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(gui::CentreOf(Scene(), o, x, y));
+        TEventLoop::Instance().Windows()->InjectMouseMove(*Scene().Window(), x, y);
+        gui::Settle();
+    };
+    auto* harmonicsTab = gui::Find<TvgVisualObject>(Scene(), "MeasureHarmonicsTabItem");
+    ASSERT_NE(harmonicsTab, nullptr);
+    auto calloutShown = [] { return ViewForm->ChartCalloutPanel->Visible(); };
+    moveOnto(*bars[1]);
+    ASSERT_TRUE(gui::WaitFor(calloutShown));
     EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), 10);
     Matches("held-callout-left");
-    ViewForm->HarmonicsBarMouseLeave(bars[1]);
-    EXPECT_FALSE(ViewForm->ChartCalloutPanel->Visible());
+    // Back onto the tab it came from: the callout goes, and the later pictures have the mouse
+    // where they had it.
+    moveOnto(*harmonicsTab);
+    EXPECT_TRUE(gui::WaitFor([&] { return !calloutShown(); }));
     // The modules measure ranks up to 15: the last rank's bar gets a hint of its own here, to show
     // where the callout goes near the chart's right edge.
     TvgProgressBar* last = bars.back();
     ViewForm->UpdateTimer->SetEnabled(false);
     last->SetHint("H25/IN: 1.0 %");
-    ViewForm->HarmonicsBarMouseEnter(last);
-    ViewForm->ChartCalloutTimerTimer(ViewForm->ChartCalloutTimer);
-    ASSERT_TRUE(ViewForm->ChartCalloutPanel->Visible());
+    moveOnto(*last);
+    ASSERT_TRUE(gui::WaitFor(calloutShown));
     EXPECT_EQ(ViewForm->ChartCalloutPanel->CalloutOffset(), -10);
     Matches("held-callout-right");
-    ViewForm->HarmonicsBarMouseLeave(last);
+    moveOnto(*harmonicsTab);
+    EXPECT_TRUE(gui::WaitFor([&] { return !calloutShown(); }));
     ViewForm->UpdateTimer->SetEnabled(true);
     SelectSet("Pulses");
     ASSERT_TRUE(gui::WaitFor([&] { return Text("En1Label") != "-" && Text("En3Label") != "-"; }, 10000))
