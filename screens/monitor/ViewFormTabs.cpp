@@ -55,10 +55,7 @@ TvgTabItem* TViewForm::FirstVisibleLeaf(TvgTabItem* Top) const
     return nullptr;
 }
 
-uint32_t TViewForm::FastPollMaskOfLayout(TvgObject* Layout)
-{
-    return Layout ? LeafPollMask(Layout->Name()) : 0;
-}
+uint32_t TViewForm::FastPollMaskOfLayout(TvgObject* Layout) { return Layout ? LeafPollMask(Layout->Name()) : 0; }
 
 void TViewForm::ShowTabsOf(TModuleSet& Set)
 {

@@ -499,5 +499,6 @@ TEST(FastPollGroups, EachKindOfLiveDataAsksForItsGroups)
         {TLiveData::ProtectionAlarms, kPollProtection},
         {TLiveData::ProtectionTrips, kPollProtection},
     };
-    for (const auto& c : cases) EXPECT_EQ(FastPollGroups(c.data), c.groups) << static_cast<int>(c.data);
+    for (const auto& c : cases)
+        EXPECT_EQ(FastPollGroups(c.data), c.groups) << static_cast<int>(c.data);
 }
