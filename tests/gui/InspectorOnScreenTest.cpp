@@ -144,7 +144,7 @@ protected:
         }
         gui::TPicture expected;
         ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-        const std::string diff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
+        const std::string diff = gui::CompareBySquares(mine, expected, 8);
         EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
     }
 
