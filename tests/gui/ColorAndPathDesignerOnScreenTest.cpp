@@ -64,6 +64,14 @@ protected:
         return nullptr;
     }
 
+    // The focused box's caret blinks: its place is left out of pictures.
+    static std::vector<TWinRect> Blinking(TvgCustomScene& Scene)
+    {
+        TvgVisualObject* focused = Scene.Focused();
+        if (!focused || !focused->Caret()) return {};
+        const TvgRect r = focused->Caret()->AbsoluteRect();
+        return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
+    }
     static void MatchReference(TvgScene& Scene, const std::string& Name)
     {
         gui::WaitFor(gui::AnimationsAtRest);
@@ -76,7 +84,7 @@ protected:
         }
         gui::TPicture expected;
         ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-        const std::string diff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
+        const std::string diff = gui::CompareBySquares(mine, expected, 8, Blinking(Scene));
         EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
     }
 

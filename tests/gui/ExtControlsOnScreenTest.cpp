@@ -81,6 +81,14 @@ protected:
         ASSERT_TRUE(gui::WaitFor([&] { return Scene.PassCount() > 0 && Scene.UpdateRects().empty(); }));
         gui::Settle();
     }
+    // The focused box's caret blinks: its place is left out of pictures.
+    static std::vector<TWinRect> Blinking(TvgCustomScene& Scene)
+    {
+        TvgVisualObject* focused = Scene.Focused();
+        if (!focused || !focused->Caret()) return {};
+        const TvgRect r = focused->Caret()->AbsoluteRect();
+        return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
+    }
     static void MatchReference(TvgCustomScene& Scene, const std::string& Name)
     {
         gui::WaitFor(gui::AnimationsAtRest);
@@ -93,7 +101,7 @@ protected:
         }
         gui::TPicture expected;
         ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-        const std::string diff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
+        const std::string diff = gui::CompareBySquares(mine, expected, 8, Blinking(Scene));
         EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
     }
     // A picture whose pixel (x, y) tells its place, in colours a person can tell apart.

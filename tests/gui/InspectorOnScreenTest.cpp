@@ -131,6 +131,14 @@ protected:
     {
         return F && F->Window() && F->Window()->Visible() && S && S->PassCount() > 0;
     }
+    // The focused box's caret blinks: its place is left out of pictures.
+    static std::vector<TWinRect> Blinking(TvgCustomScene& Scene)
+    {
+        TvgVisualObject* focused = Scene.Focused();
+        if (!focused || !focused->Caret()) return {};
+        const TvgRect r = focused->Caret()->AbsoluteRect();
+        return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
+    }
     static void MatchReference(TvgCustomScene& Scene, const std::string& Name)
     {
         // The picture only once the state animations (focus ring, hover) have come to rest.
@@ -144,7 +152,7 @@ protected:
         }
         gui::TPicture expected;
         ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-        const std::string diff = gui::Compare(mine, expected, 8, mine.Cells.size() / 100);
+        const std::string diff = gui::CompareBySquares(mine, expected, 8, Blinking(Scene));
         EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
     }
 

@@ -103,7 +103,7 @@ protected:
         }
         gui::TPicture expected;
         ASSERT_TRUE(gui::LoadPng(reference, expected)) << reference;
-        const std::string diff = gui::Compare(Mine, expected, 8, Mine.Cells.size() / 100);
+        const std::string diff = gui::CompareBySquares(Mine, expected, 8);
         EXPECT_TRUE(diff.empty()) << Name << ": " << diff;
     }
 

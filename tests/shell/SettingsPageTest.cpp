@@ -304,6 +304,14 @@ protected:
         ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
         gui::WaitFor(gui::AnimationsAtRest);
     }
+    // The checking mark turns while it shows: the place pictures leave out.
+    static std::vector<TWinRect> Turning()
+    {
+        TvgVisualObject& mark = *SettingsForm->SwUpdateIconCheckingPanel;
+        if (!gui::IsShown(mark)) return {};
+        const TvgRect r = mark.AbsoluteRect();
+        return {{int(r.Left) - 1, int(r.Top) - 1, int(r.Right) + 2, int(r.Bottom) + 2}};
+    }
     static constexpr const char* kNotes =
         "<html><head><title>2.01.03</title><style>h2 { color: #1F3A5F; }</style></head><body>"
         "<h2>What changed in 2.01.03</h2><p>This version reads the module list faster and keeps the "
@@ -353,10 +361,14 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
         {"ready-firmware", 4, 1, 2, true, false, true, false, true, true, true, 154, 214, "Version 2.01.03 is ready to be installed"},
         {"off", 0, 0, 0, false, false, true, false, false, false, false, 122, 150, ""},
     };
+    // The header's update button comes with the main window's next notice, once an update was ready.
+    bool announced = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Show(c.status, c.remote, c.firmware);
         TSettingsForm& f = *SettingsForm;
+        announced = announced || c.status == 4 || c.firmware == 2;
+        ASSERT_TRUE(gui::WaitFor([&] { return f.AppUpdateButton->Visible() == announced && f.Scene->UpdateRects().empty(); }));
         EXPECT_EQ(gui::IsShown(*f.SwUpdate1Layout), c.row);
         EXPECT_EQ(f.SwUpdateIconCheckingPanel->Visible(), c.checking);
         EXPECT_EQ(f.SwUpdateIconResultOkPanel->Visible(), c.ok);
@@ -368,7 +380,7 @@ TEST_F(SettingsPage, EachUpdaterStateShowsItsRows)
         EXPECT_EQ(f.FwUpdateLayout->Position()->Y(), c.fwY);
         EXPECT_EQ(f.SwInfoBottomLayout->Position()->Y(), c.bottomY);
         EXPECT_EQ(f.SwUpdateStateLabel->Text(), c.text);
-        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), std::string("settings-") + c.name);
+        gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), std::string("settings-") + c.name, Turning());
     }
 
     // The updater's own error, and a status between the known ones keeps the text shown.
@@ -480,7 +492,7 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
     gui::WaitFor(gui::AnimationsAtRest);
-    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-italian");
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "settings-italian", Turning());
 
     // The port list drops below its box, "Auto" first, the chosen port marked.
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "ComPortComboBox"));
@@ -499,7 +511,7 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     page.Height = int(bounds.Bottom - bounds.Top);
     for (int y = 0; y < page.Height; ++y)
         for (int x = 0; x < page.Width; ++x) page.Cells.push_back(screen.At(int(bounds.Left) + x, int(bounds.Top) + y));
-    gui::ExpectMatchesReference(page, "settings-port-list");
+    gui::ExpectMatchesReference(page, "settings-port-list", Turning());
     gui::PressKey(*drop->PopupForm()->Window(), vk::Escape);
     ASSERT_TRUE(gui::WaitFor([&] { return !drop->IsOpen(); }));
 
@@ -621,6 +633,8 @@ TEST_F(SettingsPage, ReleaseNotesOpenFromTheLinkAndBackReturnsWithoutACheck)
     EXPECT_TRUE(SettingsForm->UpdateTimer->Enabled());
     Show(4, 1, 0);
     TSettingsForm& f = *SettingsForm;
+    // The header's update button comes with the main window's next notice.
+    ASSERT_TRUE(gui::WaitFor([&] { return f.AppUpdateButton->Visible(); }));
     ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwUpdateNotesLabel"));
     ASSERT_TRUE(gui::WaitFor([&] { return f.TabControl->ItemIndex() == 1; }));
     EXPECT_FALSE(f.UpdateTimer->Enabled());

@@ -137,7 +137,7 @@ TEST_F(Shell, AStartupErrorIsShownAndEndsWithCodeOne)
         std::string shown;
         OnDialog([&](TvgMessagePopup* popup) {
             shown = MessageOf(popup);
-            if (c.bundle != Whole) gui::ExpectMatchesReference(WithPopup(popup), "shell-startup-error");
+            if (c.bundle != Whole) gui::ExpectMatchesReference(WithPopup(popup), c.bundle == DamagedStyle ? "shell-startup-error" : "shell-startup-error-no-model-table");
             gui::PressKey(*PopupWindow(popup), vk::Return);
         });
         Start(args);

@@ -123,6 +123,9 @@ void TvgTextControl::SetTextAlign(TvgTextAlign Value) {
 
 void TvgTextControl::SetVertTextAlign(TvgTextAlign Value) {
     FVertTextAlign = Value;
+    // A label sized by its text puts its part at the top when it takes its looks: one still
+    // waiting for them takes them now, so that the alignment given here is the one drawn.
+    if (LooksLeft()) TakeLooksLeft();
     if (TvgText* t = TextPart())
         t->SetVertTextAlign(Value);
     else
