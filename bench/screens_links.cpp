@@ -17,8 +17,6 @@
 #include "FieldLinks.h"
 #include "FieldStructure.h"
 #include "LinkConfigForm.h"
-#include "../tests/screens/links/LinkConfigDriver.h"
-#include "../tests/screens/links/LinksDriver.h"
 #include "LinksForm.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -36,9 +34,23 @@
 #include "vg_lists.h"
 #include "vg_scene.h"
 
-// The page's handlers timed alone, without the display's events around them.
+// The pages' handlers timed alone, without the display's events around them.
+struct TLinksBench {
+    static void Refresh(TLinksForm* Page) { Page->RefreshButtonClick(Page); }
+    static bool ReadLinks(TLinksForm* Page) { return Page->ReadLinks(); }
+    static TFieldLinks& FieldLinks(TLinksForm* Page) { return Page->FieldLinks; }
+    static int Rows(const TLinksForm* Page) { return Page->ListBox->Count(); }
+    // The rows built anew from the project, as a change of the filter to all modules does.
+    static void ShowAllRows(TLinksForm* Page)
+    {
+        Page->FilterIndex = -1;
+        Page->FilterComboBox->SetItemIndex(0);
+    }
+};
+
 struct TLinkConfigBench {
     static void FormShow(TLinkConfigForm* Page) { Page->FormShow(Page); }
+    static int TriggerModuleItems(const TLinkConfigForm* Page) { return Page->TriggerModuleComboBox->Items().Count(); }
     static void EditAndSave(TLinkConfigForm* Page)
     {
         Page->EditControlsChange(Page->AlarmMessageTextBox);
@@ -126,20 +138,20 @@ void BM_LinksPageRefreshPaced(benchmark::State& state)
     const std::string saved = Preferences.ComPort;
     Preferences.ComPort = State().pacedLine->SlavePath();
     for (auto _ : state) {
-        TLinksDriver(LinksForm).RefreshButtonClick();
+        TLinksBench::Refresh(LinksForm);
         Settle();
     }
     Preferences.ComPort = saved;
-    state.counters["rows"] = TLinksDriver(LinksForm).ListBox->Count();
+    state.counters["rows"] = TLinksBench::Rows(LinksForm);
 }
 
 void BM_LinksPageRefresh(benchmark::State& state)
 {
     for (auto _ : state) {
-        TLinksDriver(LinksForm).RefreshButtonClick();
+        TLinksBench::Refresh(LinksForm);
         Settle();
     }
-    state.counters["rows"] = TLinksDriver(LinksForm).ListBox->Count();
+    state.counters["rows"] = TLinksBench::Rows(LinksForm);
     state.counters["links"] = double(ModuleSets.Links.size());
 }
 
@@ -150,12 +162,11 @@ void BM_LinksPageRefreshParts(benchmark::State& state)
     double read = 0, rebuild = 0, rows = 0, paint = 0;
     for (auto _ : state) {
         auto t0 = clk::now();
-        TLinksDriver(LinksForm).ReadLinks();
+        TLinksBench::ReadLinks(LinksForm);
         auto t1 = clk::now();
-        ModuleSets.RebuildLinks(TLinksDriver(LinksForm).FieldLinks);
+        ModuleSets.RebuildLinks(TLinksBench::FieldLinks(LinksForm));
         auto t2 = clk::now();
-        TLinksDriver(LinksForm).FilterIndex = -1;
-        TLinksDriver(LinksForm).FilterComboBox->SetItemIndex(0);
+        TLinksBench::ShowAllRows(LinksForm);
         auto t3 = clk::now();
         Settle();
         auto t4 = clk::now();
@@ -192,7 +203,7 @@ void BM_LinkEditorFormShow192(benchmark::State& state)
     LinkConfigForm->SetLink(nullptr, false);
     for (auto _ : state) TLinkConfigBench::FormShow(LinkConfigForm);
     state.counters["modules"] = 64 + 128;
-    state.counters["trigger_items"] = TLinkConfigDriver(LinkConfigForm).TriggerModuleComboBox->Items().Count();
+    state.counters["trigger_items"] = TLinkConfigBench::TriggerModuleItems(LinkConfigForm);
 }
 
 TModulesLink* FirstLink()
@@ -281,7 +292,7 @@ int main(int argc, char** argv)
     }
     LinksForm->SetOnline(true);
     MainForm->ShowPage(SceneOf(LinksForm));
-    if (!RunFor([] { return TLinksDriver(LinksForm).ListBox->Count() == kPairs; }, 60000)) {
+    if (!RunFor([] { return TLinksBench::Rows(LinksForm) == kPairs; }, 60000)) {
         std::fprintf(stderr, "links page not filled\n");
         return 1;
     }

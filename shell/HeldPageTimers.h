@@ -1,10 +1,11 @@
 #pragma once
-// The page's own timers hold while a box or a file dialog is open over it, as through a busy wait:
-// a timer's own box (a failed read every 3 s) never stacks on what the user answers. They run
-// again as they were afterwards.
+// While a box or a file dialog is open over the page: the page's own timers hold, as through a busy
+// wait, so that a timer's own box (a failed read every 3 s) never stacks on what the user answers; and
+// the page is dimmed and takes no input. Both come back as they were however the dialog ends.
 #include <vector>
 
 #include "vg_form.h"
+#include "vg_scene.h"
 #include "vg_timer.h"
 
 struct THeldPageTimers {
@@ -25,4 +26,23 @@ struct THeldPageTimers {
     }
     THeldPageTimers(const THeldPageTimers&) = delete;
     THeldPageTimers& operator=(const THeldPageTimers&) = delete;
+};
+
+struct TDisabledPage {
+    TWeakRef<TComponent> root;
+    bool wasEnabled = true;
+    explicit TDisabledPage(TvgCustomScene* page)
+    {
+        auto* r = page ? dynamic_cast<TvgVisualObject*>(page->Root()) : nullptr;
+        if (!r) return;
+        root = TWeakRef<TComponent>(r);
+        wasEnabled = r->Enabled();
+        r->SetEnabled(false);
+    }
+    ~TDisabledPage()
+    {
+        if (auto* r = dynamic_cast<TvgVisualObject*>(root.Get())) r->SetEnabled(wasEnabled);
+    }
+    TDisabledPage(const TDisabledPage&) = delete;
+    TDisabledPage& operator=(const TDisabledPage&) = delete;
 };

@@ -361,18 +361,7 @@ TvgFileDialogTexts FileDialogTexts()
 // comes back however the dialog ends.
 bool RunFileDialog(TvgCustomScene* Page, TFileDialogRequest& Request)
 {
-    auto* root = Page ? dynamic_cast<TvgVisualObject*>(Page->Root()) : nullptr;
-    TWeakRef<TComponent> ref(root);
-    const bool wasEnabled = root ? root->Enabled() : true;
-    if (root) root->SetEnabled(false);
-    struct Restore {
-        TWeakRef<TComponent>& ref;
-        bool enabled;
-        ~Restore()
-        {
-            if (auto* r = dynamic_cast<TvgVisualObject*>(ref.Get())) r->SetEnabled(enabled);
-        }
-    } restore{ref, wasEnabled};
+    const TDisabledPage disabled(Page);
     vgFileDialogTexts() = FileDialogTexts();
     return FileDialogHook(Request);
 }

@@ -58,18 +58,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
 
     // The page ignores the mouse and keyboard while the popup is open; its state comes back after,
     // whatever happens in between.
-    TvgVisualObject* root = CurrentScene ? dynamic_cast<TvgVisualObject*>(CurrentScene->Root()) : nullptr;
-    TWeakRef<TComponent> rootRef(root);
-    const bool wasEnabled = root ? root->Enabled() : true;
-    if (root) root->SetEnabled(false);
-    struct Restore {
-        TWeakRef<TComponent>& ref;
-        bool enabled;
-        ~Restore()
-        {
-            if (auto* r = dynamic_cast<TvgVisualObject*>(ref.Get())) r->SetEnabled(enabled);
-        }
-    } restore{rootRef, wasEnabled};
+    const TDisabledPage disabled(CurrentScene);
 
     // Owned by the current page's form; with no page shown yet, by the main window itself. Asked
     // from inside a modal dialog, it belongs to that dialog: input then reaches only the modal

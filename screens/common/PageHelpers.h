@@ -1,7 +1,7 @@
 #pragma once
 // What the pages share beyond the frame, in one place: setting a control without its change event,
 // a variable's stored value read from one snapshot, a page's texts of its own section, a page's
-// timers, and a field job run with the live loop paused.
+// timers, a set's function icons on its row or tile, and a field job run with the live loop paused.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,7 +16,9 @@
 class TComponent;
 class TPersistent;
 class TVariable;
+class TvgObject;
 class TvgTimer;
+struct TSetIcons;
 struct TVariableSnapshot;
 struct TVariablesLoopOptions;
 
@@ -61,6 +63,12 @@ uint32_t StoredUInt(const TVariable* Variable);
 bool ConnectionLostSince(uint32_t LossesBefore);
 // The one message every page shows for such a write, with the name of what was not written.
 std::string ConnectionLostText(const std::string& What);
+
+// ---- a set's row or tile
+
+// Shows the function icons of a set's row or tile ("functionmeasure", "functionstate",
+// "functioncommand", "linked") as the set's icons say; how many stand shown.
+int ShowSetIcons(TvgObject& Item, const TSetIcons& Icons);
 
 // ---- the section texts
 

@@ -9,7 +9,6 @@
 class TModuleSet;
 class TModule;
 struct TModulesLink;
-struct TSetIcons;
 
 inline void SetTagSet(TvgObject& Object, TModuleSet* Set) { Object.Tag = reinterpret_cast<intptr_t>(Set); }
 inline void SetTagModule(TvgObject& Object, TModule* Module) { Object.Tag = reinterpret_cast<intptr_t>(Module); }
@@ -37,7 +36,3 @@ T* ParentOfClass(TvgObject* Object)
         if (auto* t = dynamic_cast<T*>(o)) return t;
     return nullptr;
 }
-
-// Shows the function icons of a set's row or tile ("functionmeasure", "functionstate",
-// "functioncommand", "linked") as the set's icons say; how many stand shown.
-int ShowSetIcons(TvgObject& Item, const TSetIcons& Icons);

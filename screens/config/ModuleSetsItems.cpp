@@ -12,6 +12,7 @@
 #include "ModuleSets.h"
 #include "ModuleSetsLogic.h"
 #include "PageCalls.h"
+#include "PageHelpers.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
 #include "UiTextHandler.h"

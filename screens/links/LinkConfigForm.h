@@ -63,14 +63,17 @@ public:
     // The modules the page holds now (none without a selection).
     TModule* SelectedTriggerModule() const;
     TModule* SelectedActionModule() const;
+    // The link of the visit (none once the page was left on a new one), and whether it is a new one
+    // the page holds until Save puts it into the project.
+    const TModulesLink* LinkOnPage() const { return Link; }
+    bool HoldsNewLink() const { return OwnsLink; }
+    bool HasUnsavedChanges() const override { return Unsaved; }
 
 protected:
     void PageCreate() override;
     void ApplyPageTexts() override;
-    bool HasUnsavedChanges() const override { return Unsaved; }
 
 private:
-    friend class TLinkConfigDriver;  // the tests' hands on the page
     friend struct TLinkConfigBench;  // the benchmarks time its handlers alone
 
     // ---- widgets

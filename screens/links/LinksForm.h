@@ -32,7 +32,7 @@ protected:
     void ApplyPageTexts() override;
 
 private:
-    friend class TLinksDriver;  // the tests' hands on the page
+    friend struct TLinksBench;  // the benchmarks time the refresh and its parts alone
 
     VG_BOUND(TvgLabel, LeftTitleLabel);
     VG_BOUND(TvgStringComboBox, FilterComboBox);

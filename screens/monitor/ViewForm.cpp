@@ -7,6 +7,7 @@
 #include "EventLoop.h"
 #include "MainForm.h"
 #include "ModuleSets.h"
+#include "PageHelpers.h"
 #include "PageTables.h"
 #include "ProjectTags.h"
 #include "ViewCommands.h"

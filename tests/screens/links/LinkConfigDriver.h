@@ -1,9 +1,11 @@
 #pragma once
-// The tests' eyes on the link editor: its controls and visit state by the page's own names, and the
-// entity lists by entity code, so that no test decodes the items' objects (the page keeps all of
-// these private). What the tests do to the page goes through the display (LinkEditorHands.h).
+// The tests' eyes on the link editor: its controls found on screen by the names the layout gives
+// them, what the page tells of its visit, and the entity lists by entity code, so that no test
+// decodes the items' objects. What the tests do to the page goes through the display
+// (LinkEditorHands.h).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "LinkConfigForm.h"
@@ -11,62 +13,80 @@
 #include "vg_combos.h"
 
 class TLinkConfigDriver {
-    TLinkConfigForm* P;  // first: the references below are bound through it
+    TLinkConfigForm* P;  // first: the controls below are found in its scene
+
+    template <class T>
+    T* Named(const std::string& Name) const { return hands::Named<T>(*P->vgScene, Name); }
+    // A command's rows, "Gc", "Ccs", "Bc", "BcO" or "BcC" + the row's name.
+    TCommandRows Rows(const std::string& Prefix) const
+    {
+        return {Named<TvgLabel>(Prefix + "NormalStateLabel"),
+                Named<TvgRadioButton>(Prefix + "NormalStateOpenRadioButton"),
+                Named<TvgRadioButton>(Prefix + "NormalStateClosedRadioButton"),
+                Named<TvgLabel>(Prefix + "ActivationLabel"),
+                Named<TvgStringComboBox>(Prefix + "ActivationComboBox"),
+                Named<TvgLabel>(Prefix + "ActivationTimeLabel"),
+                Named<TvgSpinBox>(Prefix + "ActivationTimeSpinBox"),
+                Named<TvgLabel>(Prefix + "DelayLabel"),
+                Named<TvgSpinBox>(Prefix + "DelaySpinBox")};
+    }
 
 public:
     explicit TLinkConfigDriver(TLinkConfigForm* Page) : P(Page) {}
 
     TLinkConfigForm* Page() const { return P; }
-    TvgScene*& vgScene = P->vgScene;
-    TvgLabel*& HintLabel = P->HintLabel;
+    TvgScene* vgScene = P->vgScene;
+    TvgLabel* HintLabel = P->HintLabel;
 
     // ---- controls
-    TvgStringComboBox*& TriggerModuleComboBox = P->TriggerModuleComboBox;
-    TvgCheckBox*& TriggerModuleLightCheckBox = P->TriggerModuleLightCheckBox;
-    TvgStringComboBox*& TriggerEntityComboBox = P->TriggerEntityComboBox;
-    TvgStringComboBox*& ActionModuleComboBox = P->ActionModuleComboBox;
-    TvgStringComboBox*& ActionEntityComboBox = P->ActionEntityComboBox;
-    TvgTabControl*& ActionSettingsTabControl = P->ActionSettingsTabControl;
-    TvgPathButton*& TestButton = P->TestButton;
-    TvgPathButton*& DeleteButton = P->DeleteButton;
-    TvgPathButton*& SaveButton = P->SaveButton;
-    TvgCalloutPanel*& CalloutPanel = P->CalloutPanel;
-    TvgLayout*& TriggerSettingsLayout = P->TriggerSettingsLayout;
-    TvgLabel*& SettingsTitleLabel = P->SettingsTitleLabel;
-    TvgTabControl*& TriggerSettingsTabControl = P->TriggerSettingsTabControl;
-    TvgRadioButton*& GiTriggerActiveStateOnRadioButton = P->GiTriggerActiveStateOnRadioButton;
-    TvgRadioButton*& GiTriggerActiveStateOffRadioButton = P->GiTriggerActiveStateOffRadioButton;
-    TvgLayout*& TriggerAlarmLayout = P->TriggerAlarmLayout;
-    TvgCheckBox*& AlarmCheckBox = P->AlarmCheckBox;
-    TvgTextBox*& AlarmMessageTextBox = P->AlarmMessageTextBox;
-    TvgRadioButton*& GiAlarmStateOnRadioButton = P->GiAlarmStateOnRadioButton;
-    TvgRadioButton*& GiAlarmStateOffRadioButton = P->GiAlarmStateOffRadioButton;
-    TvgSpinBox*& GiAlarmTimeSpinBox = P->GiAlarmTimeSpinBox;
-    TvgStringComboBox*& MsMeasure4PComboBox = P->MsMeasure4PComboBox;
-    TvgStringComboBox*& MsMeasure2PComboBox = P->MsMeasure2PComboBox;
-    TvgLabel*& MsThresholdLabel = P->MsThresholdLabel;
-    TvgTextBox*& MsThresholdTextBox = P->MsThresholdTextBox;
-    TvgPanel*& MsThresholdConflictPanel = P->MsThresholdConflictPanel;
-    TvgSpinBox*& MsHysteresisSpinBox = P->MsHysteresisSpinBox;
-    TvgSpinBox*& MsDelaySpinBox = P->MsDelaySpinBox;
-    std::array<TCommandRows, 3>& Bc = P->Bc;
-    TvgTabControl*& BreakerCommand2TabControl = P->BreakerCommand2TabControl;
-    TCommandRows& Gc = P->Gc;
-    TvgCheckBox*& GcInterlockedCheckBox = P->GcInterlockedCheckBox;
+    TvgStringComboBox* TriggerModuleComboBox = Named<TvgStringComboBox>("TriggerModuleComboBox");
+    TvgCheckBox* TriggerModuleLightCheckBox = Named<TvgCheckBox>("TriggerModuleLightCheckBox");
+    TvgStringComboBox* TriggerEntityComboBox = Named<TvgStringComboBox>("TriggerEntityComboBox");
+    TvgStringComboBox* ActionModuleComboBox = Named<TvgStringComboBox>("ActionModuleComboBox");
+    TvgStringComboBox* ActionEntityComboBox = Named<TvgStringComboBox>("ActionEntityComboBox");
+    TvgTabControl* ActionSettingsTabControl = Named<TvgTabControl>("ActionSettingsTabControl");
+    TvgPathButton* TestButton = Named<TvgPathButton>("TestButton");
+    TvgPathButton* DeleteButton = Named<TvgPathButton>("DeleteButton");
+    TvgPathButton* SaveButton = Named<TvgPathButton>("SaveButton");
+    TvgCalloutPanel* CalloutPanel = Named<TvgCalloutPanel>("CalloutPanel");
+    TvgLayout* TriggerSettingsLayout = Named<TvgLayout>("TriggerSettingsLayout");
+    TvgLabel* SettingsTitleLabel = Named<TvgLabel>("SettingsTitleLabel");
+    TvgTabControl* TriggerSettingsTabControl = Named<TvgTabControl>("TriggerSettingsTabControl");
+    TvgRadioButton* GiTriggerActiveStateOnRadioButton = Named<TvgRadioButton>("GiTriggerActiveStateOnRadioButton");
+    TvgRadioButton* GiTriggerActiveStateOffRadioButton = Named<TvgRadioButton>("GiTriggerActiveStateOffRadioButton");
+    TvgLayout* TriggerAlarmLayout = Named<TvgLayout>("TriggerAlarmLayout");
+    TvgCheckBox* AlarmCheckBox = Named<TvgCheckBox>("AlarmCheckBox");
+    TvgTextBox* AlarmMessageTextBox = Named<TvgTextBox>("AlarmMessageTextBox");
+    TvgRadioButton* GiAlarmStateOnRadioButton = Named<TvgRadioButton>("GiAlarmStateOnRadioButton");
+    TvgRadioButton* GiAlarmStateOffRadioButton = Named<TvgRadioButton>("GiAlarmStateOffRadioButton");
+    TvgSpinBox* GiAlarmTimeSpinBox = Named<TvgSpinBox>("GiAlarmTimeSpinBox");
+    TvgStringComboBox* MsMeasure4PComboBox = Named<TvgStringComboBox>("MsMeasure4PComboBox");
+    TvgStringComboBox* MsMeasure2PComboBox = Named<TvgStringComboBox>("MsMeasure2PComboBox");
+    TvgLabel* MsThresholdLabel = Named<TvgLabel>("MsThresholdLabel");
+    TvgTextBox* MsThresholdTextBox = Named<TvgTextBox>("MsThresholdTextBox");
+    TvgPanel* MsThresholdConflictPanel = Named<TvgPanel>("MsThresholdConflictPanel");
+    TvgSpinBox* MsHysteresisSpinBox = Named<TvgSpinBox>("MsHysteresisSpinBox");
+    TvgSpinBox* MsDelaySpinBox = Named<TvgSpinBox>("MsDelaySpinBox");
+    std::array<TCommandRows, 3> Bc = {Rows("Bc"), Rows("BcO"), Rows("BcC")};
+    TvgTabControl* BreakerCommand2TabControl = Named<TvgTabControl>("BreakerCommand2TabControl");
+    TCommandRows Gc = Rows("Gc");
+    TvgCheckBox* GcInterlockedCheckBox = Named<TvgCheckBox>("GcInterlockedCheckBox");
 
-    // ---- state of the visit
-    bool& Unsaved = P->Unsaved;
-    bool& OwnsLink = P->OwnsLink;
-    TModulesLink*& Link = P->Link;
-    int& LastTriggerModuleIndex = P->LastTriggerModuleIndex;
+    // ---- the visit, as the page tells it
+    bool Unsaved() const { return P->HasUnsavedChanges(); }
+    bool HoldsNewLink() const { return P->HoldsNewLink(); }
+    const TModulesLink* Link() const { return P->LinkOnPage(); }
 
-    TvgStringComboBox* MeasureCombo() const { return P->MeasureCombo(); }
+    // The measure list on show (one of two, by the trigger module's phases).
+    TvgStringComboBox* MeasureCombo() const { return MsMeasure4PComboBox->Visible() ? MsMeasure4PComboBox : MsMeasure2PComboBox; }
 
     // ---- entities by code
-    static int32_t CodeAt(const TvgStringComboBox* Combo, int Index)
+    static uint32_t EntityAt(const TvgStringComboBox* Combo, int Index)
     {
-        return EntityCode(uint32_t(reinterpret_cast<uintptr_t>(Combo->Items().GetObject(Index))));
+        if (Index < 0 || Index >= Combo->Items().Count()) return 0;
+        return uint32_t(reinterpret_cast<uintptr_t>(Combo->Items().GetObject(Index)));
     }
+    static int32_t CodeAt(const TvgStringComboBox* Combo, int Index) { return EntityCode(EntityAt(Combo, Index)); }
     static int IndexOfCode(const TvgStringComboBox* Combo, int32_t Code)
     {
         for (int i = 0; i < Combo->Items().Count(); ++i)
@@ -98,5 +118,5 @@ public:
         return ChooseEntity(ActionEntityComboBox, ActionCode);
     }
     // The register the chosen entity of the combo box carries (0 without a choice).
-    uint16_t SelectedRegister(const TvgStringComboBox* Combo) const { return EntityRegister(P->SelectedEntity(Combo)); }
+    static uint16_t SelectedRegister(const TvgStringComboBox* Combo) { return EntityRegister(EntityAt(Combo, Combo->ItemIndex())); }
 };

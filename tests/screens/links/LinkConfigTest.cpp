@@ -239,7 +239,7 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     TModule* output = Add(a, 30, 3);
     Open();
     EXPECT_TRUE(PickModule(ui->TriggerModuleComboBox, inputs));
-    ASSERT_EQ(ui->LastTriggerModuleIndex, 1);
+    ASSERT_EQ(ui->TriggerModuleComboBox->ItemIndex(), 1);
     // A set header after the page is shown is refused.
     EXPECT_TRUE(Pick(ui->TriggerModuleComboBox, 0, 1));
     // Inputs cannot drive inputs: the action choice goes back.
@@ -263,15 +263,15 @@ TEST_F(LinkEditor, RefusedChoicesGoBackAndLedRequestsQueue)
     EXPECT_TRUE(inputs2->Requests.Empty());
 
     // The frame's row: an edit makes Back ask; No stays with the edit, Yes leaves for Home.
-    ASSERT_TRUE(ui->Unsaved);
+    ASSERT_TRUE(ui->Unsaved());
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "NoButton")); });
     EXPECT_TRUE(hands::Click(Scene(), "BackButton"));
     EXPECT_EQ(MainForm->CurrentPage, page);
-    EXPECT_TRUE(ui->Unsaved);
+    EXPECT_TRUE(ui->Unsaved());
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     EXPECT_TRUE(hands::Click(Scene(), "HomeButton"));
     EXPECT_EQ(MainForm->CurrentPage, MenuForm);
-    EXPECT_FALSE(ui->OwnsLink) << "the unsaved new link went with the page";
+    EXPECT_FALSE(ui->HoldsNewLink()) << "the unsaved new link went with the page";
 }
 
 TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
@@ -309,7 +309,7 @@ TEST_F(LinkEditor, EntityListsAndWhatEachEntityLoads)
     EXPECT_FLOAT_EQ(ui->TriggerSettingsLayout->Height(), 54);
     EXPECT_EQ(ui->SelectedRegister(ui->TriggerEntityComboBox), V(inputs, "Input 1").Descriptor->Register);
     EXPECT_FALSE(ui->SaveButton->Enabled());
-    EXPECT_FALSE(ui->Unsaved);
+    EXPECT_FALSE(ui->Unsaved());
 
     ModuleSets.ClearLinks();
     for (auto& m : a->Modules) m->Links.clear();
@@ -833,10 +833,10 @@ TEST_F(LinkEditor, OfflineDeleteResetsBothModulesAndHidingDropsAnUnsavedLink)
 
     // A new link never saved goes when the page is hidden.
     Open();
-    EXPECT_TRUE(ui->OwnsLink);
+    EXPECT_TRUE(ui->HoldsNewLink());
     MainForm->ShowMenu();
     gui::Settle();
-    EXPECT_FALSE(ui->OwnsLink);
+    EXPECT_FALSE(ui->HoldsNewLink());
     EXPECT_TRUE(ModuleSets.Links.empty());
 }
 

@@ -15,6 +15,15 @@
 
 namespace hands {
 
+// The page's control of that name on screen; a missing one fails the test that looked for it.
+template <class T>
+T* Named(TvgCustomScene& scene, const std::string& name)
+{
+    T* found = gui::Find<T>(scene, name);
+    if (!found) ADD_FAILURE() << "no " << name << " on the page";
+    return found;
+}
+
 // An entry of a combo box chosen as a person does: a click opens the list, the arrows walk to
 // the entry and Enter takes it. The box ends at `expected` (a page may put it back).
 inline testing::AssertionResult Pick(TvgCustomScene& scene, const std::string& name, int index, int expected = -2)

@@ -1,20 +1,22 @@
 #pragma once
-// The tests' hands on the links page: its filter, LED box and rows, which the page keeps private.
+// The tests' eyes on the links page: its filter, LED box, Add button and rows, found on screen by
+// the names the layout gives them. What the tests do to the page goes through the display.
+#include <string>
+
+#include "LinkEditorHands.h"
 #include "LinksForm.h"
 
 class TLinksDriver {
-    TLinksForm* P;  // first: the references below are bound through it
+    TLinksForm* P;  // first: the controls below are found in its scene
+
+    template <class T>
+    T* Named(const std::string& Name) const { return hands::Named<T>(*P->vgScene, Name); }
 
 public:
     explicit TLinksDriver(TLinksForm* Page) : P(Page) {}
 
-    TvgStringComboBox*& FilterComboBox = P->FilterComboBox;
-    TvgCheckBox*& LightCheckBox = P->LightCheckBox;
-    TvgListBox*& ListBox = P->ListBox;
-    TvgPathButton*& AddButton = P->AddButton;
-    int& FilterIndex = P->FilterIndex;
-    TFieldLinks& FieldLinks = P->FieldLinks;
-
-    void RefreshButtonClick() { P->RefreshButtonClick(P); }
-    bool ReadLinks() { return P->ReadLinks(); }
+    TvgStringComboBox* FilterComboBox = Named<TvgStringComboBox>("FilterComboBox");
+    TvgCheckBox* LightCheckBox = Named<TvgCheckBox>("LightCheckBox");
+    TvgListBox* ListBox = Named<TvgListBox>("ListBox");
+    TvgPathButton* AddButton = Named<TvgPathButton>("AddButton");
 };

@@ -397,7 +397,7 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     ASSERT_NE(added(), nullptr);
     ASSERT_TRUE(ClickPart(RowOf(added()), "editbutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
-    EXPECT_EQ(Drive(editor).Link, added());
+    EXPECT_EQ(Drive(editor).Link(), added());
     EXPECT_EQ(editor->SelectedTriggerModule(), inputs);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(3));
@@ -499,7 +499,7 @@ TEST_F(LinksOnScreen, ARowScrolledFarAwayAndBackStillEdits)
     EXPECT_FALSE(Shown(row, "textkoleft"));
     ASSERT_TRUE(ClickPart(row, "editbutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == LinkConfigForm; }));
-    EXPECT_EQ(Drive(LinkConfigForm).Link, link);
+    EXPECT_EQ(Drive(LinkConfigForm).Link(), link);
     ASSERT_TRUE(gui::ClickObject(*LinkConfigForm->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(80));
 }
@@ -589,7 +589,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_EQ(Links().FilterComboBox->Items().Get(inputsEntry - 1), "\u25BC " + inputs->Set->Name);
     ASSERT_TRUE(Pick(scene, "FilterComboBox", inputsEntry));
     EXPECT_TRUE(Pick(scene, "FilterComboBox", inputsEntry - 1, inputsEntry));
-    EXPECT_EQ(Links().FilterIndex, inputsEntry);
+    EXPECT_EQ(Links().FilterComboBox->ItemIndex(), inputsEntry);
     EXPECT_EQ(Links().ListBox->Count(), 1);
 
     // The LED of a module that has one: lit, and a failed job leaves the box as it was.
@@ -661,7 +661,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
-    EXPECT_TRUE(Drive(editor).Unsaved);
+    EXPECT_TRUE(Drive(editor).Unsaved());
     // Back to what the field holds: no such link in the project nor in the modules' lists, output 2
     // mapping nothing, and the page on a new link whose modules can still be changed.
     fieldsim::FieldSimulator& sim = bench.Simulator();
@@ -671,7 +671,7 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     EXPECT_EQ(Holding(sim, 9, V(outputs, "Map position 2").Descriptor->Register, 1), std::vector<uint16_t>{0x8000});
     EXPECT_TRUE(Drive(editor).ActionModuleComboBox->Enabled());
     EXPECT_FALSE(Drive(editor).DeleteButton->Enabled());
-    EXPECT_TRUE(Drive(editor).OwnsLink);
+    EXPECT_TRUE(Drive(editor).HoldsNewLink());
     // Another action module, the field taking the link now; deleted from its row, it leaves nothing
     // behind in the first action module, whose list the next visit reads.
     sim.ClearFaults();
@@ -704,9 +704,11 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     const size_t links = ModuleSets.Links.size();
     ModuleSets.Modified = false;
     bench.Silence();
+    // Back from the new link, nothing chosen yet (no question): the links page reads the field again.
+    message.clear();
+    ASSERT_FALSE(Drive(editor).Unsaved());
     OkInto(message);
-    Drive(editor).Unsaved = false;
-    ShellPages.ShowLinks(true);
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
     gui::WaitFor([&] { return MainForm->CurrentPage == LinksForm && BusyDepth() == 0 && !message.empty(); }, 30000);
     gui::Settle();
     EXPECT_EQ(message.rfind("Unable to read links configuration from USB.", 0), 0u) << message;
@@ -775,12 +777,12 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
     EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
-    EXPECT_TRUE(Drive(editor).OwnsLink);
+    EXPECT_TRUE(Drive(editor).HoldsNewLink());
 
     // Back on the links page (the unsaved edit let go), an existing link opened from its row while
     // a loop runs: the loop starts over and reads the modules again for this visit.
     bench.Simulator().ClearFaults();
-    ASSERT_TRUE(Drive(editor).Unsaved);
+    ASSERT_TRUE(Drive(editor).Unsaved());
     OnDialog([](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "BackButton"));
     ASSERT_TRUE(Listed(2));
@@ -791,7 +793,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     bench.Simulator().ClearLog();
     ASSERT_TRUE(ClickPart(RowOf(existing), "editbutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage == editor; }));
-    ASSERT_EQ(Drive(editor).Link, existing);
+    ASSERT_EQ(Drive(editor).Link(), existing);
     ASSERT_TRUE(Drive(editor).DeleteButton->Enabled());
     const uint8_t contactorSlave = existing->Action->GroupAddress();
     EXPECT_TRUE(gui::WaitFor(
@@ -831,7 +833,7 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "DeleteButton"));
     deleting = false;
     EXPECT_TRUE(probed) << "the window turned during the wait";
-    EXPECT_EQ(Drive(editor).Link, nullptr);
+    EXPECT_EQ(Drive(editor).Link(), nullptr);
     EXPECT_EQ(ModuleSets.Links.size(), before - 1);
     EXPECT_FALSE(ModuleSets.LoopRunning());
     ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && BusyDepth() == 0; }, 60000))
