@@ -67,10 +67,10 @@ bool ScreenRegion(int x, int y, int width, int height, TPicture& out);
 // first. Empty when they match, else why not.
 inline constexpr int kPictureTolerance = 24;
 std::string MatchReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {},
-                           bool bySquares = false);
+                           bool bySquares = true);
 // The same as a test expectation naming the picture.
 void ExpectMatchesReference(const TPicture& picture, const std::string& name, const std::vector<TWinRect>& moving = {},
-                            bool bySquares = false);
+                            bool bySquares = true);
 
 // Largest difference of one colour channel between two cells.
 int ChannelDistance(uint32_t a, uint32_t b);
