@@ -726,9 +726,12 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     Menu(nullptr, "SoftwareCfgButton");
     ASSERT_TRUE(Reached(SettingsForm));
     {
-        // The port box names the simulator's line, a new temporary path each run.
+        // The port box names the simulator's line, a new temporary path each run: read, not pictured.
+        TvgStringComboBox* box = SettingsForm->ComPortComboBox;
+        ASSERT_GE(box->ItemIndex(), 0);
+        EXPECT_EQ(box->Items().Get(box->ItemIndex()), bench.SlavePath());
         TvgCustomScene& scene = *SettingsForm->Scene;
-        const TvgRect port = SettingsForm->ComPortComboBox->AbsoluteRect();
+        const TvgRect port = box->AbsoluteRect();
         Picture("settings", "settings page", true,
                 {{scene.Left() + int(port.Left), scene.Top() + int(port.Top), scene.Left() + int(std::ceil(port.Right)),
                   scene.Top() + int(std::ceil(port.Bottom))}});
