@@ -201,7 +201,8 @@ protected:
     // The window as it is once animations and repaints rest, compared with its reference
     // (e2e-<name>.png; JEK_UPDATE_REFERENCES=1 writes them anew). A state whose pixels depend on
     // timing (`compare` false) is only kept as an artefact.
-    gui::TPicture Picture(const std::string& name, const std::string& state, bool compare = true)
+    gui::TPicture Picture(const std::string& name, const std::string& state, bool compare = true,
+                          const std::vector<TWinRect>& moving = {})
     {
         gui::WaitFor(gui::AnimationsAtRest, 3000);
         gui::WaitFor([] { return SceneOf(MainForm->CurrentPage)->UpdateRects().empty(); }, 2000);
@@ -209,7 +210,7 @@ protected:
         // them: the window holds the last picture until then (a refresh just run is not in it yet).
         gui::Settle();
         const gui::TPicture picture = gui::Composed(Window());
-        Keep(picture, name, MainForm->CurrentPage->Name() + " | " + state, compare);
+        Keep(picture, name, MainForm->CurrentPage->Name() + " | " + state, compare, moving);
         return picture;
     }
     // The cells of the named labels as the reference shows them, strictly: a value not drawn (still
@@ -239,13 +240,14 @@ protected:
                 << name << ", " << cell->Name() << " at (" << left << ", " << top << ")";
         }
     }
-    void Keep(const gui::TPicture& picture, const std::string& name, const std::string& row, bool compare = true)
+    void Keep(const gui::TPicture& picture, const std::string& name, const std::string& row, bool compare = true,
+              const std::vector<TWinRect>& moving = {})
     {
         const std::string file = "e2e-" + name + ".png";
-        // The read table's rows carry what the walk chose: a wrong row must not hide in the whole
+        // Square by square: a table row that carries what the walk chose must not hide in the whole
         // picture's tolerance.
         if (compare)
-            gui::ExpectMatchesReference(picture, file, {}, name == "universal-chosen");
+            gui::ExpectMatchesReference(picture, file, moving);
         else
             EXPECT_TRUE(gui::SavePng(picture, gui::ArtefactDir() / file));
         pictures.push_back(row + " | " + file + (compare ? "" : " (not compared)"));
@@ -723,7 +725,17 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
     // The settings page.
     Menu(nullptr, "SoftwareCfgButton");
     ASSERT_TRUE(Reached(SettingsForm));
-    Picture("settings", "settings page");
+    {
+        // The port box names the simulator's line, a new temporary path each run: read, not pictured.
+        TvgStringComboBox* box = SettingsForm->ComPortComboBox;
+        ASSERT_GE(box->ItemIndex(), 0);
+        EXPECT_EQ(box->Items().Get(box->ItemIndex()), bench.SlavePath());
+        TvgCustomScene& scene = *SettingsForm->Scene;
+        const TvgRect port = box->AbsoluteRect();
+        Picture("settings", "settings page", true,
+                {{scene.Left() + int(port.Left), scene.Top() + int(port.Top), scene.Left() + int(std::ceil(port.Right)),
+                  scene.Top() + int(std::ceil(port.Bottom))}});
+    }
     // Another language saved: the pages made long ago take their texts in it, the menu and the
     // module-sets page among them; English again afterwards.
     {

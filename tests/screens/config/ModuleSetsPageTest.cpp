@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -277,7 +278,10 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     Arrow(false);
     EXPECT_EQ(page->SetAddressSpinBox->Text(), "22");
     EXPECT_EQ(page->NameTextBox->Text(), "Group 22");
-    gui::ExpectMatchesReference(Picture("editor-after-add"), "modulesets-editor-after-add");
+    // The caret blinks in the focused address box: its number is checked above and shows in the name.
+    const TvgRect box = page->SetAddressSpinBox->AbsoluteRect();
+    gui::ExpectMatchesReference(Picture("editor-after-add"), "modulesets-editor-after-add",
+                                {{int(box.Left), int(box.Top), int(std::ceil(box.Right)), int(std::ceil(box.Bottom))}});
     TypeName("  Pumps  ");
     EXPECT_FALSE(page->NameFollowsAddress()) << "typing ends the following";
     Arrow(true);

@@ -123,6 +123,10 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
         const TvgRect frame = form->Background->AbsoluteRect();
         EXPECT_NEAR(form->Csc0Panel->AbsoluteRect().Left - frame.Left, frame.Right - form->Csc3Panel->AbsoluteRect().Right,
                     3.0f);
+        // The radios' last animation step drawn: at rest is not yet painted.
+        const uint64_t passes = form->vgScene->PassCount();
+        form->vgScene->InvalidateWhole();
+        gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
         gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-13.png");
         form->OkButton->OnClick(form->OkButton);
     });
@@ -132,6 +136,10 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
     gui::When([&] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
         gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_TRUE(form->Csc2Panel->Visible());
+        // The radios' last animation step drawn: at rest is not yet painted.
+        const uint64_t passes = form->vgScene->PassCount();
+        form->vgScene->InvalidateWhole();
+        gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
         gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-unsupported.png");
         auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
         ASSERT_TRUE(close && close->OnClick);
