@@ -208,7 +208,7 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
         Pick(form, 3, 0);
         Shot(form, "univ-command-unsupported.png");
         EXPECT_FALSE(form->OkButton->Enabled());
-        form->CloseButtonClick(nullptr);
+        ClickCloseElement(form);
     });
     EXPECT_EQ(PageCalls.ConfigureUniversal(TUnivKind::Command, 11), -1);
     EXPECT_EQ(PageCalls.ConfigureUniversal(TUnivKind(7), 0), -1);
@@ -249,10 +249,10 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     auto* button = dynamic_cast<TvgCustomButton*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
     ASSERT_TRUE(button && button->OnClick);
     bool opened = false;
-    gui::When([about] { return about->Modal() && about->Window(); }, [&] {
+    gui::When([about] { return Painted(about); }, [&] {
         opened = true;
         EXPECT_EQ(about->Title1Label->Text(), "Contactor command");
-        about->CancelButtonClick(nullptr);
+        ClickCloseElement(about);
     });
     button->OnClick(button);
     EXPECT_TRUE(opened);

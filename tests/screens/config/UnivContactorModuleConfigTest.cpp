@@ -133,9 +133,7 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
         gui::WaitFor(gui::AnimationsAtRest);
         EXPECT_TRUE(form->Csc2Panel->Visible());
         gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-unsupported.png");
-        auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
-        ASSERT_TRUE(close && close->OnClick);
-        close->OnClick(close);
+        ClickCloseElement(form);
     });
     EXPECT_EQ(form->Execute(2), -1);
     EXPECT_FALSE(form->Visible());

@@ -36,8 +36,28 @@ protected:
     {
         gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [form, steps] {
             steps();
-            if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+            if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
         });
+    }
+
+    // A click on the title bar's close element of a dialog (or box), where a user clicks it: it ends
+    // the modal run with Cancel. A click that did not is a failure, and the dialog is closed anyway
+    // rather than by the watchdog. Whether the click ended it.
+    template <class Form>
+    static bool ClickCloseElement(Form* form)
+    {
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, form->Background->FindBinding("closebutton")))
+            << "no close element to click";
+        const bool closed = form->ModalResult() == mrCancel;
+        EXPECT_TRUE(closed) << "the click did not end the dialog with Cancel";
+        if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
+        return closed;
+    }
+    // The box has a window and has drawn it: its parts can be clicked.
+    template <class Form>
+    static bool Painted(Form* form)
+    {
+        return form->Modal() && form->Window() && form->vgScene->PassCount() > 0;
     }
 
     // Loads a language file and sends the form the notice every form gets.
