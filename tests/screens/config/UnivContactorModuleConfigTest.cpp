@@ -124,7 +124,7 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
         EXPECT_NEAR(form->Csc0Panel->AbsoluteRect().Left - frame.Left, frame.Right - form->Csc3Panel->AbsoluteRect().Right,
                     3.0f);
         gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-13.png");
-        form->OkButton->OnClick(form->OkButton);
+        ClickOk(form);
     });
     EXPECT_EQ(form->Execute(13), 13);
 

@@ -225,8 +225,9 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     // General tripped on the main page, OK: 5.
     gui::When(shown, [&] {
         Shot(form, "univ-state-main.png");
-        Choose(form, "GtConfigPanel");
-        form->OkButton->OnClick(form->OkButton);
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, Radio(form, "GtConfigPanel")));
+        EXPECT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        ClickOk(form);
     });
     EXPECT_EQ(form->Execute(0), 5);
 
@@ -243,7 +244,7 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
         Settle();
         EXPECT_EQ(Mark(Radio(form, "Bs4ConfigPanel")), 1.0f);
         EXPECT_EQ(Mark(Radio(form, "Bs12ConfigPanel")), 0.0f);
-        form->BackButton->OnClick(form->BackButton);
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "BackButton"));
         form->Prepare(13);
         form->TabControl->SetItemIndex(2);
         Settle();
