@@ -87,7 +87,7 @@ template <class Form>
 void ExecuteFirstAndLater(const char* what, Form* form, const std::vector<int>& modes)
 {
     auto run = [&](int mode) {
-        CloseWhenDrawn(form, form->vgScene, [form] { form->CloseButtonClick(nullptr); });
+        CloseWhenDrawn(form, form->vgScene, [form] { form->SetModalResult(mrCancel); });
         return Time([&] { form->Execute(mode); });
     };
     const Timing first = run(modes[0]);

@@ -49,6 +49,12 @@ public:
     void ApplyTexts();
     void ProcessNotification(TvgMessage& Message);
 
+    // How often the field structure is read at most for one press: a recovery asks for another read,
+    // but a page that keeps asking must not hold the program in the loop.
+    static constexpr int kMaxFieldReads = 5;
+
+private:
+    // Handlers, bound to the layout's form and objects in the constructor.
     void FormShow(TPersistent* Sender);
     void BackButtonClick(TPersistent* Sender);
     void HomeButtonClick(TPersistent* Sender);
@@ -56,10 +62,6 @@ public:
     void TabControlChange(TPersistent* Sender);
     void MainMenuButtonClick(TPersistent* Sender);
     void SystemCfgMenuButtonClick(TPersistent* Sender);
-
-    // How often the field structure is read at most for one press: a recovery asks for another read,
-    // but a page that keeps asking must not hold the program in the loop.
-    static constexpr int kMaxFieldReads = 5;
 };
 
 extern TMenuForm* MenuForm;

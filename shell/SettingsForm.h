@@ -79,22 +79,6 @@ public:
     void Dispatch(TvgMessage& Message) override;
     void ApplyTexts();
 
-    void FormCreate(TPersistent* Sender);
-    void FormShow(TPersistent* Sender);
-    void FormHide(TPersistent* Sender);
-    void BackButtonClick(TPersistent* Sender);
-    void HomeButtonClick(TPersistent* Sender);
-    void TabControlChange(TPersistent* Sender);
-    void UpdateTimerTimer(TPersistent* Sender);
-    void SwInfoEditControlsChange(TPersistent* Sender);
-    void SwUpdateNotesLabelClick(TPersistent* Sender);
-    void SwUpdateInstallButtonClick(TPersistent* Sender);
-    void SwInfoSaveButtonClick(TPersistent* Sender);
-    void SwUpdateNotesWebBrowserDocumentComplete(TPersistent* Sender);
-    void RestartButtonClick(TPersistent* Sender);
-    // While the program update installs: the state row waits; then the new version starts (after
-    // success) or the reason is shown (after a failure).
-    void InstallTimerTimer(TPersistent* Sender);
     // While an install runs the page's way out and its settings wait; after a failure they are back
     // as they were.
     void HoldForInstall(bool Hold);
@@ -114,6 +98,24 @@ public:
     static constexpr const char* kNotesStyle = "html {font-family:\"Verdana\"}";
 
 private:
+    // Handlers, bound to the layout's form and objects when the form is created.
+    void FormCreate(TPersistent* Sender);
+    void FormShow(TPersistent* Sender);
+    void FormHide(TPersistent* Sender);
+    void BackButtonClick(TPersistent* Sender);
+    void HomeButtonClick(TPersistent* Sender);
+    void TabControlChange(TPersistent* Sender);
+    void UpdateTimerTimer(TPersistent* Sender);
+    void SwInfoEditControlsChange(TPersistent* Sender);
+    void SwUpdateNotesLabelClick(TPersistent* Sender);
+    void SwUpdateInstallButtonClick(TPersistent* Sender);
+    void SwInfoSaveButtonClick(TPersistent* Sender);
+    void SwUpdateNotesWebBrowserDocumentComplete(TPersistent* Sender);
+    void RestartButtonClick(TPersistent* Sender);
+    // While the program update installs: the state row waits; then the new version starts (after
+    // success) or the reason is shown (after a failure).
+    void InstallTimerTimer(TPersistent* Sender);
+
     std::deque<std::string> FLanguageCodes;  // the language items' objects
 };
 

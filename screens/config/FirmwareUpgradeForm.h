@@ -52,17 +52,12 @@ public:
     void Dispatch(TvgMessage& Message) override;
     void ApplyTexts();
 
+    // Handlers also driven without the dialog on screen (the tests on a fake clock, the benchmark).
     void FormShow(TPersistent* Sender);
     void FormHide(TPersistent* Sender);
     void CloseButtonClick(TPersistent* Sender);
-    void OkButtonClick(TPersistent* Sender);
     void AbortButtonClick(TPersistent* Sender);
-    void UpgradeTimerTimer(TPersistent* Sender);
     void UpgradeProgress(TPersistent* Sender, int CurrentPack, int TotalPack);
-    void UpgradeActivity(TPersistent* Sender, const std::string& Description, int Result);
-    void ShowEstimatedTime(bool reset);
-    // The question over the dialog; its scene, the step timer and the component's events wait.
-    int AskUser(int kind, uint16_t buttons, const std::string& text);
 
     // For probes: the working folder of the run, the modal result OK gives.
     const std::string& TempFolder() const { return FTempFolder; }
@@ -81,6 +76,14 @@ protected:
     void DoClose(TCloseAction& Action) override;
 
 private:
+    // Handlers, bound to the layout's objects and the component's events.
+    void OkButtonClick(TPersistent* Sender);
+    void UpgradeTimerTimer(TPersistent* Sender);
+    void UpgradeActivity(TPersistent* Sender, const std::string& Description, int Result);
+    void ShowEstimatedTime(bool reset);
+    // The question over the dialog; its scene, the step timer and the component's events wait.
+    int AskUser(int kind, uint16_t buttons, const std::string& text);
+
     void BindStyleParts();
     void Deliver(uint64_t run, std::function<void()> event);
     void EndRun();

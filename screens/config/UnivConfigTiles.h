@@ -108,13 +108,14 @@ public:
 
     void Dispatch(TvgMessage& Message) override;
     virtual void ApplyTexts() = 0;
+
+protected:
+    explicit TUnivTileConfigForm(TComponent* AOwner);
+    // Handlers, bound to the tiles, Back and the title bar by the dialogs.
     void CategoryClick(TPersistent* Sender);
     void ConfigClick(TPersistent* Sender);
     void BackButtonClick(TPersistent* Sender);
     void CloseButtonClick(TPersistent* Sender);
-
-protected:
-    explicit TUnivTileConfigForm(TComponent* AOwner);
     // The title of the page shown and Back off the main page; returns the page.
     int ShowPageTitle(std::span<const std::string> titles);
     // The title bar's close element and caption, bound again whenever the frame is styled.

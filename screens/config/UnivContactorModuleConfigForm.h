@@ -43,12 +43,14 @@ public:
 
     void Dispatch(TvgMessage& Message) override;
     void ApplyTexts();
+
+private:
+    // Handlers, bound to the layout's objects, the tiles and the title bar.
     void RootApplyResource(TPersistent* Sender);
     void OkButtonClick(TPersistent* Sender);
     void CloseButtonClick(TPersistent* Sender);
     void ChooseBitValue(TPersistent* Sender);
 
-private:
     void StyleBitTile(TvgPanel* tile, uint32_t onColour, uint32_t offColour, int bit, TvgPathObject* icon0,
                       TvgPathObject* icon1);
     TvgPanel* BitTile(int b);

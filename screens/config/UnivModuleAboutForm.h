@@ -42,15 +42,17 @@ public:
 
     void Dispatch(TvgMessage& Message) override;
     void ApplyTexts();
-    void RootApplyResource(TPersistent* Sender);
-    void CancelButtonClick(TPersistent* Sender);
-    void FormResize(TPersistent* Sender);
-    void FormShow(TPersistent* Sender);
 
     // The bundle entry of a picture resource.
     static std::string PictureEntry(int id);
 
 private:
+    // Handlers, bound to the layout's objects and the title bar.
+    void RootApplyResource(TPersistent* Sender);
+    void CancelButtonClick(TPersistent* Sender);
+    void FormResize(TPersistent* Sender);
+    void FormShow(TPersistent* Sender);
+
     void LayoutBox();
     std::string FCaption;
     int FSchemaHeight = -1;  // of the schema picture; -1 none

@@ -32,12 +32,14 @@ public:
     void Prepare(int mode);
 
     void ApplyTexts() override;
+
+private:
+    // Handlers, bound to the layout's objects and the tiles.
     void RootApplyResource(TPersistent* Sender);
     void TabControlChange(TPersistent* Sender);
     void OkButtonClick(TPersistent* Sender);
     void AboutClick(TPersistent* Sender);
 
-private:
     void StyleCategory(int row);
     void StyleConfig(int row);
     void StyleConfigTile(TvgPanel* tile, uint32_t colour, int mode, int page, int ledPattern, TvgPathObject* icon);

@@ -261,7 +261,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
         Settled(*univ->vgScene);
         XKey("Escape");
         escaped = gui::WaitFor([univ] { return univ->ModalResult() != mrNone; }, 3000);
-        if (!escaped) univ->CloseButtonClick(nullptr);
+        if (!escaped) univ->SetModalResult(mrCancel);
     });
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
     XKey("Return");
@@ -286,7 +286,7 @@ TEST_F(KeyboardOnly, ANewUserReadsTheFieldChoosesAFunctionAndWatchesEveryTab)
             }
         }
         // A failed step leaves the dialog open: closed here, not by the watchdog.
-        if (univ->ModalResult() == mrNone) univ->CloseButtonClick(nullptr);
+        if (univ->ModalResult() == mrNone) univ->SetModalResult(mrCancel);
     });
     ASSERT_TRUE(TabTo(*list->vgScene, "UsbImportActionButton2"));
     XKey("space");

@@ -520,8 +520,15 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
     MainForm->ShowMenu();
     MainForm->ShowSettings();
     EXPECT_EQ(f.ComPortComboBox->ItemIndex(), -1);
+    // Save as a user presses it once a choice enabled it; it is done when it turns off again.
+    auto save = [&] {
+        ASSERT_TRUE(f.SwInfoSaveButton->Enabled());
+        ASSERT_TRUE(gui::WaitFor([&] { return f.Scene->UpdateRects().empty(); }));
+        ASSERT_TRUE(gui::ClickObject(*f.Scene, "SwInfoSaveButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return !f.SwInfoSaveButton->Enabled(); }));
+    };
     f.LanguageComboBox->SetItemIndex(0);
-    f.SwInfoSaveButtonClick(f.SwInfoSaveButton);
+    save();
     EXPECT_EQ(Preferences.ComPort, "ttyS9");
 
     // The port in use is a link the port list cannot show (as the demo's simulator is): the box names
@@ -557,7 +564,10 @@ TEST_F(SettingsPage, SaveStoresThePortAndBroadcastsOnlyALanguageChange)
         EXPECT_EQ(ink, 0) << "text past the box";
         EXPECT_GT(inside, 20) << "the path's start in the box";
     }
-    f.SwInfoSaveButtonClick(f.SwInfoSaveButton);
+    // Chosen again after another port was tried, it is what Save stores.
+    f.ComPortComboBox->SetItemIndex(0);
+    f.ComPortComboBox->SetItemIndex(int(ports.size()));
+    save();
     EXPECT_EQ(Preferences.ComPort, link);
 }
 
@@ -744,7 +754,9 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
         a.active = true;
         std::vector<std::string>& seen = a.seen;
         loop.Add(DefaultClock().MonotonicMs() + 30, a.step);
-        SettingsForm->SwUpdateInstallButtonClick(SettingsForm->SwUpdateInstallButton);
+        // The click returns once the question (and what follows it) has been answered.
+        ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
+        ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwUpdateInstallButton"));
         ASSERT_FALSE(seen.empty());
         // It closes only once the install has succeeded, and the question says so.
         EXPECT_EQ(seen[0], Config.ProductName +
@@ -855,8 +867,9 @@ TEST_F(SettingsPage, TheCommandForAManualInstallCanBeCopied)
         if (st.step < 2) loop.Add(DefaultClock().MonotonicMs() + 30, st.next);
     };
     loop.Add(DefaultClock().MonotonicMs() + 30, st.next);
-    // Returns once the box has been closed.
-    SettingsForm->SwUpdateInstallButtonClick(SettingsForm->SwUpdateInstallButton);
+    // The click returns once the box has been closed.
+    ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
+    ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwUpdateInstallButton"));
     ASSERT_EQ(st.step, 2) << "the box closed before its command was copied";
     EXPECT_EQ(st.reader.get(), 0);
     EXPECT_EQ(st.message, Config.ProductName +

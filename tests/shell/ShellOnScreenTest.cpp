@@ -493,17 +493,21 @@ TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
     ShellPages.ShowModuleList = [] {};
     Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
     WaitForMenu();
+    // The system-configuration sheet, opened as a user opens it.
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));
+    ASSERT_TRUE(gui::WaitFor(gui::AnimationsAtRest));
     TWindowSystem& ws = *TEventLoop::Instance().Windows();
-    MenuForm->SystemCfgMenuButtonClick(MenuForm->EditOnlineButton);
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "EditOnlineButton"));
     ws.InjectKey(*MainForm->Window(), vk::Shift, true, ssShift);
     gui::Settle();
-    MenuForm->SystemCfgMenuButtonClick(MenuForm->EditOnlineButton);
+    EXPECT_TRUE(gui::ClickObject(*MenuForm->Scene, "EditOnlineButton"));
     ws.InjectKey(*MainForm->Window(), vk::Shift, false);
     gui::Settle();
     EXPECT_EQ(modes, (std::vector<int>{1, 2}));
     // A page that keeps asking for another read is read a bounded number of times.
     reads = -100;
-    MenuForm->SystemCfgMenuButtonClick(MenuForm->UsbImportButton);
+    ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));
     EXPECT_EQ(reads, -100 + TMenuForm::kMaxFieldReads);
     EXPECT_EQ(modes.size(), 2u);
 }

@@ -26,11 +26,13 @@ TvgObject* FindIn(TvgObject& o, const std::string& name)
     return nullptr;
 }
 
-bool At(TvgCustomScene& scene, const std::string& name, int& x, int& y)
+bool At(TvgCustomScene& scene, TvgObject* object, int& x, int& y)
 {
-    auto* v = dynamic_cast<TvgVisualObject*>(FindObject(scene, name));
+    auto* v = dynamic_cast<TvgVisualObject*>(object);
     return v && IsShown(*v) && CentreOf(scene, *v, x, y);
 }
+
+bool At(TvgCustomScene& scene, const std::string& name, int& x, int& y) { return At(scene, FindObject(scene, name), x, y); }
 
 }  // namespace
 
@@ -59,6 +61,15 @@ bool ClickObject(TvgCustomScene& scene, const std::string& name, TMouseButton bu
 {
     int x = 0, y = 0;
     if (!At(scene, name, x, y))
+        return false;
+    Click(*scene.Window(), x, y, button);
+    return true;
+}
+
+bool ClickObject(TvgCustomScene& scene, TvgObject* object, TMouseButton button)
+{
+    int x = 0, y = 0;
+    if (!At(scene, object, x, y))
         return false;
     Click(*scene.Window(), x, y, button);
     return true;

@@ -27,6 +27,8 @@ bool CentreOf(TvgCustomScene& scene, TvgVisualObject& object, int& x, int& y);
 // Press and release at the named object's centre, through the window layer; false when the
 // object is missing, hidden or off the window.
 bool ClickObject(TvgCustomScene& scene, const std::string& name, TMouseButton button = mbLeft);
+// The same for an object found otherwise (a style's part such as a title bar's close element).
+bool ClickObject(TvgCustomScene& scene, TvgObject* object, TMouseButton button = mbLeft);
 bool MoveTo(TvgCustomScene& scene, const std::string& name);
 // Clicks the object (which focuses what can take the focus) and presses a key.
 bool KeyToObject(TvgCustomScene& scene, const std::string& name, uint16_t vkey, TShiftState shift = 0);

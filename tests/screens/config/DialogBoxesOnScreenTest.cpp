@@ -119,7 +119,7 @@ TEST_F(DialogBoxes, AboutBoxStandsOnTheDialogAndGivesItTheKeyboardBack)
             EXPECT_TRUE(XClickObject(*about->vgScene, dynamic_cast<TvgVisualObject*>(about->Background->FindBinding("closebutton"))));
             // Its loop, further out, ends once this step returns.
             aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
-            if (!aboutClosed) about->CancelButtonClick(nullptr);
+            if (!aboutClosed) about->SetModalResult(mrCancel);
         });
         auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cs14ConfigPanel")->FindResource("aboutbutton"));
         ASSERT_TRUE(XClickObject(*form->vgScene, button));
@@ -165,7 +165,7 @@ TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
             EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
             // Its loop, further out, ends once this step returns.
             aboutClosed = gui::WaitFor([about] { return about->ModalResult() != mrNone; }, 5000);
-            if (!aboutClosed) about->CancelButtonClick(nullptr);
+            if (!aboutClosed) about->SetModalResult(mrCancel);
         });
         auto* button = dynamic_cast<TvgVisualObject*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
         ASSERT_NE(button, nullptr);

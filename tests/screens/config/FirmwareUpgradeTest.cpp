@@ -129,9 +129,8 @@ protected:
         f.size = size;
         return f;
     }
-    // Starts a run without showing the dialog: its timer and the component's events run in the
-    // test's loop, questions are answered from the list (Yes when it runs out).
-    void StartHeadless(const std::vector<TFirmware>& list)
+    // Prepares a run whose questions are answered from the list (Yes when it runs out).
+    void Prepare(const std::vector<TFirmware>& list)
     {
         TFirmwareUpgradeForm* form = Form();
         form->Ask = [this](int kind, uint16_t, const std::string& text) {
@@ -145,7 +144,13 @@ protected:
         // The dialog keeps the caller's list, which must outlive the run.
         runList = list;
         form->InitUpgrade(runList);
-        form->FormShow(nullptr);
+    }
+    // Starts a run without showing the dialog: its timer and the component's events run in the
+    // test's loop.
+    void StartHeadless(const std::vector<TFirmware>& list)
+    {
+        Prepare(list);
+        Form()->FormShow(nullptr);
     }
     int RunHeadless(const std::vector<TFirmware>& list)
     {
@@ -503,25 +508,31 @@ TEST_F(FirmwareUpgrade, AbortEndsAtTheOutcomeOrAfterItsBoundAndStartsNothingMore
 TEST_F(FirmwareUpgrade, OutcomeDuringTheQuestionWaitsForTheAnswer)
 {
     Begin();
-    // The outcome of the first firmware comes while the abort question is open; with No the run
-    // goes on only after the answer, and the second firmware starts then.
-    sim->Plan.Actions = {{0, 1, 5, fwsim::ActionScript::Outcome::Success, ""}};
+    // Abort is clicked on the dialog while the first firmware's write stands still; the write goes
+    // on once the question is open and its outcome comes then. With No the run goes on only after
+    // the answer, and the second firmware starts then.
+    sim->Plan.Actions = {{0, 2, 5, fwsim::ActionScript::Outcome::Success, "", 0, 1}};
     answers = {mrNo};
     bool outcomeDuringQuestion = false;
     onAsk = [&] {
         const size_t before = sim->Actions.size();
-        gui::RunFor(200);  // an outcome or a field action would have come by now
+        sim->Resume();
+        gui::RunFor(200);  // the outcome or a field action would have come by now
         outcomeDuringQuestion = Form()->OverallLabel2->Text().find("Upgraded firmware: 0") != std::string::npos &&
                                 sim->Actions.size() == before;
     };
-    StartHeadless({Record("Meter", 5, "app.hex"), Record("Meter", 6, "app.hex")});
-    ASSERT_TRUE(gui::WaitFor([&] { return sim->Actions.size() == 1; }));
-    Form()->AbortButtonClick(nullptr);
+    Prepare({Record("Meter", 5, "app.hex"), Record("Meter", 6, "app.hex")});
+    TFirmwareUpgradeForm* form = Form();
+    gui::When([&] { return sim->Holding() && form->Window() && form->vgScene->PassCount() > 0; }, [&] {
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "AbortButton"));
+        EXPECT_EQ(asked.size(), 1u) << "the click asked nothing";
+    });
+    gui::When([&] { return form->Finished() && form->OkButton->Visible(); },
+              [&] { EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton")); });
+    EXPECT_EQ(form->ShowModal(), mrOk);
     EXPECT_TRUE(outcomeDuringQuestion);
-    EXPECT_TRUE(gui::WaitFor([] { return Form()->Finished(); }));
-    EXPECT_EQ(Form()->OkResult(), mrOk);
+    EXPECT_EQ(form->OkResult(), mrOk);
     EXPECT_EQ(sim->Actions.size(), 2u);
-    Form()->FormHide(nullptr);
 }
 
 TEST_F(FirmwareUpgrade, EstimateSettlesBeforeItIsShown)

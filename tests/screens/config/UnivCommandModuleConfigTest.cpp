@@ -197,7 +197,7 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
 
     gui::When(shown, [&] {
         Shot(form, "univ-command-generic-7.png");
-        form->OkButton->OnClick(form->OkButton);
+        ClickOk(form);
     });
     EXPECT_EQ(form->Execute(7), 7);
 
@@ -208,7 +208,7 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
         Pick(form, 3, 0);
         Shot(form, "univ-command-unsupported.png");
         EXPECT_FALSE(form->OkButton->Enabled());
-        form->CloseButtonClick(nullptr);
+        ClickCloseElement(form);
     });
     EXPECT_EQ(PageCalls.ConfigureUniversal(TUnivKind::Command, 11), -1);
     EXPECT_EQ(PageCalls.ConfigureUniversal(TUnivKind(7), 0), -1);
@@ -228,17 +228,15 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
         EXPECT_GE(r12.Left, page.Left);
         EXPECT_LE(r14.Right, page.Right);
         EXPECT_LE(r15.Bottom, page.Bottom);
-        TvgRadioButton* r = univcfg::ConfigRadio(form->Tile("Bc14ConfigPanel"));
-        ASSERT_TRUE(r && r->OnClick);
-        r->SetIsChecked(true);
-        r->OnClick(r);
-        form->OkButton->OnClick(form->OkButton);
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, univcfg::ConfigRadio(form->Tile("Bc14ConfigPanel"))));
+        EXPECT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        ClickOk(form);
     });
     EXPECT_EQ(form->Execute(15), 14);
 
     gui::When(shown, [&] {
         Shot(form, "univ-command-main.png");
-        form->OkButton->OnClick(form->OkButton);
+        ClickOk(form);
     });
     EXPECT_EQ(form->Execute(255), 255);
 
@@ -249,10 +247,10 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     auto* button = dynamic_cast<TvgCustomButton*>(form->Tile("Cc3ConfigPanel")->FindResource("aboutbutton"));
     ASSERT_TRUE(button && button->OnClick);
     bool opened = false;
-    gui::When([about] { return about->Modal() && about->Window(); }, [&] {
+    gui::When([about] { return Painted(about); }, [&] {
         opened = true;
         EXPECT_EQ(about->Title1Label->Text(), "Contactor command");
-        about->CancelButtonClick(nullptr);
+        ClickCloseElement(about);
     });
     button->OnClick(button);
     EXPECT_TRUE(opened);

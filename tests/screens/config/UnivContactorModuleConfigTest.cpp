@@ -128,7 +128,7 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
         form->vgScene->InvalidateWhole();
         gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
         gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-13.png");
-        form->OkButton->OnClick(form->OkButton);
+        ClickOk(form);
     });
     EXPECT_EQ(form->Execute(13), 13);
 
@@ -141,9 +141,7 @@ TEST_F(UnivContactorModuleConfig, OkReturnsTheValueTheCloseElementNothing)
         form->vgScene->InvalidateWhole();
         gui::WaitFor([&] { return form->vgScene->PassCount() > passes; });
         gui::ExpectMatchesReference(gui::Composed(*form->Window()), "univ-contactor-unsupported.png");
-        auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
-        ASSERT_TRUE(close && close->OnClick);
-        close->OnClick(close);
+        ClickCloseElement(form);
     });
     EXPECT_EQ(form->Execute(2), -1);
     EXPECT_FALSE(form->Visible());

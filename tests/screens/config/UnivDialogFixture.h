@@ -36,8 +36,39 @@ protected:
     {
         gui::When([form] { return form->Modal() && form->Window() && form->vgScene->PassCount() > 0; }, [form, steps] {
             steps();
-            if (form->ModalResult() == mrNone) form->CloseButtonClick(nullptr);
+            if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
         });
+    }
+
+    // A click on the title bar's close element of a dialog (or box), where a user clicks it: it ends
+    // the modal run with Cancel. Whether the click ended it.
+    template <class Form>
+    static bool ClickCloseElement(Form* form)
+    {
+        return ClickToEnd(form, form->Background->FindBinding("closebutton"), mrCancel);
+    }
+    // A click on the dialog's OK button, where a user clicks it: it ends the modal run with OK.
+    template <class Form>
+    static bool ClickOk(Form* form)
+    {
+        return ClickToEnd(form, form->OkButton, mrOk);
+    }
+    // A click on a part that ends the modal run with result; one that did not is a failure, and the
+    // dialog is closed anyway rather than by the watchdog.
+    template <class Form>
+    static bool ClickToEnd(Form* form, TvgObject* part, int result)
+    {
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, part)) << "nothing shown to click";
+        const bool ended = form->ModalResult() == result;
+        EXPECT_TRUE(ended) << "the click did not end the dialog with " << result;
+        if (form->ModalResult() == mrNone) form->SetModalResult(mrCancel);
+        return ended;
+    }
+    // The box has a window and has drawn it: its parts can be clicked.
+    template <class Form>
+    static bool Painted(Form* form)
+    {
+        return form->Modal() && form->Window() && form->vgScene->PassCount() > 0;
     }
 
     // Loads a language file and sends the form the notice every form gets.

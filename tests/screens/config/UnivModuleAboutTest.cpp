@@ -145,11 +145,8 @@ TEST_F(UnivModuleAbout, StandsCentredOnItsDisplayAndTheCloseElementEndsIt)
             EXPECT_EQ(form->Top(), usable.Top + (usable.Height() - form->ClientHeight()) / 2);
             EXPECT_LE(form->ClientHeight(), usable.Height());
             gui::ExpectMatchesReference(gui::Composed(*form->Window()), s.picture);
-            // The title bar's close element is hooked to the box's close handler.
-            auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
-            ASSERT_TRUE(close && close->OnClick);
-            close->OnClick(close);
-            closed = form->ModalResult() == mrCancel;
+            // The title bar's close element ends it.
+            closed = ClickCloseElement(form);
         });
         form->ShowMode(s.kind, s.mode);
         EXPECT_TRUE(closed);

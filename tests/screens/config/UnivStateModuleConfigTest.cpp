@@ -225,8 +225,9 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     // General tripped on the main page, OK: 5.
     gui::When(shown, [&] {
         Shot(form, "univ-state-main.png");
-        Choose(form, "GtConfigPanel");
-        form->OkButton->OnClick(form->OkButton);
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, Radio(form, "GtConfigPanel")));
+        EXPECT_TRUE(gui::WaitFor([form] { return form->OkButton->Enabled(); }, 2000));
+        ClickOk(form);
     });
     EXPECT_EQ(form->Execute(0), 5);
 
@@ -234,9 +235,7 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     gui::When(shown, [&] {
         Shot(form, "univ-state-replica.png");
         EXPECT_EQ(Mark(Radio(form, "Bs12ConfigPanel")), 1.0f);
-        auto* close = dynamic_cast<TvgCustomButton*>(form->Background->FindBinding("closebutton"));
-        ASSERT_TRUE(close && close->OnClick);
-        close->OnClick(close);
+        ClickCloseElement(form);
     });
     EXPECT_EQ(form->Execute(12), -1);
     EXPECT_FALSE(form->Visible());
@@ -245,12 +244,12 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
         Settle();
         EXPECT_EQ(Mark(Radio(form, "Bs4ConfigPanel")), 1.0f);
         EXPECT_EQ(Mark(Radio(form, "Bs12ConfigPanel")), 0.0f);
-        form->BackButton->OnClick(form->BackButton);
+        EXPECT_TRUE(gui::ClickObject(*form->vgScene, "BackButton"));
         form->Prepare(13);
         form->TabControl->SetItemIndex(2);
         Settle();
         EXPECT_EQ(Mark(Radio(form, "Bs4ConfigPanel")), 0.0f);
-        form->CloseButtonClick(nullptr);
+        ClickCloseElement(form);
     });
     EXPECT_EQ(form->Execute(4), -1);
 
@@ -262,11 +261,11 @@ TEST_F(UnivStateModuleConfig, ModalResultsAboutBoxAndPictures)
     ASSERT_TRUE(button && button->OnClick);
     EXPECT_EQ(button->Tag, 14);
     bool opened = false;
-    gui::When([about] { return about->Modal() && about->Window(); }, [&] {
+    gui::When([about] { return Painted(about); }, [&] {
         opened = true;
         EXPECT_EQ(about->Title1Label->Text(), "Contactor state");
         EXPECT_TRUE(about->SchemaReplicaText->Visible() || !about->SchemaImage->Visible());
-        about->CancelButtonClick(nullptr);
+        ClickCloseElement(about);
     });
     button->OnClick(button);
     EXPECT_TRUE(opened);
@@ -291,10 +290,10 @@ TEST_F(UnivStateModuleConfig, MouseJourneyThroughACategory)
         TUnivModuleAboutForm* about = UnivModuleAboutForm;
         ASSERT_NE(about, nullptr);
         bool opened = false;
-        gui::When([about] { return about->Modal() && about->Window(); }, [&] {
+        gui::When([about] { return Painted(about); }, [&] {
             opened = true;
             EXPECT_EQ(about->Title1Label->Text(), "Spring state");
-            about->CancelButtonClick(nullptr);
+            ClickCloseElement(about);
         });
         ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(form->Tile("Ss7ConfigPanel")->FindResource("aboutbutton"))));
         ASSERT_TRUE(gui::WaitFor([&] { return opened && !about->Modal(); }, 5000));

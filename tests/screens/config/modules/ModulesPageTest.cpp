@@ -327,7 +327,7 @@ TEST_F(ModulesPage, AdvancedTabFollowsTheModule)
     TModuleSet* set = AddSetOf(ModuleSets, 1, "Set", {34, 35, 23}, true);
     Open(set);
     Select(set->FindByType(34));
-    page->AdvancedButton->OnClick(page->AdvancedButton);
+    Click("AdvancedButton");
     EXPECT_EQ(page->TabControl->ItemIndex(), 5);
     Select(set->FindByType(35));
     EXPECT_EQ(page->TabControl->ItemIndex(), 6) << "the advanced tab stays on";
@@ -438,7 +438,8 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     // Groups keeps the loop and gives the shown set the mask again.
     other->Modules[0]->FastPollMask = 256;
     set->Modules[0]->FastPollMask = 0;
-    page->ModuleSetsButton->OnClick(page->ModuleSetsButton);
+    Click("ModuleSetsButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return MainForm->CurrentPage != page; }));
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_EQ(set->Modules[0]->FastPollMask.load(), 256u);
     EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
@@ -448,8 +449,11 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     ASSERT_TRUE(page->UpdateTimer->OnTimer());
     page->UpdateTimer->OnTimer()(page->UpdateTimer);
     EXPECT_FALSE(page->UpdateTimer->Enabled());
-    // Home stops it.
-    page->HomeButtonClick(page->HomeButton);
+    // Home stops it, pressed on the page shown again (online) as a user comes back to it.
+    Open(set, true);
+    ASSERT_EQ(MainForm->CurrentPage, page);
+    ASSERT_TRUE(ModuleSets.LoopRunning());
+    Click("HomeButton");
     EXPECT_FALSE(ModuleSets.LoopRunning());
 }
 

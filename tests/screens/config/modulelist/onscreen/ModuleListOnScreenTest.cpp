@@ -697,12 +697,16 @@ TEST_F(ModuleListPage, UniversalModuleIsConfiguredThroughTheProgramsDialog)
         gui::When([dialog] { return dialog->Modal() && dialog->Window() && dialog->vgScene->PassCount() > 0; },
                   [dialog, steps] {
                       steps();
-                      if (dialog->ModalResult() == mrNone) dialog->CloseButtonClick(nullptr);
+                      if (dialog->ModalResult() == mrNone) dialog->SetModalResult(mrCancel);
                   });
     };
-    // Closed without a choice: nothing changes.
+    // Closed by its close element without a choice: nothing changes.
     bool shown = false;
-    whenShown([&] { shown = true; });
+    whenShown([&] {
+        shown = true;
+        ASSERT_TRUE(click(dynamic_cast<TvgVisualObject*>(dialog->Background->FindBinding("closebutton"))));
+        EXPECT_EQ(dialog->ModalResult(), mrCancel);
+    });
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
     ASSERT_TRUE(gui::WaitFor([&] { return shown && !dialog->Modal(); }, 20000));
     EXPECT_EQ(page->FieldStructure().Entries[1].DesiredConfiguration, 255);
