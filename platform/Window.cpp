@@ -429,8 +429,9 @@ void TWindow::Hide()
         sys_.capture_ = nullptr;
     if (sys_.pressed_ == this)
         sys_.pressed_ = nullptr;
+    // Gone from under the mouse: what it hovered must not look hovered when it is shown again.
     if (sys_.hover_ == this)
-        sys_.hover_ = nullptr;
+        sys_.SetHover(nullptr);
     if (sys_.hintWindow_ == this)
         sys_.CancelHint();
 }

@@ -252,6 +252,9 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
 
 void TUnivCommandModuleConfigForm::Prepare(int mode)
 {
+    // Each opening starts afresh: the part clicked to end the last one (OK, the close element) keeps
+    // no focus ring into the next.
+    vgScene->SetFocused(nullptr);
     FGivenMode = mode == kUnivNoMode || (mode >= 0 && mode <= 15) ? mode : kUnivNoMode;
     TvgRadioButton* remembered = GcRadioButton;
     int page = kGenericPage;

@@ -210,6 +210,9 @@ void TUnivContactorModuleConfigForm::ChooseBitValue(TPersistent* Sender)
 
 void TUnivContactorModuleConfigForm::Prepare(int value)
 {
+    // Each opening starts afresh: the part clicked to end the last one (OK, the close element) keeps
+    // no focus ring into the next.
+    vgScene->SetFocused(nullptr);
     Csc2Panel->SetVisible(Config.BrandKey == "tessmor");
     CentreTiles();
     FConfigBits = value == kUnivNoMode ? 0 : value;

@@ -201,6 +201,9 @@ void TUnivModuleAboutForm::LoadPictures(int schemaId, int wiringId, TvgBitmap& s
 
 void TUnivModuleAboutForm::FillMode(TUnivKind kind, int mode)
 {
+    // Each opening starts afresh: the part clicked to end the last one (OK, the close element) keeps
+    // no focus ring into the next.
+    vgScene->SetFocused(nullptr);
     // A kind or mode outside the tables shows empty texts rather than reading past them.
     const bool known = (kind == TUnivKind::State || kind == TUnivKind::Command) && mode >= 0 && mode < 16;
     const int index = known ? int(kind) * 16 + mode : -1;

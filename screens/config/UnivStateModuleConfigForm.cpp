@@ -220,6 +220,9 @@ void TUnivStateModuleConfigForm::ApplyTexts()
 
 void TUnivStateModuleConfigForm::Prepare(int mode)
 {
+    // Each opening starts afresh: the part clicked to end the last one (OK, the close element) keeps
+    // no focus ring into the next.
+    vgScene->SetFocused(nullptr);
     // A radio group never unchecks its last checked button: the hidden button of the group takes
     // the choice away from every tile.
     NoConfigRadioButton->SetIsChecked(true);

@@ -39,6 +39,8 @@ public:
     void MouseUp(TMouseButton b, TShiftState, int x, int y) override { Add("up", int(b), 0, x, y); }
     std::pair<int, int> MovedTo{-1, -1};
     void MouseMove(TShiftState, int x, int y) override { MovedTo = {x, y}; }
+    int Leaves = 0;
+    void MouseLeave() override { ++Leaves; }
     bool MouseWheel(TShiftState s, int d, int x, int y) override
     {
         Add("wheel", d, s, x, y);
@@ -274,6 +276,25 @@ TEST_F(Windows, DropsReachTheSurfaceUnderThePoint)
         EXPECT_TRUE(k.target->Has(k.line)) << k.line << ": " << page.All() << " / " << top.All();
         EXPECT_EQ(page.Log.size() + top.Log.size(), 1u) << k.line;
     }
+}
+
+// A dialog closed by a click on its button is shown again later: what the mouse was over then must
+// not still look hovered, so hiding a window under the mouse is a leave.
+TEST_F(Windows, HidingTheWindowUnderTheMouseIsALeave)
+{
+    Recorder rec;
+    auto win = Top(rec, 30, 40, 200, 100);
+    gui::Settle();
+    ws_->InjectMouseMove(*win, 20, 30);
+    gui::Settle();
+    ASSERT_EQ(rec.MovedTo, std::make_pair(20, 30));
+    ASSERT_EQ(rec.Leaves, 0);
+    win->Hide();
+    gui::Settle();
+    EXPECT_EQ(rec.Leaves, 1);
+    win->Show();
+    gui::Settle();
+    EXPECT_EQ(rec.Leaves, 1);
 }
 
 TEST_F(Windows, HintsAppearWhenTheMouseRestsAndGoWhenItLeavesTheirRect)
