@@ -228,6 +228,17 @@ protected:
         if (!c) return "<none>";
         return c->Visible() ? c->Resource() : "<hidden>";
     }
+    // Every set is heard from each poll period: before a picture of a held field, every row shows
+    // that its set answered (the sets not selected are asked at their own pace), and the first row,
+    // the breaker's, its contacts (read at a pace of their own).
+    static bool EveryRowHeard()
+    {
+        return gui::WaitFor([] {
+            for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
+                if (RowStyle(i, "commstatus") != "IconCommunicationOk") return false;
+            return RowStyle(0, "breakerstate").starts_with("IconBreaker");
+        }, 15000);
+    }
 };
 
 // The suite runs as three CTest entries (one per fixture name) so they can run side by side: the
@@ -332,6 +343,7 @@ TEST_F(ViewLive, CommandsFlipTheBreakerContactorAndOutputs)
     EXPECT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: OPEN (O - OFF)"; }, 10000));
     EXPECT_TRUE(gui::WaitFor([] { return RowStyle(0, "breakerstate") == "IconBreakerOpened"; }, 5000));
     ASSERT_TRUE(gui::WaitFor([&] { return gui::IsShown(*gui::FindObject(Scene(), "BreakerCommandCloseButton")); }));
+    ASSERT_TRUE(EveryRowHeard());
     Matches("breaker-opened");
     ASSERT_TRUE(gui::ClickObject(Scene(), "BreakerCommandCloseButton"));
     EXPECT_TRUE(gui::WaitFor([&] { return Text("BreakerStateValueLabel") == "Circuit state: CLOSED (I - ON)"; }, 10000));
@@ -456,12 +468,13 @@ TEST_F(ViewLive, ASilentFieldShowsKoAndDashesAndHomeStopsTheLoop)
             if (r.slave == 11) return true;
         return false;
     }, 10000)) << "no probe of the silent module";
-    // No row shows Ok before the picture: every set is heard from each period and fails too.
+    // No row shows Ok before the picture: every set is heard from each period and fails too. The
+    // breaker's contacts, read at their own pace, go unknown as well: the row's breaker icon goes.
     EXPECT_TRUE(gui::WaitFor([] {
         for (int i = 0; i < ViewForm->ListBox->Count(); ++i)
-            if (RowStyle(i, "commstatus") == "IconCommunicationOk") return false;
-        return RowStyle(0, "commstatus") == "IconCommunicationKo" && RowStyle(3, "commstatus") == "IconCommunicationKo";
-    }, 15000));
+            if (RowStyle(i, "commstatus") != "IconCommunicationKo") return false;
+        return RowStyle(0, "breakerstate") == "<hidden>";
+    }, 15000)) << RowStyle(0, "breakerstate");
     Matches("silent-field");
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm && !ModuleSets.LoopRunning(); }, 15000));
@@ -600,6 +613,7 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
         }, 5000);
     };
     partShown("I3GaugePanel", "text", false);
+    ASSERT_TRUE(EveryRowHeard());
     Matches("held-protection-state-gauges");
     ClickLeaf(kLeaves[11]);
     filled("OverloadThresholdLabel");
@@ -665,13 +679,17 @@ TEST_F(ViewPictures, PicturesOfAScenarioHeldStill)
     EXPECT_EQ(Text("En3Label"), "2147483649.00 Wh");
     Matches("held-pulse-energy");
     SelectSet("Contactor");
-    filled("ContactorState1ValueLabel");
+    // The contacts' count and the command come with the set's later reads: the whole state first.
+    filled("ContactorState3ValueLabel");
+    gui::WaitFor([&] { return gui::Find<TvgCheckBox>(Scene(), "ContactorCommandCheckBox")->Enabled(); }, 5000);
     Matches("held-contactor");
     SelectSet("Generic");
-    filled("GenericState1ValueLabel");
+    filled("GenericState3ValueLabel");
+    gui::WaitFor([&] { return gui::Find<TvgCheckBox>(Scene(), "GenericCommand1CheckBox")->Enabled(); }, 5000);
     Matches("held-generic");
     // Draw-out and spring: the Position leaf alone, both tables, the later true input winning.
     SelectSet("Position");
+    EXPECT_TRUE(EveryRowHeard());
     ASSERT_NE(ViewForm->ActiveLeafTab(), nullptr);
     EXPECT_EQ(ViewForm->ActiveLeafTab()->Name(), "StatePositionTabItem");
     EXPECT_FALSE(gui::Find<TvgTabItem>(Scene(), "StateBreakerTabItem")->Visible());
@@ -760,6 +778,7 @@ TEST_F(View, FiltersListTheSetsOfTheirFunctions)
     gui::WaitFor(gui::AnimationsAtRest);
     TvgVisualObject* root = filter;
     while (auto* up = dynamic_cast<TvgVisualObject*>(root->Parent())) root = up;
+    ASSERT_TRUE(EveryRowHeard());
     root->Repaint();
     Matches("filter-chosen");
     {
