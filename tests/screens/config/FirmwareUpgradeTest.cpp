@@ -615,6 +615,9 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
                     if (dx >= 0 && dy >= 0 && dx < dialog.Width && dy < dialog.Height)
                         dialog.Cells[size_t(dy) * dialog.Width + dx] = mine.At(x, y);
                 }
+            // How far the overall bar came before the failure depends on the pace of the run; it shows
+            // below the question (also through the question's own shadow), the device bar is under it.
+            BlankOut(dialog, *form->OverallProgressBar);
             gui::SavePng(dialog, gui::ArtefactDir() / "firmware-upgrade-error-question.png");
             gui::PressKey(*w, vk::Return);
             OnDialog(answer);
