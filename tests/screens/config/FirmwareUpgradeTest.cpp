@@ -607,7 +607,17 @@ TEST_F(FirmwareUpgrade, QuestionShowsOverTheDialogAndTakesEnterAndEscape)
             const TWinRect at = w->ScreenBounds(), d = form->Window()->ScreenBounds();
             popupOnTop = w->Owner() == form->Window() && at.Left < d.Right && d.Left < at.Right && at.Top < d.Bottom &&
                          d.Top < at.Bottom;
-            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "firmware-upgrade-error-question-main.png");
+            gui::TPicture onMain = WithPopup(popup);
+            {
+                // The overall bar shows through the question's shadow here too, where its progress varies.
+                const TWinRect m = MainForm->Window()->ScreenBounds();
+                const TvgRect r = form->OverallProgressBar->AbsoluteRect();
+                const int ox = d.Left - m.Left, oy = d.Top - m.Top;
+                for (int y = std::max(0, int(r.Top) - 1 + oy); y < std::min(onMain.Height, int(std::ceil(r.Bottom)) + 1 + oy); ++y)
+                    for (int x = std::max(0, int(r.Left) - 1 + ox); x < std::min(onMain.Width, int(std::ceil(r.Right)) + 1 + ox); ++x)
+                        onMain.Cells[size_t(y) * onMain.Width + x] = 0xFF808080;
+            }
+            gui::SavePng(onMain, gui::ArtefactDir() / "firmware-upgrade-error-question-main.png");
             gui::TPicture dialog = gui::Composed(*form->Window());
             for (int y = 0; y < mine.Height; ++y)
                 for (int x = 0; x < mine.Width; ++x) {
