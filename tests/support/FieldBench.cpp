@@ -96,6 +96,10 @@ void FieldBench::Start(bool paced)
 {
     fieldsim::PtyServer::Options options;
     options.pace = paced;
+    // The clock of the bench's simulator; a line plugged in again later keeps it, whatever clock a
+    // test has set meanwhile (one on its stack may be gone before the bench).
+    lineTime_ = &DefaultClock();
+    options.clock = lineTime_;
     char dir[] = "/tmp/jek-bench-XXXXXX";
     if (::mkdtemp(dir)) {
         linkDir_ = dir;
@@ -117,6 +121,7 @@ void FieldBench::Restart()
     fieldsim::PtyServer::Options options;
     if (!linkDir_.empty())
         options.linkPath = linkDir_ + "/line";
+    options.clock = lineTime_;
     server_ = std::make_unique<fieldsim::PtyServer>(*simulator_, options);
     server_->Start();
     if (attached) {

@@ -60,4 +60,5 @@ private:
     std::string linkDir_;
     std::string portPath_;
     bool lineClock_ = false;
+    Clock* lineTime_ = nullptr;  // the line's clock, kept through a restart
 };

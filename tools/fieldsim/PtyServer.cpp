@@ -97,7 +97,7 @@ void PtyServer::Start()
         Fail("cannot create a pipe");
     // Taken here and not on the thread: a test may set its own clock right after the start, and
     // one that lives on its stack must not become the line's clock by a late thread start.
-    clock_ = &DefaultClock();
+    clock_ = options_.clock ? options_.clock : &DefaultClock();
     thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 

@@ -16,6 +16,7 @@ public:
         bool pace = false;     // a 38400-baud line, 10 bits a byte: requests taken and answers sent byte-exact
         std::string linkPath;  // when given, a symbolic link to the slave side
         int64_t quietResetMs = 50;  // an incomplete frame is dropped after this much silence
+        Clock* clock = nullptr;     // the line's own waits and pacing; the default clock at Start() when none
     };
 
     PtyServer(FieldSimulator& simulator, Options options);
@@ -63,7 +64,7 @@ private:
     std::string slavePath_;
     std::atomic<bool> disappeared_{false};
     std::atomic<const Clock*> arrivalClock_{nullptr};
-    Clock* clock_ = nullptr;  // the line's own waits and pacing, the default clock at Start()
+    Clock* clock_ = nullptr;  // Options::clock, or the default clock at Start()
     // Guards the descriptors against Vanish() while another thread looks at the line, and `working_`.
     mutable std::mutex lineMutex_;
     mutable std::condition_variable handled_;
