@@ -15,12 +15,12 @@ set(JEK_PCH_STD <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <condit
   <optional> <set> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
   <variant> <vector>)
 
-# _jek_pch_targets(<out> <dir>): the targets of a folder and its sub-folders.
-function(_jek_pch_targets out dir)
+# _jek_targets(<out> <dir>): the targets of a folder and its sub-folders.
+function(_jek_targets out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    _jek_pch_targets(more ${sub})
+    _jek_targets(more ${sub})
     list(APPEND targets ${more})
   endforeach()
   set(${out} ${targets} PARENT_SCOPE)
@@ -46,7 +46,7 @@ function(_jek_precompiled_headers)
     list(APPEND kinds tests)
   endif()
 
-  _jek_pch_targets(targets ${PROJECT_SOURCE_DIR})
+  _jek_targets(targets ${PROJECT_SOURCE_DIR})
   foreach(target ${targets})
     if(target MATCHES "^jek_pch_")
       continue()

@@ -1500,11 +1500,12 @@ bool TWindowSystem::Dispatch(const void* event)
     case SDL_MOUSEBUTTONUP:
         // A press on a window behind a modal one (which a window manager may just have raised)
         // brings the modal one back up, so it is never hidden behind the window it blocks.
-        if (e.type == SDL_MOUSEBUTTONDOWN && !busy_ && !buttons_)
+        if (e.type == SDL_MOUSEBUTTONDOWN && !busy_ && !buttons_) {
             if (TWindow* pressed = FromNativeId(e.button.windowID); pressed && InputBlocked(pressed))
                 RaiseModal();
             else if (pressed && !SDL_GetKeyboardFocus())
                 TakeDesktopFocus(pressed);
+        }
         if (TWindow* w = e.type == SDL_MOUSEBUTTONUP && buttons_ && !busy_ ? FromNativeId(e.button.windowID)
                                                                            : open(e.button.windowID))
             RouteMouse(w, e.type == SDL_MOUSEBUTTONDOWN ? kDown : kUp, e.button.x, e.button.y, e.button.button,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh BUILD_DIR SECONDS: replays each fuzz target's corpus, then fuzzes it for SECONDS; the
 # targets run side by side, one a core. A finding is kept in BUILD_DIR and fails the run.
+# JEK_FUZZ_UNIT_TIMEOUT (10): seconds one input may run before it counts as a hang.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
@@ -14,7 +15,7 @@ run_one() {
   work="$build/corpus-run/$name"
   mkdir -p "$work"
   if [ -d "$corpus" ]; then cp -r "$corpus"/. "$work"/; fi
-  if "$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$build/$name-" -rss_limit_mb=2048 \
+  if "$target" -max_total_time="$seconds" -timeout="${JEK_FUZZ_UNIT_TIMEOUT:-10}" -artifact_prefix="$build/$name-" -rss_limit_mb=2048 \
        -print_final_stats=0 "$work" >"$build/$name.log" 2>&1; then
     echo "fuzzed $name for ${seconds}s: no finding"
   else

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test (Debug, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs them all. Ends with each stage's wall and CPU time and the 20 slowest tests.
-# Stages: format gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build include-check package-test ctest.
+# Stages: format gcc-check fuzz-build fuzz-runs tsan-build tsan-tests debug-build include-check release-build
+# package-test ctest.
 # Variables:
 # JEK_FUZZ_SECONDS (15), JEK_STAGES (only these), JEK_BUDGET_FACTOR (1), JEK_WALL_MINUTES (85),
 # JEK_GCC_CHECK (0; 1: run, full: every source), JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 # JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
+# JEK_PROGRAM_OPT (-O1): the optimisation of the program's own code in the Debug tree ("": the tree's).
+# Beside the tests by default: the fuzz runs, the include check, the GCC Release build, the package test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -69,7 +72,22 @@ run_stage() {
       # Beside the tests at the lowest priority, as gcc-check.
       nice -n 19 python3 scripts/check_sources.py --clang-tree build/debug "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
     fuzz-runs)
-      bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}" ;;
+      if [ "$one_tree" = 1 ]; then
+        # Beside the tests at the lowest priority (see below): a run of an input may then wait on
+        # the CPU, so its limit allows for that.
+        JEK_FUZZ_UNIT_TIMEOUT=60 nice -n 19 bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}"
+      else
+        bash scripts/fuzz.sh "$fuzz_tree" "${JEK_FUZZ_SECONDS:-15}"
+      fi ;;
+    release-build)
+      # The program as the README's run command builds it (Release, no tests, the default compiler:
+      # GCC), each source alone as CMake compiles it and without a precompiled header, warnings as
+      # errors: a new user's first build stays free of warnings (the optimiser's flow warnings
+      # included), and a program source that misses an include, a standard one too, fails here.
+      # Beside the tests at the lowest priority, as the include check.
+      cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF \
+        $(use_compiler build/release-check gcc) -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+      nice -n 19 cmake --build build/release-check --parallel "$jobs" ;;
     tsan-build)
       # Only the test programs (and of them the sources) that hold a test the filter names, in unity
       # batches as in the Debug tree. clang compiles it in about three quarters of GCC's time.
@@ -92,8 +110,10 @@ run_stage() {
         compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
       fi
       # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU.
+      # The program's own code at -O1 (cmake/ProgramOptimization.cmake): the tests spend most of
+      # their time in it.
       cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
-        $compiler -DJEK_UNITY_TESTS="$unity_tests" >/dev/null
+        $compiler -DJEK_UNITY_TESTS="$unity_tests" -DJEK_PROGRAM_OPT="${JEK_PROGRAM_OPT--O1}" >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
@@ -185,6 +205,7 @@ budget() {
     tsan-tests)   cpu=400 ;;
     include-check) cpu=800 ;;
     gcc-check)    cpu=4000; [ "${JEK_GCC_CHECK:-}" = full ] && cpu=7000 ;;
+    release-build) cpu=2000 ;;
     debug-build)  cpu=2400 ;;
     package-test) cpu=1200 ;;
     ctest)        cpu=3600 ;;
@@ -348,8 +369,14 @@ if [ -n "$filter" ]; then
   fi
 fi
 stage debug-build
-if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ]; then
-  stage fuzz-runs
+# The fuzz runs (bounded in time, not in work) beside the tests at the lowest priority: they fuzz
+# with the CPU the tests leave, and replay their corpus whatever they get.
+if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ] && stage_start fuzz-runs build/fuzz-runs.log; then
+  beside_load=$((beside_load + jobs))
+fi
+# The program's Release build with GCC, warnings as errors, beside the tests (see the stage).
+if stage_start release-build build/release-build.log; then
+  beside_load=$((beside_load + jobs))
 fi
 # The GCC check runs beside the tests, its output shown when it ends. It costs more CPU than a two-core
 # run can spare within its 30 minutes (README): it runs when asked for (JEK_GCC_CHECK=1 or full, or
@@ -370,9 +397,11 @@ stage_start package-test build/package-test.log || true
 stage ctest
 stage_join package-test
 # With the others done the check need not yield any more (raising a priority takes root).
-for name in include-check gcc-check; do
+for name in include-check gcc-check release-build fuzz-runs; do
   if [ -s "$stage_dir/$name.pid" ]; then renice -n 0 -g "$(cat "$stage_dir/$name.pid")" >/dev/null 2>&1 || true; fi
 done
+stage_join fuzz-runs
 stage_join include-check
+stage_join release-build
 stage_join gcc-check
 summary
