@@ -8,8 +8,9 @@
 # JEK_GCC_CHECK (0; 1: run, full: every source), JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 # JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
-# JEK_PROGRAM_OPT (-O1): the optimisation of the program's own code in the Debug tree ("": the tree's).
-# Beside the tests by default: the fuzz runs, the include check, the GCC Release build, the package test.
+# JEK_PROGRAM_OPT (-O1): the optimisation of the drawing libraries in the Debug tree ("": the tree's).
+# Beside the tests by default: the fuzz runs, the include check, the package test, and the GCC Release
+# build, which starts after the format check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -110,8 +111,8 @@ run_stage() {
         compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
       fi
       # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU.
-      # The program's own code at -O1 (cmake/ProgramOptimization.cmake): the tests spend most of
-      # their time in it.
+      # The drawing libraries at -O1 (cmake/ProgramOptimization.cmake): the tests spend most of
+      # their time in them.
       cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
         $compiler -DJEK_UNITY_TESTS="$unity_tests" -DJEK_PROGRAM_OPT="${JEK_PROGRAM_OPT--O1}" >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
@@ -353,6 +354,12 @@ fi
 mkdir -p build
 # Seconds: first, so that a file clang-format would change fails the run before anything is built.
 stage format
+# The program's Release build with GCC, warnings as errors (see the stage): it needs no other tree, so
+# it starts now and runs beside every stage after it at the lowest priority, taking what CPU they
+# leave (links, tests waiting on clocks and displays).
+if stage_start release-build build/release-build.log; then
+  beside_load=$((beside_load + jobs))
+fi
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)
 if [ -n "$has_fuzz" ] && [ "$one_tree" != 1 ]; then
@@ -372,10 +379,6 @@ stage debug-build
 # The fuzz runs (bounded in time, not in work) beside the tests at the lowest priority: they fuzz
 # with the CPU the tests leave, and replay their corpus whatever they get.
 if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ] && stage_start fuzz-runs build/fuzz-runs.log; then
-  beside_load=$((beside_load + jobs))
-fi
-# The program's Release build with GCC, warnings as errors, beside the tests (see the stage).
-if stage_start release-build build/release-build.log; then
   beside_load=$((beside_load + jobs))
 fi
 # The GCC check runs beside the tests, its output shown when it ends. It costs more CPU than a two-core
