@@ -9,8 +9,7 @@
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 # JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
 # JEK_PROGRAM_OPT (-O1): the optimisation of the drawing libraries in the Debug tree ("": the tree's).
-# Beside the tests by default: the fuzz runs, the include check, the package test, and the GCC Release
-# build, which starts after the format check.
+# Beside the tests by default: the fuzz runs, the include check, the GCC Release build, the package test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -354,12 +353,6 @@ fi
 mkdir -p build
 # Seconds: first, so that a file clang-format would change fails the run before anything is built.
 stage format
-# The program's Release build with GCC, warnings as errors (see the stage): it needs no other tree, so
-# it starts now and runs beside every stage after it at the lowest priority, taking what CPU they
-# leave (links, tests waiting on clocks and displays).
-if stage_start release-build build/release-build.log; then
-  beside_load=$((beside_load + jobs))
-fi
 # Fuzz targets: built with clang, each replays its corpus and runs for a bounded time.
 has_fuzz=$(find fuzz -name "*.cmake" -print -quit 2>/dev/null)
 if [ -n "$has_fuzz" ] && [ "$one_tree" != 1 ]; then
@@ -379,6 +372,12 @@ stage debug-build
 # The fuzz runs (bounded in time, not in work) beside the tests at the lowest priority: they fuzz
 # with the CPU the tests leave, and replay their corpus whatever they get.
 if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ] && stage_start fuzz-runs build/fuzz-runs.log; then
+  beside_load=$((beside_load + jobs))
+fi
+# The program's Release build with GCC, warnings as errors (see the stage), beside the tests too. (Started
+# with the first stages it slowed them more than it gained: on 2 cores the ThreadSanitizer tree's build
+# took a quarter more CPU beside it.)
+if stage_start release-build build/release-build.log; then
   beside_load=$((beside_load + jobs))
 fi
 # The GCC check runs beside the tests, its output shown when it ends. It costs more CPU than a two-core
