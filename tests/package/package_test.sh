@@ -129,7 +129,7 @@ for _ in $(seq 240); do
   sleep 0.5
   xdotool key Return 2>/dev/null || true
 done
-code=0; timeout 120 tail --pid="$pid" -f /dev/null || { kill -9 "$pid"; fail "the error box did not close"; }
+code=0; timeout 120 tail --pid="$pid" -f /dev/null || { kill -9 "$pid"; cat "$tmp/damaged.log"; fail "the error box did not close"; }
 wait "$pid" || code=$?
 [ "$code" -eq 1 ] || { cat "$tmp/damaged.log"; fail "exit code $code with a damaged bundle, not 1"; }
 grep -q "resource bundle" "$tmp/damaged.log" || fail "no word of the bundle on stderr"
