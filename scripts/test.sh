@@ -375,8 +375,7 @@ if [ -n "$has_fuzz" ] && [ "$one_tree" = 1 ] && stage_start fuzz-runs build/fuzz
   beside_load=$((beside_load + jobs))
 fi
 # The program's Release build with GCC, warnings as errors (see the stage), beside the tests too. (Started
-# with the first stages it slowed them more than it gained: on 2 cores the ThreadSanitizer tree's build
-# took a quarter more CPU beside it.)
+# with the first stages it gained nothing on 2 cores: it slowed them by as much as it took.)
 if stage_start release-build build/release-build.log; then
   beside_load=$((beside_load + jobs))
 fi
