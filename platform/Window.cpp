@@ -394,8 +394,13 @@ void TWindow::MapNative()
         if (TWindow* t = sys_.focus_->TopLevel(); t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate)
             ours = static_cast<SDL_Window*>(t->native_);
     SDL_ShowWindow(static_cast<SDL_Window*>(native_));
-    if (opt_.NoActivate == false && IsTopLevel())
+    if (opt_.NoActivate == false && IsTopLevel()) {
         SDL_RaiseWindow(static_cast<SDL_Window*>(native_));
+        // Mapped with its first frame, after a modal box over it was shown (a start-up error):
+        // the box stays above it.
+        if (sys_.InputBlocked(this))
+            sys_.RaiseModal();
+    }
     else if (active && active != native_)
         SDL_SetWindowInputFocus(active);
     else if (ours && jek_native::X11HasInputFocus(native_))
@@ -1336,15 +1341,22 @@ TWindow* TWindowSystem::KeyTarget(TWindow* top) const
 {
     if (!focus_)
         return top;
-    TWindow* t = focus_->TopLevel();
+    return ReachesThroughPopups(focus_->TopLevel(), top) ? focus_ : top;
+}
+
+// Whether keys arriving at the top-level `top` belong to the top-level `from`: the same window, or
+// popups that never take activation owned, one by the next, by it.
+bool TWindowSystem::ReachesThroughPopups(TWindow* from, TWindow* top)
+{
+    TWindow* t = from;
     if (t == top)
-        return focus_;
+        return true;
     for (int depth = 0; t && t->opt_.NoActivate && depth < 64; ++depth) {
         t = t->owner_ ? t->owner_->TopLevel() : nullptr;
         if (t == top)
-            return focus_;
+            return true;
     }
-    return top;
+    return false;
 }
 
 void TWindowSystem::RouteKey(TWindow* top, int, int keycode, bool down, uint16_t mods)
@@ -1584,12 +1596,25 @@ bool TWindowSystem::Dispatch(const void* event)
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             // The desktop activated a window a modal one blocks (its task bar entry, say): the
             // keyboard belongs to the modal one, which takes it.
-            if (busy_ == 0 && !modal_.empty() && InputBlocked(w))
-                if (TWindow* t = modal_.back()->TopLevel();
-                    t != w && t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate) {
+            if (busy_ == 0 && !modal_.empty() && InputBlocked(w)) {
+                TWindow* t = modal_.back()->TopLevel();
+                if (t != w && t->native_ && t->visible_ && !t->mapPending_ && !t->opt_.NoActivate) {
                     RaiseModal();
                     break;
                 }
+                // A modal popup never takes the activation but gets its keys through the window
+                // that has it: our focus goes back into the popup, not to the window it blocks
+                // (which would drop every key until the user clicks the popup).
+                if (t->visible_ && ReachesThroughPopups(t, w)) {
+                    if (!focus_ || focus_->TopLevel() != t) {
+                        TWindow* back = t->savedFocus_ && t->savedFocus_->TopLevel() == t ? t->savedFocus_ : modal_.back();
+                        back->TakeFocus(false);
+                    }
+                    t->savedFocus_ = nullptr;
+                    w->savedFocus_ = nullptr;
+                    break;
+                }
+            }
             // Back to the surface that had the focus when the window was left.
             if (!focus_ || KeyTarget(w) != focus_)
                 (w->savedFocus_ ? w->savedFocus_ : w)->TakeFocus(false);

@@ -376,6 +376,7 @@ private:
     static uint32_t NativeIdAt(TWindow& w, int& x, int& y);
     void DeliverDrop(uint32_t windowId);
     TWindow* KeyTarget(TWindow* top) const;
+    static bool ReachesThroughPopups(TWindow* from, TWindow* top);
     void HintMove(TWindow* w, int x, int y);
     void HintDue();
 

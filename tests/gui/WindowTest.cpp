@@ -981,6 +981,40 @@ TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
     EXPECT_EQ(std::count(popup.Log.begin(), popup.Log.end(), "key 27 0"), 1) << popup.All();
 }
 
+// A modal popup shown before its owner's first frame (an error at start-up): the owner, mapped
+// after it, takes the desktop's keyboard and is raised, yet the popup stays above it and gets the
+// keys typed; before, every key went to the blocked owner and was dropped.
+TEST_F(Windows, AModalPopupShownBeforeItsOwnerAppearsStaysAboveItAndGetsTheKeys)
+{
+    Recorder owner, popup;
+    auto win = Top(owner, 10, 10, 300, 200);  // mapped with its first frame, not yet
+    TWindowOptions o;
+    o.Left = 60;
+    o.Top = 60;
+    o.Width = 120;
+    o.Height = 80;
+    o.Border = TWindowBorder::None;
+    o.Layered = true;
+    o.NoActivate = true;
+    auto pop = ws_->CreateWindow(o, win.get());
+    popup.Window = pop.get();
+    pop->SetClient(&popup);
+    ws_->PushModal(pop.get());
+    pop->Show();  // mapped at once
+    pop->SetFocus();
+    ShowNow(*win);
+    gui::Settle();
+    const std::string id = std::to_string(pop->NativeId());
+    EXPECT_EQ(Run("xdotool mousemove 100 100 && xdotool getmouselocation | grep -q 'window:" + id + "$'"), 0)
+        << "the popup is not above its owner";
+    popup.Log.clear();
+    owner.Log.clear();
+    ASSERT_EQ(Run("xdotool key Escape"), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return popup.Has("key 27 0"); }, 3000)) << popup.All();
+    EXPECT_FALSE(owner.Has("key 27 0")) << owner.All();
+    ws_->PopModal(pop.get());
+}
+
 TEST_F(Windows, PressesOnTopLevelWindowsReachTheActivationHooksFirst)
 {
     Recorder owner, popup;
