@@ -7,12 +7,17 @@
 # built at the same level) and after every target exists.
 set(JEK_PROGRAM_OPT "" CACHE STRING "Optimisation of the drawing libraries in a test tree, e.g. -O1")
 set(JEK_OPTIMIZED_TARGETS "")
+set(JEK_PROGRAM_OPT_OPTIONS "")
 if(JEK_PROGRAM_OPT)
+  # The undefined-behaviour sanitizer's object-size check keeps clang's inliner from the standard
+  # containers' small accessors (size, operator[], get): at -O1 with it a drawing source still called
+  # 156 of them, without it 40. AddressSanitizer catches the accesses out of bounds it would.
+  set(JEK_PROGRAM_OPT_OPTIONS ${JEK_PROGRAM_OPT} -fno-sanitize=object-size)
   set(JEK_OPTIMIZED_TARGETS platform core vg_graphics vg_scene)
   foreach(target ${JEK_OPTIMIZED_TARGETS})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "STATIC_LIBRARY")
-      target_compile_options(${target} PRIVATE ${JEK_PROGRAM_OPT})
+      target_compile_options(${target} PRIVATE ${JEK_PROGRAM_OPT_OPTIONS})
     endif()
   endforeach()
 endif()
