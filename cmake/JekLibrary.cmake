@@ -237,7 +237,7 @@ function(_jek_support_libraries)
     return()
   endif()
   set(support ${PROJECT_SOURCE_DIR}/tests/support)
-  add_library(jek_gui_support STATIC EXCLUDE_FROM_ALL ${support}/GuiDriver.cpp ${support}/VirtualDisplay.cpp
+  add_library(jek_gui_support STATIC EXCLUDE_FROM_ALL ${support}/GuiDriver.cpp ${support}/ScreenCapture.cpp ${support}/VirtualDisplay.cpp
     ${support}/SceneDriver.cpp)
   target_include_directories(jek_gui_support PUBLIC ${support})
   target_link_libraries(jek_gui_support PUBLIC vg_scene vg_controls GTest::gmock GTest::gtest)

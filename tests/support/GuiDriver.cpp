@@ -162,12 +162,6 @@ testing::AssertionResult Placed(TWindow& w)
                                        << ", the server at " << x << "," << y;
 }
 
-namespace {
-uint32_t Be32(const unsigned char* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
-}  // namespace
-
-// The XWD format: a header of big-endian 32-bit fields, the window name, the colour map, then rows
-// of pixels in the server's byte order.
 bool ScreenRegion(int x, int y, int width, int height, TPicture& out)
 {
     TPicture shot;
@@ -221,42 +215,6 @@ void ExpectMatchesReference(const TPicture& picture, const std::string& name, co
 {
     const std::string diff = MatchReference(picture, name, moving, bySquares);
     EXPECT_TRUE(diff.empty()) << name << ": " << diff;
-}
-
-bool XScreenshot(uint64_t windowId, TPicture& out)
-{
-    const std::string cmd = windowId ? "xwd -silent -id " + std::to_string(windowId) : std::string("xwd -silent -root");
-    FILE* f = popen((cmd + " </dev/null").c_str(), "r");
-    if (!f)
-        return false;
-    std::vector<unsigned char> data;
-    unsigned char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-        data.insert(data.end(), buf, buf + n);
-    if (pclose(f) != 0 || data.size() < 100) {
-        std::fprintf(stderr, "%s: %zu bytes\n", cmd.c_str(), data.size());
-        return false;
-    }
-    const uint32_t headerSize = Be32(&data[0]), width = Be32(&data[16]), height = Be32(&data[20]);
-    const uint32_t byteOrder = Be32(&data[28]), bpp = Be32(&data[44]), bytesPerLine = Be32(&data[48]);
-    const uint32_t ncolors = Be32(&data[76]);
-    const size_t start = size_t(headerSize) + size_t(ncolors) * 12;
-    if ((bpp != 32 && bpp != 24) || data.size() < start + size_t(bytesPerLine) * height) {
-        std::fprintf(stderr, "%s: %u bits a pixel, %zu bytes\n", cmd.c_str(), bpp, data.size());
-        return false;
-    }
-    out.Width = int(width);
-    out.Height = int(height);
-    out.Cells.resize(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const unsigned char* px = &data[start + size_t(y) * bytesPerLine + x * (bpp / 8)];
-            const int last = int(bpp / 8) - 1;
-            const uint32_t v = byteOrder == 0 ? uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16
-                                              : uint32_t(px[last]) | uint32_t(px[last - 1]) << 8 | uint32_t(px[last - 2]) << 16;
-            out.Cells[size_t(y) * width + x] = 0xFF000000u | (v & 0xFFFFFF);
-        }
-    return true;
 }
 
 int ChannelDistance(uint32_t a, uint32_t b)

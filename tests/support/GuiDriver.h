@@ -1,7 +1,7 @@
 #pragma once
 // The test driver for what a person sees: input injected through the window layer at a point,
 // waiting for a condition with a bound while the loop runs, pictures of whole windows saved as PNG
-// artefacts, and screenshots of X windows taken from outside (xwd) for comparison. Objects of a
+// artefacts, and screenshots of X windows read from the X server for comparison. Objects of a
 // scene are found and driven by name through SceneDriver.h.
 #include <gtest/gtest.h>
 
@@ -44,9 +44,9 @@ struct TPicture {
 TPicture Composed(TWindow& w);
 bool SavePng(const TPicture& p, const std::filesystem::path& file);
 bool LoadPng(const std::filesystem::path& file, TPicture& p);
-// The X window's pixels as the X server holds them (xwd); id 0 is the root window.
+// The X window's pixels as the X server holds them (as xwd reads them); id 0 is the root window.
 bool XScreenshot(uint64_t windowId, TPicture& out);
-// Runs a command with the test display (xdotool, xwd); its exit status.
+// Runs a command with the test display (xdotool); its exit status.
 int Run(const std::string& command);
 // A window manager places a top-level window after it is shown, and the program learns where from
 // the server's notice some time later: waits (within a bound) until the program has the window
