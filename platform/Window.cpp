@@ -400,8 +400,7 @@ void TWindow::MapNative()
         // the box stays above it.
         if (sys_.InputBlocked(this))
             sys_.RaiseModal();
-    }
-    else if (active && active != native_)
+    } else if (active && active != native_)
         SDL_SetWindowInputFocus(active);
     else if (ours && jek_native::X11HasInputFocus(native_))
         SDL_SetWindowInputFocus(ours);

@@ -119,6 +119,22 @@ protected:
         win->Show();
         return win;
     }
+    // A popup of the owner's that never takes activation, at 60,60, not yet shown.
+    std::unique_ptr<TWindow> Popup(Recorder& r, TWindow& owner, int w, int h, bool layered = false)
+    {
+        TWindowOptions o;
+        o.Left = 60;
+        o.Top = 60;
+        o.Width = w;
+        o.Height = h;
+        o.Border = TWindowBorder::None;
+        o.Layered = layered;
+        o.NoActivate = true;
+        auto pop = ws_->CreateWindow(o, &owner);
+        r.Window = pop.get();
+        pop->SetClient(&r);
+        return pop;
+    }
     static void ShowNow(TWindow& w)
     {
         TEventLoop::Instance().ProcessPending();
@@ -842,16 +858,7 @@ TEST_F(Windows, WhileBusyNoInputReachesAnyWindow)
     Recorder top, modal, popup;
     auto win = Top(top, 10, 10, 300, 200);
     auto dialog = Top(modal, 330, 10, 150, 100);
-    TWindowOptions o;
-    o.Left = 60;
-    o.Top = 60;
-    o.Width = 80;
-    o.Height = 60;
-    o.Border = TWindowBorder::None;
-    o.NoActivate = true;
-    auto pop = ws_->CreateWindow(o, win.get());
-    popup.Window = pop.get();
-    pop->SetClient(&popup);
+    auto pop = Popup(popup, *win, 80, 60);
     pop->Show();
     win->SetCursor(cr::IBeam);
     ws_->PushModal(dialog.get());
@@ -959,16 +966,7 @@ TEST_F(Windows, APopupThatNeverActivatesGetsTheKeysWhileFocused)
     Recorder owner, popup, other;
     auto win = Top(owner, 10, 10, 300, 200);
     auto stranger = Top(other, 400, 10, 100, 100);
-    TWindowOptions o;
-    o.Left = 60;
-    o.Top = 60;
-    o.Width = 120;
-    o.Height = 80;
-    o.Border = TWindowBorder::None;
-    o.NoActivate = true;
-    auto pop = ws_->CreateWindow(o, win.get());
-    popup.Window = pop.get();
-    pop->SetClient(&popup);
+    auto pop = Popup(popup, *win, 120, 80);
     pop->Show();
     ShowNow(*win);  // the desktop's focus events of the new windows are behind us
     pop->SetFocus();
@@ -988,17 +986,7 @@ TEST_F(Windows, AModalPopupShownBeforeItsOwnerAppearsStaysAboveItAndGetsTheKeys)
 {
     Recorder owner, popup;
     auto win = Top(owner, 10, 10, 300, 200);  // mapped with its first frame, not yet
-    TWindowOptions o;
-    o.Left = 60;
-    o.Top = 60;
-    o.Width = 120;
-    o.Height = 80;
-    o.Border = TWindowBorder::None;
-    o.Layered = true;
-    o.NoActivate = true;
-    auto pop = ws_->CreateWindow(o, win.get());
-    popup.Window = pop.get();
-    pop->SetClient(&popup);
+    auto pop = Popup(popup, *win, 120, 80, true);
     ws_->PushModal(pop.get());
     pop->Show();  // mapped at once
     pop->SetFocus();
@@ -1019,16 +1007,7 @@ TEST_F(Windows, PressesOnTopLevelWindowsReachTheActivationHooksFirst)
 {
     Recorder owner, popup;
     auto win = Top(owner, 10, 10, 300, 200);
-    TWindowOptions o;
-    o.Left = 60;
-    o.Top = 60;
-    o.Width = 120;
-    o.Height = 80;
-    o.Border = TWindowBorder::None;
-    o.NoActivate = true;
-    auto pop = ws_->CreateWindow(o, win.get());
-    popup.Window = pop.get();
-    pop->SetClient(&popup);
+    auto pop = Popup(popup, *win, 120, 80);
     pop->Show();
     ShowNow(*win);
     std::vector<std::string> seen;

@@ -69,7 +69,7 @@ bool XScreenshot(uint64_t windowId, TPicture& out)
         taken = true;
     } else {
         std::fprintf(stderr, "screenshot of window %llu: %s\n", static_cast<unsigned long long>(windowId),
-                     image ? "an unknown pixel format" : "not shown or no longer there");
+                     image ? "an unknown pixel format" : "not shown, off the screen or no longer there");
     }
     if (image)
         XDestroyImage(image);
