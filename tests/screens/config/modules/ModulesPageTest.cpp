@@ -33,7 +33,6 @@ protected:
     void Picture(const std::string& name)
     {
         gui::WaitFor(gui::AnimationsAtRest);
-        gui::WaitFor([this] { return page->vgScene->UpdateRects().empty(); }, 2000);
         gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-" + name);
     }
     std::vector<int32_t> ListedTypes() const
