@@ -76,8 +76,15 @@ bool TModbusClient::Open()
     }
     if (code == kMbOk && opened.Port) {
         handle_ = std::move(opened.Port);
-        delay_ = 0;
-        lastSendLineUs_ = SerialLineClock().MonotonicUs();
+        // A pause owed when the port went is owed still: the modules on the bus did not see the port
+        // go, and one still busy with the failed request would not hear a request sent at once after a
+        // quick replug. A stamp ahead of the clock is another clock's: nothing is owed on this one.
+        const int64_t nowLineUs = SerialLineClock().MonotonicUs();
+        if (delay_ == 0 || lastSendLineUs_ > nowLineUs ||
+            nowLineUs - lastSendLineUs_ >= static_cast<int64_t>(delay_) * 1000) {
+            delay_ = 0;
+            lastSendLineUs_ = nowLineUs;
+        }
         lastSendUs_ = DefaultClock().MonotonicUs();
         if (unloggedOpenFailures_ > 0)
             CommLog("- Open COM port %s: %u more tries failed", portName_.c_str(), unloggedOpenFailures_);

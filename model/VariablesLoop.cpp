@@ -210,8 +210,8 @@ bool ReopenForWrite(TModuleSets& project, TCommThread& thread)
     return client.Open();
 }
 
-// The pause the field is still owed after the request the port's loss cut short: a port opened again
-// starts without it, so the loop's thread keeps it until its first request on the port.
+// The pause the field is still owed after the request the port's loss cut short: the loop's thread
+// keeps it until its first request on the port opened again (its client keeps it through a reopen too).
 thread_local int64_t tOwedPauseEndUs = 0;
 
 void KeepOwedPause(TCommThread& thread)

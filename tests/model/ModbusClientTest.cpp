@@ -211,7 +211,9 @@ TEST_F(ModbusClientOnFakeLine, LogsEveryStepOfAnOperation)
 }
 
 // The delay runs from the start of the failed request: time already passed is not waited again. It
-// is line time: with a clock put in place for the port's time-outs, it counts on that one alone.
+// is line time: with a clock put in place for the port's time-outs, it counts on that one alone. A
+// port lost in the failed request and opened again at once still owes it: the modules did not see
+// the port go.
 TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
 {
     struct Case {
@@ -219,6 +221,7 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         int64_t passedMs;
         int64_t sleptMs;
         bool lineClock = false;
+        bool portLost = false;
     } cases[] = {
         {10'000, 0, 600},
         {10'000, 200, 400},
@@ -227,6 +230,9 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         {0xFFFFFF00, 300, 300},  // past what a 32-bit millisecond counter holds
         {10'000, 0, 600, true},
         {10'000, 200, 400, true},
+        {10'000, 0, 600, false, true},
+        {10'000, 250, 350, true, true},
+        {10'000, 600, 0, false, true},
     };
     peer::LogSandbox log;
     for (const Case& c : cases) {
@@ -240,9 +246,19 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         client.SetPort("ttyFAKE0");
         ASSERT_TRUE(client.Open());
         uint16_t regs[1];
-        line->Answers.push_back(WithCrc({1, 0x83, 4}));
-        EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), 0x0304);
+        if (c.portLost) {
+            line->ReadsHangUp = true;
+            EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbNoAnswer);
+            ASSERT_FALSE(client.IsOpen());
+            line->ReadsHangUp = false;
+        } else {
+            line->Answers.push_back(WithCrc({1, 0x83, 4}));
+            EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), 0x0304);
+        }
         clock.Advance(c.passedMs);
+        if (c.portLost) {
+            ASSERT_TRUE(client.Open());
+        }
         const int64_t before = clock.Elapsed();
         line->Answers.push_back(WithCrc({1, 3, 2, 0, 7}));
         EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbOk);

@@ -94,13 +94,15 @@ void TypeText(TWindow& w, const std::string& utf8)
     Settle();
 }
 
-TPicture Composed(TWindow& w)
+void PaintWhatIsOwed()
 {
-    // What was invalidated is drawn on the loop's next repaint, before the screen shows anything
-    // else: a picture taken before it held the frame before the change (a scene of a window
-    // invalidates the window, and its own list of rects to draw stays empty).
     if (TWindowSystem* windows = TEventLoop::Instance().Windows(); windows && windows->RepaintPending())
         windows->RepaintAll();
+}
+
+TPicture Composed(TWindow& w)
+{
+    PaintWhatIsOwed();
     TPicture p;
     p.Width = w.ClientWidth();
     p.Height = w.ClientHeight();

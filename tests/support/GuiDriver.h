@@ -40,7 +40,11 @@ struct TPicture {
     uint32_t At(int x, int y) const { return Cells[size_t(y) * Width + x]; }
 };
 
-// What the window shows (its composed picture).
+// Paints what the windows were asked to, as the loop's next repaint does before the screen shows
+// anything else: a picture read before it holds the frame before the change (a scene of a window
+// invalidates the window, and its own list of rects to draw stays empty).
+void PaintWhatIsOwed();
+// What the window shows (its composed picture), its owed repaint done.
 TPicture Composed(TWindow& w);
 bool SavePng(const TPicture& p, const std::filesystem::path& file);
 bool LoadPng(const std::filesystem::path& file, TPicture& p);

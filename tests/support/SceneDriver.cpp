@@ -161,6 +161,7 @@ std::vector<std::string> ShippedModelNames(const std::string& language)
 
 TPicture ScenePicture(TvgCustomScene& scene)
 {
+    PaintWhatIsOwed();
     TPicture p;
     TvgCanvas* c = scene.Canvas();
     if (!c || !c->BufferBits())

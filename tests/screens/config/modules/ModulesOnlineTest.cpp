@@ -668,7 +668,10 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
 // The simulator killed while the page is open: a save fails at once with the lost connection. The
 // simulator started again on its link: a save made before the loop's own next try to open the port
 // goes through at once (the write opens it) and the field holds it, instead of failing on the closed
-// port. On the fake clock, which moves only with the waits of the saves and of the loop.
+// port. On the fake clock, which moves only with the waits of the saves and of the loop; the pauses
+// on the line's own clock, which stands while a request is on its way (the fake clock moved on by
+// seconds while the read the simulator's loss cut short waited in the terminal on a loaded machine,
+// and the simulator stamped it that late).
 TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoesThrough)
 {
     auto bench = std::make_unique<FieldBench>("editors.json");
@@ -677,6 +680,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     for (auto& v : inputs->Variables) v->Valid = false;
     FakeClock clock{1'000'000};
     SetDefaultClock(&clock);
+    bench->CountTimeOutsOnTheLine();
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     ModuleSets.SetPollFocus(nullptr, 256);
