@@ -71,18 +71,13 @@ void NotePortLost(TModuleSets& project)
 
 // An open port whose device went away while the loop sent nothing (a read-once loop with nothing left
 // to read, a cable pulled and put back) is found dead only by the next request: a write that meets it
-// so opens the port as it is now, and true when it is open again. The pause owed after the failed
-// request is kept: the field may have heard it.
+// so opens the port as it is now, and true when it is open again. The client keeps the pause owed
+// after the failed request through the reopen: the field may have heard it.
 bool ReopenDeadPort(TCommThread& thread)
 {
     TModbusClient& client = thread.Client();
-    const int64_t owed = client.PauseEndUs();
     client.SetPort(thread.PortName());
-    if (!client.Open())
-        return false;
-    if (owed != 0)
-        SerialLineClock().SleepUntilUs(owed);
-    return true;
+    return client.Open();
 }
 
 // The loop's side of the slot: performs the write that waits there, if any.
@@ -203,20 +198,7 @@ void KeepPauseOf(TCommThread& thread)
 // at once (the cycle then fails the write on the closed port), never waiting for the loop's turn.
 bool ReopenForWrite(TModuleSets& project, TCommThread& thread)
 {
-    if (!project.PendingWrite.load())
-        return false;
-    TModbusClient& client = thread.Client();
-    client.SetPort(thread.PortName());
-    return client.Open();
-}
-
-// The pause the field is still owed after the request the port's loss cut short: the loop's thread
-// keeps it until its first request on the port opened again (its client keeps it through a reopen too).
-thread_local int64_t tOwedPauseEndUs = 0;
-
-void KeepOwedPause(TCommThread& thread)
-{
-    tOwedPauseEndUs = std::max(tOwedPauseEndUs, thread.Client().PauseEndUs());
+    return project.PendingWrite.load() && ReopenDeadPort(thread);
 }
 
 }  // namespace
@@ -278,10 +260,6 @@ bool TModuleSets::VariablesLoopCycle()
         return false;  // the thread opens the port again on a later pass
     }
     const bool portBack = PortLost.exchange(false);
-    if (tOwedPauseEndUs != 0) {
-        SerialLineClock().SleepUntilUs(tOwedPauseEndUs);
-        tOwedPauseEndUs = 0;
-    }
     // The next cycle comes when a variable is due, or when a page wakes the loop (a new poll focus, a
     // write, a request, a recheck): a cycle with nothing due would only walk every variable.
     thread.NextPassBy(kNoPassDue);
@@ -412,7 +390,6 @@ void TModule::HearFrom(TCommThread& thread)
 
 void TModuleSets::OnPortLost(TCommThread& thread)
 {
-    KeepOwedPause(thread);
     // A write waiting in the slot fails at once (port not open) instead of waiting for a cycle.
     ServePendingWrite(*this, thread);
     // So do the queued requests, as a cycle would find them: a group name's writer gets its failure
