@@ -76,6 +76,8 @@ TWindowSystem* TEventLoop::Windows() { return windows_.get(); }
 
 uint64_t TEventLoop::Turn() { return g_turn; }
 
+int64_t TEventLoop::NowMs() const { return DefaultClock().MonotonicMs(); }
+
 ITimerQueue::TimerId TEventLoop::Add(int64_t dueMs, std::function<void()> callback)
 {
     const TimerId id = nextId_++;

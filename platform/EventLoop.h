@@ -31,6 +31,7 @@ public:
     const std::string& DisplayError() const { return displayError_; }
 
     // ITimerQueue
+    int64_t NowMs() const override;
     TimerId Add(int64_t dueMs, std::function<void()> callback) override;
     bool Move(TimerId id, int64_t dueMs) override;
     void Remove(TimerId id) override;

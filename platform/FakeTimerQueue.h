@@ -14,6 +14,7 @@ class FakeTimerQueue final : public ITimerQueue {
 public:
     explicit FakeTimerQueue(FakeClock& clock) : clock_(clock) {}
 
+    int64_t NowMs() const override { return clock_.MonotonicMs(); }
     TimerId Add(int64_t dueMs, std::function<void()> callback) override {
         TimerId id = next_++;
         entries_[{dueMs, id}] = std::move(callback);

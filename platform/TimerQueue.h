@@ -10,7 +10,10 @@ public:
     using TimerId = uint64_t;  // 0 is never a valid id
 
     virtual ~ITimerQueue() = default;
-    // Registers a callback due at the absolute monotonic time `dueMs` (Clock::MonotonicMs).
+    // The time its deadlines count in (a Clock's MonotonicMs): a fake queue's own clock may not be
+    // the program's default one.
+    virtual int64_t NowMs() const = 0;
+    // Registers a callback due at the absolute time `dueMs`, on the queue's time (NowMs).
     virtual TimerId Add(int64_t dueMs, std::function<void()> callback) = 0;
     // Moves a pending deadline; false when the id is unknown (already fired or removed).
     virtual bool Move(TimerId id, int64_t dueMs) = 0;

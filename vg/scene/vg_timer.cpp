@@ -46,12 +46,14 @@ void TvgTimer::UpdateTimer() {
         id_ = 0;
         return;
     }
-    due_ = DefaultClock().MonotonicMs() + FInterval;
+    // Counted on the queue's time: a test's fake queue may run on a clock of its own.
+    ITimerQueue* queue = DefaultTimerQueue();
+    due_ = (queue ? queue->NowMs() : DefaultClock().MonotonicMs()) + FInterval;
     // A pending deadline moves when it can; a new queue (or none before) gets a new entry.
-    if (id_ && queue_ == DefaultTimerQueue() && queue_->Move(id_, due_)) return;
+    if (id_ && queue_ == queue && queue_->Move(id_, due_)) return;
     if (id_ && queue_) queue_->Remove(id_);
     id_ = 0;
-    queue_ = DefaultTimerQueue();
+    queue_ = queue;
     if (queue_) id_ = queue_->Add(due_, [this] { Fire(); });
 }
 
@@ -59,7 +61,7 @@ void TvgTimer::Fire() {
     id_ = 0;  // the queue forgets a deadline once it fired
     // The next deadline keeps the cadence; after a stall it is counted from now, so missed ticks
     // are not made up in a burst.
-    int64_t now = DefaultClock().MonotonicMs();
+    int64_t now = queue_->NowMs();
     due_ += FInterval;
     if (due_ <= now) due_ = now + FInterval;
     id_ = queue_->Add(due_, [this] { Fire(); });

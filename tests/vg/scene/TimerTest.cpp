@@ -107,6 +107,23 @@ TEST_F(TimerTest, AStalledLoopDoesNotMakeUpMissedTicksInABurst) {
     EXPECT_EQ(log, (std::vector<std::string>{"t@10", "t@105", "t@115"}));
 }
 
+// A test may drive the timers on a fake queue while the program's clock is another one (an online
+// page on the system clock): the countdown is the queue's, whichever way the program's clock lies.
+TEST_F(TimerTest, TheCountdownIsOnTheQueuesClockNotTheProgramsOne) {
+    for (int64_t programMs : {int64_t(1'000'000), int64_t(0)}) {
+        FakeClock program{programMs};
+        SetDefaultClock(&program);
+        origin = clock.MonotonicMs();
+        log.clear();
+        auto t = Logging("t", 500);
+        queue.Advance(400);
+        EXPECT_TRUE(log.empty()) << "program clock at " << programMs;
+        queue.Advance(700);
+        EXPECT_EQ(log, (std::vector<std::string>{"t@500", "t@1000"})) << "program clock at " << programMs;
+        SetDefaultClock(&clock);
+    }
+}
+
 TEST_F(TimerTest, AHandlerMayDisableOrFreeItsTimer) {
     int fired = 0;
     TvgTimer once(nullptr);

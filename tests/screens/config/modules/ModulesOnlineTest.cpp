@@ -41,6 +41,15 @@
 
 namespace {
 
+// Where a test's fake clock starts: well behind the system clock, as on a machine up for long. The
+// test goes back to the system clock while the window's timers and animations still hold deadlines
+// set on the fake one; on a machine booted minutes before, a fake clock at a fixed 1000 s was ahead
+// of the system's and those deadlines were minutes away (a message box that never came).
+int64_t FakeStartMs()
+{
+    return std::min<int64_t>(1'000'000, SystemClock().MonotonicMs() / 2);
+}
+
 struct Write {
     uint8_t slave;
     uint16_t address;
@@ -289,7 +298,7 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
-    FakeClock clock{1'000'000};
+    FakeClock clock{FakeStartMs()};
     SetDefaultClock(&clock);
     bench.CountTimeOutsOnTheLine();
     StopLoopFirst stopFirst;
@@ -521,7 +530,7 @@ TEST_F(ModulesOnline, OfflineEditsExportedToTheField)
 TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
 {
     // Made before the bench, so it outlives the simulator, which may have taken it as its clock.
-    FakeClock clock{1'000'000};
+    FakeClock clock{FakeStartMs()};
     FieldBench bench("editors.json");
     // A set that belongs to the project without being in its list: the loop never walks it, so
     // nothing serves the slot for its modules.
@@ -572,7 +581,7 @@ TEST_F(ModulesOnline, AVanishedPortMidSaveFailsAndBackStillWorks)
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
-    FakeClock clock{1'000'000};
+    FakeClock clock{FakeStartMs()};
     SetDefaultClock(&clock);
     StopLoopFirst stopFirst;
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
@@ -678,7 +687,7 @@ TEST_F(ModulesOnline, ASaveWhileTheFieldIsGoneFailsAtOnceAndOneAsItComesBackGoes
     TModuleSet* inputsSet = AddSetOf(ModuleSets, 1, "Inputs", {22}, true);
     TModule* inputs = inputsSet->Modules[0].get();
     for (auto& v : inputs->Variables) v->Valid = false;
-    FakeClock clock{1'000'000};
+    FakeClock clock{FakeStartMs()};
     SetDefaultClock(&clock);
     bench->CountTimeOutsOnTheLine();
     StopLoopFirst stopFirst;
