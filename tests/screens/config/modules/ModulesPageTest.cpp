@@ -442,12 +442,10 @@ TEST_F(ModulesPage, OnlineLedMirrorsOnItsPartnerAndLeavingKeepsOrStopsTheLoop)
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_EQ(set->Modules[0]->FastPollMask.load(), 256u);
     EXPECT_EQ(other->Modules[0]->FastPollMask.load(), 0u);
-    // The status timer's first tick after the page is left switches it off.
+    // The status timer's first tick after the page is left switches it off (on a loaded machine it
+    // may come before the page change is seen here).
     ASSERT_NE(MainForm->CurrentPage, page);
-    ASSERT_TRUE(page->UpdateTimer->Enabled());
-    ASSERT_TRUE(page->UpdateTimer->OnTimer());
-    page->UpdateTimer->OnTimer()(page->UpdateTimer);
-    EXPECT_FALSE(page->UpdateTimer->Enabled());
+    EXPECT_TRUE(gui::WaitFor([&] { return !page->UpdateTimer->Enabled(); })) << "the status timer still runs";
     // Home stops it, pressed on the page shown again (online) as a user comes back to it.
     Open(set, true);
     ASSERT_EQ(MainForm->CurrentPage, page);
