@@ -81,7 +81,7 @@ int64_t TEventLoop::NowMs() const { return DefaultClock().MonotonicMs(); }
 ITimerQueue::TimerId TEventLoop::Add(int64_t dueMs, std::function<void()> callback)
 {
     const TimerId id = nextId_++;
-    timers_[id] = Timer{dueMs, std::move(callback), armSerial_++, dueMs > DefaultClock().MonotonicMs()};
+    timers_[id] = Timer{dueMs, std::move(callback), armSerial_++, dueMs > NowMs()};
     return id;
 }
 
@@ -92,7 +92,7 @@ bool TEventLoop::Move(TimerId id, int64_t dueMs)
         return false;
     it->second.due = dueMs;
     it->second.armed = armSerial_++;
-    it->second.later = dueMs > DefaultClock().MonotonicMs();
+    it->second.later = dueMs > NowMs();
     return true;
 }
 
@@ -156,7 +156,7 @@ bool TEventLoop::RunDueTimers(uint64_t armedFrom)
 {
     // Only the timers due when the turn began run, each once, so a timer that re-arms itself at
     // "now" cannot hold the loop.
-    const int64_t now = DefaultClock().MonotonicMs();
+    const int64_t now = NowMs();
     std::vector<TimerId> due;
     auto runs = [&](const Timer& t) { return t.due <= now && !(armedFrom && t.later && t.armed >= armedFrom); };
     for (const auto& [id, t] : timers_)
@@ -286,7 +286,7 @@ bool TEventLoop::ProcessTurn(bool wait, int64_t maxWaitMs, uint64_t armedFrom)
         return handled;
 
     const int64_t next = NextDeadline();
-    int64_t timeout = next < 0 ? -1 : std::max<int64_t>(0, next - DefaultClock().MonotonicMs());
+    int64_t timeout = next < 0 ? -1 : std::max<int64_t>(0, next - NowMs());
     if (maxWaitMs >= 0 && (timeout < 0 || timeout > maxWaitMs))
         timeout = maxWaitMs;
     if (video_ && !pumped) {
