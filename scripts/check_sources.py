@@ -12,14 +12,15 @@ By default it checks what no test tree compiles alone: the sources under tests/ 
 headers that no source of their own includes first, for syntax only, each with a precompiled header
 of the standard library's, gtest's and gmock's headers (the project's own headers are never in it, so
 a missing project include still fails; a missing standard include does not). The program's other
-sources are compiled alone by the Debug tree. --all checks every source and header without a
+sources the Release build compiles alone. --all checks every source and header without a
 precompiled header: the program's sources as the Release build compiles them (GCC's flow warnings need
 the optimiser), the others for syntax only.
 
 --clang-tree takes the clang Debug tree itself (unity batches, precompiled headers of the standard and
 test libraries): each test source its batch compiles after another and each header no source of its
 own includes first, for syntax only with the tree's own commands, so no precompiled header of its own
-is built (a missing project include fails; a missing standard include does not).
+is built (a missing project include fails; a missing standard include does not). The program's sources
+that tree batches too are left to the GCC Release build, which compiles each alone.
 
 usage: check_sources.py [--all | --clang-tree] <build tree> [jobs [path prefix...]] (prefixes: only those files)
 """
@@ -194,8 +195,9 @@ def main():
                     and (not clang_tree or path in commands):
                 shown_alone.add(header)
     if clang_tree:
-        # The tree compiled the rest alone: its program sources and each batch's first source.
-        files = [f for f in files if f.endswith('.h') or f in batched]
+        # The tree compiled each test batch's first source alone; the program's sources, batched there
+        # too, the GCC Release build of the test command compiles alone.
+        files = [f for f in files if f.endswith('.h') or (f in batched and f.startswith(NOT_ALONE_IN_TREES))]
     elif not every:
         files = [f for f in files if f.endswith('.h') or f.startswith(NOT_ALONE_IN_TREES)]
 
@@ -256,8 +258,8 @@ def main():
                       f'{os.path.basename(fallback[0])}:\n{output}', flush=True)
     shutil.rmtree(stub_dir)
     print(f'{len(work)} compiles ({len(shown_alone & set(files))} headers shown by their source'
-          + (', the other sources compiled alone by the tree' if clang_tree
-             else '' if every else ', the other sources compiled alone by the Debug tree'
+          + (', the other sources compiled alone by the tree or the Release build' if clang_tree
+             else '' if every else ', the other sources compiled alone by the Release build'
              + ('' if pch_options else ', no precompiled header'))
           + (f'; not built in this tree: {" ".join(skipped)}' if skipped else '') + '), '
           f'{len(failed)} failed' + (': ' + ' '.join(failed) if failed else ''))

@@ -11,9 +11,19 @@ ls "$build"/linked/*.txt >/dev/null 2>&1 || { echo "no link records in $build/li
   echo "# Library sources the programs of this tree link: written by scripts/linked-sources.sh."
   # lld's lines: "referencing object<TAB>archive(member object)<TAB>symbol"; a thin archive names its
   # members from its own folder: <folder>/lib<name>.a(CMakeFiles/<name>.dir/<source>.o).
-  cut -f2 "$build"/linked/*.txt | sed -nE 's#^(.*/)?[^/]+\.a\((.*)\.o\)$#\1\2#p' \
+  # A unity batch's object (<folder>/CMakeFiles/<name>.dir/Unity/unity_<n>_cxx.cxx.o) stands for the
+  # sources its batch file includes.
+  cut -f2 "$build"/linked/*.txt | sed -nE 's#^(.*/)?[^/]+\.a\((.*)\.o\)$#\1\2#p' | sort -u \
+    | while read -r member; do
+        if [[ $member == */Unity/unity_*.cxx ]]; then
+          [[ $member == /* ]] || member=$build/$member
+          sed -nE 's#^\#include "(/.*)"$#\1#p' "$member"
+        else
+          echo "$member"
+        fi
+      done \
     | sed -E "s#^$build/##; s#CMakeFiles/[^/]+\.dir/##; s#(^|/)__/#\1../#g" \
-    | sort -u | sed "s#^#$root/#" | xargs -r -d '\n' realpath -m --relative-to="$root" | sort -u \
+    | sort -u | sed -E "s#^([^/])#$root/\1#" | xargs -r -d '\n' realpath -m --relative-to="$root" | sort -u \
     | while read -r source; do [ -f "$root/$source" ] && echo "$source"; done
 } >"$list"
 echo "$(grep -vc '^#' "$list") sources in $list"

@@ -8,6 +8,7 @@
 # JEK_GCC_CHECK (0; 1: run, full: every source), JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 # JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
+# JEK_UNITY_LIBRARIES (8): the same for the program's libraries in the test trees (0: each alone).
 # JEK_PROGRAM_OPT (-O1): the optimisation of the drawing libraries in the Debug tree ("": the tree's).
 # Beside the tests by default: the fuzz runs, the include check, the GCC Release build, the package test.
 set -euo pipefail
@@ -53,7 +54,7 @@ run_stage() {
     gcc-check)
       # Each test source and each header compiled alone with GCC, warnings as errors: the sanitizer
       # trees batch the test sources and force-include precompiled headers, so a missing include
-      # shows here (the program's other sources the Debug tree compiles alone). JEK_GCC_CHECK=full:
+      # shows here (the program's other sources the Release build compiles alone). JEK_GCC_CHECK=full:
       # every source, the program's as its Release build compiles them (its flow warnings), without
       # a precompiled header. Only configured: the compile commands are all it takes from the tree.
       cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release $(use_compiler build/gcc-check gcc) \
@@ -92,7 +93,7 @@ run_stage() {
       # Only the test programs (and of them the sources) that hold a test the filter names, in unity
       # batches as in the Debug tree. clang compiles it in about three quarters of GCC's time.
       cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread $debug_info \
-        $(use_compiler build/tsan clang) -DJEK_UNITY_TESTS="$unity_tests" \
+        $(use_compiler build/tsan clang) -DJEK_UNITY_TESTS="$unity_tests" -DJEK_UNITY_LIBRARIES="$unity_libraries" \
         -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" -DJEK_ALL_SOURCES=OFF >/dev/null
       build_linked build/tsan jek_filtered_tests tests/tsan-linked-sources.txt ;;
     tsan-tests)
@@ -109,11 +110,13 @@ run_stage() {
       else
         compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
       fi
-      # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU.
+      # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU; the
+      # libraries' too (cmake/Unity.cmake): about a fifth less for the tree.
       # The drawing libraries at -O1 (cmake/ProgramOptimization.cmake): the tests spend most of
       # their time in them.
       cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
-        $compiler -DJEK_UNITY_TESTS="$unity_tests" -DJEK_PROGRAM_OPT="${JEK_PROGRAM_OPT--O1}" >/dev/null
+        $compiler -DJEK_UNITY_TESTS="$unity_tests" -DJEK_UNITY_LIBRARIES="$unity_libraries" \
+        -DJEK_PROGRAM_OPT="${JEK_PROGRAM_OPT--O1}" >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
       # The program's Debian package: built, read back, installed, started, removed.
@@ -157,10 +160,13 @@ filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|'
 # The test programs' sources compile in unity batches of this many in both trees (0: each alone):
 # 16 took about 14 % less CPU than 8 for the programs it groups otherwise, the same for the rest.
 unity_tests=${JEK_UNITY_TESTS:-16}
+# The program's libraries in batches of this many in both trees (0: each alone): the GCC Release build
+# compiles each of their sources alone, so a missing include still fails the run.
+unity_libraries=${JEK_UNITY_LIBRARIES:-8}
 # The GCC check's compiles: half the cores (see the stage).
 check_jobs=$(((jobs + 1) / 2))
 beside_load=${beside_load:-0}
-export filter jobs debug_info fuzz_tree one_tree unity_tests check_jobs beside_load
+export filter jobs debug_info fuzz_tree one_tree unity_tests unity_libraries check_jobs beside_load
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"
