@@ -8,7 +8,7 @@
 # JEK_GCC_CHECK (0; 1: run, full: every source), JEK_CHECK_PATHS, JEK_TEST_LOAD, JEK_ONE_TREE
 # (1: the Debug tree is built with clang and holds the fuzz targets; no fuzz tree of its own).
 # JEK_UNITY_TESTS (16): the test programs' sources compiled that many together (0: each alone).
-# JEK_UNITY_LIBRARIES (8): the same for the program's libraries in the test trees (0: each alone).
+# JEK_UNITY_LIBRARIES (16): the same for the program's libraries in the test trees (0: each alone).
 # JEK_PROGRAM_OPT (-O1): the optimisation of the drawing libraries in the Debug tree ("": the tree's).
 # Beside the tests by default: the fuzz runs, the include check, the GCC Release build, the package test.
 set -euo pipefail
@@ -111,7 +111,7 @@ run_stage() {
         compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
       fi
       # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU; the
-      # libraries' too (cmake/Unity.cmake): about a fifth less for the tree.
+      # libraries' too (cmake/Unity.cmake): about a quarter less for the tree.
       # The drawing libraries at -O1 (cmake/ProgramOptimization.cmake): the tests spend most of
       # their time in them.
       cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
@@ -162,7 +162,7 @@ filter=$(grep -v '^\s*\(#\|$\)' tests/tsan-filter.txt 2>/dev/null | paste -sd'|'
 unity_tests=${JEK_UNITY_TESTS:-16}
 # The program's libraries in batches of this many in both trees (0: each alone): the GCC Release build
 # compiles each of their sources alone, so a missing include still fails the run.
-unity_libraries=${JEK_UNITY_LIBRARIES:-8}
+unity_libraries=${JEK_UNITY_LIBRARIES:-16}
 # The GCC check's compiles: half the cores (see the stage).
 check_jobs=$(((jobs + 1) / 2))
 beside_load=${beside_load:-0}
