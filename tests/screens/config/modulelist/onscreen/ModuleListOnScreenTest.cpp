@@ -2209,7 +2209,8 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     StartOn(bench);
     // What the note says, sampled from the loop while the jobs run, with a picture of its first showing.
     auto seen = std::make_shared<std::vector<std::string>>();
-    auto pictured = std::make_shared<bool>(false);
+    // The pictures taken, each once: a picture is slow, and the probes queue up behind it.
+    auto pictured = std::make_shared<std::set<std::string>>();
     // The note either hides a control of the page whole or leaves it alone: never a torn button or row.
     auto torn = std::make_shared<std::set<std::string>>();
     std::jthread prober([seen, pictured, torn](std::stop_token stop) {
@@ -2231,14 +2232,15 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
                         const bool under = c.Left >= n.Left && c.Right <= n.Right && c.Top >= n.Top && c.Bottom <= n.Bottom;
                         if (!apart && !under) torn->insert(name);
                     }
-                if (!*pictured && text.find("module 2 of") != std::string::npos) {
-                    *pictured = true;
-                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-versions.png");
-                }
-                if (text.rfind("Writing", 0) == 0 && text.find("module 3 of") != std::string::npos)
-                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-writing.png");
-                if (text.rfind("Pausing", 0) == 0)
-                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-pausing.png");
+                auto picture = [&](bool when, const std::string& name) {
+                    if (when && pictured->insert(name).second)
+                        gui::SaveWindowPng(*scene, gui::ArtefactDir() / (name + ".png"));
+                };
+                picture(text.rfind("Reading", 0) == 0 && text.find("module 2 of") != std::string::npos,
+                        "modulelist-progress-versions");
+                picture(text.rfind("Writing", 0) == 0 && text.find("module 3 of") != std::string::npos,
+                        "modulelist-progress-writing");
+                picture(text.rfind("Pausing", 0) == 0, "modulelist-progress-pausing");
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
