@@ -85,10 +85,12 @@ uint32_t TModuleSets::AssignDipSwitches(TFieldStructure& structure, const std::s
         TJobSteps job(client);
         if (EnterModuleSessions(job, &TModbusClient::ModuleConfigurationSession)) {
             for (size_t i = 1; i < entries.size(); ++i) {
-                // Every entry takes its pause: a large field takes long, so it says how far it is.
-                if (JobProgress)
-                    JobProgress(uint32_t(i), uint32_t(entries.size() - 1));
+                // Every entry takes its pause: a large field takes long, so it says how far it is, and
+                // whether it writes or only waits.
                 TFieldModule& entry = entries[i];
+                if (JobProgress)
+                    JobProgress(uint32_t(i), uint32_t(entries.size() - 1),
+                                entry.DesiredConfiguration == entry.Configuration);
                 if (entry.DesiredConfiguration != entry.Configuration &&
                     !job.Step(3, [&] {
                         return client.AssignModuleDipSwitchConfig(kServiceAddress, entry.IdCode, entry.DesiredConfiguration);
@@ -130,7 +132,7 @@ uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std
         if (EnterModuleSessions(job, &TModbusClient::ModulePowerbusSession)) {
             for (; reached < asked.size(); ++reached) {
                 if (JobProgress)
-                    JobProgress(uint32_t(reached + 1), uint32_t(asked.size()));
+                    JobProgress(uint32_t(reached + 1), uint32_t(asked.size()), false);
                 TFieldModule& entry = entries[asked[reached]];
                 uint8_t state = 0;
                 uint8_t second = 0;
@@ -146,8 +148,9 @@ uint32_t TModuleSets::ReadFieldDipSwitches(TFieldStructure& structure, const std
                 }
                 if (job.PortLost())
                     break;
-                // A state nobody could read is no proof of a configured module: say so.
-                entry.Unconfigured = true;
+                // A state nobody could read is no proof of a configured universal module: it may still
+                // be given a function. Any other model has no function to choose.
+                entry.Unconfigured = IsUniversalObjectCode(entry.ObjectCode);
                 if (unread)
                     unread->push_back(asked[reached]);
                 if (unreadable == 0)

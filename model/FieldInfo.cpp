@@ -267,7 +267,7 @@ uint32_t TModuleSets::ReadFieldVersions(TFieldStructure& structure, const std::s
                     continue;
                 // A silent module costs its three tries: a field of them takes long.
                 if (JobProgress)
-                    JobProgress(++done, total);
+                    JobProgress(++done, total, false);
                 if (job.Quiet(3, [&] {
                         count = 9;
                         return client.ReadModuleVersions(kServiceAddress, entry.GroupAddress,

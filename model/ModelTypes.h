@@ -77,6 +77,11 @@ constexpr uint32_t kContactOptionNormallyClosed = 0x01;
 // A universal module: the dialog that chooses its mode, and the mode byte that says none is set.
 enum class TUnivKind { State = 0, Command = 1, Contactor = 2 };
 constexpr int kUnivNoMode = 255;
+// The object codes of universal modules, whatever function their dip switches gave them.
+constexpr bool IsUniversalObjectCode(uint32_t code)
+{
+    return (code & 0xFF00) == 0x4200;
+}
 // Fields of a measure module's "Options": the network code and the supply direction.
 constexpr uint32_t kMeasureOptionNetwork = 0xFF00;  // the code shifted left by 8
 constexpr uint32_t kMeasureOptionSupply = 0x00FF;

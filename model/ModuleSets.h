@@ -208,9 +208,10 @@ public:
     std::atomic<TVariable*> PendingWrite{nullptr};
     std::atomic<bool> RecheckWanted{false};
     // How far the running threaded job is through the modules (the versions, the dip-switch states
-    // and writes): module done of total, told from the job's thread as it reaches each. Set by the
-    // caller before the job; none: nobody listens.
-    std::function<void(uint32_t done, uint32_t total)> JobProgress;
+    // and writes): module done of total, told from the job's thread as it reaches each; pausing: the
+    // job only waits its pause at that module (nothing to write to it). Set by the caller before the
+    // job; none: nobody listens.
+    std::function<void(uint32_t done, uint32_t total, bool pausing)> JobProgress;
     uint8_t HolderAddress = 255;  // 255 none, 0 the Interface, else the holder's group address
     int32_t HolderObjectCode = 0;
     std::vector<std::unique_ptr<TModuleSet>> Sets;
@@ -260,8 +261,8 @@ public:
     // Every module's configuration read once: the pass that ends an import. True only when every
     // module was read; false when the loop could not start, the port was lost (the pass then ends at
     // once), no block was answered for kReadOnceStallMs, or some module was not read completely, with
-    // those modules in failed.
-    bool ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed = nullptr);
+    // those modules in failed; portLost tells the port's loss from modules that did not answer.
+    bool ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed = nullptr, bool* portLost = nullptr);
 
     // Field jobs. Each returns its field result: 0, or the failed step << 16 | the client's code.
     // The threaded ones block the caller until their communication thread has ended.

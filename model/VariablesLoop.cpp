@@ -406,10 +406,12 @@ void TModuleSets::OnPortLost(TCommThread& thread)
     NotePortLost(*this);
 }
 
-bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed)
+bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>* failed, bool* portLost)
 {
     if (failed)
         failed->clear();
+    if (portLost)
+        *portLost = false;
     if (LoopRunning())
         return false;
     SetPollFocus(nullptr, kPollConfiguration);
@@ -444,6 +446,8 @@ bool TModuleSets::ReadValuesOnce(const std::string& port, std::vector<TModule*>*
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const bool complete = !FirstCycle.load();
+    if (portLost)
+        *portLost = PortLosses.load() != losses;
     StopVariablesLoop();
     // Read means every block due in the pass was read: a module with a block left is in error.
     bool all = true;

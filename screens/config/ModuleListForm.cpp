@@ -159,15 +159,21 @@ namespace {
 // a short job leaves the page's pixels alone, and goes with the job.
 class TProgressNote {
 public:
-    explicit TProgressNote(TFormatText Format) : FFormat(std::move(Format)), FStartMs(DefaultClock().MonotonicMs()) {}
+    // Pause: the text while the job only waits at a module (the same text when none is given).
+    TProgressNote(TFormatText Format, std::optional<TFormatText> Pause)
+        : FFormat(std::move(Format)),
+          FPause(std::move(Pause)),
+          FStartMs(DefaultClock().MonotonicMs())
+    {}
 
     // From the job's thread: the latest count, shown in a later turn of the loop.
-    void Report(uint32_t Done, uint32_t Total)
+    void Report(uint32_t Done, uint32_t Total, bool Pausing)
     {
         {
             std::lock_guard lock(FMutex);
             FDone = Done;
             FTotal = Total;
+            FPausing = Pausing;
         }
         if (FPosted.exchange(true)) return;
         TEventLoop::Instance().Post([self = FSelf.lock()] {
@@ -187,10 +193,12 @@ private:
         FPosted = false;
         if (FClosed) return;
         uint32_t done = 0, total = 0;
+        bool pausing = false;
         {
             std::lock_guard lock(FMutex);
             done = FDone;
             total = FTotal;
+            pausing = FPausing;
         }
         if (total == 0) return;
         if (!FPanel.Get()) {
@@ -198,7 +206,7 @@ private:
             Make();
         }
         if (!FPanel.Get()) return;
-        FLabel->SetText(FormatText(FFormat, {done, total}));
+        FLabel->SetText(FormatText(pausing && FPause ? *FPause : FFormat, {done, total}));
         FBar->SetMax(float(total));
         FBar->SetValue(float(done));
     }
@@ -241,9 +249,11 @@ private:
     static constexpr int64_t kQuietMs = 400;
     static constexpr float kBandHeight = 80;
     const TFormatText FFormat;
+    const std::optional<TFormatText> FPause;
     const int64_t FStartMs;
     std::mutex FMutex;
     uint32_t FDone = 0, FTotal = 0;
+    bool FPausing = false;
     std::atomic<bool> FPosted{false};
     bool FClosed = false;
     TWeakRef<TvgPanel> FPanel;
@@ -253,12 +263,17 @@ private:
 
 }  // namespace
 
-uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job, const char* ProgressKey, const char* ProgressText)
+uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job, const char* ProgressKey,
+                                 const char* ProgressText, const char* PauseKey, const char* PauseText)
 {
     if (!ProgressKey) return BusyWait(this, Job);
-    auto note = std::make_shared<TProgressNote>(UiFormat(kSection, ProgressKey, ProgressText));
+    std::optional<TFormatText> pause;
+    if (PauseKey) pause = UiFormat(kSection, PauseKey, PauseText);
+    auto note = std::make_shared<TProgressNote>(UiFormat(kSection, ProgressKey, ProgressText), std::move(pause));
     note->FSelf = note;
-    ModuleSets.JobProgress = [note](uint32_t done, uint32_t total) { note->Report(done, total); };
+    ModuleSets.JobProgress = [note](uint32_t done, uint32_t total, bool pausing) {
+        note->Report(done, total, pausing);
+    };
     struct TDone {
         std::shared_ptr<TProgressNote> Note;
         ~TDone()
@@ -274,78 +289,51 @@ uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job, const cha
 
 bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
 {
-    struct TBefore {
-        size_t Index;
-        uint8_t Configuration;
-        uint32_t ObjectCode;
-        TModuleModel* Model;
-    };
-    std::vector<TBefore> changed;
-    for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i) {
-        const TFieldModule& e = FFieldStructure.Entries[i];
-        if (e.DesiredConfiguration != e.Configuration) changed.push_back({i, e.Configuration, e.ObjectCode, e.Model});
-    }
+    const std::vector<TConfigurationBefore> changed = ConfigurationsToWrite(FFieldStructure);
     const std::string port = Port();
     Result = RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
-                    "Writing the configuration of the modules: module %u of %u");
-    if (Result != 0 || changed.empty()) return Result == 0;
-    // The configuration goes by broadcast, which only the Interface answers: what each module took
-    // shows in the structure read again.
+                    "Writing the configuration of the modules: module %u of %u", "ProgressDipSwitchesPause",
+                    "Pausing: module %u of %u keeps its configuration");
+    // Whatever was sent is read back before anything is imported, also after a write that failed
+    // part-way: the entries it reached took the chosen configuration as their own unseen.
+    if (!AnyConfigurationSent(FFieldStructure, changed)) return Result == 0;
     TFieldStructure back;
     const uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(back, port); });
     if (r != 0) {
         // Not known to be taken: the next Continue writes them again.
-        for (const TBefore& b : changed) {
-            TFieldModule& e = FFieldStructure.Entries[b.Index];
-            e.Configuration = b.Configuration;
-            e.ObjectCode = b.ObjectCode;
-            e.Model = b.Model;
-        }
-        ShowFieldError("ReadBackError",
-                       "The configuration was written to the modules but could not be read back.\nPress "
-                       "\u201cContinue\u201d to try again.\n\nError: %04X-%04X.",
-                       r);
+        RestoreConfigurations(FFieldStructure, changed);
+        if (Result == 0)
+            ShowFieldError("ReadBackError",
+                           "The configuration was written to the modules but could not be read back.\nPress "
+                           "\u201cContinue\u201d to try again.\n\nError: %04X-%04X.",
+                           r);
         return false;
     }
-    std::string refused;
-    size_t count = 0;
-    for (const TBefore& b : changed) {
-        TFieldModule& e = FFieldStructure.Entries[b.Index];
-        const auto found = std::find_if(back.Entries.begin() + (back.Entries.empty() ? 0 : 1), back.Entries.end(),
-                                        [&](const TFieldModule& f) { return f.IdCode == e.IdCode && f.Channel == e.Channel; });
-        const bool taken =
-            found != back.Entries.end() && found->Configuration == e.Configuration && found->ObjectCode == e.ObjectCode;
-        if (taken) continue;
-        const std::string chosen = e.DesiredModel ? e.DesiredModel->DisplayName() : std::string();
+    const std::vector<TRefusedConfiguration> refused = TakeConfigurationsOfField(FFieldStructure, changed, back);
+    std::string names;
+    for (const TRefusedConfiguration& n : refused) {
         // The module keeps what the field has: that, not the choice, is what an import takes.
-        if (found != back.Entries.end()) {
-            e.Configuration = found->Configuration;
-            e.ObjectCode = found->ObjectCode;
-            e.Model = found->Model;
-        } else {
-            e.Configuration = b.Configuration;
-            e.ObjectCode = b.ObjectCode;
-            e.Model = b.Model;
-        }
-        e.DesiredConfiguration = e.Configuration;
-        e.DesiredObjectCode = e.ObjectCode;
-        e.DesiredModel = e.Model;
-        FRowNotes[b.Index] = TRowNote::ConfigurationRefused;
-        ++count;
-        refused += "\n\u2022 " + FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
-                                           {ModelReference(e), IdText(e), int(e.GroupAddress), chosen});
+        FRowNotes[n.Index] = TRowNote::ConfigurationRefused;
+        const TFieldModule& e = FFieldStructure.Entries[n.Index];
+        names += "\n\u2022 " + FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
+                                          {ModelReference(e), IdText(e), int(e.GroupAddress),
+                                           n.Chosen ? n.Chosen->DisplayName() : std::string()});
     }
-    if (count == 0) return true;
+    // A failed write is said by the caller; the rows say what the field holds.
+    if (Result != 0 || !refused.empty()) PostRedisplay();
+    if (Result != 0 || refused.empty()) return Result == 0;
+    const size_t count = refused.size();
     const std::string text =
-        FormatText(UiFormat(kSection, count == 1 ? "RefusedModulesOne" : "RefusedModules",
-                            count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
-                                       : "%u modules did not take the chosen configuration and keep the ones they have:"),
-                   {unsigned(count)}) +
-        refused + "\n\n" +
-        Text("ConfigurationRefusedAdvice", "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
-                                           "import the modules as they are.");
+        FormatText(
+            UiFormat(kSection, count == 1 ? "RefusedModulesOne" : "RefusedModules",
+                     count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
+                                : "%u modules did not take the chosen configuration and keep the ones they have:"),
+            {unsigned(count)}) +
+        names + "\n\n" +
+        Text("ConfigurationRefusedAdvice",
+             "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
+             "import the modules as they are.");
     ShowError(MainForm, "%s", {text});
-    PostRedisplay();
     return false;
 }
 
@@ -361,6 +349,7 @@ TReadResult TModuleListForm::ReadFieldStructure()
     FFieldStructure.Reset();
     FRowNotes.clear();
     FLeftOut.clear();
+    FConnectionLost = false;
     const std::string port = Port();
     uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(FFieldStructure, port); });
     if (r == kResultConfigurationRefused) {
@@ -476,9 +465,9 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     const bool advanced = Sender && Sender == FAddressing.ContinueButton;
     const std::string port = Port();
     // The values of every module read once: nothing when all were read, else how many were not.
-    auto readValues = [&](std::vector<TModule*>* unread = nullptr) -> std::optional<size_t> {
+    auto readValues = [&](std::vector<TModule*>* unread = nullptr, bool* lost = nullptr) -> std::optional<size_t> {
         std::vector<TModule*> failed;
-        if (BusyWait(this, [&] { return ModuleSets.ReadValuesOnce(port, &failed); })) return std::nullopt;
+        if (BusyWait(this, [&] { return ModuleSets.ReadValuesOnce(port, &failed, lost); })) return std::nullopt;
         if (unread) *unread = failed;
         // A pass that never ran (a loop already running, or none could start) read no module at all.
         size_t notRead = failed.size();
@@ -498,6 +487,7 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
     };
     const char* writeKey = "WriteModulesError";
     const char* writeText = "Unable to write the configuration to the modules.\nError: %04X-%04X";
+    FConnectionLost = false;
     if (FMode == TSessionMode::Import) {
         uint32_t a = 0;
         if (!WriteDipSwitches(a)) {
@@ -510,53 +500,97 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
         }
         // The project stays as it was until the new one is read whole: names, values and links.
         TProjectContent previous = ModuleSets.TakeContent();
-        // Modules whose settings an earlier import could not read are left out, as the advice says.
-        TFieldStructure taken = FFieldStructure;
-        for (size_t i = 1; i < taken.Entries.size(); ++i)
-            if (FLeftOut.count(taken.Entries[i].IdCode)) taken.Entries[i].Model = nullptr;
-        ModuleSets.ImportFieldStructure(taken, !advanced);
+        // Every module is read again, those an earlier Continue could not read too: only those still
+        // silent are left out.
+        ModuleSets.ImportFieldStructure(FFieldStructure, !advanced);
         const std::string kept = "\n\n" + Text("ImportNotDone", "Nothing was imported: the project is as it was.");
+        auto connectionLost = [&] {
+            FConnectionLost = true;
+            ShowError(
+                MainForm, "%s",
+                {Text("ImportConnectionLost", "The connection to the Interface was lost while reading the modules.") +
+                 kept + "\n" +
+                 Text("ImportConnectionLostAdvice",
+                      "Check the connection, then press \u201cContinue\u201d to try "
+                      "again or \u201cRefresh\u201d to read the field again.")});
+            PostRedisplay();
+        };
         const char* readKey = "ReadModulesError";
         const char* readText = "Unable to read the configuration from the modules.\nError: %04X-%04X";
         auto fail = [&](uint32_t r) {
             ModuleSets.PutBackContent(std::move(previous));
-            if (r != 0)
+            if (IsPortError(uint16_t(r & 0xFFFF)))
+                connectionLost();
+            else if (r != 0)
                 ShowError(MainForm, "%s", {FormatText(UiFormat(kSection, readKey, readText), {r >> 16, r & 0xFFFF}) + kept});
             return false;
         };
         if (ModuleSets.FindGroupNameHolder())
             if (const uint32_t r = RunJob([&] { return ModuleSets.ReadHolderGroupNames(); }); r != 0) return fail(r);
         std::vector<TModule*> unread;
-        if (const auto notRead = readValues(&unread)) {
-            // The rows of the modules not read say so, and the next Continue imports without them.
-            std::vector<size_t> rows;
-            for (const TModule* m : unread) {
-                const uint64_t id = uint64_t(m->IdHigh) << 32 | m->IdLow;
-                for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i)
-                    if (const auto n = FRowNotes.find(i); FFieldStructure.Entries[i].IdCode == id &&
-                                                          (n == FRowNotes.end() || n->second != TRowNote::SettingsUnread)) {
-                        FRowNotes[i] = TRowNote::SettingsUnread;
-                        FLeftOut.insert(id);
-                        rows.push_back(i);
-                    }
+        bool lost = false;
+        std::string leftOut;  // the modules still unread, named
+        if (const auto notRead = readValues(&unread, &lost)) {
+            std::vector<uint64_t> ids;
+            for (const TModule* m : unread) ids.push_back(uint64_t(m->IdHigh) << 32 | m->IdLow);
+            const TSettingsOutcome outcome = SettingsOutcome(false, lost, ids, FLeftOut);
+            if (outcome == TSettingsOutcome::PortLost) {
+                // Not the modules' doing: nothing is marked, the next Continue reads them all.
+                fail(0);
+                connectionLost();
+                return false;
             }
+            // The rows of the modules not read say so; those that answered this time are cleared.
+            std::vector<size_t> rows;
+            for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i) {
+                const bool silent = std::count(ids.begin(), ids.end(), FFieldStructure.Entries[i].IdCode) > 0;
+                if (silent) {
+                    FRowNotes[i] = TRowNote::SettingsUnread;
+                    rows.push_back(i);
+                } else if (const auto n = FRowNotes.find(i);
+                           n != FRowNotes.end() && n->second == TRowNote::SettingsUnread) {
+                    FRowNotes.erase(n);
+                }
+            }
+            FLeftOut = std::set<uint64_t>(ids.begin(), ids.end());
             std::string names;
             for (size_t i : rows) {
                 const TFieldModule& e = FFieldStructure.Entries[i];
                 names += "\n\u2022 " + FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
                                                    {ModelReference(e), IdText(e), int(e.GroupAddress)});
             }
-            fail(0);  // the message comes once the old project is back
-            valuesError(*notRead, names + kept +
-                                      (rows.empty() ? ""
-                                                    : "\n" + Text("ImportWithoutUnread",
-                                                                  "Press \u201cContinue\u201d to import the structure "
-                                                                  "without these modules.")));
-            if (!rows.empty()) PostRedisplay();
-            return false;
+            if (outcome == TSettingsOutcome::Unread) {
+                fail(0);  // the message comes once the old project is back
+                const bool one = rows.size() == 1;
+                valuesError(*notRead, names + kept +
+                                          (rows.empty() ? ""
+                                                        : "\n" + (one ? Text("ImportWithoutUnreadOne",
+                                                                             "Press \u201cContinue\u201d to import the "
+                                                                             "structure without this module.")
+                                                                      : Text("ImportWithoutUnread",
+                                                                             "Press \u201cContinue\u201d to import the "
+                                                                             "structure without these modules."))));
+                if (!rows.empty()) PostRedisplay();
+                return false;
+            }
+            // Only modules the user chose to leave out are still silent: the others go in.
+            for (TModule* m : unread) {
+                TModuleSet* set = m->Set;
+                set->RemoveModule(m);
+                if (set->Modules.empty()) ModuleSets.RemoveSet(set);
+            }
+            leftOut =
+                FormatText(UiFormat(kSection, rows.size() == 1 ? "LeftOutOne" : "LeftOut",
+                                    rows.size() == 1 ? "1 module was left out of the import: its configuration "
+                                                       "could not be read."
+                                                     : "%u modules were left out of the import: their configuration "
+                                                       "could not be read."),
+                           {unsigned(rows.size())}) +
+                names;
         }
         if (const uint32_t r = ReadFieldLinks(); r != 0) return fail(r);
         ModuleSets.RebuildLinks(FFieldLinks);
+        if (!leftOut.empty() && MainForm) MainForm->MessageDialog(mdInformation, mbOK, leftOut);
     } else if (FMode == TSessionMode::Export) {
         if (const uint32_t r = RunJob([&] { return ModuleSets.ExportToField(FFieldStructure, port); }); r != 0) {
             ShowFieldError(writeKey, writeText, r);
@@ -624,7 +658,10 @@ void TModuleListForm::UnivConfigButtonClick(TPersistent* Sender)
                                          "The module has no function for this configuration: nothing was changed."));
         return;
     }
-    FRowNotes.erase(size_t(entry - FFieldStructure.Entries.data()));
+    // A new choice answers a refused one; what the field read said of the row stays.
+    if (const auto n = FRowNotes.find(size_t(entry - FFieldStructure.Entries.data()));
+        n != FRowNotes.end() && n->second == TRowNote::ConfigurationRefused)
+        FRowNotes.erase(n);
     e.DesiredConfiguration = uint8_t(result);
     e.DesiredObjectCode = uint32_t(code);
     e.DesiredModel = ModuleModels.FindByObjectCode(code);

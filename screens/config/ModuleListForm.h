@@ -127,9 +127,11 @@ private:
     void PostRedisplay();
     void SetFirmwareHint(bool Warn);
     // Runs a job of the field through the busy wait. A long one says what it does and how far it is:
-    // Progress is the text's key and English, with "%u" and "%u" for module n of m.
+    // Progress is the text's key and English, with "%u" and "%u" for module n of m; Pause the same
+    // for a module at which the job only waits.
     uint32_t RunJob(const std::function<uint32_t()>& Job, const char* ProgressKey = nullptr,
-                    const char* ProgressText = nullptr);
+                    const char* ProgressText = nullptr, const char* PauseKey = nullptr,
+                    const char* PauseText = nullptr);
     // Writes the chosen dip-switch configurations and reads the structure back; Result gets the
     // write's field result. False when the page stays: the write failed (Result, for the caller to
     // show) or a module did not take its configuration (said here, its row marked).
@@ -204,7 +206,10 @@ private:
     enum class TRowNote { DipSwitchesUnread, ConfigurationRefused, SettingsUnread };
     std::map<size_t, TRowNote> FRowNotes;
     uint32_t FDipSwitchesError = 0;  // the last dip-switch read's failure (0: read whole)
-    // Modules whose settings could not be read at an import: the next import leaves them out.
+    // The connection went during an import's reads: nothing was marked, Continue reads all again.
+    bool FConnectionLost = false;
+    // Modules whose settings could not be read at an import, the user told: the next import reads them
+    // again and leaves out those still silent.
     std::set<uint64_t> FLeftOut;
     size_t NotesOf(TRowNote Note) const;
 };

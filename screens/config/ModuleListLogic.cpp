@@ -1,5 +1,6 @@
 #include "ModuleListLogic.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -55,12 +56,12 @@ std::optional<std::array<TStatusEntry, kStatusCount>> gStatusTable;
 constexpr int32_t kNoCode = 0;
 // Columns: no mode, then 0 to 15.
 constexpr int32_t kUniversalCodes[3][17] = {
-    {0x4201, 0x4201, 0x4201, 0x4201, 0x4203, 0x4202, 0x4204, 0x4208, 0x420C, kNoCode, kNoCode, kNoCode, 0x4206,
-     0x4205, kNoCode, 0x4209, 0x420D},
+    {0x4201, 0x4201, 0x4201, 0x4201, 0x4203, 0x4202, 0x4204, 0x4208, 0x420C, kNoCode, kNoCode, kNoCode, 0x4206, 0x4205,
+     kNoCode, 0x4209, 0x420D},
     {0x420A, 0x420A, 0x420A, 0x420A, 0x420E, 0x420E, 0x420A, 0x420A, 0x420A, 0x420A, 0x420A, 0x420A, 0x420A, 0x420B,
      0x420B, 0x420B, 0x420B},
-    // The contactor dialog also offers 1 and 3 (hold relay without front handle): no contactor module
-    // has them, so the page refuses them with a word rather than send what the module ignores.
+    // No contactor module has 1 or 3 (hold relay without front handle): its dialog does not offer
+    // them, and the page refuses them with a word rather than send what the module ignores.
     {0x420F, 0x420F, kNoCode, 0x420F, kNoCode, kNoCode, kNoCode, kNoCode, kNoCode, 0x420F, 0x420F, 0x420F, 0x420F,
      kNoCode, 0x420F, kNoCode, 0x420F},
 };
@@ -345,6 +346,72 @@ int32_t UniversalObjectCode(TUnivKind kind, int value)
     else if (value >= 0 && value <= 15) column = value + 1;
     if (column < 0) return kNoCode;
     return kUniversalCodes[int(kind)][column];
+}
+
+std::vector<TConfigurationBefore> ConfigurationsToWrite(const TFieldStructure& structure)
+{
+    std::vector<TConfigurationBefore> changed;
+    for (size_t i = 1; i < structure.Entries.size(); ++i) {
+        const TFieldModule& e = structure.Entries[i];
+        if (e.DesiredConfiguration != e.Configuration) changed.push_back({i, e.Configuration, e.ObjectCode, e.Model});
+    }
+    return changed;
+}
+
+bool AnyConfigurationSent(const TFieldStructure& structure, const std::vector<TConfigurationBefore>& before)
+{
+    return std::any_of(before.begin(), before.end(), [&](const TConfigurationBefore& b) {
+        const TFieldModule& e = structure.Entries[b.Index];
+        return e.Configuration == e.DesiredConfiguration;
+    });
+}
+
+void RestoreConfigurations(TFieldStructure& structure, const std::vector<TConfigurationBefore>& before)
+{
+    for (const TConfigurationBefore& b : before) {
+        TFieldModule& e = structure.Entries[b.Index];
+        e.Configuration = b.Configuration;
+        e.ObjectCode = b.ObjectCode;
+        e.Model = b.Model;
+    }
+}
+
+std::vector<TRefusedConfiguration> TakeConfigurationsOfField(TFieldStructure& structure,
+                                                             const std::vector<TConfigurationBefore>& before,
+                                                             const TFieldStructure& back)
+{
+    std::vector<TRefusedConfiguration> refused;
+    for (const TConfigurationBefore& b : before) {
+        TFieldModule& e = structure.Entries[b.Index];
+        const bool sent = e.Configuration == e.DesiredConfiguration;
+        // The configuration goes by broadcast, which only the Interface answers: what each module
+        // took shows in the structure read again.
+        const auto found =
+            std::find_if(back.Entries.begin() + (back.Entries.empty() ? 0 : 1), back.Entries.end(),
+                         [&](const TFieldModule& f) { return f.IdCode == e.IdCode && f.Channel == e.Channel; });
+        const bool there = found != back.Entries.end();
+        if (sent && there && found->Configuration == e.Configuration && found->ObjectCode == e.ObjectCode) continue;
+        e.Configuration = there ? found->Configuration : b.Configuration;
+        e.ObjectCode = there ? found->ObjectCode : b.ObjectCode;
+        e.Model = there ? found->Model : b.Model;
+        if (!sent) continue;  // still to be written: the choice stays
+        refused.push_back({b.Index, e.DesiredModel});
+        e.DesiredConfiguration = e.Configuration;
+        e.DesiredObjectCode = e.ObjectCode;
+        e.DesiredModel = e.Model;
+    }
+    return refused;
+}
+
+TSettingsOutcome SettingsOutcome(bool complete, bool portLost, const std::vector<uint64_t>& unread,
+                                 const std::set<uint64_t>& told)
+{
+    if (complete) return TSettingsOutcome::Read;
+    if (portLost) return TSettingsOutcome::PortLost;
+    // A pass that read nothing names nobody: nothing is left out on its word.
+    if (unread.empty()) return TSettingsOutcome::Unread;
+    const bool allTold = std::all_of(unread.begin(), unread.end(), [&](uint64_t id) { return told.count(id) > 0; });
+    return allTold ? TSettingsOutcome::LeaveOut : TSettingsOutcome::Unread;
 }
 
 std::string FoundModulesText(uint32_t entries, uint32_t groups)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,38 @@ int AddressOfText(const std::string& text);
 TUnivKind UniversalKindOf(const TModuleModel& model);
 // The object code for a chosen mode (kUnivNoMode or 0..15); 0 when the choice is not taken.
 int32_t UniversalObjectCode(TUnivKind kind, int value);
+
+// ---- configurations written at Continue
+// An entry whose chosen configuration differs from its own, with what it had before the write.
+struct TConfigurationBefore {
+    size_t Index = 0;
+    uint8_t Configuration = 0;
+    uint32_t ObjectCode = 0;
+    TModuleModel* Model = nullptr;
+};
+std::vector<TConfigurationBefore> ConfigurationsToWrite(const TFieldStructure& structure);
+// Whether the write reached one of them: the job takes a configuration it sent as the entry's own.
+bool AnyConfigurationSent(const TFieldStructure& structure, const std::vector<TConfigurationBefore>& before);
+// Gives the entries back what they had: a configuration not known to be taken is written again.
+void RestoreConfigurations(TFieldStructure& structure, const std::vector<TConfigurationBefore>& before);
+// A configuration sent that the module did not take, and the model it was to give.
+struct TRefusedConfiguration {
+    size_t Index = 0;
+    const TModuleModel* Chosen = nullptr;
+};
+// Gives every entry of before what the structure read back holds: one that was sent and not taken
+// also takes it as its choice (and is returned); one the write never reached keeps its choice.
+std::vector<TRefusedConfiguration> TakeConfigurationsOfField(TFieldStructure& structure,
+                                                             const std::vector<TConfigurationBefore>& before,
+                                                             const TFieldStructure& back);
+
+// ---- the settings read of an import
+// Read: every module read. LeaveOut: only modules the user was told of (and chose to leave out) are
+// still unread. PortLost: the connection went, which says nothing of the modules. Unread: modules
+// not read that the user has not yet been told of.
+enum class TSettingsOutcome { Read, LeaveOut, PortLost, Unread };
+TSettingsOutcome SettingsOutcome(bool complete, bool portLost, const std::vector<uint64_t>& unread,
+                                 const std::set<uint64_t>& told);
 
 // Whether a table goes on to Continue by itself: asked to, more than the Interface found, and a
 // clean verdict (warnings too when editing online without export).

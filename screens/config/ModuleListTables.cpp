@@ -478,7 +478,16 @@ std::string TModuleListForm::AdviceNow(bool Basic, TVerdict Verdict, uint32_t Co
     }
     if (FFirmwareCheckError != 0) return FirmwareReadAdvice();
     const bool import = FMode == TSessionMode::Import;
-    if (const size_t n = NotesOf(TRowNote::SettingsUnread); n > 0 && import)
+    if (FConnectionLost && import)
+        return Text("ConnectionLostAdvice",
+                    "The connection was lost while reading the modules.\nPress "
+                    "\u201cContinue\u201d to try again or \u201cRefresh\u201d to read the field again.");
+    // One module and several take other words ("it", "them").
+    if (const size_t n = NotesOf(TRowNote::SettingsUnread); n == 1 && import)
+        return Text("SettingsUnreadAdviceOne",
+                    "The configuration of 1 module could not be read.\nPress \u201cContinue\u201d "
+                    "to import structure without it or press \u201cRefresh\u201d to retry.");
+    else if (n > 1 && import)
         return FormatText(UiFormat(kSection, "SettingsUnreadAdvice",
                                    "The configuration of %u %s could not be read.\nPress \u201cContinue\u201d to "
                                    "import structure without them or press \u201cRefresh\u201d to retry."),

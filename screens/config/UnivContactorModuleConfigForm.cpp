@@ -43,8 +43,9 @@ const TBitRow kBits[4] = {
      "Device with front handle"},
 };
 
-// The values the module accepts.
-constexpr int32_t kAccepted[] = {0, 1, 3, 8, 9, 10, 11, 13, 15};
+// The values a contactor module has a function for: hold relay only with the front handle (1 and 3
+// would be ignored by the module, and the list page would refuse them after OK).
+constexpr int32_t kAccepted[] = {0, 8, 9, 10, 11, 13, 15};
 
 }  // namespace
 

@@ -68,9 +68,12 @@ TEST_F(UnivContactorModuleConfig, ValuesShownChosenAndAccepted)
         bool acceptedAfter;
     } cases[] = {
         {"255 is all zero", 255, 0, true, -1, 0, 0, true},
-        {"2 unsupported, hold relay makes 3", 2, 2, false, 0, 1, 3, true},
+        {"2 unsupported, hold relay makes 3, as unsupported", 2, 2, false, 0, 1, 3, false},
+        {"3 unsupported, the front handle makes 11", 3, 3, false, 3, 1, 11, true},
         {"9 with the tariff gives 13", 9, 9, true, 2, 1, 13, true},
-        {"1 with the tariff gives 5", 1, 1, true, 2, 1, 5, false},
+        {"1 (hold relay without handle) unsupported; the tariff gives 5", 1, 1, false, 2, 1, 5, false},
+        {"0 with hold relay gives 1", 0, 0, true, 0, 1, 1, false},
+        {"8 with hold relay gives 9", 8, 8, true, 0, 1, 9, true},
         {"20 shows 4, a high bit stays", 20, 4, false, 2, 0, 16, false},
         {"15 without the handle is 7", 15, 15, true, 3, 0, 7, false},
     };
@@ -154,15 +157,31 @@ TEST_F(UnivContactorModuleConfig, HalvesAndOkTakeTheMouse)
     Config.BrandKey = "tessmor";
     TUnivContactorModuleConfigForm* form = Form();
     ASSERT_NE(form, nullptr);
+    // Hold relay is chosen: no contactor module has it without the front handle, and the dialog says
+    // so at once; the front handle makes it one.
     WhenShown(form, [&] {
-        int x = 0, y = 0;
-        TvgRadioButton* hold = form->BitRadio(0, 1);
-        ASSERT_TRUE(hold && gui::CentreOf(*form->vgScene, *hold, x, y));
-        gui::Click(*form->Window(), x, y);
+        auto click = [&](int bit, int value) {
+            int x = 0, y = 0;
+            TvgRadioButton* radio = form->BitRadio(bit, value);
+            ASSERT_TRUE(radio && gui::CentreOf(*form->vgScene, *radio, x, y));
+            gui::Click(*form->Window(), x, y);
+        };
+        click(0, 1);
         ASSERT_TRUE(gui::WaitFor([form] { return form->ConfigBits() == 3; }, 2000));
+        EXPECT_FALSE(form->OkButton->Enabled());
+        EXPECT_TRUE(form->HintLabel->Visible());
+        (void)gui::ClickObject(*form->vgScene, "OkButton");  // refused: the dialog stays
+        gui::RunFor(200);
+        EXPECT_TRUE(form->Visible());
+        gui::WaitFor(gui::AnimationsAtRest);
+        gui::SaveWindowPng(*form->vgScene, gui::ArtefactDir() / "univ-contactor-hold-relay.png");
+        click(3, 1);
+        ASSERT_TRUE(gui::WaitFor([form] { return form->ConfigBits() == 11; }, 2000));
+        EXPECT_TRUE(form->OkButton->Enabled());
+        EXPECT_FALSE(form->HintLabel->Visible());
         EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
     });
-    EXPECT_EQ(form->Execute(2), 3);
+    EXPECT_EQ(form->Execute(2), 11);
 }
 
 TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)

@@ -341,6 +341,85 @@ TEST_F(ModuleListLogic, UniversalTableByKindAndValue)
     for (const auto& c : cases) EXPECT_EQ(UniversalObjectCode(c.kind, c.value), c.code) << int(c.kind) << " " << c.value;
 }
 
+// A configuration write that ended part-way, read back: each entry takes what the field holds; one
+// sent and not taken is named with its choice, one never reached keeps its choice for the next write.
+TEST_F(ModuleListLogic, ConfigurationsReadBackAfterAWriteThatEndedPartWay)
+{
+    TFieldStructure s;
+    s.Entries.resize(5);
+    for (size_t i = 1; i < 5; ++i) {
+        s.Entries[i] = Entry(&inputs_, uint8_t(i + 1));
+        s.Entries[i].IdCode = 0x100 + i;
+        s.Entries[i].Configuration = 255;
+        s.Entries[i].DesiredConfiguration = uint8_t(i);
+        s.Entries[i].DesiredObjectCode = 0x4200 + i;
+        s.Entries[i].DesiredModel = &command_;
+    }
+    const auto before = ConfigurationsToWrite(s);
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_FALSE(AnyConfigurationSent(s, before));
+    // The job went through entries 1 to 3 and failed at 4.
+    for (size_t i = 1; i < 4; ++i) {
+        TFieldModule& e = s.Entries[i];
+        e.Configuration = e.DesiredConfiguration;
+        e.ObjectCode = e.DesiredObjectCode;
+        e.Model = e.DesiredModel;
+    }
+    EXPECT_TRUE(AnyConfigurationSent(s, before));
+    TFieldStructure back;
+    back.Entries.resize(4);
+    for (size_t i = 1; i < 4; ++i)
+        back.Entries[i] = s.Entries[i + (i == 3 ? 1 : 0)];
+    back.Entries[1].Model = &command_;    // 1 took its configuration
+    back.Entries[2].Configuration = 255;  // 2 did not
+    back.Entries[2].ObjectCode = uint32_t(inputs_.ObjectCode);
+    back.Entries[2].Model = &inputs_;
+    back.Entries[3].Configuration = 255;  // 4 as it was; 3 is missing from the read
+    back.Entries[3].ObjectCode = uint32_t(inputs_.ObjectCode);
+    back.Entries[3].Model = &inputs_;
+    const auto refused = TakeConfigurationsOfField(s, before, back);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].Index, 2u);
+    EXPECT_EQ(refused[0].Chosen, &command_);
+    EXPECT_EQ(refused[1].Index, 3u) << "not seen taken is not taken";
+    const struct {
+        size_t index;
+        uint8_t configuration, desired;
+        TModuleModel* model;
+    } rows[] = {{1, 1, 1, &command_}, {2, 255, 255, &inputs_}, {3, 255, 255, &inputs_}, {4, 255, 4, &inputs_}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        const TFieldModule& e = s.Entries[r.index];
+        EXPECT_EQ(e.Configuration, r.configuration);
+        EXPECT_EQ(e.DesiredConfiguration, r.desired);
+        EXPECT_EQ(e.Model, r.model);
+    }
+    EXPECT_EQ(ConfigurationsToWrite(s).size(), 1u) << "entry 4 is written again";
+    // Not read back at all: every entry is as before, to be written again.
+    RestoreConfigurations(s, before);
+    EXPECT_EQ(s.Entries[1].Configuration, 255);
+    EXPECT_EQ(s.Entries[1].Model, &inputs_);
+}
+
+TEST_F(ModuleListLogic, SettingsReadOutcomes)
+{
+    const std::set<uint64_t> told{7, 8};
+    const struct {
+        const char* what;
+        bool complete, lost;
+        std::vector<uint64_t> unread;
+        TSettingsOutcome outcome;
+    } cases[] = {
+        {"all read", true, false, {}, TSettingsOutcome::Read},
+        {"the port went", false, true, {7}, TSettingsOutcome::PortLost},
+        {"only modules told of", false, false, {8}, TSettingsOutcome::LeaveOut},
+        {"one not told of", false, false, {7, 9}, TSettingsOutcome::Unread},
+        {"a pass that named nobody", false, false, {}, TSettingsOutcome::Unread},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsOutcome(c.complete, c.lost, c.unread, told), c.outcome) << c.what;
+}
+
 TEST_F(ModuleListLogic, SummaryPluralsAndAdvice)
 {
     EXPECT_EQ(FoundModulesText(1, 0), "Found:\n0 modules - 0 groups");

@@ -1423,10 +1423,12 @@ TEST_F(ModuleListPage, PortVanishingAtContinueKeepsTheProjectAndSaysSoOnce)
     gui::RunFor(1000);  // a second message, or a page shown, would have come by now
     bench.Simulator().SetLogSink(nullptr);
     EXPECT_TRUE(probeBeforeMessage);
-    // The first read that failed (the display's group names) says so, and that nothing went in; the
-    // page stays, and the project is the one the user had, already while the message shows.
+    // The first read that failed (the display's group names) says the connection went, and that
+    // nothing went in; the page stays, and the project is the one the user had, already while the
+    // message shows.
     ASSERT_EQ(messages.size(), 1u) << messages.back();
-    EXPECT_EQ(messages[0].rfind("Unable to read the configuration from the modules.\nError: ", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].rfind("The connection to the Interface was lost while reading the modules.\n", 0), 0u)
+        << messages[0];
     EXPECT_NE(messages[0].find("Nothing was imported: the project is as it was."), std::string::npos) << messages[0];
     EXPECT_EQ(setsWhileSaid[0], 1u);
     EXPECT_FALSE(moduleSetsShown);
@@ -1860,6 +1862,16 @@ std::string ResultOfRow(TvgCustomScene& scene, size_t entry)
     return text && text->Visible() ? text->Text() : "";
 }
 
+// UniversalOnRotarySwitches whose state module lacks configuration 5, "general tripped".
+fieldsim::Scenario UniversalWithoutGeneralTripped()
+{
+    fieldsim::Scenario scenario = UniversalOnRotarySwitches();
+    auto& lists = scenario.modules[0].configurations;
+    lists.erase(std::remove_if(lists.begin(), lists.end(), [](const auto& d) { return d.configuration == 5; }),
+                lists.end());
+    return scenario;
+}
+
 // The dip-switch configurations the simulator was sent (broadcasts to every module).
 size_t DipSwitchWrites(FieldBench& bench)
 {
@@ -1875,10 +1887,7 @@ size_t DipSwitchWrites(FieldBench& bench)
 // nothing is imported, and the import then takes it as the field has it.
 TEST_F(ModuleListPage, AConfigurationTheModuleDoesNotTakeIsNamedMarkedAndNotImported)
 {
-    fieldsim::Scenario scenario = UniversalOnRotarySwitches();
-    auto& lists = scenario.modules[0].configurations;
-    lists.erase(std::remove_if(lists.begin(), lists.end(), [](const auto& d) { return d.configuration == 5; }), lists.end());
-    FieldBench bench(scenario);
+    FieldBench bench(UniversalWithoutGeneralTripped());
     PageCalls.ConfigureUniversal = [](TUnivKind kind, int) {
         return kind == TUnivKind::State ? 5 : kind == TUnivKind::Contactor ? 1 : -1;
     };
@@ -2001,8 +2010,9 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
     const TFieldModule& e = page->FieldStructure().Entries[silent];
     EXPECT_EQ(messages[0].rfind("Unable to read the configuration of 1 module.\n\u2022 " + e.ModelText + " (Module ID ", 0), 0u)
         << messages[0];
-    EXPECT_NE(messages[0].find(", address 7)\n\nNothing was imported: the project is as it was.\nPress \u201cContinue\u201d to "
-                               "import the structure without these modules."),
+    EXPECT_NE(messages[0].find(
+                  ", address 7)\n\nNothing was imported: the project is as it was.\nPress \u201cContinue\u201d to "
+                  "import the structure without this module."),
               std::string::npos)
         << messages[0];
     EXPECT_FALSE(moduleSetsShown);
@@ -2011,18 +2021,175 @@ TEST_F(ModuleListPage, AModuleWhoseSettingsCannotBeReadIsNamedMarkedAndLeftOut)
         << ResultOfRow(Scene(), silent);
     for (size_t i = 1; i < 6; ++i)
         if (i != silent) { EXPECT_EQ(ResultOfRow(Scene(), i), "") << i; }
-    EXPECT_EQ(Label("UsbImportResultLabel2"), "The configuration of 1 module could not be read.\nPress \u201cContinue\u201d to "
-                                              "import structure without them or press \u201cRefresh\u201d to retry.");
+    EXPECT_EQ(Label("UsbImportResultLabel2"),
+              "The configuration of 1 module could not be read.\nPress \u201cContinue\u201d to "
+              "import structure without it or press \u201cRefresh\u201d to retry.");
     Picture("modulelist-settings-not-read");
 
-    // Continue: the others are imported, the silent one is not.
+    // Continue: every module is asked again; the others are imported, the one still silent is not,
+    // and the page names it.
+    bench.Simulator().ClearLog();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 120000));
-    EXPECT_EQ(messages.size(), 1u);
+    gui::RunFor(300);
+    const auto log = bench.Simulator().Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& r) { return r.slave == 7; })) << "not asked again";
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].rfind("1 module was left out of the import: its configuration could not be read.\n\u2022 " +
+                                    e.ModelText + " (Module ID ",
+                                0),
+              0u)
+        << messages[1];
     EXPECT_EQ(ModuleSets.FindSetByAddress(7), nullptr);
     ASSERT_NE(ModuleSets.FindSetByAddress(5), nullptr);
     ASSERT_NE(ModuleSets.FindSetByAddress(6), nullptr);
     EXPECT_EQ(ModuleSets.FindSetByAddress(5)->Modules.size() + ModuleSets.FindSetByAddress(6)->Modules.size(), 4u);
+}
+
+// A configuration write that fails part-way: the state module is sent "general tripped", which it
+// lacks, then the command module's write goes unanswered. What was sent is read back before anything
+// is imported: the state module's row says it did not take it, and the next Continue writes only the
+// command module and imports both as the field holds them.
+TEST_F(ModuleListPage, AConfigurationWriteThatFailsPartWayIsReadBack)
+{
+    FieldBench bench(UniversalWithoutGeneralTripped());
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) {
+        return kind == TUnivKind::State ? 5 : kind == TUnivKind::Command ? 12 : -1;
+    };
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    ASSERT_EQ(page->FieldStructure().Count(), 4u);
+    std::vector<std::string> messages;
+    AnswerEveryMessage(messages);
+    for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton2"}) {
+        ASSERT_TRUE(gui::ClickObject(Scene(), button)) << button;
+        gui::RunFor(300);
+    }
+    ASSERT_EQ(page->FieldStructure().Entries[2].DesiredConfiguration, 12);
+    // The second configuration write, and every one after it, goes unanswered.
+    fieldsim::FaultRule mute;
+    mute.kind = fieldsim::FaultKind::Silence;
+    mute.innerFunction = 0x67;
+    mute.innerSub = 0x28;
+    mute.occurrence = 2;
+    mute.times = 0;
+    bench.AddFault(mute);
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() || moduleSetsShown; }, 60000));
+    gui::RunFor(500);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Unable to write the configuration to the modules.\nError: 0003-", 0), 0u)
+        << messages[0];
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    // The rows say what the field holds: the state module as it was, the command module still to write.
+    ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), 1) == "Configuration not taken"; }, 5000))
+        << ResultOfRow(Scene(), 1);
+    const TFieldModule& state = page->FieldStructure().Entries[1];
+    EXPECT_EQ(state.Configuration, 255);
+    EXPECT_EQ(state.ObjectCode, 0x4201u);
+    EXPECT_EQ(state.DesiredConfiguration, 255);
+    EXPECT_EQ(bench.Simulator().Module(0).configuration, 255);
+    EXPECT_EQ(page->FieldStructure().Entries[2].Configuration, 255);
+    EXPECT_EQ(page->FieldStructure().Entries[2].DesiredConfiguration, 12);
+    Picture("modulelist-write-failed-part-way");
+
+    // The line answers again: Continue writes the command module alone and imports what the field holds.
+    bench.Simulator().ClearFaults();
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown || messages.size() > 1; }, 60000));
+    EXPECT_EQ(messages.size(), 1u) << messages.back();
+    EXPECT_EQ(DipSwitchWrites(bench), 1u);
+    EXPECT_EQ(bench.Simulator().Module(1).configuration, 12);
+    const struct {
+        uint8_t address;
+        int32_t code;
+        uint8_t configuration;
+    } held[] = {{2, 0x4201, 255}, {3, 0x420B, 12}};
+    for (const auto& h : held) {
+        const TModuleSet* set = ModuleSets.FindSetByAddress(h.address);
+        ASSERT_NE(set, nullptr) << int(h.address);
+        ASSERT_EQ(set->Modules.size(), 1u);
+        EXPECT_EQ(set->Modules[0]->ObjectCode(), h.code) << int(h.address);
+        EXPECT_EQ(set->Modules[0]->DipSwitches, h.configuration) << int(h.address);
+    }
+}
+
+// The cable pulled while Continue reads the settings of a large field (the rotary switches at the
+// group addresses): the page says the connection was lost, imports nothing and marks no module; with
+// the simulator back, Continue reads every module again and imports them all.
+TEST_F(ModuleListPage, ACablePulledDuringTheSettingsReadIsSaidAndContinueThenReadsEveryModule)
+{
+    fieldsim::Scenario scenario = FieldBench::Load("large.json");
+    scenario.interface.rotary = scenario.interface.address;
+    for (auto& m : scenario.modules)
+        m.rotary = m.group;
+    FieldBench bench(scenario);
+    StartOn(bench);
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 120000));
+    TModuleListForm* page = Page();
+    ASSERT_EQ(page->FieldStructure().Count(), scenario.modules.size() + 1);
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    std::vector<std::string> messages;
+    AnswerEveryMessage(messages);
+    // The port vanishes at the first request to group 30, well into the settings read.
+    fieldsim::FaultRule vanish;
+    vanish.kind = fieldsim::FaultKind::Disappear;
+    vanish.slave = 30;
+    bench.AddFault(vanish);
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() || moduleSetsShown; }, 120000));
+    gui::RunFor(500);
+    {
+        const auto log = bench.Simulator().Log();
+        ASSERT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& r) { return r.slave == 29 && !r.failed; }))
+            << "the cable was pulled before the settings read";
+    }
+    ASSERT_EQ(messages.size(), 1u) << messages.back();
+    EXPECT_EQ(messages[0],
+              "The connection to the Interface was lost while reading the modules.\n\nNothing was imported: the "
+              "project is as it was.\nCheck the connection, then press \u201cContinue\u201d to try again or "
+              "\u201cRefresh\u201d to read the field again.");
+    EXPECT_FALSE(moduleSetsShown);
+    EXPECT_TRUE(ModuleSets.Sets.empty());
+    ASSERT_TRUE(gui::WaitFor(
+        [&] {
+            return Label("UsbImportResultLabel2").rfind("The connection was lost while reading the modules.", 0) == 0;
+        },
+        5000))
+        << Label("UsbImportResultLabel2");
+    EXPECT_EQ(Label("UsbImportResultLabel2"),
+              "The connection was lost while reading the modules.\nPress \u201cContinue\u201d to "
+              "try again or \u201cRefresh\u201d to read the field again.");
+    for (size_t i = 1; i < page->FieldStructure().Count(); ++i)
+        EXPECT_NE(ResultOfRow(Scene(), i), "Configuration not read") << i;
+    EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    Picture("modulelist-connection-lost-in-settings-read");
+
+    // The simulator back on its link: Continue, as the page advises, reads every module and imports all.
+    bench.Restart();
+    bench.Simulator().ClearLog();
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+    ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown || messages.size() > 1; }, 120000));
+    EXPECT_EQ(messages.size(), 1u) << messages.back();
+    const auto log = bench.Simulator().Log();
+    for (const auto& m : scenario.modules) {
+        SCOPED_TRACE(m.id);
+        EXPECT_TRUE(
+            std::any_of(log.begin(), log.end(), [&](const auto& r) { return r.slave == m.group && !r.failed; }));
+        const TModuleSet* set = ModuleSets.FindSetByAddress(m.group);
+        ASSERT_NE(set, nullptr);
+        EXPECT_NE(set->FindById(uint32_t(m.id), uint32_t(m.id >> 32)), nullptr);
+    }
+    size_t modules = 0;
+    for (const auto& set : ModuleSets.Sets)
+        modules += set->Modules.size();
+    EXPECT_EQ(modules, scenario.modules.size());
 }
 
 // Long waits say what they do and how far they are: the versions of a field whose modules are all
@@ -2042,7 +2209,8 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     StartOn(bench);
     // What the note says, sampled from the loop while the jobs run, with a picture of its first showing.
     auto seen = std::make_shared<std::vector<std::string>>();
-    auto pictured = std::make_shared<bool>(false);
+    // The pictures taken, each once: a picture is slow, and the probes queue up behind it.
+    auto pictured = std::make_shared<std::set<std::string>>();
     // The note either hides a control of the page whole or leaves it alone: never a torn button or row.
     auto torn = std::make_shared<std::set<std::string>>();
     std::jthread prober([seen, pictured, torn](std::stop_token stop) {
@@ -2064,12 +2232,15 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
                         const bool under = c.Left >= n.Left && c.Right <= n.Right && c.Top >= n.Top && c.Bottom <= n.Bottom;
                         if (!apart && !under) torn->insert(name);
                     }
-                if (!*pictured && text.find("module 2 of") != std::string::npos) {
-                    *pictured = true;
-                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-versions.png");
-                }
-                if (text.rfind("Writing", 0) == 0 && text.find("module 2 of") != std::string::npos)
-                    gui::SaveWindowPng(*scene, gui::ArtefactDir() / "modulelist-progress-writing.png");
+                auto picture = [&](bool when, const std::string& name) {
+                    if (when && pictured->insert(name).second)
+                        gui::SaveWindowPng(*scene, gui::ArtefactDir() / (name + ".png"));
+                };
+                picture(text.rfind("Reading", 0) == 0 && text.find("module 2 of") != std::string::npos,
+                        "modulelist-progress-versions");
+                picture(text.rfind("Writing", 0) == 0 && text.find("module 3 of") != std::string::npos,
+                        "modulelist-progress-writing");
+                picture(text.rfind("Pausing", 0) == 0, "modulelist-progress-pausing");
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -2087,7 +2258,8 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     bench.Simulator().ClearFaults();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled(); }, 60000));
-    for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton2", "UsbImportActionButton3"}) {
+    // The command module keeps its configuration: at it the job only pauses, and says so.
+    for (const char* button : {"UsbImportActionButton1", "UsbImportActionButton3"}) {
         ASSERT_TRUE(gui::ClickObject(Scene(), button)) << button;
         gui::RunFor(300);
     }
@@ -2096,6 +2268,8 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
     ASSERT_TRUE(gui::WaitFor([&] { return moduleSetsShown; }, 60000));
     prober.request_stop();
     prober.join();
+    EXPECT_TRUE(saw("Pausing: module 2 of 3 keeps its configuration")) << ::testing::PrintToString(*seen);
+    EXPECT_FALSE(saw("Writing the configuration of the modules: module 2 of 3")) << ::testing::PrintToString(*seen);
     EXPECT_TRUE(saw("Writing the configuration of the modules: module 3 of 3")) << ::testing::PrintToString(*seen);
     EXPECT_TRUE(torn->empty()) << ::testing::PrintToString(*torn);
     EXPECT_EQ(gui::FindObject(Scene(), "JobProgressPanel"), nullptr);
@@ -2106,7 +2280,19 @@ TEST_F(ModuleListPage, LongWaitsShowWhatTheyDoAndHowFar)
 // firmware), and a read that goes through shows them as they are.
 TEST_F(ModuleListPage, DipSwitchesThatCannotBeReadAreSaidInTheRowsAndTheAdvice)
 {
-    FieldBench bench(UniversalOnRotarySwitches());
+    // Beside the universal modules an inputs module, which has dip switches but no function to choose.
+    fieldsim::Scenario scenario = UniversalOnRotarySwitches();
+    fieldsim::ModuleDescription inputs = scenario.modules[0];
+    inputs.objectCode = 0x2201;
+    inputs.id = 0x2000000000000204;
+    inputs.group = inputs.rotary = 5;
+    inputs.modelText = "JK-22";
+    inputs.configuration = 0;
+    inputs.dipSwitches[0] = inputs.dipSwitches[1] = 1;  // configured
+    inputs.configurations.clear();
+    scenario.modules.push_back(inputs);
+    FieldBench bench(scenario);
+    PageCalls.ConfigureUniversal = [](TUnivKind kind, int) { return kind == TUnivKind::State ? 11 : -1; };
     fieldsim::FaultRule mute;
     mute.kind = fieldsim::FaultKind::Silence;
     mute.innerFunction = 0x6B;
@@ -2123,16 +2309,31 @@ TEST_F(ModuleListPage, DipSwitchesThatCannotBeReadAreSaidInTheRowsAndTheAdvice)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Unable to read the dip switches of the modules.\nPlease check the connection", 0), 0u)
         << messages[0];
-    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(ResultOfRow(Scene(), i), "Dip switches not read") << i;
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(ResultOfRow(Scene(), i), "Dip switches not read") << i;
     EXPECT_EQ(ResultOfRow(Scene(), 0), "");
-    EXPECT_EQ(Label("UsbImportResultLabel2"), "The dip switches of 3 modules could not be read.\nPress \u201cRefresh\u201d to retry.");
+    EXPECT_EQ(Label("UsbImportResultLabel2"),
+              "The dip switches of 4 modules could not be read.\nPress \u201cRefresh\u201d to retry.");
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    // Only the universal modules may be given a function.
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_NE(gui::FindObject(Scene(), "UsbImportActionButton" + std::to_string(i)), nullptr) << i;
+    EXPECT_EQ(gui::FindObject(Scene(), "UsbImportActionButton4"), nullptr)
+        << "an inputs module has no function to choose";
+    EXPECT_EQ(Page()->FieldStructure().Entries[4].Status, fsOk);
     Picture("modulelist-dip-switches-not-read");
+    // A function chosen for a universal module whose switches were not read: its row still says so.
+    ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportActionButton1"));
+    ASSERT_TRUE(gui::WaitFor([&] { return Page()->FieldStructure().Entries[1].DesiredConfiguration == 11; }, 5000));
+    gui::RunFor(300);
+    EXPECT_EQ(ResultOfRow(Scene(), 1), "Dip switches not read");
+    EXPECT_EQ(messages.size(), 1u);
 
     bench.Simulator().ClearFaults();
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportRefreshButton"));
-    ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), 1) == "Configurable function"; }, 60000))
-        << ResultOfRow(Scene(), 1);
+    ASSERT_TRUE(gui::WaitFor([&] { return ResultOfRow(Scene(), 2) == "Configurable function"; }, 60000))
+        << ResultOfRow(Scene(), 2);
+    EXPECT_EQ(ResultOfRow(Scene(), 4), "");
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(Label("UsbImportResultLabel2").find("could not be read"), std::string::npos);
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
