@@ -1,5 +1,7 @@
 // The message dialog: the library's message popup, run modally over the page shown in the main
 // window while the page ignores the mouse and keyboard.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -10,10 +12,13 @@
 #include "MainForm.h"
 #include "UiTextHandler.h"
 #include "Window.h"
+#include "vg_bitmap.h"
 #include "vg_buttons.h"
+#include "vg_canvas.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
+#include "vg_scrollbox.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
 #include "vg_timer.h"
@@ -48,6 +53,29 @@ public:
     bool TakesEnter() const override { return false; }
 };
 
+// The box's frame round its message: the title band above, the button row below, the icon's column
+// to the left; the message grows the box between them.
+constexpr float kBoxWidth = 500, kBoxMinHeight = 150, kTextLeft = 104, kTextRight = 30;
+constexpr float kAboveText = 40, kBelowText = 50, kSelectableHeight = 40, kTextGap = 16;
+// Room kept under the box inside its owner for the box's shadow.
+constexpr float kOwnerMargin = 10;
+// The scroll bar's room beside a message that scrolls.
+constexpr float kScrollBarRoom = 14;
+
+// The height a text takes wrapped at a width, in a font; a guess where nothing can measure yet.
+float WrappedHeight(const std::string& Text, const TvgFont& Font, float Width)
+{
+    const float guess = float(1 + std::count(Text.begin(), Text.end(), '\n')) * Font.Size() * 1.4f;
+    if (!DefaultCanvasClass) return guess;
+    TvgBitmap surface(4, 4);
+    TvgCanvas* c = surface.GetCanvas();
+    if (!c) return guess;
+    c->Font().Assign(Font);
+    TvgRect r = vgRect(0, 0, Width, 100000);
+    c->MeasureText(r, r, Text, true, vgTextAlignNear, vgTextAlignNear);
+    return std::ceil(r.Bottom - r.Top);
+}
+
 }  // namespace
 
 int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text, const std::string& Selectable)
@@ -74,8 +102,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
 
     // Unnamed: a box asked while another is open (or not yet freed) shares its owner.
     auto popup = std::make_unique<TShellMessagePopup>(owner);
-    popup->SetWidth(500);
-    popup->SetHeight(Selectable.empty() ? 150 : 190);
+    popup->SetWidth(kBoxWidth);
     popup->SetStaysOpen(true);
     popup->SetDragWithParent(true);
     popup->SetPlacementScene(vgPlacementSceneNew);
@@ -99,13 +126,33 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
     title->SetTextAlign(vgTextAlignNear);
     title->Font().SetSize(title->Font().Size() * 1.4f);
 
+    // The box grows with its message up to its owner's height; a longer message scrolls inside it.
     auto* message = new TvgLabel(popup.get());
     message->SetName("Message");
-    message->SetParent(popup.get());
-    message->SetAlign(vaClient);
-    message->Padding()->SetRect(vgRect(104, 0, 30, 0));
     message->SetText(Text);
     message->SetTextAlign(vgTextAlignNear);
+    const float frame = kAboveText + kBelowText + (Selectable.empty() ? 0 : kSelectableHeight);
+    const float textWidth = kBoxWidth - kTextLeft - kTextRight;
+    const float room = std::max(kBoxMinHeight, float(owner->ClientHeight()) - kOwnerMargin) - frame - kTextGap;
+    float textHeight = WrappedHeight(Text, message->Font(), textWidth);
+    if (textHeight <= room) {
+        popup->SetHeight(std::max(kBoxMinHeight, frame + textHeight + kTextGap));
+        message->SetParent(popup.get());
+        message->SetAlign(vaClient);
+        message->Padding()->SetRect(vgRect(kTextLeft, 0, kTextRight, 0));
+    } else {
+        popup->SetHeight(frame + room + kTextGap);
+        auto* scroll = new TvgVertScrollBox(popup.get());
+        scroll->SetName("MessageScrollBox");
+        scroll->SetParent(popup.get());
+        scroll->SetAlign(vaClient);
+        scroll->Padding()->SetRect(vgRect(kTextLeft, 0, kTextRight - kScrollBarRoom, kTextGap));
+        scroll->SetResource("ScrollBoxStyle");
+        scroll->SetUseSmallScrollBars(true);
+        textHeight = WrappedHeight(Text, message->Font(), textWidth - kScrollBarRoom);
+        message->SetParent(scroll);
+        message->SetBounds(0, 0, textWidth - kScrollBarRoom, textHeight);
+    }
 
     auto* row = new TvgLayout(popup.get());
     row->SetName("ButtonRow");
@@ -138,6 +185,9 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
         b->Position()->SetX(1000);
         b->Padding()->SetRect(vgRect(7, 0, 0, 0));
         b->SetText(captions[i]);
+        // The page buttons' font, as every button the user presses on a page.
+        b->Font().SetFamily("Arial");
+        b->Font().SetSize(13);
         b->SetModalResult(kMessageButtons[i].ModalResult);
         b->SetDefault(i == defaultButton);
         b->SetCancel(i == cancelButton);

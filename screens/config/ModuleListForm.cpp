@@ -146,6 +146,13 @@ void TModuleListForm::PageCreate()
         Key = 0;
         KeyChar = 0;
     };
+    // A read that failed on the way here is told once the page, with the Refresh its message names,
+    // is on screen: OnShow runs inside ShowPage, before the page is the current one.
+    OnShow = [this](TPersistent*) {
+        TEventLoop::Instance().Post([self = TWeakRef<TModuleListForm>(this)] {
+            if (TModuleListForm* page = self.Get(); page && page->Visible()) page->ReportFirmwareCheck();
+        });
+    };
     HelpCalloutPanel->SetVisible(false);
     FImport.TablePanel->SetVisible(false);
     FAddressing.TablePanel->SetVisible(false);
@@ -307,7 +314,7 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
                        r);
         return false;
     }
-    std::string refused;
+    std::vector<std::string> refusedLines;
     size_t count = 0;
     for (const TBefore& b : changed) {
         TFieldModule& e = FFieldStructure.Entries[b.Index];
@@ -332,10 +339,11 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
         e.DesiredModel = e.Model;
         FRowNotes[b.Index] = TRowNote::ConfigurationRefused;
         ++count;
-        refused += "\n\u2022 " + FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
-                                           {ModelReference(e), IdText(e), int(e.GroupAddress), chosen});
+        refusedLines.push_back(FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
+                                          {ModelReference(e), IdText(e), int(e.GroupAddress), chosen}));
     }
     if (count == 0) return true;
+    const std::string refused = ListedModules(refusedLines);
     const std::string text =
         FormatText(UiFormat(kSection, count == 1 ? "RefusedModulesOne" : "RefusedModules",
                             count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
@@ -540,14 +548,14 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                         rows.push_back(i);
                     }
             }
-            std::string names;
+            std::vector<std::string> names;
             for (size_t i : rows) {
                 const TFieldModule& e = FFieldStructure.Entries[i];
-                names += "\n\u2022 " + FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
-                                                   {ModelReference(e), IdText(e), int(e.GroupAddress)});
+                names.push_back(FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
+                                           {ModelReference(e), IdText(e), int(e.GroupAddress)}));
             }
             fail(0);  // the message comes once the old project is back
-            valuesError(*notRead, names + kept +
+            valuesError(*notRead, ListedModules(names) + kept +
                                       (rows.empty() ? ""
                                                     : "\n" + Text("ImportWithoutUnread",
                                                                   "Press \u201cContinue\u201d to import the structure "
