@@ -43,6 +43,22 @@ public:
         SetPlacementRectangle(vgRect(float(r.Left), float(r.Top), float(r.Left) + Width(), float(r.Top)));
         SetHorizontalOffset((float(r.Width()) - Width()) / 2);
     }
+    // A message that scrolls answers the arrows, Home and End: the keyboard reaches every line.
+    void DialogKey(uint16_t& Key, TShiftState Shift) override
+    {
+        TvgMessagePopup::DialogKey(Key, Shift);
+        if (!Scroll || Shift != 0) return;
+        const float line = 40, all = 1e6f;
+        switch (Key) {
+        case vk::Up: Scroll->ScrollTo(0, line); break;
+        case vk::Down: Scroll->ScrollTo(0, -line); break;
+        case vk::Home: Scroll->ScrollTo(0, all); break;
+        case vk::End: Scroll->ScrollTo(0, -all); break;
+        default: return;
+        }
+        Key = 0;
+    }
+    TvgScrollBox* Scroll = nullptr;  // the message's, when it scrolls
 };
 
 // A line of the message to be taken elsewhere (a command to type): selectable and copied with the
@@ -62,18 +78,25 @@ constexpr float kOwnerMargin = 10;
 // The scroll bar's room beside a message that scrolls.
 constexpr float kScrollBarRoom = 14;
 
-// The height a text takes wrapped at a width, in a font; a guess where nothing can measure yet.
-float WrappedHeight(const std::string& Text, const TvgFont& Font, float Width)
+// The size a text takes in a font, wrapped at a width (0: one line as long as it is); a guess where
+// nothing can measure yet.
+TvgPoint MeasuredText(const std::string& Text, const TvgFont& Font, float Width)
 {
-    const float guess = float(1 + std::count(Text.begin(), Text.end(), '\n')) * Font.Size() * 1.4f;
+    const TvgPoint guess{float(Text.size()) * Font.Size() * 0.6f,
+                         float(1 + std::count(Text.begin(), Text.end(), '\n')) * Font.Size() * 1.4f};
     if (!DefaultCanvasClass) return guess;
     TvgBitmap surface(4, 4);
     TvgCanvas* c = surface.GetCanvas();
     if (!c) return guess;
     c->Font().Assign(Font);
-    TvgRect r = vgRect(0, 0, Width, 100000);
-    c->MeasureText(r, r, Text, true, vgTextAlignNear, vgTextAlignNear);
-    return std::ceil(r.Bottom - r.Top);
+    TvgRect r = vgRect(0, 0, Width > 0 ? Width : 100000, 100000);
+    c->MeasureText(r, r, Text, Width > 0, vgTextAlignNear, vgTextAlignNear);
+    return {std::ceil(r.Right - r.Left), std::ceil(r.Bottom - r.Top)};
+}
+
+float WrappedHeight(const std::string& Text, const TvgFont& Font, float Width)
+{
+    return MeasuredText(Text, Font, Width).Y;
 }
 
 }  // namespace
@@ -149,6 +172,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
         scroll->Padding()->SetRect(vgRect(kTextLeft, 0, kTextRight - kScrollBarRoom, kTextGap));
         scroll->SetResource("ScrollBoxStyle");
         scroll->SetUseSmallScrollBars(true);
+        popup->Scroll = scroll;
         textHeight = WrappedHeight(Text, message->Font(), textWidth - kScrollBarRoom);
         message->SetParent(scroll);
         message->SetBounds(0, 0, textWidth - kScrollBarRoom, textHeight);
@@ -179,15 +203,17 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
         if (!(Buttons & (1u << i))) continue;
         auto* b = new TvgButton(popup.get());
         b->SetName(std::string(kMessageButtons[i].Key + 6) + "Button");  // "buttonNoToAll" -> "NoToAllButton"
+        b->SetText(captions[i]);
+        // The page buttons' font, as every button the user presses on a page; a longer caption widens
+        // its button rather than being cut (before the row places it).
+        b->Font().SetFamily("Arial");
+        b->Font().SetSize(13);
+        b->SetWidth(std::max(b->Width(), MeasuredText(captions[i], b->Font(), 0).X + 20));
         b->SetParent(row);
         // Placed far right so that each new button takes the rightmost place: table order left to right.
         b->SetAlign(vaRight);
         b->Position()->SetX(1000);
         b->Padding()->SetRect(vgRect(7, 0, 0, 0));
-        b->SetText(captions[i]);
-        // The page buttons' font, as every button the user presses on a page.
-        b->Font().SetFamily("Arial");
-        b->Font().SetSize(13);
         b->SetModalResult(kMessageButtons[i].ModalResult);
         b->SetDefault(i == defaultButton);
         b->SetCancel(i == cancelButton);

@@ -325,8 +325,13 @@ TEST_F(Shell, AMessageBoxGrowsWithItsTextUpToTheWindowAndScrollsBeyond)
         {"message-box-scrolls", long_, true, true},
     };
     const int window = MainForm->ClientHeight();
+    const auto saved = TextHandler.Texts ? *TextHandler.Texts : TUiTextHandler::TTextStore{};
+    if (!TextHandler.Texts)
+        TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
+        // A caption longer than the button's width widens it.
+        (*TextHandler.Texts)["common"]["buttonok"] = c.text == refusal ? "Ho capito, grazie" : "OK";
         OnDialog([&](TvgMessagePopup* popup) {
             gui::SavePng(WithPopup(popup), gui::ArtefactDir() / (std::string(c.picture) + ".png"));
             const float height = popup->Height();
@@ -356,11 +361,26 @@ TEST_F(Shell, AMessageBoxGrowsWithItsTextUpToTheWindowAndScrollsBeyond)
                 gui::WaitFor(gui::AnimationsAtRest);
                 gui::SavePng(WithPopup(popup), gui::ArtefactDir() / (std::string(c.picture) + "-end.png"));
                 EXPECT_EQ(MessageBoxStrays(popup), "");
+                // The keys reach both ends too, the focus staying on OK.
+                gui::PressKey(*PopupWindow(popup), vk::Home);
+                EXPECT_TRUE(gui::WaitFor(
+                    [&] { return message->AbsoluteRect().Top >= scroll->AbsoluteRect().Top - 0.5f; }, 2000))
+                    << "Home shows the first line";
+                gui::PressKey(*PopupWindow(popup), vk::Down);
+                EXPECT_TRUE(
+                    gui::WaitFor([&] { return message->AbsoluteRect().Top < scroll->AbsoluteRect().Top - 20; }, 2000))
+                    << "Down moves the text up";
+                gui::PressKey(*PopupWindow(popup), vk::End);
+                EXPECT_TRUE(gui::WaitFor(
+                    [&] { return message->AbsoluteRect().Bottom <= scroll->AbsoluteRect().Bottom + 0.5f; }, 2000))
+                    << "End shows the last line";
+                EXPECT_TRUE(gui::Find<TvgButton>(scene, "OkButton")->IsFocused());
             }
             gui::PressKey(*PopupWindow(popup), vk::Return);
         });
         EXPECT_EQ(MainForm->MessageDialog(mdError, mbOK, c.text), mrOk);
     }
+    *TextHandler.Texts = saved;
 }
 
 TEST_F(Shell, AMessageDialogWorksBeforeAnyPageIsShown)

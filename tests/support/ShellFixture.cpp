@@ -226,6 +226,17 @@ std::string ShellFixture::MessageBoxStrays(TvgMessagePopup* p)
         say(std::to_string(n) + " ink pixels below the buttons");
     if (inkIn(lines.Left, lines.Top, lines.Right, lines.Bottom) == 0)
         say("no text drawn in the message's place");
+    for (int i = 0; i < row->ChildrenCount(); ++i) {
+        auto* b = dynamic_cast<TvgControl*>(row->GetChild(i));
+        auto* caption = b ? dynamic_cast<TvgText*>(b->FindResource("text")) : nullptr;
+        if (!caption)
+            continue;
+        const TvgRect ink = gui::InkOf(*caption), r = RectOf(*b);
+        if (ink.Left < r.Left || ink.Right > r.Right)
+            say("the caption of " + b->Name() + " is wider than its button");
+        if (r.Left < box.Left || r.Right > box.Right)
+            say(b->Name() + " stands out of the box");
+    }
     return strays;
 }
 
