@@ -1,5 +1,7 @@
 // The message dialog: the library's message popup, run modally over the page shown in the main
 // window while the page ignores the mouse and keyboard.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -10,10 +12,13 @@
 #include "MainForm.h"
 #include "UiTextHandler.h"
 #include "Window.h"
+#include "vg_bitmap.h"
 #include "vg_buttons.h"
+#include "vg_canvas.h"
 #include "vg_layouts.h"
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
+#include "vg_scrollbox.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
 #include "vg_timer.h"
@@ -38,6 +43,22 @@ public:
         SetPlacementRectangle(vgRect(float(r.Left), float(r.Top), float(r.Left) + Width(), float(r.Top)));
         SetHorizontalOffset((float(r.Width()) - Width()) / 2);
     }
+    // A message that scrolls answers the arrows, Home and End: the keyboard reaches every line.
+    void DialogKey(uint16_t& Key, TShiftState Shift) override
+    {
+        TvgMessagePopup::DialogKey(Key, Shift);
+        if (!Scroll || Shift != 0) return;
+        const float line = 40, all = 1e6f;
+        switch (Key) {
+        case vk::Up: Scroll->ScrollTo(0, line); break;
+        case vk::Down: Scroll->ScrollTo(0, -line); break;
+        case vk::Home: Scroll->ScrollTo(0, all); break;
+        case vk::End: Scroll->ScrollTo(0, -all); break;
+        default: return;
+        }
+        Key = 0;
+    }
+    TvgScrollBox* Scroll = nullptr;  // the message's, when it scrolls
 };
 
 // A line of the message to be taken elsewhere (a command to type): selectable and copied with the
@@ -47,6 +68,36 @@ public:
     using TvgTextBox::TvgTextBox;
     bool TakesEnter() const override { return false; }
 };
+
+// The box's frame round its message: the title band above, the button row below, the icon's column
+// to the left; the message grows the box between them.
+constexpr float kBoxWidth = 500, kBoxMinHeight = 150, kTextLeft = 104, kTextRight = 30;
+constexpr float kAboveText = 40, kBelowText = 50, kSelectableHeight = 40, kTextGap = 16;
+// Room kept under the box inside its owner for the box's shadow.
+constexpr float kOwnerMargin = 10;
+// The scroll bar's room beside a message that scrolls.
+constexpr float kScrollBarRoom = 14;
+
+// The size a text takes in a font, wrapped at a width (0: one line as long as it is); a guess where
+// nothing can measure yet.
+TvgPoint MeasuredText(const std::string& Text, const TvgFont& Font, float Width)
+{
+    const TvgPoint guess{float(Text.size()) * Font.Size() * 0.6f,
+                         float(1 + std::count(Text.begin(), Text.end(), '\n')) * Font.Size() * 1.4f};
+    if (!DefaultCanvasClass) return guess;
+    TvgBitmap surface(4, 4);
+    TvgCanvas* c = surface.GetCanvas();
+    if (!c) return guess;
+    c->Font().Assign(Font);
+    TvgRect r = vgRect(0, 0, Width > 0 ? Width : 100000, 100000);
+    c->MeasureText(r, r, Text, Width > 0, vgTextAlignNear, vgTextAlignNear);
+    return {std::ceil(r.Right - r.Left), std::ceil(r.Bottom - r.Top)};
+}
+
+float WrappedHeight(const std::string& Text, const TvgFont& Font, float Width)
+{
+    return MeasuredText(Text, Font, Width).Y;
+}
 
 }  // namespace
 
@@ -74,8 +125,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
 
     // Unnamed: a box asked while another is open (or not yet freed) shares its owner.
     auto popup = std::make_unique<TShellMessagePopup>(owner);
-    popup->SetWidth(500);
-    popup->SetHeight(Selectable.empty() ? 150 : 190);
+    popup->SetWidth(kBoxWidth);
     popup->SetStaysOpen(true);
     popup->SetDragWithParent(true);
     popup->SetPlacementScene(vgPlacementSceneNew);
@@ -99,13 +149,34 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
     title->SetTextAlign(vgTextAlignNear);
     title->Font().SetSize(title->Font().Size() * 1.4f);
 
+    // The box grows with its message up to its owner's height; a longer message scrolls inside it.
     auto* message = new TvgLabel(popup.get());
     message->SetName("Message");
-    message->SetParent(popup.get());
-    message->SetAlign(vaClient);
-    message->Padding()->SetRect(vgRect(104, 0, 30, 0));
     message->SetText(Text);
     message->SetTextAlign(vgTextAlignNear);
+    const float frame = kAboveText + kBelowText + (Selectable.empty() ? 0 : kSelectableHeight);
+    const float textWidth = kBoxWidth - kTextLeft - kTextRight;
+    const float room = std::max(kBoxMinHeight, float(owner->ClientHeight()) - kOwnerMargin) - frame - kTextGap;
+    float textHeight = WrappedHeight(Text, message->Font(), textWidth);
+    if (textHeight <= room) {
+        popup->SetHeight(std::max(kBoxMinHeight, frame + textHeight + kTextGap));
+        message->SetParent(popup.get());
+        message->SetAlign(vaClient);
+        message->Padding()->SetRect(vgRect(kTextLeft, 0, kTextRight, 0));
+    } else {
+        popup->SetHeight(frame + room + kTextGap);
+        auto* scroll = new TvgVertScrollBox(popup.get());
+        scroll->SetName("MessageScrollBox");
+        scroll->SetParent(popup.get());
+        scroll->SetAlign(vaClient);
+        scroll->Padding()->SetRect(vgRect(kTextLeft, 0, kTextRight - kScrollBarRoom, kTextGap));
+        scroll->SetResource("ScrollBoxStyle");
+        scroll->SetUseSmallScrollBars(true);
+        popup->Scroll = scroll;
+        textHeight = WrappedHeight(Text, message->Font(), textWidth - kScrollBarRoom);
+        message->SetParent(scroll);
+        message->SetBounds(0, 0, textWidth - kScrollBarRoom, textHeight);
+    }
 
     auto* row = new TvgLayout(popup.get());
     row->SetName("ButtonRow");
@@ -132,12 +203,17 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
         if (!(Buttons & (1u << i))) continue;
         auto* b = new TvgButton(popup.get());
         b->SetName(std::string(kMessageButtons[i].Key + 6) + "Button");  // "buttonNoToAll" -> "NoToAllButton"
+        b->SetText(captions[i]);
+        // The page buttons' font, as every button the user presses on a page; a longer caption widens
+        // its button rather than being cut (before the row places it).
+        b->Font().SetFamily("Arial");
+        b->Font().SetSize(13);
+        b->SetWidth(std::max(b->Width(), MeasuredText(captions[i], b->Font(), 0).X + 20));
         b->SetParent(row);
         // Placed far right so that each new button takes the rightmost place: table order left to right.
         b->SetAlign(vaRight);
         b->Position()->SetX(1000);
         b->Padding()->SetRect(vgRect(7, 0, 0, 0));
-        b->SetText(captions[i]);
         b->SetModalResult(kMessageButtons[i].ModalResult);
         b->SetDefault(i == defaultButton);
         b->SetCancel(i == cancelButton);

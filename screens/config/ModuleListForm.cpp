@@ -146,6 +146,13 @@ void TModuleListForm::PageCreate()
         Key = 0;
         KeyChar = 0;
     };
+    // A read that failed on the way here is told once the page, with the Refresh its message names,
+    // is on screen: OnShow runs inside ShowPage, before the page is the current one.
+    OnShow = [this](TPersistent*) {
+        TEventLoop::Instance().Post([self = TWeakRef<TModuleListForm>(this)] {
+            if (TModuleListForm* page = self.Get(); page && page->Visible()) page->ReportFirmwareCheck();
+        });
+    };
     HelpCalloutPanel->SetVisible(false);
     FImport.TablePanel->SetVisible(false);
     FAddressing.TablePanel->SetVisible(false);
@@ -310,14 +317,14 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
         return false;
     }
     const std::vector<TRefusedConfiguration> refused = TakeConfigurationsOfField(FFieldStructure, changed, back);
-    std::string names;
+    std::vector<std::string> names;
     for (const TRefusedConfiguration& n : refused) {
         // The module keeps what the field has: that, not the choice, is what an import takes.
         FRowNotes[n.Index] = TRowNote::ConfigurationRefused;
         const TFieldModule& e = FFieldStructure.Entries[n.Index];
-        names += "\n\u2022 " + FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
-                                          {ModelReference(e), IdText(e), int(e.GroupAddress),
-                                           n.Chosen ? n.Chosen->DisplayName() : std::string()});
+        names.push_back(FormatText(UiFormat(kSection, "RefusedModule", "%s (Module ID %s, address %d): %s"),
+                                   {ModelReference(e), IdText(e), int(e.GroupAddress),
+                                    n.Chosen ? n.Chosen->DisplayName() : std::string()}));
     }
     // A failed write is said by the caller; the rows say what the field holds.
     if (Result != 0 || !refused.empty()) PostRedisplay();
@@ -329,7 +336,7 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
                      count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
                                 : "%u modules did not take the chosen configuration and keep the ones they have:"),
             {unsigned(count)}) +
-        names + "\n\n" +
+        ListedModules(names) + "\n\n" +
         Text("ConfigurationRefusedAdvice",
              "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
              "import the modules as they are.");
@@ -553,16 +560,16 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                 }
             }
             FLeftOut = std::set<uint64_t>(ids.begin(), ids.end());
-            std::string names;
+            std::vector<std::string> names;
             for (size_t i : rows) {
                 const TFieldModule& e = FFieldStructure.Entries[i];
-                names += "\n\u2022 " + FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
-                                                   {ModelReference(e), IdText(e), int(e.GroupAddress)});
+                names.push_back(FormatText(UiFormat(kSection, "UnreadModule", "%s (Module ID %s, address %d)"),
+                                           {ModelReference(e), IdText(e), int(e.GroupAddress)}));
             }
             if (outcome == TSettingsOutcome::Unread) {
                 fail(0);  // the message comes once the old project is back
                 const bool one = rows.size() == 1;
-                valuesError(*notRead, names + kept +
+                valuesError(*notRead, ListedModules(names) + kept +
                                           (rows.empty() ? ""
                                                         : "\n" + (one ? Text("ImportWithoutUnreadOne",
                                                                              "Press \u201cContinue\u201d to import the "
@@ -586,7 +593,7 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                                                      : "%u modules were left out of the import: their configuration "
                                                        "could not be read."),
                            {unsigned(rows.size())}) +
-                names;
+                ListedModules(names);
         }
         if (const uint32_t r = ReadFieldLinks(); r != 0) return fail(r);
         ModuleSets.RebuildLinks(FFieldLinks);

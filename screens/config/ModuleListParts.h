@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Config.h"
 #include "FirmwareUpdaterFactory.h"
@@ -54,6 +55,20 @@ constexpr int kLastAddress = 247;
 inline std::string FirmwareReadAdvice()
 {
     return Text("FirmwareReadAdvice", "The firmware of the modules could not be read.\nPress \u201cRefresh\u201d to retry.");
+}
+
+// A message's list of modules, a line each: every one up to six, else the first five and how many
+// more (the rows of the table mark every one): the message box keeps its advice on screen.
+inline std::string ListedModules(const std::vector<std::string>& lines)
+{
+    constexpr size_t kNamed = 5;
+    const size_t named = lines.size() > kNamed + 1 ? kNamed : lines.size();
+    std::string text;
+    for (size_t k = 0; k < named; ++k) text += "\n\u2022 " + lines[k];
+    if (named < lines.size())
+        text += "\n" + FormatText(UiFormat(kSection, "ModulesNotListed", "\u2026 and %u more, marked in the table."),
+                                  {unsigned(lines.size() - named)});
+    return text;
 }
 
 inline void ShowFieldError(const char* key, const char* english, uint32_t result)

@@ -453,6 +453,8 @@ bool TModuleListForm::CheckFirmware()
 void TModuleListForm::ReportFirmwareCheck()
 {
     if (FFirmwareCheckError == 0 || FFirmwareCheckReported) return;
+    // Its advice names Refresh: it waits for the page that holds it (the page's OnShow tells it then).
+    if (!MainForm || MainForm->CurrentPage != this) return;
     FFirmwareCheckReported = true;
     if (FDipSwitchesError != 0) {
         ShowFieldError("ReadDipSwitchesError",

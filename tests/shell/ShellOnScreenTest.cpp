@@ -19,16 +19,17 @@
 #include "MenuForm.h"
 #include "ModuleSets.h"
 #include "SceneDriver.h"
-#include "ShellFixture.h"
 #include "SettingsStore.h"
 #include "ShellApp.h"
+#include "ShellFixture.h"
 #include "SplashForm.h"
 #include "UiTextHandler.h"
 #include "VirtualDisplay.h"
 #include "vg_backend.h"
-#include "vg_messagepopup.h"
 #include "vg_buttons.h"
+#include "vg_messagepopup.h"
 #include "vg_scene.h"
+#include "vg_scrollbox.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
@@ -285,6 +286,100 @@ TEST_F(Shell, AMessageDialogStandsOverThePageInItsLayout)
     const int after = ticks;
     EXPECT_TRUE(gui::WaitFor([&] { return ticks >= after + 2; }, 2000)) << "the page's timer did not run again";
     delete pageTimer;
+    *TextHandler.Texts = saved;
+}
+
+// The box grows with its message, title, every line and buttons each in their own band, up to the
+// main window; a longer message scrolls inside it, and the wheel reaches its last line. The texts
+// are the module list's, as it words them in English and in Italian.
+TEST_F(Shell, AMessageBoxGrowsWithItsTextUpToTheWindowAndScrollsBeyond)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    std::string six = "Unable to read the configuration of 6 modules.";
+    for (int i = 1; i <= 6; ++i)
+        six += "\n\u2022 JK-22 Input module, 3 inputs (Module ID 100000000000010" + std::to_string(i) + ", address " +
+               std::to_string(4 + i) + ")";
+    six +=
+        "\n\nNothing was imported: the project is as it was.\nPress \u201cContinue\u201d to import the structure "
+        "without "
+        "these modules.";
+    const std::string refusal =
+        "1 modulo non ha accettato la configurazione scelta e mantiene la sua:\n\u2022 UN-42S Modulo universale di "
+        "stato "
+        "(ID modulo 1000000000000110, indirizzo 2): Modulo universale, posizione interr., replica\n\nNon \u00e8 stato "
+        "importato nulla. Scegliere un'altra configurazione, oppure premere \u201cContinua\u201d per importare i "
+        "moduli "
+        "cos\u00ec come sono.";
+    std::string long_;
+    for (int i = 1; i <= 80; ++i)
+        long_ += (i > 1 ? "\n" : "") + std::string("Line ") + std::to_string(i) + " of the log";
+    const struct {
+        const char* picture;
+        std::string text;
+        bool grows, scrolls;
+    } cases[] = {
+        {"message-box-short", "Saved.", false, false},
+        {"message-box-six-modules", six, true, false},
+        {"message-box-refusal-it", refusal, true, false},
+        {"message-box-scrolls", long_, true, true},
+    };
+    const int window = MainForm->ClientHeight();
+    const auto saved = TextHandler.Texts ? *TextHandler.Texts : TUiTextHandler::TTextStore{};
+    if (!TextHandler.Texts)
+        TextHandler.Texts = std::make_unique<TUiTextHandler::TTextStore>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        // A caption longer than the button's width widens it.
+        (*TextHandler.Texts)["common"]["buttonok"] = c.text == refusal ? "Ho capito, grazie" : "OK";
+        OnDialog([&](TvgMessagePopup* popup) {
+            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / (std::string(c.picture) + ".png"));
+            const float height = popup->Height();
+            EXPECT_EQ(height > 150, c.grows) << height;
+            EXPECT_LE(height, float(window) - 10);
+            EXPECT_EQ(popup->Width(), 500);
+            EXPECT_EQ(MessageBoxStrays(popup), "");
+            TvgCustomScene& scene = *PopupScene(popup);
+            auto* scroll = gui::Find<TvgScrollBox>(scene, "MessageScrollBox");
+            EXPECT_EQ(scroll != nullptr, c.scrolls);
+            if (scroll) {
+                // As tall as the window lets it; the wheel over the text brings the last line up.
+                EXPECT_EQ(height, float(window) - 10);
+                auto* message = gui::Find<TvgVisualObject>(scene, "Message");
+                int x = 0, y = 0;
+                ASSERT_TRUE(gui::CentreOf(scene, *scroll, x, y));
+                TWindowSystem& ws = *TEventLoop::Instance().Windows();
+                ws.InjectMouseMove(*PopupWindow(popup), x, y);
+                for (int notch = 0; notch < 60 && message->AbsoluteRect().Bottom > scroll->AbsoluteRect().Bottom + 0.5f;
+                     ++notch) {
+                    ws.InjectWheel(*PopupWindow(popup), -1);
+                    gui::Settle();
+                    gui::WaitFor(gui::AnimationsAtRest);
+                }
+                EXPECT_LE(message->AbsoluteRect().Bottom, scroll->AbsoluteRect().Bottom + 0.5f)
+                    << "the wheel reaches the end";
+                gui::WaitFor(gui::AnimationsAtRest);
+                gui::SavePng(WithPopup(popup), gui::ArtefactDir() / (std::string(c.picture) + "-end.png"));
+                EXPECT_EQ(MessageBoxStrays(popup), "");
+                // The keys reach both ends too, the focus staying on OK.
+                gui::PressKey(*PopupWindow(popup), vk::Home);
+                EXPECT_TRUE(gui::WaitFor(
+                    [&] { return message->AbsoluteRect().Top >= scroll->AbsoluteRect().Top - 0.5f; }, 2000))
+                    << "Home shows the first line";
+                gui::PressKey(*PopupWindow(popup), vk::Down);
+                EXPECT_TRUE(
+                    gui::WaitFor([&] { return message->AbsoluteRect().Top < scroll->AbsoluteRect().Top - 20; }, 2000))
+                    << "Down moves the text up";
+                gui::PressKey(*PopupWindow(popup), vk::End);
+                EXPECT_TRUE(gui::WaitFor(
+                    [&] { return message->AbsoluteRect().Bottom <= scroll->AbsoluteRect().Bottom + 0.5f; }, 2000))
+                    << "End shows the last line";
+                EXPECT_TRUE(gui::Find<TvgButton>(scene, "OkButton")->IsFocused());
+            }
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+        EXPECT_EQ(MainForm->MessageDialog(mdError, mbOK, c.text), mrOk);
+    }
     *TextHandler.Texts = saved;
 }
 

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -19,6 +21,7 @@
 #include "vg_messagepopup.h"
 #include "vg_scene.h"
 #include "vg_text_controls.h"
+#include "vg_text_image.h"
 #include "vg_timer.h"
 
 namespace fs = std::filesystem;
@@ -153,18 +156,94 @@ TWindow* ShellFixture::PopupWindow(TvgMessagePopup* p)
     return form ? form->Window() : nullptr;
 }
 
-gui::TPicture ShellFixture::WithPopup(TvgMessagePopup* p)
+namespace {
+// The page under it repaints as disabled and its focus ring fades out while the default button's
+// fades in, in their own time: on a loaded machine that takes longer than usual.
+void WaitForPopupAtRest(TvgCustomScene* popupScene, TWindow* w)
 {
-    // The page under it repaints as disabled and its focus ring fades out while the default
-    // button's fades in, in their own time: on a loaded machine that takes longer than usual.
-    TWindow* w = PopupWindow(p);
     const int64_t since = DefaultClock().MonotonicMs();
     gui::WaitFor([&] {
-        TvgCustomScene* popupScene = PopupScene(p);
         TvgCustomScene* page = MainForm->CurrentScene;
         return DefaultClock().MonotonicMs() - since >= 300 && w && w->Focused() && popupScene &&
                popupScene->UpdateRects().empty() && (!page || page->UpdateRects().empty());
     });
+}
+
+// Text ink: the body text's dark colour and its anti-aliased edges, not the accent, the icons or
+// the light surfaces.
+bool IsInk(uint32_t c)
+{
+    return std::max({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}) < 110;
+}
+
+TvgRect RectOf(TvgVisualObject& o)
+{
+    return o.AbsoluteRect();
+}
+}  // namespace
+
+std::string ShellFixture::MessageBoxStrays(TvgMessagePopup* p)
+{
+    TWindow* w = PopupWindow(p);
+    TvgCustomScene* scene = PopupScene(p);
+    if (!w || !scene)
+        return "no box on screen";
+    WaitForPopupAtRest(PopupScene(p), w);
+    const gui::TPicture shown = gui::Composed(*w);
+    auto* title = gui::Find<TvgLabel>(*scene, "Title");
+    auto* message = gui::Find<TvgLabel>(*scene, "Message");
+    auto* row = gui::Find<TvgVisualObject>(*scene, "ButtonRow");
+    auto* titleText = title ? dynamic_cast<TvgText*>(title->FindResource("text")) : nullptr;
+    auto* messageText = message ? dynamic_cast<TvgText*>(message->FindResource("text")) : nullptr;
+    if (!titleText || !messageText || !row)
+        return "the box lacks its title, message or button row";
+    const TvgRect box = RectOf(*p), titleInk = gui::InkOf(*titleText), bar = RectOf(*row);
+    // A message that scrolls shows its lines in its scroll box; one that fits, all of them.
+    auto* scroll = gui::Find<TvgVisualObject>(*scene, "MessageScrollBox");
+    const TvgRect lines = scroll ? RectOf(*scroll) : gui::InkOf(*messageText);
+    float buttonsLeft = bar.Right;
+    for (int i = 0; i < row->ChildrenCount(); ++i)
+        if (auto* b = dynamic_cast<TvgVisualObject*>(row->GetChild(i)); b && b->Visible())
+            buttonsLeft = std::min(buttonsLeft, RectOf(*b).Left);
+    std::string strays;
+    auto inkIn = [&](float left, float top, float right, float bottom) {
+        size_t n = 0;
+        for (int y = std::max(0, int(std::ceil(top))); y < std::min(shown.Height, int(bottom)); ++y)
+            for (int x = std::max(0, int(std::ceil(left))); x < std::min(shown.Width, int(right)); ++x)
+                n += IsInk(shown.At(x, y));
+        return n;
+    };
+    auto say = [&](const std::string& what) { strays += (strays.empty() ? "" : "; ") + what; };
+    if (lines.Left < box.Left || lines.Right > box.Right || lines.Top < titleInk.Bottom || lines.Bottom > bar.Top)
+        say("the message's lines (" + std::to_string(int(lines.Top)) + " to " + std::to_string(int(lines.Bottom)) +
+            ") leave the band between the title (" + std::to_string(int(titleInk.Bottom)) + ") and the buttons (" +
+            std::to_string(int(bar.Top)) + ")");
+    if (size_t n = inkIn(titleInk.Right + 4, box.Top + 1, box.Right - 1, titleInk.Bottom); n > 0)
+        say(std::to_string(n) + " ink pixels beside the title");
+    if (size_t n = inkIn(box.Left + 1, bar.Top, buttonsLeft - 6, bar.Bottom); n > 0)
+        say(std::to_string(n) + " ink pixels beside the buttons");
+    if (size_t n = inkIn(box.Left + 1, bar.Bottom + 1, box.Right - 1, box.Bottom - 1); n > 0)
+        say(std::to_string(n) + " ink pixels below the buttons");
+    if (inkIn(lines.Left, lines.Top, lines.Right, lines.Bottom) == 0)
+        say("no text drawn in the message's place");
+    for (int i = 0; i < row->ChildrenCount(); ++i) {
+        auto* b = dynamic_cast<TvgControl*>(row->GetChild(i));
+        auto* caption = b ? dynamic_cast<TvgText*>(b->FindResource("text")) : nullptr;
+        if (!caption)
+            continue;
+        const TvgRect ink = gui::InkOf(*caption), r = RectOf(*b);
+        if (ink.Left < r.Left || ink.Right > r.Right)
+            say("the caption of " + b->Name() + " is wider than its button");
+        if (r.Left < box.Left || r.Right > box.Right)
+            say(b->Name() + " stands out of the box");
+    }
+    return strays;
+}
+
+gui::TPicture ShellFixture::WithPopup(TvgMessagePopup* p)
+{
+    TWindow* w = PopupWindow(p);
+    WaitForPopupAtRest(PopupScene(p), w);
     gui::TPicture main = gui::Composed(*MainForm->Window());
     if (!w) return main;
     const gui::TPicture over = gui::Composed(*w);

@@ -42,6 +42,10 @@ protected:
     static TWindow* PopupWindow(TvgMessagePopup* popup);
     // The main window with the popup's window laid over it where it stands on screen.
     static gui::TPicture WithPopup(TvgMessagePopup* popup);
+    // What a message box draws out of its places, as its window shows it: text over the title's
+    // line, beside or under the buttons, below them or outside the box, or a message with no text
+    // drawn. Empty when the title, every line of the message and the buttons keep to their own bands.
+    static std::string MessageBoxStrays(TvgMessagePopup* popup);
 
     std::string dir;
 

@@ -102,6 +102,9 @@ protected:
         if (ModuleSets.LoopRunning()) ModuleSets.StopVariablesLoop();
         ModuleListShell::TearDown();
         PageCalls = {};
+        // A test in Italian leaves the next one in English.
+        TextHandler.Texts.reset();
+        TextHandler.LanguageCode.clear();
         SetFirmwareUpdaterFactory(nullptr);
     }
     int WatchdogSeconds() const override { return 300; }
@@ -128,6 +131,13 @@ protected:
         ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, entry));
     }
     bool PageShown() const { return MainForm->CurrentPage == Page(); }
+    // Every language file the program ships, for the page's own texts in Italian.
+    void CopyLanguageFiles()
+    {
+        for (const auto& f : fs::directory_iterator(std::string(JEK_SOURCE_DIR) + "/resources/Language"))
+            fs::copy_file(f.path(), dir + "/bin/Language/" + f.path().filename().string(),
+                          fs::copy_options::overwrite_existing);
+    }
     void Picture(const std::string& name)
     {
         gui::WaitFor(gui::AnimationsAtRest);
@@ -2302,11 +2312,23 @@ TEST_F(ModuleListPage, DipSwitchesThatCannotBeReadAreSaidInTheRowsAndTheAdvice)
     StartOn(bench);
     expectDialog = true;
     std::vector<std::string> messages;
-    AnswerEveryMessage(messages);
+    // The message names Refresh: it stands over the page that holds it, not over the menu.
+    std::string under;
+    OnDialog([&](TvgMessagePopup* popup) {
+        auto* refresh = gui::FindObject(Scene(), "UsbImportRefreshButton");
+        under = !PageShown()                        ? "another page"
+                : refresh && gui::IsShown(*refresh) ? "the page with Refresh"
+                                                    : "no Refresh";
+        gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "modulelist-dip-switches-message.png");
+        AnswerEveryMessage(messages);
+        messages.push_back(MessageOf(popup));
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && PageShown(); }, 120000));
     gui::RunFor(500);
     ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(under, "the page with Refresh");
     EXPECT_EQ(messages[0].rfind("Unable to read the dip switches of the modules.\nPlease check the connection", 0), 0u)
         << messages[0];
     for (size_t i = 1; i < 5; ++i)
@@ -2337,4 +2359,89 @@ TEST_F(ModuleListPage, DipSwitchesThatCannotBeReadAreSaidInTheRowsAndTheAdvice)
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(Label("UsbImportResultLabel2").find("could not be read"), std::string::npos);
     EXPECT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+
+    // In Italian the message names "Rileggi", the caption of the page's button it stands over.
+    CopyLanguageFiles();
+    ASSERT_TRUE(TextHandler.SetLanguage("it-IT", true));
+    bench.AddFault(mute);
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+    gui::WaitFor(gui::AnimationsAtRest);
+    std::string refreshShown;
+    OnDialog([&](TvgMessagePopup* popup) {
+        auto* refresh = gui::FindObject(Scene(), "UsbImportRefreshButton");
+        refreshShown = PageShown() && refresh && gui::IsShown(*refresh) ? gui::TextOf(*refresh) : "";
+        gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "modulelist-dip-switches-message-it.png");
+        messages.push_back(MessageOf(popup));
+        gui::PressKey(*PopupWindow(popup), vk::Return);
+    });
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return messages.size() == 2 && PageShown(); }, 120000));
+    EXPECT_NE(messages[1].find("premere \u201cRileggi\u201d"), std::string::npos) << messages[1];
+    EXPECT_EQ(refreshShown, "Rileggi");
+}
+
+// 68 of 69 modules do not give their settings at the import: the message names the first few and
+// how many more (the rows mark them all), and keeps its head, names and advice inside its box, in
+// English and in Italian.
+TEST_F(ModuleListPage, AMessageNamingSixtyEightModulesKeepsEveryLineInItsBox)
+{
+    CopyLanguageFiles();
+    fieldsim::Scenario field = FieldBench::Load("large.json");
+    field.interface.rotary = field.interface.address;
+    for (auto& m : field.modules)
+        m.rotary = m.group;
+    FieldBench bench(field);
+    StartOn(bench);
+    expectDialog = true;
+    const struct {
+        const char* language;
+        const char* head;
+        const char* more;
+        const char* advice;
+        const char* picture;
+    } languages[] = {
+        {"en-EN", "Unable to read the configuration of 68 modules.\n\u2022 ",
+         "\n\u2026 and 63 more, marked in the table.\n",
+         "\nPress \u201cContinue\u201d to import the structure without these modules.", "modulelist-68-unread"},
+        {"it-IT", "Impossibile leggere la configurazione di 68 moduli.\n\u2022 ",
+         "\n\u2026 e altri 63, segnalati nella tabella.\n",
+         "\nPremere \u201cContinua\u201d per importare la struttura senza questi moduli.", "modulelist-68-unread-it"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        ASSERT_TRUE(TextHandler.SetLanguage(l.language, true));
+        MainForm->ShowMenu();
+        ASSERT_TRUE(gui::WaitFor([] { return MainForm->CurrentPage == MenuForm; }));
+        gui::WaitFor(gui::AnimationsAtRest);
+        Menu("UsbImportButton");
+        ASSERT_TRUE(gui::WaitFor([&] { return PageShown() && BusyDepth() == 0; }, 120000));
+        // Every group but 4, whose one module answers, refuses the reads from now on.
+        for (uint8_t group = 1; group <= 32; ++group) {
+            if (group == 4)
+                continue;
+            fieldsim::FaultRule refuse;
+            refuse.kind = fieldsim::FaultKind::Exception;
+            refuse.slave = group;
+            refuse.value = 4;
+            refuse.times = 0;
+            bench.AddFault(refuse);
+        }
+        std::string message, strays = "no box";
+        OnDialog([&](TvgMessagePopup* popup) {
+            message = MessageOf(popup);
+            strays = MessageBoxStrays(popup);
+            gui::SavePng(WithPopup(popup), gui::ArtefactDir() / (std::string(l.picture) + ".png"));
+            gui::PressKey(*PopupWindow(popup), vk::Return);
+        });
+        ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportContinueButton"));
+        ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 120000));
+        bench.Simulator().ClearFaults();
+        EXPECT_EQ(message.rfind(l.head, 0), 0u) << message;
+        EXPECT_NE(message.find(l.more), std::string::npos) << message;
+        EXPECT_TRUE(message.ends_with(l.advice)) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 9) << message;
+        EXPECT_EQ(strays, "");
+        EXPECT_FALSE(moduleSetsShown);
+    }
 }
