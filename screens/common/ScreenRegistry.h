@@ -4,7 +4,7 @@
 //
 // How a page plugs in (read this before adding one):
 //  1. Its form class lives in screens/config, screens/monitor or screens/links and never includes
-//     another page's form header.
+//     another page's form header. Its slot is a new enumerator of TScreenSlot just above End.
 //  2. Its registration function, declared in Screens.h and defined in the page's own folder, calls
 //     RegisterScreenForm<TItsForm>(its slot) and fills what it offers: the ShellPages hooks the menu
 //     calls (MainForm.h) and the PageCalls entries other pages call (PageCalls.h).
@@ -13,7 +13,7 @@
 //     references would be dropped by the linker without a word.
 // A slot that nothing registered creates no form; ShowScreen of it does nothing and returns false,
 // so a button that leads there is disabled (ScreenBuilt). A registration for a slot outside the
-// pages' range (below ModuleList, or not above End) throws: the program does not start, saying so.
+// pages' range (below ModuleList, or End and after) throws: the program does not start, saying so.
 #include <functional>
 #include <string>
 
