@@ -33,9 +33,11 @@ TEST_F(ScreenRegistry, EverySlotUpToTheLastMakesItsFormInOrder)
         });
     InstallScreenSlots();
     std::vector<std::unique_ptr<TvgForm>> forms;
-    for (const auto& make : ShellPages.CreateForms) forms.emplace_back(make(nullptr));
+    for (const auto& make : ShellPages.CreateForms)
+        forms.emplace_back(make(nullptr));
     std::vector<int> expected;
-    for (int s = kFirstScreenSlot; s < int(TScreenSlot::End); ++s) expected.push_back(s);
+    for (int s = kFirstScreenSlot; s < int(TScreenSlot::End); ++s)
+        expected.push_back(s);
     EXPECT_EQ(made, expected);
     const auto last = TScreenSlot(int(TScreenSlot::End) - 1);
     EXPECT_TRUE(ScreenBuilt(last));
@@ -55,7 +57,8 @@ TEST_F(ScreenRegistry, ASlotOutsideTheRangeThrowsNamingIt)
         }
     }
     InstallScreenSlots();
-    for (const auto& make : ShellPages.CreateForms) EXPECT_EQ(make(nullptr), nullptr) << "a slot took a form";
+    for (const auto& make : ShellPages.CreateForms)
+        EXPECT_EQ(make(nullptr), nullptr) << "a slot took a form";
 }
 
 }  // namespace
