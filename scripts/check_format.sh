@@ -1,46 +1,104 @@
 #!/usr/bin/env bash
-# The trees kept whole as clang-format makes them (each by the nearest .clang-format): fails naming the
-# files that differ. --fix rewrites them instead. Elsewhere the style applies to the lines a change
-# touches (git clang-format). Debian 12's clang-format (14) decides; another version formats otherwise.
+# The test command's format stage: the C++ trees kept whole as clang-format makes them (each file by
+# the nearest .clang-format), and the shell and Python scripts linted (shellcheck, pyflakes). Fails
+# naming the files that differ and what the linters found. Elsewhere the C++ style applies to the
+# lines a change touches (git clang-format). Debian 12's clang-format (14) decides; another version
+# formats otherwise.
+#   bash scripts/check_format.sh            checks
+#   bash scripts/check_format.sh --fix      rewrites the C++ files that differ instead (linting stays)
+#   bash scripts/check_format.sh --all ...  the whole C++ tree (all_trees) instead of trees
 set -euo pipefail
 cd "$(dirname "$0")/.."
-trees=(vg)
-cf=${CLANG_FORMAT:-$(command -v clang-format-14 || command -v clang-format || true)}
-if [ -z "$cf" ]; then
-  echo "check_format: clang-format is missing (bash scripts/deps.sh installs it)" >&2
-  exit 1
-fi
 
+# The C++ trees checked. all_trees is every one: once the whole tree has been laid out
+# (bash scripts/check_format.sh --all --fix, one commit listed in .git-blame-ignore-revs), trees
+# becomes all_trees.
+all_trees=(app bench core fuzz model platform screens shell tests tools update vg)
+trees=(vg)
+# The folders whose shell and Python scripts are linted (.sh, .py, and a file without an extension
+# that starts with a bash or sh line).
+script_trees=(.ci scripts tools)
+
+fix=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --fix) fix=1 ;;
+    --all) trees=("${all_trees[@]}") ;;
+    *) echo "check_format: unknown option $1 (--fix, --all)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+missing() {
+  echo "check_format: $1 is missing (bash scripts/deps.sh installs it)" >&2
+  exit 1
+}
+cf=${CLANG_FORMAT:-$(command -v clang-format-14 || command -v clang-format || true)}
+[ -n "$cf" ] || missing clang-format
+command -v shellcheck >/dev/null || missing shellcheck
+pyflakes=$(command -v pyflakes3 || true)
+[ -n "$pyflakes" ] || missing pyflakes3
+
+failed=0
+
+# ---- the C++ trees
+patterns=()
+for t in "${trees[@]}"; do patterns+=("$t/*.h" "$t/*.cpp"); done
 files=()
 while IFS= read -r -d '' f; do
   [ -f "$f" ] && files+=("$f")
-done < <(git ls-files -z --cached --others --exclude-standard -- "${trees[@]/%//*.h}" "${trees[@]/%//*.cpp}")
+done < <(git ls-files -z --cached --others --exclude-standard -- "${patterns[@]}")
 if [ ${#files[@]} -eq 0 ]; then
-  echo "check_format: no files under ${trees[*]}" >&2
+  echo "check_format: no C++ files under ${trees[*]}" >&2
   exit 1
 fi
 
-if [ "${1:-}" = --fix ]; then
+if [ "$fix" = 1 ]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 16 "$cf" -i
   echo "check_format: ${#files[@]} files under ${trees[*]} formatted with $("$cf" --version | sed 's/.*version //')"
-  exit 0
-fi
-
-# Batches side by side, each naming its files that differ (or saying what failed) once it ends.
-batch='out=$("$0" --dry-run --Werror "$@" 2>&1) && exit 0
+else
+  # Batches side by side, each naming its files that differ (or saying what failed) once it ends.
+  # shellcheck disable=SC2016  # expanded by the sh that runs each batch
+  batch='out=$("$0" --dry-run --Werror "$@" 2>&1) && exit 0
 names=$(printf "%s\n" "$out" | grep -E "^[^ :]+:[0-9]+:[0-9]+: error: code should be clang-formatted" | cut -d: -f1 | sort -u)
 if [ -n "$names" ]; then printf "%s\n" "$names"; else printf "clang-format failed on %s: %s\n" "$*" "$out"; fi'
-bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 16 sh -c "$batch" "$cf" | sort -u)
-if [ -z "$bad" ]; then
-  echo "check_format: ${#files[@]} files under ${trees[*]} as clang-format makes them"
-  exit 0
+  bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 16 sh -c "$batch" "$cf" | sort -u)
+  if [ -z "$bad" ]; then
+    echo "check_format: ${#files[@]} files under ${trees[*]} as clang-format makes them"
+  elif grep -q '^clang-format failed' <<<"$bad"; then
+    echo "$bad" >&2
+    failed=1
+  else
+    mapfile -t badfiles <<<"$bad"
+    for f in "${badfiles[@]:0:3}"; do "$cf" "$f" | diff -u "$f" - | head -30 >&2 || true; done
+    echo "check_format: ${#badfiles[@]} files differ from what clang-format makes of them:" >&2
+    printf '  %s\n' "${badfiles[@]}" >&2
+    echo "check_format: bash scripts/check_format.sh --fix rewrites them" >&2
+    failed=1
+  fi
 fi
-if grep -q '^clang-format failed' <<<"$bad"; then
-  echo "$bad" >&2
-  exit 1
+
+# ---- the shell and Python scripts
+shell=() python=()
+while IFS= read -r -d '' f; do
+  [ -f "$f" ] || continue
+  case ${f##*/} in
+    *.sh) shell+=("$f") ;;
+    *.py) python+=("$f") ;;
+    *.*) ;;
+    *) if head -1 "$f" | grep -qE '^#!.*[/ ](ba)?sh\b'; then shell+=("$f"); fi ;;
+  esac
+done < <(git ls-files -z --cached --others --exclude-standard -- "${script_trees[@]}")
+if [ ${#shell[@]} -gt 0 ] && ! shellcheck -f gcc "${shell[@]}" >&2; then
+  echo "check_format: shellcheck found the faults above (a line that is right as it is takes a" >&2
+  echo "  '# shellcheck disable=SC<n>  # why' above it)" >&2
+  failed=1
 fi
-for f in $(echo "$bad" | head -3); do "$cf" "$f" | diff -u "$f" - | head -30 >&2 || true; done
-echo "check_format: $(echo "$bad" | wc -l) files differ from what clang-format makes of them:" >&2
-echo "$bad" | sed 's/^/  /' >&2
-echo "check_format: bash scripts/check_format.sh --fix rewrites them" >&2
-exit 1
+if [ ${#python[@]} -gt 0 ] && ! "$pyflakes" "${python[@]}" >&2; then
+  echo "check_format: pyflakes found the faults above" >&2
+  failed=1
+fi
+if [ "$failed" = 0 ]; then
+  echo "check_format: ${#shell[@]} shell and ${#python[@]} Python scripts under ${script_trees[*]} as shellcheck and pyflakes take them"
+fi
+exit "$failed"

@@ -5,8 +5,9 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config ccache git
-  # the format check (scripts/check_format.sh) and git clang-format: Debian 12's is version 14
-  clang-format
+  # the format check (scripts/check_format.sh) and git clang-format: Debian 12's is version 14; the
+  # linters of its shell and Python scripts
+  clang-format shellcheck pyflakes3
   # libraries
   zlib1g-dev libminizip-dev libpcre2-dev libssl-dev libglib2.0-dev libpugixml-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev libfontconfig-dev fontconfig fonts-wine fonts-dejavu-core fonts-liberation2

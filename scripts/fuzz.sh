@@ -28,4 +28,4 @@ export -f run_one
 
 targets=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -executable | sort)
 [ -n "$targets" ] || exit 0
-printf '%s\n' $targets | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build" "$root"
+printf '%s\n' "$targets" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build" "$root"

@@ -8,4 +8,4 @@ bash scripts/deps.sh >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target jekcfg >&2
 (cd "$build" && cpack -G DEB >&2)
-ls -t "$build"/*.deb | head -1
+find "$build" -maxdepth 1 -name '*.deb' -printf '%T@ %p\n' | sort -rn | head -1 | cut -d' ' -f2-

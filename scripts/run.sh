@@ -30,8 +30,8 @@ for candidate in "$simulator" "tools/fieldsim/scenarios/$simulator" "tools/field
   if [ -f "$candidate" ]; then scenario=$(cd "$(dirname "$candidate")" && pwd)/$(basename "$candidate"); break; fi
 done
 if [ -z "$scenario" ]; then
-  echo "run.sh: JEK_SIMULATOR=$simulator names no scenario; the scenarios are:" \
-       $(cd tools/fieldsim/scenarios && ls *.json | sed 's/\.json$//') "(or a file; 0 for none)" >&2
+  names=$(find tools/fieldsim/scenarios -maxdepth 1 -name '*.json' -printf '%f\n' | sed 's/\.json$//' | sort | paste -sd' ')
+  echo "run.sh: JEK_SIMULATOR=$simulator names no scenario; the scenarios are: $names (or a file; 0 for none)" >&2
   exit 2
 fi
 
@@ -50,6 +50,7 @@ echo "JEK configurator: $why; trying it with the field simulator and $(basename 
 "$build/tools/fieldsim/fieldsim" "$scenario" --link "$link" --log "$profile/fieldsim.log" \
   >"$profile/fieldsim.out" 2>"$profile/fieldsim.err" &
 simulator_pid=$!
+# shellcheck disable=SC2317  # called by the EXIT trap
 stop_simulator() {
   kill "$simulator_pid" 2>/dev/null || true
   wait "$simulator_pid" 2>/dev/null || true

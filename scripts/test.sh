@@ -30,21 +30,27 @@ build_linked() {
 }
 
 # use_compiler TREE gcc|clang: a tree configured with the other compiler starts afresh (CMake changing
-# the compiler in place drops the -D options); prints the options that choose clang (GCC is the default).
+# the compiler in place drops the -D options); leaves in the array "compiler" the options that choose
+# clang (none for GCC, the default).
 use_compiler() {
   local have=gcc
   grep -qs '^CMAKE_CXX_COMPILER:.*clang++$' "$1/CMakeCache.txt" && have=clang
   if [ -f "$1/CMakeCache.txt" ] && [ "$have" != "$2" ]; then
     rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
   fi
-  if [ "$2" = clang ]; then echo "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"; fi
+  compiler=()
+  if [ "$2" = clang ]; then compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++); fi
 }
 
 # One stage, run by the main script below in a process of its own.
 run_stage() {
+  local compiler=() paths=()
+  # JEK_CHECK_PATHS="model/ tests/model/" checks only what those paths begin (a local run).
+  read -ra paths <<<"${JEK_CHECK_PATHS:-}"
   case $1 in
     format)
-      # The trees kept whole as clang-format makes them (scripts/check_format.sh --fix rewrites them).
+      # The C++ trees kept whole as clang-format makes them (scripts/check_format.sh --fix rewrites
+      # them) and the shell and Python scripts linted (shellcheck, pyflakes).
       bash scripts/check_format.sh ;;
     fuzz-build)
       CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -57,21 +63,21 @@ run_stage() {
       # shows here (the program's other sources the Release build compiles alone). JEK_GCC_CHECK=full:
       # every source, the program's as its Release build compiles them (its flow warnings), without
       # a precompiled header. Only configured: the compile commands are all it takes from the tree.
-      cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release $(use_compiler build/gcc-check gcc) \
+      use_compiler build/gcc-check gcc
+      cmake -S . -B build/gcc-check -G Ninja -DCMAKE_BUILD_TYPE=Release "${compiler[@]}" \
         -DJEK_UNITY_TESTS=0 -DJEK_BENCH=ON >/dev/null
       # It runs beside the tests on half the cores at the lowest priority: it takes the CPU they
       # leave while they wait on clocks and displays.
-      # JEK_CHECK_PATHS="model/ tests/model/" checks only what those paths begin (a local run).
-      local all=""
-      [ "${JEK_GCC_CHECK:-}" = full ] && all=--all
-      nice -n 19 python3 scripts/check_sources.py $all build/gcc-check "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
+      local all=()
+      [ "${JEK_GCC_CHECK:-}" = full ] && all=(--all)
+      nice -n 19 python3 scripts/check_sources.py "${all[@]}" build/gcc-check "$check_jobs" "${paths[@]}" ;;
     include-check)
       # What the Debug tree does not compile alone, for syntax only with its own commands and precompiled
       # headers (standard and test libraries only), warnings as errors: each test source its unity batch
       # compiles after another (whose includes would serve it) and each header no source of its own
       # includes first. A missing project include fails here; a missing standard one only in gcc-check.
       # Beside the tests at the lowest priority, as gcc-check.
-      nice -n 19 python3 scripts/check_sources.py --clang-tree build/debug "$check_jobs" ${JEK_CHECK_PATHS:-} ;;
+      nice -n 19 python3 scripts/check_sources.py --clang-tree build/debug "$check_jobs" "${paths[@]}" ;;
     fuzz-runs)
       if [ "$one_tree" = 1 ]; then
         # Beside the tests at the lowest priority (see below): a run of an input may then wait on
@@ -86,14 +92,16 @@ run_stage() {
       # errors: a new user's first build stays free of warnings (the optimiser's flow warnings
       # included), and a program source that misses an include, a standard one too, fails here.
       # Beside the tests at the lowest priority, as the include check.
+      use_compiler build/release-check gcc
       cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DJEK_TESTS=OFF \
-        $(use_compiler build/release-check gcc) -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+        "${compiler[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
       nice -n 19 cmake --build build/release-check --parallel "$jobs" ;;
     tsan-build)
       # Only the test programs (and of them the sources) that hold a test the filter names, in unity
       # batches as in the Debug tree. clang compiles it in about three quarters of GCC's time.
-      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread $debug_info \
-        $(use_compiler build/tsan clang) -DJEK_UNITY_TESTS="$unity_tests" -DJEK_UNITY_LIBRARIES="$unity_libraries" \
+      use_compiler build/tsan clang
+      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=thread "${debug_info[@]}" \
+        "${compiler[@]}" -DJEK_UNITY_TESTS="$unity_tests" -DJEK_UNITY_LIBRARIES="$unity_libraries" \
         -DJEK_TEST_FILTER="$root/tests/tsan-filter.txt" -DJEK_ALL_SOURCES=OFF >/dev/null
       build_linked build/tsan jek_filtered_tests tests/tsan-linked-sources.txt ;;
     tsan-tests)
@@ -102,20 +110,21 @@ run_stage() {
       TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan-suppressions.txt" G_SLICE=always-malloc \
         ctest --output-on-failure -j "$jobs" -R "$filter" | tee ctest.log ;;
     debug-build)
-      local compiler
       if [ "$one_tree" = 1 ]; then
         # clang compiles this tree in about two thirds of GCC's time, and the fuzz targets share its
         # libraries (they carry the fuzzer's coverage; the test programs' own sources do not).
-        compiler="$(use_compiler build/debug clang) -DJEK_FUZZ=ON"
+        use_compiler build/debug clang
+        compiler+=(-DJEK_FUZZ=ON)
       else
-        compiler="$(use_compiler build/debug gcc) -DJEK_FUZZ=OFF"
+        use_compiler build/debug gcc
+        compiler+=(-DJEK_FUZZ=OFF)
       fi
       # The test programs' sources compile in batches (tests/CMakeLists.txt): about 40 % less CPU; the
       # libraries' too (cmake/Unity.cmake): about a quarter less for the tree.
       # The drawing libraries at -O1 (cmake/ProgramOptimization.cmake): the tests spend most of
       # their time in them.
-      cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined $debug_info \
-        $compiler -DJEK_UNITY_TESTS="$unity_tests" -DJEK_UNITY_LIBRARIES="$unity_libraries" \
+      cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJEK_SANITIZE=address,undefined "${debug_info[@]}" \
+        "${compiler[@]}" -DJEK_UNITY_TESTS="$unity_tests" -DJEK_UNITY_LIBRARIES="$unity_libraries" \
         -DJEK_PROGRAM_OPT="${JEK_PROGRAM_OPT--O1}" >/dev/null
       cmake --build build/debug --parallel "$jobs" ;;
     package-test)
@@ -150,7 +159,7 @@ run_stage() {
 # "#" starts a comment).
 # The sanitizer trees keep line tables only: a report still names file and line, and the Debug tree
 # takes 3.3 GB instead of 4.8.
-debug_info="-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1"
+debug_info=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 # One clang tree for the tests and the fuzz targets by default; JEK_ONE_TREE=0: a GCC Debug tree and a
 # clang fuzz tree of its own.
 one_tree=${JEK_ONE_TREE:-1}
@@ -166,7 +175,7 @@ unity_libraries=${JEK_UNITY_LIBRARIES:-16}
 # The GCC check's compiles: half the cores (see the stage).
 check_jobs=$(((jobs + 1) / 2))
 beside_load=${beside_load:-0}
-export filter jobs debug_info fuzz_tree one_tree unity_tests unity_libraries check_jobs beside_load
+export filter jobs fuzz_tree one_tree unity_tests unity_libraries check_jobs beside_load
 
 if [ "${1:-}" = --stage ]; then
   run_stage "$2"

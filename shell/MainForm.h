@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ModuleListSession.h"
 #include "SafeFormat.h"
 #include "vg_form.h"
 
@@ -58,8 +59,8 @@ struct TShellPages {
     std::function<void()> ShowSettings;             // settings page, tab 0, fresh update check
     std::function<void()> ShowView;                 // live view
     std::function<void()> ShowAlarms;               // alarms page
-    std::function<int()> ReadFieldStructure;        // 0 done, 1 failed (reported), 2 read again
-    std::function<int(int mode, bool autoContinue)> StartModuleList;  // ShowFirstTab + BeginSession; non-zero: show it
+    std::function<TReadResult()> ReadFieldStructure;
+    std::function<TSessionResult(TSessionMode mode, bool autoContinue)> StartModuleList;  // ShowFirstTab + BeginSession
     std::function<void()> ShowModuleList;
     std::function<void(bool online)> ShowLinks;
     std::function<void(bool online)> ShowModuleSets;

@@ -207,9 +207,10 @@ bool ReadField()
 {
     const TShellPages& p = ShellPages;
     if (!p.ReadFieldStructure) return false;
-    int result = p.ReadFieldStructure();
-    for (int reads = 1; result == 2 && reads < TMenuForm::kMaxFieldReads; ++reads) result = p.ReadFieldStructure();
-    return result == 0;
+    TReadResult result = p.ReadFieldStructure();
+    for (int reads = 1; result == TReadResult::ReadAgain && reads < TMenuForm::kMaxFieldReads; ++reads)
+        result = p.ReadFieldStructure();
+    return result == TReadResult::Read;
 }
 }  // namespace
 
@@ -222,14 +223,16 @@ void TMenuForm::SystemCfgMenuButtonClick(TPersistent* Sender)
     const TShellPages& p = ShellPages;
     if (Sender == UsbImportButton) {
         if (!ReadField()) return;
-        if (p.StartModuleList) p.StartModuleList(0, false);
+        if (p.StartModuleList) p.StartModuleList(TSessionMode::Import, false);
         if (p.ShowModuleList) p.ShowModuleList();
     } else if (Sender == EditOnlineButton) {
         // Sampled at the press: held left Shift means online editing without export.
         TWindowSystem* ws = TEventLoop::Instance().Windows();
         const bool leftShift = ws && ws->LeftShiftDown();
         if (!ReadField()) return;
-        if (p.StartModuleList && p.StartModuleList(leftShift ? 2 : 1, true) != 0 && p.ShowModuleList) p.ShowModuleList();
+        const TSessionMode mode = leftShift ? TSessionMode::Online : TSessionMode::Export;
+        if (p.StartModuleList && p.StartModuleList(mode, true) == TSessionResult::Shown && p.ShowModuleList)
+            p.ShowModuleList();
     } else if (Sender == LinksConfigButton) {
         if (p.ShowLinks) p.ShowLinks(true);
     } else if (Sender == EditOfflineButton) {

@@ -1,6 +1,8 @@
 #include "ScreenRegistry.h"
 
 #include <array>
+#include <stdexcept>
+#include <string>
 
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -21,7 +23,12 @@ bool InRange(TScreenSlot s) { return int(s) >= kFirstScreenSlot && int(s) <= kLa
 
 void SetScreenFactory(TScreenSlot Slot, TScreenFactory Factory)
 {
-    if (InRange(Slot)) Slots()[size_t(Slot)].Factory = std::move(Factory);
+    // Ignored, the page would never be made and the button leading to it would do nothing.
+    if (!InRange(Slot))
+        throw std::out_of_range("screen slot " + std::to_string(int(Slot)) + " is outside the pages' slots " +
+                                std::to_string(kFirstScreenSlot) + " to " + std::to_string(kLastScreenSlot) +
+                                ": give the page its place in TScreenSlot, above End (ScreenRegistry.h)");
+    Slots()[size_t(Slot)].Factory = std::move(Factory);
 }
 
 void ResetScreenSlots()

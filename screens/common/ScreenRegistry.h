@@ -4,7 +4,7 @@
 //
 // How a page plugs in (read this before adding one):
 //  1. Its form class lives in screens/config, screens/monitor or screens/links and never includes
-//     another page's form header.
+//     another page's form header. Its slot is a new enumerator of TScreenSlot just above End.
 //  2. Its registration function, declared in Screens.h and defined in the page's own folder, calls
 //     RegisterScreenForm<TItsForm>(its slot) and fills what it offers: the ShellPages hooks the menu
 //     calls (MainForm.h) and the PageCalls entries other pages call (PageCalls.h).
@@ -12,7 +12,8 @@
 //     initialisers: a registration that lives in an object file of the static library nobody
 //     references would be dropped by the linker without a word.
 // A slot that nothing registered creates no form; ShowScreen of it does nothing and returns false,
-// so a button that leads there is disabled (ScreenBuilt).
+// so a button that leads there is disabled (ScreenBuilt). A registration for a slot outside the
+// pages' range (below ModuleList, or End and after) throws: the program does not start, saying so.
 #include <functional>
 #include <string>
 
@@ -36,12 +37,15 @@ enum class TScreenSlot : int {
     View = 15,
     ViewGrid = 16,
     Alarms = 17,
+    // A new page's slot goes above this line: the range below follows from it.
+    End
 };
-inline constexpr int kFirstScreenSlot = 5, kLastScreenSlot = 17;
+inline constexpr int kFirstScreenSlot = int(TScreenSlot::ModuleList), kLastScreenSlot = int(TScreenSlot::End) - 1;
 
 using TScreenFactory = std::function<TvgForm*(TComponent* AOwner)>;
 
-// Gives the slot its form; the last registration wins.
+// Gives the slot its form; the last registration wins. A slot outside kFirstScreenSlot to
+// kLastScreenSlot throws std::out_of_range naming it.
 void SetScreenFactory(TScreenSlot Slot, TScreenFactory Factory);
 // Registers the form class for streaming and for CreateForm, and gives the slot its form.
 template <class T>
@@ -54,7 +58,7 @@ void RegisterScreenForm(TScreenSlot Slot)
 
 // Forgets every slot's factory and the forms made (tests register again).
 void ResetScreenSlots();
-// Hands the thirteen slots, in their order, to the shell's form creation (ShellPages.CreateForms).
+// Hands every slot of the range, in its order, to the shell's form creation (ShellPages.CreateForms).
 void InstallScreenSlots();
 
 // A form was registered for the slot (the menu entry or button that leads there can work).

@@ -12,6 +12,7 @@
 
 #include "FieldStructure.h"
 #include "ModelTypes.h"
+#include "ModuleListSession.h"
 #include "PageCalls.h"
 
 class TModule;
@@ -26,17 +27,9 @@ struct TListElement<std::function<R(const std::vector<T>&)>> {
 };
 using TFirmwareRecord = TListElement<decltype(TPageCalls::UpgradeFirmware)>::type;
 
-// ---- the session
-// What Continue does with the field: import its structure, export the project to it, or only read
-// the values for online editing. Keep is BeginSession's "the mode and addressing as they are".
-enum class TSessionMode : int32_t { Keep = -1, Import = 0, Export = 1, Online = 2 };
+// ---- the session (its mode, read and result: ModuleListSession.h)
 // The validation's verdict on a table (ValidateBasic, ValidateAdvanced).
 enum class TVerdict { Clean = 0, Errors = 1, WarningsOnly = 2 };
-// How a read of the field ended: read; failed (said so) or recovery declined; an Interface
-// recovered, to be read again.
-enum class TReadResult { Read = 0, Failed = 1, ReadAgain = 2 };
-// Whether a session's table went on to the module sets by itself or stays on the page.
-enum class TSessionResult { WentOn = 0, Shown = 1 };
 
 // ---- result cells
 struct TStatusEntry {

@@ -12,13 +12,13 @@ void RegisterModuleListScreen()
     RegisterScreenForm<TModuleListForm>(TScreenSlot::ModuleList);
     ShellPages.ReadFieldStructure = [] {
         TModuleListForm* page = Page();
-        return int(page ? page->ReadFieldStructure() : TReadResult::Failed);
+        return page ? page->ReadFieldStructure() : TReadResult::Failed;
     };
-    ShellPages.StartModuleList = [](int mode, bool autoContinue) {
+    ShellPages.StartModuleList = [](TSessionMode mode, bool autoContinue) {
         TModuleListForm* page = Page();
-        if (!page) return 0;
+        if (!page) return TSessionResult::WentOn;
         page->ShowFirstTab();
-        return int(page->BeginSession(TSessionMode(mode), autoContinue));
+        return page->BeginSession(mode, autoContinue);
     };
     ShellPages.ShowModuleList = [] {
         ShowScreen(TScreenSlot::ModuleList);

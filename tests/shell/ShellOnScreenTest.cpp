@@ -532,8 +532,8 @@ TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
     ShellPages.ShowSettings = [&] { ++settings; };
     ShellPages.ShowLinks = [](bool) {};
     ShellPages.ShowModuleSets = [](bool) {};
-    ShellPages.ReadFieldStructure = [] { return 0; };
-    ShellPages.StartModuleList = [](int, bool) { return 1; };
+    ShellPages.ReadFieldStructure = [] { return TReadResult::Read; };
+    ShellPages.StartModuleList = [](TSessionMode, bool) { return TSessionResult::Shown; };
     ShellPages.ShowModuleList = [] {};
     FileDialogHook = [&](TFileDialogRequest& r) {
         r.Path = (Fixtures() / "project-small.xml").string();
@@ -577,13 +577,13 @@ TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
 
 TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
 {
-    std::vector<int> modes;
+    std::vector<TSessionMode> modes;
     int reads = 0;
-    ShellPages.ReadFieldStructure = [&] { return ++reads < 3 ? 2 : 0; };  // read again twice
-    ShellPages.StartModuleList = [&](int mode, bool autoContinue) {
+    ShellPages.ReadFieldStructure = [&] { return ++reads < 3 ? TReadResult::ReadAgain : TReadResult::Read; };
+    ShellPages.StartModuleList = [&](TSessionMode mode, bool autoContinue) {
         EXPECT_TRUE(autoContinue);
         modes.push_back(mode);
-        return 0;
+        return TSessionResult::WentOn;
     };
     ShellPages.ShowModuleList = [] {};
     Start({"-nosplash", "-xml", (Fixtures() / "project-small.xml").string()});
@@ -599,7 +599,7 @@ TEST_F(Shell, LeftShiftChoosesOnlineEditingWithoutExport)
     EXPECT_TRUE(gui::ClickObject(*MenuForm->Scene, "EditOnlineButton"));
     ws.InjectKey(*MainForm->Window(), vk::Shift, false);
     gui::Settle();
-    EXPECT_EQ(modes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(modes, (std::vector<TSessionMode>{TSessionMode::Export, TSessionMode::Online}));
     // A page that keeps asking for another read is read a bounded number of times.
     reads = -100;
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "UsbImportButton"));

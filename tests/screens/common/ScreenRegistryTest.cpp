@@ -1,0 +1,64 @@
+// The pages' slots: every slot of the range, the last enumerated one included, gets its form made in
+// its order; a registration outside the range stops with a message naming the slot instead of being
+// dropped (its page would never be made and the button to it would do nothing).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MainForm.h"
+#include "ScreenRegistry.h"
+
+namespace {
+
+class ScreenRegistry : public ::testing::Test {
+protected:
+    void SetUp() override { ResetScreenSlots(); }
+    void TearDown() override
+    {
+        ResetScreenSlots();
+        ShellPages.CreateForms.clear();
+    }
+};
+
+TEST_F(ScreenRegistry, EverySlotUpToTheLastMakesItsFormInOrder)
+{
+    std::vector<int> made;
+    for (int s = kFirstScreenSlot; s < int(TScreenSlot::End); ++s)
+        SetScreenFactory(TScreenSlot(s), [s, &made](TComponent*) -> TvgForm* {
+            made.push_back(s);
+            return new TvgForm(nullptr);
+        });
+    InstallScreenSlots();
+    std::vector<std::unique_ptr<TvgForm>> forms;
+    for (const auto& make : ShellPages.CreateForms)
+        forms.emplace_back(make(nullptr));
+    std::vector<int> expected;
+    for (int s = kFirstScreenSlot; s < int(TScreenSlot::End); ++s)
+        expected.push_back(s);
+    EXPECT_EQ(made, expected);
+    const auto last = TScreenSlot(int(TScreenSlot::End) - 1);
+    EXPECT_TRUE(ScreenBuilt(last));
+    ASSERT_NE(ScreenForm(last), nullptr) << "the last slot's form was not made";
+    EXPECT_EQ(ScreenForm(last), forms.back().get());
+}
+
+TEST_F(ScreenRegistry, ASlotOutsideTheRangeThrowsNamingIt)
+{
+    for (int outside : {int(TScreenSlot::Menu), kFirstScreenSlot - 1, int(TScreenSlot::End), 40}) {
+        try {
+            SetScreenFactory(TScreenSlot(outside), [](TComponent*) -> TvgForm* { return nullptr; });
+            ADD_FAILURE() << "slot " << outside << " was taken without a word";
+        } catch (const std::out_of_range& e) {
+            EXPECT_NE(std::string(e.what()).find("screen slot " + std::to_string(outside) + " "), std::string::npos)
+                << e.what();
+        }
+    }
+    InstallScreenSlots();
+    for (const auto& make : ShellPages.CreateForms)
+        EXPECT_EQ(make(nullptr), nullptr) << "a slot took a form";
+}
+
+}  // namespace
