@@ -11,6 +11,7 @@
 #include "ModelTypes.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
+#include "NameText.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -142,7 +143,7 @@ std::string GroupNameFromWire(const char16_t* units)
 {
     std::string text;
     size_t characters = 0;
-    for (size_t i = 0; units[i] != 0 && characters < kGroupNameCharacters; ++i, ++characters) {
+    for (size_t i = 0; units[i] != 0 && characters < kGroupNameCharacters; ++i) {
         char32_t c = units[i];
         if (c >= 0xD800 && c <= 0xDBFF && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
@@ -150,6 +151,10 @@ std::string GroupNameFromWire(const char16_t* units)
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
+        // Dropped as the name box drops them: the project's file would refuse the name.
+        if (IsNameBreakingCharacter(c))
+            continue;
+        ++characters;
         if (c < 0x80) {
             text += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -330,8 +335,9 @@ uint32_t TModuleSets::ReadGroupNames(const std::string& port)
                                                                      static_cast<uint16_t>(objectCode), set->Address,
                                                                      name, kGroupNameUnits);
                 });
-                if (read && name[0] != 0)
-                    set->Name = GroupNameFromWire(name);
+                // A name of nothing but dropped characters is no name: the set keeps its own.
+                if (std::string text = read ? GroupNameFromWire(name) : std::string(); !text.empty())
+                    set->Name = std::move(text);
                 if (job.PortLost())
                     break;
             }

@@ -15,5 +15,6 @@ int32_t ClockOffsetMinutes(const TLocalTime& interfaceTime, const TLocalTime& no
 
 // A set name as it travels: its first 16 characters in UTF-16.
 std::u16string GroupNameToWire(const std::string& name);
-// A zero-terminated name read from the holder, as UTF-8, at most 16 characters.
+// A zero-terminated name read from the holder, as UTF-8, at most 16 characters, without the
+// characters no name holds (NameText.h).
 std::string GroupNameFromWire(const char16_t* units);

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -24,6 +25,7 @@
 #include "ModuleSets.h"
 #include "NameText.h"
 #include "TextCase.h"
+#include "UiTextHandler.h"
 
 namespace {
 
@@ -68,6 +70,62 @@ std::string FirstCharacters(std::string_view text, int count)
             break;
     }
     return std::string(text.substr(0, end));
+}
+
+// The count of "%s" in a message text; npos when it holds another conversion.
+size_t TextConversions(std::string_view text)
+{
+    size_t count = 0;
+    for (size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 2)) {
+        if (at + 1 < text.size() && text[at + 1] == '%')
+            continue;
+        if (at + 1 >= text.size() || text[at + 1] != 's')
+            return std::string_view::npos;
+        ++count;
+    }
+    return count;
+}
+
+// A message of the project file in the chosen language. A translation is taken only when it has the
+// English text's "%s" and no other conversion: the texts filled in come from the file.
+std::string Say(const char* key, const char* english, std::initializer_list<std::string_view> args = {})
+{
+    std::string format = TextHandler.GetText("Procedures", key, english);
+    if (TextConversions(format) != TextConversions(english))
+        format = english;
+    std::string out;
+    auto next = args.begin();
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == '%' || format[i + 1] == 's')) {
+            if (format[i + 1] == '%')
+                out += '%';
+            else if (next != args.end())
+                out += *next++;
+            ++i;
+            continue;
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+// Text of the file as a message quotes it: a short head without the characters no name holds, so
+// the message stays short and reads as it is drawn whatever the file holds (a name of millions of
+// characters once took the message box a minute to lay out).
+std::string Quoted(std::string_view text)
+{
+    constexpr int kQuotedCharacters = 24;
+    const std::string looked = FirstCharacters(text, 4 * kQuotedCharacters);
+    const std::string cleaned = WithoutNameBreakingCharacters(looked);
+    std::string quoted = FirstCharacters(cleaned, kQuotedCharacters);
+    if (quoted.size() < cleaned.size() || looked.size() < text.size())
+        quoted += "\u2026";
+    return quoted;
+}
+
+std::string NameBreaking()
+{
+    return Say("LoadNameBreaking", "control characters or marks that turn the text's direction");
 }
 
 bool IsXmlName(std::string_view name)
@@ -123,13 +181,14 @@ bool IsUtf8(std::string_view text)
 // Texts the project keeps and shows (names, labels): read in the file's declared encoding, which the
 // parser turns into UTF-8; bytes it could not turn (an encoding it does not know, or none declared
 // for bytes that are not UTF-8) would be kept as they came and drawn as boxes.
-std::string ReadableText(pugi::xml_node node, const char* what)
+std::string ReadableText(pugi::xml_node node, const std::string& what)
 {
     std::string text = node.text().get();
     if (!IsUtf8(text))
-        throw std::runtime_error(std::string(what) +
-                                 " is not text in the file's encoding: the file declares no encoding, or one that "
-                                 "cannot be read (UTF-8 and ISO-8859-1 can)");
+        throw std::runtime_error(Say("LoadNotText",
+                                     "%s is not text in the file's encoding: the file declares no encoding, or one "
+                                     "that cannot be read (UTF-8 and ISO-8859-1 can)",
+                                     {what}));
     return text;
 }
 
@@ -138,15 +197,6 @@ class TLabelCharactersError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-const char* const kNameBreaking = "control characters or marks that turn the text's direction";
-
-std::string Message(const char* format, std::string_view text)
-{
-    std::string out(format);
-    out.replace(out.find("%s"), 2, text);
-    return out;
-}
 
 pugi::xml_node AppendText(pugi::xml_node parent, const char* name, const std::string& text)
 {
@@ -198,9 +248,22 @@ std::string OutOfSettingRange(const TVariable& variable)
     if (InRange(variable.AsFloat(), lo, hi))
         return {};
     const int decimals = std::clamp(variable.Descriptor->Decimals, 0, 6);
-    char text[96];
-    std::snprintf(text, sizeof text, "the module holds %.*f to %.*f", decimals, lo, decimals, hi);
-    return text;
+    char low[48], high[48];
+    std::snprintf(low, sizeof low, "%.*f", decimals, lo);
+    std::snprintf(high, sizeof high, "%.*f", decimals, hi);
+    return Say("LoadModuleHolds", "the module holds %s to %s", {low, high});
+}
+
+// An Interface address of the file; 0 for an empty element (saved while the address was unknown).
+uint8_t InterfaceAddressOf(const std::string& text)
+{
+    if (IsBlankText(text))
+        return 0;
+    const int address = ReadInt(text, 0);
+    if (address < 1 || address > 247)
+        throw std::runtime_error(
+            Say("LoadInvalidInterfaceAddress", "Invalid interface Modbus address (%s)", {Quoted(text)}));
+    return static_cast<uint8_t>(address);
 }
 
 }  // namespace
@@ -259,7 +322,7 @@ void TModule::ReadXml(pugi::xml_node item)
             const std::string text = TextOf(child);
             TModuleModel* model = ModuleModels.FindByModelId(ReadInt(text, -1));
             if (!model)
-                throw std::runtime_error(Message("Undefined module model (%s)", text));
+                throw std::runtime_error(Say("LoadUndefinedModel", "Undefined module model (%s)", {Quoted(text)}));
             InitFromModel(model, false);
             continue;
         }
@@ -282,24 +345,27 @@ void TModule::ReadXml(pugi::xml_node item)
                     if (c == ',')
                         c = '.';  // a comma-decimal hand edit reads as meant
             if (variable->Parse(text) != 1 || !FitsRegisters(*variable))
-                throw std::runtime_error("Invalid value of <" + std::string(name) + "> (" + TextOf(child) + ")");
+                throw std::runtime_error(
+                    Say("LoadInvalidValue", "Invalid value of <%s> (%s)", {name, Quoted(TextOf(child))}));
             // A setting the register cannot hold: a weight of 327.68 (the register's "not
             // available") would be shown as read and saved back as 327.67 by the editor.
             if (std::string range = OutOfSettingRange(*variable); !range.empty())
-                throw std::runtime_error("Invalid value of <" + std::string(name) + "> (" + TextOf(child) + "): " + range);
+                throw std::runtime_error(Say("LoadInvalidValueRange", "Invalid value of <%s> (%s): %s",
+                                             {name, Quoted(TextOf(child)), range}));
             continue;
         }
         for (auto& [key, text] : Labels)
             if (EqualsNoCase(ProjectTag(key), name)) {
-                std::string label = ReadableText(child, "A module label");
+                std::string label = ReadableText(child, Say("LoadALabel", "A module label"));
                 if (HasNameBreakingCharacters(label))
-                    throw TLabelCharactersError("The label <" + std::string(name) + "> of a module holds " + kNameBreaking);
+                    throw TLabelCharactersError(
+                        Say("LoadLabelBreaking", "The label <%s> of a module holds %s", {name, NameBreaking()}));
                 text = std::move(label);
                 break;
             }
     }
     if (!Model)
-        throw std::runtime_error(Message("Undefined module model (%s)", ""));
+        throw std::runtime_error(Say("LoadUndefinedModel", "Undefined module model (%s)", {""}));
 }
 
 // ---- Module sets ----
@@ -346,29 +412,24 @@ void TModuleSet::ReadXml(pugi::xml_node item)
             if (ReadInt(text, -1) != kSetModel)
                 return;  // not a set: keep what was read so far
         } else if (EqualsNoCase(name, "name")) {
-            const std::string read = ReadableText(child, "A set name");
-            // Named by its place and its name without them: "Lights" with an override would be
-            // drawn as "sthgiL" in the message too.
+            const std::string read = ReadableText(child, Say("LoadASetName", "A set name"));
+            // Named by its place and the head of its name without them: "Lights" with an override
+            // would be drawn as "sthgiL" in the message too.
             if (HasNameBreakingCharacters(read))
-                throw std::runtime_error("The name \"" + WithoutNameBreakingCharacters(read) + "\" of module set " +
-                                         std::to_string(project.Sets.size()) + " in the file holds " + kNameBreaking);
+                throw std::runtime_error(Say("LoadSetNameBreaking",
+                                             "The name \"%s\" of module set %s in the file holds %s",
+                                             {Quoted(read), std::to_string(project.Sets.size()), NameBreaking()}));
             Name = FirstCharacters(read, kMaxNameCharacters);
         } else if (EqualsNoCase(name, "advanced_addr")) {
             project.SoftwareAddressing = ReadInt(text, 0) != 0;
         } else if (EqualsNoCase(name, "modbus_addr")) {
             const int address = ReadInt(text, 0);
             if (address < 1 || address > 247)
-                throw std::runtime_error(Message("Invalid set Modbus address (%s)", text));
+                throw std::runtime_error(
+                    Say("LoadInvalidSetAddress", "Invalid set Modbus address (%s)", {Quoted(text)}));
             Address = static_cast<uint8_t>(address);
         } else if (EqualsNoCase(name, "interface_addr")) {
-            if (IsBlankText(text)) {
-                project.InterfaceAddress = 0;  // saved by a project that never had one
-                continue;
-            }
-            const int address = ReadInt(text, 0);
-            if (address < 1 || address > 247)
-                throw std::runtime_error(Message("Invalid interface Modbus address (%s)", text));
-            project.InterfaceAddress = static_cast<uint8_t>(address);
+            project.InterfaceAddress = InterfaceAddressOf(text);
         } else if (EqualsNoCase(name, "jek_modules")) {
             size_t modules = 0;  // of the whole project, this set's included
             for (const auto& set : project.Sets)
@@ -378,15 +439,16 @@ void TModuleSet::ReadXml(pugi::xml_node item)
                     continue;
                 // Counted before the module is read: the file is refused at the first one too many.
                 if (modules++ >= static_cast<size_t>(kMaxProjectModules))
-                    throw std::runtime_error("The project holds more than " + std::to_string(kMaxProjectModules) +
-                                             " modules, more than an installation can (set at address " +
-                                             std::to_string(Address) + ")");
+                    throw std::runtime_error(Say("LoadTooManyModules",
+                                                 "The project holds more than %s modules, more than an installation "
+                                                 "can (set at address %s)",
+                                                 {std::to_string(kMaxProjectModules), std::to_string(Address)}));
                 auto module = std::make_unique<TModule>();
                 try {
                     module->ReadXml(node);
                 } catch (const TLabelCharactersError& e) {
-                    throw std::runtime_error(std::string(e.what()) + " (module set \"" + Name + "\" at address " +
-                                             std::to_string(Address) + ")");
+                    throw std::runtime_error(Say("LoadInSet", "%s (module set \"%s\" at address %s)",
+                                                 {e.what(), Name, std::to_string(Address)}));
                 }
                 AddModule(std::move(module));
             }
@@ -400,6 +462,8 @@ void TModuleSets::SaveXml(pugi::xml_document& document)
 {
     document.reset();
     pugi::xml_node root = document.append_child("devices");
+    // The project's own, kept also without sets; each set carries it too, for readers of older files.
+    AppendText(root, "interface_addr", InterfaceAddress ? std::to_string(InterfaceAddress) : "");
     {
         std::shared_lock lock(Lock);
         for (const auto& set : Sets)
@@ -417,21 +481,27 @@ void TModuleSets::LoadXml(const pugi::xml_document& document)
             break;
         }
     if (!root)
-        throw std::runtime_error("<devices> node not found");
+        throw std::runtime_error(Say("LoadNoDevices", "<devices> node not found"));
     // The live loop and the jobs walk the sets without a lock.
     if (LoopRunning())
-        throw std::runtime_error("The project cannot be replaced while the field is in use");
+        throw std::runtime_error(Say("LoadFieldInUse", "The project cannot be replaced while the field is in use"));
 
     // Read into a project of its own, so a file that fails leaves this one as it was.
     TModuleSets loaded;
     loaded.InterfaceAddress = InterfaceAddress;
     loaded.SoftwareAddressing = SoftwareAddressing;
     for (pugi::xml_node node : root.children()) {
-        if (node.type() != pugi::node_element || !EqualsNoCase(node.name(), "item"))
+        if (node.type() != pugi::node_element)
+            continue;
+        // The project's own before the sets' (older files have only those): the last one read wins.
+        if (EqualsNoCase(node.name(), "interface_addr"))
+            loaded.InterfaceAddress = InterfaceAddressOf(TextOf(node));
+        if (!EqualsNoCase(node.name(), "item"))
             continue;
         if (loaded.Sets.size() >= static_cast<size_t>(kMaxProjectSets))
-            throw std::runtime_error("The project holds more than " + std::to_string(kMaxProjectSets) +
-                                     " module sets, more than an installation can");
+            throw std::runtime_error(Say("LoadTooManySets",
+                                         "The project holds more than %s module sets, more than an installation can",
+                                         {std::to_string(kMaxProjectSets)}));
         loaded.AddSet(std::make_unique<TModuleSet>())->ReadXml(node);
     }
 
@@ -471,7 +541,7 @@ TSaveFileCalls& Calls()
 
 std::runtime_error SaveError(const std::filesystem::path& path, const std::string& why)
 {
-    return std::runtime_error("Cannot write the project file " + path.string() + ": " + why);
+    return std::runtime_error(Say("SaveCannotWrite", "Cannot write the project file %s: %s", {path.string(), why}));
 }
 
 // A link is saved through: its target is the file the user keeps, also when that file does not
@@ -512,7 +582,7 @@ void WriteReplacing(const std::filesystem::path& path, const std::string& conten
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::error_code folderError;
     if (!std::filesystem::is_directory(folder, folderError))
-        throw SaveError(path, "the folder " + folder.string() + " does not exist");
+        throw SaveError(path, Say("SaveNoFolder", "the folder %s does not exist", {folder.string()}));
     std::random_device random;
     std::filesystem::path temporary = target;
     temporary += '.';
@@ -524,7 +594,7 @@ void WriteReplacing(const std::filesystem::path& path, const std::string& conten
     // mode bits decide, not what root may do anyway.
     if (exists && S_ISREG(existing.st_mode) &&
         ((existing.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0))
-        throw SaveError(path, "the file is read-only; it was left as it is");
+        throw SaveError(path, Say("SaveReadOnly", "the file is read-only; it was left as it is"));
     const int fd = calls.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         throw SaveError(path, std::strerror(errno));
@@ -622,13 +692,13 @@ namespace {
 
 std::runtime_error TooLarge(const std::string& path)
 {
-    return std::runtime_error("The project file " + path + " is larger than " +
-                              std::to_string(kMaxProjectFileBytes / (1024 * 1024)) +
-                              " MiB: no project of an installation is that large");
+    return std::runtime_error(Say("LoadTooLarge",
+                                  "The project file %s is larger than %s MiB: no project of an installation is that "
+                                  "large",
+                                  {path, std::to_string(kMaxProjectFileBytes / (1024 * 1024))}));
 }
 
-// The offset of a character reference to NUL ("&#0;", "&#x00;"), which XML allows nowhere; npos when
-// there is none. The parser would take it and cut the text there: "Li&#0;ghts" read as "Li".
+// The offset of a character reference to NUL ("&#0;", "&#x00;") in the text; npos when there is none.
 size_t NulReference(std::string_view bytes)
 {
     for (size_t at = bytes.find("&#"); at != std::string_view::npos; at = bytes.find("&#", at + 2)) {
@@ -644,24 +714,84 @@ size_t NulReference(std::string_view bytes)
     return std::string_view::npos;
 }
 
+// The offset of a reference to NUL in an element's text or an attribute's value, which XML allows
+// nowhere: the parser would take it and cut the text there ("Li&#0;ghts" read as "Li"). Looked for in
+// the document as parsed with its references left as written, so one inside a comment or a CDATA
+// section, where it is no reference, is none. npos when there is none.
+size_t NulReferenceInText(std::string_view bytes)
+{
+    // The bytes' own scan first: most files hold no reference at all (one in UTF-16 holds NUL bytes).
+    if (bytes.find("&#") == std::string_view::npos && bytes.find('\0') == std::string_view::npos)
+        return std::string_view::npos;
+    pugi::xml_document raw;
+    const unsigned flags =
+        (pugi::parse_default | pugi::parse_ws_pcdata_single) & ~(pugi::parse_escapes | pugi::parse_eol);
+    if (!raw.load_buffer(bytes.data(), bytes.size(), flags))
+        return std::string_view::npos;  // the parse proper says what is wrong
+    std::vector<pugi::xml_node> pending{raw};
+    while (!pending.empty()) {
+        const pugi::xml_node node = pending.back();
+        pending.pop_back();
+        if (node.type() == pugi::node_pcdata) {
+            if (const size_t at = NulReference(node.value()); at != std::string_view::npos)
+                return static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)) + at;
+        }
+        for (const pugi::xml_attribute attribute : node.attributes())
+            if (NulReference(attribute.value()) != std::string_view::npos)
+                return static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0));
+        for (const pugi::xml_node child : node.children())
+            pending.push_back(child);
+    }
+    return std::string_view::npos;
+}
+
+// The parser's reason in the chosen language.
+std::string ParseReason(pugi::xml_parse_status status)
+{
+    switch (status) {
+    case pugi::status_unrecognized_tag: return Say("LoadXmlUnrecognizedTag", "Could not determine tag type");
+    case pugi::status_bad_pi: return Say("LoadXmlBadPi", "Error parsing document declaration/processing instruction");
+    case pugi::status_bad_comment: return Say("LoadXmlBadComment", "Error parsing comment");
+    case pugi::status_bad_cdata: return Say("LoadXmlBadCdata", "Error parsing CDATA section");
+    case pugi::status_bad_doctype: return Say("LoadXmlBadDoctype", "Error parsing document type declaration");
+    case pugi::status_bad_pcdata: return Say("LoadXmlBadPcdata", "Error parsing PCDATA section");
+    case pugi::status_bad_start_element: return Say("LoadXmlBadStartElement", "Error parsing start element tag");
+    case pugi::status_bad_attribute: return Say("LoadXmlBadAttribute", "Error parsing element attribute");
+    case pugi::status_bad_end_element: return Say("LoadXmlBadEndElement", "Error parsing end element tag");
+    case pugi::status_end_element_mismatch: return Say("LoadXmlEndElementMismatch", "Start-end tags mismatch");
+    case pugi::status_no_document_element: return Say("LoadXmlNoDocumentElement", "No document element found");
+    default: return Say("LoadXmlOther", "the text cannot be read as XML");
+    }
+}
+
+std::runtime_error NotWellFormed(const std::string& path, size_t offset, const std::string& why)
+{
+    return std::runtime_error(Say("LoadNotWellFormed", "The project file %s is not well-formed XML (offset %s): %s",
+                                  {path, std::to_string(offset), why}));
+}
+
+std::runtime_error CannotRead(const std::string& path)
+{
+    return std::runtime_error(Say("LoadCannotRead", "Cannot read the project file %s", {path}));
+}
+
 }  // namespace
 
 void LoadProjectBytes(TModuleSets& project, std::string_view bytes, const std::string& path)
 {
     if (bytes.size() > kMaxProjectFileBytes)
         throw TooLarge(path);
-    if (const size_t at = NulReference(bytes); at != std::string_view::npos)
-        throw std::runtime_error("The project file " + path + " is not well-formed XML (offset " + std::to_string(at) +
-                                 "): a reference to the NUL character, which no text can hold");
+    if (const size_t at = NulReferenceInText(bytes); at != std::string_view::npos)
+        throw NotWellFormed(path, at,
+                            Say("LoadNulReference", "a reference to the NUL character, which no text can hold"));
     pugi::xml_document document;
     // A whitespace-only text is kept where it is an element's only content (a name of blanks).
     const pugi::xml_parse_result result =
         document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!result) {
         if (result.status == pugi::status_out_of_memory)
-            throw std::runtime_error("Cannot read the project file " + path);
-        throw std::runtime_error("The project file " + path + " is not well-formed XML (offset " +
-                                 std::to_string(result.offset) + "): " + result.description());
+            throw CannotRead(path);
+        throw NotWellFormed(path, static_cast<size_t>(result.offset), ParseReason(result.status));
     }
     project.LoadXml(document);
 }
@@ -672,19 +802,19 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
     // It is looked at before it is opened (opening a device can act on it) and again once open, in
     // case the name was swapped in between; the open does not wait for a FIFO's writer.
     auto notAFile = [&path] {
-        return std::runtime_error("The project file " + path + " is not a regular file");
+        return std::runtime_error(Say("LoadNotAFile", "The project file %s is not a regular file", {path}));
     };
     struct stat named{};
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
         throw notAFile();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        throw std::runtime_error("Cannot read the project file " + path);
+        throw CannotRead(path);
     std::string bytes;
     try {
         struct stat info{};
         if (::fstat(fd, &info) != 0)
-            throw std::runtime_error("Cannot read the project file " + path);
+            throw CannotRead(path);
         if (!S_ISREG(info.st_mode))
             throw notAFile();
         if (static_cast<uint64_t>(info.st_size) > kMaxProjectFileBytes)
@@ -695,7 +825,7 @@ void LoadProjectFile(TModuleSets& project, const std::string& path)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throw std::runtime_error("Cannot read the project file " + path);
+                throw CannotRead(path);
             if (n == 0)
                 break;
             if (bytes.size() + static_cast<size_t>(n) > kMaxProjectFileBytes)

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,27 +81,33 @@ bool RunningAsRoot()
     return ::geteuid() == 0;
 }
 
-TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::string& workDir)
+TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::string& workDir,
+                           const std::string& outputPath)
 {
     TProcessOutcome outcome;
     if (command.empty())
         return outcome;
     std::vector<char*> argv = Argv(command);
-    int output[2];
-    int report[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
+    // The output goes to a file, not a pipe: a pipe whose reader has gone (this program ended)
+    // would end the program at its next word with SIGPIPE, a package between unpack and configure.
+    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+    if (output < 0) {
+        outcome.StartError = errno;
         return outcome;
+    }
+    int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        ::close(output[0]);
-        ::close(output[1]);
+        outcome.StartError = errno;
+        ::close(output);
         return outcome;
     }
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t child = ::fork();
     if (child == 0) {
-        // Only async-signal-safe calls from here on.
+        // Only async-signal-safe calls from here on. A session of its own: no signal sent to this
+        // program's process group or from its terminal (Ctrl+C, a hang-up) reaches the program run.
         int error = 0;
-        if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(output[1], 1) < 0 || ::dup2(output[1], 2) < 0)
+        if (::setsid() < 0 || input < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0)
             error = errno ? errno : EBADF;
         if (error == 0 && !workDir.empty() && ::chdir(workDir.c_str()) != 0)
             error = errno;
@@ -116,64 +120,17 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
     }
     if (input >= 0)
         ::close(input);
-    ::close(output[1]);
+    ::close(output);
     ::close(report[1]);
     if (child < 0) {
         outcome.StartError = errno;
-        ::close(output[0]);
         ::close(report[0]);
         return outcome;
     }
-    // The output is read while the program runs, so a full pipe never stops it. The wait ends when
-    // the program has ended, also while a child it left running (a service its scripts started)
-    // still holds the output open: what was written by then is taken, the rest is not waited for.
-    constexpr size_t kKeep = 64 * 1024;
-    char buffer[4096];
-    const int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    // Its end, not its output's: a child it left running (a service its scripts started) may hold
+    // the file open as long as it likes.
     int status = 0;
-    bool ended = false;
-    auto append = [&](ssize_t n) {
-        outcome.Output.append(buffer, static_cast<size_t>(n));
-        if (outcome.Output.size() > 2 * kKeep)
-            outcome.Output.erase(0, outcome.Output.size() - kKeep);
-    };
-    for (;;) {
-        pollfd fds[2] = {{output[0], POLLIN, 0}, {exitFd, POLLIN, 0}};
-        // Without a process descriptor (an old kernel) the end is looked for every 100 ms.
-        const int ready = ::poll(fds, exitFd >= 0 ? 2 : 1, exitFd >= 0 ? -1 : 100);
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready > 0 && fds[0].revents != 0) {
-            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-            if (n < 0 && errno != EINTR && errno != EAGAIN)
-                break;
-            if (n == 0)
-                break;  // every holder of the output has closed it
-            if (n > 0)
-                append(n);
-        }
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
-            // What is in the pipe now, bounded: a holder that writes on is not followed.
-            for (size_t taken = 0; taken < 16 * kKeep;) {
-                const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                append(n);
-                taken += static_cast<size_t>(n);
-            }
-            break;
-        }
-    }
-    if (exitFd >= 0)
-        ::close(exitFd);
-    if (outcome.Output.size() > kKeep)
-        outcome.Output.erase(0, outcome.Output.size() - kKeep);
-    ::close(output[0]);
-    while (!ended && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int error = 0;
     ssize_t n;
@@ -189,6 +146,28 @@ TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::s
         outcome.ExitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         outcome.Signal = WTERMSIG(status);
+    // What it said: the last 64 KiB of the file.
+    constexpr off_t kKeep = 64 * 1024;
+    const int said = ::open(outputPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (said >= 0) {
+        struct stat info{};
+        if (::fstat(said, &info) == 0 && S_ISREG(info.st_mode)) {
+            const off_t from = info.st_size > kKeep ? info.st_size - kKeep : 0;
+            outcome.Output.resize(static_cast<size_t>(info.st_size - from));
+            size_t got = 0;
+            while (got < outcome.Output.size()) {
+                const ssize_t r = ::pread(said, outcome.Output.data() + got, outcome.Output.size() - got,
+                                          from + static_cast<off_t>(got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    break;
+                got += static_cast<size_t>(r);
+            }
+            outcome.Output.resize(got);
+        }
+        ::close(said);
+    }
     return outcome;
 }
 

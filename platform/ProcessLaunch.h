@@ -17,11 +17,14 @@ struct TProcessOutcome {
     int StartError = 0;
     int ExitCode = -1;     // its exit status when it exited
     int Signal = 0;        // the signal that ended it, else 0
-    std::string Output;    // standard output and error together, the last 64 KiB
+    std::string Output;    // standard output and error together, the last 64 KiB of the file
 };
 
-// Runs command (found on PATH) in workDir with no input and waits until it has ended.
-TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::string& workDir);
+// Runs command (found on PATH) in workDir with no input, in a session of its own, its output and
+// errors written to the file outputPath (made anew), and waits until it has ended. Signals to this
+// program, its process group or its terminal do not reach it, and it runs on should this program end.
+TProcessOutcome RunAndWait(const std::vector<std::string>& command, const std::string& workDir,
+                           const std::string& outputPath);
 
 // True when a program of this name can be found on PATH (or, with a "/", at that path).
 bool ProgramOnPath(const std::string& name);

@@ -1885,6 +1885,11 @@ void TWindowSystem::SetClipboardText(const std::string& text)
     SDL_SetClipboardText(out.c_str());
 }
 
+void TWindowSystem::SetPrimarySelectionText(const std::string& text)
+{
+    SDL_SetPrimarySelectionText(text.c_str());
+}
+
 std::vector<TDisplayInfo> TWindowSystem::Displays() const
 {
     std::vector<TDisplayInfo> out;

@@ -300,6 +300,8 @@ public:
 
     std::string ClipboardText() const;
     void SetClipboardText(const std::string& text);
+    // The selection a middle click pastes elsewhere (X11's PRIMARY).
+    void SetPrimarySelectionText(const std::string& text);
     std::vector<TDisplayInfo> Displays() const;
     void CursorPos(int& x, int& y) const;  // on screen
     // The left Shift key is held down now (keyboard state, injected keys included).

@@ -369,8 +369,9 @@ bool RunFileDialog(TvgCustomScene* Page, TFileDialogRequest& Request)
 
 bool TMainForm::ImportXmlDialog()
 {
+    // Another project replaces this one: unsaved changes are asked about first, as on closing.
+    if (!FileDialogHook || !UnsavedChangesSettled()) return false;
     PresetDialog(OpenDialog);
-    if (!FileDialogHook) return false;
     if (const THeldPageTimers held(CurrentPage); !RunFileDialog(CurrentScene, OpenDialog)) return false;
     try {
         ImportXml(OpenDialog.Path);
@@ -405,6 +406,19 @@ bool TMainForm::ExportXml()
     return true;
 }
 
+bool TMainForm::UnsavedChangesSettled()
+{
+    if (!ModuleSets.Modified || CmdLineSwitches.NoExitQuestion) return true;
+    const TFormatText question =
+        ModuleSets.LoadedFromFile
+            ? UiFormat("Procedures", "AskSaveProject", "Do you want to save project to\n%s?")
+            : UiFormat("Procedures", "AskExportProject", "Do you want to export project to a file?");
+    const int answer = AskQuestion(this, mbYes | mbNo | mbCancel, question, {ProjectData.ProjectFile});
+    if (answer == mrCancel) return false;
+    // A save that was cancelled or failed goes no further: what comes next would lose the project.
+    return answer != mrYes || (ExportXml() && FLastExportOk);
+}
+
 void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
 {
     // An install is never cut short (a half-installed package is worse): the window stays and the
@@ -420,16 +434,7 @@ void TMainForm::FormClose(TPersistent*, TCloseAction& Action)
         return;
     }
     if (!CloseSettled && ModuleSets.Modified && !CmdLineSwitches.NoExitQuestion) {
-        const TFormatText question =
-            ModuleSets.LoadedFromFile ? UiFormat("Procedures", "AskSaveProject", "Do you want to save project to\n%s?")
-                                      : UiFormat("Procedures", "AskExportProject", "Do you want to export project to a file?");
-        const int answer = AskQuestion(this, mbYes | mbNo | mbCancel, question, {ProjectData.ProjectFile});
-        if (answer == mrCancel) {
-            Action = caNone;
-            return;
-        }
-        // A save that was cancelled or failed keeps the program open: closing would lose the project.
-        if (answer == mrYes && !(ExportXml() && FLastExportOk)) {
+        if (!UnsavedChangesSettled()) {
             Action = caNone;
             return;
         }

@@ -140,6 +140,9 @@ protected:
 
 private:
     void StartSequence();
+    // The question about a changed project before something would lose it (closing, importing
+    // another): true when it may go on (saved, not wanted, or nothing to ask).
+    bool UnsavedChangesSettled();
     bool FShown = false;
     // The bundle's style as read ahead by the constructor (none when it could not be read), and
     // whether the start sequence's read of the bundle got as far as its style.

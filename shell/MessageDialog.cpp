@@ -67,6 +67,27 @@ class TSelectableLine final : public TvgTextBox {
 public:
     using TvgTextBox::TvgTextBox;
     bool TakesEnter() const override { return false; }
+    // What is selected is also the display's primary selection, as a terminal's middle click pastes it.
+    void OfferSelection()
+    {
+        if (TWindowSystem* windows = TEventLoop::Instance().Windows(); windows && !SelText().empty())
+            windows->SetPrimarySelectionText(SelText());
+    }
+    void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override
+    {
+        TvgTextBox::MouseUp(Button, Shift, X, Y);
+        OfferSelection();
+    }
+    void DblClick() override
+    {
+        TvgTextBox::DblClick();
+        OfferSelection();
+    }
+    void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override
+    {
+        TvgTextBox::KeyDown(Key, KeyChar, Shift);
+        OfferSelection();
+    }
 };
 
 // The box's frame round its message: the title band above, the button row below, the icon's column
@@ -226,6 +247,7 @@ int TMainForm::MessageDialog(int Kind, uint16_t Buttons, const std::string& Text
             if (TSelectableLine* b = box.Get(); b && b->Scene()) {
                 b->SetFocus();
                 b->SelectAll();
+                b->OfferSelection();
             }
         });
     else if (focused)

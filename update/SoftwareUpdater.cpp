@@ -566,8 +566,11 @@ bool TSoftwareUpdater::StartInstall(const std::string& productName)
         logPath = CombinePath(Config.SwUpdateDir, "swupdlog.txt");
     InstallState = Installing;
     const std::string folder = path.parent_path().string();
-    installThread_ = std::thread([this, install, folder, elevated, logPath] {
-        const TProcessOutcome outcome = RunAndWait(install, folder);
+    // The installer's words, in the store beside the package: read when it has ended, and there to
+    // read should this program end first (the install runs on without it).
+    const std::string output = CombinePath(folder, "install-output.txt");
+    installThread_ = std::thread([this, install, folder, output, elevated, logPath] {
+        const TProcessOutcome outcome = RunAndWait(install, folder, output);
         const bool ok = outcome.Started && outcome.Signal == 0 && outcome.ExitCode == 0;
         const std::string why = ok ? std::string() : InstallFailureText(outcome, install[0], elevated);
         // What the installer said goes to the log, where a failure can be looked into later.
@@ -612,16 +615,42 @@ bool TSoftwareUpdater::StartNewVersion()
     return LaunchDetached(restart, {}, "/");
 }
 
+namespace {
+
+// An argument as the shell takes it: quoted unless it holds only characters no shell reads specially;
+// each "'" closes the quote, is escaped and reopens it.
+std::string ShellWord(const std::string& word)
+{
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/:+=,@%-", c) != nullptr;
+    });
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
 std::string TSoftwareUpdater::ManualInstallCommand(const std::string& productName) const
 {
     const auto installer = FindInstaller(productName);
     if (!installer || RunsAsRoot || Elevate.empty() || ProgramOnPath(Elevate[0]))
         return {};
-    // Quoted for the shell whatever the path holds: each "'" closes the quote, is escaped and reopens it.
-    std::string quoted = "'";
-    for (const char c : installer->Path)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return "sudo apt install " + quoted + "'";
+    // The command the elevation would run, the install helper's with its arguments: by hand the
+    // package is copied, checked for its version and digest and installed as it would be from here.
+    std::string version;
+    if (!VerifyInstaller(*installer, nullptr, &version))
+        return {};
+    std::vector<std::string> install = InstallArguments(*installer, version, true, nullptr);
+    if (install.size() <= Elevate.size())
+        return {};
+    std::string command = "sudo";
+    for (auto arg = install.begin() + static_cast<ptrdiff_t>(Elevate.size()); arg != install.end(); ++arg)
+        command += " " + ShellWord(*arg);
+    return command;
 }
 
 bool TSoftwareUpdater::RunInstaller(const std::string& productName, bool run)

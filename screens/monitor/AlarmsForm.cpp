@@ -153,6 +153,17 @@ void TAlarmsForm::RefreshButtonClick(TPersistent*)
         ~Done() { flag = false; }
     } done{FRefreshing};
     UpdateTimer->SetEnabled(false);
+    // Without the Interface's address there is nobody to ask: the user is told how to get it, once,
+    // not every 3 s (a project saved without it, or made offline).
+    if (ModuleSets.InterfaceAddress == 0) {
+        ShowError(MainForm,
+                  UiFormat(kSection, "InterfaceAddressUnknown",
+                           "The address of the interface is not known, so its errors cannot be read.\nRead the "
+                           "configuration from USB, or import a project file saved with the interface, then open "
+                           "this page again."),
+                  {});
+        return;
+    }
     std::array<uint16_t, kEntries * kEntryRegisters> log{};
     const std::string port = Preferences.ComPort;
     const uint32_t r = BusyWait(this, [&] { return ModuleSets.ReadAlarms(log.data(), port); });

@@ -77,6 +77,20 @@ TEST(GroupNames, TravelAsTheirFirstSixteenCharactersInUtf16)
     EXPECT_EQ(GroupNameFromWire(read), "Schaltschrank Sü");
     const char16_t lone[] = {u'A', 0xD800, u'B', 0};
     EXPECT_EQ(GroupNameFromWire(lone), "A\xEF\xBF\xBD" "B");
+    // What no name holds is dropped, as the name box drops it; sixteen characters are kept after it.
+    const struct {
+        const char16_t* wire;
+        const char* name;
+    } dropped[] = {
+        {u"\u202EMain board", "Main board"},
+        {u"Feed\u0007er", "Feeder"},
+        {u"Two\u2028lines\u2029", "Twolines"},
+        {u"\u2067Pumps\u2069\u0085\u007F", "Pumps"},
+        {u"\u0001ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"},
+        {u"\u202E\u0007", ""},
+    };
+    for (const auto& d : dropped)
+        EXPECT_EQ(GroupNameFromWire(d.wire), d.name);
 }
 
 struct GroupNameHolder : FieldCatalogueTest {

@@ -891,9 +891,33 @@ TEST_F(FieldJobsTest, EveryFieldReadSavesAndOpensAsItWasRead)
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(after[i], before[i]) << "set " << i;
-        // The file carries the Interface's address in its sets: a field without groups has none to carry it.
-        if (!read.Sets.empty()) {
-            EXPECT_EQ(opened.InterfaceAddress, read.InterfaceAddress);
-        }
+        // The Interface's address comes back also from a field without groups.
+        EXPECT_EQ(opened.InterfaceAddress, read.InterfaceAddress);
     }
+}
+
+// A display that holds names with a direction override and a bell: read without them, exported to a
+// file that opens again as the same project. A name of nothing but such characters leaves the set's.
+TEST_F(FieldJobsTest, GroupNamesFromTheFieldLoseWhatNoNameHoldsAndTheFileOpensAgain)
+{
+    json scenario = ImportScenario();
+    scenario["modules"].push_back(json::parse(R"({"type": 48, "object_code": "0x4801", "id": "0x5000000000000001",
+        "group": 8, "rotary": 8, "holds_group_names": true,
+        "group_names": {"10": "\u202EMain board", "7": "Feed\u0007er", "13": "\u2028\u202E"}})"));
+    Start(scenario);
+    TFieldStructure s;
+    ASSERT_EQ(project.ReadFieldStructure(s, port), 0u);
+    project.ImportFieldStructure(s, false);
+    const std::string kept = project.FindSetByAddress(13)->Name;
+    ASSERT_TRUE(project.FindGroupNameHolder());
+    ASSERT_EQ(project.ReadGroupNames(port), 0u);
+    EXPECT_EQ(project.FindSetByAddress(10)->Name, "Main board");
+    EXPECT_EQ(project.FindSetByAddress(7)->Name, "Feeder");
+    EXPECT_EQ(project.FindSetByAddress(13)->Name, kept);
+    const std::string file = (log.Dir() / "names.xml").string();
+    SaveProjectFile(project, file);
+    TModuleSets opened;
+    ASSERT_NO_THROW(LoadProjectFile(opened, file));
+    EXPECT_EQ(SetByLine(opened), SetByLine(project));
+    ExpectCleanLine();
 }

@@ -27,6 +27,7 @@
 #include "ProjectFile.h"
 #include "ProjectModels.h"
 #include "TestFolder.h"
+#include "UiTextHandler.h"
 
 namespace fs = std::filesystem;
 
@@ -353,6 +354,16 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {"<devices><item><name>Li&#1;ghts&#x9F;</name></item></devices>",
          "The name \"Lights\" of module set 1 in the file holds control characters or marks that turn the text's "
          "direction"},
+        {"<devices><item><name>Two\u2028lines</name></item></devices>",
+         "The name \"Twolines\" of module set 1 in the file holds control characters or marks that turn the text's "
+         "direction"},
+        // Three million characters and one bell: the message quotes a short head of them.
+        {"<devices><item><name>" + std::string(1500000, 'A') + "\a" + std::string(1500000, 'B') +
+             "</name></item></devices>",
+         "The name \"AAAAAAAAAAAAAAAAAAAAAAAA\u2026\" of module set 1 in the file holds control characters or marks "
+         "that turn the text's direction"},
+        {"<devices><item><modbus_addr>\u202E" + std::string(100000, '7') + "</modbus_addr></item></devices>",
+         "Invalid set Modbus address (777777777777777777777777\u2026)"},
         {"<devices><item><model>21</model><name>Fine</name><modbus_addr>4</modbus_addr><jek_modules><item>"
          "<model>2200</model><input_1_tag>Door\u202D</input_1_tag></item></jek_modules></item></devices>",
          "The label <input_1_tag> of a module holds control characters or marks that turn the text's direction "
@@ -412,6 +423,105 @@ TEST_F(ProjectFileTest, MalformedOrMissingFilesAreReportedBeforeTheProjectIsTouc
         }
         EXPECT_EQ(project.Sets.size(), 4u);
         EXPECT_TRUE(project.Modified);
+    }
+}
+
+// A reference is one only in text the parser reads as such: inside a comment or a CDATA section it is
+// none, and the file opens; in a value it is refused wherever it stands.
+TEST_F(ProjectFileTest, AReferenceToNulCountsOnlyWhereItIsOne)
+{
+    struct Case {
+        const char* what;
+        std::string xml;
+        const char* refused;  // empty: loads
+    };
+    const Case cases[] = {
+        {"in a comment",
+         "<?xml version=\"1.0\"?>\n<!-- was Li&#0;ghts -->\n<devices><item><model>21</model>"
+         "<name>Lights</name><modbus_addr>3</modbus_addr></item></devices>",
+         ""},
+        {"in a CDATA section",
+         "<devices><item><model>21</model><name><![CDATA[A&#x0;]]></name>"
+         "<modbus_addr>3</modbus_addr></item></devices>",
+         ""},
+        {"in an attribute", "<devices><item note=\"&#00;\"><model>21</model></item></devices>",
+         "a reference to the NUL character"},
+        {"in a text after a comment that has one",
+         "<devices><!-- &#0; --><item><model>21</model><name>L&#0;</name>"
+         "</item></devices>",
+         "(offset 52): a reference to the NUL character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TModuleSets project;
+        WriteFile(dir / "nul.xml", c.xml);
+        try {
+            LoadProjectFile(project, (dir / "nul.xml").string());
+            EXPECT_STREQ(c.refused, "");
+            ASSERT_EQ(project.Sets.size(), 1u);
+            EXPECT_EQ(project.Sets[0]->Address, 3);
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(*c.refused, 0) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The Interface's address is the project's, kept also when it has no sets; a file of an older writer
+// holds it only in its sets, and the last one read wins.
+TEST_F(ProjectFileTest, TheInterfaceAddressIsKeptWithoutSets)
+{
+    TModuleSets project;
+    project.InterfaceAddress = 7;
+    const std::string saved = SaveToText(project, dir / "empty.xml");
+    TModuleSets opened;
+    LoadProjectFile(opened, (dir / "empty.xml").string());
+    EXPECT_EQ(opened.InterfaceAddress, 7) << saved;
+    EXPECT_TRUE(opened.Sets.empty());
+
+    opened.LoadXml(
+        Parse("<devices><interface_addr>5</interface_addr><item><interface_addr>6</interface_addr>"
+              "</item></devices>"));
+    EXPECT_EQ(opened.InterfaceAddress, 6);
+    EXPECT_EQ(LoadFailure(opened, "<devices><interface_addr>0</interface_addr></devices>"),
+              "Invalid interface Modbus address (0)");
+}
+
+// The reasons of a refused file come from the language tables, as the words around them do.
+TEST_F(ProjectFileTest, LoadMessagesAreInTheChosenLanguage)
+{
+    TextHandler.Init(std::string(JEK_SOURCE_DIR) + "/resources/Language");
+    ASSERT_TRUE(TextHandler.SetLanguage("it", false));
+    struct English {
+        ~English()
+        {
+            TextHandler.Texts.reset();
+            TextHandler.LanguageCode.clear();
+        }
+    } english;
+    struct Case {
+        std::string xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<project/>", "Nodo <devices> non trovato"},
+        {"<devices><item><modbus_addr>0</modbus_addr></item></devices>", "Indirizzo Modbus del gruppo non valido (0)"},
+        {"<devices><item><name>Li\aghts</name></item></devices>",
+         "Il nome \"Lights\" del gruppo 1 nel file contiene caratteri di controllo o segni che invertono la direzione "
+         "del testo"},
+        {FileWithModule("<model>999</model>"), "Modello di modulo non definito (999)"},
+        {"<devices><item>",
+         "Il file di progetto p.xml non è XML ben formato (posizione 14): tag di apertura e di chiusura non "
+         "corrispondenti"},
+    };
+    for (const Case& c : cases) {
+        TModuleSets project;
+        try {
+            LoadProjectBytes(project, c.xml, "p.xml");
+            ADD_FAILURE() << "loaded " << c.xml;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 

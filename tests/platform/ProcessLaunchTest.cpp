@@ -13,10 +13,17 @@
 
 namespace {
 
+std::string OutputFile()
+{
+    return (std::filesystem::temp_directory_path() / ("jek-output-" + std::to_string(::getpid()))).string();
+}
+
 TEST(RunAndWait, KeepsTheLastOutputOfAProgramThatWritesMoreThanAPipeHolds)
 {
     const TProcessOutcome outcome =
-        RunAndWait({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' a; echo; echo last words >&2; exit 4"}, "/");
+        RunAndWait({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' a; echo; echo last words >&2; exit 4"}, "/",
+                   OutputFile());
+    ::unlink(OutputFile().c_str());
     EXPECT_TRUE(outcome.Started);
     EXPECT_EQ(outcome.ExitCode, 4);
     EXPECT_EQ(outcome.Output.size(), 64u * 1024);
@@ -32,7 +39,7 @@ TEST(RunAndWait, EndsWithTheProgramWhileAChildOfItStillHoldsItsOutput)
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto run = std::async(std::launch::async, [&] {
-        return RunAndWait({"/bin/sh", "-c", "(read x < \"$0\") & echo installed; exit 3", fifo}, "/");
+        return RunAndWait({"/bin/sh", "-c", "(read x < \"$0\") & echo installed; exit 3", fifo}, "/", OutputFile());
     });
     // A bound against a hang only: the program itself ends at once.
     const bool endedFirst = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
@@ -44,6 +51,7 @@ TEST(RunAndWait, EndsWithTheProgramWhileAChildOfItStillHoldsItsOutput)
     }
     const TProcessOutcome outcome = run.get();
     ::unlink(fifo.c_str());
+    ::unlink(OutputFile().c_str());
     EXPECT_TRUE(endedFirst) << "the wait lasted as long as the child holding the output";
     EXPECT_EQ(outcome.ExitCode, 3);
     EXPECT_EQ(outcome.Output, "installed\n");

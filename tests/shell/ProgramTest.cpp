@@ -78,59 +78,76 @@ TEST_F(Program, AnEscapingErrorEndsWithCodeOne)
     EXPECT_NE(Read(err).find("JEK configurator: "), std::string::npos) << Read(err);
 }
 
-// A FIFO named as the project (it would wait for a writer before the window shows) is refused: the
-// window shows the menu page with a message over it. SIGTERM ends the program with the message open
-// (a second one at the latest).
-TEST_F(Program, AFifoAsTheProjectGetsAMessageAndSigtermEndsTheProgram)
+// A project the program refuses at once, with a message over the menu page, and one SIGTERM ends it
+// with the message open: a FIFO named as the project (it would wait for a writer before the window
+// shows), and a file under the size cap whose set name of three million characters holds a bell (the
+// message once quoted it whole, and the program took a minute to show it and missed the signal).
+TEST_F(Program, ARefusedProjectGetsAMessageAndOneSigtermEndsTheProgram)
 {
-    const fs::path fifo = dir / "project.xml", pidFile = dir / "pid", codeFile = dir / "code";
+    const fs::path fifo = dir / "project.xml", large = dir / "large.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash -xml '" + fifo.string() + "' >/dev/null 2>&1 & echo $! > '" +
-                       pidFile.string() + ".tmp'; mv '" + pidFile.string() + ".tmp' '" + pidFile.string() +
-                       "'; wait $!; echo $? > '" + codeFile.string() + ".tmp'; mv '" + codeFile.string() + ".tmp' '" +
-                       codeFile.string() + "') &"),
-              0);
-    for (int i = 0; i < 600 && !fs::exists(pidFile); ++i) ::usleep(50 * 1000);
-    ASSERT_TRUE(fs::exists(pidFile));
-    const pid_t pid = pid_t(std::stol(Read(pidFile)));
-    const fs::path idFile = dir / "id";
-    const int found = gui::Run("timeout 60 xdotool search --sync --onlyvisible --name '^JEK - Configurator$' > '" +
-                               idFile.string() + "'");
-    uint64_t id = 0;
-    if (found == 0) id = std::stoull(Read(idFile));
-    // The menu page, and the message: a second window of the program, over the page's top.
-    bool menu = false, message = false;
-    gui::TPicture shot;
-    for (int i = 0; i < 300 && id && !(menu && message); ++i) {
-        if (gui::XScreenshot(id, shot) && shot.Width == 890 && shot.Height == 640)
-            menu = gui::ChannelDistance(shot.At(445, 620), 0xFFF4F6F8) < 16;
-        message = gui::Run("test $(xdotool search --onlyvisible --pid " + std::to_string(pid) + " | wc -l) -ge 2") == 0;
-        if (!(menu && message)) ::usleep(100 * 1000);
-    }
-    if (shot.Width > 0) gui::SavePng(shot, gui::ArtefactDir() / "shell-program-fifo.png");
-    // The message's own window: the box of a message, 500 wide, with room for its shadow on each side.
-    gui::TPicture box;
-    if (message && gui::Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " > '" + (dir / "windows").string() + "'") == 0) {
-        std::istringstream windows(Read(dir / "windows"));
-        for (std::string w; std::getline(windows, w) && box.Width == 0;)
-            if (!w.empty() && std::stoull(w) != id && gui::XScreenshot(std::stoull(w), box))
-                gui::SavePng(box, gui::ArtefactDir() / "shell-program-fifo-message.png");
-    }
-    int signals = 0;
-    for (int i = 0; i < 600 && !fs::exists(codeFile); ++i) {
-        if (i % 300 == 0 && signals < 2) {
-            ::kill(pid, SIGTERM);
-            ++signals;
+    std::ofstream(large) << "<devices><item><model>21</model><name>" << std::string(1500000, 'A') << '\a'
+                         << std::string(1500000, 'B') << "</name><modbus_addr>3</modbus_addr></item></devices>";
+    for (const fs::path& project : {fifo, large}) {
+        SCOPED_TRACE(project.filename().string());
+        const fs::path pidFile = dir / "pid", codeFile = dir / "code";
+        fs::remove(pidFile);
+        fs::remove(codeFile);
+        ASSERT_EQ(gui::Run("(" + env + "'" JEK_PROGRAM "' -nosplash -xml '" + project.string() +
+                           "' >/dev/null 2>&1 & echo $! > '" + pidFile.string() + ".tmp'; mv '" + pidFile.string() +
+                           ".tmp' '" + pidFile.string() + "'; wait $!; echo $? > '" + codeFile.string() +
+                           ".tmp'; mv '" + codeFile.string() + ".tmp' '" + codeFile.string() + "') &"),
+                  0);
+        for (int i = 0; i < 600 && !fs::exists(pidFile); ++i)
+            ::usleep(50 * 1000);
+        ASSERT_TRUE(fs::exists(pidFile));
+        const pid_t pid = pid_t(std::stol(Read(pidFile)));
+        const fs::path idFile = dir / "id";
+        const int found = gui::Run("timeout 60 xdotool search --sync --all --onlyvisible --pid " + std::to_string(pid) +
+                                   " --name '^JEK - Configurator$' > '" + idFile.string() + "'");
+        uint64_t id = 0;
+        if (found == 0)
+            id = std::stoull(Read(idFile));
+        // The menu page, and the message: a second window of the program, over the page's top.
+        bool menu = false, message = false;
+        gui::TPicture shot;
+        for (int i = 0; i < 300 && id && !(menu && message); ++i) {
+            if (gui::XScreenshot(id, shot) && shot.Width == 890 && shot.Height == 640)
+                menu = gui::ChannelDistance(shot.At(445, 620), 0xFFF4F6F8) < 16;
+            message =
+                gui::Run("test $(xdotool search --onlyvisible --pid " + std::to_string(pid) + " | wc -l) -ge 2") == 0;
+            if (!(menu && message))
+                ::usleep(100 * 1000);
         }
-        ::usleep(50 * 1000);
+        const std::string name = "shell-program-refused-" + project.stem().string();
+        if (shot.Width > 0)
+            gui::SavePng(shot, gui::ArtefactDir() / (name + ".png"));
+        // The message's own window: the box of a message, 500 wide, with room for its shadow on each side.
+        gui::TPicture box;
+        if (message && gui::Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " > '" +
+                                (dir / "windows").string() + "'") == 0) {
+            std::istringstream windows(Read(dir / "windows"));
+            for (std::string w; std::getline(windows, w) && box.Width == 0;)
+                if (!w.empty() && std::stoull(w) != id && gui::XScreenshot(std::stoull(w), box))
+                    gui::SavePng(box, gui::ArtefactDir() / (name + "-message.png"));
+        }
+        // One SIGTERM; a second (the signal's own way out) only should the first not end it.
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 600 && !fs::exists(codeFile); ++i)
+            ::usleep(50 * 1000);
+        const bool endedByOne = fs::exists(codeFile);
+        if (!endedByOne)
+            ::kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && !fs::exists(codeFile); ++i)
+            ::usleep(50 * 1000);
+        if (!fs::exists(codeFile))
+            ::kill(pid, SIGKILL);
+        ASSERT_EQ(found, 0) << "no window appeared";
+        EXPECT_TRUE(menu) << "the menu page is not drawn";
+        EXPECT_TRUE(message) << "no message over the page";
+        EXPECT_EQ(box.Width, 500 + 2 * 12);
+        EXPECT_TRUE(endedByOne) << "one SIGTERM did not end the program";
     }
-    if (!fs::exists(codeFile)) ::kill(pid, SIGKILL);
-    ASSERT_EQ(found, 0) << "no window appeared";
-    EXPECT_TRUE(menu) << "the menu page is not drawn";
-    EXPECT_TRUE(message) << "no message over the page";
-    EXPECT_EQ(box.Width, 500 + 2 * 12);
-    EXPECT_TRUE(fs::exists(codeFile)) << "SIGTERM did not end the program";
-    std::printf("ended after %d SIGTERM\n", signals);
 }
 
 #ifdef JEK_CLOSE_WINDOW

@@ -824,7 +824,8 @@ TEST_F(SettingsPage, InstallAsksThenInstallsAndClosesOnlyAfterSuccess)
 }
 
 // Without the elevating helper the page gives the command to install by hand on a line of its own:
-// Ctrl+C copies it to the display's clipboard (another program reads it), Enter still closes the box.
+// selected, it is the display's primary selection (a middle click pastes it), Ctrl+C copies it to the
+// clipboard (another program reads both), Enter still closes the box.
 TEST_F(SettingsPage, TheCommandForAManualInstallCanBeCopied)
 {
     if (gui::Run("command -v xclip >/dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
@@ -834,14 +835,16 @@ TEST_F(SettingsPage, TheCommandForAManualInstallCanBeCopied)
     TSoftwareUpdater& sw = updater->SoftwareUpdater();
     sw.RunsAsRoot = false;
     sw.Elevate = {"no-such-elevating-helper"};
+    sw.InstallHelper = dir + "/bin/jekcfg-install";
+    testfiles::WriteFile(sw.InstallHelper, "");
     const std::string command = sw.ManualInstallCommand();
     ASSERT_FALSE(command.empty());
-    const std::string pasted = dir + "/pasted";
+    const std::string pasted = dir + "/pasted", primary = dir + "/primary";
     TEventLoop& loop = TEventLoop::Instance();
     struct Steps {
         int step = 0;
         std::string message, line;
-        std::future<int> reader;
+        std::future<int> reader, primaryReader;
         std::function<void()> next;
     } st;
     st.next = [&] {
@@ -854,24 +857,33 @@ TEST_F(SettingsPage, TheCommandForAManualInstallCanBeCopied)
                 st.message = gui::Find<TvgLabel>(*scene, "Message")->Text();
                 st.line = box->SelText();
                 gui::SavePng(gui::ScenePicture(*scene), gui::ArtefactDir() / "settings-manual-install.png");
+                st.primaryReader = std::async(std::launch::async, [primary] {
+                    return gui::Run("timeout 10 xclip -o -selection primary > '" + primary + "'");
+                });
+                st.step = 1;
+            } else if (st.step == 1 &&
+                       st.primaryReader.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
                 gui::PressKey(*form->Window(), 'C', ssCtrl);
                 st.reader = std::async(std::launch::async, [pasted] {
                     return gui::Run("timeout 10 xclip -o -selection clipboard > '" + pasted + "'");
                 });
-                st.step = 1;
-            } else if (st.step == 1 && st.reader.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
-                gui::PressKey(*form->Window(), vk::Return);
                 st.step = 2;
+            } else if (st.step == 2 && st.reader.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) {
+                gui::PressKey(*form->Window(), vk::Return);
+                st.step = 3;
             }
         }
-        if (st.step < 2) loop.Add(DefaultClock().MonotonicMs() + 30, st.next);
+        if (st.step < 3)
+            loop.Add(DefaultClock().MonotonicMs() + 30, st.next);
     };
     loop.Add(DefaultClock().MonotonicMs() + 30, st.next);
     // The click returns once the box has been closed.
     ASSERT_TRUE(gui::WaitFor([] { return SettingsForm->Scene->UpdateRects().empty(); }));
     ASSERT_TRUE(gui::ClickObject(*SettingsForm->Scene, "SwUpdateInstallButton"));
-    ASSERT_EQ(st.step, 2) << "the box closed before its command was copied";
+    ASSERT_EQ(st.step, 3) << "the box closed before its command was copied";
     EXPECT_EQ(st.reader.get(), 0);
+    st.primaryReader.get();
+    EXPECT_EQ(testfiles::ReadFile(primary), command) << "the selected line is not the primary selection";
     EXPECT_EQ(st.message, Config.ProductName +
                               " 2.01.03 cannot be installed from here: the program pkexec is missing.\n"
                               "Install it in a terminal with this command:");

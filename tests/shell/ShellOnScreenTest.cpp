@@ -524,6 +524,56 @@ TEST_F(Shell, ExportAddsTheExtensionAndImportKeepsTheProjectOnFailure)
     EXPECT_FALSE(MainForm->ExportXml());
 }
 
+// Importing another project over unsaved changes asks first, as closing does: Cancel keeps the project
+// and opens nothing, No imports, Yes saves and then imports. Through the menu's entry.
+TEST_F(Shell, ImportAsksBeforeReplacingAChangedProject)
+{
+    const std::string small = (Fixtures() / "project-small.xml").string();
+    const std::string other = dir + "/other.xml", saved = dir + "/saved.xml";
+    testfiles::WriteFile(other,
+                         "<devices><item><model>21</model><name>Other</name><modbus_addr>9</modbus_addr></item>"
+                         "</devices>");
+    Start({"-nosplash", "-xml", small});
+    WaitForMenu();
+    struct Case {
+        const char* answer;
+        std::vector<std::string> dialogs;
+        size_t sets;
+    };
+    const Case cases[] = {
+        {"CancelButton", {}, 4},
+        {"NoButton", {"open"}, 1},
+        {"YesButton", {"save", "open"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        MainForm->ImportXml(small);
+        ModuleSets.Modified = true;
+        fs::remove(saved);
+        std::vector<std::string> dialogs;
+        FileDialogHook = [&](TFileDialogRequest& r) {
+            dialogs.push_back(r.Save ? "save" : "open");
+            r.Path = r.Save ? saved : other;
+            return true;
+        };
+        std::string question;
+        OnDialog([&](TvgMessagePopup* popup) {
+            question = MessageOf(popup);
+            EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), c.answer));
+        });
+        MainForm->ShowMenu();
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
+        ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "FileImportButton"));
+        gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; });
+        EXPECT_EQ(question, "Do you want to save project to\n" + small + "?");
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_EQ(ModuleSets.Sets.size(), c.sets);
+        EXPECT_EQ(fs::exists(saved), c.dialogs.size() == 2);
+    }
+    FileDialogHook = nullptr;
+    ModuleSets.Modified = false;
+}
+
 TEST_F(Shell, EntriesAreEnabledByTheProjectAndTheirPages)
 {
     int views = 0, settings = 0, sheets = 0;

@@ -506,7 +506,34 @@ TEST_F(RunInstallerTest, AnInstallReportsHowItEnded)
     EXPECT_FALSE(updater.StartInstall());
     EXPECT_EQ(updater.InstallState, TSoftwareUpdater::InstallFailed);
     EXPECT_THAT(updater.InstallError(), HasSubstr("no-such-elevating-helper is not installed"));
-    EXPECT_EQ(updater.ManualInstallCommand(), "sudo apt install '" + store + "/p.deb'");
+    EXPECT_EQ(updater.ManualInstallCommand(), "sudo " + recorder + " " + out + " install " + store + "/p.deb");
+}
+
+// The install outlives the program: ended (SIGTERM) while the installer is held between unpacking and
+// configuring, with a Ctrl+C in its terminal (SIGINT to its process group) too, the installer goes on,
+// says what it did into its output file and configures.
+TEST_F(SoftwareUpdaterTest, AnInstallRunsToItsEndWhenTheProgramEndsDuringIt)
+{
+    const std::string gate = dir + "/gate", output = dir + "/install-output.txt";
+    const std::string installer = dir + "/bin/stand-in-installer";
+    testfiles::WriteFile(installer, "#!/bin/sh\necho 'Unpacking jek-configurator'\ntouch '" + dir +
+                                        "/unpacked'\ni=0\nwhile [ ! -e '" + gate +
+                                        "' ] && [ $i -lt 3000 ]; do\n"
+                                        "sleep 0.01; i=$((i+1))\ndone\necho 'Setting up jek-configurator'\ntouch '" +
+                                        dir + "/configured'\n");
+    std::filesystem::permissions(installer, std::filesystem::perms::owner_all);
+    Child program({JEK_UPDATER_PEER, "install", run, output, installer});
+    for (int i = 0; i < 1000 && !FileExists(dir + "/unpacked"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(FileExists(dir + "/unpacked"));
+    ::kill(-program.Pid(), SIGINT);
+    ::kill(program.Pid(), SIGTERM);
+    ASSERT_TRUE(program.Ended());
+    testfiles::WriteFile(gate, "");
+    for (int i = 0; i < 3000 && !FileExists(dir + "/configured"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(FileExists(dir + "/configured")) << "the installer stopped with the program";
+    EXPECT_EQ(testfiles::ReadFile(output), "Unpacking jek-configurator\nSetting up jek-configurator\n");
 }
 
 // The package tool writes the new program beside the running one and renames it over it: the
@@ -529,13 +556,15 @@ TEST_F(SoftwareUpdaterTest, TheRestartStartsTheFileRenamedOverTheRunningProgram)
     EXPECT_EQ(testfiles::ReadFile(ran), program + "\n") << "the new version did not run";
 }
 
-// The command for an install by hand names the file whatever its path holds: a shell given it reads
-// back exactly that path.
+// The command for an install by hand is the install helper's with its arguments, the file named
+// whatever its path holds: a shell given it reads back exactly those words.
 TEST_F(SoftwareUpdaterTest, TheManualInstallCommandIsQuotedForAnyPath)
 {
     TSoftwareUpdater updater{nullptr, true};
     updater.RunsAsRoot = false;
     updater.Elevate = {"no-such-elevating-helper"};
+    updater.InstallHelper = dir + "/bin/the helper's";
+    testfiles::WriteFile(updater.InstallHelper, "");
     for (const std::string folder : {"plain", "it's", "a b $HOME `x` \\ \"q\" ''"}) {
         SCOPED_TRACE(folder);
         Config.SwUpdateDir = dir + "/" + folder;
@@ -549,12 +578,13 @@ TEST_F(SoftwareUpdaterTest, TheManualInstallCommandIsQuotedForAnyPath)
         std::vector<TUpdateNotification> notices;
         updater.CollectResult(1, notices);
         const std::string command = updater.ManualInstallCommand();
-        ASSERT_THAT(command, testing::StartsWith("sudo apt install "));
+        ASSERT_THAT(command, testing::StartsWith("sudo "));
         const std::string out = dir + "/said";
-        testfiles::WriteFile(dir + "/say.sh", "set -- " + command.substr(17) + "\nprintf '%s|%s' \"$#\" \"$1\" > '" +
-                                                  out + "'\n");
+        testfiles::WriteFile(dir + "/say.sh",
+                             "set -- " + command.substr(5) + "\nprintf '%s|' \"$#\" \"$@\" > '" + out + "'\n");
         ASSERT_EQ(Shell("sh '" + dir + "/say.sh'"), 0);
-        EXPECT_EQ(testfiles::ReadFile(out), "1|" + path);
+        EXPECT_EQ(testfiles::ReadFile(out),
+                  "5|" + updater.InstallHelper + "|jek-configurator|1.2.3.0-9|" + Md5OfFile(path) + "|" + path + "|");
     }
 }
 
@@ -668,6 +698,21 @@ TEST_F(InstallHelperTest, WhatIsInstalledIsTheCheckedCopy)
     }
 }
 
+// Without the elevating helper the user is offered the helper's own command: run by hand, it copies,
+// checks and installs the package as the elevated install would.
+TEST_F(InstallHelperTest, TheManualCommandIsTheHelpersAndInstalls)
+{
+    updater.Elevate = {"no-such-elevating-helper"};
+    const std::string command = updater.ManualInstallCommand();
+    ASSERT_THAT(command, testing::StartsWith("sudo " + helper + " jek-configurator 1.2.3.0-9 " +
+                                             Md5OfFile(store + "/p.deb") + " "));
+    // As sudo would run it; the test's user stands in for root.
+    const std::string out = dir + "/manual.out";
+    ASSERT_EQ(Shell(command.substr(5) + " > '" + out + "' 2>&1"), 0) << testfiles::ReadFile(out);
+    EXPECT_THAT(testfiles::ReadFile(dir + "/apt"), testing::StartsWith("install -y " + dir + "/spool/install."));
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/spool"));
+}
+
 // Called directly, as anyone could through the elevation, the helper installs nothing but a newer
 // package of ours with the digest asked for.
 TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
@@ -687,6 +732,21 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
     ASSERT_EQ(Shell("cd '" + spelled + "' && tar czf data.tar.gz -C data payload && tar --owner=0 --group=0 -czf "
                     "control.tar.gz -C ours ./control -P --transform 's,^control$,/./control,' -C ../theirs control "
                     "2>/dev/null && ar qc ../spelled.deb debian-binary control.tar.gz data.tar.gz"), 0);
+    // Its only control file a link to our fields elsewhere; and a hard link of a script to it.
+    const std::string linked = dir + "/linked";
+    testfiles::WriteFile(linked + "/elsewhere",
+                         "Package: jek-configurator\nVersion: 1.2.3.0-9\nJek-Internal-Name: JEK;CFG\n");
+    testfiles::WriteFile(linked + "/debian-binary", "2.0\n");
+    testfiles::WriteFile(linked + "/data/payload", "x");
+    testfiles::WriteFile(linked + "/hard/control",
+                         "Package: jek-configurator\nVersion: 1.2.3.0-9\nJek-Internal-Name: JEK;CFG\n");
+    ASSERT_EQ(Shell("cd '" + linked + "' && mkdir ctl && ln -s '" + linked +
+                    "/elsewhere' ctl/control && tar czf "
+                    "data.tar.gz -C data payload && tar --owner=0 --group=0 -czf control.tar.gz -C ctl ./control && "
+                    "ar qc ../linked.deb debian-binary control.tar.gz data.tar.gz && ln hard/control hard/postinst && "
+                    "tar --owner=0 --group=0 -czf control.tar.gz -C hard ./control ./postinst && "
+                    "ar qc ../hard.deb debian-binary control.tar.gz data.tar.gz"),
+              0);
     struct Case {
         const char* attack;
         std::string name, version, file;
@@ -701,6 +761,10 @@ TEST_F(InstallHelperTest, RefusesWhatIsNotANewerPackageOfOurs)
         {"another version than asked", "jek-configurator", "9.9.9.0-1", ours, 5, "is not version 9.9.9.0-1"},
         {"a second control file spelled /./control", "jek-configurator", "1.2.3.0-9", dir + "/spelled.deb", 4,
          "control files: 2"},
+        {"a control file that links elsewhere", "jek-configurator", "1.2.3.0-9", dir + "/linked.deb", 4,
+         "a control member is not a regular file"},
+        {"a script hard-linked to the control file", "jek-configurator", "1.2.3.0-9", dir + "/hard.deb", 4,
+         "a control member is not a regular file"},
         {"a file the user gave that does not exist", "jek-configurator", "1.2.3.0-9", dir + "/none.deb", 3, "empty"},
         {"ours", "jek-configurator", "1.2.3.0-9", ours, 0, ""},
     };

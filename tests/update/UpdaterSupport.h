@@ -73,6 +73,19 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t Pid() const { return pid_; }
+    // Waits at most timeoutMs for the child's end; true when it has ended (and was reaped).
+    bool Ended(int timeoutMs = 10000)
+    {
+        int status = 0;
+        for (int i = 0; pid_ > 0 && i < timeoutMs / 10; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                pid_ = -1;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pid_ <= 0;
+    }
     void Send(const std::string& line) { (void)!::write(in_, (line + "\n").data(), line.size() + 1); }
     void CloseInput()
     {

@@ -563,11 +563,11 @@ TEST_F(ModuleSetsPage, ThirtyFiveImportedSetsAreAllShownAndNamesTakeNoDirectionM
     EXPECT_EQ(page->NameTextBox->Text(), "Group 35");
 
     // Typed with an override and its end ("Li" then "ghts" drawn back to front), then pasted with a
-    // bell and an isolate: the box keeps the letters only, and so does the saved set.
+    // bell, an isolate and a line separator: the box keeps the letters only, and so does the saved set.
     TypeName("Li\u202Eghts\u202C");
     EXPECT_EQ(page->NameTextBox->Text(), "Lights");
     page->NameTextBox->SelectAll();
-    TEventLoop::Instance().Windows()->SetClipboardText("\u2067Pumps\a\u2069");
+    TEventLoop::Instance().Windows()->SetClipboardText("\u2067Pum\u2028ps\a\u2069");
     gui::PressKey(Window(), 'V', ssCtrl);
     gui::Settle();
     EXPECT_EQ(page->NameTextBox->Text(), "Pumps");

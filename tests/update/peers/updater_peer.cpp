@@ -6,12 +6,15 @@
 //       "got <tag> <size> <target> <sender> <software> <firmware> <request>";
 //       the input line "send <tag> <target> <state>" sends a notice to the other programs and
 //       prints "sent <answered>"; ends when its input ends
+//   updater_peer install <run folder> <output file> <installer> [arguments]
+//       runs the installer as the updater does (its output to the file) and prints "ended <code>"
 //   updater_peer restart <run folder> <unused>
 //       prints "ready"; at its first input line starts the new version as the updater does after an
 //       install (no restart command set: the program's own file) and prints "started <0|1>"
 #include "Folders.h"
 #include "InstanceMessages.h"
 #include "NamedMutex.h"
+#include "ProcessLaunch.h"
 #include "SoftwareUpdater.h"
 #include "UpdateNotification.h"
 
@@ -42,6 +45,12 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         while (std::getline(std::cin, line)) {
         }
+        return 0;
+    }
+    if (mode == "install" && argc >= 5) {
+        const TProcessOutcome outcome = RunAndWait(std::vector<std::string>(argv + 4, argv + argc), "/", argv[3]);
+        std::printf("ended %d\n", outcome.ExitCode);
+        std::fflush(stdout);
         return 0;
     }
     if (mode == "restart") {

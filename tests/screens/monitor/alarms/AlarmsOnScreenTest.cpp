@@ -247,6 +247,29 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     EXPECT_EQ(message, "");
     EXPECT_TRUE(Rows().empty());
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), 28 + 27 + 2);
+
+    // The Interface's address not known (a project saved without it): the page says what to do, once,
+    // and asks the field nothing.
+    ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "BackButton"));
+    ModuleSets.InterfaceAddress = 0;
+    int boxes = 0;
+    OnDialog([&](TvgMessagePopup* popup) {
+        ++boxes;
+        message = MessageOf(popup);
+        gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "alarms-interface-address-unknown.png");
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OKButton"));
+    });
+    const int readsUnknown = BusyWaitsBegun();
+    ShellPages.ShowAlarms();
+    ASSERT_TRUE(gui::WaitFor([&] { return boxes == 1 && !MainForm->MessagePopup(); }, 10000));
+    gui::RunFor(3500);
+    EXPECT_EQ(message.rfind("The address of the interface is not known, so its errors cannot be read.\nRead the "
+                            "configuration from USB",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(boxes, 1) << "told once, not every 3 s";
+    EXPECT_EQ(BusyWaitsBegun(), readsUnknown) << "nobody to ask";
 }
 
 // The close question stands open while the Interface goes: the page's 3-second read waits until it
