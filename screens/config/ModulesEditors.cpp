@@ -124,7 +124,9 @@ double TModulesForm::EditedSpinValue(const TVariable* V, TvgSpinBox* Box) const
 {
     // An edit of a box widened for a kept value takes the setting's range again.
     LimitToRegister(V, Box);
-    return Box->Value();
+    const float value = std::clamp(Box->Value(), Box->Min(), Box->Max());
+    if (value != Box->Value()) Box->SetValue(value);
+    return value;
 }
 
 void TModulesForm::SaveSpin(TVariable* V, TvgSpinBox* Box)

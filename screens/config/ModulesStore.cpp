@@ -213,7 +213,7 @@ void TModulesForm::MarkKept(TvgVisualObject* C)
     C->SetHint(TextHandler.GetText("Modules", "KeptValueHint",
                                    "The module holds a value this editor does not set: it is kept as it is unless you change it."));
     C->SetShowHint(true);
-    // A frame around the control, beside it in its layout: the control's own children are its style's.
+    // A frame over the control's edge, beside it in its layout: the control's own children are its style's.
     TvgRectangle*& frame = FMarks[C];
     if (!frame) {
         frame = new TvgRectangle(this);
@@ -228,9 +228,10 @@ void TModulesForm::MarkKept(TvgVisualObject* C)
         frame->SetxRadius(4);
         frame->SetyRadius(4);
     }
-    frame->Position()->SetPoint(vgPoint(C->Position()->X() - 3, C->Position()->Y() - 3));
-    frame->SetWidth(C->Width() + 6);
-    frame->SetHeight(C->Height() + 6);
+    // On the control's own edge: the boxes sit at their layout's right edge, which clips.
+    frame->Position()->SetPoint(C->Position()->GetPoint());
+    frame->SetWidth(C->Width());
+    frame->SetHeight(C->Height());
     frame->SetVisible(true);
     FMarked.push_back(C);
 }
