@@ -419,12 +419,21 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
     for (auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
 
-    // A count outside 0..4 names no widget past the fourth contact.
+    // A count outside 0..4 names no widget past the fourth contact; the module's count is kept,
+    // marked, until "-" or "+" changes it.
     V(c37, "Contacts").SetInt(9);
     Select(c37);
     EXPECT_EQ(tabs->Tag, 4);
+    EXPECT_TRUE(tabs->ShowHint());
+    page->Ccs[0].NameTextBox->SetText("Main again");
     page->SaveSelected();
-    EXPECT_EQ(V(c37, "Contacts").AsInt(), 4);
+    EXPECT_EQ(V(c37, "Contacts").AsInt(), 9);
+    Select(c37);
+    Click(page->CcsContactRemoveButton);
+    page->SaveSelected();
+    EXPECT_EQ(V(c37, "Contacts").AsInt(), 3);
+    Select(c37);
+    EXPECT_FALSE(tabs->ShowHint()) << "a count the editor gives is not marked";
 }
 
 TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
@@ -446,7 +455,8 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
         Open(set);
         Select(m);
         Click(page->AdvancedButton);
-        EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), 0) << "a unit past the list shows Wh";
+        EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), -1) << "a unit past the list shows none";
+        EXPECT_TRUE(page->Pc[0].UnitComboBox->ShowHint()) << "marked";
         EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), n("0.50"));
         struct Case {
             const char* typed;
