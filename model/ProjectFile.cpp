@@ -287,8 +287,8 @@ void TModule::ReadXml(pugi::xml_node item)
             // program saves what a field holds. The rest is refused, naming the module.
             std::string why = variable->Parse(text) == 1 ? NotCarried(*variable) : " ";
             if (!why.empty())
-                throw TValueError("Invalid value of <" + std::string(name) + "> (" + TextOf(child) + ") of the module " +
-                                      Model->DisplayName(),
+                throw TValueError("Invalid value of <" + std::string(name) + "> (" + TextOf(child) +
+                                      ") of the module " + Model->DisplayName(),
                                   why == " " ? "" : why);
             continue;
         }

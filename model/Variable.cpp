@@ -475,10 +475,16 @@ bool RegisterSpan(const TVariableDescriptor& descriptor, double& lo, double& hi)
     switch (descriptor.DataFormat) {
     case kFormatU16: rawHi = 0xFFFF; break;
     case kFormatS16:
-    case kFormatSm16: rawLo = -0x7FFF; rawHi = 0x7FFF; break;
+    case kFormatSm16:
+        rawLo = -0x7FFF;
+        rawHi = 0x7FFF;
+        break;
     case kFormatU32: rawHi = 0xFFFFFFFFu; break;
     case kFormatS32:
-    case kFormatSm32: rawLo = -0x7FFFFFFF; rawHi = 0x7FFFFFFF; break;
+    case kFormatSm32:
+        rawLo = -0x7FFFFFFF;
+        rawHi = 0x7FFFFFFF;
+        break;
     default: return false;
     }
     const double scale = descriptor.Scale > 0 ? descriptor.Scale : 1.0;

@@ -210,8 +210,9 @@ void TModulesForm::ClearKept()
 void TModulesForm::MarkKept(TvgVisualObject* C)
 {
     if (!C || std::find(FMarked.begin(), FMarked.end(), C) != FMarked.end()) return;
-    C->SetHint(TextHandler.GetText("Modules", "KeptValueHint",
-                                   "The module holds a value this editor does not set: it is kept as it is unless you change it."));
+    C->SetHint(TextHandler.GetText(
+        "Modules", "KeptValueHint",
+        "The module holds a value this editor does not set: it is kept as it is unless you change it."));
     C->SetShowHint(true);
     // A frame over the control's edge, beside it in its layout: the control's own children are its style's.
     TvgRectangle*& frame = FMarks[C];

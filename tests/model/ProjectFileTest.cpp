@@ -321,15 +321,20 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {FileWithModule("<model>999</model>"), "Undefined module model (999)"},
         {FileWithModule("<model>Meter</model>"), "Undefined module model (Meter)"},
         {FileWithModule("<id/><options>4352</options>"), "Undefined module model ()"},
-        {FileWithModule("<model>2200</model><options_1>two</options_1>"), "Invalid value of <options_1> (two) of the module Device 0x2200 in module set at address 4"},
-        {FileWithModule("<model>2200</model><OPTIONS_2>-1</OPTIONS_2>"), "Invalid value of <OPTIONS_2> (-1) of the module Device 0x2200 in module set at address 4"},
+        {FileWithModule("<model>2200</model><options_1>two</options_1>"),
+         "Invalid value of <options_1> (two) of the module Device 0x2200 in module set at address 4"},
+        {FileWithModule("<model>2200</model><OPTIONS_2>-1</OPTIONS_2>"),
+         "Invalid value of <OPTIONS_2> (-1) of the module Device 0x2200 in module set at address 4"},
         {FileWithModule("<model>2200</model><alarm_time_1>1.2.3</alarm_time_1>"),
          "Invalid value of <alarm_time_1> (1.2.3) of the module Device 0x2200 in module set at address 4"},
-        {FileWithModule("<model>3400</model><unit_1>99999999999</unit_1>"), "Invalid value of <unit_1> (99999999999) of the module Device 0x3400 in module set at address 4"},
+        {FileWithModule("<model>3400</model><unit_1>99999999999</unit_1>"),
+         "Invalid value of <unit_1> (99999999999) of the module Device 0x3400 in module set at address 4"},
         // Parses as a number, but the 16-bit register cannot carry it.
-        {FileWithModule("<model>2200</model><options_1>70000</options_1>"), "Invalid value of <options_1> (70000) of the module Device 0x2200 in module set at address 4"},
+        {FileWithModule("<model>2200</model><options_1>70000</options_1>"),
+         "Invalid value of <options_1> (70000) of the module Device 0x2200 in module set at address 4"},
         {FileWithModule("<model>2200</model><alarm_time_1>7000</alarm_time_1>"),
-         "Invalid value of <alarm_time_1> (7000) of the module Device 0x2200 in module set at address 4: the module holds 0.0 to 6553.5 but 3276.8, its "
+         "Invalid value of <alarm_time_1> (7000) of the module Device 0x2200 in module set at address 4: the module "
+         "holds 0.0 to 6553.5 but 3276.8, its "
          "\"not available\""},
         // The register's "not available" as a weight: the module, the set and the range named.
         {"<devices><item><model>21</model><name>Pulses</name><modbus_addr>6</modbus_addr><jek_modules><item>"

@@ -705,7 +705,6 @@ TEST_F(LoadSheddingForm, SwitchedOnWithAnUnreadFactorStoresTheWholeEvent)
     EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to deactivate load shedding");
 }
 
-
 // ---- values the editors would not give
 
 // Every setting an editor takes as a number, by the model type whose editor shows it.
@@ -714,10 +713,10 @@ struct TSweepSetting {
     const char* name;
 };
 constexpr TSweepSetting kSweepSettings[] = {
-    {30, "Time 1"},     {30, "Delay 1"},    {30, "Time 2"},         {30, "Delay 2"},        {31, "Time Open"},
-    {31, "Delay Open"}, {31, "Time Close"}, {31, "Delay Close"},    {33, "Time"},           {33, "Delay"},
-    {33, "Contacts"},   {34, "Weight 1"},   {34, "Weight 2"},       {34, "Weight 3"},       {34, "Unit 1"},
-    {34, "Unit 2"},     {34, "Unit 3"},     {44, "CT Ratio"},       {44, "Threshold Ev1"},  {44, "Hysteresis Ev1"},
+    {30, "Time 1"},     {30, "Delay 1"},    {30, "Time 2"},      {30, "Delay 2"},       {31, "Time Open"},
+    {31, "Delay Open"}, {31, "Time Close"}, {31, "Delay Close"}, {33, "Time"},          {33, "Delay"},
+    {33, "Contacts"},   {34, "Weight 1"},   {34, "Weight 2"},    {34, "Weight 3"},      {34, "Unit 1"},
+    {34, "Unit 2"},     {34, "Unit 3"},     {44, "CT Ratio"},    {44, "Threshold Ev1"}, {44, "Hysteresis Ev1"},
     {44, "Delay Ev1"},
 };
 
@@ -737,10 +736,12 @@ std::vector<uint16_t> WordsOf(const TVariable& v, double x)
 {
     TVariable probe = v;
     probe.SetWriteFloat(x);
-    if (v.ValueType() != kValueReal && (x < 0 || x != std::trunc(x))) return {};
+    if (v.ValueType() != kValueReal && (x < 0 || x != std::trunc(x)))
+        return {};
     uint16_t words[2] = {};
     const int n = probe.EncodeRegisters(words);
-    if (n == 0 || (words[0] == kNotAvailable && (n == 1 || words[1] == 0))) return {};
+    if (n == 0 || (words[0] == kNotAvailable && (n == 1 || words[1] == 0)))
+        return {};
     return std::vector<uint16_t>(words, words + n);
 }
 
@@ -802,8 +803,10 @@ void BuildSweepSets(TModuleSets& project, std::vector<std::unique_ptr<TModuleSet
         auto set = std::make_unique<TModuleSet>();
         set->Address = SweepAddress(types[0]);
         set->Name = "Sweep " + std::to_string(set->Address);
-        for (int32_t t : types) AddModuleOf(set.get(), t, true);
-        for (auto& m : set->Modules) m->CommStatus = 1;
+        for (int32_t t : types)
+            AddModuleOf(set.get(), t, true);
+        for (auto& m : set->Modules)
+            m->CommStatus = 1;
         TModuleSet* s = nullptr;
         if (unwalked) {
             set->Project = &project;
@@ -825,7 +828,8 @@ void BuildSweepSets(TModuleSets& project, std::vector<std::unique_ptr<TModuleSet
 TModuleSet* SetOfType(const std::vector<TModuleSet*>& sets, int32_t type)
 {
     for (TModuleSet* s : sets)
-        if (s->FindByType(type)) return s;
+        if (s->FindByType(type))
+            return s;
     return nullptr;
 }
 
@@ -836,8 +840,10 @@ void ReadFromField(fieldsim::FieldSimulator& sim, TModule* m, uint8_t address)
     for (int pass = 0; pass < 2; ++pass)  // the scale factors first
         for (auto& v : m->Variables) {
             const int n = RegisterCount(v->Descriptor->DataFormat);
-            if (v->ReadFunction != 3 || n == 0 || v->Descriptor->DataFormat > kFormatSm32) continue;
-            if ((pass == 0) != (v->Name().find("factor") != std::string_view::npos)) continue;
+            if (v->ReadFunction != 3 || n == 0 || v->Descriptor->DataFormat > kFormatSm32)
+                continue;
+            if ((pass == 0) != (v->Name().find("factor") != std::string_view::npos))
+                continue;
             const std::vector<uint16_t> words = sim.HoldingRegisters(address, v->Descriptor->Register, uint16_t(n));
             if (words.empty())
                 v->Valid = false;
@@ -865,7 +871,8 @@ TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnot
             bool carried;
         };
         std::vector<TRow> sweep;
-        for (double x : SweepValues(m, v)) sweep.push_back({FileText(v, x), !WordsOf(v, x).empty()});
+        for (double x : SweepValues(m, v))
+            sweep.push_back({FileText(v, x), !WordsOf(v, x).empty()});
         for (const TRow& row : sweep) {
             ++rows;
             const std::string& text = row.text;
@@ -877,7 +884,8 @@ TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnot
             bool placed = false;
             for (pugi::xml_node set : file.child("devices").children("item"))
                 for (pugi::xml_node module : set.child("jek_modules").children("item"))
-                    if (module.child("model").text().as_int() == ModuleSets.FindSetByAddress(SweepAddress(s.type))->FindByType(s.type)->Model->ModelId &&
+                    if (module.child("model").text().as_int() ==
+                            ModuleSets.FindSetByAddress(SweepAddress(s.type))->FindByType(s.type)->Model->ModelId &&
                         set.child("modbus_addr").text().as_int() == SweepAddress(s.type)) {
                         module.child(tag.c_str()).text().set(text.c_str());
                         placed = true;
@@ -892,9 +900,10 @@ TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnot
                 } catch (const std::runtime_error& e) {
                     const std::string why = e.what();
                     const bool named = why.find("<" + tag + "> (" + text + ") of the module ") != std::string::npos &&
-                                       why.find(" in module set \"Sweep " + std::to_string(SweepAddress(s.type)) + "\"") !=
-                                           std::string::npos;
-                    if (!named) ++failed;
+                                       why.find(" in module set \"Sweep " + std::to_string(SweepAddress(s.type)) +
+                                                "\"") != std::string::npos;
+                    if (!named)
+                        ++failed;
                     EXPECT_TRUE(named) << why;
                 }
                 continue;
@@ -926,7 +935,8 @@ TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnot
                     for (pugi::xml_node module : item.child("jek_modules").children("item"))
                         if (module.child("model").text().as_int() == opened->Model->ModelId)
                             after = module.child(tag.c_str()).text().get();
-            if (after != text) ++failed;
+            if (after != text)
+                ++failed;
             EXPECT_EQ(after, text) << "saved back otherwise";
         }
     }
@@ -1057,13 +1067,15 @@ TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSettin
     std::vector<std::unique_ptr<TModuleSet>> unwalked;
     BuildSweepSets(ModuleSets, &unwalked);
     std::vector<TModuleSet*> sets;
-    for (auto& u : unwalked) sets.push_back(u.get());
+    for (auto& u : unwalked)
+        sets.push_back(u.get());
     // The field as the project has it, load shedding on.
     for (TModuleSet* set : sets)
         for (auto& m : set->Modules)
             for (const char* name : {"Measure Ev1", "Map position 1", "Options"})
                 if (TVariable* v = m->FindVariable(name); v && v->Valid)
-                    ASSERT_TRUE(sim.SetHoldingRegisters(set->Address, v->Descriptor->Register, WordsOf(*v, v->AsFloat())));
+                    ASSERT_TRUE(
+                        sim.SetHoldingRegisters(set->Address, v->Descriptor->Register, WordsOf(*v, v->AsFloat())));
     ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
     int rows = 0, failed = 0;
     TModuleSet* shown = nullptr;
@@ -1074,13 +1086,15 @@ TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSettin
         const uint16_t reg = v.Descriptor->Register;
         for (double x : SweepValues(m, v)) {
             const std::vector<uint16_t> words = WordsOf(v, x);
-            if (words.empty()) continue;  // no field holds it
+            if (words.empty())
+                continue;  // no field holds it
             ++rows;
             SCOPED_TRACE(std::string(s.name) + " of type " + std::to_string(s.type) + " = " + FileText(v, x));
             ASSERT_TRUE(sim.SetHoldingRegisters(set->Address, reg, words));
             ReadFromField(sim, m, set->Address);
             ASSERT_TRUE(v.Valid);
-            if (set != shown) Open(set);
+            if (set != shown)
+                Open(set);
             shown = set;
             Select(m);
             EditAnother(page, s, &Type);
@@ -1092,7 +1106,8 @@ TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSettin
             });
             // Written again as it is (a value in the editor's range is stored by every save) or not at all.
             const bool kept = Holding(sim, set->Address, reg, uint16_t(words.size())) == words;
-            if (!kept) ++failed;
+            if (!kept)
+                ++failed;
             EXPECT_TRUE(kept) << "the field holds " << Holding(sim, set->Address, reg, 1).at(0) << ", not " << words[0]
                               << (written ? " (written)" : "");
             EXPECT_FALSE(w.empty()) << "the other setting was written";

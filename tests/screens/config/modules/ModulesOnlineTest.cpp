@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <filesystem>
 #include <chrono>
-#include <thread>
-#include <memory>
-#include <utility>
-#include <vector>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -899,24 +899,28 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
     TModule* command = board->FindByType(30);
     for (TModuleSet* set : {pulseSet, board})
         for (auto& m : set->Modules)
-            for (auto& v : m->Variables) v->Valid = false;
+            for (auto& v : m->Variables)
+                v->Valid = false;
     const struct {
         TModule* module;
         uint8_t group;
         const char* name;
         uint16_t word;
     } held[] = {
-        {pulse, 13, "Weight 2", 0xA000},      {meter, 17, "CT Ratio", 20000},      {meter, 17, "Hysteresis Ev1", 1500},
-        {meter, 17, "Delay Ev1", 31000},       {meter, 17, "Measure Ev1", 0x502A}, {command, 17, "Map position 1", 0x5000},
+        {pulse, 13, "Weight 2", 0xA000}, {meter, 17, "CT Ratio", 20000},     {meter, 17, "Hysteresis Ev1", 1500},
+        {meter, 17, "Delay Ev1", 31000}, {meter, 17, "Measure Ev1", 0x502A}, {command, 17, "Map position 1", 0x5000},
     };
-    for (const auto& h : held) ASSERT_TRUE(sim.SetHoldingRegisters(h.group, V(h.module, h.name).Descriptor->Register, {h.word}));
+    for (const auto& h : held)
+        ASSERT_TRUE(sim.SetHoldingRegisters(h.group, V(h.module, h.name).Descriptor->Register, {h.word}));
     ShellPages.ShowModuleSets(true);
     gui::Settle();
     ASSERT_TRUE(ReadByLoop(pulse, {"Weight 1", "Weight 2", "Weight 3", "Unit 1", "Unit 2", "Unit 3"}));
-    ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Hysteresis Ev1", "Delay Ev1", "Measure Ev1", "Threshold Ev1"}));
+    ASSERT_TRUE(
+        ReadByLoop(meter, {"Options", "CT Ratio", "Hysteresis Ev1", "Delay Ev1", "Measure Ev1", "Threshold Ev1"}));
     ASSERT_TRUE(ReadByLoop(command, {"Map position 1"}));
     ASSERT_NEAR(V(pulse, "Weight 2").AsFloat(), 409.60, 1e-9);
-    const std::string why = "The module holds a value this editor does not set: it is kept as it is unless you change it.";
+    const std::string why =
+        "The module holds a value this editor does not set: it is kept as it is unless you change it.";
 
     // The pulse counter: only input 3's unit changed.
     ThroughSets(pulseSet);
@@ -936,7 +940,8 @@ TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
         const TvgRect r = box->AbsoluteRect();
         for (int x = int(r.Left) - 6; x <= int(r.Left) + 4; ++x) {
             const uint32_t c = shown.At(x, int((r.Top + r.Bottom) / 2));
-            if ((c >> 16 & 0xFF) > 0xC0 && (c >> 8 & 0xFF) > 0x60 && (c >> 8 & 0xFF) < 0xC0 && (c & 0xFF) < 0x60) return true;
+            if ((c >> 16 & 0xFF) > 0xC0 && (c >> 8 & 0xFF) > 0x60 && (c >> 8 & 0xFF) < 0xC0 && (c & 0xFF) < 0x60)
+                return true;
         }
         return false;
     };
