@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -211,47 +212,39 @@ std::string TextOf(pugi::xml_node node)
     return node.text().get();
 }
 
-// A value the variable's registers cannot carry would load and fail only at export.
-bool FitsRegisters(const TVariable& variable)
+// A value a module's register cannot carry as a value would load and fail only at export: one the
+// register's format cannot take, or, for a setting the editors take as a number, the "not
+// available" marker (a weight of 327.68 reads back from the field as no value at all). Mappings and
+// option words may hold the marker on purpose. Empty when the register carries it, else why not.
+std::string NotCarried(const TVariable& variable)
 {
-    if (RegisterCount(variable.Descriptor->DataFormat) == 0 || variable.Descriptor->DataFormat == kFormatComputed)
-        return true;
+    const TVariableDescriptor& descriptor = *variable.Descriptor;
+    const int count = RegisterCount(descriptor.DataFormat);
+    if (count == 0 || descriptor.DataFormat == kFormatComputed)
+        return {};
     TVariable probe = variable;
     probe.ValueToWrite = probe.Value;
     uint16_t words[4] = {};
-    return probe.EncodeRegisters(words) > 0;
-}
-
-// The values the register of a setting the editors take can hold, short of its "not available"
-// marker. False for other variables: a mapping or an option word may hold the marker on purpose.
-bool SettingRegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& hi)
-{
-    double settingLo = 0, settingHi = 0;
-    return SettingLimits(descriptor, settingLo, settingHi) && RegisterLimits(descriptor, lo, hi);
-}
-
-bool InRange(double value, double lo, double hi)
-{
-    // The bounds are register steps times a scale: a value written as the bound itself is in.
-    const double slack = 1e-9 * std::max(1.0, std::fabs(hi));
-    return value >= lo - slack && value <= hi + slack;
-}
-
-// Empty when the variable's value is one its register holds (or it is no setting), else the range.
-// What the register holds but the editor would not give (a transformer ratio of 0 a field holds) is
-// read as it is: the program saves what the field holds.
-std::string OutOfSettingRange(const TVariable& variable)
-{
-    double lo = 0, hi = 0;
-    if (!SettingRegisterLimits(*variable.Descriptor, lo, hi))
+    const bool encoded = probe.EncodeRegisters(words) > 0;
+    double settingLo = 0, settingHi = 0, lo = 0, hi = 0;
+    const bool setting = SettingLimits(descriptor, settingLo, settingHi) && RegisterSpan(descriptor, lo, hi);
+    const bool marker = words[0] == kNotAvailable && (count == 1 || words[1] == 0);
+    if (encoded && !(setting && marker))
         return {};
-    if (InRange(variable.AsFloat(), lo, hi))
-        return {};
-    const int decimals = std::clamp(variable.Descriptor->Decimals, 0, 6);
-    char low[48], high[48];
+    if (!setting)
+        return " ";  // no range to name: the value alone says it
+    const int decimals = std::clamp(descriptor.Decimals, 0, 6);
+    // The marker's own value, scaled as the register's steps are.
+    const double markerValue = count == 1 ? kNotAvailable * (descriptor.Scale > 0 ? descriptor.Scale : 1.0)
+                                          : 65536.0 * kNotAvailable * (descriptor.Scale > 0 ? descriptor.Scale : 1.0);
+    const bool signedFormat = descriptor.DataFormat != kFormatU16 && descriptor.DataFormat != kFormatU32;
+    char low[48], high[48], marked[48];
     std::snprintf(low, sizeof low, "%.*f", decimals, lo);
     std::snprintf(high, sizeof high, "%.*f", decimals, hi);
-    return Say("LoadModuleHolds", "the module holds %s to %s", {low, high});
+    std::snprintf(marked, sizeof marked, "%.*f", decimals, markerValue);
+    if (signedFormat)
+        return Say("LoadModuleHolds", "the module holds %s to %s", {low, high});
+    return Say("LoadModuleHoldsBut", "the module holds %s to %s but %s, its \"not available\"", {low, high, marked});
 }
 
 // An Interface address of the file; 0 for an empty element (saved while the address was unknown).
@@ -265,6 +258,14 @@ uint8_t InterfaceAddressOf(const std::string& text)
             Say("LoadInvalidInterfaceAddress", "Invalid interface Modbus address (%s)", {Quoted(text)}));
     return static_cast<uint8_t>(address);
 }
+
+// A value the file holds that the module could not: named with its module, the set adds itself
+// before the reason.
+class TValueError : public std::runtime_error {
+public:
+    TValueError(const std::string& what, std::string reason) : std::runtime_error(what), Reason(std::move(reason)) {}
+    std::string Reason;
+};
 
 }  // namespace
 
@@ -294,10 +295,10 @@ void TModule::WriteXml(pugi::xml_node item) const
         // until read, and saving them again must not lose them.
         TVariable shown = *variable;
         shown.Valid = true;
-        // A setting a field holds past what its register carries for the program (beyond the "not
-        // available" marker) is no value a file takes back: written empty, as an invalid value is.
-        double lo = 0, hi = 0;
-        if (SettingRegisterLimits(*variable->Descriptor, lo, hi) && !InRange(variable->AsFloat(), lo, hi)) {
+        // Every value a field holds is written as it is, the editor's range or not; one no register
+        // carries (none comes from a field) would make the file unreadable: written empty, as an
+        // invalid value is.
+        if (!NotCarried(*variable).empty()) {
             item.append_child(tag.c_str());
             continue;
         }
@@ -344,14 +345,13 @@ void TModule::ReadXml(pugi::xml_node item)
                 for (char& c : text)
                     if (c == ',')
                         c = '.';  // a comma-decimal hand edit reads as meant
-            if (variable->Parse(text) != 1 || !FitsRegisters(*variable))
-                throw std::runtime_error(
-                    Say("LoadInvalidValue", "Invalid value of <%s> (%s)", {name, Quoted(TextOf(child))}));
-            // A setting the register cannot hold: a weight of 327.68 (the register's "not
-            // available") would be shown as read and saved back as 327.67 by the editor.
-            if (std::string range = OutOfSettingRange(*variable); !range.empty())
-                throw std::runtime_error(Say("LoadInvalidValueRange", "Invalid value of <%s> (%s): %s",
-                                             {name, Quoted(TextOf(child)), range}));
+            // What the register carries is read as it is, inside the editor's range or not: the
+            // program saves what a field holds. The rest is refused, naming the module.
+            std::string why = variable->Parse(text) == 1 ? NotCarried(*variable) : " ";
+            if (!why.empty())
+                throw TValueError(Say("LoadInvalidValueOf", "Invalid value of <%s> (%s) of the module %s",
+                                      {name, Quoted(TextOf(child)), Model->DisplayName()}),
+                                  why == " " ? "" : why);
             continue;
         }
         for (auto& [key, text] : Labels)
@@ -449,6 +449,13 @@ void TModuleSet::ReadXml(pugi::xml_node item)
                 } catch (const TLabelCharactersError& e) {
                     throw std::runtime_error(Say("LoadInSet", "%s (module set \"%s\" at address %s)",
                                                  {e.what(), Name, std::to_string(Address)}));
+                } catch (const TValueError& e) {
+                    const std::string where =
+                        Name.empty() ? Say("LoadValueInUnnamedSet", "%s in module set at address %s",
+                                           {e.what(), std::to_string(Address)})
+                                     : Say("LoadValueInSet", "%s in module set \"%s\" at address %s",
+                                           {e.what(), Name, std::to_string(Address)});
+                    throw std::runtime_error(e.Reason.empty() ? where : where + ": " + e.Reason);
                 }
                 AddModule(std::move(module));
             }

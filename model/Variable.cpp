@@ -469,6 +469,30 @@ bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& h
     return true;
 }
 
+bool RegisterSpan(const TVariableDescriptor& descriptor, double& lo, double& hi)
+{
+    double rawLo = 0, rawHi = 0;
+    switch (descriptor.DataFormat) {
+    case kFormatU16: rawHi = 0xFFFF; break;
+    case kFormatS16:
+    case kFormatSm16:
+        rawLo = -0x7FFF;
+        rawHi = 0x7FFF;
+        break;
+    case kFormatU32: rawHi = 0xFFFFFFFFu; break;
+    case kFormatS32:
+    case kFormatSm32:
+        rawLo = -0x7FFFFFFF;
+        rawHi = 0x7FFFFFFF;
+        break;
+    default: return false;
+    }
+    const double scale = descriptor.Scale > 0 ? descriptor.Scale : 1.0;
+    lo = rawLo * scale;
+    hi = rawHi * scale;
+    return true;
+}
+
 namespace {
 
 struct TSettingRange {

@@ -101,10 +101,15 @@ constexpr int RegisterCount(int32_t format)
 // bits and computed entries.
 bool RegisterLimits(const TVariableDescriptor& descriptor, double& lo, double& hi);
 
+// The whole span of a descriptor's register format, scaled: what a field can hand out (0 to 655.35
+// for an unsigned 16-bit register in hundredths, whose "not available" marker 327.68 lies inside;
+// a signed format's marker lies just below it); false for bits and computed entries.
+bool RegisterSpan(const TVariableDescriptor& descriptor, double& lo, double& hi);
+
 // The range of a setting the editors take as a number (a time, a delay, a pulse weight and unit, a
 // current-transformer ratio, a contact count, a hysteresis): what the editor lets a user give, within
-// what the register carries (RegisterLimits). False for any other variable. The project file refuses
-// a value outside it, so a file brings no value the editor would not give.
+// what the register carries (RegisterLimits). False for any other variable. A field or a file may hold
+// more (RegisterSpan): the editors keep such a value as it is unless the user edits it.
 bool SettingLimits(const TVariableDescriptor& descriptor, double& lo, double& hi);
 
 // While set (offline editing) values count as known without a field read.

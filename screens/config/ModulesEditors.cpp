@@ -53,14 +53,21 @@ bool RegisterLimits(const TVariable* V, double& Lo, double& Hi)
     return V && V->Descriptor && RegisterLimits(*V->Descriptor, Lo, Hi);
 }
 
-// A spin box takes no more than its setting's range (the project file's reader keeps to the same)
-// and its variable's register carry.
+// A spin box takes its setting's range (within its variable's register carry); a box widened to show
+// a value the editor does not set gets it back.
 void LimitToRegister(const TVariable* V, TvgSpinBox* Box)
 {
     double lo = 0, hi = 0;
     if (!(V && V->Descriptor && SettingLimits(*V->Descriptor, lo, hi)) && !RegisterLimits(V, lo, hi)) return;
-    if (Box->Min() < lo) Box->SetMin(static_cast<float>(lo));
-    if (Box->Max() > hi) Box->SetMax(static_cast<float>(hi));
+    Box->SetMin(static_cast<float>(lo));
+    Box->SetMax(static_cast<float>(hi));
+}
+
+// The box widened just enough to show a value outside its range as it is.
+void WidenFor(TvgSpinBox* Box, double Value)
+{
+    if (Value < Box->Min()) Box->SetMin(static_cast<float>(Value));
+    if (Value > Box->Max()) Box->SetMax(static_cast<float>(Value));
 }
 
 int CodeOf(TvgStringComboBox* Combo, int Index)
@@ -94,18 +101,37 @@ void TModulesForm::FillCommandOptions(TCommandWidgets& W, const TVariable* Optio
 bool TModulesForm::FillSpin(TVariable* V, TvgSpinBox* Box)
 {
     LimitToRegister(V, Box);
+    FillSpinValue(V, Box);
     const bool usable = Usable(V);
-    if (usable)
-        Box->SetValue(static_cast<float>(FloatOf(V)));
-    else
-        NoteUnread(V, {Box});
     Box->SetEnabled(FEditable && usable);
     return usable;
 }
 
+void TModulesForm::FillSpinValue(TVariable* V, TvgSpinBox* Box)
+{
+    if (!Usable(V)) {
+        NoteUnread(V, {Box});
+        return;
+    }
+    if (Unsettable(V)) {
+        WidenFor(Box, FloatOf(V));
+        NoteKept(V, {Box}, Box);
+    }
+    Box->SetValue(static_cast<float>(FloatOf(V)));
+}
+
+double TModulesForm::EditedSpinValue(const TVariable* V, TvgSpinBox* Box) const
+{
+    // An edit of a box widened for a kept value takes the setting's range again.
+    LimitToRegister(V, Box);
+    const float value = std::clamp(Box->Value(), Box->Min(), Box->Max());
+    if (value != Box->Value()) Box->SetValue(value);
+    return value;
+}
+
 void TModulesForm::SaveSpin(TVariable* V, TvgSpinBox* Box)
 {
-    if (!UnreadAndUnchanged(V)) GuardedStoreFloat(V, Box->Value(), Box);
+    if (!KeptAndUnchanged(V)) GuardedStoreFloat(V, EditedSpinValue(V, Box), Box);
 }
 
 // ---- inputs (type 22)
@@ -129,7 +155,7 @@ void TModulesForm::SaveInputs(TModule* M)
         Later([M, key = Numbered("Input", i) + " Tag", text = g.NameTextBox->Text()] { M->Labels[key] = text; });
         TVariable* v = Var(M, Numbered("Options", i));
         // The other bits belong to the links.
-        if (!UnreadAndUnchanged(v))
+        if (!KeptAndUnchanged(v))
             StoreUInt(v, kInputOptionSaved | (g.OffRadioButton->IsChecked() ? kInputOptionActiveOff : 0u),
                       kInputOptionSaved | kInputOptionActiveOff);
     }
@@ -183,7 +209,7 @@ void TModulesForm::SaveOutputs(TModule* M)
                            (g.InterlockedCheckBox->IsChecked() ? kOutputOptionInterlocked : 0u) |
                            static_cast<uint32_t>(std::max(0, g.ActivationComboBox->ItemIndex()) * 2);
         // The bits the editor shows; the module's other option bits stay as they are.
-        if (!UnreadAndUnchanged(options))
+        if (!KeptAndUnchanged(options))
             StoreUInt(options, o, kOutputOptionNormallyClosed | kOutputOptionActivation | kOutputOptionInterlocked);
         SaveSpin(Var(M, "Time " + n), g.ActivationTimeSpinBox);
         SaveSpin(Var(M, "Delay " + n), g.DelaySpinBox);
@@ -260,7 +286,7 @@ void TModulesForm::SaveBreaker(TModule* M)
         const std::string suffix = i == 0 ? "Open" : "Close";
         SaveSpin(Var(M, "Time " + suffix), b.ActivationTimeSpinBox);
         TVariable* delay = Var(M, "Delay " + suffix);
-        if (!UnreadAndUnchanged(delay)) StoreFloat(delay, b.DelaySpinBox->Value());
+        if (!KeptAndUnchanged(delay)) StoreFloat(delay, EditedSpinValue(delay, b.DelaySpinBox));
     }
 }
 
@@ -291,7 +317,9 @@ void TModulesForm::FillContactor(TModule* M)
         const int n = std::clamp(IntOf(count), 0, kMaxContacts);
         ContactorStateTabControl->Tag = n;
         FContactsAtFill = n;
-        FContactsUnread = count && !Usable(count);
+        // Unread, or more contacts than the editor has: the count is kept unless "-" or "+" changes it.
+        FContactsUnread = count && (!Usable(count) || Unsettable(count));
+        if (Unsettable(count)) MarkKept(ContactorStateTabControl);
         for (int i = 0; i < kMaxContacts; ++i) {
             auto& c = Ccs[i];
             c.NameTextBox->SetText(M->GetLabel(Numbered("Contact", i) + " Tag"));
@@ -339,7 +367,7 @@ void TModulesForm::SaveContactor(TModule* M)
             auto& c = Ccs[i];
             Later([M, key = Numbered("Contact", i) + " Tag", text = c.NameTextBox->Text()] { M->Labels[key] = text; });
             TVariable* v = Var(M, Numbered("Options", i));
-            if (!UnreadAndUnchanged(v))
+            if (!KeptAndUnchanged(v))
                 StoreUInt(v, c.ClosedRadioButton->IsChecked() ? kContactOptionNormallyClosed : 0u);
         }
     }
@@ -356,10 +384,13 @@ void TModulesForm::FillPulseCounter(TModule* M)
         p.WeightTextBox->SetEnabled(FEditable);
         TVariable* unit = Var(M, Numbered("Unit", i));
         const uint32_t u = UIntOf(unit);
-        p.UnitComboBox->SetItemIndex(u < kUnitCount ? static_cast<int>(u) : 0);
+        // A unit the list does not have shows none, marked, and stays until one is chosen.
+        p.UnitComboBox->SetItemIndex(u < kUnitCount ? static_cast<int>(u) : Unsettable(unit) ? -1 : 0);
         p.UnitComboBox->SetEnabled(FEditable);
         if (!Usable(weight)) NoteUnread(weight, {p.WeightTextBox});
+        if (Unsettable(weight)) NoteKept(weight, {p.WeightTextBox}, p.WeightTextBox);
         if (!Usable(unit)) NoteUnread(unit, {p.UnitComboBox});
+        if (Unsettable(unit)) NoteKept(unit, {p.UnitComboBox}, p.UnitComboBox);
     }
 }
 
@@ -391,11 +422,10 @@ void TModulesForm::SavePulseCounter(TModule* M)
     for (int i = 0; i < 3; ++i) {
         auto& p = Pc[i];
         TVariable* weight = Var(M, Numbered("Weight", i));
-        const bool weightUnchanged = UnreadAndUnchanged(weight);
-        const double w = ReadWeight(p.WeightTextBox, weight);
-        if (!weightUnchanged) StoreFloat(weight, w);
+        // A kept weight left alone keeps its text too: read, it would show the editor's bound.
+        if (!KeptAndUnchanged(weight)) StoreFloat(weight, ReadWeight(p.WeightTextBox, weight));
         TVariable* unit = Var(M, Numbered("Unit", i));
-        if (!UnreadAndUnchanged(unit)) StoreUInt(unit, static_cast<uint32_t>(std::max(0, p.UnitComboBox->ItemIndex())));
+        if (!KeptAndUnchanged(unit)) StoreUInt(unit, static_cast<uint32_t>(std::max(0, p.UnitComboBox->ItemIndex())));
     }
 }
 
@@ -428,6 +458,7 @@ void TModulesForm::FillMeasure(TModule* M)
         TVariable* ratio = Var(M, "CT Ratio");
         MsCtRatioTextBox->SetText(std::to_string(UIntOf(ratio)));
         if (!Usable(ratio)) NoteUnread(ratio, {MsCtRatioTextBox});
+        if (Unsettable(ratio)) NoteKept(ratio, {MsCtRatioTextBox}, MsCtRatioTextBox);
     }
     MsCtRatioTextBox->SetVisible(type == kModelTypeMeasureCt);
     MsCtRatioLabel->SetVisible(type == kModelTypeMeasureCt);
@@ -437,19 +468,20 @@ void TModulesForm::SaveMeasure(TModule* M)
 {
     TVariable* options = Var(M, "Options");
     TvgStringComboBox* network = NetworkComboOf(EditorTypeOf(M));
-    const bool storeOptions = !UnreadAndUnchanged(options);
+    const bool storeOptions = !KeptAndUnchanged(options);
     // Checked before anything is stored: a save that cannot end stores nothing.
     if (storeOptions && network->ItemIndex() < 0)
         throw TModuleSaveError(FormatText(UiFormat("Modules", "NoNetwork", "Please choose the measuring network."), {}));
     if (MsCtRatioTextBox->Visible()) {
         TVariable* ratio = Var(M, "CT Ratio");
-        const bool unchanged = UnreadAndUnchanged(ratio);
-        long r = ReadInteger(MsCtRatioTextBox->Text());
-        if (r < 0) r = 50;
-        if (r < 1) r = 1;
-        if (r > 10000) r = 10000;
-        MsCtRatioTextBox->SetText(std::to_string(r));
-        if (!unchanged) StoreUInt(ratio, static_cast<uint32_t>(r));
+        if (!KeptAndUnchanged(ratio)) {
+            long r = ReadInteger(MsCtRatioTextBox->Text());
+            if (r < 0) r = 50;
+            if (r < 1) r = 1;
+            if (r > 10000) r = 10000;
+            MsCtRatioTextBox->SetText(std::to_string(r));
+            StoreUInt(ratio, static_cast<uint32_t>(r));
+        }
     }
     SaveLoadShedding(M);
     if (storeOptions)
@@ -517,21 +549,22 @@ void TModulesForm::ShowLoadShedding(TModule* M)
     LsThresholdTextBox->SetEnabled(true);
     if (on) {
         const double factor = FactorOf(M);
+        const size_t noted = FUnread.size();
         if (Usable(t)) {
             FThresholdShown = FloatOf(t) / factor;
             LsThresholdTextBox->SetText(FormatFixed(FThresholdShown, precision, UserDecimalSeparator()));
+            // Past the range of "P" the editor would not give it: kept until the box is edited.
+            double lo = 0, hi = 0;
+            if (M->MeasureRange("P", lo, hi) && (FThresholdShown < lo || FThresholdShown > hi))
+                NoteKept(t, {LsThresholdTextBox}, LsThresholdTextBox);
+        } else if (t) {
+            // Not read yet: the box shows what it held before, stored only if changed.
+            NoteUnread(t, {LsThresholdTextBox});
         }
-        if (Usable(h)) LsHysteresisSpinBox->SetValue(static_cast<float>(FloatOf(h)));
-        if (Usable(d)) LsDelaySpinBox->SetValue(static_cast<float>(FloatOf(d)));
-        // The boxes of values not read yet show what they held before: stored only if changed.
+        if (h) FillSpinValue(h, LsHysteresisSpinBox);
+        if (d) FillSpinValue(d, LsDelaySpinBox);
         // The editor's fill has taken its controls' states already, so these take theirs now.
-        const std::pair<TVariable*, const TvgObject*> boxes[] = {
-            {t, LsThresholdTextBox}, {h, LsHysteresisSpinBox}, {d, LsDelaySpinBox}};
-        for (const auto& [v, box] : boxes)
-            if (v && !Usable(v)) {
-                NoteUnread(v, {box});
-                FUnread.back().State = ControlState(FUnread.back().Controls);
-            }
+        for (size_t i = noted; i < FUnread.size(); ++i) FUnread[i].State = ControlState(FUnread[i].Controls);
     } else {
         FThresholdShown = 25;
         LsThresholdTextBox->SetText(FormatFixed(25, precision, UserDecimalSeparator()));
@@ -576,13 +609,13 @@ void TModulesForm::SaveLoadShedding(TModule* M)
         // whatever the module held.
         const bool switchedOn = !FLoadSheddingWasOn;
         TVariable* threshold = Var(M, "Threshold Ev1");
-        const double raw = ReadThreshold(M);
-        if (switchedOn || !UnreadAndUnchanged(threshold)) StoreFloat(threshold, raw);
+        // A kept threshold left alone keeps its text too: read, it would show the range's bound.
+        if (switchedOn || !KeptAndUnchanged(threshold)) StoreFloat(threshold, ReadThreshold(M));
         // The module keeps the delay in whole seconds.
-        if (TVariable* d = Var(M, "Delay Ev1"); switchedOn || !UnreadAndUnchanged(d))
-            StoreFloat(d, std::round(LsDelaySpinBox->Value()));
-        if (TVariable* h = Var(M, "Hysteresis Ev1"); switchedOn || !UnreadAndUnchanged(h))
-            StoreFloat(h, LsHysteresisSpinBox->Value());
+        if (TVariable* d = Var(M, "Delay Ev1"); switchedOn || !KeptAndUnchanged(d))
+            StoreFloat(d, std::round(EditedSpinValue(d, LsDelaySpinBox)));
+        if (TVariable* h = Var(M, "Hysteresis Ev1"); switchedOn || !KeptAndUnchanged(h))
+            StoreFloat(h, EditedSpinValue(h, LsHysteresisSpinBox));
         StoreUInt(Var(M, "Options Ev1"), kEventOptionLinked);
         Later([this] {
             FLoadSheddingWasOn = 1;

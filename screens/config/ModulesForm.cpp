@@ -461,6 +461,8 @@ void TModulesForm::ListBoxChange(TPersistent* Sender)
         RightTitleLabel->SetText(Text("RightTitle", "Module settings"));
         ShowHint("", true);
     }
+    // What the fills below keep and mark is of this module alone.
+    ClearKept();
     if (m) {
         ModelComboBox->SetItemIndex(ModelComboBox->Items().IndexOfObject(m->Model));
         const bool advanced = AdvancedTabOf(m->Model) > 0;

@@ -41,6 +41,7 @@ class TvgCheckBox;
 class TvgComboBox;
 class TvgControl;
 class TvgRadioButton;
+class TvgRectangle;
 class TvgTabItem;
 
 // A failure of a save: its message is put into "ErrorSaving".
@@ -247,8 +248,16 @@ private:
     // save stores them only when the user changed them.
     std::string ControlState(const std::vector<const TvgObject*>& Controls) const;
     void NoteUnread(TVariable* V, std::initializer_list<const TvgObject*> Controls);
-    // The variable was not usable at the fill and its controls show what they showed then.
-    bool UnreadAndUnchanged(const TVariable* V) const;
+    // The variable's value is kept: it was not usable at the fill, or is one this editor does not
+    // set, and its controls show what they showed then.
+    bool KeptAndUnchanged(const TVariable* V) const;
+    // A usable value outside the setting's range: the module holds what this editor would not give.
+    bool Unsettable(const TVariable* V) const;
+    // Such a value kept as it is until its controls change; Shown is marked, its hint says why.
+    void NoteKept(TVariable* V, std::initializer_list<const TvgObject*> Controls, TvgVisualObject* Shown);
+    void MarkKept(TvgVisualObject* C);
+    // Forgets what the last fill kept and takes its marks away.
+    void ClearKept();
     // ---- editors
     void FillInputs(TModule* M);
     void SaveInputs(TModule* M);
@@ -295,6 +304,11 @@ private:
     // "Time", "Delay", each followed by " " + Suffix when one is given).
     void FillShownOnlyCommand(TCommandWidgets& W, TModule* M, const std::string& Suffix);
     void SaveSpin(TVariable* V, TvgSpinBox* Box);
+    // The box's value from its variable: noted when unread; widened, noted and marked when the
+    // editor would not give it.
+    void FillSpinValue(TVariable* V, TvgSpinBox* Box);
+    // The box's value in the setting's range (the box back in that range).
+    double EditedSpinValue(const TVariable* V, TvgSpinBox* Box) const;
 
     void ComputeEditable();
     // The list index of an item; -1 when it is not one of the list's.
@@ -325,7 +339,11 @@ private:
     };
     std::vector<TUnread> FUnread;
     int FContactsAtFill = 0;
+    // The count was not read, or is one the editor does not set (more than four contacts).
     bool FContactsUnread = false;
+    // The controls marked by the last fill, and each one's frame (made once, hidden when unmarked).
+    std::vector<TvgVisualObject*> FMarked;
+    std::map<const TvgVisualObject*, TvgRectangle*> FMarks;
 };
 
 // The form instance once the shell made it; nullptr before.

@@ -1,5 +1,6 @@
 // The store rules of the modules page, the fill's bookkeeping and the save.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "BusyWait.h"
@@ -17,6 +18,7 @@
 #include "vg_buttons.h"
 #include "vg_combos.h"
 #include "vg_lists.h"
+#include "vg_shapes.h"
 #include "vg_spinbox.h"
 #include "vg_textbox.h"
 
@@ -170,11 +172,69 @@ void TModulesForm::NoteUnread(TVariable* V, std::initializer_list<const TvgObjec
     if (V) FUnread.push_back({V, std::vector<const TvgObject*>(Controls), {}});
 }
 
-bool TModulesForm::UnreadAndUnchanged(const TVariable* V) const
+bool TModulesForm::KeptAndUnchanged(const TVariable* V) const
 {
     for (const TUnread& u : FUnread)
         if (u.Variable == V) return ControlState(u.Controls) == u.State;
     return false;
+}
+
+bool TModulesForm::Unsettable(const TVariable* V) const
+{
+    double lo = 0, hi = 0;
+    if (!Usable(V) || !SettingLimits(*V->Descriptor, lo, hi)) return false;
+    const double x = FloatOf(V);
+    // The bounds are register steps times a scale: a value read as the bound itself is in.
+    const double slack = 1e-9 * std::max(1.0, std::fabs(hi));
+    return x < lo - slack || x > hi + slack;
+}
+
+void TModulesForm::NoteKept(TVariable* V, std::initializer_list<const TvgObject*> Controls, TvgVisualObject* Shown)
+{
+    NoteUnread(V, Controls);
+    MarkKept(Shown);
+}
+
+void TModulesForm::ClearKept()
+{
+    FUnread.clear();
+    FContactsUnread = false;
+    for (TvgVisualObject* c : FMarked) {
+        c->SetHint("");
+        c->SetShowHint(false);
+        if (auto it = FMarks.find(c); it != FMarks.end()) it->second->SetVisible(false);
+    }
+    FMarked.clear();
+}
+
+void TModulesForm::MarkKept(TvgVisualObject* C)
+{
+    if (!C || std::find(FMarked.begin(), FMarked.end(), C) != FMarked.end()) return;
+    C->SetHint(TextHandler.GetText(
+        "Modules", "KeptValueHint",
+        "The module holds a value this editor does not set: it is kept as it is unless you change it."));
+    C->SetShowHint(true);
+    // A frame over the control's edge, beside it in its layout: the control's own children are its style's.
+    TvgRectangle*& frame = FMarks[C];
+    if (!frame) {
+        frame = new TvgRectangle(this);
+        frame->SetParent(C->Parent());
+        frame->SetHitTest(false);
+        frame->SetLocked(true);
+        frame->SetStored(false);
+        frame->Fill().SetStyle(vgBrushNone);
+        // Amber: a value to look at, not an error.
+        frame->Stroke().SetColor("#FFE0900A");
+        frame->SetStrokeThickness(2);
+        frame->SetxRadius(4);
+        frame->SetyRadius(4);
+    }
+    // On the control's own edge: the boxes sit at their layout's right edge, which clips.
+    frame->Position()->SetPoint(C->Position()->GetPoint());
+    frame->SetWidth(C->Width());
+    frame->SetHeight(C->Height());
+    frame->SetVisible(true);
+    FMarked.push_back(C);
 }
 
 const TModulesForm::TEditorSteps* TModulesForm::EditorOf(const TModule* M)
@@ -195,8 +255,6 @@ void TModulesForm::ShowAdvancedSettings(TModule* Module)
     const int i = ModelComboBox->ItemIndex();
     if (!Module || (i < 0 && !Module->Model)) return;
     ComputeEditable();
-    FUnread.clear();
-    FContactsUnread = false;
     if (const TEditorSteps* e = EditorOf(Module)) (this->*e->Fill)(Module);
     // What the controls of unread values show once the fill and its change events are done.
     for (TUnread& u : FUnread) u.State = ControlState(u.Controls);

@@ -322,15 +322,26 @@ TEST_F(ProjectFileTest, EveryLoadFailureNamesItsCauseAndKeepsTheProject)
         {FileWithModule("<model>999</model>"), "Undefined module model (999)"},
         {FileWithModule("<model>Meter</model>"), "Undefined module model (Meter)"},
         {FileWithModule("<id/><options>4352</options>"), "Undefined module model ()"},
-        {FileWithModule("<model>2200</model><options_1>two</options_1>"), "Invalid value of <options_1> (two)"},
-        {FileWithModule("<model>2200</model><OPTIONS_2>-1</OPTIONS_2>"), "Invalid value of <OPTIONS_2> (-1)"},
+        {FileWithModule("<model>2200</model><options_1>two</options_1>"),
+         "Invalid value of <options_1> (two) of the module Device 0x2200 in module set at address 4"},
+        {FileWithModule("<model>2200</model><OPTIONS_2>-1</OPTIONS_2>"),
+         "Invalid value of <OPTIONS_2> (-1) of the module Device 0x2200 in module set at address 4"},
         {FileWithModule("<model>2200</model><alarm_time_1>1.2.3</alarm_time_1>"),
-         "Invalid value of <alarm_time_1> (1.2.3)"},
-        {FileWithModule("<model>3400</model><unit_1>99999999999</unit_1>"), "Invalid value of <unit_1> (99999999999)"},
+         "Invalid value of <alarm_time_1> (1.2.3) of the module Device 0x2200 in module set at address 4"},
+        {FileWithModule("<model>3400</model><unit_1>99999999999</unit_1>"),
+         "Invalid value of <unit_1> (99999999999) of the module Device 0x3400 in module set at address 4"},
         // Parses as a number, but the 16-bit register cannot carry it.
-        {FileWithModule("<model>2200</model><options_1>70000</options_1>"), "Invalid value of <options_1> (70000)"},
+        {FileWithModule("<model>2200</model><options_1>70000</options_1>"),
+         "Invalid value of <options_1> (70000) of the module Device 0x2200 in module set at address 4"},
         {FileWithModule("<model>2200</model><alarm_time_1>7000</alarm_time_1>"),
-         "Invalid value of <alarm_time_1> (7000)"},
+         "Invalid value of <alarm_time_1> (7000) of the module Device 0x2200 in module set at address 4: the module "
+         "holds 0.0 to 6553.5 but 3276.8, its "
+         "\"not available\""},
+        // The register's "not available" as a weight: the module, the set and the range named.
+        {"<devices><item><model>21</model><name>Pulses</name><modbus_addr>6</modbus_addr><jek_modules><item>"
+         "<model>3400</model><weight_2>327.68</weight_2></item></jek_modules></item></devices>",
+         "Invalid value of <weight_2> (327.68) of the module Device 0x3400 in module set \"Pulses\" at address 6: the "
+         "module holds 0.00 to 655.35 but 327.68, its \"not available\""},
         // Beyond what an installation holds: refused at the first set or module too many, counted over
         // the whole project.
         {"<devices>" + Repeat(goodSet, 248) + "</devices>",
@@ -887,39 +898,39 @@ TEST_F(ProjectFileTest, ProjectsBeyondThePagesLimitsOpen)
     }
 }
 
-// Every setting an editor takes as a number reads from a file as far as its register holds it and is
-// refused just past that with the range in the message: a weight of 327.68, the register's "not
-// available", is not shown as read and saved back as 327.67 without a word. What the register holds
-// but the editor would not give (a transformer ratio of 0) is what a field may hold: read as it is.
-TEST_F(ProjectFileTest, SettingsTheRegisterCannotHoldAreRefused)
+// Every setting an editor takes as a number reads from a file as far as its register holds it, the
+// editor's range or not (a field may hold 20000 as a transformer ratio, 409.60 as a weight): the
+// program saves what a field holds. Refused are the register's "not available" marker (a weight of
+// 327.68 reads from a field as no value) and what lies past the register, with the range, the module
+// and the set in the message.
+TEST_F(ProjectFileTest, SettingsReadAsFarAsTheirRegisterHoldsThem)
 {
     struct Case {
         int model;
         const char* tag;
-        const char* lowest;   // read as it is
-        const char* highest;  // read as it is
-        const char* refused;  // the first value past the register
+        const char* highest;  // read as it is, as 0 is
+        const char* marker;   // refused
+        const char* past;     // refused
         const char* range;
     };
     const Case cases[] = {
-        {3400, "weight_1", "0", "327.67", "327.68", "0.00 to 327.67"},
-        {3400, "weight_3", "0", "327.67", "655.35", "0.00 to 327.67"},
-        {3400, "unit_2", "0", "32767", "32768", "0 to 32767"},
-        {4400, "ct_ratio", "0", "32767", "32768", "0 to 32767"},
-        {3000, "time_1", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
-        {3000, "delay_2", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
-        {3100, "delay_close", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
-        {3200, "time", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
-        {3300, "contacts", "0", "32767", "32768", "0 to 32767"},
-        {2200, "alarm_time_2", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
-        {3500, "hysteresis_ev1", "0", "3276.7", "3276.8", "0.0 to 3276.7"},
-        {3500, "delay_ev1", "0", "32767", "32768", "0 to 32767"},
+        {3400, "weight_1", "655.35", "327.68", "655.36", "0.00 to 655.35 but 327.68"},
+        {3400, "unit_2", "65535", "32768", "65536", "0 to 65535 but 32768"},
+        {4400, "ct_ratio", "65535", "32768", "65536", "0 to 65535 but 32768"},
+        {3000, "time_1", "6553.5", "3276.8", "6553.6", "0.0 to 6553.5 but 3276.8"},
+        {3000, "delay_2", "6553.5", "3276.8", "6553.6", "0.0 to 6553.5 but 3276.8"},
+        {3100, "delay_close", "6553.5", "3276.8", "6553.6", "0.0 to 6553.5 but 3276.8"},
+        {3200, "time", "6553.5", "3276.8", "6553.6", "0.0 to 6553.5 but 3276.8"},
+        {3300, "contacts", "65535", "32768", "65536", "0 to 65535 but 32768"},
+        {2200, "alarm_time_2", "6553.5", "3276.8", "6553.6", "0.0 to 6553.5 but 3276.8"},
+        {3500, "hysteresis_ev1", "6553.5", "3276.8", "6553.6", "0.0 to 6553.5 but 3276.8"},
+        {3500, "delay_ev1", "65535", "32768", "65536", "0 to 65535 but 32768"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " of " + std::to_string(c.model));
         const std::string model = "<model>" + std::to_string(c.model) + "</model>";
         auto element = [&](const char* value) { return "<" + std::string(c.tag) + ">" + value + "</" + c.tag + ">"; };
-        for (const char* kept : {c.lowest, c.highest}) {
+        for (const char* kept : {"0", c.highest}) {
             TModuleSets project;
             ASSERT_EQ(LoadFailure(project, FileWithModule(model + element(kept))), "(loaded)");
             auto valueIn = [&](const TModuleSets& p) {
@@ -936,18 +947,21 @@ TEST_F(ProjectFileTest, SettingsTheRegisterCannotHoldAreRefused)
             EXPECT_DOUBLE_EQ(valueIn(again), valueIn(project));
         }
 
-        TModuleSets refusing;
-        BuildInstallation(refusing);
-        EXPECT_EQ(LoadFailure(refusing, FileWithModule(model + element(c.refused))),
-                  "Invalid value of <" + std::string(c.tag) + "> (" + c.refused + "): the module holds " + c.range);
-        EXPECT_EQ(refusing.Sets.size(), 4u) << "the project was kept";
+        const std::string name = ModuleModels.FindByModelId(c.model)->DisplayName();
+        for (const char* refused : {c.marker, c.past}) {
+            TModuleSets refusing;
+            BuildInstallation(refusing);
+            EXPECT_EQ(LoadFailure(refusing, FileWithModule(model + element(refused))),
+                      "Invalid value of <" + std::string(c.tag) + "> (" + refused + ") of the module " + name +
+                          " in module set at address 4: the module holds " + c.range + ", its \"not available\"");
+            EXPECT_EQ(refusing.Sets.size(), 4u) << "the project was kept";
+        }
     }
 }
 
-// A pulse weight a field holds beyond what the register carries for the program (409.60, past the
-// "not available" marker 327.68) is no value the file takes back: saved empty, so the program's own
-// file opens again.
-TEST_F(ProjectFileTest, ASettingBeyondItsRegisterIsSavedEmpty)
+// A pulse weight a field holds above what the editor gives (409.60, past the register's "not
+// available" 327.68) is saved as it is and opens as it was.
+TEST_F(ProjectFileTest, AFieldWeightPastTheEditorsRangeIsSavedAsItIs)
 {
     TModuleSets project;
     TModule& pulses = *AddSetOf(project, 3, "Pulses", {34}, true)->Modules[0];
@@ -957,11 +971,10 @@ TEST_F(ProjectFileTest, ASettingBeyondItsRegisterIsSavedEmpty)
     ASSERT_TRUE(weight.Valid);
     ASSERT_NEAR(weight.AsFloat(), 409.60, 1e-9);
     const std::string saved = SaveToText(project, dir / "beyond.xml");
-    EXPECT_NE(saved.find("<weight_2 />"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("<weight_1>1.00</weight_1>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<weight_2>409.60</weight_2>"), std::string::npos) << saved;
     TModuleSets opened;
     ASSERT_EQ(LoadFileFailure(opened, dir / "beyond.xml"), "(loaded)");
-    EXPECT_DOUBLE_EQ(opened.Sets[0]->Modules[0]->FindVariable("Weight 2")->AsFloat(), 0.0) << "as a file without it";
+    EXPECT_DOUBLE_EQ(opened.Sets[0]->Modules[0]->FindVariable("Weight 2")->AsFloat(), 409.60);
     EXPECT_DOUBLE_EQ(opened.Sets[0]->Modules[0]->FindVariable("Weight 1")->AsFloat(), 1.0);
 }
 

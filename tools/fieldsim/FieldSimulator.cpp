@@ -1431,6 +1431,17 @@ std::vector<uint16_t> FieldSimulator::HoldingRegisters(uint8_t group, uint16_t s
     return values;
 }
 
+bool FieldSimulator::SetHoldingRegisters(uint8_t group, uint16_t start, const std::vector<uint16_t>& values)
+{
+    std::lock_guard lock(impl_->mutex);
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < values.size(); ++k)
+            if (start + k >= 0x10000 ||
+                !impl_->GroupWrite(group, Table::Holding, static_cast<uint16_t>(start + k), values[k], pass == 0))
+                return false;
+    return true;
+}
+
 Bytes FieldSimulator::ConfigurationTable() const
 {
     std::lock_guard lock(impl_->mutex);

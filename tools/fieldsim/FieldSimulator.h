@@ -98,6 +98,9 @@ public:
     // What a group's holding registers hold, read past the line (no log, no session, no pause): for
     // a test's look at the field. Empty when a register is not there.
     std::vector<uint16_t> HoldingRegisters(uint8_t group, uint16_t start, uint16_t count) const;
+    // Puts values into a group's holding registers past the line, as a field set up by hand would
+    // hold them; false (nothing changed) when a register is not there.
+    bool SetHoldingRegisters(uint8_t group, uint16_t start, const std::vector<uint16_t>& values);
     // The configuration table as the Interface hands it out (without any fault).
     Bytes ConfigurationTable() const;
 

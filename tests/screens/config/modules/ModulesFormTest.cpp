@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "../../../model/ProjectModels.h"
 #include "Clock.h"
@@ -25,6 +29,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModulesForm.h"
+#include "ProjectFile.h"
 #include "ProjectTags.h"
 #include "Rtu.h"
 #include "ShellApp.h"
@@ -414,12 +419,21 @@ TEST_F(ModulesEditorsForm, ContactCountDrivesTabsAndButtons)
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
     for (auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
 
-    // A count outside 0..4 names no widget past the fourth contact.
+    // A count outside 0..4 names no widget past the fourth contact; the module's count is kept,
+    // marked, until "-" or "+" changes it.
     V(c37, "Contacts").SetInt(9);
     Select(c37);
     EXPECT_EQ(tabs->Tag, 4);
+    EXPECT_TRUE(tabs->ShowHint());
+    page->Ccs[0].NameTextBox->SetText("Main again");
     page->SaveSelected();
-    EXPECT_EQ(V(c37, "Contacts").AsInt(), 4);
+    EXPECT_EQ(V(c37, "Contacts").AsInt(), 9);
+    Select(c37);
+    Click(page->CcsContactRemoveButton);
+    page->SaveSelected();
+    EXPECT_EQ(V(c37, "Contacts").AsInt(), 3);
+    Select(c37);
+    EXPECT_FALSE(tabs->ShowHint()) << "a count the editor gives is not marked";
 }
 
 TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
@@ -441,7 +455,8 @@ TEST_F(ModulesEditorsForm, PulseWeightsAndUnitsAreClampedAndStored)
         Open(set);
         Select(m);
         Click(page->AdvancedButton);
-        EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), 0) << "a unit past the list shows Wh";
+        EXPECT_EQ(page->Pc[0].UnitComboBox->ItemIndex(), -1) << "a unit past the list shows none";
+        EXPECT_TRUE(page->Pc[0].UnitComboBox->ShowHint()) << "marked";
         EXPECT_EQ(page->Pc[1].WeightTextBox->Text(), n("0.50"));
         struct Case {
             const char* typed;
@@ -690,6 +705,246 @@ TEST_F(LoadSheddingForm, SwitchedOnWithAnUnreadFactorStoresTheWholeEvent)
     EXPECT_EQ(page->LoadSheddingEnableButton->Text(), "Click to deactivate load shedding");
 }
 
+// ---- values the editors would not give
+
+// Every setting an editor takes as a number, by the model type whose editor shows it.
+struct TSweepSetting {
+    int32_t type;
+    const char* name;
+};
+constexpr TSweepSetting kSweepSettings[] = {
+    {30, "Time 1"},     {30, "Delay 1"},    {30, "Time 2"},      {30, "Delay 2"},       {31, "Time Open"},
+    {31, "Delay Open"}, {31, "Time Close"}, {31, "Delay Close"}, {33, "Time"},          {33, "Delay"},
+    {33, "Contacts"},   {34, "Weight 1"},   {34, "Weight 2"},    {34, "Weight 3"},      {34, "Unit 1"},
+    {34, "Unit 2"},     {34, "Unit 3"},     {44, "CT Ratio"},    {44, "Threshold Ev1"}, {44, "Hysteresis Ev1"},
+    {44, "Delay Ev1"},
+};
+
+// The group address of each editor's module in the "editors" scenario.
+uint8_t SweepAddress(int32_t type)
+{
+    switch (type) {
+    case 31: return 10;
+    case 33: return 12;
+    case 34: return 13;
+    default: return 17;  // the measure module beside the command module of its load shedding
+    }
+}
+
+// The register words a value goes out as; empty when its register cannot carry it.
+std::vector<uint16_t> WordsOf(const TVariable& v, double x)
+{
+    TVariable probe = v;
+    probe.SetWriteFloat(x);
+    if (v.ValueType() != kValueReal && (x < 0 || x != std::trunc(x)))
+        return {};
+    uint16_t words[2] = {};
+    const int n = probe.EncodeRegisters(words);
+    if (n == 0 || (words[0] == kNotAvailable && (n == 1 || words[1] == 0)))
+        return {};
+    return std::vector<uint16_t>(words, words + n);
+}
+
+// The value as the project file writes it.
+std::string FileText(const TVariable& v, double x)
+{
+    char text[64];
+    if (v.ValueType() == kValueReal)
+        std::snprintf(text, sizeof text, "%.*f", v.Descriptor->Decimals, x);
+    else
+        std::snprintf(text, sizeof text, "%.0f", x);
+    return text;
+}
+
+// The rows of a setting: the editor's lowest and highest, one register step beyond each, the
+// register's lowest and highest.
+std::vector<double> SweepValues(TModule* m, const TVariable& v)
+{
+    double lo = 0, hi = 0, rlo = 0, rhi = 0;
+    if (std::string(v.Name()) == "Threshold Ev1")
+        EXPECT_TRUE(m->MeasureRange("P", lo, hi));  // with the factor 1
+    else
+        EXPECT_TRUE(SettingLimits(*v.Descriptor, lo, hi)) << v.Name();
+    EXPECT_TRUE(RegisterSpan(*v.Descriptor, rlo, rhi));
+    const double step = v.Descriptor->Scale > 0 ? v.Descriptor->Scale : 1;
+    std::vector<double> values;
+    for (double x : {lo, hi, lo - step, hi + step, rlo, rhi})
+        if (std::none_of(values.begin(), values.end(), [&](double y) { return std::fabs(x - y) < step / 2; }))
+            values.push_back(x);
+    return values;
+}
+
+// The save of another setting than the swept one, made as the user makes it (keys typed with Type).
+void EditAnother(TModulesForm* page, const TSweepSetting& s, void (*Type)(TvgCustomTextBox*, const std::string&, bool))
+{
+    const std::string name = s.name;
+    auto flip = [](TvgRadioButton* a, TvgRadioButton* b) { (a->IsChecked() ? b : a)->SetIsChecked(true); };
+    switch (s.type) {
+    case 30: flip(page->Gc[0].ClosedRadioButton, page->Gc[0].OpenRadioButton); break;
+    case 31: {
+        TvgSpinBox* other = page->Bc[name.find("Open") != std::string::npos ? 1 : 0].DelaySpinBox;
+        Type(other, other->Value() == 7 ? "8" : "7", true);
+        break;
+    }
+    case 33: flip(page->Ccs[0].ClosedRadioButton, page->Ccs[0].OpenRadioButton); break;
+    case 34: {
+        TvgStringComboBox* unit = page->Pc[(name.back() - '0') % 3].UnitComboBox;
+        unit->SetItemIndex(unit->ItemIndex() == 1 ? 2 : 1);
+        break;
+    }
+    default: page->MsSupplyComboBox->SetItemIndex(1 - std::max(0, page->MsSupplyComboBox->ItemIndex())); break;
+    }
+}
+
+// The sets of the sweep, as the scenario has them: load shedding on at 17.
+void BuildSweepSets(TModuleSets& project, std::vector<std::unique_ptr<TModuleSet>>* unwalked)
+{
+    for (auto types : {std::vector<int32_t>{44, 30}, {31}, {33}, {34}}) {
+        auto set = std::make_unique<TModuleSet>();
+        set->Address = SweepAddress(types[0]);
+        set->Name = "Sweep " + std::to_string(set->Address);
+        for (int32_t t : types)
+            AddModuleOf(set.get(), t, true);
+        for (auto& m : set->Modules)
+            m->CommStatus = 1;
+        TModuleSet* s = nullptr;
+        if (unwalked) {
+            set->Project = &project;
+            unwalked->push_back(std::move(set));
+            s = unwalked->back().get();
+        } else {
+            s = project.AddSet(std::move(set));
+        }
+        if (TModule* meter = s->FindByType(44)) {
+            meter->FindVariable("Measure Ev1")->SetUInt(0x502A);
+            meter->FindVariable("Options")->SetUInt(0x3400);
+            meter->FindVariable("3P factor")->SetInt(1);
+            s->FindByType(30)->FindVariable("Map position 1")->SetUInt(0x5000);
+            s->FindByType(30)->DipSwitches = 0;
+        }
+    }
+}
+
+TModuleSet* SetOfType(const std::vector<TModuleSet*>& sets, int32_t type)
+{
+    for (TModuleSet* s : sets)
+        if (s->FindByType(type))
+            return s;
+    return nullptr;
+}
+
+// The values of a module as the live loop reads them from the field's registers.
+void ReadFromField(fieldsim::FieldSimulator& sim, TModule* m, uint8_t address)
+{
+    std::lock_guard lock(m->ValuesLock);
+    for (int pass = 0; pass < 2; ++pass)  // the scale factors first
+        for (auto& v : m->Variables) {
+            const int n = RegisterCount(v->Descriptor->DataFormat);
+            if (v->ReadFunction != 3 || n == 0 || v->Descriptor->DataFormat > kFormatSm32)
+                continue;
+            if ((pass == 0) != (v->Name().find("factor") != std::string_view::npos))
+                continue;
+            const std::vector<uint16_t> words = sim.HoldingRegisters(address, v->Descriptor->Register, uint16_t(n));
+            if (words.empty())
+                v->Valid = false;
+            else
+                v->DecodeRegisters(words, 2 * n);
+        }
+}
+
+// Opened from a file, a setting's value the editor would not give survives the save of another
+// setting and the file saved after it; a value no register carries is refused naming its module.
+TEST_F(ModulesEditorsForm, ValuesTheEditorWouldNotGiveSurviveAFileAndASaveOfAnotherSetting)
+{
+    testlocale::UserLocale locale("C");
+    OfflineEditing = true;  // as the menu's offline editing is
+    int rows = 0, refused = 0, failed = 0;
+    for (const TSweepSetting& s : kSweepSettings) {
+        Clear();
+        BuildSweepSets(ModuleSets, nullptr);
+        TModule* m = ModuleSets.FindSetByAddress(SweepAddress(s.type))->FindByType(s.type);
+        const TVariable& v = *m->FindVariable(s.name);
+        const std::string tag = ProjectTag(s.name);
+        // Taken before each row builds the project anew.
+        struct TRow {
+            std::string text;
+            bool carried;
+        };
+        std::vector<TRow> sweep;
+        for (double x : SweepValues(m, v))
+            sweep.push_back({FileText(v, x), !WordsOf(v, x).empty()});
+        for (const TRow& row : sweep) {
+            ++rows;
+            const std::string& text = row.text;
+            SCOPED_TRACE(std::string(s.name) + " of type " + std::to_string(s.type) + " = " + text);
+            Clear();
+            BuildSweepSets(ModuleSets, nullptr);
+            pugi::xml_document file;
+            ModuleSets.SaveXml(file);
+            bool placed = false;
+            for (pugi::xml_node set : file.child("devices").children("item"))
+                for (pugi::xml_node module : set.child("jek_modules").children("item"))
+                    if (module.child("model").text().as_int() ==
+                            ModuleSets.FindSetByAddress(SweepAddress(s.type))->FindByType(s.type)->Model->ModelId &&
+                        set.child("modbus_addr").text().as_int() == SweepAddress(s.type)) {
+                        module.child(tag.c_str()).text().set(text.c_str());
+                        placed = true;
+                    }
+            ASSERT_TRUE(placed);
+            if (!row.carried) {
+                ++refused;
+                try {
+                    ModuleSets.LoadXml(file);
+                    ++failed;
+                    ADD_FAILURE() << "a value no register carries was read";
+                } catch (const std::runtime_error& e) {
+                    const std::string why = e.what();
+                    const bool named = why.find("<" + tag + "> (" + text + ") of the module ") != std::string::npos &&
+                                       why.find(" in module set \"Sweep " + std::to_string(SweepAddress(s.type)) +
+                                                "\"") != std::string::npos;
+                    if (!named)
+                        ++failed;
+                    EXPECT_TRUE(named) << why;
+                }
+                continue;
+            }
+            try {
+                ModuleSets.LoadXml(file);
+            } catch (const std::exception& e) {
+                ++failed;
+                ADD_FAILURE() << "refused: " << e.what();
+                continue;
+            }
+            TModuleSet* set = ModuleSets.FindSetByAddress(SweepAddress(s.type));
+            TModule* opened = set->FindByType(s.type);
+            Open(set);
+            Select(opened);
+            EditAnother(page, s, &Type);
+            try {
+                page->SaveSelected();
+            } catch (const std::exception& e) {
+                ++failed;
+                ADD_FAILURE() << "save failed: " << e.what();
+                continue;
+            }
+            pugi::xml_document saved;
+            ModuleSets.SaveXml(saved);
+            std::string after = "(none)";
+            for (pugi::xml_node item : saved.child("devices").children("item"))
+                if (item.child("modbus_addr").text().as_int() == SweepAddress(s.type))
+                    for (pugi::xml_node module : item.child("jek_modules").children("item"))
+                        if (module.child("model").text().as_int() == opened->Model->ModelId)
+                            after = module.child(tag.c_str()).text().get();
+            if (after != text)
+                ++failed;
+            EXPECT_EQ(after, text) << "saved back otherwise";
+        }
+    }
+    std::cout << "[ sweep    ] file: " << rows << " rows (" << refused << " refused as no register carries them), "
+              << failed << " failed\n";
+    EXPECT_GT(refused, 0);
+}
+
 // Online against the field simulator: the live loop on the system clock serves the page's writes.
 class ModulesOnlineForm : public ModulesEditorsForm {
 protected:
@@ -799,6 +1054,66 @@ TEST_F(ModulesOnlineForm, ASetInErrorLeavesOnlyTheTimeOfAnImpulsiveOutput)
     for (const auto& c : page->Ccs) EXPECT_FALSE(c.TabItem->Enabled());
     EXPECT_FALSE(page->CcsContactRemoveButton->Enabled());
     EXPECT_FALSE(page->CcsContactAddButton->Enabled());
+}
+
+// Read from the field, a setting's value the editor would not give survives the save of another
+// setting: the module's registers keep it and no write reaches them.
+TEST_F(ModulesOnlineForm, ValuesTheEditorWouldNotGiveSurviveASaveOfAnotherSetting)
+{
+    testlocale::UserLocale locale("C");
+    FieldBench bench("editors.json");
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    AddSetOf(ModuleSets, 1, "Inputs", {22}, true);  // walked by the loop, which so serves the page's writes
+    std::vector<std::unique_ptr<TModuleSet>> unwalked;
+    BuildSweepSets(ModuleSets, &unwalked);
+    std::vector<TModuleSet*> sets;
+    for (auto& u : unwalked)
+        sets.push_back(u.get());
+    // The field as the project has it, load shedding on.
+    for (TModuleSet* set : sets)
+        for (auto& m : set->Modules)
+            for (const char* name : {"Measure Ev1", "Map position 1", "Options"})
+                if (TVariable* v = m->FindVariable(name); v && v->Valid)
+                    ASSERT_TRUE(
+                        sim.SetHoldingRegisters(set->Address, v->Descriptor->Register, WordsOf(*v, v->AsFloat())));
+    ASSERT_TRUE(ModuleSets.VariablesLoop({.Start = true, .Port = Preferences.ComPort}));
+    int rows = 0, failed = 0;
+    TModuleSet* shown = nullptr;
+    for (const TSweepSetting& s : kSweepSettings) {
+        TModuleSet* set = SetOfType(sets, s.type);
+        TModule* m = set->FindByType(s.type);
+        TVariable& v = *m->FindVariable(s.name);
+        const uint16_t reg = v.Descriptor->Register;
+        for (double x : SweepValues(m, v)) {
+            const std::vector<uint16_t> words = WordsOf(v, x);
+            if (words.empty())
+                continue;  // no field holds it
+            ++rows;
+            SCOPED_TRACE(std::string(s.name) + " of type " + std::to_string(s.type) + " = " + FileText(v, x));
+            ASSERT_TRUE(sim.SetHoldingRegisters(set->Address, reg, words));
+            ReadFromField(sim, m, set->Address);
+            ASSERT_TRUE(v.Valid);
+            if (set != shown)
+                Open(set);
+            shown = set;
+            Select(m);
+            EditAnother(page, s, &Type);
+            sim.ClearLog();
+            ClickSave();
+            const std::vector<Write> w = Writes(sim.Log());
+            const bool written = std::any_of(w.begin(), w.end(), [&](const Write& x) {
+                return x.slave == set->Address && x.address >= reg && x.address < reg + words.size();
+            });
+            // Written again as it is (a value in the editor's range is stored by every save) or not at all.
+            const bool kept = Holding(sim, set->Address, reg, uint16_t(words.size())) == words;
+            if (!kept)
+                ++failed;
+            EXPECT_TRUE(kept) << "the field holds " << Holding(sim, set->Address, reg, 1).at(0) << ", not " << words[0]
+                              << (written ? " (written)" : "");
+            EXPECT_FALSE(w.empty()) << "the other setting was written";
+        }
+    }
+    std::cout << "[ sweep    ] field: " << rows << " rows, " << failed << " failed\n";
 }
 
 TEST_F(ModulesOnlineForm, ValuesNeverReadAreWrittenOnlyWhenChanged)

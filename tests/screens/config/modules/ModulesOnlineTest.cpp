@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <filesystem>
 #include <chrono>
-#include <thread>
-#include <memory>
-#include <utility>
-#include <vector>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -880,6 +881,113 @@ TEST_F(ModulesOnline, PulseWeightAndUnitAreWrittenThroughTheLoop)
     Select(pulse);
     EXPECT_EQ(page->Pc[2].WeightTextBox->Text(), "2,50");
     EXPECT_EQ(page->Pc[2].UnitComboBox->ItemIndex(), 9);
+}
+
+// Values a field holds that the editors would not give (a weight of 409.60, a transformer ratio of
+// 20000, a hysteresis of 150.0 %, a delay of 31000 s), read by the loop: shown as read and marked,
+// their hint says why; a save of another setting leaves them in the field, and the project file
+// exported after it holds them too.
+TEST_F(ModulesOnline, ValuesTheEditorWouldNotGiveAreShownMarkedAndKeptBySaves)
+{
+    testlocale::UserLocale locale("C");
+    FieldBench bench("editors.json");
+    fieldsim::FieldSimulator& sim = bench.Simulator();
+    TModuleSet* pulseSet = AddSetOf(ModuleSets, 13, "Pulses", {34}, true);
+    TModuleSet* board = AddSetOf(ModuleSets, 17, "Board", {44, 30}, true);
+    TModule* pulse = pulseSet->Modules[0].get();
+    TModule* meter = board->FindByType(44);
+    TModule* command = board->FindByType(30);
+    for (TModuleSet* set : {pulseSet, board})
+        for (auto& m : set->Modules)
+            for (auto& v : m->Variables)
+                v->Valid = false;
+    const struct {
+        TModule* module;
+        uint8_t group;
+        const char* name;
+        uint16_t word;
+    } held[] = {
+        {pulse, 13, "Weight 2", 0xA000}, {meter, 17, "CT Ratio", 20000},     {meter, 17, "Hysteresis Ev1", 1500},
+        {meter, 17, "Delay Ev1", 31000}, {meter, 17, "Measure Ev1", 0x502A}, {command, 17, "Map position 1", 0x5000},
+    };
+    for (const auto& h : held)
+        ASSERT_TRUE(sim.SetHoldingRegisters(h.group, V(h.module, h.name).Descriptor->Register, {h.word}));
+    ShellPages.ShowModuleSets(true);
+    gui::Settle();
+    ASSERT_TRUE(ReadByLoop(pulse, {"Weight 1", "Weight 2", "Weight 3", "Unit 1", "Unit 2", "Unit 3"}));
+    ASSERT_TRUE(
+        ReadByLoop(meter, {"Options", "CT Ratio", "Hysteresis Ev1", "Delay Ev1", "Measure Ev1", "Threshold Ev1"}));
+    ASSERT_TRUE(ReadByLoop(command, {"Map position 1"}));
+    ASSERT_NEAR(V(pulse, "Weight 2").AsFloat(), 409.60, 1e-9);
+    const std::string why =
+        "The module holds a value this editor does not set: it is kept as it is unless you change it.";
+
+    // The pulse counter: only input 3's unit changed.
+    ThroughSets(pulseSet);
+    Select(pulse);
+    Click("AdvancedButton");
+    Click("PcInput2TabItem");
+    TvgTextBox* weight = page->Pc[1].WeightTextBox;
+    EXPECT_EQ(weight->Text(), "409.60");
+    EXPECT_TRUE(weight->ShowHint());
+    EXPECT_EQ(weight->Hint(), why);
+    EXPECT_FALSE(page->Pc[0].WeightTextBox->ShowHint()) << "a weight the editor gives is not marked";
+    WaitForRest();
+    const gui::TPicture shown = gui::Composed(*MainForm->Window());
+    gui::ExpectMatchesReference(shown, "modules-kept-weight");
+    // The mark: an amber frame at the box's left edge (none at the unmarked box above it).
+    auto amberAtLeftOf = [&](TvgVisualObject* box) {
+        const TvgRect r = box->AbsoluteRect();
+        for (int x = int(r.Left) - 6; x <= int(r.Left) + 4; ++x) {
+            const uint32_t c = shown.At(x, int((r.Top + r.Bottom) / 2));
+            if ((c >> 16 & 0xFF) > 0xC0 && (c >> 8 & 0xFF) > 0x60 && (c >> 8 & 0xFF) < 0xC0 && (c & 0xFF) < 0x60)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(amberAtLeftOf(weight));
+    EXPECT_FALSE(amberAtLeftOf(page->Pc[1].UnitComboBox));
+    Click("PcInput3TabItem");
+    ASSERT_TRUE(Pick("Pc3UnitComboBox", page->Pc[2].UnitComboBox->ItemIndex() == 9 ? 10 : 9));
+    sim.ClearLog();
+    ClickSave();
+    EXPECT_EQ(Holding(sim, 13, V(pulse, "Weight 2").Descriptor->Register, 1).at(0), 0xA000);
+    EXPECT_EQ(weight->Text(), "409.60") << "still shown as the module holds it";
+
+    // The measure module: only the supply direction changed.
+    Click("BackButton");
+    gui::Settle();
+    ThroughSets(board);
+    Select(meter);
+    Click("AdvancedButton");
+    EXPECT_EQ(page->MsCtRatioTextBox->Text(), "20000");
+    EXPECT_TRUE(page->MsCtRatioTextBox->ShowHint());
+    ASSERT_TRUE(Pick("MsSupplyComboBox", 1 - std::max(0, page->MsSupplyComboBox->ItemIndex())));
+    Click("SettingsButton");
+    ASSERT_TRUE(page->LoadSheddingDataLayout->Visible());
+    EXPECT_FLOAT_EQ(page->LsHysteresisSpinBox->Value(), 150.0f);
+    EXPECT_FLOAT_EQ(page->LsDelaySpinBox->Value(), 31000.0f);
+    EXPECT_TRUE(page->LsHysteresisSpinBox->ShowHint());
+    WaitForRest();
+    gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "modules-kept-load-shedding");
+    sim.ClearLog();
+    ClickSave();
+    for (const auto& h : held)
+        EXPECT_EQ(Holding(sim, h.group, V(h.module, h.name).Descriptor->Register, 1).at(0), h.word) << h.name;
+
+    // The file the project is exported to holds them as read.
+    pugi::xml_document file;
+    ModuleSets.SaveXml(file);
+    std::ostringstream text;
+    file.save(text);
+    for (const char* element : {"<weight_2>409.60</weight_2>", "<ct_ratio>20000</ct_ratio>",
+                                "<hysteresis_ev1>150.0</hysteresis_ev1>", "<delay_ev1>31000</delay_ev1>"})
+        EXPECT_NE(text.str().find(element), std::string::npos) << element;
+
+    // An edit takes the editor's range.
+    Type("LsHysteresisSpinBox", "120");
+    ClickSave();
+    EXPECT_EQ(Holding(sim, 17, V(meter, "Hysteresis Ev1").Descriptor->Register, 1).at(0), 1000) << "100.0 %";
 }
 
 }  // namespace
