@@ -635,8 +635,11 @@ TEST_F(FieldJobsTest, LinksAreReadAndRebuiltAndATableMissingIsAskedOnce)
     EXPECT_TRUE(links.Items[1].Empty);
     EXPECT_EQ(project.RebuildLinks(links), 1u);
     ASSERT_EQ(project.Links.size(), 1u);
-    EXPECT_EQ(project.Links[0]->Trigger->Model->Type, 22);
-    EXPECT_EQ(project.Links[0]->Action->Model->Type, 32);
+    const TModule* trigger = project.Links[0]->Trigger;
+    const TModule* action = project.Links[0]->Action;
+    ASSERT_TRUE(trigger && trigger->Model && action && action->Model) << "both ends of the link are modules";
+    EXPECT_EQ(trigger->Model->Type, 22);
+    EXPECT_EQ(action->Model->Type, 32);
 
     scenario["interface"]["link_table"] = false;
     Start(scenario);
@@ -875,7 +878,7 @@ TEST_F(FieldJobsTest, EveryFieldReadSavesAndOpensAsItWasRead)
         std::vector<TModule*> unread;
         EXPECT_TRUE(read.ReadValuesOnce(port, &unread)) << unread.size() << " modules unread";
         if (name == "128 groups") {
-            EXPECT_EQ(read.Sets.size(), 128u);
+            ASSERT_EQ(read.Sets.size(), 128u);
             EXPECT_EQ(read.Sets.front()->Modules.size(), 3u);
         }
         const std::string file = (log.Dir() / "field.xml").string();
