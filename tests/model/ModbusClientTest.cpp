@@ -438,8 +438,8 @@ TEST_F(ModbusClientOnFakeLine, ClosesAPortWhoseDeviceWentAway)
         uint16_t code;
     } cases[] = {
         {"write fails", true, false, {}, kMbWriteFailed},
-        {"hang-up before an answer", false, true, {}, kMbNoAnswer},
-        {"hang-up in the answer", false, true, {1, 3, 4, 0}, kMbNoAnswer},
+        {"hang-up before an answer", false, true, {}, kMbNotOpen},
+        {"hang-up in the answer", false, true, {1, 3, 4, 0}, kMbNotOpen},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -209,7 +209,8 @@ void PtyServer::Run(std::stop_token stop)
         // reset of a frame in hand, or none on an idle line.
         int waitMs = beforeLookMs - lastActiveMs < kIdleAfterMs ? kLookMs : -1;
         if (assembler.Pending())
-            waitMs = static_cast<int>(std::clamp<int64_t>(lastByteMs + options_.quietResetMs - beforeLookMs, 0, kLookMs));
+            waitMs =
+                static_cast<int>(std::clamp<int64_t>(lastByteMs + options_.quietResetMs - beforeLookMs, 0, kLookMs));
         const int ready = ::poll(fds, 2, waitMs);
         if (ready < 0 && errno != EINTR)
             break;
