@@ -37,15 +37,8 @@ json ImportScenario()
 // The Interface and three universal modules, all switches at 0, the modules without addresses.
 json SoftwareScenario()
 {
-    return json::parse(R"({
-      "interface": {"type": 21, "object_code": "0x2101", "address": 1, "rotary": 0, "id": "0xAA", "clock": "now"},
-      "modules": [
-        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000003", "configuration": 255, "dip_switches": [1, 0],
-         "configurations": [{"configuration": 3, "type": 33, "object_code": "0x3301"}]},
-        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000001", "dip_switches": [1, 7]},
-        {"type": 32, "object_code": "0x3201", "id": "0x4000000000000002", "dip_switches": [1, 7]}
-      ]
-    })");
+    std::ifstream in(JEK_FIXTURES "/fieldjobs/addressing.json");
+    return json::parse(in);
 }
 
 struct Seen {

@@ -6,7 +6,6 @@
 #include "FieldStructure.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <random>
@@ -31,17 +30,9 @@ struct Job {
 
 // The Interface and three modules waiting for software addressing, one of them universal and not
 // configured yet.
-nlohmann::json AddressingScenario()
+fieldsim::Scenario AddressingScenario()
 {
-    return nlohmann::json::parse(R"({
-      "interface": {"type": 21, "object_code": "0x2101", "address": 1, "rotary": 0, "id": "0xAA", "clock": "now"},
-      "modules": [
-        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000003", "configuration": 255, "dip_switches": [1, 0],
-         "configurations": [{"configuration": 3, "type": 33, "object_code": "0x3301"}]},
-        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000001", "dip_switches": [1, 7]},
-        {"type": 32, "object_code": "0x3201", "id": "0x4000000000000002", "dip_switches": [1, 7]}
-      ]
-    })");
+    return fieldsim::LoadScenarioFile(JEK_FIXTURES "/fieldjobs/addressing.json");
 }
 
 class FieldJobsSweep : public FieldJobsTest {

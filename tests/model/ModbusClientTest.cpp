@@ -248,7 +248,7 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         uint16_t regs[1];
         if (c.portLost) {
             line->ReadsHangUp = true;
-            EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbNoAnswer);
+            EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbNotOpen);
             ASSERT_FALSE(client.IsOpen());
             line->ReadsHangUp = false;
         } else {

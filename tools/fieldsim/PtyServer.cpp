@@ -41,7 +41,8 @@ constexpr int kLookMs = 3;
 // A line this long without a byte is idle: the wait then lasts until bytes come, the next deadline
 // or the stop, and an idle simulator costs no wake-ups. The first request after it has the start of
 // that wait as its bound.
-constexpr int64_t kIdleAfterMs = 2000;
+// Counted in real time: a test's clock that stands or leaps must not make a line at work look idle.
+constexpr auto kIdleAfter = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -197,7 +198,7 @@ void PtyServer::Run(std::stop_token stop)
     };
     size_t crcErrors = 0;
     uint8_t buffer[512];
-    int64_t lastActiveMs = quietSinceMs;  // the last byte, or the start
+    auto lastActive = std::chrono::steady_clock::now();  // the last byte, or the start
     while (!stop.stop_requested() && master_ >= 0) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
         // Stamped before a look that finds the line empty: whatever comes later came after the stamp.
@@ -207,7 +208,7 @@ void PtyServer::Run(std::stop_token stop)
         fds[0].revents = 0;
         // The wait ends at the next deadline: the next look while the client is at work, the quiet
         // reset of a frame in hand, or none on an idle line.
-        int waitMs = beforeLookMs - lastActiveMs < kIdleAfterMs ? kLookMs : -1;
+        int waitMs = std::chrono::steady_clock::now() - lastActive < kIdleAfter ? kLookMs : -1;
         if (assembler.Pending())
             waitMs =
                 static_cast<int>(std::clamp<int64_t>(lastByteMs + options_.quietResetMs - beforeLookMs, 0, kLookMs));
@@ -223,7 +224,7 @@ void PtyServer::Run(std::stop_token stop)
             continue;
         }
         if (fds[0].revents & POLLIN)
-            lastActiveMs = now;
+            lastActive = std::chrono::steady_clock::now();
         if (!(fds[0].revents & POLLIN)) {
             if (assembler.Pending() && now - lastByteMs >= options_.quietResetMs) {
                 assembler.Reset();
