@@ -240,8 +240,10 @@ uint16_t TModbusClient::Transact(uint8_t slave, const uint8_t* request, uint32_t
     CommLog("   <- %s", HexDump(rx, received).c_str());
     if (lost) {
         DropPort();
+        // The port went away, not the device's answer: a port error, as the next request's would be,
+        // so that a job of one request says the connection was lost.
         if (received < kFirstRead)
-            return kMbNoAnswer;
+            return kMbNotOpen;
     }
 
     if (received < kFirstRead)

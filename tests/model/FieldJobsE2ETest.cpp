@@ -37,15 +37,8 @@ json ImportScenario()
 // The Interface and three universal modules, all switches at 0, the modules without addresses.
 json SoftwareScenario()
 {
-    return json::parse(R"({
-      "interface": {"type": 21, "object_code": "0x2101", "address": 1, "rotary": 0, "id": "0xAA", "clock": "now"},
-      "modules": [
-        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000003", "configuration": 255, "dip_switches": [1, 0],
-         "configurations": [{"configuration": 3, "type": 33, "object_code": "0x3301"}]},
-        {"type": 22, "object_code": "0x2201", "id": "0x4000000000000001", "dip_switches": [1, 7]},
-        {"type": 32, "object_code": "0x3201", "id": "0x4000000000000002", "dip_switches": [1, 7]}
-      ]
-    })");
+    std::ifstream in(JEK_FIXTURES "/fieldjobs/addressing.json");
+    return json::parse(in);
 }
 
 struct Seen {
@@ -635,8 +628,11 @@ TEST_F(FieldJobsTest, LinksAreReadAndRebuiltAndATableMissingIsAskedOnce)
     EXPECT_TRUE(links.Items[1].Empty);
     EXPECT_EQ(project.RebuildLinks(links), 1u);
     ASSERT_EQ(project.Links.size(), 1u);
-    EXPECT_EQ(project.Links[0]->Trigger->Model->Type, 22);
-    EXPECT_EQ(project.Links[0]->Action->Model->Type, 32);
+    const TModule* trigger = project.Links[0]->Trigger;
+    const TModule* action = project.Links[0]->Action;
+    ASSERT_TRUE(trigger && trigger->Model && action && action->Model) << "both ends of the link are modules";
+    EXPECT_EQ(trigger->Model->Type, 22);
+    EXPECT_EQ(action->Model->Type, 32);
 
     scenario["interface"]["link_table"] = false;
     Start(scenario);
@@ -875,7 +871,7 @@ TEST_F(FieldJobsTest, EveryFieldReadSavesAndOpensAsItWasRead)
         std::vector<TModule*> unread;
         EXPECT_TRUE(read.ReadValuesOnce(port, &unread)) << unread.size() << " modules unread";
         if (name == "128 groups") {
-            EXPECT_EQ(read.Sets.size(), 128u);
+            ASSERT_EQ(read.Sets.size(), 128u);
             EXPECT_EQ(read.Sets.front()->Modules.size(), 3u);
         }
         const std::string file = (log.Dir() / "field.xml").string();

@@ -248,7 +248,7 @@ TEST(ModbusClient, DelaysTheRequestAfterAFailureFromTheFailedOnesStart)
         uint16_t regs[1];
         if (c.portLost) {
             line->ReadsHangUp = true;
-            EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbNoAnswer);
+            EXPECT_EQ(client.ReadRegisters(1, 3, 0, 1, regs), kMbNotOpen);
             ASSERT_FALSE(client.IsOpen());
             line->ReadsHangUp = false;
         } else {
@@ -438,8 +438,8 @@ TEST_F(ModbusClientOnFakeLine, ClosesAPortWhoseDeviceWentAway)
         uint16_t code;
     } cases[] = {
         {"write fails", true, false, {}, kMbWriteFailed},
-        {"hang-up before an answer", false, true, {}, kMbNoAnswer},
-        {"hang-up in the answer", false, true, {1, 3, 4, 0}, kMbNoAnswer},
+        {"hang-up before an answer", false, true, {}, kMbNotOpen},
+        {"hang-up in the answer", false, true, {1, 3, 4, 0}, kMbNotOpen},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1403,6 +1403,16 @@ std::vector<LinkPair> FieldSimulator::Links() const
     return impl_->links;
 }
 
+std::optional<std::string> FieldSimulator::ModuleGroupName(size_t module, uint8_t group) const
+{
+    std::lock_guard lock(impl_->mutex);
+    const auto& names = impl_->modules.at(module).setup.groupNames;
+    const auto it = names.find(group);
+    if (it == names.end())
+        return std::nullopt;
+    return it->second;
+}
+
 std::optional<std::string> FieldSimulator::GroupName(uint8_t group) const
 {
     std::lock_guard lock(impl_->mutex);

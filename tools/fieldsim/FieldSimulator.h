@@ -94,6 +94,7 @@ public:
     uint32_t InterfaceSessions() const;
     std::vector<LinkPair> Links() const;
     std::optional<std::string> GroupName(uint8_t group) const;  // of the Interface
+    std::optional<std::string> ModuleGroupName(size_t module, uint8_t group) const;  // of a display that holds names
     std::vector<uint16_t> ClockRegisters() const;
     // What a group's holding registers hold, read past the line (no log, no session, no pause): for
     // a test's look at the field. Empty when a register is not there.

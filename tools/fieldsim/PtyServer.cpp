@@ -34,9 +34,15 @@ void CloseFd(int& fd)
 // deadlines from the start of a frame in nanoseconds).
 constexpr int64_t kByteNs = 10'000'000'000LL / 38400;
 
-// How long one wait for bytes lasts: the stamp taken before it is the bound a pause counts from, so
-// it may lie this much (and any scheduling delay) before a request's first byte.
+// How long one wait for bytes lasts while a client is at work: the stamp taken before it is the
+// bound a pause counts from, so it may lie this much (and any scheduling delay) before a request's
+// first byte. A wake-up stamp alone cannot serve: on a loaded machine it comes 60 ms and more late.
 constexpr int kLookMs = 3;
+// A line this long without a byte is idle: the wait then lasts until bytes come, the next deadline
+// or the stop, and an idle simulator costs no wake-ups. The first request after it has the start of
+// that wait as its bound.
+// Counted in real time: a test's clock that stands or leaps must not make a line at work look idle.
+constexpr auto kIdleAfter = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -192,6 +198,7 @@ void PtyServer::Run(std::stop_token stop)
     };
     size_t crcErrors = 0;
     uint8_t buffer[512];
+    auto lastActive = std::chrono::steady_clock::now();  // the last byte, or the start
     while (!stop.stop_requested() && master_ >= 0) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
         // Stamped before a look that finds the line empty: whatever comes later came after the stamp.
@@ -199,7 +206,13 @@ void PtyServer::Run(std::stop_token stop)
         if (::poll(fds, 1, 0) == 0)
             quietSinceMs = beforeLookMs;
         fds[0].revents = 0;
-        const int ready = ::poll(fds, 2, kLookMs);
+        // The wait ends at the next deadline: the next look while the client is at work, the quiet
+        // reset of a frame in hand, or none on an idle line.
+        int waitMs = std::chrono::steady_clock::now() - lastActive < kIdleAfter ? kLookMs : -1;
+        if (assembler.Pending())
+            waitMs =
+                static_cast<int>(std::clamp<int64_t>(lastByteMs + options_.quietResetMs - beforeLookMs, 0, kLookMs));
+        const int ready = ::poll(fds, 2, waitMs);
         if (ready < 0 && errno != EINTR)
             break;
         if (fds[1].revents)
@@ -210,6 +223,8 @@ void PtyServer::Run(std::stop_token stop)
                 break;
             continue;
         }
+        if (fds[0].revents & POLLIN)
+            lastActive = std::chrono::steady_clock::now();
         if (!(fds[0].revents & POLLIN)) {
             if (assembler.Pending() && now - lastByteMs >= options_.quietResetMs) {
                 assembler.Reset();

@@ -86,7 +86,7 @@ TEST_F(FieldSimFaults, MatchesSlaveFunctionSubFunctionAndOccurrence)
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x15, 0x01})), Forwarded(5, 0x0B16, {0xE8, 0x04}));
     EXPECT_EQ(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x15, 0x01})), Forwarded(5, 0x0B16, {0xE8, 0x04}));
     EXPECT_FALSE(sim->Module(0).led) << "the refused request changed nothing";
-    EXPECT_EQ(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x05}))[8], 0x68);
+    EXPECT_EQ(ByteAt(Ask(1, Forwarded(5, 0x0B16, {0x68, 0x05})), 8), 0x68);
 }
 
 TEST_F(FieldSimFaults, PagedTableFaults)
@@ -99,9 +99,9 @@ TEST_F(FieldSimFaults, PagedTableFaults)
     ])");
     Load(scenario);
     EnterSessions();
-    EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01})[3], 1);
-    EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x02})[3], 3) << "answers page 2 as page 3";
-    EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x02})[2], 0) << "status not 1";
+    EXPECT_EQ(ByteAt(Ask(248, {0x68, 0x29, 0x00, 0x01}), 3), 1);
+    EXPECT_EQ(ByteAt(Ask(248, {0x68, 0x29, 0x00, 0x02}), 3), 3) << "answers page 2 as page 3";
+    EXPECT_EQ(ByteAt(Ask(248, {0x68, 0x29, 0x00, 0x02}), 2), 0) << "status not 1";
 
     scenario["page_words"] = 123;
     scenario["faults"] = nlohmann::json::parse(R"([{"kind": "oversize", "sub": "0x30"}])");
@@ -110,20 +110,21 @@ TEST_F(FieldSimFaults, PagedTableFaults)
     size_t total = 0;
     for (int page = 1;; ++page) {
         const Bytes a = Ask(248, {0x68, 0x30, 0x00, static_cast<uint8_t>(page)});
+        ASSERT_GE(a.size(), 6u);
         ASSERT_EQ(a[0], 0x68);
         total += 2u * a[5];
         if (a[4] <= page)
             break;
     }
     EXPECT_GT(total, 8192u) << "a link table larger than the client's buffer";
-    EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01})[4], 1) << "the other table keeps its size";
+    EXPECT_EQ(ByteAt(Ask(248, {0x68, 0x29, 0x00, 0x01}), 4), 1) << "the other table keeps its size";
 
     // An empty table: page 1 of 1 without words, once; the next read has the records again.
     scenario["faults"] = nlohmann::json::parse(R"([{"kind": "empty", "sub": "0x29"}])");
     Load(scenario);
     EnterSessions();
     EXPECT_EQ(Ask(248, {0x68, 0x29, 0x00, 0x01}), (Bytes{0x68, 0x29, 0x01, 0x01, 0x01, 0x00}));
-    EXPECT_GT(Ask(248, {0x68, 0x29, 0x00, 0x01})[5], 0);
+    EXPECT_GT(ByteAt(Ask(248, {0x68, 0x29, 0x00, 0x01}), 5), 0);
 }
 
 TEST_F(FieldSimFaults, GroupNameWithoutTerminator)

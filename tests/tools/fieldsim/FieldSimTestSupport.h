@@ -45,6 +45,13 @@ inline nlohmann::json BaseScenario()
     })");
 }
 
+// Byte `at` of an answer, or -1 when the answer is shorter (silence, a cut answer): a check fails
+// instead of reading past the end.
+inline int ByteAt(const Bytes& answer, size_t at)
+{
+    return at < answer.size() ? answer[at] : -1;
+}
+
 class FieldTest : public ::testing::Test {
 protected:
     void Load(const nlohmann::json& scenario) { Load(ParseScenario(scenario.dump(), "test")); }

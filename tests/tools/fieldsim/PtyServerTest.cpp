@@ -245,16 +245,17 @@ TEST_F(FieldSimPty, AllHandledOnlyOnceEveryFrameTakenIsAnsweredOrLeftUnanswered)
     }
 }
 
-// The pause after a request that ends an idle line counts from a bound on its arrival no more than a
-// few milliseconds early: a request that comes too soon after it is not answered, however long the
-// line was idle before, and one that comes when the pause is over is answered, as a loaded machine
-// stamps it. Each row is tried after idle times that end late in a long wait for bytes.
+// The pause after a request that ends an idle line counts from a bound on its arrival that lies no
+// more than the simulator's look for bytes (3 ms) before it: a request that comes 8 ms too soon is
+// not answered, however long the line was idle before, and one that comes when the pause is over is
+// answered. A bound 10 ms early lets about half the early ones through: each row takes ten tries whose
+// idle times end at different points of a look, and a try counts only when both threads kept time.
 TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
 {
-    // How much earlier than the request's writing its arrival bound may lie: a wait for bytes and the
-    // scheduling of the simulator's thread, not the time the line was idle.
-    constexpr int64_t kBoundSlackMs = 50;
+    constexpr int64_t kLookMs = 3, kEarlyMs = 8, kTries = 10;
     const Bytes clockRead = MakeFrame(248, {0x03, 0x00, 0x90, 0x00, 0x03});
+    const Bytes broadcast = MakeFrame(248, {0x42, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00});
+    const Bytes failing = MakeFrame(77, {0x03, 0x00, 0x90, 0x00, 0x03});
     struct Case {
         const char* what;
         Bytes first;
@@ -262,50 +263,55 @@ TEST_F(FieldSimPty, ARequestTooSoonAfterAnIdleLineIsNotAnswered)
         int64_t pauseMs, probeAfterMs;
         bool answered;
     } cases[] = {
-        {"30 ms after a broadcast", MakeFrame(248, {0x42, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00}), 7,
-         kBroadcastGapMs, 30, false},
-        {"450 ms after a failed request", MakeFrame(77, {0x03, 0x00, 0x90, 0x00, 0x03}), 0, kFailureGapMs, 450, false},
-        {"when the pause after a broadcast is over", MakeFrame(248, {0x42, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00}),
-         7, kBroadcastGapMs, kBroadcastGapMs, true},
-        {"when the pause after a failed request is over", MakeFrame(77, {0x03, 0x00, 0x90, 0x00, 0x03}), 0, kFailureGapMs,
-         kFailureGapMs, true},
+        {"8 ms too soon after a broadcast", broadcast, 7, kBroadcastGapMs, kBroadcastGapMs - kEarlyMs, false},
+        {"8 ms too soon after a failed request", failing, 0, kFailureGapMs, kFailureGapMs - kEarlyMs, false},
+        {"when the pause after a broadcast is over", broadcast, 7, kBroadcastGapMs, kBroadcastGapMs, true},
+        {"when the pause after a failed request is over", failing, 0, kFailureGapMs, kFailureGapMs, true},
     };
     Clock& clock = DefaultClock();
-    for (const Case& c : cases)
-        for (int64_t idleMs : {170, 190}) {
-            SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(idleMs) + " ms idle");
-            int conclusive = 0;
-            for (int attempt = 0; attempt < 10 && conclusive == 0; ++attempt) {
-                Start();
-                sim->SetLenient(false);
-                Line line(server->SlavePath());
-                ASSERT_TRUE(line.Open());
-                clock.SleepMs(idleMs);
-                const int64_t before = clock.MonotonicMs();
-                line.Write(c.first);
-                const int64_t written = clock.MonotonicMs();
-                ASSERT_EQ(line.Read(c.firstAnswer).size(), c.firstAnswer);
-                ASSERT_TRUE(server->WaitAllHandled(10000));
-                // The client's pause counts from its write having returned, as the program's does.
-                clock.SleepMs(std::max<int64_t>(0, written + c.probeAfterMs - clock.MonotonicMs()));
-                line.Write(clockRead);
-                const bool answered = line.Read(11).size() == 11;
-                ASSERT_TRUE(server->WaitAllHandled(10000));
-                const auto log = sim->Log();
-                ASSERT_EQ(log.size(), 2u);
-                EXPECT_EQ(log[0].failed, c.firstAnswer == 0) << FormatRecord(log[0]);
-                if (c.answered) {
-                    EXPECT_TRUE(answered) << FormatRecord(log[1]);
-                    ++conclusive;
-                } else if (log[1].timeMs - before + kBoundSlackMs < c.pauseMs - kGapToleranceMs) {
-                    // Came that much too soon even counted from before the first request's write to
-                    // after the second's arrival: a test thread held up longer tries again.
-                    EXPECT_FALSE(answered) << FormatRecord(log[0]) << "\n" << FormatRecord(log[1]);
-                    EXPECT_TRUE(log[1].tooSoon);
-                    ++conclusive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int conclusive = 0, wrong = 0;
+        std::string wrongTries;
+        for (int64_t attempt = 0; attempt < 6 * kTries && conclusive < (c.answered ? 1 : kTries); ++attempt) {
+            Start();
+            sim->SetLenient(false);
+            Line line(server->SlavePath());
+            ASSERT_TRUE(line.Open());
+            clock.SleepMs(170 + attempt % kTries * kLookMs / 2);
+            const int64_t before = clock.MonotonicMs();
+            line.Write(c.first);
+            const int64_t written = clock.MonotonicMs();
+            ASSERT_EQ(line.Read(c.firstAnswer).size(), c.firstAnswer);
+            ASSERT_TRUE(server->WaitAllHandled(10000));
+            // Handled at once: the simulator's thread was waiting on the line when the bytes came,
+            // in a look that began at most a look's time before (not held up in between).
+            const bool prompt = clock.MonotonicMs() - before <= 1;
+            // The client's pause counts from its write having returned, as the program's does.
+            clock.SleepMs(std::max<int64_t>(0, written + c.probeAfterMs - clock.MonotonicMs()));
+            line.Write(clockRead);
+            // Once all is handled the whole answer is on the line, or none comes.
+            ASSERT_TRUE(server->WaitAllHandled(10000));
+            const bool answered = line.Available() == 11;
+            const auto log = sim->Log();
+            ASSERT_EQ(log.size(), 2u);
+            EXPECT_EQ(log[0].failed, c.firstAnswer == 0) << FormatRecord(log[0]);
+            if (c.answered) {
+                EXPECT_TRUE(answered) << FormatRecord(log[1]);
+                ++conclusive;
+            } else if (prompt && log[1].timeMs - before + kLookMs < c.pauseMs - kGapToleranceMs) {
+                // Too soon even counted from a look before the first request's write to the second's
+                // arrival: a try whose threads were held up longer tries again.
+                ++conclusive;
+                if (answered || !log[1].tooSoon) {
+                    ++wrong;
+                    wrongTries += FormatRecord(log[0]) + "\n" + FormatRecord(log[1]) + "\n";
                 }
-                server.reset();
             }
-            EXPECT_EQ(conclusive, 1) << "no try came soon enough to tell";
+            server.reset();
         }
+        EXPECT_EQ(conclusive, c.answered ? 1 : kTries) << "too few tries came soon enough to tell";
+        // One try in ten may meet a simulator thread held up between its looks.
+        EXPECT_LE(wrong, 1) << "answered too soon:\n" << wrongTries;
+    }
 }
