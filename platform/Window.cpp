@@ -1756,6 +1756,28 @@ void TWindowSystem::HintDue()
     });
 }
 
+void TWindowSystem::ShowHintFor(TWindow& w, const std::string& text, const TWinRect& rect)
+{
+    CancelHint();
+    if (text.empty() || !w.visible_ || (!hintPresenter_.Show && !hintClass_))
+        return;
+    hintWindow_ = &w;
+    hintX_ = rect.Left;
+    hintY_ = rect.Bottom;
+    hintRect_ = rect;
+    hintShowing_ = true;
+    int sx = hintX_, sy = hintY_;
+    w.ClientToScreen(sx, sy);
+    if (hintPresenter_.Show)
+        hintPresenter_.Show(text, sx, sy);
+    else
+        ShowHintWindow(&w, text, sx, sy);
+    hintTimer_ = TEventLoop::Instance().Add(DefaultClock().MonotonicMs() + HintHidePause, [this] {
+        hintTimer_ = 0;
+        HintDue();
+    });
+}
+
 void TWindowSystem::CancelHint()
 {
     if (hintTimer_) {

@@ -321,12 +321,16 @@ public:
     // after HintHidePause ms or when the mouse leaves its rect; the next one, right after the mouse
     // left a hint's rect, after HintShortPause ms.
     void SetHintPresenter(THintPresenter presenter) { hintPresenter_ = std::move(presenter); }
+    const THintPresenter& HintPresenter() const { return hintPresenter_; }
     // Without a presenter, hints are shown in a window of this class (none: no hints).
     void SetHintWindowClass(THintWindowClass cls);
     THintWindow* HintWindow() const { return hintWin_.get(); }
     int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
     bool HintShowing() const { return hintShowing_; }
     void CancelHint();
+    // Shows a hint about a rect of the window at once, as the mouse resting on it would (a key asked
+    // for it): below the rect, at its left edge, for the same time.
+    void ShowHintFor(TWindow& w, const std::string& text, const TWinRect& rect);
 
     // While a window runs modally, input reaches only it, the windows it owns and popups.
     // A message pushed with LetsCloseThrough holds the input but not the window manager's close of

@@ -30,18 +30,27 @@ struct THeldPageTimers {
 
 struct TDisabledPage {
     TWeakRef<TComponent> root;
+    // The disabled page loses its focus; the keyboard comes back to the control the user was on.
+    TWeakRef<TvgVisualObject> focused;
     bool wasEnabled = true;
     explicit TDisabledPage(TvgCustomScene* page)
     {
         auto* r = page ? dynamic_cast<TvgVisualObject*>(page->Root()) : nullptr;
         if (!r) return;
         root = TWeakRef<TComponent>(r);
+        focused = TWeakRef<TvgVisualObject>(page->GetFocused());
         wasEnabled = r->Enabled();
         r->SetEnabled(false);
     }
     ~TDisabledPage()
     {
-        if (auto* r = dynamic_cast<TvgVisualObject*>(root.Get())) r->SetEnabled(wasEnabled);
+        auto* r = dynamic_cast<TvgVisualObject*>(root.Get());
+        if (!r) return;
+        r->SetEnabled(wasEnabled);
+        TvgVisualObject* f = focused.Get();
+        IvgScene* scene = f ? f->Scene() : nullptr;
+        if (scene && !scene->GetFocused() && f->CheckParentVisible() && f->CanFocused() && f->GetAbsoluteEnabled())
+            f->SetFocus();
     }
     TDisabledPage(const TDisabledPage&) = delete;
     TDisabledPage& operator=(const TDisabledPage&) = delete;

@@ -100,7 +100,7 @@ TSessionResult TModuleListForm::ShowAddressingTable(bool autoContinue)
         cells[1]->SetText(ModelReference(e));
         const bool action = i == 0 || e.Unconfigured;
         const TModuleModel* shown = action ? e.DesiredModel : e.Model;
-        SetModelName(cells[2], shown ? shown->DisplayName() : "-");
+        SetModelName(cells[2], shown ? shown->DisplayName() : "-", action && (i != 0 || e.Model));
         if (action && (i != 0 || e.Model)) AddActionButton(t, cells[2], int(i), i == 0);
         cells[3]->SetText(IdText(e));
         if (cells[4]) {
@@ -217,10 +217,9 @@ bool TModuleListForm::UpdateAddressingResults(bool autoContinue, bool* Continued
             bottom = cell->Position()->Y() + cell->Height();
         }
         if (auto* cell = Find<TvgLabel>(p + "ModelNameLabel" + index)) {
-            SetModelName(cell, e.DesiredModel ? e.DesiredModel->DisplayName() : "-");
-            if (i == 0)
-                if (auto* button = dynamic_cast<TvgVisualObject*>(cell->FindComponent(p + "ActionButton0")))
-                    button->SetVisible(e.Status == InvalidRtc || e.Status == DesyncRtc);
+            auto* button = dynamic_cast<TvgVisualObject*>(cell->FindComponent(p + "ActionButton" + index));
+            if (button && i == 0) button->SetVisible(e.Status == InvalidRtc || e.Status == DesyncRtc);
+            SetModelName(cell, e.DesiredModel ? e.DesiredModel->DisplayName() : "-", button && button->Visible());
         }
     }
     for (int k = 0;; ++k) {

@@ -627,6 +627,14 @@ void TModuleListForm::UsbImportAddressingAdvancedBasicButtonClick(TPersistent* S
 {
     FBasicAddressing = Sender == FImport.BasicButton || Sender == FAddressing.BasicButton;
     BeginSession(TSessionMode::Keep, false);
+    // The button pressed went with its sheet: the keyboard stays at its place, on the one that
+    // switches back.
+    if (TvgVisualObject* f = vgScene->GetFocused(); !f || !f->CheckParentVisible())
+        for (TvgPathButton* b : {FImport.AdvancedButton, FImport.BasicButton, FAddressing.BasicButton})
+            if (b && b->CheckParentVisible() && b->GetAbsoluteEnabled()) {
+                b->SetFocus();
+                break;
+            }
 }
 
 void TModuleListForm::Redisplay()

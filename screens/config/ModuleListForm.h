@@ -94,7 +94,7 @@ public:
 
     // A model's name on one line of its cell (long universal names in Italian would wrap onto the
     // row's line): one size smaller, then cut with an ellipsis, the whole name in the hint.
-    void SetModelName(TvgLabel* Cell, const std::string& Name);
+    void SetModelName(TvgLabel* Cell, const std::string& Name, bool ButtonBeside = false);
 
 protected:
     void PageCreate() override;

@@ -194,7 +194,7 @@ TSessionResult TModuleListForm::ShowBasicResults(bool autoContinue)
         cells[1]->SetText(ModelReference(e));
         const bool action = e.Unconfigured || e.Status == InvalidRtc || e.Status == DesyncRtc;
         const TModuleModel* shown = action ? e.DesiredModel : e.Model;
-        SetModelName(cells[2], shown ? shown->DisplayName() : "-");
+        SetModelName(cells[2], shown ? shown->DisplayName() : "-", action);
         if (action) AddActionButton(t, cells[2], int(i), i == 0);
         cells[3]->SetText(IdText(e));
         if (cells[4]) cells[4]->SetText(std::to_string(e.GroupAddress));
@@ -278,19 +278,27 @@ void TModuleListForm::AddActionButton(TModuleListTab& Tab, TvgLabel* Cell, int I
 
 // ---- cells --------------------------------------------------------------------------------------
 
-void TModuleListForm::SetModelName(TvgLabel* Cell, const std::string& Name)
+void TModuleListForm::SetModelName(TvgLabel* Cell, const std::string& Name, bool ButtonBeside)
 {
     if (!FModelFontSize) FModelFontSize = Cell->Font().Size();
     Cell->Font().SetSize(FModelFontSize);
     Cell->SetWordWrap(false);
+    // A name cut short shows in full as the cell's hint, under the mouse and, focused, on F1.
+    Cell->SetHint("");
+    Cell->SetShowHint(false);
+    Cell->SetHitTest(false);
+    Cell->SetCanFocused(false);
+    // The text keeps room on both sides (centred) for an action button only where there is one.
+    const float side = ButtonBeside ? 28 : 3;
+    if (auto* text = dynamic_cast<TvgVisualObject*>(Cell->FindResource("text")))
+        text->Padding()->SetRect(vgRect(side, text->Padding()->Top(), side, text->Padding()->Bottom()));
     TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
     if (!canvas) {
         Cell->SetText(Name);
         return;
     }
-    // The cell style keeps 28 on each side for the action button; measured in italic, the wider.
-    constexpr float kPadding = 2 * 28 + 2;
-    const float room = Cell->Width() - kPadding;
+    // Measured in italic, the wider.
+    const float room = Cell->Width() - 2 * side - 2;
     TvgFont& font = canvas->Font();
     if (font.Family() != Cell->Font().Family()) font.SetFamily(Cell->Font().Family());
     if (font.Style() != vgFontItalic) font.SetStyle(vgFontItalic);
@@ -306,6 +314,8 @@ void TModuleListForm::SetModelName(TvgLabel* Cell, const std::string& Name)
     Cell->Font().SetSize(smaller);
     Cell->SetHint(Name);
     Cell->SetShowHint(true);
+    Cell->SetHitTest(true);
+    Cell->SetCanFocused(true);
     if (fits(Name, smaller)) {
         Cell->SetText(Name);
         return;

@@ -21,6 +21,7 @@
 #include "vg_lists.h"
 #include "vg_popup.h"
 #include "vg_scene.h"
+#include "vg_shapes.h"
 #include "vg_spinbox.h"
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
@@ -214,6 +215,13 @@ void TModulesForm::PageCreate()
     MsCtRatioTextBox->SetFilterChar("0123456789");
 
     LoadSheddingEnableButton->OnClick = [this](TPersistent* s) { LoadSheddingEnableButtonClick(s); };
+    // The button wears the header's dark look on the light page, where the header's white ring
+    // would not show: its ring takes the accent.
+    LoadSheddingEnableButton->OnApplyResource = [this](TPersistent*) {
+        if (auto* ring = dynamic_cast<TvgShape*>(LoadSheddingEnableButton->FindResource("focusring")))
+            ring->Stroke().SetSolidColor(0xFF1F6FD1);
+    };
+    LoadSheddingEnableButton->OnApplyResource(LoadSheddingEnableButton);
     LsThresholdTextBox->OnChange = [this](TPersistent* s) { LsThresholdChange(s); };
     LsThresholdTextBox->OnChangeTracking = edit;
     LsHysteresisSpinBox->OnChange = edit;

@@ -268,8 +268,16 @@ void TModulesForm::SaveButtonClick(TPersistent*)
         ShowError(MainForm, UiFormat("Modules", "ErrorSaving", "An error occurred saving device configuration.\n%s"),
                   {std::string(e.what())});
     }
-    // The save disabled the button that had the focus.
-    EnsureFocus();
+    // The save disabled the button that had the focus: the keyboard goes on to the editor's first
+    // control, not back to the top of the page ("+", where Space would open the Add list).
+    if (TvgVisualObject* f = vgScene->GetFocused(); !f || !f->CheckParentVisible() || !f->GetAbsoluteEnabled()) {
+        const bool inEditor = vgScene->FocusFirst([this](TvgVisualObject* o) {
+            for (TvgObject* p = o; p; p = p->Parent())
+                if (p == TabControl) return true;
+            return false;
+        });
+        if (!inEditor) EnsureFocus();
+    }
 }
 
 void TModulesForm::SaveSelected()

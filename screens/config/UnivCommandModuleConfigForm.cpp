@@ -218,17 +218,26 @@ void TUnivCommandModuleConfigForm::ApplyTexts()
     const struct {
         TvgLabel* Label;
         const char *Key, *Default, *HintKey;
+        TvgRadioButton *Choice1, *Choice2;
     } labels[] = {
-        {GcRelaysRelationLabel, "GcRelaysRelation", "Relays relation", "GcRelaysRelationHint"},
-        {GcRelayCommandLabel, "GcRelayCommand", "Command relay 1-2", "GcRelayCommandHint"},
-        {GcRelay1Label, "GcRelay1", "Relay 1", "GcRelay1Hint"},
-        {GcRelay2Label, "GcRelay2", "Relay 2", "GcRelay2Hint"},
+        {GcRelaysRelationLabel, "GcRelaysRelation", "Relays relation", "GcRelaysRelationHint",
+         GcRelaysIndipendentRadioButton, GcRelaysLockedRadioButton},
+        {GcRelayCommandLabel, "GcRelayCommand", "Command relay 1-2", "GcRelayCommandHint",
+         GcRelayCommandHoldRadioButton, GcRelayCommandImpulsiveRadioButton},
+        {GcRelay1Label, "GcRelay1", "Relay 1", "GcRelay1Hint", GcRelay1NoRadioButton, GcRelay1NcRadioButton},
+        {GcRelay2Label, "GcRelay2", "Relay 2", "GcRelay2Hint", GcRelay2NoRadioButton, GcRelay2NcRadioButton},
     };
     for (const auto& l : labels) {
         l.Label->SetText(Text(l.Key, l.Default));
+        const std::string hintText = Text(l.HintKey, l.Default);
         if (auto* hint = dynamic_cast<TvgVisualObject*>(l.Label->FindResource("hint"))) {
-            hint->SetHint(Text(l.HintKey, l.Default));
+            hint->SetHint(hintText);
             hint->SetShowHint(true);
+        }
+        // The "?" takes no focus: its choices carry its hint, which F1 shows where the keyboard is.
+        for (TvgRadioButton* r : {l.Choice1, l.Choice2}) {
+            r->SetHint(hintText);
+            r->SetShowHint(true);
         }
     }
     const struct {

@@ -148,11 +148,17 @@ void TUnivContactorModuleConfigForm::StyleBit(int b)
         return;
     auto icon = [this](const char* name) { return dynamic_cast<TvgPathObject*>(FindComponent(name)); };
     StyleBitTile(tile, kBits[b].On, kBits[b].Off, b, icon(kBits[b].Icon0), icon(kBits[b].Icon1));
-    for (int v = 0; v < 2; ++v)
+    for (int v = 0; v < 2; ++v) {
         if (auto* hint = dynamic_cast<TvgVisualObject*>(tile->FindResource("hint" + std::to_string(v)))) {
             hint->SetHint(FHints[b][v]);
             hint->SetShowHint(true);
         }
+        // The pictogram's choice carries the hint of its "?", which takes no focus: F1 shows it.
+        if (TvgRadioButton* radio = BitRadio(b, v)) {
+            radio->SetHint(FHints[b][v]);
+            radio->SetShowHint(true);
+        }
+    }
     // A style applied again shows the value being edited.
     if (TvgRadioButton* radio = BitRadio(b, (FConfigBits >> b) & 1)) {
         radio->SetIsChecked(true);

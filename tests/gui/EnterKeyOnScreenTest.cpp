@@ -16,6 +16,9 @@
 #include "vg_backend.h"
 #include "vg_brushdesign.h"
 #include "vg_buttons.h"
+#include "vg_colorcontrols.h"
+#include "vg_colordialog.h"
+#include "vg_colors.h"
 #include "vg_form.h"
 #include "vg_memo.h"
 #include "vg_registration.h"
@@ -282,6 +285,78 @@ TEST_F(EnterKeyOnScreen, TheBrushDialogReturnsTheColourTypedInItsHexBox)
     ASSERT_TRUE(gui::WaitFor([&] { return scene->UpdateRects().empty(); }));
     gui::SaveWindowPng(*scene, gui::ArtefactDir() / "enter-brush-hex.png");
     EXPECT_EQ(gui::Composed(*form->Window()).At(50, 50), 0xFF2E9E5Bu) << *chosen;
+}
+
+// Colour text that is no colour ("255", "12345"), typed and Entered: the colour dialog stays open
+// with the colour it holds written out again and marked, to be typed over; the combo colour box's
+// text shows the colour the box holds, not the refused text.
+TEST_F(EnterKeyOnScreen, RefusedColourTextIsMarkedAndTheColourHeldShown)
+{
+    MakeForm();
+    auto* combo = new TvgComboColorBox(form.get());
+    combo->SetBounds(20, 20, 80, 22);
+    combo->SetColor("#FF336699");
+    root->AddObject(combo);
+    ShowForm();
+    const std::string held = vgColorToStr(0xFF336699);
+
+    bool refused = false;
+    std::string hexAfter;
+    int markedAfter = -1;
+    gui::When(
+        [] {
+            for (TvgForm* f : LiveForms())
+                if (f->FindComponent("ColorDialog") && f->Modal() && f->Window() && f->Window()->Visible())
+                    return true;
+            return false;
+        },
+        [&] {
+            TvgForm* f = nullptr;
+            for (TvgForm* g : LiveForms())
+                if (g->FindComponent("ColorDialog") && g->Modal())
+                    f = g;
+            auto* d = dynamic_cast<TvgColorDialog*>(f->FindComponent("ColorDialog"));
+            // Mapped a moment after it is shown: the keyboard is handed to it once it can take it.
+            EXPECT_TRUE(gui::WaitFor([&] { return gui::Placed(*f->Window()) && XFocus(*f->Window()); }, 5000));
+            EXPECT_TRUE(gui::WaitFor([&] { return d->HexBox()->IsFocused() && d->HexBox()->SelLength() > 0; }));
+            EXPECT_TRUE(XType("255"));
+            EXPECT_TRUE(XKey("Return"));
+            gui::RunFor(300);
+            refused = f->ModalResult() == mrNone;
+            hexAfter = d->HexBox()->Text();
+            markedAfter = d->HexBox()->SelLength();
+            gui::Settle();
+            gui::SavePng(gui::Composed(*f->Window()), gui::ArtefactDir() / "colour-dialog-refused-text.png");
+            EXPECT_TRUE(XKey("Escape"));
+            if (!gui::WaitFor([f] { return f->ModalResult() != mrNone; }, 3000))
+                f->SetModalResult(mrCancel);
+        });
+    TvgColorDialogOptions o;
+    o.Color = 0xFF336699;
+    const TvgColorDialogResult r = vgExecuteColorDialog(o);
+    EXPECT_TRUE(refused) << "Enter on refused text closed the dialog";
+    EXPECT_FALSE(r.Confirmed);
+    EXPECT_EQ(hexAfter, held);
+    EXPECT_EQ(markedAfter, int(held.size())) << "the text is not marked to be typed over";
+
+    // The combo box: opened by the mouse, its text typed over and Entered.
+    ASSERT_TRUE(XClick(*scene, *combo));
+    ASSERT_TRUE(gui::WaitFor([&] { return combo->IsOpen(); }));
+    TvgTextBox* text = combo->ColorText();
+    auto* popupScene = dynamic_cast<TvgCustomScene*>(text->Scene()->GetComponent());
+    ASSERT_NE(popupScene, nullptr);
+    ASSERT_TRUE(gui::WaitFor([&] { return popupScene->PassCount() > 0; }));
+    ASSERT_TRUE(XClick(*popupScene, *text));
+    ASSERT_TRUE(gui::WaitFor([&] { return text->IsFocused(); }));
+    EXPECT_TRUE(XKey("ctrl+a"));
+    EXPECT_TRUE(XType("12345"));
+    EXPECT_TRUE(XKey("Return"));
+    gui::Settle();
+    EXPECT_EQ(combo->Color(), "#FF336699");
+    EXPECT_EQ(text->Text(), combo->Color()) << "the box shows text beside a swatch of another colour";
+    EXPECT_EQ(text->SelLength(), int(text->Text().size()));
+    gui::SavePng(gui::Composed(*popupScene->Window()), gui::ArtefactDir() / "combo-colour-refused-text.png");
+    EXPECT_TRUE(XKey("Escape"));
 }
 
 }  // namespace

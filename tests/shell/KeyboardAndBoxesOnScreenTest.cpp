@@ -162,6 +162,7 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterADropDownChoiceAndAfterAMessageC
     // A message box closed with Enter gives the keyboard back to the page too.
     OnDialog([](TvgMessagePopup*) { XKey("Return"); });
     EXPECT_EQ(MainForm->MessageDialog(2, mbOK, "Saved."), mrOk);
+    EXPECT_EQ(scene.GetFocused(), next) << "the keyboard is not back where the user was";
     TvgVisualObject* had = scene.GetFocused();
     XKey("shift+Tab");
     ASSERT_TRUE(gui::WaitFor([&] { return scene.GetFocused() != had; }, 3000)) << "Shift+Tab reached no control";
@@ -208,6 +209,27 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
     }
     ASSERT_EQ(scene.GetFocused(), MenuForm->FileImportButton);
 
+    // Cancelled by a click on its Cancel, the dialog gives the keyboard back to the entry that opened it.
+    gui::When([] { return FileDialogForm(); },
+              [&] {
+                  TvgForm* f = FileDialogForm();
+                  auto* d = dynamic_cast<TvgFileDialog*>(f->FindComponent("FileDialog"));
+                  auto* dialogScene =
+                      d && d->Scene() ? dynamic_cast<TvgCustomScene*>(d->Scene()->GetComponent()) : nullptr;
+                  auto* cancel = dialogScene ? gui::Find<TvgVisualObject>(*dialogScene, "CancelButton") : nullptr;
+                  int cx = 0, cy = 0;
+                  gui::WaitFor([&] { return dialogScene && dialogScene->PassCount() > 0; }, 10000);
+                  if (cancel && ScreenCentre(*dialogScene, *cancel, cx, cy))
+                      XClick(cx, cy);
+                  if (!gui::WaitFor([f] { return f->ModalResult() != mrNone; }, 5000))
+                      f->SetModalResult(mrCancel);
+              });
+    XKey("Return");
+    ASSERT_TRUE(gui::WaitFor([] { return !FileDialogForm(); }, 20000));
+    gui::Settle();
+    EXPECT_EQ(scene.GetFocused(), MenuForm->FileImportButton)
+        << "the keyboard is not back after a cancelled file dialog";
+
     // The dialog opens with the name box focused: the name typed, then Enter. The page under it is
     // dimmed, as under a message box.
     gui::WaitFor(gui::AnimationsAtRest);
@@ -236,6 +258,8 @@ TEST_F(KeyboardAfterPopups, TabMovesTheRingAfterTheBoxThatRefusesAnImportedFile)
         << "typed " << typed << ", said \"" << said << "\"";
     EXPECT_NE(said.find("XML"), std::string::npos) << said;
     EXPECT_LT(pageUnder, pageBefore * 0.9) << "the page under the file dialog is not dimmed";
+    EXPECT_EQ(scene.GetFocused(), MenuForm->FileImportButton)
+        << "the keyboard is not back on the entry that opened the dialog";
 
     TvgVisualObject* had = scene.GetFocused();
     XKey("Tab");

@@ -191,4 +191,49 @@ bool AnimationsAtRest()
     return !AniThread || !AniThread->Enabled() || AniThread->Interval() == TvgAniThread::kCaretInterval;
 }
 
+// Tab typed on the display until the ring is on the button, then the key: whether the ring got there.
+bool RingAndPress(TvgCustomScene& scene, TvgVisualObject* button, const std::string& key)
+{
+    if (!button)
+        return false;
+    // The keyboard reaches the box's window (a window manager hands it over a moment later).
+    if (TWindow* w = scene.Window())
+        gui::WaitFor([w] { return w->TopLevel()->Focused(); }, 3000);
+    gui::WaitFor([&] { return scene.GetFocused() != nullptr; }, 3000);  // the box puts the ring first
+    for (int tabs = 0; tabs < 16 && scene.GetFocused() != button; ++tabs) {
+        TvgVisualObject* was = scene.GetFocused();
+        if (gui::Run("xdotool key Tab") != 0)
+            return false;
+        gui::WaitFor([&] { return scene.GetFocused() != was; }, 3000);
+    }
+    if (scene.GetFocused() != button)
+        return false;
+    gui::RunFor(50);
+    return gui::Run("xdotool key " + key) == 0;
+}
+
+std::string HintOnF1(TvgCustomScene& scene, TvgVisualObject& object)
+{
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    if (!scene.Window() || !ClickObject(scene, &object))
+        return {};
+    ws.InjectMouseMove(*scene.Window(), 1, 1);
+    Settle();
+    ws.CancelHint();
+    // What the presenter is asked to show; the shell's own presenter still shows it.
+    const THintPresenter shown = ws.HintPresenter();
+    std::string hint;
+    ws.SetHintPresenter({[&](const std::string& h, int x, int y) {
+                             hint = h;
+                             if (shown.Show)
+                                 shown.Show(h, x, y);
+                         },
+                         shown.Hide});
+    PressKey(*scene.Window(), vk::F1);
+    WaitFor([&] { return !hint.empty(); }, 1000);
+    ws.SetHintPresenter(shown);
+    ws.CancelHint();
+    return hint;
+}
+
 }  // namespace gui

@@ -34,6 +34,12 @@ bool MoveTo(TvgCustomScene& scene, const std::string& name);
 bool KeyToObject(TvgCustomScene& scene, const std::string& name, uint16_t vkey, TShiftState shift = 0);
 // Clicks the object and types the text.
 bool TypeInto(TvgCustomScene& scene, const std::string& name, const std::string& utf8);
+// The hint F1 shows for the object: clicked (which focuses it), the mouse then moved off it to the
+// window's corner and its own hint left to end, F1 pressed; empty when no hint came.
+std::string HintOnF1(TvgCustomScene& scene, TvgVisualObject& object);
+// Tab typed on the display's keyboard (xdotool) until the ring is on the button, then the key
+// ("Return", "space"): whether the ring got there.
+bool RingAndPress(TvgCustomScene& scene, TvgVisualObject* button, const std::string& key);
 
 // The object's Text property as published (labels, buttons, text shapes, items); empty when none.
 std::string TextOf(TvgObject& object);

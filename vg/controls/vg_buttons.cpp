@@ -173,7 +173,12 @@ void TvgCustomButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
 
 void TvgCustomButton::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) {
     TvgTextControl::KeyDown(Key, KeyChar, Shift);
-    if (Key == 13 || Key == 32) Click();
+    // A button disabled or hidden under the focus clicks no more; Enter then falls to the default
+    // button.
+    if ((Key == 13 || Key == 32) && GetAbsoluteEnabled() && CheckParentVisible()) {
+        Click();
+        Key = 0;  // answered: no default button answers Enter too, and Space types nothing
+    }
 }
 
 void TvgCustomButton::Click() {

@@ -43,6 +43,8 @@ public:
     void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
     void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
+    // Focused, a button answers Enter itself, before a default button elsewhere can.
+    bool TakesEnter() const override { return true; }
     // A method reference becomes OnClick; any other value is ignored.
     void SetData(const TVariant& Value) override;
 

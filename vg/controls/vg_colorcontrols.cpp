@@ -865,9 +865,13 @@ void TvgComboColorBox::ColorChanged(TPersistent*) {
 
 void TvgComboColorBox::TextChanged(TPersistent*) {
     const std::string old = Color();
-    // Text that is no colour keeps the colour; the box shows what was typed until it is mended.
+    // Text that is no colour keeps the colour, and the box shows it again, marked to be typed over.
     const std::optional<TvgColor> typed = vgTryStrToColor(FColorText->Text());
-    if (!typed) return;
+    if (!typed) {
+        FColorText->SetText(old);
+        FColorText->SelectAll();
+        return;
+    }
     try {
         SetColor(vgColorToStr(*typed));
     } catch (const std::exception&) {

@@ -72,6 +72,14 @@ TvgColorDialog::TvgColorDialog(TComponent* AOwner) : TvgControl(AOwner) {
     FPanel->SetColorBox(FNew);
     FPanel->OnChange = [this](TPersistent*) { PanelChange(); };
     FHex->OnChange = [this](TPersistent*) { HexChange(); };
+    // Enter on text that is no colour is refused where it was typed: the dialog stays open with the
+    // current colour's text marked, and OK does not see the key.
+    FHex->OnKeyDown = [this](TPersistent*, uint16_t& Key, char32_t&, TShiftState) {
+        if (Key != vkReturn || vgTryStrToColor(FHex->Text())) return;
+        FHex->SetText(vgColorToStr(Color()));
+        FHex->SelectAll();
+        Key = 0;
+    };
     FOk->OnClick = [this](TPersistent*) { Accept(); };
     FCancel->OnClick = [this](TPersistent*) { Cancel(); };
     SetUseAlpha(false);

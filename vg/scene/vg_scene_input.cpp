@@ -20,6 +20,10 @@ bool IsSizeGrip(TvgVisualObject* O) { return dynamic_cast<IvgSizeGrip*>(O) != nu
 
 bool gFocusMovingByTab = false;
 
+// A Space key that did its work (a button clicked): the character that follows it is no text to
+// type, wherever the click moved the focus (a box's field, the next editor).
+bool gSpaceAnswered = false;
+
 bool IsDialogKey(uint16_t k) {
     switch (k) {
     case vk::Escape:
@@ -241,6 +245,7 @@ void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
     // Enter goes first to a focused editor: a text box commits what was typed before a default
     // button reads it; a memo breaks its line and the key ends there.
     bool enterSeen = false;
+    if (Key != 0) gSpaceAnswered = false;
     if (Key == vk::Return && FFocused && FFocused->TakesEnter()) {
         FFocused->KeyDown(Key, KeyChar, Shift);
         UpdateTextInputRect();
@@ -266,8 +271,22 @@ void TvgCustomScene::KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift
         MoveFocus((Shift & ssShift) != 0);
         return;
     }
+    // F1 shows the hint of the control the keyboard is on, as the mouse resting on it would: what
+    // only hovering showed is reachable by keys too.
+    if (Key == vk::F1 && !Shift && FFocused && FFocused->ShowHint() && !FFocused->Hint().empty() && FWindow) {
+        if (TWindowSystem* ws = TEventLoop::Instance().Windows()) {
+            const TvgRect r = FFocused->AbsoluteRect();
+            ws->ShowHintFor(*FWindow, FFocused->Hint(),
+                            {int(std::trunc(r.Left)) + FLeft, int(std::trunc(r.Top)) + FTop,
+                             int(std::trunc(r.Right)) + FLeft, int(std::trunc(r.Bottom)) + FTop});
+        }
+        Key = 0;
+        return;
+    }
     if (FFocused && !enterSeen) {
+        const bool space = Key == vk::Space;
         FFocused->KeyDown(Key, KeyChar, Shift);
+        gSpaceAnswered = space && Key == 0;
         UpdateTextInputRect();
     }
 }
@@ -299,6 +318,13 @@ void TvgCustomScene::CharTyped(char32_t Ch, TShiftState Shift) {
         return;
     }
     case 13: return;
+    case U' ':
+        if (gSpaceAnswered) {
+            gSpaceAnswered = false;
+            return;
+        }
+        KeyDown(key, c, Shift);
+        return;
     default: KeyDown(key, c, Shift);
     }
 }

@@ -4,21 +4,27 @@
 // ends it). Runs once without a window manager and once under one.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Clock.h"
 #include "EventLoop.h"
 #include "MainForm.h"
+#include "ModuleSets.h"
 #include "SceneDriver.h"
 #include "Screens.h"
-#include "UnivDialogFixture.h"
 #include "UiTextHandler.h"
 #include "UnivCommandModuleConfigForm.h"
+#include "UnivDialogFixture.h"
 #include "UnivModuleAboutForm.h"
 #include "UnivStateModuleConfigForm.h"
 #include "VirtualDisplay.h"
 #include "vg_buttons.h"
+#include "vg_colordialog.h"
+#include "vg_filedialog.h"
+#include "vg_messagepopup.h"
 #include "vg_scene.h"
 
 namespace {
@@ -55,6 +61,22 @@ std::pair<int, int> CornersOverTheDialog(TUnivModuleAboutForm& about, TvgForm& d
         onDialog += gui::ChannelDistance(box.At(x, y), atDialog) < gui::ChannelDistance(box.At(x, y), atPage);
     }
     return {over, onDialog};
+}
+
+// A form shown modally that holds the named dialog part.
+TvgForm* ShownFormWith(const std::string& part)
+{
+    for (TvgForm* f : LiveForms())
+        if (f->FindComponent(part) && f->Modal() && f->Window() && f->Window()->Visible())
+            return f;
+    return nullptr;
+}
+
+// The scene the named part of the form is drawn in.
+TvgCustomScene* SceneOfPart(TvgForm* form, const std::string& part)
+{
+    auto* o = form ? dynamic_cast<TvgVisualObject*>(form->FindComponent(part)) : nullptr;
+    return o && o->Scene() ? dynamic_cast<TvgCustomScene*>(o->Scene()->GetComponent()) : nullptr;
 }
 
 class DialogBoxes : public UnivDialogFixture {};
@@ -184,6 +206,141 @@ TEST_F(DialogBoxes, InfoBoxClosesWithEscapeAndGivesTheDialogTheKeyboardBack)
     EXPECT_GT(corners.first, 0) << "no corner of the box lies over the dialog";
     EXPECT_EQ(corners.second, corners.first) << "the box's corners show the page, not the dialog beneath them";
     EXPECT_TRUE(escaped) << "after the box closed, Escape did not reach the dialog";
+}
+
+// Enter and Space typed on the display answer with the button the ring is on, in every kind of box
+// the program asks in; the default button answers Enter only while the ring is on no other button.
+TEST_F(DialogBoxes, EnterAndSpaceAnswerWithTheRingedButtonInEveryBox)
+{
+    Start({"-nosplash", "-noswupdate", "-noexupdate"});
+    WaitForMenu();
+    ASSERT_EQ(gui::Run("xdotool windowfocus --sync " + std::to_string(MainForm->Window()->NativeId())), 0);
+    int asked = 0;
+    // A message box with the given buttons, asked as the pages ask it; the answer is its result.
+    auto message = [&](int kind, uint16_t buttons) {
+        return [this, &asked, kind, buttons](const std::string& button, const std::string& key) {
+            bool rung = false;
+            OnDialog([&](TvgMessagePopup* popup) {
+                TvgCustomScene* scene = PopupScene(popup);
+                rung = gui::RingAndPress(*scene, gui::Find<TvgVisualObject>(*scene, button), key);
+                if (!rung)
+                    TvgForm::FormOf(scene)->SetModalResult(mrCancel);
+            });
+            const int r = MainForm->MessageDialog(kind, buttons, "Question " + std::to_string(++asked) + "?");
+            return rung ? std::to_string(r) : "ring not on " + button;
+        };
+    };
+    // The exit question over a changed project: Yes opens the export dialog (cancelled here), No
+    // closes, Cancel stays.
+    auto exitQuestion = [&](const std::string& button, const std::string& key) {
+        ModuleSets.Modified = true;
+        bool exportOpened = false, rung = false;
+        FileDialogHook = [&](TFileDialogRequest&) { return !(exportOpened = true); };
+        OnDialog([&](TvgMessagePopup* popup) {
+            TvgCustomScene* scene = PopupScene(popup);
+            rung = gui::RingAndPress(*scene, gui::Find<TvgVisualObject>(*scene, button), key);
+            if (!rung)
+                TvgForm::FormOf(scene)->SetModalResult(mrCancel);
+        });
+        const bool closes = MainForm->CloseQuery();
+        FileDialogHook = nullptr;
+        ModuleSets.Modified = false;
+        if (!rung)
+            return "ring not on " + button;
+        return std::string(exportOpened ? "export dialog" : closes ? "closes" : "stays");
+    };
+    // A dialog in a form of its own: the ring put on its button and the key typed once it has drawn.
+    auto inForm = [](const std::string& part, const std::function<std::string()>& run) {
+        return [part, run](const std::string& button, const std::string& key) {
+            bool rung = false;
+            gui::When(
+                [part] {
+                    TvgCustomScene* scene = SceneOfPart(ShownFormWith(part), part);
+                    return scene && scene->PassCount() > 0;
+                },
+                [&] {
+                    TvgForm* f = ShownFormWith(part);
+                    TvgCustomScene& scene = *SceneOfPart(f, part);
+                    rung = gui::RingAndPress(scene, gui::Find<TvgVisualObject>(scene, button), key);
+                    if (rung)
+                        gui::WaitFor([f] { return f->ModalResult() != mrNone; }, 3000);
+                    if (f->ModalResult() == mrNone)
+                        f->SetModalResult(mrCancel);
+                });
+            const std::string answer = run();
+            return rung ? answer : "ring not on " + button;
+        };
+    };
+    const std::string folder = dir;
+    auto fileDialog = inForm("FileDialog", [folder] {
+        TvgFileDialogOptions o;
+        o.Kind = vgFileSave;
+        o.Folder = folder;
+        o.FileName = "answer.xml";
+        return std::string(vgExecuteFileDialog(o).Confirmed ? "saved" : "cancelled");
+    });
+    auto colourDialog = inForm("ColorDialog", [] {
+        TvgColorDialogOptions o;
+        o.Color = 0xFF336699;
+        return std::string(vgExecuteColorDialog(o).Confirmed ? "chosen" : "cancelled");
+    });
+    // The dialog of a universal state module on the page of the function it holds: OK takes that
+    // function, Back goes to the first page (the dialog stays open; Escape ends it then).
+    auto* univ = dynamic_cast<TUnivStateModuleConfigForm*>(ScreenForm(TScreenSlot::UnivStateModuleConfig));
+    ASSERT_NE(univ, nullptr);
+    auto universal = [&](const std::string& button, const std::string& key) {
+        bool rung = false, back = false;
+        WhenShown(univ, [&] {
+            gui::WaitFor(gui::AnimationsAtRest);
+            rung = gui::RingAndPress(*univ->vgScene, gui::Find<TvgVisualObject>(*univ->vgScene, button), key);
+            gui::WaitFor([&] { return univ->ModalResult() != mrNone || !univ->BackButton->Visible(); }, 3000);
+            back = univ->ModalResult() == mrNone && !univ->BackButton->Visible();
+            if (back)
+                EXPECT_EQ(gui::Run("xdotool key Escape"), 0);
+            gui::WaitFor([&] { return univ->ModalResult() != mrNone; }, 3000);
+        });
+        const int mode = univ->Execute(14);
+        if (!rung)
+            return "ring not on " + button;
+        return back ? std::string("first page") : std::to_string(mode);
+    };
+
+    struct Answer {
+        const char* button;
+        std::string expected;
+    };
+    struct Box {
+        const char* kind;
+        std::function<std::string(const std::string&, const std::string&)> ask;
+        std::vector<Answer> answers;
+    };
+    const Box boxes[] = {
+        {"two buttons", message(mdWarning, mbYes | mbNo), {{"YesButton", "6"}, {"NoButton", "7"}}},
+        {"three buttons",
+         message(mdConfirmation, mbAbort | mbRetry | mbIgnore),
+         {{"AbortButton", "3"}, {"RetryButton", "4"}, {"IgnoreButton", "5"}}},
+        {"leave or delete question",
+         message(mdConfirmation, mbYes | mbNo | mbDefaultNo),
+         {{"YesButton", "6"}, {"NoButton", "7"}}},
+        {"link test warning", message(mdConfirmation, mbOK | mbCancel), {{"OkButton", "1"}, {"CancelButton", "2"}}},
+        {"exit question",
+         exitQuestion,
+         {{"YesButton", "export dialog"}, {"NoButton", "closes"}, {"CancelButton", "stays"}}},
+        {"file dialog", fileDialog, {{"OkButton", "saved"}, {"CancelButton", "cancelled"}}},
+        {"colour dialog", colourDialog, {{"OkButton", "chosen"}, {"CancelButton", "cancelled"}}},
+        {"universal dialog", universal, {{"OkButton", "14"}, {"BackButton", "first page"}}},
+    };
+    // Under a window manager, Space (which never followed the default button) is tried on each box's
+    // first button only, to keep the second run cheap.
+    const bool sampled = !WindowManagerName().empty();
+    for (const Box& box : boxes)
+        for (const Answer& a : box.answers)
+            for (const char* key : {"Return", "space"}) {
+                if (sampled && std::string(key) == "space" && &a != &box.answers.front())
+                    continue;
+                SCOPED_TRACE(std::string(box.kind) + ", ring on " + a.button + ", " + key);
+                EXPECT_EQ(box.ask(a.button, key), a.expected);
+            }
 }
 
 }  // namespace

@@ -256,6 +256,37 @@ TEST_F(UnivCommandModuleConfig, ModalResultsAboutBoxAndPageCalls)
     EXPECT_TRUE(opened);
 }
 
+// The "?" beside each setting takes no focus: the choices under it show its hint on F1, where the
+// keyboard is.
+TEST_F(UnivCommandModuleConfig, EachChoiceShowsTheHintOfItsQuestionMarkOnF1)
+{
+    TUnivCommandModuleConfigForm* form = StartForm();
+    ASSERT_NE(form, nullptr);
+    WhenShown(form, [&] {
+        const struct {
+            TvgLabel* Label;
+            const char* Choice;
+        } choices[] = {
+            {form->GcRelaysRelationLabel, "GcRelaysIndipendentRadioButton"},
+            {form->GcRelaysRelationLabel, "GcRelaysLockedRadioButton"},
+            {form->GcRelayCommandLabel, "GcRelayCommandHoldRadioButton"},
+            {form->GcRelayCommandLabel, "GcRelayCommandImpulsiveRadioButton"},
+            {form->GcRelay1Label, "GcRelay1NoRadioButton"},
+            {form->GcRelay1Label, "GcRelay1NcRadioButton"},
+            {form->GcRelay2Label, "GcRelay2NoRadioButton"},
+            {form->GcRelay2Label, "GcRelay2NcRadioButton"},
+        };
+        for (const auto& c : choices) {
+            auto* mark = dynamic_cast<TvgVisualObject*>(c.Label->FindResource("hint"));
+            auto* choice = gui::Find<TvgVisualObject>(*form->vgScene, c.Choice);
+            ASSERT_TRUE(mark && choice) << c.Choice;
+            ASSERT_FALSE(mark->Hint().empty());
+            EXPECT_EQ(gui::HintOnF1(*form->vgScene, *choice), mark->Hint()) << c.Choice;
+        }
+    });
+    form->Execute(1);
+}
+
 TEST_F(UnivCommandModuleConfig, MouseJourneyOnTheGenericPage)
 {
     TUnivCommandModuleConfigForm* form = StartForm();

@@ -184,6 +184,32 @@ TEST_F(UnivContactorModuleConfig, HalvesAndOkTakeTheMouse)
     EXPECT_EQ(form->Execute(2), 11);
 }
 
+// Each pictogram's choice shows the hint of its "?" (which takes no focus) on F1, where the keyboard is.
+TEST_F(UnivContactorModuleConfig, EachPictogramShowsTheHintOfItsQuestionMarkOnF1)
+{
+    Start({"-nosplash"});
+    WaitForMenu();
+    TUnivContactorModuleConfigForm* form = Form();
+    ASSERT_NE(form, nullptr);
+    int tiles = 0;
+    WhenShown(form, [&] {
+        for (int b = 0; b < 4; ++b)
+            for (int v = 0; v < 2; ++v) {
+                auto* tile = gui::Find<TvgPanel>(*form->vgScene, "Csc" + std::to_string(b) + "Panel");
+                TvgRadioButton* choice = form->BitRadio(b, v);
+                if (!tile || !choice || !gui::IsShown(*choice))
+                    continue;
+                auto* mark = dynamic_cast<TvgVisualObject*>(tile->FindResource("hint" + std::to_string(v)));
+                ASSERT_NE(mark, nullptr);
+                ASSERT_FALSE(mark->Hint().empty());
+                ++tiles;
+                EXPECT_EQ(gui::HintOnF1(*form->vgScene, *choice), mark->Hint()) << "bit " << b << ", value " << v;
+            }
+    });
+    form->Execute(2);
+    EXPECT_GE(tiles, 6);
+}
+
 TEST_F(UnivContactorModuleConfig, TheProgramsItalianTextsAfterALanguageChange)
 {
     Start({"-nosplash"});

@@ -374,6 +374,20 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
     EXPECT_TRUE(Drive(editor).TestButton->Enabled());
     EXPECT_EQ(ModuleSets.Links.size(), 3u);
 
+    // The warning before a test, Enter typed with the ring on Cancel: no test reaches the field.
+    sim.ClearLog();
+    OnDialog([&](TvgMessagePopup* popup) {
+        TvgCustomScene* s = PopupScene(popup);
+        EXPECT_TRUE(gui::RingAndPress(*s, gui::Find<TvgVisualObject>(*s, "CancelButton"), "Return"));
+    });
+    ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));
+    ASSERT_TRUE(gui::WaitFor([] { return !MainForm->MessagePopup(); }, 10000));
+    for (const fieldsim::RequestRecord& q : sim.Log())
+        EXPECT_FALSE(q.innerFunction == 0x66 && q.innerSub == 0x12) << "a test request: " << fieldsim::FormatRecord(q);
+    for (size_t i = 0; i < sim.ModuleCount(); ++i)
+        if (sim.Module(i).id == kInputsId)
+            EXPECT_EQ(sim.Module(i).lastTestTrigger, -1);
+
     // Test: the trigger fires once with its register.
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));

@@ -464,13 +464,14 @@ TEST_F(ColorControls, ComboBoxTextAndDropDown) {
     EXPECT_EQ(c->GetData().ToString(), "#FF00FF00");
     c->SetData(TVariant(int64_t(0xFF0000FF)));
     EXPECT_EQ(c->Color(), "#FF0000FF");
-    // Typed text that is no colour keeps the colour and stays in the box to be mended.
+    // Typed text that is no colour keeps the colour; the box shows it again, marked to be typed over.
     changes = 0;
     for (const char* bad : {"#12", "", "#"}) {
         c->ColorText()->SetText(bad);
         c->ColorText()->OnChange(c->ColorText());
         EXPECT_EQ(c->Color(), "#FF0000FF") << '"' << bad << '"';
-        EXPECT_EQ(c->ColorText()->Text(), bad);
+        EXPECT_EQ(c->ColorText()->Text(), "#FF0000FF");
+        EXPECT_EQ(c->ColorText()->SelLength(), 9);
     }
     EXPECT_EQ(changes, 0);
     c->ColorText()->SetText("#00ff00");

@@ -227,6 +227,33 @@ TEST_F(ModulesPage, EnterOnTheLeaveQuestionKeepsTheEdits)
     EXPECT_EQ(hall->Modules.size(), 1u);
 }
 
+// Save pressed by the keyboard disables itself: the keyboard goes on to the editor, not back to
+// "+", where the next Space would open the Add list.
+TEST_F(ModulesPage, SaveByTheKeyboardLeavesTheRingInTheEditor)
+{
+    TModuleSet* hall = AddSetOf(ModuleSets, 1, "Hall", {22}, true);
+    Open(hall);
+    Click("AdvancedButton");
+    Type("Gi1NameTextBox", "Door");
+    ASSERT_TRUE(page->SaveButton->Enabled());
+    TvgCustomScene& scene = *page->vgScene;
+    for (int tabs = 0; tabs < 40 && scene.GetFocused() != page->SaveButton; ++tabs)
+        gui::PressKey(*MainForm->Window(), vk::Tab);
+    ASSERT_EQ(scene.GetFocused(), page->SaveButton);
+    gui::PressKey(*MainForm->Window(), vk::Space);
+    EXPECT_FALSE(page->SaveButton->Enabled()) << "Space did not save";
+    EXPECT_EQ(page->HintLabel->Text(), "Module saved");
+    TvgVisualObject* focused = scene.GetFocused();
+    ASSERT_NE(focused, nullptr) << "the keyboard is nowhere after the save";
+    EXPECT_NE(focused, page->AddButton);
+    bool inEditor = false;
+    for (TvgObject* o = focused; o; o = o->Parent())
+        inEditor |= o == page->TabControl;
+    EXPECT_TRUE(inEditor) << "the ring went to " << focused->Name();
+    gui::PressKey(*MainForm->Window(), vk::Space);
+    EXPECT_FALSE(page->AddPopup->IsOpen()) << "Space opened the Add list";
+}
+
 // Five rows fit in the list. A sixth module, wherever it sorts and wherever the list was scrolled,
 // is shown in view and alone drawn selected; a list back to five rows shows all of them; the page
 // shown again starts at its first module.

@@ -426,9 +426,14 @@ TEST_F(ModuleListPage, SoftwareAddressedFieldShowsTheAddressingTableAndWritesTyp
     EXPECT_TRUE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportAdvancedButton")));
     EXPECT_FALSE(gui::IsShown(*gui::FindObject(Scene(), "UsbImportBasicButton")));
     EXPECT_FALSE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+    // The keyboard stays where the button pressed was, on the one that switches back.
+    gui::Settle();
+    EXPECT_EQ(Scene().GetFocused(), gui::FindObject(Scene(), "UsbImportAdvancedButton"));
     ASSERT_TRUE(gui::ClickObject(Scene(), "UsbImportAdvancedButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return page->TabPrefix() == "UsbAddressing"; }, 60000));
     EXPECT_FALSE(page->BasicAddressing());
+    gui::Settle();
+    EXPECT_EQ(Scene().GetFocused(), gui::FindObject(Scene(), "UsbAddressingBasicButton"));
     EXPECT_FALSE(bench.Simulator().Log().empty());
     EXPECT_TRUE(cont->Enabled());
 
@@ -654,7 +659,7 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
         ASSERT_NE(cell, nullptr);
         const TvgRect box = cell->AbsoluteRect(), knob = button->AbsoluteRect();
         for (const std::string& name : names) {
-            Page()->SetModelName(cell, name);
+            Page()->SetModelName(cell, name, true);
             auto* text = dynamic_cast<TvgText*>(cell->FindResource("text"));
             ASSERT_NE(text, nullptr);
             const TvgRect t = gui::InkOf(*text);
@@ -675,8 +680,75 @@ TEST_F(ModuleListPage, EveryModelNameFitsItsCellBesideTheActionButton)
         ASSERT_NE(button, nullptr) << index;
         auto* row = dynamic_cast<TvgLabel*>(button->Parent());
         ASSERT_NE(row, nullptr) << index;
-        Page()->SetModelName(row, shown[index - 1]);
+        Page()->SetModelName(row, shown[index - 1], true);
     }
+
+    // The Interface's row has no action button: its name takes the whole cell, so a name cut beside
+    // a button shows whole there.
+    auto* buttonCell = dynamic_cast<TvgLabel*>(gui::FindObject(Scene(), "UsbImportActionButton1")->Parent());
+    auto hasButton = [](TvgObject* o) {
+        for (int i = 0; i < o->ChildrenCount(); ++i)
+            if (auto* b = dynamic_cast<TvgCustomButton*>(o->GetChild(i)); b && b->Visible())
+                return true;
+        return false;
+    };
+    TvgLabel* bare = nullptr;
+    for (int i = 0; i < buttonCell->Parent()->ChildrenCount() && !bare; ++i)
+        if (auto* l = dynamic_cast<TvgLabel*>(buttonCell->Parent()->GetChild(i));
+            l && l != buttonCell && gui::IsShown(*l) && l->Position()->X() == buttonCell->Position()->X() &&
+            l->Position()->Y() < buttonCell->Position()->Y() && !hasButton(l))
+            bare = l;
+    ASSERT_NE(bare, nullptr) << "no row without a button";
+    const std::string previousName = bare->Text();
+    const std::string ellipsis = "\u2026";
+    auto cut = [&](const std::string& t) { return t.size() >= 3 && t.compare(t.size() - 3, 3, ellipsis) == 0; };
+    Page()->SetModelName(buttonCell, longestItalian, true);
+    ASSERT_TRUE(cut(buttonCell->Text())) << "the longest name is not cut beside a button";
+    Page()->SetModelName(bare, longestItalian);
+    EXPECT_EQ(bare->Text(), longestItalian) << "cut beside free space";
+
+    // A name cut even there: the mouse resting on it and F1 where the keyboard is show it whole.
+    const std::string tooLong = longestItalian + ", " + longestEnglish;
+    Page()->SetModelName(bare, tooLong);
+    ASSERT_TRUE(cut(bare->Text()));
+    TWindowSystem& ws = *TEventLoop::Instance().Windows();
+    const THintPresenter shell = ws.HintPresenter();
+    std::string hinted;
+    ws.SetHintPresenter({[&](const std::string& h, int x, int y) {
+                             hinted = h;
+                             if (shell.Show)
+                                 shell.Show(h, x, y);
+                         },
+                         shell.Hide});
+    // What the screen shows, the hint's own window included.
+    auto screenPicture = [](const std::string& name) {
+        gui::ScreenStill();
+        gui::TPicture p;
+        const TWinRect m = MainForm->Window()->ScreenBounds();
+        if (gui::ScreenRegion(m.Left, m.Top, m.Width(), m.Height(), p))
+            gui::SavePng(p, gui::ArtefactDir() / (name + ".png"));
+    };
+    int x = 0, y = 0;
+    ASSERT_TRUE(gui::CentreOf(Scene(), *bare, x, y));
+    MainForm->Window()->ClientToScreen(x, y);
+    ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return ws.HintShowing() && hinted == tooLong; }, 5000))
+        << "hint under the mouse: " << hinted;
+    screenPicture("modulelist-cut-name-hint-mouse");
+    // Clicked, it takes the keyboard; the mouse goes away and F1 brings the hint back.
+    ASSERT_EQ(gui::Run("xdotool click 1"), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return Scene().GetFocused() == bare; }, 3000));
+    const TWinRect m = MainForm->Window()->ScreenBounds();
+    ASSERT_EQ(gui::Run("xdotool mousemove --sync " + std::to_string(m.Left + 5) + " " + std::to_string(m.Bottom - 5)),
+              0);
+    ASSERT_TRUE(gui::WaitFor([&] { return !ws.HintShowing(); }, 3000));
+    hinted.clear();
+    ASSERT_EQ(gui::Run("xdotool key F1"), 0);
+    EXPECT_TRUE(gui::WaitFor([&] { return ws.HintShowing() && hinted == tooLong; }, 3000)) << "hint on F1: " << hinted;
+    screenPicture("modulelist-cut-name-hint-f1");
+    ws.SetHintPresenter(shell);
+    ws.CancelHint();
+    Page()->SetModelName(bare, previousName);
     gui::WaitFor([] { return !AniThread || AniThread->Animations().empty(); });
     Picture("modulelist-long-model-names");
 }
