@@ -240,6 +240,25 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20"}));
     EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
     EXPECT_EQ(page->GridBox->Count(), 5) << "the add tile last";
+    // A set's row and tile show its function icons in one order.
+    auto icons = [&](TvgListBox* box, int index) {
+        std::vector<std::pair<float, std::string>> shown;
+        if (TvgVisualObject* strip = Part(box, index, "functions"))
+            for (int i = 0; i < strip->ChildrenCount(); ++i)
+                if (auto* icon = dynamic_cast<TvgVisualObject*>(strip->GetChild(i)); icon && icon->Visible())
+                    shown.emplace_back(icon->Position()->X(), icon->BindingName());
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::string> names;
+        for (const auto& [x, name] : shown)
+            names.push_back(name);
+        return names;
+    };
+    size_t most = 0;
+    for (int i = 0; i < 4; ++i) {
+        most = std::max(most, icons(page->ListBox, i).size());
+        EXPECT_EQ(icons(page->GridBox, i), icons(page->ListBox, i)) << i;
+    }
+    EXPECT_GE(most, 2u);
     EXPECT_EQ(page->ListBox->ItemIndex(), 0);
     EXPECT_EQ(page->GridBox->ItemIndex(), 0);
     EXPECT_EQ(page->NameTextBox->Text(), "Lights");

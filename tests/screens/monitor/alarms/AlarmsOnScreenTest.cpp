@@ -188,7 +188,8 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), rowTop + 4 * 27 + 2);
     gui::SaveWindowPng(*AlarmsForm->vgScene, gui::ArtefactDir() / "alarms-table.png");
-    // Each column's header text starts where its cells' texts do.
+    // Each column's header text stands as its cells' texts do: from the same left edge, or centred
+    // over them.
     for (TvgLabel* header : {AlarmsForm->TitleDateTimeLabel, AlarmsForm->TitleSetNameLabel,
                              AlarmsForm->TitleSetAddressLabel, AlarmsForm->TitleDescriptionLabel}) {
         TvgLabel* cell = nullptr;
@@ -197,10 +198,14 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
                 l && l->Resource() == "LabelTableCellStyle" && l->Position()->X() == header->Position()->X())
                 cell = l;
         ASSERT_NE(cell, nullptr) << header->Text();
-        auto* headerText = dynamic_cast<TvgText*>(header->FindBinding("text"));
-        auto* cellText = dynamic_cast<TvgText*>(cell->FindBinding("text"));
+        auto* headerText = dynamic_cast<TvgText*>(header->FindResource("text"));
+        auto* cellText = dynamic_cast<TvgText*>(cell->FindResource("text"));
         ASSERT_TRUE(headerText && cellText) << header->Text();
-        EXPECT_NEAR(gui::InkOf(*headerText).Left, gui::InkOf(*cellText).Left, 3) << header->Text();
+        const TvgRect h = gui::InkOf(*headerText), c = gui::InkOf(*cellText);
+        if (cell->TextAlign() == vgTextAlignCenter)
+            EXPECT_NEAR(h.Left + h.Right, c.Left + c.Right, 6) << header->Text();
+        else
+            EXPECT_NEAR(h.Left, c.Left, 3) << header->Text();
     }
 
     // The description by itself over the imported project: a linked event without a label, a link
