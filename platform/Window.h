@@ -337,6 +337,8 @@ public:
     // the windows behind it (closing the main window under a start-up error still ends the program).
     void PushModal(TWindow* w, bool LetsCloseThrough = false)
     {
+        // A hint about what the modal window now blocks would stand over it.
+        CancelHint();
         modal_.push_back(w);
         if (LetsCloseThrough) closeThrough_.push_back(w);
     }

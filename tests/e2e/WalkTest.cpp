@@ -211,7 +211,17 @@ protected:
         gui::Settle();
         const gui::TPicture picture = gui::Composed(Window());
         Keep(picture, name, MainForm->CurrentPage->Name() + " | " + state, compare, moving);
+        if (sweepBlank) ExpectBlankReachesNothing(SceneOfPage(), name);
         return picture;
+    }
+    // A click anywhere on the state's scene reaches a control a person sees and may use, or the
+    // empty background: the scene's own hit test over a 16 px grid (about a third of a CPU second a
+    // state, so once a state: the walk in Italian pictures every page, the main road the dialogs
+    // that walk lacks).
+    bool sweepBlank = false;
+    static void ExpectBlankReachesNothing(TvgCustomScene& scene, const std::string& name)
+    {
+        EXPECT_EQ(gui::HitsOnNothingVisible(scene), std::vector<std::string>{}) << name;
     }
     // The cells of the named labels as the reference shows them, strictly: a value not drawn (still
     // the "-" of before) differs in far more cells than the whole picture's tolerance notices in a
@@ -354,6 +364,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
         gui::Settle();
         Keep(gui::Composed(*univ->vgScene->Window()->TopLevel()), "universal-dialog",
              "UnivStateModuleConfigForm | the state module's dialog over the read table");
+        ExpectBlankReachesNothing(*univ->vgScene, "universal-dialog");
         ClickClose(*univ->vgScene, univ->Background);
     });
     ASSERT_TRUE(gui::ClickObject(*list->vgScene, "UsbImportActionButton2"));
@@ -417,6 +428,7 @@ TEST_F(Walk, MainRoadThroughEveryPageAgainstTheLargeField)
                 // Not compared: the dialog shows the run's elapsed time.
                 Keep(gui::Composed(*form->vgScene->Window()->TopLevel()), "firmware-done",
                      "FirmwareUpgradeForm | the Interface upgraded, over the read table", false);
+                ExpectBlankReachesNothing(*form->vgScene, "firmware-done");
                 EXPECT_EQ(form->OkResult(), mrOk) << form->OverallLabel2->Text();
                 EXPECT_TRUE(gui::ClickObject(*form->vgScene, "OkButton"));
                 closed = true;
@@ -939,6 +951,7 @@ TEST_F(Walk, EveryPageInItalian)
         gui::PressKey(*PopupWindow(popup), vk::Return);
     });
     auto shot = [&](const std::string& name, const std::string& state) { Picture("it-" + name, state, false); };
+    sweepBlank = true;
 
     // Italiano chosen on the settings page, as a user does.
     Menu(nullptr, "SoftwareCfgButton");
@@ -976,6 +989,7 @@ TEST_F(Walk, EveryPageInItalian)
             gui::WaitFor(gui::AnimationsAtRest, 3000);
             gui::WaitFor([scene] { return scene->UpdateRects().empty(); }, 3000);
             Keep(gui::Composed(*scene->Window()->TopLevel()), "it-" + name, form->Name() + " | the dialog", false);
+            ExpectBlankReachesNothing(*scene, "it-" + name);
             ClickClose(*scene, background);
         });
         run();

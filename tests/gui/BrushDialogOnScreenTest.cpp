@@ -156,6 +156,17 @@ TEST_F(BrushDialogOnScreen, CancelChangesNothing)
         EXPECT_TRUE(gui::WaitFor([&] { return TabsAtRest(d); }));
         gui::Settle();
         EXPECT_TRUE(gui::SaveScenePng(s, gui::ArtefactDir() / "brush-dialog-solid.png"));
+        // OK answers Enter, and looks it: most of its face in the accent of default buttons.
+        {
+            const gui::TPicture picture = gui::ScenePicture(s);
+            const TvgRect r = d.btnOK->AbsoluteRect();
+            int cells = 0, accent = 0;
+            for (int y = int(r.Top) + 3; y < int(r.Bottom) - 3; ++y)
+                for (int x = int(r.Left) + 3; x < int(r.Right) - 3; ++x, ++cells)
+                    if (const uint32_t c = picture.At(x, y); (c & 0xFF) - ((c >> 16) & 0xFF) > 120)
+                        ++accent;
+            EXPECT_GT(accent * 2, cells) << accent << " of " << cells;
+        }
         EXPECT_TRUE(gui::ClickObject(s, "tabGradient"));
         EXPECT_TRUE(gui::WaitFor([&] { return d.Brush()->Style() == vgBrushGradient; }));
         EXPECT_TRUE(gui::ClickObject(s, "tabBitmap"));

@@ -357,6 +357,28 @@ TEST_F(Windows, HintsAppearWhenTheMouseRestsAndGoWhenItLeavesTheirRect)
     ws_->SetHintPresenter({});
 }
 
+// A question that opens modally while a hint stands over the window it blocks (a field job's
+// answer, a timer's notice) takes the hint away with it: the hint was about what is blocked now.
+TEST_F(Windows, AModalWindowOpeningPutsAwayTheHintOfTheWindowItBlocks)
+{
+    Recorder rec, question;
+    auto win = Top(rec, 30, 40, 200, 100);
+    auto dialog = Top(question, 60, 60, 120, 60);
+    gui::Settle();
+    int shown = 0, hidden = 0;
+    ws_->SetHintPresenter({[&](const std::string&, int, int) { ++shown; }, [&] { ++hidden; }});
+    ws_->HintPause = 40;
+    ws_->HintHidePause = 60000;
+    win->SetHint("Module 12");
+    ws_->InjectMouseMove(*win, 20, 30);
+    ASSERT_TRUE(gui::WaitFor([&] { return shown == 1; }, 3000));
+    ws_->PushModal(dialog.get());
+    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(ws_->HintShowing());
+    ws_->PopModal(dialog.get());
+    ws_->SetHintPresenter({});
+}
+
 TEST_F(Windows, WhatAChildLeavesBehindIsRepaintedOnScreen)
 {
     enum class Act { Hide, Move, Destroy };

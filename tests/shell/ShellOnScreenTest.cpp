@@ -42,6 +42,25 @@ namespace {
 // The shell's own pages on the shared fixture.
 class Shell : public ShellFixture {};
 
+// The cells of a menu entry's icon (the square left of its text): those in about the accent
+// colour, and those in about the text colour.
+std::pair<int, int> IconInk(TvgCustomScene& scene, TvgVisualObject& button)
+{
+    const gui::TPicture picture = gui::ScenePicture(scene);
+    const TvgRect r = button.AbsoluteRect();
+    int accent = 0, text = 0;
+    for (int y = int(r.Top) + 2; y < int(r.Bottom) - 2; ++y)
+        for (int x = int(r.Left) + 4; x < int(r.Left) + 42; ++x) {
+            const uint32_t c = picture.At(x, y);
+            const int red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
+            if (blue - red > 80 && blue > 150)
+                ++accent;
+            if (red < 0x50 && green < 0x50 && blue < 0x60)
+                ++text;
+        }
+    return {accent, text};
+}
+
 TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
 {
     Start({"-nosplash"});
@@ -55,6 +74,12 @@ TEST_F(Shell, WithoutSplashTheMenuIsShownAndItsSheetsSwitch)
     EXPECT_EQ(MenuForm->HeaderTitleLabel->Text(), "");
     EXPECT_EQ(MenuForm->Root->Resource(), "RootMenuStyle");
     gui::ExpectMatchesReference(gui::Composed(*MainForm->Window()), "shell-menu-main");
+    // The entries' icons take the colour of their texts, not the accent of the default buttons.
+    for (const char* entry : {"SoftwareCfgButton", "SystemCfgButton"}) {
+        const auto [accent, text] = IconInk(*MenuForm->Scene, *gui::Find<TvgVisualObject>(*MenuForm->Scene, entry));
+        EXPECT_EQ(accent, 0) << entry;
+        EXPECT_GT(text, 20) << entry;
+    }
 
     ASSERT_TRUE(gui::ClickObject(*MenuForm->Scene, "SystemCfgButton"));
     ASSERT_TRUE(gui::WaitFor([] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; }));

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "EventLoop.h"
 #include "vg_animation.h"
 #include "vg_canvas.h"
+#include "vg_control.h"
 #include "vg_persistent.h"
 #include "vg_text_image.h"
 
@@ -118,6 +120,56 @@ std::vector<std::string> TextsUnder(TvgObject& object)
         if (std::string t = TextOf(*o); !t.empty())
             texts.push_back(t);
     return texts;
+}
+
+namespace {
+
+// Why a person could not take the object for what a click reaches; empty when they could.
+std::string NotThere(TvgVisualObject& o)
+{
+    for (TvgVisualObject* v = &o; v; v = dynamic_cast<TvgVisualObject*>(v->Parent()))
+        if (!v->Visible())
+            return v == &o ? "hidden" : "inside hidden " + v->Name();
+    const TvgRect r = o.AbsoluteRect();
+    if (r.Right - r.Left < 1 || r.Bottom - r.Top < 1)
+        return "of no size";
+    if (!o.AbsoluteEnabled())
+        return "disabled";
+    if (auto* c = dynamic_cast<TvgControl*>(&o))
+        if (auto* look = dynamic_cast<TvgVisualObject*>(c->ResourceLink()); look && !look->Visible())
+            return "its look hidden";
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> HitsOnNothingVisible(TvgCustomScene& scene, int step)
+{
+    struct Seen {
+        std::string why;
+        int points = 0, x = 0, y = 0;
+    };
+    std::map<TvgVisualObject*, Seen> seen;
+    std::vector<TvgVisualObject*> order;
+    TvgObject* root = scene.Root();
+    for (int y = step / 2; y < scene.Height(); y += step)
+        for (int x = step / 2; x < scene.Width(); x += step) {
+            TvgVisualObject* o = scene.ObjectAtPoint(float(x), float(y));
+            if (!o || o == root)
+                continue;
+            auto [it, fresh] = seen.try_emplace(o);
+            if (fresh) {
+                it->second = {NotThere(*o), 0, x, y};
+                order.push_back(o);
+            }
+            ++it->second.points;
+        }
+    std::vector<std::string> faults;
+    for (TvgVisualObject* o : order)
+        if (const Seen& s = seen[o]; !s.why.empty())
+            faults.push_back(o->Name() + " (" + o->ClassInfo().Name() + ") " + s.why + ": " + std::to_string(s.points) +
+                             " points, the first at (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ")");
+    return faults;
 }
 
 bool IsShown(TvgObject& object)

@@ -61,6 +61,12 @@ TvgRect InkOf(TvgText& text, TvgCanvas* canvas = nullptr);
 // Italian, or the one language whose code is given ("it-IT").
 std::vector<std::string> ShippedModelNames(const std::string& language = {});
 
+// Where a click on the scene would land on something a person cannot see or use: the scene's own
+// hit test at every point of a grid (`step` pixels apart) over its window, each object reached that
+// is hidden (itself, a parent, or its control's look), of no size or disabled, with the number of
+// points and the first one. The page's root is the empty background: reaching it reaches nothing.
+std::vector<std::string> HitsOnNothingVisible(TvgCustomScene& scene, int step = 16);
+
 // The scene's own buffer (premultiplied ARGB), as a picture.
 TPicture ScenePicture(TvgCustomScene& scene);
 bool SaveScenePng(TvgCustomScene& scene, const std::filesystem::path& file);

@@ -138,7 +138,7 @@ TvgBrushDesign::TvgBrushDesign(TComponent* AOwner) : TvgForm(AOwner) {
     btnOK->SetBounds(100, 0, 72, 23);
     btnOK->Padding()->SetRect(vgRect(0, 0, 8, 0));
     btnOK->SetVisible(false);
-    btnOK->SetResource("hudbuttonstyle");
+    btnOK->SetResource("defaultbuttonstyle");
     btnOK->SetDefault(true);
     makeResLayout = Put<TvgLayout>(this, Layout6, "makeResLayout");
     makeResLayout->SetAlign(vaLeft);

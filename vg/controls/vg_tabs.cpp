@@ -112,6 +112,16 @@ void TvgTabItem::DesignInsert() {
     SetLayout(page);
 }
 
+// A tab that draws nothing (its look hidden, as the pages' sheets switched from code) or has no
+// area is never hit, its parts neither: a click there reaches what lies beneath.
+TvgVisualObject* TvgTabItem::ObjectByPoint(float X, float Y) {
+    if (!DesignTime()) {
+        const TvgVisualObject* look = AsVisual(ResourceLink());
+        if (Width() <= 0 || Height() <= 0 || (look && !look->Visible())) return nullptr;
+    }
+    return TvgTextControl::ObjectByPoint(X, Y);
+}
+
 void TvgTabItem::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
     TWeakRef<TvgTabItem> self(this);
     TvgTextControl::MouseUp(Button, Shift, X, Y);

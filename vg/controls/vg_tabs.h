@@ -29,6 +29,7 @@ public:
     void DesignSelect() override;
     void DesignInsert() override;
     void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+    TvgVisualObject* ObjectByPoint(float X, float Y) override;
     // A tab that takes the focus is chosen with Space or Enter.
     void KeyDown(uint16_t& Key, char32_t& KeyChar, TShiftState Shift) override;
     void Realign() override;

@@ -188,7 +188,8 @@ void TvgCustomTextBox::StoreText(const std::string& Value) {
 void TvgCustomTextBox::SetText(const std::string& Value) {
     if (Value == FText) return;
     StoreText(Value);
-    if (FCaretPosition > TextLength()) SetCaretPosition(TextLength());
+    // The caret, kept within the new text, is drawn where its place in that text lies.
+    if (IsFocused()) SetCaretPosition(FCaretPosition);
     if (!IsLoading() && OnChangeTracking) OnChangeTracking(this);
     FNeedChange = true;
     Repaint();

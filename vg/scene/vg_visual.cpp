@@ -548,11 +548,12 @@ float TvgVisualObject::GetAbsoluteOpacity() {
         if (this != root && Parent() != root && !IsBackgroundLook(this, p)) o *= 0.8f;
         // Inside a part disabled of its own within a disabled whole (a page under a modal box): each
         // level is dimmed once more, as the part is on an enabled page, or it would look like its
-        // enabled neighbours. The root and its children are the whole, never such a part.
+        // enabled neighbours. The root and the bodies on it are the whole, never such a part; a
+        // control on the root (a dialog's button) is one.
         if (this != root && Parent() != root && !IsBackgroundLook(this, p)) {
-            const TvgVisualObject* own = this;
+            TvgVisualObject* own = this;
             while (own && own->FEnabled) own = own->VisualParent();
-            const bool part = own && own != root && own->Parent() != root;
+            const bool part = own && own != root && (own->Parent() != root || vgIsA<TvgControl>(own));
             for (const TvgVisualObject* a = part ? own->VisualParent() : nullptr; a; a = a->VisualParent())
                 if (!a->FEnabled) {
                     o *= 0.8f;

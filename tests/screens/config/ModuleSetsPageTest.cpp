@@ -25,6 +25,7 @@
 #include "ModuleModels.h"
 #include "ModuleSets.h"
 #include "ModuleSetsForm.h"
+#include "PageHelpers.h"
 #include "ModulesForm.h"
 #include "ProjectFile.h"
 #include "ProjectTags.h"
@@ -240,6 +241,28 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     EXPECT_EQ(Names(page->ListBox), (std::vector<std::string>{"Lights@3", "Énergie@11", "Contacts@12", "Spare@20"}));
     EXPECT_EQ(Names(page->GridBox), Names(page->ListBox));
     EXPECT_EQ(page->GridBox->Count(), 5) << "the add tile last";
+    // A set's row and tile show its function icons in one order: the first set's, with every
+    // function shown as a set holding them all would, then as it is again.
+    auto icons = [&](TvgListBox* box) {
+        TvgVisualObject* strip = Part(box, 0, "functions");
+        std::vector<std::pair<float, std::string>> shown;
+        for (int i = 0; strip && i < strip->ChildrenCount(); ++i)
+            if (auto* icon = dynamic_cast<TvgVisualObject*>(strip->GetChild(i)); icon && icon->Visible())
+                shown.emplace_back(icon->Position()->X(), icon->BindingName());
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::string> names;
+        for (const auto& [x, name] : shown)
+            names.push_back(name);
+        return names;
+    };
+    for (TvgListBox* box : {page->ListBox, page->GridBox}) {
+        ShowSetIcons(*box->GetItem(0), TSetIcons{true, true, true, true});
+        Part(box, 0, "functions")->Realign();
+    }
+    EXPECT_EQ(icons(page->ListBox).size(), 4u);
+    EXPECT_EQ(icons(page->GridBox), icons(page->ListBox));
+    for (TvgListBox* box : {page->ListBox, page->GridBox})
+        ShowSetIcons(*box->GetItem(0), ModuleSets.Sets.front()->Icons());
     EXPECT_EQ(page->ListBox->ItemIndex(), 0);
     EXPECT_EQ(page->GridBox->ItemIndex(), 0);
     EXPECT_EQ(page->NameTextBox->Text(), "Lights");

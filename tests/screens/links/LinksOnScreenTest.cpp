@@ -147,6 +147,20 @@ protected:
         auto* t = dynamic_cast<TvgText*>(row ? row->FindBinding(binding) : nullptr);
         return t ? t->Fill().GetSolidColor() : 0u;
     }
+    // The darkest ink of a control as drawn (its text and glyph at their fullest): the lighter, the
+    // fainter the control is drawn.
+    static int DarkestInk(TvgCustomScene& scene, TvgVisualObject& control)
+    {
+        const gui::TPicture picture = gui::ScenePicture(scene);
+        const TvgRect r = control.AbsoluteRect();
+        int darkest = 3 * 255;
+        for (int y = std::max(0, int(r.Top)); y < std::min(picture.Height, int(r.Bottom)); ++y)
+            for (int x = std::max(0, int(r.Left)); x < std::min(picture.Width, int(r.Right)); ++x) {
+                const uint32_t c = picture.At(x, y);
+                darkest = std::min(darkest, int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF));
+            }
+        return darkest;
+    }
     static bool Shown(TvgObject* row, const std::string& binding)
     {
         auto* v = dynamic_cast<TvgVisualObject*>(row ? row->FindBinding(binding) : nullptr);
@@ -388,8 +402,18 @@ TEST_F(LinksOnScreen, ListsAddsSavesTestsAndDeletesAgainstTheSimulator)
         if (sim.Module(i).id == kInputsId)
             EXPECT_EQ(sim.Module(i).lastTestTrigger, -1);
 
-    // Test: the trigger fires once with its register.
-    OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton")); });
+    // Test: the trigger fires once with its register. Under its warning the saved link's Save, off,
+    // stays fainter than Delete beside it (Test, under the mouse, is drawn hovered).
+    ASSERT_FALSE(Drive(editor).SaveButton->Enabled());
+    ASSERT_TRUE(Drive(editor).DeleteButton->Enabled());
+    OnDialog([&](TvgMessagePopup* popup) {
+        gui::WaitFor(gui::AnimationsAtRest, 3000);
+        gui::Settle();
+        gui::SavePng(WithPopup(popup), gui::ArtefactDir() / "link-editor-test-warning.png");
+        EXPECT_GT(DarkestInk(*editor->vgScene, *Drive(editor).SaveButton),
+                  DarkestInk(*editor->vgScene, *Drive(editor).DeleteButton) + 30);
+        EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
+    });
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "TestButton"));
     int lastTrigger = -2;
     for (size_t i = 0; i < sim.ModuleCount(); ++i)

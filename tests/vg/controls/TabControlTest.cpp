@@ -28,6 +28,13 @@ const char* Style = R"(object TvgBackground
       Align = vaClient
     end
   end
+  object TvgVisualObject
+    ResourceName = 'hiddentabstyle'
+    Width = 0
+    Height = 0
+    HitTest = False
+    Visible = False
+  end
   object TvgLayout
     ResourceName = 'labelstyle'
     object TvgText
@@ -356,3 +363,50 @@ TEST_F(Tabs, CtrlTabSwitchesTheTabsThatHoldTheFocus) {
 }
 
 }  // namespace
+
+// Page switchers: tabs whose look is hidden, switched from code. A click where their row lies
+// reaches what is beneath (the control, the background), never a tab nor a part of one, whether the
+// row has a height (a tab left taller) or not; a tab of no area is not hit either.
+TEST_F(Tabs, TabsWithAHiddenLookOrNoAreaAreNeverHit)
+{
+    AddTabs(3);
+    struct Case {
+        std::string look;  // of every tab
+        float height0, width2;
+    } cases[] = {
+        {"hiddentabstyle", 20, 80},
+        {"hiddentabstyle", 0, 80},
+        {"", 20, 0},  // the last tab, with its look, has no width
+    };
+    for (const Case& k : cases) {
+        for (TvgTabItem* t : items) {
+            t->SetResource(k.look);
+            t->ApplyResource();
+            t->SetWidth(80);
+            t->SetHeight(0);
+        }
+        items[0]->SetHeight(k.height0);
+        items[2]->SetWidth(k.width2);
+        tabs->SetItemIndex(0);
+        tabs->Realign();
+        changes = 0;
+        for (float x : {5.f, 40.f, 79.f, 85.f, 120.f, 159.f, 161.f, 200.f})
+            for (float y : {1.f, 7.f, 19.f}) {
+                TvgVisualObject* hit = root->ObjectByPoint(x, y);
+                const bool onTab = k.look.empty() && x < 160 && y < k.height0;
+                if (onTab)
+                    continue;  // a tab with a look takes the click
+                for (TvgObject* v = hit; v; v = v->Parent())
+                    EXPECT_EQ(dynamic_cast<TvgTabItem*>(v), nullptr)
+                        << k.look << " " << k.height0 << " " << k.width2 << ": " << x << ", " << y;
+            }
+    }
+    // A tab with its own look and an area still takes the click.
+    items[2]->SetWidth(80);
+    tabs->Realign();
+    TvgObject* hit = root->ObjectByPoint(items[2]->Position()->X() + 40, 10);
+    while (hit && hit != items[2])
+        hit = hit->Parent();
+    EXPECT_EQ(hit, static_cast<TvgObject*>(items[2]));
+    EXPECT_EQ(changes, 0);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -322,6 +323,26 @@ TEST_F(TextBox, CaretStandsAfterTheLastLetter)
         ASSERT_NE(box->Caret(), nullptr);
         EXPECT_GE(10 + box->Caret()->Position()->X(), float(inkRight + 1));
         EXPECT_LE(10 + box->Caret()->Position()->X(), float(inkRight + 4)) << "and right after it";
+    }
+}
+
+// A text set from code while the box is focused (the file dialog empties its name once a typed
+// folder opens) takes the caret with it: drawn at the end of the new text, not where the old ended.
+TEST_F(TextBox, CaretFollowsATextSetWhileFocused)
+{
+    auto* box = Add<TvgTextBox>(10, 10, 160, 22);
+    box->SetFocus();
+    box->SetText("Documents");
+    Key(box, vkEnd);
+    ASSERT_NE(box->Caret(), nullptr);
+    const float empty = box->GetCharX(0) - 1;
+    ASSERT_GT(box->Caret()->Position()->X(), empty + 20);
+    for (const char* text : {"", "Do"}) {
+        box->SetText(text);
+        EXPECT_EQ(box->CaretPosition(), int(std::string(text).size())) << text;
+        EXPECT_NEAR(box->Caret()->Position()->X(), *text ? std::ceil(box->GetCharX(2)) : empty, 0.5f) << text;
+        box->SetText("Documents");
+        Key(box, vkEnd);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TestScene.h"
+#include "vg_control.h"
 #include "vg_effects.h"
 #include "vg_registry.h"
 #include "vg_streams.h"
@@ -150,7 +151,20 @@ TEST(Visual, DisabledObjectsDimPerLevelBelowTheRootsChildren) {
     EXPECT_FLOAT_EQ(inner->AbsoluteOpacity(), 0.8f * 0.8f * 0.8f);
     EXPECT_FLOAT_EQ(leaf->AbsoluteOpacity(), 0.8f * 0.8f * 0.8f * 0.8f * 0.8f);
     inner->SetEnabled(true);
+    // A control of its own on the root (a dialog's Save beside its Delete) is such a part, not a
+    // body: disabled, its face stays fainter than an enabled neighbour's under the box.
+    auto* save = new TvgControl(nullptr);
+    auto* remove = new TvgControl(nullptr);
+    t.root->AddObject(save);
+    t.root->AddObject(remove);
+    V* saveFace = Make(save, 0, 0, 10, 10);
+    V* removeFace = Make(remove, 0, 0, 10, 10);
+    save->SetEnabled(false);
+    EXPECT_FLOAT_EQ(removeFace->AbsoluteOpacity(), 0.8f);
+    EXPECT_FLOAT_EQ(saveFace->AbsoluteOpacity(), 0.8f * 0.8f);
     t.root->SetEnabled(true);
+    EXPECT_FLOAT_EQ(removeFace->AbsoluteOpacity(), 1);
+    EXPECT_FLOAT_EQ(saveFace->AbsoluteOpacity(), 0.8f);
     page->SetEnabled(true);
     EXPECT_FLOAT_EQ(leaf->AbsoluteOpacity(), 1);
 }

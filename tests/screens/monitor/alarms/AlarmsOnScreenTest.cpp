@@ -188,6 +188,25 @@ TEST_F(AlarmsPage, ShowsTheLogAsTheUserReadsItThenAnEmptyLogAsHeadersOnly)
     const float rowTop = AlarmsForm->TitleDateTimeLabel->Position()->Y() + 27;
     EXPECT_FLOAT_EQ(AlarmsForm->TablePanel->Height(), rowTop + 4 * 27 + 2);
     gui::SaveWindowPng(*AlarmsForm->vgScene, gui::ArtefactDir() / "alarms-table.png");
+    // Each column's header text stands as its cells' texts do: from the same left edge, or centred
+    // over them.
+    for (TvgLabel* header : {AlarmsForm->TitleDateTimeLabel, AlarmsForm->TitleSetNameLabel,
+                             AlarmsForm->TitleSetAddressLabel, AlarmsForm->TitleDescriptionLabel}) {
+        TvgLabel* cell = nullptr;
+        for (int i = 0; i < AlarmsForm->TablePanel->ChildrenCount() && !cell; ++i)
+            if (auto* l = dynamic_cast<TvgLabel*>(AlarmsForm->TablePanel->GetChild(i));
+                l && l->Resource() == "LabelTableCellStyle" && l->Position()->X() == header->Position()->X())
+                cell = l;
+        ASSERT_NE(cell, nullptr) << header->Text();
+        auto* headerText = dynamic_cast<TvgText*>(header->FindResource("text"));
+        auto* cellText = dynamic_cast<TvgText*>(cell->FindResource("text"));
+        ASSERT_TRUE(headerText && cellText) << header->Text();
+        const TvgRect h = gui::InkOf(*headerText), c = gui::InkOf(*cellText);
+        if (cell->TextAlign() == vgTextAlignCenter)
+            EXPECT_NEAR(h.Left + h.Right, c.Left + c.Right, 6) << header->Text();
+        else
+            EXPECT_NEAR(h.Left, c.Left, 3) << header->Text();
+    }
 
     // The description by itself over the imported project: a linked event without a label, a link
     // on a module whose type names no events, the fixed kind-5 texts and the codes around them.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <span>
@@ -52,6 +53,7 @@
 #include "vg_scene.h"
 #include "vg_scrollbox.h"
 #include "vg_spinbox.h"
+#include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
 
@@ -2516,4 +2518,66 @@ TEST_F(ModuleListPage, AMessageNamingSixtyEightModulesKeepsEveryLineInItsBox)
         EXPECT_EQ(strays, "");
         EXPECT_FALSE(moduleSetsShown);
     }
+}
+
+// Clicks on empty background as a new user makes them, also under a window manager: the scene's own
+// hit test over a grid of the menu's two sheets and of the read table finds nothing unseen, and a
+// few of those blank points clicked through the display leave the sheet and the picture as they
+// were (the mouse rests there first, so no hover changes between the two pictures).
+class BlankClicks : public ModuleListPage {
+protected:
+    // The scene's picture and `same` before and after a click at each point.
+    void ClickBlank(TvgCustomScene& scene, const std::vector<std::pair<int, int>>& points,
+                    const std::function<bool()>& same, const std::string& what)
+    {
+        TWindowSystem& ws = *TEventLoop::Instance().Windows();
+        for (const auto& [x, y] : points) {
+            ws.InjectMouseMove(*scene.Window(), x, y);
+            gui::Settle();
+            gui::WaitFor(gui::AnimationsAtRest, 3000);
+            const gui::TPicture before = gui::ScenePicture(scene);
+            gui::Click(*scene.Window(), x, y);
+            gui::Settle();
+            gui::WaitFor(gui::AnimationsAtRest, 3000);
+            EXPECT_TRUE(same()) << what << ": the click at (" << x << ", " << y << ") switched the sheet";
+            const gui::TPicture after = gui::ScenePicture(scene);
+            EXPECT_EQ(gui::Compare(after, before, gui::kPictureTolerance), "")
+                << what << ": the click at (" << x << ", " << y << ") changed the picture";
+        }
+    }
+};
+
+TEST_F(BlankClicks, OnTheMenuAndTheReadTableReachNothing)
+{
+    FieldBench bench(NamedField());
+    StartOn(bench);
+    TvgCustomScene& menu = *MenuForm->Scene;
+    auto onMain = [] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->MainTabItem; };
+    ASSERT_TRUE(onMain());
+    EXPECT_EQ(gui::HitsOnNothingVisible(menu), std::vector<std::string>{}) << "the menu's main sheet";
+    ClickBlank(menu, {{59, 107}, {120, 107}}, onMain, "the menu");
+
+    Menu("UsbImportButton");
+    ASSERT_TRUE(gui::WaitFor([&] { return PageShown(); }, 60000));
+    TModuleListForm* page = Page();
+    auto* tabs = gui::Find<TvgTabControl>(Scene(), "TabControl");
+    ASSERT_NE(tabs, nullptr);
+    TvgTabItem* sheet = tabs->ActiveTabItem();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(page->TabPrefix(), "UsbImport");
+    EXPECT_EQ(gui::HitsOnNothingVisible(Scene()), std::vector<std::string>{}) << "the read table";
+    ClickBlank(Scene(), {{59, 107}, {120, 107}, {20, 300}},
+               [&] { return tabs->ActiveTabItem() == sheet && page->TabPrefix() == "UsbImport"; },
+               "the read table");
+    Picture("blank-clicks-read-table");
+    ASSERT_TRUE(gui::Find<TvgVisualObject>(Scene(), "UsbImportContinueButton")->Enabled());
+
+    // The menu's other sheet, reached by its button, holds against blank clicks too.
+    MainForm->ShowMenu();
+    ASSERT_TRUE(gui::WaitFor([] { return MenuForm->Scene->PassCount() > 0 && MainForm->CurrentPage != Page(); }));
+    ASSERT_TRUE(gui::ClickObject(menu, "SystemCfgButton"));
+    auto onSystem = [] { return MenuForm->TabControl->ActiveTabItem() == MenuForm->SystemCfgTabItem; };
+    ASSERT_TRUE(gui::WaitFor([&] { return onSystem() && gui::AnimationsAtRest(); }));
+    EXPECT_EQ(gui::HitsOnNothingVisible(menu), std::vector<std::string>{}) << "the menu's configuration sheet";
+    ClickBlank(menu, {{59, 107}, {120, 107}}, onSystem, "the menu's configuration sheet");
 }
