@@ -162,29 +162,28 @@ uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job, const cha
 
 bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
 {
-    const std::vector<TConfigurationBefore> changed = ConfigurationsToWrite(FFieldStructure);
     const std::string port = Port();
-    Result = RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
-                    "Writing the configuration of the modules: module %u of %u", "ProgressDipSwitchesPause",
-                    "Pausing: module %u of %u keeps its configuration");
-    // Whatever was sent is read back before anything is imported, also after a write that failed
-    // part-way: the entries it reached took the chosen configuration as their own unseen.
-    if (!AnyConfigurationSent(FFieldStructure, changed)) return Result == 0;
-    TFieldStructure back;
-    const uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(back, port); });
-    if (r != 0) {
+    const TConfigurationWrite w = WriteConfigurations(
+        FFieldStructure,
+        [&] {
+            return RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
+                          "Writing the configuration of the modules: module %u of %u", "ProgressDipSwitchesPause",
+                          "Pausing: module %u of %u keeps its configuration");
+        },
+        [&](TFieldStructure& back) { return RunJob([&] { return ModuleSets.ReadFieldStructure(back, port); }); });
+    Result = w.Write;
+    if (!w.Sent) return Result == 0;
+    if (w.ReadBack != 0) {
         // Not known to be taken: the next Continue writes them again.
-        RestoreConfigurations(FFieldStructure, changed);
         if (Result == 0)
             ShowFieldError("ReadBackError",
                            "The configuration was written to the modules but could not be read back.\nPress "
                            "\u201cContinue\u201d to try again.\n\nError: %04X-%04X.",
-                           r);
+                           w.ReadBack);
         return false;
     }
-    const std::vector<TRefusedConfiguration> refused = TakeConfigurationsOfField(FFieldStructure, changed, back);
     std::string names;
-    for (const TRefusedConfiguration& n : refused) {
+    for (const TRefusedConfiguration& n : w.Refused) {
         // The module keeps what the field has: that, not the choice, is what an import takes.
         FRowNotes[n.Index] = TRowNote::ConfigurationRefused;
         const TFieldModule& e = FFieldStructure.Entries[n.Index];
@@ -193,20 +192,13 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
                                            n.Chosen ? n.Chosen->DisplayName() : std::string()});
     }
     // A failed write is said by the caller; the rows say what the field holds.
-    if (Result != 0 || !refused.empty()) PostRedisplay();
-    if (Result != 0 || refused.empty()) return Result == 0;
-    const size_t count = refused.size();
-    const std::string text =
-        FormatText(
-            UiFormat(kSection, count == 1 ? "RefusedModulesOne" : "RefusedModules",
-                     count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
-                                : "%u modules did not take the chosen configuration and keep the ones they have:"),
-            {unsigned(count)}) +
-        names + "\n\n" +
-        Text("ConfigurationRefusedAdvice",
-             "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
-             "import the modules as they are.");
-    ShowError(MainForm, "%s", {text});
+    if (Result != 0 || !w.Refused.empty()) PostRedisplay();
+    if (Result != 0 || w.Refused.empty()) return Result == 0;
+    ShowError(MainForm, "%s",
+              {RefusedConfigurationsText(w.Refused.size()) + names + "\n\n" +
+               Text("ConfigurationRefusedAdvice",
+                    "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
+                    "import the modules as they are.")});
     return false;
 }
 
