@@ -56,6 +56,22 @@ protected:
     TModuleModel threeChannel_{"49;4901;Three-channel measure module;4901;103;11:2.0.0"};
     TModuleModel contactor_{"33;3301;Contacts and contactor module;3301;80;11:1.1.0"};
     TModuleModel command_{"30;3001;Generic command module;3001;50;11:1.0.0"};
+
+    // Input modules behind the Interface, each given a command module's configuration i to write.
+    TFieldStructure ChosenConfigurations(size_t count)
+    {
+        TFieldStructure s;
+        s.Entries.resize(count + 1);
+        for (size_t i = 1; i <= count; ++i) {
+            s.Entries[i] = Entry(&inputs_, uint8_t(i + 1));
+            s.Entries[i].IdCode = 0x100 + i;
+            s.Entries[i].Configuration = 255;
+            s.Entries[i].DesiredConfiguration = uint8_t(i);
+            s.Entries[i].DesiredObjectCode = 0x4200 + i;
+            s.Entries[i].DesiredModel = &command_;
+        }
+        return s;
+    }
 };
 
 TEST_F(ModuleListLogic, StatusTableGivesIconsTextsAndHintsAndKeepsTheFirstLanguage)
@@ -345,16 +361,7 @@ TEST_F(ModuleListLogic, UniversalTableByKindAndValue)
 // sent and not taken is named with its choice, one never reached keeps its choice for the next write.
 TEST_F(ModuleListLogic, ConfigurationsReadBackAfterAWriteThatEndedPartWay)
 {
-    TFieldStructure s;
-    s.Entries.resize(5);
-    for (size_t i = 1; i < 5; ++i) {
-        s.Entries[i] = Entry(&inputs_, uint8_t(i + 1));
-        s.Entries[i].IdCode = 0x100 + i;
-        s.Entries[i].Configuration = 255;
-        s.Entries[i].DesiredConfiguration = uint8_t(i);
-        s.Entries[i].DesiredObjectCode = 0x4200 + i;
-        s.Entries[i].DesiredModel = &command_;
-    }
+    TFieldStructure s = ChosenConfigurations(4);
     const auto before = ConfigurationsToWrite(s);
     ASSERT_EQ(before.size(), 4u);
     EXPECT_FALSE(AnyConfigurationSent(s, before));
@@ -418,16 +425,7 @@ TEST_F(ModuleListLogic, ConfigurationWriteIsReadBackOnlyWhenSomethingWasSent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TFieldStructure s;
-        s.Entries.resize(3);
-        for (size_t i = 1; i < 3; ++i) {
-            s.Entries[i] = Entry(&inputs_, uint8_t(i + 1));
-            s.Entries[i].IdCode = 0x100 + i;
-            s.Entries[i].Configuration = 255;
-            s.Entries[i].DesiredConfiguration = uint8_t(i);
-            s.Entries[i].DesiredObjectCode = 0x4200 + i;
-            s.Entries[i].DesiredModel = &command_;
-        }
+        TFieldStructure s = ChosenConfigurations(2);
         bool read = false;
         const TConfigurationWrite w = WriteConfigurations(
             s,
