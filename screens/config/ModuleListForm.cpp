@@ -406,17 +406,9 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                 return false;
             }
             // The rows of the modules not read say so; those that answered this time are cleared.
-            std::vector<size_t> rows;
-            for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i) {
-                const bool silent = std::count(ids.begin(), ids.end(), FFieldStructure.Entries[i].IdCode) > 0;
-                if (silent) {
-                    FRowNotes[i] = TRowNote::SettingsUnread;
-                    rows.push_back(i);
-                } else if (const auto n = FRowNotes.find(i);
-                           n != FRowNotes.end() && n->second == TRowNote::SettingsUnread) {
-                    FRowNotes.erase(n);
-                }
-            }
+            const std::vector<size_t> rows = EntriesOfIds(FFieldStructure, ids);
+            std::erase_if(FRowNotes, [](const auto& n) { return n.second == TRowNote::SettingsUnread; });
+            for (size_t i : rows) FRowNotes[i] = TRowNote::SettingsUnread;
             FLeftOut = std::set<uint64_t>(ids.begin(), ids.end());
             std::string names;
             for (size_t i : rows) {

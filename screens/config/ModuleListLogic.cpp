@@ -420,6 +420,14 @@ TConfigurationWrite WriteConfigurations(TFieldStructure& structure, const std::f
     return w;
 }
 
+std::vector<size_t> EntriesOfIds(const TFieldStructure& structure, const std::vector<uint64_t>& ids)
+{
+    std::vector<size_t> rows;
+    for (size_t i = 1; i < structure.Entries.size(); ++i)
+        if (std::count(ids.begin(), ids.end(), structure.Entries[i].IdCode) > 0) rows.push_back(i);
+    return rows;
+}
+
 TSettingsOutcome SettingsOutcome(bool complete, bool portLost, const std::vector<uint64_t>& unread,
                                  const std::set<uint64_t>& told)
 {

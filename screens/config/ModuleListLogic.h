@@ -157,6 +157,9 @@ enum class TSettingsOutcome { Read, LeaveOut, PortLost, Unread };
 TSettingsOutcome SettingsOutcome(bool complete, bool portLost, const std::vector<uint64_t>& unread,
                                  const std::set<uint64_t>& told);
 
+// The entries past the Interface of the modules with these identifiers, in row order.
+std::vector<size_t> EntriesOfIds(const TFieldStructure& structure, const std::vector<uint64_t>& ids);
+
 // Whether a table goes on to Continue by itself: asked to, more than the Interface found, and a
 // clean verdict (warnings too when editing online without export).
 bool ContinuesByItself(bool autoContinue, uint32_t entries, TVerdict verdict, TSessionMode mode);
