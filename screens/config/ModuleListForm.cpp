@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <atomic>
-#include <cmath>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "BusyWait.h"
@@ -17,6 +14,7 @@
 #include "FieldJob.h"
 #include "FirmwareUpdaterFactory.h"
 #include "Folders.h"
+#include "JobProgressBand.h"
 #include "MainForm.h"
 #include "ModelTypes.h"
 #include "Module.h"
@@ -37,7 +35,6 @@
 #include "vg_tabs.h"
 #include "vg_text_controls.h"
 #include "vg_text_image.h"
-#include "vg_indicators.h"
 #include "ScreenRegistry.h"
 
 #include "ModuleListParts.h"
@@ -159,166 +156,41 @@ void TModuleListForm::PageCreate()
     ShowFirstTab();
 }
 
-namespace {
-
-// What a long job shows while it runs, at the foot of the page on screen (the menu's during the first
-// read): its text with module n of m, and a bar. It comes up only once the job has run a while, so
-// a short job leaves the page's pixels alone, and goes with the job.
-class TProgressNote {
-public:
-    // Pause: the text while the job only waits at a module (the same text when none is given).
-    TProgressNote(TFormatText Format, std::optional<TFormatText> Pause)
-        : FFormat(std::move(Format)),
-          FPause(std::move(Pause)),
-          FStartMs(DefaultClock().MonotonicMs())
-    {}
-
-    // From the job's thread: the latest count, shown in a later turn of the loop.
-    void Report(uint32_t Done, uint32_t Total, bool Pausing)
-    {
-        {
-            std::lock_guard lock(FMutex);
-            FDone = Done;
-            FTotal = Total;
-            FPausing = Pausing;
-        }
-        if (FPosted.exchange(true)) return;
-        TEventLoop::Instance().Post([self = FSelf.lock()] {
-            if (self) self->Show();
-        });
-    }
-    void Close()
-    {
-        FClosed = true;
-        if (TvgPanel* panel = FPanel.Get()) delete panel;
-    }
-    std::weak_ptr<TProgressNote> FSelf;
-
-private:
-    void Show()
-    {
-        FPosted = false;
-        if (FClosed) return;
-        uint32_t done = 0, total = 0;
-        bool pausing = false;
-        {
-            std::lock_guard lock(FMutex);
-            done = FDone;
-            total = FTotal;
-            pausing = FPausing;
-        }
-        if (total == 0) return;
-        if (!FPanel.Get()) {
-            if (DefaultClock().MonotonicMs() - FStartMs < kQuietMs) return;
-            Make();
-        }
-        if (!FPanel.Get()) return;
-        FLabel->SetText(FormatText(pausing && FPause ? *FPause : FFormat, {done, total}));
-        FBar->SetMax(float(total));
-        FBar->SetValue(float(done));
-    }
-    void Make()
-    {
-        TvgCustomScene* scene = MainForm ? SceneOf(MainForm->CurrentPage) : nullptr;
-        auto* root = scene ? dynamic_cast<TvgVisualObject*>(scene->Root()) : nullptr;
-        if (!root) return;
-        // A band across the page's foot: it hides the row of buttons whole (none works while the job
-        // runs) instead of tearing some of them, and stays below the table.
-        auto* panel = new TvgPanel(nullptr);
-        panel->SetName("JobProgressPanel");
-        panel->SetParent(root);
-        panel->SetWidth(root->Width());
-        panel->SetHeight(kBandHeight);
-        panel->SetHitTest(false);
-        panel->SetPosition(TvgPoint{0, std::round(root->Height() - kBandHeight)});
-        const float left = std::round((root->Width() - 448) / 2);
-        FLabel = new TvgLabel(panel);
-        FLabel->SetName("JobProgressLabel");
-        FLabel->SetParent(panel);
-        FLabel->SetPosition(TvgPoint{left, 18});
-        FLabel->SetWidth(448);
-        FLabel->SetHeight(22);
-        FLabel->Font().SetFamily("Arial");
-        FLabel->Font().SetSize(14);
-        FLabel->SetTextAlign(vgTextAlignCenter);
-        FLabel->SetWordWrap(false);
-        FBar = new TvgProgressBar(panel);
-        FBar->SetName("JobProgressBar");
-        FBar->SetParent(panel);
-        FBar->SetPosition(TvgPoint{left, 50});
-        FBar->SetWidth(448);
-        FBar->SetHeight(8);
-        FBar->SetResource("ProgressBarWaitStyle");
-        panel->BringToFront();
-        FPanel = panel;
-    }
-
-    static constexpr int64_t kQuietMs = 400;
-    static constexpr float kBandHeight = 80;
-    const TFormatText FFormat;
-    const std::optional<TFormatText> FPause;
-    const int64_t FStartMs;
-    std::mutex FMutex;
-    uint32_t FDone = 0, FTotal = 0;
-    bool FPausing = false;
-    std::atomic<bool> FPosted{false};
-    bool FClosed = false;
-    TWeakRef<TvgPanel> FPanel;
-    TvgLabel* FLabel = nullptr;
-    TvgProgressBar* FBar = nullptr;
-};
-
-}  // namespace
-
 uint32_t TModuleListForm::RunJob(const std::function<uint32_t()>& Job, const char* ProgressKey,
                                  const char* ProgressText, const char* PauseKey, const char* PauseText)
 {
     if (!ProgressKey) return BusyWait(this, Job);
-    std::optional<TFormatText> pause;
-    if (PauseKey) pause = UiFormat(kSection, PauseKey, PauseText);
-    auto note = std::make_shared<TProgressNote>(UiFormat(kSection, ProgressKey, ProgressText), std::move(pause));
-    note->FSelf = note;
-    ModuleSets.JobProgress = [note](uint32_t done, uint32_t total, bool pausing) {
-        note->Report(done, total, pausing);
-    };
-    struct TDone {
-        std::shared_ptr<TProgressNote> Note;
-        ~TDone()
-        {
-            ModuleSets.JobProgress = nullptr;
-            Note->Close();
-        }
-    } done{note};
-    return BusyWait(this, Job);
+    TJobProgressTexts texts{UiFormat(kSection, ProgressKey, ProgressText), std::nullopt};
+    if (PauseKey) texts.Pause = UiFormat(kSection, PauseKey, PauseText);
+    return RunWithProgressBand(this, JobProgressBand, std::move(texts), Job);
 }
 
 // ---- the dip switches ---------------------------------------------------------------------------
 
 bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
 {
-    const std::vector<TConfigurationBefore> changed = ConfigurationsToWrite(FFieldStructure);
     const std::string port = Port();
-    Result = RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
-                    "Writing the configuration of the modules: module %u of %u", "ProgressDipSwitchesPause",
-                    "Pausing: module %u of %u keeps its configuration");
-    // Whatever was sent is read back before anything is imported, also after a write that failed
-    // part-way: the entries it reached took the chosen configuration as their own unseen.
-    if (!AnyConfigurationSent(FFieldStructure, changed)) return Result == 0;
-    TFieldStructure back;
-    const uint32_t r = RunJob([&] { return ModuleSets.ReadFieldStructure(back, port); });
-    if (r != 0) {
+    const TConfigurationWrite w = WriteConfigurations(
+        FFieldStructure,
+        [&] {
+            return RunJob([&] { return ModuleSets.AssignDipSwitches(FFieldStructure, port); }, "ProgressDipSwitches",
+                          "Writing the configuration of the modules: module %u of %u", "ProgressDipSwitchesPause",
+                          "Pausing: module %u of %u keeps its configuration");
+        },
+        [&](TFieldStructure& back) { return RunJob([&] { return ModuleSets.ReadFieldStructure(back, port); }); });
+    Result = w.Write;
+    if (!w.Sent) return Result == 0;
+    if (w.ReadBack != 0) {
         // Not known to be taken: the next Continue writes them again.
-        RestoreConfigurations(FFieldStructure, changed);
         if (Result == 0)
             ShowFieldError("ReadBackError",
                            "The configuration was written to the modules but could not be read back.\nPress "
                            "\u201cContinue\u201d to try again.\n\nError: %04X-%04X.",
-                           r);
+                           w.ReadBack);
         return false;
     }
-    const std::vector<TRefusedConfiguration> refused = TakeConfigurationsOfField(FFieldStructure, changed, back);
     std::vector<std::string> names;
-    for (const TRefusedConfiguration& n : refused) {
+    for (const TRefusedConfiguration& n : w.Refused) {
         // The module keeps what the field has: that, not the choice, is what an import takes.
         FRowNotes[n.Index] = TRowNote::ConfigurationRefused;
         const TFieldModule& e = FFieldStructure.Entries[n.Index];
@@ -327,20 +199,13 @@ bool TModuleListForm::WriteDipSwitches(uint32_t& Result)
                                     n.Chosen ? n.Chosen->DisplayName() : std::string()}));
     }
     // A failed write is said by the caller; the rows say what the field holds.
-    if (Result != 0 || !refused.empty()) PostRedisplay();
-    if (Result != 0 || refused.empty()) return Result == 0;
-    const size_t count = refused.size();
-    const std::string text =
-        FormatText(
-            UiFormat(kSection, count == 1 ? "RefusedModulesOne" : "RefusedModules",
-                     count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
-                                : "%u modules did not take the chosen configuration and keep the ones they have:"),
-            {unsigned(count)}) +
-        ListedModules(names) + "\n\n" +
-        Text("ConfigurationRefusedAdvice",
-             "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
-             "import the modules as they are.");
-    ShowError(MainForm, "%s", {text});
+    if (Result != 0 || !w.Refused.empty()) PostRedisplay();
+    if (Result != 0 || w.Refused.empty()) return Result == 0;
+    ShowError(MainForm, "%s",
+              {RefusedConfigurationsText(w.Refused.size()) + ListedModules(names) + "\n\n" +
+               Text("ConfigurationRefusedAdvice",
+                    "Nothing was imported. Choose another configuration, or press \u201cContinue\u201d to "
+                    "import the modules as they are.")});
     return false;
 }
 
@@ -548,17 +413,9 @@ bool TModuleListForm::UsbImportContinueButtonClick(TPersistent* Sender)
                 return false;
             }
             // The rows of the modules not read say so; those that answered this time are cleared.
-            std::vector<size_t> rows;
-            for (size_t i = 1; i < FFieldStructure.Entries.size(); ++i) {
-                const bool silent = std::count(ids.begin(), ids.end(), FFieldStructure.Entries[i].IdCode) > 0;
-                if (silent) {
-                    FRowNotes[i] = TRowNote::SettingsUnread;
-                    rows.push_back(i);
-                } else if (const auto n = FRowNotes.find(i);
-                           n != FRowNotes.end() && n->second == TRowNote::SettingsUnread) {
-                    FRowNotes.erase(n);
-                }
-            }
+            const std::vector<size_t> rows = EntriesOfIds(FFieldStructure, ids);
+            std::erase_if(FRowNotes, [](const auto& n) { return n.second == TRowNote::SettingsUnread; });
+            for (size_t i : rows) FRowNotes[i] = TRowNote::SettingsUnread;
             FLeftOut = std::set<uint64_t>(ids.begin(), ids.end());
             std::vector<std::string> names;
             for (size_t i : rows) {

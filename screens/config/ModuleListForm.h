@@ -181,6 +181,8 @@ private:
     VG_BOUND(TvgTabControl, TabControl);
     VG_BOUND(TvgCalloutPanel, HelpCalloutPanel);
     VG_BOUND(TvgNonVGLayout, HelpNonVGLayout);
+    // The band a long job shows (hidden: each job shows a copy of it on the page on screen).
+    VG_BOUND(TvgPanel, JobProgressBand);
     TReleaseNotesView* HelpWebBrowser = nullptr;
     TModuleListTab FImport, FAddressing;
 

@@ -403,6 +403,31 @@ std::vector<TRefusedConfiguration> TakeConfigurationsOfField(TFieldStructure& st
     return refused;
 }
 
+TConfigurationWrite WriteConfigurations(TFieldStructure& structure, const std::function<uint32_t()>& write,
+                                        const std::function<uint32_t(TFieldStructure&)>& readBack)
+{
+    const std::vector<TConfigurationBefore> changed = ConfigurationsToWrite(structure);
+    TConfigurationWrite w;
+    w.Write = write();
+    w.Sent = AnyConfigurationSent(structure, changed);
+    if (!w.Sent) return w;
+    TFieldStructure back;
+    w.ReadBack = readBack(back);
+    if (w.ReadBack != 0)
+        RestoreConfigurations(structure, changed);
+    else
+        w.Refused = TakeConfigurationsOfField(structure, changed, back);
+    return w;
+}
+
+std::vector<size_t> EntriesOfIds(const TFieldStructure& structure, const std::vector<uint64_t>& ids)
+{
+    std::vector<size_t> rows;
+    for (size_t i = 1; i < structure.Entries.size(); ++i)
+        if (std::count(ids.begin(), ids.end(), structure.Entries[i].IdCode) > 0) rows.push_back(i);
+    return rows;
+}
+
 TSettingsOutcome SettingsOutcome(bool complete, bool portLost, const std::vector<uint64_t>& unread,
                                  const std::set<uint64_t>& told)
 {
@@ -426,6 +451,15 @@ std::string FoundErrorsText(uint32_t errors)
 {
     return FormatText(UiFormat(kSection, "FoundErrors", "Found:\n%d %s with error"),
                       {errors, errors == 1 ? Text("OneModule", "module") : Text("MoreModules", "modules")});
+}
+
+std::string RefusedConfigurationsText(size_t count)
+{
+    return FormatText(
+        UiFormat(kSection, count == 1 ? "RefusedModulesOne" : "RefusedModules",
+                 count == 1 ? "1 module did not take the chosen configuration and keeps the one it has:"
+                            : "%u modules did not take the chosen configuration and keep the ones they have:"),
+        {unsigned(count)});
 }
 
 std::string ErrorAdviceText(bool basic, TSessionMode mode)

@@ -126,6 +126,21 @@ struct TRefusedConfiguration {
 std::vector<TRefusedConfiguration> TakeConfigurationsOfField(TFieldStructure& structure,
                                                              const std::vector<TConfigurationBefore>& before,
                                                              const TFieldStructure& back);
+// The chosen configurations written at Continue and read back: Write and ReadBack are the two jobs'
+// field results (ReadBack 0 when the write reached no module, so that nothing was read); Refused the
+// modules that did not take theirs.
+struct TConfigurationWrite {
+    uint32_t Write = 0;
+    bool Sent = false;
+    uint32_t ReadBack = 0;
+    std::vector<TRefusedConfiguration> Refused;
+};
+// Writes with write and, when it reached a module (also a write that failed part-way: those entries
+// took the chosen configuration as their own unseen), reads the field back with readBack. A read
+// that fails gives the entries back what they had (not known to be taken: written again next time);
+// one that goes through gives them what the field holds.
+TConfigurationWrite WriteConfigurations(TFieldStructure& structure, const std::function<uint32_t()>& write,
+                                        const std::function<uint32_t(TFieldStructure&)>& readBack);
 
 // ---- the settings read of an import
 // Read: every module read. LeaveOut: only modules the user was told of (and chose to leave out) are
@@ -135,6 +150,9 @@ enum class TSettingsOutcome { Read, LeaveOut, PortLost, Unread };
 TSettingsOutcome SettingsOutcome(bool complete, bool portLost, const std::vector<uint64_t>& unread,
                                  const std::set<uint64_t>& told);
 
+// The entries past the Interface of the modules with these identifiers, in row order.
+std::vector<size_t> EntriesOfIds(const TFieldStructure& structure, const std::vector<uint64_t>& ids);
+
 // Whether a table goes on to Continue by itself: asked to, more than the Interface found, and a
 // clean verdict (warnings too when editing online without export).
 bool ContinuesByItself(bool autoContinue, uint32_t entries, TVerdict verdict, TSessionMode mode);
@@ -143,6 +161,8 @@ bool ContinuesByItself(bool autoContinue, uint32_t entries, TVerdict verdict, TS
 // "Found:\n%d %s - %d %s" with the plurals, or the error summary.
 std::string FoundModulesText(uint32_t entries, uint32_t groups);
 std::string FoundErrorsText(uint32_t errors);
+// "n modules did not take the chosen configuration...", singular for one.
+std::string RefusedConfigurationsText(size_t count);
 // Advice keys: addressing, mode, verdict, entry count and the firmware note.
 std::string AdviceText(bool basic, TSessionMode mode, TVerdict verdict, uint32_t entries, int32_t upgradable);
 std::string ErrorAdviceText(bool basic, TSessionMode mode);

@@ -56,6 +56,22 @@ protected:
     TModuleModel threeChannel_{"49;4901;Three-channel measure module;4901;103;11:2.0.0"};
     TModuleModel contactor_{"33;3301;Contacts and contactor module;3301;80;11:1.1.0"};
     TModuleModel command_{"30;3001;Generic command module;3001;50;11:1.0.0"};
+
+    // Input modules behind the Interface, each given a command module's configuration i to write.
+    TFieldStructure ChosenConfigurations(size_t count)
+    {
+        TFieldStructure s;
+        s.Entries.resize(count + 1);
+        for (size_t i = 1; i <= count; ++i) {
+            s.Entries[i] = Entry(&inputs_, uint8_t(i + 1));
+            s.Entries[i].IdCode = 0x100 + i;
+            s.Entries[i].Configuration = 255;
+            s.Entries[i].DesiredConfiguration = uint8_t(i);
+            s.Entries[i].DesiredObjectCode = 0x4200 + i;
+            s.Entries[i].DesiredModel = &command_;
+        }
+        return s;
+    }
 };
 
 TEST_F(ModuleListLogic, StatusTableGivesIconsTextsAndHintsAndKeepsTheFirstLanguage)
@@ -345,16 +361,7 @@ TEST_F(ModuleListLogic, UniversalTableByKindAndValue)
 // sent and not taken is named with its choice, one never reached keeps its choice for the next write.
 TEST_F(ModuleListLogic, ConfigurationsReadBackAfterAWriteThatEndedPartWay)
 {
-    TFieldStructure s;
-    s.Entries.resize(5);
-    for (size_t i = 1; i < 5; ++i) {
-        s.Entries[i] = Entry(&inputs_, uint8_t(i + 1));
-        s.Entries[i].IdCode = 0x100 + i;
-        s.Entries[i].Configuration = 255;
-        s.Entries[i].DesiredConfiguration = uint8_t(i);
-        s.Entries[i].DesiredObjectCode = 0x4200 + i;
-        s.Entries[i].DesiredModel = &command_;
-    }
+    TFieldStructure s = ChosenConfigurations(4);
     const auto before = ConfigurationsToWrite(s);
     ASSERT_EQ(before.size(), 4u);
     EXPECT_FALSE(AnyConfigurationSent(s, before));
@@ -399,6 +406,53 @@ TEST_F(ModuleListLogic, ConfigurationsReadBackAfterAWriteThatEndedPartWay)
     RestoreConfigurations(s, before);
     EXPECT_EQ(s.Entries[1].Configuration, 255);
     EXPECT_EQ(s.Entries[1].Model, &inputs_);
+}
+
+// The write at Continue and its read-back: a write that reached no module reads nothing back; a read
+// that fails leaves every entry to be written again; one that goes through names the refusals.
+TEST_F(ModuleListLogic, ConfigurationWriteIsReadBackOnlyWhenSomethingWasSent)
+{
+    const struct {
+        const char* what;
+        size_t reached;  // entries the write gave their choice
+        uint32_t readBack;
+        bool read;
+        size_t refused, toWrite;
+    } cases[] = {
+        {"nothing sent", 0, 0, false, 0, 2},
+        {"read back fails", 1, 0x30201, true, 0, 2},
+        {"one taken, one refused", 2, 0, true, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFieldStructure s = ChosenConfigurations(2);
+        bool read = false;
+        const TConfigurationWrite w = WriteConfigurations(
+            s,
+            [&] {
+                for (size_t i = 1; i <= c.reached; ++i) {
+                    TFieldModule& e = s.Entries[i];
+                    e.Configuration = e.DesiredConfiguration;
+                    e.ObjectCode = e.DesiredObjectCode;
+                    e.Model = e.DesiredModel;
+                }
+                return c.reached < 2 ? 0x20201u : 0u;
+            },
+            [&](TFieldStructure& back) {
+                read = true;
+                back.Entries = s.Entries;
+                back.Entries[2].Configuration = 255;  // entry 2 keeps what it had
+                back.Entries[2].ObjectCode = uint32_t(inputs_.ObjectCode);
+                back.Entries[2].Model = &inputs_;
+                return c.readBack;
+            });
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(w.Sent, c.read);
+        EXPECT_EQ(w.Write, c.reached < 2 ? 0x20201u : 0u);
+        EXPECT_EQ(w.ReadBack, c.readBack);
+        EXPECT_EQ(w.Refused.size(), c.refused);
+        EXPECT_EQ(ConfigurationsToWrite(s).size(), c.toWrite);
+    }
 }
 
 TEST_F(ModuleListLogic, SettingsReadOutcomes)
