@@ -400,11 +400,12 @@ TEST_F(FieldJobsTest, DipSwitchStatesMarkUnconfiguredModulesAndSkipDeselectedOne
                 ElementsAre("42:64 00 all", "42:6B 00 all", "42:6B 22", "42:6B 22", "42:64 01 all"));
     ExpectCleanLine();
 
-    // A state that cannot be read is reported and not taken for a configured module.
+    // A state that cannot be read is reported; only a universal model (0x42..) is then taken for one
+    // that may still be given a function, and this one is not universal.
     Fault(R"({"kind": "module_exception", "function": "0x42", "inner_function": "0x6B", "inner_sub": "0x22", "code": 4, "times": 3})");
     s.Entries[1].Unconfigured = false;
     EXPECT_EQ(project.ReadFieldDipSwitches(s, port), 0x00030401u);
-    EXPECT_TRUE(s.Entries[1].Unconfigured);
+    EXPECT_FALSE(s.Entries[1].Unconfigured);
     EXPECT_TRUE(s.Entries[3].Unconfigured) << "the next module is still read";
 }
 
