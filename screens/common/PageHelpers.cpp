@@ -1,6 +1,8 @@
 #include "PageHelpers.h"
 
 #include "MainForm.h"
+#include "ModbusClient.h"
+#include "Module.h"
 #include "ModuleSets.h"
 #include "ProjectTags.h"
 #include "UiTextHandler.h"
@@ -83,6 +85,48 @@ std::string ConnectionLostText(const std::string& What)
 {
     return FormatText(UiFormat("Modules", "ConnectionLost", "The connection to the field was lost: %s was not written."),
                       {What});
+}
+
+std::string FieldFailureCause(uint32_t Result, const std::string& Who)
+{
+    const uint16_t code = Result & 0xFFFF;
+    if (Result == 0) return {};
+    // A port that is not open, or a request that could not be written: the line went. The other
+    // codes of their kind (a request refused unsent, the loop's bound) say nothing of the line.
+    if (code == kMbNotOpen || code == kMbWriteFailed)
+        return TSectionText{"Modules"}("ConnectionLostCause", "The connection to the field was lost.");
+    if ((code & 0xFF00) == 0x0200) {
+        if (Who.empty()) return TSectionText{"Modules"}("FieldSilent", "The field does not answer.");
+        return FormatText(UiFormat("Modules", "DeviceSilent", "%s does not answer."), {Who});
+    }
+    if ((code & 0xFF00) == 0x0300 || (code & 0xFF00) == 0x0500) {
+        if (Who.empty()) return TSectionText{"Modules"}("FieldRefused", "A device of the field refused the request.");
+        return FormatText(UiFormat("Modules", "DeviceRefused", "%s refused the request."), {Who});
+    }
+    return {};
+}
+
+std::string WriteFailedText(const TVariable* V, const std::string& Name, uint32_t LossesBefore)
+{
+    if (ConnectionLostSince(LossesBefore)) return ConnectionLostText(Name);
+    const std::string text =
+        FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {Name});
+    // A write refused unsent (a masked write of a value never read) has no answer to tell.
+    const TVariableSnapshot s = V ? V->Snapshot() : TVariableSnapshot{};
+    return s.WriteStatus == 2 ? WithFailureCause(text, uint32_t(s.WriteResult), ModuleNamed(V->Owner)) : text;
+}
+
+std::string ModuleNamed(const TModule* Module)
+{
+    if (!Module) return {};
+    return FormatText(UiFormat("Modules", "ModuleAtAddress", "%s at address %d"),
+                      {Module->DisplayName(), int(Module->GroupAddress())});
+}
+
+std::string WithFailureCause(const std::string& Message, uint32_t Result, const std::string& Who)
+{
+    const std::string cause = FieldFailureCause(Result, Who);
+    return cause.empty() ? Message : Message + "\n\n" + cause;
 }
 
 // ---- a set's row or tile

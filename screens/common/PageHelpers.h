@@ -14,6 +14,7 @@
 #include "SafeFormat.h"
 
 class TComponent;
+class TModule;
 class TPersistent;
 class TVariable;
 class TvgObject;
@@ -63,6 +64,16 @@ uint32_t StoredUInt(const TVariable* Variable);
 bool ConnectionLostSince(uint32_t LossesBefore);
 // The one message every page shows for such a write, with the name of what was not written.
 std::string ConnectionLostText(const std::string& What);
+// Why a field job failed, in words: the connection lost, a device that does not answer, or one that
+// refuses the request; Who names the device (empty: the field). Empty for other faults.
+std::string FieldFailureCause(uint32_t Result, const std::string& Who = {});
+// The message of a variable's write that failed: the lost connection (lost since LossesBefore), else
+// what the module did with it (kept silent, refused), the module named. V may be null.
+std::string WriteFailedText(const TVariable* V, const std::string& Name, uint32_t LossesBefore);
+// A module as the causes name it: its name and group address.
+std::string ModuleNamed(const TModule* Module);
+// A page's message of a failed job with its cause below it (the message alone when there is none).
+std::string WithFailureCause(const std::string& Message, uint32_t Result, const std::string& Who = {});
 
 // ---- a set's row or tile
 

@@ -262,10 +262,11 @@ TReadResult TModuleListForm::ReadFieldStructure()
         r = RunJob([&] { return ModuleSets.ReadInterfaceRtc(FFieldStructure, port); });
     }
     if (r == 0 && FFieldStructure.Count() > 0) return TReadResult::Read;
-    ShowFieldError("GetConfigurationError",
-                   "Unable to read module structure from USB.\nPlease check the connection or the power supply.\n\nError: "
-                   "%04X-%04X.",
-                   r);
+    ShowFieldError(
+        "GetConfigurationError",
+        "Unable to read module structure from USB.\nPlease check the connection or the power supply.\n\nError: "
+        "%04X-%04X.",
+        r, Text("Interface", "The interface"));
     return TReadResult::Failed;
 }
 

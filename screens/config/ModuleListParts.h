@@ -71,9 +71,12 @@ inline std::string ListedModules(const std::vector<std::string>& lines)
     return text;
 }
 
-inline void ShowFieldError(const char* key, const char* english, uint32_t result)
+// The result's cause below the text; who names the device every step of the job talked to.
+inline void ShowFieldError(const char* key, const char* english, uint32_t result, const std::string& who = {})
 {
-    ShowError(MainForm, UiFormat(kSection, key, english), {result >> 16, result & 0xFFFF});
+    ShowError(
+        MainForm, "%s",
+        {WithFailureCause(FormatText(UiFormat(kSection, key, english), {result >> 16, result & 0xFFFF}), result, who)});
 }
 
 inline TvgVisualObject* Element(TvgControl* control, const char* name)

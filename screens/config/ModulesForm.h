@@ -329,6 +329,7 @@ private:
         std::function<bool()> Write;  // on the busy wait's worker; none for a change
         std::string Name;             // of the written variable
         std::function<void()> Apply;  // on the GUI thread after the writes
+        const TVariable* Variable = nullptr;  // the written one, whose result names the cause
     };
     bool FCollecting = false;
     std::vector<TPendingStep> FPending;

@@ -34,12 +34,9 @@ TVariable* TModulesForm::Var(TModule* M, const std::string& Name) const { return
 
 namespace {
 
-// A write that failed while the loop's port was lost (or was lost during it) is no fault of the
-// module: the message says the connection went.
-TModuleSaveError WriteFailed(const std::string& Name, uint32_t LossesBefore)
+TModuleSaveError WriteFailed(const TVariable* V, const std::string& Name, uint32_t LossesBefore)
 {
-    if (ConnectionLostSince(LossesBefore)) return TModuleSaveError(ConnectionLostText(Name));
-    return TModuleSaveError(FormatText(UiFormat("Modules", "WriteFailed", "Unable to write %s to the module."), {Name}));
+    return TModuleSaveError(WriteFailedText(V, Name, LossesBefore));
 }
 
 }  // namespace
@@ -47,13 +44,13 @@ TModuleSaveError WriteFailed(const std::string& Name, uint32_t LossesBefore)
 void TModulesForm::WriteOnline(TVariable* V, const std::function<bool()>& Write)
 {
     if (FCollecting) {
-        FPending.push_back({Write, std::string(V->Name()), nullptr});
+        FPending.push_back({Write, std::string(V->Name()), nullptr, V});
         return;
     }
     // The model refuses a masked write of an unread value without a result, so the return value
     // is what tells.
     const uint32_t losses = ModuleSets.PortLosses.load();
-    if (!BusyWait(this, Write)) throw WriteFailed(std::string(V->Name()), losses);
+    if (!BusyWait(this, Write)) throw WriteFailed(V, std::string(V->Name()), losses);
 }
 
 void TModulesForm::Later(std::function<void()> Apply)
@@ -97,7 +94,7 @@ void TModulesForm::SaveCollected(TModule* M, void (TModulesForm::*Save)(TModule*
         });
     for (size_t i = 0; i < failed; ++i)
         if (steps[i].Apply) steps[i].Apply();
-    if (failed < steps.size()) throw WriteFailed(steps[failed].Name, losses);
+    if (failed < steps.size()) throw WriteFailed(steps[failed].Variable, steps[failed].Name, losses);
 }
 
 template <class Write, class Set>

@@ -214,6 +214,7 @@ private:
     TMeasureSpec* FThresholdSpec = nullptr;  // the text box's tag object
     int FThresholdDecimals = 0;              // the text box's Tag
     std::string FailedReset;                 // the variable of the last DeleteLink's first failed reset
+    const TModule* FFailedResetModule = nullptr;  // and its module
 };
 
 extern TLinkConfigForm* LinkConfigForm;

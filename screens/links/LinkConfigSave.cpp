@@ -53,16 +53,17 @@ const TVariableDescriptor* BlockHead(const TModule& M, const TVariable* V)
     return at < vars.size() ? vars[at]->Descriptor : V->Descriptor;
 }
 
-std::string FieldResultText(const char* Key, const char* Default, uint32_t Result)
+// With its cause; Who names the module the failed step addressed (empty: a broadcast to them all).
+std::string FieldResultText(const char* Key, const char* Default, uint32_t Result, const std::string& Who = {})
 {
-    return FormatText(UiFormat(kSection, Key, Default), {unsigned(Result >> 16), unsigned(Result & 0xFFFF)});
+    return WithFailureCause(
+        FormatText(UiFormat(kSection, Key, Default), {unsigned(Result >> 16), unsigned(Result & 0xFFFF)}), Result, Who);
 }
 
-// A write that failed as the connection went says so, as on every page; else the module refused it.
-std::string WriteFailedText(const std::string& Variable, uint32_t LossesBefore)
+// The failed write's text, as every page says it, with the module's variable of that name.
+std::string WriteFailedOf(const TModule* Module, const std::string& Variable, uint32_t LossesBefore)
 {
-    if (ConnectionLostSince(LossesBefore)) return ConnectionLostText(Variable);
-    return FormatText(UiFormat(kSection, "WriteFailed", "Unable to write %s to the module."), {Variable});
+    return WriteFailedText(Module ? Module->FindVariable(Variable) : nullptr, Variable, LossesBefore);
 }
 
 TSpinSetting SpinOf(const TvgSpinBox* Box, bool Known) { return {Box->Value(), Known, Box->Enabled()}; }
@@ -212,7 +213,7 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
     const uint32_t losses = ModuleSets.PortLosses.load();
     for (const auto& [module, w] : writes)
         if (!Apply(module, w, Online())) {
-            ShowError(MainForm, WriteFailedText(w.Variable, losses));
+            ShowError(MainForm, "%s", {WriteFailedOf(module, w.Variable, losses)});
             return;
         }
     Link->Trigger = trigger;
@@ -238,10 +239,10 @@ void TLinkConfigForm::SaveButtonClick(TPersistent*)
                 const std::string failed = RollBackUnlinked();
                 if (!failed.empty()) {
                     text += '\n';  // two appends: GCC 12 warns falsely of "\n" + text's insert
-                    text += WriteFailedText(failed, losses);
+                    text += WriteFailedText(nullptr, failed, losses);
                 }
             }
-            ShowError(MainForm, text);
+            ShowError(MainForm, "%s", {text});
             Unsaved = true;
             SaveButton->SetEnabled(Validate());
             return;
@@ -294,9 +295,14 @@ void TLinkConfigForm::TestButtonClick(TPersistent*)
         return PauseLoopFor({.Start = true, .ReadOnce = true, .Port = port},
                             [&] { return ModuleSets.TestLink(trigger, action, reg, port); });
     });
-    if (result != 0)
-        ShowError(MainForm, FieldResultText("TestLinkError", "Unable to test modules link.\nError: %04X-%04X", result));
-    else
+    if (result != 0) {
+        // Steps 4 to 6 prepare the action; the others talk to the trigger.
+        const uint32_t step = result >> 16;
+        const TModule* who = step >= 4 && step <= 6 ? action : trigger;
+        ShowError(MainForm, "%s",
+                  {FieldResultText("TestLinkError", "Unable to test modules link.\nError: %04X-%04X", result,
+                                   ModuleNamed(who))});
+    } else
         ShowHint(TextHandler.GetText(kSection, "Tested", "Link tested"), true);
 }
 
@@ -313,13 +319,17 @@ std::string TLinkConfigForm::ResetSide(TModulesLink* L, bool TriggerSide, bool A
     std::string failed;
     const int32_t code = TriggerSide ? L->TriggerEntity : L->ActionEntity;
     for (const TLinkWrite& w : ResetWrites(m->ModelType(), TriggerSide, code, L->HasAction != 0))
-        if (!Apply(m, w, AOnline) && failed.empty()) failed = w.Variable;
+        if (!Apply(m, w, AOnline) && failed.empty()) {
+            failed = w.Variable;
+            if (!FFailedResetModule) FFailedResetModule = m;
+        }
     return failed;
 }
 
 uint32_t TLinkConfigForm::DeleteLink(TModulesLink* L, bool AOnline)
 {
     FailedReset.clear();
+    FFailedResetModule = nullptr;
     if (!L) return 0;
     if (!AOnline) {
         ResetSide(L, true, false);
@@ -352,7 +362,7 @@ std::string TLinkConfigForm::DeleteLinkError(uint32_t Result) const
 {
     if (Result != 0) return FieldResultText("DeleteLinkError", "Unable to delete modules link.\nError: %04X-%04X", Result);
     // Unlinked but with its bits or mappings left in a module, the automation is not gone either.
-    if (!FailedReset.empty()) return WriteFailedText(FailedReset, ModuleSets.PortLosses.load());
+    if (!FailedReset.empty()) return WriteFailedOf(FFailedResetModule, FailedReset, ModuleSets.PortLosses.load());
     return {};
 }
 
@@ -365,7 +375,7 @@ void TLinkConfigForm::DeleteButtonClick(TPersistent*)
     Link = nullptr;  // freed by DeleteLink whatever its result
     const std::string error = DeleteLinkError(DeleteLink(link, Online()));
     if (!error.empty())
-        ShowError(MainForm, error);
+        ShowError(MainForm, "%s", {error});
     else
         BusyWait(this, [] { DefaultClock().SleepMs(1000); });
     // Also after a failure: the link is gone and the links page reads the field again.

@@ -104,8 +104,10 @@ bool TLinksForm::ReadLinks()
     const std::string port = Preferences.ComPort;
     const uint32_t r = BusyWait(this, [this, port] { return ModuleSets.ReadFieldLinks(FieldLinks, port); });
     if (r == 0) return true;
-    ShowError(MainForm, UiFormat(kSection, "GetLinksError", "Unable to read links configuration from USB.\n\nError: %04X-%04X."),
-              {unsigned(r >> 16), unsigned(r & 0xFFFF)});
+    const std::string text = FormatText(
+        UiFormat(kSection, "GetLinksError", "Unable to read links configuration from USB.\n\nError: %04X-%04X."),
+        {unsigned(r >> 16), unsigned(r & 0xFFFF)});
+    ShowError(MainForm, "%s", {WithFailureCause(text, r)});
     return false;
 }
 

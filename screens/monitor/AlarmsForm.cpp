@@ -168,9 +168,12 @@ void TAlarmsForm::RefreshButtonClick(TPersistent*)
     const std::string port = Preferences.ComPort;
     const uint32_t r = BusyWait(this, [&] { return ModuleSets.ReadAlarms(log.data(), port); });
     if (r != 0) {
-        ShowError(MainForm,
-                  UiFormat(kSection, "CommunicationError", "Unable to read alarms from interface.\nError: %04X-%04X"),
-                  {unsigned(r >> 16), unsigned(r & 0xFFFF)});
+        // The code alone does not say whether the line went or the Interface kept silent.
+        const std::string text = FormatText(
+            UiFormat(kSection, "CommunicationError", "Unable to read alarms from interface.\nError: %04X-%04X"),
+            {unsigned(r >> 16), unsigned(r & 0xFFFF)});
+        ShowError(MainForm, "%s",
+                  {WithFailureCause(text, r, TextHandler.GetText(kSection, "Interface", "The interface"))});
         // The next read comes 3 s after the box was dismissed; a page left meanwhile stops it then.
         UpdateTimer->SetEnabled(true);
         return;

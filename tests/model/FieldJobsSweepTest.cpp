@@ -4,6 +4,7 @@
 #include "FieldJob.h"
 #include "FieldJobsSupport.h"
 #include "FieldStructure.h"
+#include "Variable.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@ namespace {
 
 constexpr uint64_t kInputs = 0x1000000000000101, kContactor = 0x1000000000000102;
 constexpr int kLinkMode = 0, kUnlinkMode = 1;
+// A module's Save on the modules page: the inputs' option words, each a masked write through the loop.
+const char* const kSavedOptions[] = {"Options 1", "Options 2", "Options 3"};
+constexpr uint32_t kSavedMask = 0x01;
 
 struct Job {
     const char* name;
@@ -187,6 +191,8 @@ protected:
                         },
                         [&] { return FieldAddressed() && StructureSaysWhatTheFieldHolds(); },
                         [&] { return StructureSaysWhatTheFieldHolds(); }, true});
+        jobs.push_back({"module save", [&](const std::string& p) { return SaveOptions(p); },
+                        [&] { return OptionsWhole(true); }, [&] { return OptionsWhole(false); }});
         jobs.push_back({"link test",
                         [&](const std::string& p) { return project.TestLink(Inputs(), Contactor(), 0x1000, p); },
                         [] { return true; }, nullptr});
@@ -204,6 +210,11 @@ protected:
         Read();
         if (std::string(job.name) == "link delete")
             ASSERT_EQ(project.LinkModules(Inputs(), Contactor(), kLinkMode, port), 0u);
+        // The editor shows values read: the save's masked writes keep the bits it does not touch.
+        if (std::string(job.name) == "module save") {
+            ASSERT_TRUE(project.ReadValuesOnce(port));
+            optionsBefore = FieldOptions();
+        }
         sim->ClearLog();
     }
     static fieldsim::Scenario FieldBenchScenario()
@@ -223,7 +234,53 @@ protected:
         port = server->SlavePath();
     }
 
+    // The inputs module's option registers in the field.
+    std::vector<uint16_t> FieldOptions() const
+    {
+        std::vector<uint16_t> values;
+        for (const char* name : kSavedOptions) {
+            const TVariable* v = Inputs()->FindVariable(name);
+            values.push_back(sim->HoldingRegisters(Inputs()->GroupAddress(), v->Descriptor->Register, 1).at(0));
+        }
+        return values;
+    }
+    // Every option is as before or as wanted, and the project holds what the field does.
+    bool OptionsWhole(bool allWanted) const
+    {
+        const std::vector<uint16_t> field = FieldOptions();
+        for (size_t i = 0; i < field.size(); ++i) {
+            const uint16_t wanted = optionsBefore[i] ^ kSavedMask;
+            if (field[i] != wanted && (allWanted || field[i] != optionsBefore[i]))
+                return false;
+            const TVariableSnapshot s = Inputs()->FindVariable(kSavedOptions[i])->Snapshot();
+            if (!s.Valid || s.Value.UInt != field[i])
+                return false;
+        }
+        return true;
+    }
+    // The page's Save: the loop it runs on (nothing left to read), the writes in turn until one fails.
+    uint32_t SaveOptions(const std::string& p)
+    {
+        const uint32_t losses = project.PortLosses.load();
+        if (!project.VariablesLoop({.Start = true, .ReadOnce = true, .Port = p}))
+            return FieldResult(1, kMbPortBusy);
+        uint32_t result = 0;
+        for (size_t i = 0; i < std::size(kSavedOptions) && result == 0; ++i) {
+            TVariable* v = Inputs()->FindVariable(kSavedOptions[i]);
+            if (v->WriteUInt(optionsBefore[i] ^ kSavedMask, kSavedMask))
+                continue;
+            // What the page tells: the connection lost, else what the module answered.
+            const bool lost = project.PortLost.load() || project.PortLosses.load() != losses;
+            result = lost ? uint32_t{kMbNotOpen} : uint32_t(v->Snapshot().WriteResult);
+            if (result == 0)
+                result = kMbBadContent;  // refused unsent: no cause the sweep accepts
+        }
+        project.StopVariablesLoop();
+        return result;
+    }
+
     TFieldStructure structure;  // the continue's
+    std::vector<uint16_t> optionsBefore;
 };
 
 // Whether the job's result names a cause of the fault's kind (or the job got over it).

@@ -35,6 +35,34 @@ TEST(PageHelpers, QuietlySetsWithoutTheChangeEventAndGivesItBack)
     EXPECT_EQ(changes, 1) << "the event is back after a set that threw";
 }
 
+// A failed job's message says which of the three things happened, naming the device it can.
+TEST(PageHelpers, AFailureCauseSaysTheLineWentOrWhoKeptSilentOrRefused)
+{
+    struct TCase {
+        uint32_t Result;
+        const char* Who;
+        const char* Cause;
+    } cases[] = {
+        {0x00010101, "", "The connection to the field was lost."},
+        {0x00030103, "Inputs at address 5", "The connection to the field was lost."},
+        {0x00010201, "The interface", "The interface does not answer."},
+        {0x00020202, "", "The field does not answer."},
+        {0x00030302, "Inputs at address 5", "Inputs at address 5 refused the request."},
+        {0x00030504, "", "A device of the field refused the request."},
+        {0x00030402, "Inputs at address 5", ""},
+        {0x00000108, "Inputs at address 5", ""},
+        {0x00010105, "", ""},
+        {0, "Inputs at address 5", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Result);
+        EXPECT_EQ(FieldFailureCause(c.Result, c.Who), c.Cause);
+        const std::string message = WithFailureCause("Unable to read.\nError: x", c.Result, c.Who);
+        EXPECT_EQ(message,
+                  *c.Cause ? std::string("Unable to read.\nError: x\n\n") + c.Cause : "Unable to read.\nError: x");
+    }
+}
+
 TEST(PageHelpers, SnapshotValuesByValueType)
 {
     struct TCase {

@@ -675,7 +675,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     ASSERT_TRUE(ClickPart(RowOf(alarmLink), "deletebutton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty() && BusyDepth() == 0; }, 30000)) << LinksForm->HintLabel->Text();
     gui::Settle();
-    EXPECT_EQ(message, "Unable to write Options 3 to the module.");
+    EXPECT_EQ(message, "Unable to write Options 3 to the module.\n\n" + inputs->DisplayName() + " at address " +
+                           std::to_string(inputs->GroupAddress()) + " refused the request.");
     EXPECT_NE(LinksForm->HintLabel->Text(), "Module link deleted");
     EXPECT_EQ(Links().ListBox->Count(), 2);
     EXPECT_EQ(ModuleSets.Links.size(), 2u);
@@ -697,6 +698,8 @@ TEST_F(LinksOnScreen, RefusedLinkJobFailedReadAndPictures)
     OkInto(message);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
     EXPECT_EQ(message.rfind("Unable to create modules link.\nError: ", 0), 0u) << message;
+    // Sent to all the modules at once: no one module to name, but refused, in words.
+    EXPECT_NE(message.find("\n\nA device of the field refused the request."), std::string::npos) << message;
     EXPECT_TRUE(ModuleSets.LoopRunning());
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());
     EXPECT_TRUE(Drive(editor).Unsaved());
@@ -800,7 +803,8 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     std::string message;
     OkInto(message);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
-    EXPECT_EQ(message, "Unable to write Map position Open to the module.");
+    EXPECT_EQ(message, "Unable to write Map position Open to the module.\n\n" + command->DisplayName() +
+                           " at address " + std::to_string(command->GroupAddress()) + " refused the request.");
     bench.Simulator().ClearFaults();
 
     ASSERT_TRUE(Pick(*editor->vgScene, "ActionModuleComboBox", IndexOf(Drive(editor).ActionModuleComboBox, outputs)));
@@ -811,7 +815,8 @@ TEST_F(LinksOnScreen, SilentWritesStopSaveAndAVanishedPortEndsDelete)
     bench.AddFault(silence);
     OkInto(message);
     ASSERT_TRUE(gui::ClickObject(*editor->vgScene, "SaveButton"));
-    EXPECT_EQ(message, "Unable to write Options 1 to the module.");
+    EXPECT_EQ(message, "Unable to write Options 1 to the module.\n\n" + inputs->DisplayName() + " at address " +
+                           std::to_string(inputs->GroupAddress()) + " does not answer.");
     EXPECT_EQ(ModuleSets.Links.size(), 2u) << "not added";
     EXPECT_FALSE(HasPair(bench.Simulator().Links(), kInputsId, kOutputsId));
     EXPECT_TRUE(Drive(editor).SaveButton->Enabled());

@@ -255,7 +255,10 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
     page->SaveButton->OnClick(page->SaveButton);
-    EXPECT_NE(message.find("Unable to write Measure Ev1 to the module."), std::string::npos) << message;
+    EXPECT_NE(message.find("Unable to write Measure Ev1 to the module.\n\n" + meter->DisplayName() +
+                           " at address 17 refused the request."),
+              std::string::npos)
+        << message;
     const std::vector<Write> writes = Writes(bench.Simulator().Log());
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes[0], (Write{17, 0x5001, 300})) << "the store before the failure stays";
@@ -331,7 +334,10 @@ TEST_F(ModulesOnline, SilenceFailsTheSaveWithinTheBound)
     const int64_t waited = clock.Elapsed() - before;
     ModuleSets.StopVariablesLoop();
     SetDefaultClock(nullptr);
-    EXPECT_NE(message.find("Unable to write Options 1 to the module."), std::string::npos) << message;
+    EXPECT_NE(message.find("Unable to write Options 1 to the module.\n\n" + inputs->DisplayName() +
+                           " at address 1 does not answer."),
+              std::string::npos)
+        << message;
     EXPECT_EQ(busySeen, 1) << "the window kept turning during the wait";
     EXPECT_LT(waited, kSlotWriteTimeoutMs);
     EXPECT_NE(V(inputs, "Options 1").WriteResult, kMbLoopTimeout) << "the loop reported the silence, not the bound";

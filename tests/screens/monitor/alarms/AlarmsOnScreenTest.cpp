@@ -445,8 +445,9 @@ TEST_F(AlarmsPage, DuringAReadAProbeRunsAndAClickReachesNothingAndAVanishedPortS
     answerNext();
     ASSERT_TRUE(gui::ClickObject(*AlarmsForm->vgScene, "RefreshButton"));
     ASSERT_TRUE(gui::WaitFor([&] { return !messages.empty() && !MainForm->MessagePopup(); }, 15000));
-    // The request was sent, then the line went: the port lost, not a silent Interface.
-    EXPECT_EQ(messages[0], "Unable to read alarms from interface.\nError: 0001-0101");
+    // The request was sent, then the line went: the port lost, not a silent Interface, in words.
+    EXPECT_EQ(messages[0],
+              "Unable to read alarms from interface.\nError: 0001-0101\n\nThe connection to the field was lost.");
     EXPECT_EQ(Rows(), before);
     EXPECT_TRUE(AlarmsForm->UpdateTimer->Enabled());
 

@@ -1649,7 +1649,7 @@ TEST_F(ModuleListPage, SilenceAtTheReadSaysWhichStep)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
     EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos);
-    EXPECT_NE(message.find("Error: 0001-"), std::string::npos) << message;
+    EXPECT_NE(message.find("Error: 0001-0201.\n\nThe interface does not answer."), std::string::npos) << message;
     gui::RunFor(500);  // a page shown would have come by now
     EXPECT_FALSE(PageShown());
 }
@@ -1723,7 +1723,7 @@ TEST_F(ModuleListPage, AClockThatCannotBeReadFailsTheReadOfAGoodStructure)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
     EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos) << message;
-    EXPECT_NE(message.find("Error: 0001-0304."), std::string::npos) << message;
+    EXPECT_NE(message.find("Error: 0001-0304.\n\nThe interface refused the request."), std::string::npos) << message;
     // The structure itself was read; the menu stays.
     EXPECT_EQ(Page()->FieldStructure().Count(), bench.Simulator().ModuleCount() + 1);
     gui::RunFor(300);  // a page shown would have come by now
@@ -1766,7 +1766,10 @@ TEST_F(ModuleListPage, PortVanishingMidReadIsReportedWhileTheLoopKeepsRunning)
     Menu("UsbImportButton");
     ASSERT_TRUE(gui::WaitFor([&] { return !message.empty(); }, 60000));
     EXPECT_NE(message.find("Unable to read module structure from USB."), std::string::npos) << message;
-    EXPECT_NE(message.find("Error: "), std::string::npos) << message;
+    // The line went: said so, not a silent Interface; nothing sent past the third request.
+    EXPECT_NE(message.find("\n\nThe connection to the field was lost."), std::string::npos) << message;
+    EXPECT_EQ(message.find("does not answer"), std::string::npos) << message;
+    EXPECT_LE(bench.Simulator().Log().size(), 3u);
     EXPECT_TRUE(probeBeforeMessage);
     prober.request_stop();
     prober.join();
