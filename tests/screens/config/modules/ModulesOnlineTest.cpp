@@ -109,7 +109,7 @@ protected:
         TModuleSetsForm* sets = ModuleSetsFormInstance();
         ASSERT_NE(sets, nullptr);
         ASSERT_EQ(MainForm->CurrentPage, sets);
-        ASSERT_TRUE(ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
+        ASSERT_TRUE(hands::ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
         ASSERT_EQ(sets->SelectedSet(), set);
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
