@@ -237,7 +237,8 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(meter);
     page->MsCtRatioTextBox->SetText("300");
-    page->LoadSheddingEnableButton->OnClick(page->LoadSheddingEnableButton);
+    Click("SettingsButton");
+    Click("LoadSheddingEnableButton");
 
     // The module refuses the second write of the save, every try of it.
     fieldsim::FaultRule refuse;
@@ -254,7 +255,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
-    page->SaveButton->OnClick(page->SaveButton);
+    Click("SaveButton");
     EXPECT_NE(message.find("Unable to write Measure Ev1 to the module."), std::string::npos) << message;
     const std::vector<Write> writes = Writes(bench.Simulator().Log());
     ASSERT_FALSE(writes.empty());
@@ -558,7 +559,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     });
     // The save's waits pass in real time too: the bound comes when the test moves the clock on.
     gui::When([] { return BusyDepth() > 0; }, [&] { clock.Advance(kSlotWriteTimeoutMs); });
-    page->SaveButton->OnClick(page->SaveButton);
+    Click("SaveButton");
     const int64_t waited = clock.Elapsed();
     ModuleSets.StopVariablesLoop();
     SetDefaultClock(nullptr);
