@@ -5,6 +5,7 @@
 
 #include "EventLoop.h"
 #include "MainForm.h"
+#include "MemberHandler.h"
 #include "ModuleSets.h"
 #include "TextCase.h"
 #include "UiTextHandler.h"
@@ -66,7 +67,7 @@ TMenuForm::TMenuForm(TComponent* AOwner) : TvgForm(AOwner)
     OnCreate = [this](TPersistent*) {
         if (MainForm) Scene->SetStyle(MainForm->vgResources);
         // The scene's objects take their handlers here; the layout names only the form's own.
-        auto handler = [this](void (TMenuForm::*fn)(TPersistent*)) { return [this, fn](TPersistent* s) { (this->*fn)(s); }; };
+        auto handler = [this](void (TMenuForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
         BackButton->OnClick = handler(&TMenuForm::BackButtonClick);
         HomeButton->OnClick = handler(&TMenuForm::HomeButtonClick);
         AppUpdateButton->OnClick = handler(&TMenuForm::AppUpdateButtonClick);

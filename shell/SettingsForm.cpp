@@ -5,10 +5,11 @@
 #include "AppUpdaterThread.h"
 #include "Config.h"
 #include "MainForm.h"
+#include "MemberHandler.h"
 #include "MenuForm.h"
 #include "PortEnum.h"
-#include "SerialPort.h"
 #include "ReleaseNotesView.h"
+#include "SerialPort.h"
 #include "Startup.h"
 #include "TextCase.h"
 #include "UiTextHandler.h"
@@ -110,7 +111,7 @@ void TSettingsForm::FormCreate(TPersistent*)
         TvgControl::TLooksLater later(true);
         Scene->SetStyle(MainForm->vgResources);
     }
-    auto handler = [this](void (TSettingsForm::*fn)(TPersistent*)) { return [this, fn](TPersistent* s) { (this->*fn)(s); }; };
+    auto handler = [this](void (TSettingsForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
     BackButton->OnClick = handler(&TSettingsForm::BackButtonClick);
     HomeButton->OnClick = handler(&TSettingsForm::HomeButtonClick);
     // The update button leads here: on this page it does nothing.

@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "EventLoop.h"
 #include "MainForm.h"
+#include "MemberHandler.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
 #include "PageTables.h"
@@ -84,9 +85,7 @@ TvgLabel* TViewForm::Label(const std::string& Name) const { return Find<TvgLabel
 
 void TViewForm::PageCreate()
 {
-    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) {
-        return [this, fn](TPersistent* s) { (this->*fn)(s); };
-    };
+    auto handler = [this](void (TViewForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
     GridViewButton->OnClick = handler(&TViewForm::GridViewButtonClick);
     GridViewButton->SetEnabled(ScreenBuilt(TScreenSlot::ViewGrid));
     FilterComboBox->OnChange = handler(&TViewForm::FilterComboBoxChange);

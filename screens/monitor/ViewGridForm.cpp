@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "MainForm.h"
+#include "MemberHandler.h"
 #include "ModelTypes.h"
 #include "ModuleSets.h"
 #include "PageHelpers.h"
@@ -62,9 +63,7 @@ TViewGridForm::~TViewGridForm()
 
 void TViewGridForm::PageCreate()
 {
-    auto handler = [this](void (TViewGridForm::*fn)(TPersistent*)) {
-        return [this, fn](TPersistent* s) { (this->*fn)(s); };
-    };
+    auto handler = [this](void (TViewGridForm::*fn)(TPersistent*)) { return MemberHandler(this, fn); };
     ListViewButton->OnClick = handler(&TViewGridForm::ListViewButtonClick);
     GridBox->OnChange = handler(&TViewGridForm::GridBoxChange);
     GridBox->OnScroll = handler(&TViewGridForm::GridBoxScroll);

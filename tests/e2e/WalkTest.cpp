@@ -31,7 +31,7 @@
 #include "LinkConfigForm.h"
 #include "LinksForm.h"
 #include "tests/screens/links/LinkConfigDriver.h"
-#include "tests/screens/links/LinkEditorHands.h"
+#include "tests/support/Hands.h"
 #include "tests/screens/links/LinksDriver.h"
 #include "MainForm.h"
 #include "MenuForm.h"

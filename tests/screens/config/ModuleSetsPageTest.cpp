@@ -185,12 +185,19 @@ protected:
         ASSERT_NE(b, nullptr);
         Click(b);
     }
+    // An entry of the add menu clicked once the menu is drawn and at rest.
+    void ClickInAddMenu(const std::string& entry)
+    {
+        ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen() && page->AddPopup->PopupScene() &&
+                                                 page->AddPopup->PopupScene()->PassCount() > 0; }));
+        gui::WaitFor(gui::AnimationsAtRest);
+        ASSERT_TRUE(gui::ClickObject(*page->AddPopup->PopupScene(), entry)) << entry;
+        gui::Settle();
+    }
     void AddThroughPopup()
     {
         Click(page->AddButton);
-        ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen(); }));
-        page->AddListBoxItem->OnClick(page->AddListBoxItem);
-        gui::Settle();
+        ClickInAddMenu("AddListBoxItem");
     }
     // Answers the next message with the button and keeps its text.
     void Answer(const char* button, std::string* message = nullptr)
@@ -342,9 +349,7 @@ TEST_F(ModuleSetsPage, ImportedProjectIsEditedInBothViewsAndExportsAsShown)
     const size_t contactsModules = page->SelectedSet()->Modules.size();
     page->ShowHint("", false);  // a running hint timer would not be restarted
     Click(page->AddButton);
-    ASSERT_TRUE(gui::WaitFor([this] { return page->AddPopup->IsOpen(); }));
-    page->DuplicateListBoxItem->OnClick(page->DuplicateListBoxItem);
-    gui::Settle();
+    ClickInAddMenu("DuplicateListBoxItem");
     ASSERT_NE(page->SelectedSet(), nullptr);
     EXPECT_EQ(page->SelectedSet()->Name, "Group 31");
     EXPECT_EQ(page->SelectedSet()->Address, 31);

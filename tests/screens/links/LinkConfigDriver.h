@@ -2,14 +2,14 @@
 // The tests' eyes on the link editor: its controls found on screen by the names the layout gives
 // them, what the page tells of its visit, and the entity lists by entity code, so that no test
 // decodes the items' objects. What the tests do to the page goes through the display
-// (LinkEditorHands.h).
+// (Hands.h).
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Hands.h"
 #include "LinkConfigForm.h"
-#include "LinkEditorHands.h"
 #include "vg_combos.h"
 
 class TLinkConfigDriver {

@@ -17,9 +17,9 @@
 
 #include "../../model/ProjectModels.h"
 #include "Clock.h"
+#include "Hands.h"
 #include "LinkConfigDriver.h"
 #include "LinkConfigForm.h"
-#include "LinkEditorHands.h"
 #include "LocaleFolder.h"
 #include "MainForm.h"
 #include "MenuForm.h"
@@ -45,6 +45,8 @@
 #include "vg_textbox.h"
 
 namespace {
+
+using hands::V;
 
 // The editor on screen in the program, over modules built in the project: what the tests do to it
 // goes through the display as a person's clicks and keys; what they read are its controls.
@@ -86,12 +88,6 @@ protected:
         m->IdLow = id;
         m->IdHigh = 0x2000;
         return m;
-    }
-    static TVariable& V(TModule* m, const std::string& name)
-    {
-        TVariable* v = m->FindVariable(name);
-        if (!v) throw std::runtime_error("no variable " + name);
-        return *v;
     }
     static TModulesLink* AddLink(TModule* trigger, TModule* action, int32_t te, int32_t ae, uint8_t alarm = 0)
     {

@@ -3,7 +3,7 @@
 // the names the layout gives them. What the tests do to the page goes through the display.
 #include <string>
 
-#include "LinkEditorHands.h"
+#include "Hands.h"
 #include "LinksForm.h"
 
 class TLinksDriver {

@@ -20,19 +20,19 @@
 #include "EventLoop.h"
 #include "FieldBench.h"
 #include "FieldStructure.h"
+#include "Hands.h"
 #include "LinkConfigDriver.h"
 #include "LinkConfigForm.h"
-#include "LinkEditorHands.h"
 #include "LinksDriver.h"
 #include "LinksForm.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
 #include "ModuleSets.h"
-#include "Rtu.h"
-#include "SceneDriver.h"
 #include "NumberLocale.h"
 #include "ProjectTags.h"
+#include "Rtu.h"
+#include "SceneDriver.h"
 #include "Screens.h"
 #include "ShellFixture.h"
 #include "Variable.h"
@@ -90,6 +90,8 @@ fieldsim::Scenario TwoLinks()
     return s;
 }
 
+using hands::V;
+
 class LinksOnScreen : public ShellFixture {
 protected:
     void SetUp() override
@@ -118,12 +120,6 @@ protected:
         ASSERT_TRUE(ModuleSets.ImportFieldStructure(structure, true));
     }
     static TModule* ById(uint64_t id) { return ModuleSets.FindModuleById(uint32_t(id), uint32_t(id >> 32)); }
-    static TVariable& V(TModule* m, const std::string& name)
-    {
-        TVariable* v = m->FindVariable(name);
-        if (!v) throw std::runtime_error("no variable " + name);
-        return *v;
-    }
     static int IndexOf(TvgStringComboBox* c, const void* object) { return c->Items().IndexOfObject(const_cast<void*>(object)); }
     static int IndexOfCode(TvgStringComboBox* c, int code) { return TLinkConfigDriver::IndexOfCode(c, code); }
     static TLinkConfigDriver Drive(TLinkConfigForm* editor) { return TLinkConfigDriver(editor); }

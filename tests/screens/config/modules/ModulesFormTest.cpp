@@ -24,6 +24,7 @@
 #include "Config.h"
 #include "FakeTimerQueue.h"
 #include "FieldBench.h"
+#include "Hands.h"
 #include "LocaleFolder.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -68,6 +69,8 @@ std::string ReadText(const char* path)
     return text.str();
 }
 
+using hands::V;
+
 // The page's form with its layout, the program's style and model table, its timers on a fake clock.
 class ModulesEditorsForm : public ::testing::Test {
 protected:
@@ -107,12 +110,6 @@ protected:
         ModuleSets.Modified = false;
     }
 
-    static TVariable& V(TModule* m, const std::string& name)
-    {
-        TVariable* v = m->FindVariable(name);
-        if (!v) throw std::runtime_error("no variable " + name);
-        return *v;
-    }
     // As the module-sets page opens it offline: loaded for the set, then shown.
     void Open(TModuleSet* set)
     {

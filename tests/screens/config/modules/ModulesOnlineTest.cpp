@@ -109,7 +109,7 @@ protected:
         TModuleSetsForm* sets = ModuleSetsFormInstance();
         ASSERT_NE(sets, nullptr);
         ASSERT_EQ(MainForm->CurrentPage, sets);
-        ASSERT_TRUE(ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
+        ASSERT_TRUE(hands::ClickRow(*sets->vgScene, *sets->ListBox, set->Name));
         ASSERT_EQ(sets->SelectedSet(), set);
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*sets->vgScene, "ModulesButton"));
@@ -237,7 +237,8 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
     ASSERT_TRUE(ReadByLoop(meter, {"Options", "CT Ratio", "Measure Ev1"}));
     Select(meter);
     page->MsCtRatioTextBox->SetText("300");
-    page->LoadSheddingEnableButton->OnClick(page->LoadSheddingEnableButton);
+    Click("SettingsButton");
+    Click("LoadSheddingEnableButton");
 
     // The module refuses the second write of the save, every try of it.
     fieldsim::FaultRule refuse;
@@ -254,7 +255,7 @@ TEST_F(ModulesOnline, ARefusedWriteStopsTheSaveAndNamesIt)
         message = MessageOf(popup);
         EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "OkButton"));
     });
-    page->SaveButton->OnClick(page->SaveButton);
+    Click("SaveButton");
     EXPECT_NE(message.find("Unable to write Measure Ev1 to the module.\n\n" + meter->DisplayName() +
                            " at address 17 refused the request."),
               std::string::npos)
@@ -564,7 +565,7 @@ TEST_F(ModulesOnline, TheSlotsBoundEndsASaveTheLoopNeverServes)
     });
     // The save's waits pass in real time too: the bound comes when the test moves the clock on.
     gui::When([] { return BusyDepth() > 0; }, [&] { clock.Advance(kSlotWriteTimeoutMs); });
-    page->SaveButton->OnClick(page->SaveButton);
+    Click("SaveButton");
     const int64_t waited = clock.Elapsed();
     ModuleSets.StopVariablesLoop();
     SetDefaultClock(nullptr);

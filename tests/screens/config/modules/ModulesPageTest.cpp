@@ -109,7 +109,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_EQ(set->Modules.size(), 3u);
     EXPECT_TRUE(page->SaveButton->Enabled()) << "a failed save leaves Save on";
     // Selecting a module drops the new one without a question, and keeps the way back closed.
-    ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(22))));
+    ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(22))));
     EXPECT_EQ(page->ListBox->ItemIndex(), 0);
     EXPECT_FALSE(page->SaveButton->Enabled());
     EXPECT_FALSE(page->ModuleSetsButton->Enabled()) << "until a save succeeds";
@@ -130,7 +130,7 @@ TEST_F(ModulesPage, ListsByTypeAddsUpToSixAndDeletes)
     EXPECT_FALSE(page->AddButton->Enabled()) << "six modules at most";
 
     // Deleting the last of the list selects the new last one.
-    ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(44))));
+    ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(44))));
     ASSERT_TRUE(gui::WaitFor([] { return MainForm->MessagePopup() == nullptr; })) << "the error closed";
     OnDialog([&](TvgMessagePopup* popup) { EXPECT_TRUE(gui::ClickObject(*PopupScene(popup), "YesButton")); });
     Click("DeleteButton");
@@ -262,7 +262,7 @@ TEST_F(ModulesPage, TheSixthModuleIsShownWhereverItSorts)
     TModuleSet* set = AddSetOf(ModuleSets, 2, "Plant", {22, 30, 31, 33, 34, 44}, true);
     Open(set);
     auto clickRow = [&](int32_t type) {
-        ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(type))));
+        ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(set->FindByType(type))));
         ASSERT_EQ(page->SelectedModule(), set->FindByType(type));
     };
     auto remove = [&](int32_t type) {

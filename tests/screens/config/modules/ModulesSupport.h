@@ -13,6 +13,7 @@
 #include "../../../fixtures/TestFiles.h"
 #include "../../../model/ProjectModels.h"
 #include "EventLoop.h"
+#include "Hands.h"
 #include "MainForm.h"
 #include "Module.h"
 #include "ModuleModels.h"
@@ -31,6 +32,8 @@
 #include "vg_popup.h"
 #include "vg_text_controls.h"
 #include "vg_textbox.h"
+
+using hands::V;
 
 class ModulesFixture : public ShellFixture {
 protected:
@@ -107,63 +110,18 @@ protected:
                 if ((TModulesForm::AdvancedTabOf(o->Model) > 0) == advanced) break;
             }
             if (other) {
-                ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(other)));
+                ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(other)));
             } else {
                 ASSERT_TRUE(freshlyFilled) << "the only module, changed since its fill: show the page again to fill it anew";
                 freshlyFilled = false;
                 return;
             }
         }
-        ASSERT_TRUE(ClickRow(*page->vgScene, *page->ListBox, ShownName(m)));
+        ASSERT_TRUE(hands::ClickRow(*page->vgScene, *page->ListBox, ShownName(m)));
         ASSERT_EQ(page->SelectedModule(), m);
         freshlyFilled = false;
     }
-    // The list's row brought into view with the wheel over the list, as a person does.
-    static testing::AssertionResult BringIntoView(TvgCustomScene& scene, TvgVisualObject& list, TvgVisualObject& row)
-    {
-        int x = 0, y = 0;
-        if (!gui::CentreOf(scene, list, x, y)) return testing::AssertionFailure() << "the list is not on screen";
-        TWindowSystem& ws = *TEventLoop::Instance().Windows();
-        ws.InjectMouseMove(*scene.Window(), x, y);
-        for (int notches = 0; notches <= 64; ++notches) {
-            const TvgRect r = row.AbsoluteRect(), view = list.AbsoluteRect();
-            if (r.Top >= view.Top - 0.5f && r.Bottom <= view.Bottom + 0.5f) return testing::AssertionSuccess();
-            ws.InjectWheel(*scene.Window(), r.Top < view.Top ? 1 : -1);
-            gui::Settle();
-            WaitForRest();
-        }
-        return testing::AssertionFailure() << "the row did not come into view";
-    }
-    // A row of a list chosen as a person does: by the name it shows, brought into view, clicked.
-    static testing::AssertionResult ClickRow(TvgCustomScene& scene, TvgListBox& list, const std::string& name)
-    {
-        WaitForRest();
-        TvgVisualObject* row = nullptr;
-        for (int i = 0; i < list.Count(); ++i) {
-            TvgVisualObject* item = list.GetItem(i);
-            if (item->GetBinding("name").ToString() != name) continue;
-            if (row) return testing::AssertionFailure() << "two rows show " << name;
-            row = item;
-        }
-        if (!row) return testing::AssertionFailure() << "no row shows " << name;
-        if (auto r = BringIntoView(scene, list, *row); !r) return r << " (" << name << ")";
-        auto* text = dynamic_cast<TvgVisualObject*>(row->FindBinding("name"));
-        int x = 0, y = 0;
-        if (!gui::CentreOf(scene, text ? *text : *row, x, y)) return testing::AssertionFailure() << name << " not shown";
-        gui::Click(*scene.Window(), x, y);
-        gui::Settle();
-        return testing::AssertionSuccess();
-    }
-    // Until the animations that end (fades, state changes) have ended; looping ones (the busy and
-    // online indicators) never do.
-    static void WaitForRest()
-    {
-        gui::WaitFor([] {
-            if (!AniThread) return true;
-            const auto& running = AniThread->Animations();
-            return std::all_of(running.begin(), running.end(), [](const TvgAnimation* a) { return a->Loop(); });
-        });
-    }
+    static void WaitForRest() { hands::WaitForRest(); }
     // A click on the page as a user makes it, once the tab fade has come to rest.
     void Click(const std::string& name)
     {
@@ -171,33 +129,11 @@ protected:
         WaitForRest();
         ASSERT_TRUE(gui::ClickObject(*page->vgScene, name)) << name;
     }
-    // An entry of a combo box chosen as a person does: a click opens the list, the wheel over it
-    // brings a row below or above its view into view, a click on the row takes it.
+    // An entry of a combo box chosen with the mouse (hands::PickWithMouse).
     testing::AssertionResult Pick(const std::string& name, int index)
     {
         freshlyFilled = false;
-        WaitForRest();
-        auto* combo = gui::Find<TvgComboBox>(*page->vgScene, name);
-        if (!combo || index < 0 || index >= combo->ListBox()->Count())
-            return testing::AssertionFailure() << name << ": no such box or entry " << index;
-        if (!gui::ClickObject(*page->vgScene, name)) return testing::AssertionFailure() << name << " not clickable";
-        TvgPopup* drop = combo->DropDownPopup();
-        if (!gui::WaitFor([&] { return drop && drop->IsOpen() && drop->PopupScene(); }))
-            return testing::AssertionFailure() << name << ": the list did not open";
-        WaitForRest();
-        TvgCustomScene& scene = *drop->PopupScene();
-        TvgComboListBox* list = combo->ListBox();
-        TvgVisualObject* row = list->ItemByIndex(index);
-        if (!row) return testing::AssertionFailure() << name << ": no list";
-        if (auto r = BringIntoView(scene, *list, *row); !r) return r << " (" << name << ")";
-        int x = 0, y = 0;
-        if (!gui::CentreOf(scene, *row, x, y))
-            return testing::AssertionFailure() << name << ": row " << index << " not in view";
-        gui::Click(*scene.Window(), x, y);
-        gui::WaitFor([&] { return !drop->IsOpen(); });
-        if (combo->ItemIndex() != index || drop->IsOpen())
-            return testing::AssertionFailure() << name << " at " << combo->ItemIndex() << ", not " << index;
-        return testing::AssertionSuccess();
+        return hands::PickWithMouse(*page->vgScene, name, index);
     }
     // The box emptied, then typed into as a user does and committed with Enter.
     void Type(const std::string& name, const std::string& text)
@@ -242,12 +178,6 @@ protected:
         EXPECT_EQ(page->HintLabel->Text(), "Module saved");
         // A hint timer still running would not be restarted by the next save.
         page->ShowHint("", false);
-    }
-    static TVariable& V(TModule* m, const std::string& name)
-    {
-        TVariable* v = m->FindVariable(name);
-        if (!v) throw std::runtime_error("no variable " + name);
-        return *v;
     }
 
     TModulesForm* page = nullptr;
