@@ -456,6 +456,13 @@ TEST_F(ViewPage, AlarmCellsAndTheLastTrip)
         EXPECT_EQ(Text("LastTripTypeLabel"), t.type);
         EXPECT_EQ(Text("LastTripInfoLabel"), t.info);
     }
+    // The cause stands clear of its panel's border, in line with the counters' tags below it.
+    auto textLeft = [&](const char* name) {
+        auto* label = Object<TvgControl>(name);
+        auto* text = dynamic_cast<TvgVisualObject*>(label->FindResource("text"));
+        return text ? label->Position()->X() + text->Padding()->Left() : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(textLeft("LastTripTypeLabel"), textLeft("OverloadTripsTagLabel"));
 }
 
 TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
