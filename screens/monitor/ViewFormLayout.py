@@ -309,7 +309,7 @@ for i, (n, t) in enumerate([("Overload", "Overload"), ("DShortCircuit", "Delayab
 trips = [
     panel("LastTripPanel", "TvgPanel", 8, 8, 446, 64, [
         title("LastTripTitleLabel", "Last trip value", 446),
-        label("LastTripTypeLabel", 0, 30, 250, 28, "-", 14, bold=True, style="LabelTableCellStyle"),
+        label("LastTripTypeLabel", 8, 30, 242, 28, "-", 14, bold=True, style="LabelTableCellStyle"),
         label("LastTripInfoLabel", 250, 30, 190, 28, "-", 14, "vgTextAlignFar", True, "LabelTableCellStyle")], "PanelTableStyle"),
     panel("TripCountersPanel", "TvgPanel", 8, 80, 446, 200, trip_rows, "PanelTableStyle"),
 ]

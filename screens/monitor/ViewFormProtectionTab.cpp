@@ -1,5 +1,6 @@
 // The live view's Protection tab: computed thresholds, value tables, breaker state and current
 // gauges, alarms and the last trip.
+#include <algorithm>
 #include <cmath>
 
 #include "LiveValueText.h"
@@ -105,7 +106,11 @@ void TViewForm::UpdateCurrentGauges(TModuleSet& Set)
             const int x = IrMarkerX(in, ir, i1->Width(), i1->Position()->X() + rowX);
             irLine->Position()->SetX(static_cast<float>(x));
             irText->SetData(TVariant("Ir\n" + CellText(Set, "OvLoad Th", "A")));
-            irText->Position()->SetX(x - irText->Width() * 0.5f);
+            // Centred on its line, but never into the In text's box: near In the two would touch.
+            float textX = x - irText->Width() * 0.5f;
+            if (auto* inText = part(container, "inomtext"); inText && inText->Visible())
+                textX = std::min(textX, inText->Position()->X() - irText->Width());
+            irText->Position()->SetX(textX);
         }
     }
     const double reference = std::isnan(ir) ? in : ir;

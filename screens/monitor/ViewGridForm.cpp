@@ -290,9 +290,11 @@ void TViewGridForm::FitCalloutColumns()
     TvgCanvas* canvas = vgScene ? vgScene->GetCanvas() : nullptr;
     // The form's widths of the two columns: 180 and 170 of the 360 between the paddings.
     constexpr float kFirstWidth = 180;
-    constexpr float kRoom = 360;
+    float room = 360;
     // The label style's text padding, both sides.
     constexpr float kPadding = 4;
+    // The form's line height.
+    constexpr float kLineHeight = 20;
     float widest[2] = {0, 0};
     bool used[2] = {false, false};
     TvgLabel* labels[2][8] = {};
@@ -311,16 +313,25 @@ void TViewGridForm::FitCalloutColumns()
             if (font.Style() != own.Style()) font.SetStyle(own.Style());
             widest[c] = std::max(widest[c], canvas->TextWidth(label->Text()) + kPadding);
         }
+    // Lines beyond the box's height bring the vertical bar, which takes its width from the room: the
+    // columns keep within what is left, or a horizontal bar would come and hide the last line.
+    int rows = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int r = 0; r < 8; ++r)
+            if (labels[c][r] && labels[c][r]->Visible()) rows = std::max(rows, r + 1);
+    if (TvgScrollBar* bar = StateMeasureScrollBox->VScrollBar();
+        bar && rows * kLineHeight > StateMeasureScrollBox->Height())
+        room -= bar->Width();
     // Where column 2 starts.
     float split = kFirstWidth;
     if (!used[0]) {
         split = 0;
     } else if (!used[1]) {
-        split = kRoom;
+        split = room;
     } else {
         split = std::max(kFirstWidth, widest[0]);
-        if (kRoom - split < widest[1]) split = std::max(widest[0], kRoom - widest[1]);
-        split = std::min(split, kRoom);
+        if (room - split < widest[1]) split = std::max(widest[0], room - widest[1]);
+        split = std::min(split, room);
     }
     auto place = [](TvgLabel* label, float x, float width) {
         if (!label) return;
@@ -329,7 +340,7 @@ void TViewGridForm::FitCalloutColumns()
     };
     for (int r = 0; r < 8; ++r) {
         place(labels[0][r], 0, split);
-        place(labels[1][r], split, kRoom - split);
+        place(labels[1][r], split, room - split);
     }
 }
 

@@ -456,6 +456,13 @@ TEST_F(ViewPage, AlarmCellsAndTheLastTrip)
         EXPECT_EQ(Text("LastTripTypeLabel"), t.type);
         EXPECT_EQ(Text("LastTripInfoLabel"), t.info);
     }
+    // The cause stands clear of its panel's border, in line with the counters' tags below it.
+    auto textLeft = [&](const char* name) {
+        auto* label = Object<TvgControl>(name);
+        auto* text = dynamic_cast<TvgVisualObject*>(label->FindResource("text"));
+        return text ? label->Position()->X() + text->Padding()->Left() : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(textLeft("LastTripTypeLabel"), textLeft("OverloadTripsTagLabel"));
 }
 
 TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
@@ -484,6 +491,10 @@ TEST_F(ViewPage, GaugesMarkInAndIrAndColourTheBars)
     const float rowX = static_cast<TvgVisualObject*>(i1->Parent())->Position()->X();
     auto* line = dynamic_cast<TvgVisualObject*>(container->FindResource("irline"));
     EXPECT_FLOAT_EQ(line->Position()->X(), std::trunc(i1->Width() * 360 / 400 + i1->Position()->X() + rowX));
+    // Ir near In: its text keeps out of the In text's box.
+    auto* irText = dynamic_cast<TvgVisualObject*>(container->FindResource("irtext"));
+    auto* inText = dynamic_cast<TvgVisualObject*>(container->FindResource("inomtext"));
+    EXPECT_LE(irText->Position()->X() + irText->Width(), inText->Position()->X());
     for (const Gauge& g : gauges) {
         SCOPED_TRACE(g.phase);
         auto* gauge = Object<TvgControl>(std::string(g.phase) + "GaugePanel");

@@ -33,6 +33,7 @@
 #include "vg_layouts.h"
 #include "vg_lists.h"
 #include "vg_scene.h"
+#include "vg_scrollbox.h"
 #include "vg_text_controls.h"
 #include "vg_timer.h"
 
@@ -533,6 +534,15 @@ TEST_F(ViewGrid, LongStateLinesFitTheCallout)
     ASSERT_TRUE(gui::WaitFor([&] { return Line(1, 1).rfind("Circuit state : ", 0) == 0; }, 10000)) << Line(1, 1);
     EXPECT_FLOAT_EQ(gui::Find<TvgLabel>(Scene(), "StateMeasure21Label")->Position()->X(), 180);
     EXPECT_FLOAT_EQ(gui::Find<TvgLabel>(Scene(), "StateMeasure11Label")->Width(), 180);
+    // More lines than the box holds: the vertical bar comes, and no horizontal one over the last line.
+    ASSERT_TRUE(gui::WaitFor([&] { return Line(2, 7) != "<hidden>"; }, 10000)) << Line(2, 7);
+    gui::Settle();
+    TvgScrollBox* box = ViewGridForm->StateMeasureScrollBox;
+    ASSERT_NE(box->VScrollBar(), nullptr);
+    EXPECT_TRUE(box->VScrollBar()->Visible() && box->VScrollBar()->Enabled());
+    EXPECT_FALSE(box->HScrollBar() && box->HScrollBar()->Visible() && box->HScrollBar()->Enabled())
+        << "a horizontal bar over the last line";
+    Picture("callout-all-lines");
     ASSERT_TRUE(gui::ClickObject(Scene(), "HomeButton"));
     EXPECT_TRUE(gui::WaitFor([] { return !ModuleSets.LoopRunning(); }, 15000));
 }
